@@ -1,0 +1,6 @@
+#include "platform/system/Trace.hpp"
+
+int main() {
+  TRACE("Copy of MOBRA");
+  return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Diagnostic trace lines: "File.cpp:LINE: message" on standard output.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::system {
+
+struct TraceRecord {
+  std::string file;  // base name of the source file
+  int line = 0;
+  std::string message;
+  std::string text() const;  // the printed form, without the line feed
+};
+
+// Prints one trace line. Prefer the TRACE macro, which fills in file and line.
+void traceAt(const char* file, int line, std::string_view message);
+
+// Tests take the trace lines instead of (or besides) standard output.
+class TraceCapture {
+ public:
+  explicit TraceCapture(bool alsoPrint = false);
+  ~TraceCapture();
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+
+  const std::vector<TraceRecord>& records() const { return records_; }
+  std::vector<std::string> messages() const;
+  bool contains(std::string_view fragment) const;  // any message containing the fragment
+  void clear() { records_.clear(); }
+
+ private:
+  friend void traceAt(const char*, int, std::string_view);
+  std::vector<TraceRecord> records_;
+  bool alsoPrint_;
+  TraceCapture* previous_;
+};
+
+}  // namespace platform::system
+
+#define TRACE(message) ::platform::system::traceAt(__FILE__, __LINE__, (message))
