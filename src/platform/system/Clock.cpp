@@ -1,0 +1,70 @@
+#include "platform/system/Clock.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace platform::system {
+
+namespace {
+using steady = std::chrono::steady_clock;
+
+struct State {
+  std::mutex mutex;
+  steady::time_point start = steady::now();
+  double wallAtStart = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
+  bool manual = false;
+  double manualNow = 0;  // ms since start while manual
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+double realNow(State& s) {
+  return std::chrono::duration<double, std::milli>(steady::now() - s.start).count();
+}
+}  // namespace
+
+double Clock::now() {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.manual ? s.manualNow : realNow(s);
+}
+
+int Clock::getTimer() { return static_cast<int>(std::floor(now())); }
+
+double Clock::stamp() { return now() / 1000.0; }
+
+double Clock::wallTime() { return state().wallAtStart + now(); }
+
+void Clock::setManual(bool manual) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (manual == s.manual) return;
+  if (manual) {
+    s.manualNow = realNow(s);
+  } else {
+    // Resume real time from the manual reading, so the clock never runs backwards.
+    s.start = steady::now() - std::chrono::duration_cast<steady::duration>(
+                                  std::chrono::duration<double, std::milli>(s.manualNow));
+  }
+  s.manual = manual;
+}
+
+bool Clock::isManual() {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.manual;
+}
+
+void Clock::advance(double ms) {
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.manual && ms > 0) s.manualNow += ms;
+}
+
+}  // namespace platform::system
