@@ -1,0 +1,358 @@
+#include "platform/app/Application.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/app/KeyCodes.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/Clock.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace platform::app {
+
+using display::MouseButton;
+using display::StageDisplayState;
+using system::Clock;
+
+namespace {
+Application* currentApp = nullptr;
+
+std::string sdlError() {
+  const char* e = SDL_GetError();
+  return e && *e ? e : "unknown SDL error";
+}
+}  // namespace
+
+// Owns the SDL resources, so that a window half made when the set-up fails is released too.
+struct Application::Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  bool sdlStarted = false;
+
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window() {
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+  }
+};
+
+Application* Application::current() { return currentApp; }
+
+ApplicationConfig Application::headlessConfig() {
+  ApplicationConfig config;
+  config.headless = true;
+  return config;
+}
+
+Application::Application(const ApplicationConfig& config) : headless_(config.headless) {
+  if (currentApp) throw std::logic_error("only one application per process");
+  resizable_ = config.resizable;
+  if (headless_) {
+    previousManualClock_ = Clock::isManual();
+    Clock::setManual(true);
+    screenDPI_ = config.screenDPI;
+    windowWidth_ = drawableWidth_ = config.width;
+    windowHeight_ = drawableHeight_ = config.height;
+  } else {
+    openWindow(config);
+  }
+  stage_ = display::Stage::create(windowWidth_, windowHeight_);
+  stage_->set_color(config.background);
+  stage_->setContentsScaleFactor(windowWidth_ > 0 ? static_cast<double>(drawableWidth_) / windowWidth_ : 1.0);
+  if (config.fullScreen) stage_->onDisplayStateChanged(StageDisplayState::FullScreenInteractive);
+  stage_->displayStateHandler = [this](StageDisplayState state) {
+    if (window_ && !setFullScreen(state != StageDisplayState::Normal)) return;  // refused: state unchanged
+    // The new window size follows as a window event.
+    stage_->onDisplayStateChanged(state);
+  };
+  currentApp = this;
+}
+
+Application::~Application() {
+  TimerQueue::instance().reset();
+  if (stage_) stage_->displayStateHandler = nullptr;
+  window_.reset();
+  if (headless_) Clock::setManual(previousManualClock_);
+  if (currentApp == this) currentApp = nullptr;
+}
+
+void Application::openWindow(const ApplicationConfig& config) {
+  window_ = std::make_unique<Window>();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+    throw std::runtime_error("could not start the video system: " + sdlError());
+  window_->sdlStarted = true;
+
+  // What we ask for, then what we give up, one step at a time, when the driver refuses.
+  struct Attempt {
+    int samples;
+    int depth;
+    int stencil;
+    const char* without;
+  };
+  const Attempt attempts[] = {
+      {4, 24, 8, nullptr},
+      {0, 24, 8, "4x multisampling"},
+      {0, 16, 8, "4x multisampling, 24-bit depth buffer"},
+      {0, 0, 0, "4x multisampling, depth and stencil buffers"},
+  };
+  // No SDL_WINDOW_ALLOW_HIGHDPI: the game draws at window resolution.
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  std::string lastError;
+  for (const auto& a : attempts) {
+    if (a.without) TRACE(std::string("OpenGL set-up refused (") + lastError + "), trying without " + a.without);
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    window_->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       config.width, config.height, flags);
+    if (!window_->window) {
+      lastError = sdlError();
+      continue;
+    }
+    window_->gl = SDL_GL_CreateContext(window_->window);
+    if (window_->gl) break;
+    lastError = sdlError();
+    SDL_DestroyWindow(window_->window);
+    window_->window = nullptr;
+  }
+  if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + lastError);
+
+  SDL_GL_MakeCurrent(window_->window, window_->gl);
+  if (SDL_GL_SetSwapInterval(0) != 0) TRACE("vertical sync could not be switched off: " + sdlError());
+
+  int display = SDL_GetWindowDisplayIndex(window_->window);
+  float ddpi = 0, hdpi = 0, vdpi = 0;
+  if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) == 0 && hdpi > 0) screenDPI_ = hdpi;
+  updateSizes();
+  TRACE("window open: " + std::to_string(windowWidth_) + "x" + std::to_string(windowHeight_) + ", drawable " +
+        std::to_string(drawableWidth_) + "x" + std::to_string(drawableHeight_) + ", screen dpi " +
+        std::to_string(static_cast<int>(std::lround(screenDPI_))));
+}
+
+void Application::updateSizes() {
+  if (!window_ || !window_->window) return;
+  SDL_GetWindowSize(window_->window, &windowWidth_, &windowHeight_);
+  SDL_GL_GetDrawableSize(window_->window, &drawableWidth_, &drawableHeight_);
+}
+
+bool Application::setFullScreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    TRACE(std::string("full screen ") + (on ? "on" : "off") + " refused: " + sdlError());
+    return false;
+  }
+  return true;
+}
+
+void Application::setResizable(bool resizable) {
+  resizable_ = resizable;
+  if (window_ && window_->window) SDL_SetWindowResizable(window_->window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+double Application::frameInterval() const {
+  double fps = stage_->get_frameRate();
+  if (!std::isfinite(fps) || fps <= 0) fps = 60;
+  return 1000.0 / fps;
+}
+
+int Application::run() {
+  try {
+    nextFrameAt_ = Clock::now();
+    while (!quit_ && !exitRequested_) {
+      if (headless_) {
+        stepFrame();
+      } else {
+        runFrame();
+        if (!quit_ && !exitRequested_) waitForNextFrame();
+      }
+    }
+  } catch (const std::exception& e) {
+    fatal(e.what());
+    return exitCode_;
+  } catch (...) {
+    fatal("unknown error");
+    return exitCode_;
+  }
+  return exitRequested_ ? exitCode_ : 0;
+}
+
+void Application::exit(int code) {
+  exitRequested_ = true;
+  exitCode_ = code;
+}
+
+void Application::fatal(const std::string& text) {
+  lastError_ = text;
+  exitRequested_ = true;
+  exitCode_ = -1;
+  reportFatalError(text, !headless_);
+}
+
+void Application::reportFatalError(const std::string& text, bool showBox) {
+  TRACE("Error: " + text);
+  if (!showBox) return;
+  SDL_Window* parent = nullptr;
+  if (currentApp && currentApp->window_) parent = currentApp->window_->window;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), parent) != 0)
+    TRACE("could not show the error box: " + sdlError());
+}
+
+void Application::stepFrame() {
+  if (headless_) Clock::advance(frameInterval());
+  runFrame();
+}
+
+void Application::runFrames(int n) {
+  for (int i = 0; i < n; ++i) stepFrame();
+}
+
+void Application::runFrame() {
+  if (!started_) {
+    // Listeners added before the first frame learn the start size and display state.
+    started_ = true;
+    if (stage_->get_displayState() != StageDisplayState::Normal)
+      stage_->onDisplayStateChanged(stage_->get_displayState());
+    else
+      stage_->onResize(windowWidth_, windowHeight_);
+  }
+  if (window_) pollEvents();
+  TimerQueue::instance().runDue();
+  stage_->onEnterFrame();
+  render();
+  stage_->onExitFrame();
+}
+
+void Application::waitForNextFrame() {
+  nextFrameAt_ += frameInterval();
+  const double now = Clock::now();
+  if (nextFrameAt_ <= now) {
+    nextFrameAt_ = now;  // late: the lost time is not made up
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(nextFrameAt_ - now));
+}
+
+void Application::pollEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+void Application::render() {
+  if (!window_) {
+    if (renderFrame) renderFrame(*this);
+    return;
+  }
+  if (renderFrame) {
+    renderFrame(*this);
+  } else {
+    const std::uint32_t rgb = stage_->get_color();
+    glViewport(0, 0, drawableWidth_, drawableHeight_);
+    glClearColor(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  SDL_GL_SwapWindow(window_->window);
+}
+
+void Application::callLater(std::function<void()> fn) { TimerQueue::instance().callLater(std::move(fn)); }
+
+void Application::handleEvent(const SDL_Event& event) {
+  // The stage is as large as the window in window coordinates, so pointer positions carry over.
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_MOUSEMOTION:
+      mouseX_ = event.motion.x;
+      mouseY_ = event.motion.y;
+      stage_->onMouseMove(mouseX_, mouseY_);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      MouseButton button;
+      switch (event.button.button) {
+        case SDL_BUTTON_LEFT: button = MouseButton::Left; break;
+        case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
+        case SDL_BUTTON_RIGHT: button = MouseButton::Right; break;
+        default: return;  // side buttons mean nothing to the game
+      }
+      mouseX_ = event.button.x;
+      mouseY_ = event.button.y;
+      stage_->onMouseButton(mouseX_, mouseY_, button, event.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      // One notch is a delta of 1, up positive.
+      int delta = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+      if (delta != 0) stage_->onMouseWheel(mouseX_, mouseY_, delta);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const auto& sym = event.key.keysym;
+      const KeyInfo key = translateKey(sym.sym, sym.scancode, sym.mod);
+      stage_->onKey(event.type == SDL_KEYDOWN, key.keyCode, key.charCode, key.keyLocation, (sym.mod & KMOD_CTRL) != 0,
+                    (sym.mod & KMOD_SHIFT) != 0, (sym.mod & KMOD_ALT) != 0);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      stage_->onTextInput(event.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_LEAVE:
+          stage_->onMouseLeave();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          stage_->onFocusChanged(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          stage_->onFocusChanged(false);
+          break;
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          // SDL reports one change as both events: pass on each new size once.
+          const int w = event.window.data1, h = event.window.data2;
+          if (w <= 0 || h <= 0) break;
+          if (window_ && window_->window) {
+            updateSizes();
+          } else {
+            drawableWidth_ = w;
+            drawableHeight_ = h;
+          }
+          windowWidth_ = w;
+          windowHeight_ = h;
+          stage_->setContentsScaleFactor(static_cast<double>(drawableWidth_) / w);
+          if (w != stage_->get_stageWidth() || h != stage_->get_stageHeight()) stage_->onResize(w, h);
+          break;
+        }
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace platform::app

@@ -1,0 +1,114 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+union SDL_Event;
+
+namespace platform::display {
+class Stage;
+}
+
+namespace platform::app {
+
+struct ApplicationConfig {
+  // Headless: no window and no OpenGL, on the manual clock; tests drive it frame by frame.
+  bool headless = false;
+  std::string title = "Copy of MOBRA";
+  int width = 512;
+  int height = 288;
+  bool fullScreen = true;  // desktop full screen at start
+  bool resizable = true;
+  std::uint32_t background = 0xFFFFFF;
+  double screenDPI = 72;  // headless only; a window asks the display
+};
+
+// The one application of the process: its window (or none, headless), its stage and its main loop.
+// Each frame: window events, next-frame calls, timers and delayed calls, "enterFrame", drawing,
+// "exitFrame", then a wait for the next frame at the stage's frame rate (no vertical sync; a late
+// frame is not made up).
+class Application {
+ public:
+  explicit Application(const ApplicationConfig& config = {});
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  static Application* current();
+  static ApplicationConfig headlessConfig();
+  // Traces an error that ends the program and shows it in a message box titled "Error" (skipped when
+  // `showBox` is false or no box can be shown).
+  static void reportFatalError(const std::string& text, bool showBox = true);
+
+  bool isHeadless() const { return headless_; }
+  const std::shared_ptr<display::Stage>& stage() const { return stage_; }
+
+  // Runs frames until the window is closed (exit code 0) or exit() is called. An exception that
+  // escapes a frame ends the run: its text is traced, shown in a message box titled "Error" (with a
+  // window) and kept in lastError(); the exit code is -1.
+  int run();
+  // Ends run() after the current frame.
+  void exit(int code = 0);
+  bool exitRequested() const { return exitRequested_; }
+  int exitCode() const { return exitCode_; }
+  const std::string& lastError() const { return lastError_; }
+
+  // Headless: advances the clock by one frame at the stage's frame rate, then runs the frame.
+  void stepFrame();
+  void runFrames(int n);
+  // One frame's work without waiting (window events are polled when there is a window).
+  void runFrame();
+  // Frame length in milliseconds at the stage's current frame rate.
+  double frameInterval() const;
+
+  // Feeds one window event through the translation to stage input (tests feed synthetic ones).
+  void handleEvent(const SDL_Event& event);
+
+  void callLater(std::function<void()> fn);
+
+  // Dots per inch of the screen the window is on (72 when the system does not say).
+  double screenDPI() const { return screenDPI_; }
+  int windowWidth() const { return windowWidth_; }
+  int windowHeight() const { return windowHeight_; }
+  int drawableWidth() const { return drawableWidth_; }
+  int drawableHeight() const { return drawableHeight_; }
+  bool isResizable() const { return resizable_; }
+  void setResizable(bool resizable);
+
+  // Draws the display list, between "enterFrame" and "exitFrame". With a window its OpenGL context
+  // is current and the frame is presented afterwards; when unset, the window is cleared to the stage
+  // colour. Headless, it is called all the same (a renderer brings its own off-screen context).
+  std::function<void(Application&)> renderFrame;
+
+ private:
+  void openWindow(const ApplicationConfig& config);
+  bool setFullScreen(bool on);
+  void updateSizes();
+  void pollEvents();
+  void render();
+  void waitForNextFrame();
+  void fatal(const std::string& text);
+
+  struct Window;
+  std::unique_ptr<Window> window_;
+  std::shared_ptr<display::Stage> stage_;
+  bool headless_;
+  bool previousManualClock_ = false;
+  bool quit_ = false;
+  bool exitRequested_ = false;
+  int exitCode_ = 0;
+  std::string lastError_;
+  double screenDPI_ = 72;
+  int windowWidth_ = 0;
+  int windowHeight_ = 0;
+  int drawableWidth_ = 0;
+  int drawableHeight_ = 0;
+  bool resizable_ = true;
+  bool started_ = false;
+  double mouseX_ = 0;  // last pointer position, where wheel events happen
+  double mouseY_ = 0;
+  double nextFrameAt_ = 0;
+};
+
+}  // namespace platform::app

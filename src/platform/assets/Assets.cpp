@@ -1,0 +1,230 @@
+#include "platform/assets/Assets.hpp"
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/dynamic/Json.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace platform::assets {
+
+namespace fs = std::filesystem;
+using dynamic::Dynamic;
+using dynamic::Json;
+
+namespace {
+constexpr const char* kManifest = "manifest/default.json";
+
+struct Entry {
+  std::string path;  // relative to the root
+  AssetType type;
+};
+
+struct Library {
+  std::mutex mutex;
+  bool initialized = false;
+  std::string root;
+  std::vector<std::string> order;
+  std::map<std::string, Entry, std::less<>> entries;
+};
+
+Library& library() {
+  static Library lib;
+  return lib;
+}
+
+bool typeMatches(AssetType actual, std::optional<AssetType> asked) {
+  if (!asked || *asked == AssetType::BINARY || *asked == actual) return true;
+  if (*asked == AssetType::TEXT) return actual == AssetType::BINARY;
+  if (*asked == AssetType::SOUND || *asked == AssetType::MUSIC)
+    return actual == AssetType::SOUND || actual == AssetType::MUSIC;
+  return false;
+}
+
+// A manifest path must name a file under the root: relative, and without any ".." step.
+bool safeRelative(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) return false;
+  fs::path p(path);
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
+std::optional<std::string> readFile(const fs::path& file, std::string_view id) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    TRACE("[WARN] Assets: cannot read " + std::string(id) + " from " + file.string());
+    return std::nullopt;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return std::move(buffer).str();
+}
+
+// Looks up an entry and returns its full path; traces an unknown id.
+std::optional<fs::path> locate(std::string_view id, bool traceMissing) {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  auto it = lib.entries.find(id);
+  if (it == lib.entries.end()) {
+    if (traceMissing) TRACE("[WARN] Assets: there is no asset with id \"" + std::string(id) + "\"");
+    return std::nullopt;
+  }
+  return fs::path(lib.root) / it->second.path;
+}
+}  // namespace
+
+const char* assetTypeName(AssetType type) {
+  switch (type) {
+    case AssetType::TEXT: return "TEXT";
+    case AssetType::BINARY: return "BINARY";
+    case AssetType::IMAGE: return "IMAGE";
+    case AssetType::SOUND: return "SOUND";
+    case AssetType::MUSIC: return "MUSIC";
+    case AssetType::FONT: return "FONT";
+  }
+  return "?";
+}
+
+std::optional<AssetType> parseAssetType(std::string_view name) {
+  for (auto t : {AssetType::TEXT, AssetType::BINARY, AssetType::IMAGE, AssetType::SOUND, AssetType::MUSIC,
+                 AssetType::FONT})
+    if (name == assetTypeName(t)) return t;
+  return std::nullopt;
+}
+
+std::string Assets::executableDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path()) return exe.parent_path().string();
+  if (char* base = SDL_GetBasePath()) {
+    std::string dir(base);
+    SDL_free(base);
+    return dir;
+  }
+  return fs::current_path(ec).string();
+}
+
+bool Assets::init(const std::string& rootDir) {
+  std::string root = rootDir.empty() ? executableDir() : rootDir;
+  std::vector<std::string> order;
+  std::map<std::string, Entry, std::less<>> entries;
+  bool read = false;
+
+  const fs::path manifest = fs::path(root) / kManifest;
+  std::error_code ec;
+  if (!fs::exists(manifest, ec)) {
+    TRACE("[WARN] Assets: no manifest at " + manifest.string());
+  } else if (auto text = readFile(manifest, kManifest)) {
+    std::string error;
+    auto parsed = Json::parse(*text, &error);
+    Dynamic list = parsed ? parsed->field("assets") : Dynamic();
+    if (!parsed) {
+      TRACE("[WARN] Assets: manifest " + manifest.string() + " is not valid JSON: " + error);
+    } else if (!list.isList()) {
+      TRACE("[WARN] Assets: manifest " + manifest.string() + " has no \"assets\" list");
+    } else {
+      read = true;
+      for (std::size_t i = 0; i < list.length(); ++i) {
+        Dynamic item = list.at(i);
+        std::string where = "manifest entry " + std::to_string(i);
+        Dynamic idValue = item.field("id");
+        const std::string* id = idValue.textPtr();
+        Dynamic pathValue = item.field("path");
+        std::string path = pathValue.isText() ? *pathValue.textPtr() : (id ? *id : std::string());
+        auto type = parseAssetType(item.field("type").asText());
+        if (!id || id->empty()) {
+          TRACE("[WARN] Assets: " + where + " has no id; skipped");
+        } else if (!type) {
+          TRACE("[WARN] Assets: " + where + " (" + *id + ") has an unknown type \"" + item.field("type").toText() +
+                "\"; skipped");
+        } else if (!safeRelative(path)) {
+          TRACE("[WARN] Assets: " + where + " (" + *id + ") has a path outside the asset folder: \"" + path +
+                "\"; skipped");
+        } else {
+          if (entries.find(*id) == entries.end()) order.push_back(*id);
+          entries.insert_or_assign(*id, Entry{path, *type});
+        }
+      }
+    }
+  }
+
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  lib.root = root;
+  lib.order = std::move(order);
+  lib.entries = std::move(entries);
+  lib.initialized = true;
+  return read;
+}
+
+bool Assets::isInitialized() {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  return lib.initialized;
+}
+
+void Assets::reset() {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  lib.initialized = false;
+  lib.root.clear();
+  lib.order.clear();
+  lib.entries.clear();
+}
+
+std::string Assets::rootDir() {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  return lib.root;
+}
+
+bool Assets::exists(std::string_view id, std::optional<AssetType> type) {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  auto it = lib.entries.find(id);
+  return it != lib.entries.end() && typeMatches(it->second.type, type);
+}
+
+std::optional<AssetType> Assets::getType(std::string_view id) {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  auto it = lib.entries.find(id);
+  if (it == lib.entries.end()) return std::nullopt;
+  return it->second.type;
+}
+
+std::optional<std::string> Assets::getText(std::string_view id) {
+  auto file = locate(id, true);
+  if (!file) return std::nullopt;
+  return readFile(*file, id);
+}
+
+std::optional<system::Bytes> Assets::getBytes(std::string_view id) {
+  auto text = getText(id);
+  if (!text) return std::nullopt;
+  return system::Bytes(text->begin(), text->end());
+}
+
+std::optional<std::string> Assets::getPath(std::string_view id) {
+  auto file = locate(id, false);
+  if (!file) return std::nullopt;
+  return file->string();
+}
+
+std::vector<std::string> Assets::list(std::optional<AssetType> type) {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  std::vector<std::string> out;
+  for (const auto& id : lib.order)
+    if (typeMatches(lib.entries.at(id).type, type)) out.push_back(id);
+  return out;
+}
+
+}  // namespace platform::assets

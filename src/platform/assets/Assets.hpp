@@ -1,0 +1,44 @@
+#pragma once
+// The packaged asset library: files beside the executable, listed in manifest/default.json as
+// {"assets":[{"id":"assets/config/config.txt","path":"assets/config/config.txt","type":"TEXT"}, ...]}.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/Bytes.hpp"
+
+namespace platform::assets {
+
+enum class AssetType { TEXT, BINARY, IMAGE, SOUND, MUSIC, FONT };
+
+const char* assetTypeName(AssetType type);
+std::optional<AssetType> parseAssetType(std::string_view name);
+
+class Assets {
+ public:
+  // Reads the manifest under rootDir (empty: the executable's folder). Entries with a bad type, an absolute
+  // path or a ".." step are traced and skipped; a missing or unreadable manifest leaves the library empty.
+  // Returns whether a manifest was read.
+  static bool init(const std::string& rootDir = {});
+  static bool isInitialized();
+  static void reset();  // forgets the manifest (tests)
+  static std::string rootDir();
+
+  // Whether an asset of that id is listed, of any type or of the type asked for. BINARY asks for any asset,
+  // TEXT also finds BINARY ones, and SOUND and MUSIC find each other.
+  static bool exists(std::string_view id, std::optional<AssetType> type = std::nullopt);
+  static std::optional<AssetType> getType(std::string_view id);
+  // Content read from disk on every call; none (traced) for an unknown id or an unreadable file.
+  static std::optional<std::string> getText(std::string_view id);
+  static std::optional<system::Bytes> getBytes(std::string_view id);
+  // The file's full path; none for an unknown id.
+  static std::optional<std::string> getPath(std::string_view id);
+  // Ids in manifest order, optionally of one type (matched as in exists).
+  static std::vector<std::string> list(std::optional<AssetType> type = std::nullopt);
+
+  // The folder of the running executable.
+  static std::string executableDir();
+};
+
+}  // namespace platform::assets

@@ -1,0 +1,468 @@
+#include "platform/display/DisplayObject.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display/BitmapFilter.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Stage.hpp"
+
+namespace platform::display {
+
+// One object's place on a broadcast list. The object clears `object` when it dies.
+struct BroadcastEntry {
+  DisplayObject* object = nullptr;
+  bool active = true;
+};
+
+namespace {
+
+constexpr const char* kBroadcastTypes[4] = {events::Event::ENTER_FRAME, events::Event::EXIT_FRAME,
+                                            events::Event::ACTIVATE, events::Event::DEACTIVATE};
+
+int broadcastIndex(const std::string& type) {
+  for (int i = 0; i < 4; ++i)
+    if (type == kBroadcastTypes[i]) return i;
+  return -1;
+}
+
+using BroadcastList = std::vector<std::shared_ptr<BroadcastEntry>>;
+
+BroadcastList& broadcastList(int i) {
+  // Never destroyed: objects that die during program exit still unregister safely.
+  static auto* lists = new BroadcastList[4];
+  return lists[i];
+}
+
+void eraseEntry(int i, const std::shared_ptr<BroadcastEntry>& entry) {
+  auto& list = broadcastList(i);
+  list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+}
+
+// Exact values for the right angles, so rotated bounds stay clean.
+void cosSin(double degrees, double& cs, double& sn) {
+  double r = std::fmod(degrees, 360.0);
+  if (r < 0) r += 360.0;
+  if (r == 0) { cs = 1; sn = 0; return; }
+  if (r == 90) { cs = 0; sn = 1; return; }
+  if (r == 180) { cs = -1; sn = 0; return; }
+  if (r == 270) { cs = 0; sn = -1; return; }
+  double rad = degrees * M_PI / 180.0;
+  cs = std::cos(rad);
+  sn = std::sin(rad);
+}
+
+double normaliseDegrees(double d) {
+  if (!std::isfinite(d)) return 0;
+  d = std::fmod(d, 360.0);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+void includeRect(const geom::Rectangle& r, geom::Rectangle& acc, bool& any) {
+  if (!any) {
+    acc = r;
+    any = true;
+    return;
+  }
+  double l = std::min(acc.x, r.x), t = std::min(acc.y, r.y);
+  double rt = std::max(acc.get_right(), r.get_right()), b = std::max(acc.get_bottom(), r.get_bottom());
+  acc = {l, t, rt - l, b - t};
+}
+
+}  // namespace
+
+DisplayObject::DisplayObject() = default;
+
+DisplayObject::~DisplayObject() {
+  for (int i = 0; i < 4; ++i) {
+    if (auto& e = broadcastEntries_[i]) {
+      e->active = false;
+      e->object = nullptr;
+      eraseEntry(i, e);
+    }
+  }
+  if (mask_) --mask_->maskUsers_;
+}
+
+void DisplayObject::setRenderDirty() {
+  renderDirty_ = true;
+  for (auto p = get_parent(); p && !p->renderDirty_; p = p->get_parent()) p->renderDirty_ = true;
+}
+
+void DisplayObject::invalidate() { setRenderDirty(); }
+
+void DisplayObject::set_x(double v) {
+  if (matrix_.tx == v) return;
+  matrix_.tx = v;
+  setRenderDirty();
+}
+
+void DisplayObject::set_y(double v) {
+  if (matrix_.ty == v) return;
+  matrix_.ty = v;
+  setRenderDirty();
+}
+
+void DisplayObject::updateMatrixFromParts() {
+  double cs, sn;
+  cosSin(rotation_, cs, sn);
+  matrix_.a = scaleX_ * cs;
+  matrix_.b = scaleX_ * sn;
+  matrix_.c = -scaleY_ * sn;
+  matrix_.d = scaleY_ * cs;
+  setRenderDirty();
+}
+
+void DisplayObject::set_scaleX(double v) {
+  scaleX_ = v;
+  updateMatrixFromParts();
+}
+
+void DisplayObject::set_scaleY(double v) {
+  scaleY_ = v;
+  updateMatrixFromParts();
+}
+
+void DisplayObject::set_rotation(double degrees) {
+  rotation_ = normaliseDegrees(degrees);
+  updateMatrixFromParts();
+}
+
+void DisplayObject::set_alpha(double v) {
+  if (std::isnan(v)) v = 1;
+  alpha_ = std::clamp(v, 0.0, 1.0);
+  setRenderDirty();
+}
+
+void DisplayObject::set_visible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  setRenderDirty();
+}
+
+void DisplayObject::set_matrix(const geom::Matrix& m) {
+  matrix_ = m;
+  double sx = std::sqrt(m.a * m.a + m.b * m.b);
+  double sy = std::sqrt(m.c * m.c + m.d * m.d);
+  if (m.determinant() < 0) {
+    // A mirror: keep it on the axis that was mirrored before, so scaleX -1 reads back as -1.
+    if (scaleX_ < 0) {
+      scaleX_ = -sx;
+      scaleY_ = sy;
+      rotation_ = normaliseDegrees(std::atan2(-m.b, -m.a) * 180.0 / M_PI);
+    } else {
+      scaleX_ = sx;
+      scaleY_ = -sy;
+      rotation_ = normaliseDegrees(std::atan2(m.b, m.a) * 180.0 / M_PI);
+    }
+  } else {
+    scaleX_ = sx;
+    scaleY_ = sy;
+    rotation_ = normaliseDegrees(std::atan2(m.b, m.a) * 180.0 / M_PI);
+  }
+  setRenderDirty();
+}
+
+void DisplayObject::set_colorTransform(const geom::ColorTransform& ct) {
+  colorTransform_ = ct;
+  setRenderDirty();
+}
+
+geom::Transform DisplayObject::get_transform() {
+  return geom::Transform(std::static_pointer_cast<DisplayObject>(weak_from_this().lock()));
+}
+
+void DisplayObject::set_transform(const geom::Transform& t) {
+  if (!t.owner()) return;
+  set_matrix(t.get_matrix());
+  set_colorTransform(t.get_colorTransform());
+}
+
+geom::Matrix DisplayObject::contentToParent() const {
+  if (!scrollRect_) return matrix_;
+  geom::Matrix m(1, 0, 0, 1, -scrollRect_->x, -scrollRect_->y);
+  m.concat(matrix_);
+  return m;
+}
+
+geom::Matrix DisplayObject::getConcatenatedMatrix() const {
+  geom::Matrix m = contentToParent();
+  for (auto p = get_parent(); p; p = p->get_parent()) m.concat(p->contentToParent());
+  return m;
+}
+
+geom::ColorTransform DisplayObject::getConcatenatedColorTransform() const {
+  geom::ColorTransform acc = colorTransform_;
+  for (auto p = get_parent(); p; p = p->get_parent()) {
+    geom::ColorTransform outer = p->colorTransform_;
+    outer.concat(acc);
+    acc = outer;
+  }
+  return acc;
+}
+
+double DisplayObject::getConcatenatedAlpha() const {
+  double a = alpha_;
+  for (auto p = get_parent(); p; p = p->get_parent()) a *= p->alpha_;
+  return a;
+}
+
+void DisplayObject::set_blendMode(BlendMode m) {
+  blendMode_ = m;
+  setRenderDirty();
+}
+
+void DisplayObject::set_scrollRect(const std::optional<geom::Rectangle>& r) {
+  scrollRect_ = r;
+  setRenderDirty();
+}
+
+void DisplayObject::set_mask(const std::shared_ptr<DisplayObject>& m) {
+  if (m.get() == this) return;  // an object cannot clip itself
+  if (mask_) --mask_->maskUsers_;
+  mask_ = m;
+  if (mask_) ++mask_->maskUsers_;
+  setRenderDirty();
+}
+
+void DisplayObject::set_filters(const std::vector<std::shared_ptr<BitmapFilter>>& f) {
+  // The list is copied, as assigning filters copies them: later edits of the caller's filters do
+  // not reach this object until assigned again.
+  filters_.clear();
+  for (const auto& filter : f)
+    if (filter) filters_.push_back(filter->clone());
+  setRenderDirty();
+}
+
+void DisplayObject::set_cacheAsBitmap(bool v) {
+  cacheAsBitmap_ = v;
+  setRenderDirty();
+}
+
+void DisplayObject::set_opaqueBackground(const std::optional<std::uint32_t>& c) {
+  opaqueBackground_ = c;
+  setRenderDirty();
+}
+
+// --- hierarchy ---
+
+std::shared_ptr<Stage> DisplayObject::get_stage() const { return stage_.lock(); }
+
+std::shared_ptr<DisplayObject> DisplayObject::get_root() const {
+  auto self = std::static_pointer_cast<DisplayObject>(std::const_pointer_cast<EventDispatcher>(
+      weak_from_this().lock()));
+  std::shared_ptr<DisplayObject> below = self;
+  for (auto p = get_parent(); p; p = p->get_parent()) {
+    if (std::dynamic_pointer_cast<Stage>(p)) return below;  // the stage's child on the way up
+    below = p;
+  }
+  return below;
+}
+
+std::shared_ptr<Stage> DisplayObject::findStage() const {
+  if (auto s = stage_.lock()) return s;
+  std::shared_ptr<DisplayObject> top;
+  for (auto p = get_parent(); p; p = p->get_parent()) top = p;
+  if (!top) return std::dynamic_pointer_cast<Stage>(std::const_pointer_cast<EventDispatcher>(weak_from_this().lock()));
+  return std::dynamic_pointer_cast<Stage>(top);
+}
+
+bool DisplayObject::isSelfOrAncestor(const DisplayObject* other) const {
+  if (!other) return false;
+  if (other == this) return true;
+  for (auto p = get_parent(); p; p = p->get_parent())
+    if (p.get() == other) return true;
+  return false;
+}
+
+std::shared_ptr<events::EventDispatcher> DisplayObject::eventParent() const { return parent_.lock(); }
+
+void DisplayObject::setStageReference(const std::shared_ptr<Stage>& stage) { stage_ = stage; }
+
+void DisplayObject::setParentInternal(const std::shared_ptr<DisplayObjectContainer>& p) { parent_ = p; }
+
+// --- size ---
+
+double DisplayObject::get_width() const {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(contentToParent(), r, any, true);
+  return any ? r.width : 0;
+}
+
+double DisplayObject::get_height() const {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(contentToParent(), r, any, true);
+  return any ? r.height : 0;
+}
+
+void DisplayObject::set_width(double v) {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(geom::Matrix(), r, any, true);
+  if (!any || r.width <= 0 || !std::isfinite(v)) return;
+  set_scaleX(v / r.width * (scaleX_ < 0 ? -1 : 1));
+}
+
+void DisplayObject::set_height(double v) {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(geom::Matrix(), r, any, true);
+  if (!any || r.height <= 0 || !std::isfinite(v)) return;
+  set_scaleY(v / r.height * (scaleY_ < 0 ? -1 : 1));
+}
+
+// --- geometry ---
+
+bool DisplayObject::ownBounds(geom::Rectangle&, bool) const { return false; }
+
+bool DisplayObject::hitTestOwn(double, double, bool) const { return false; }
+
+bool DisplayObject::hitTestOwnPointer(const geom::Point& global) const {
+  geom::Point local = globalToLocal(global);
+  return hitTestOwn(local.x, local.y, true);
+}
+
+void DisplayObject::collectBounds(const geom::Matrix& toTarget, geom::Rectangle& acc, bool& any,
+                                  bool withStroke) const {
+  if (scrollRect_) {
+    includeRect(toTarget.transformRect(*scrollRect_), acc, any);
+    return;
+  }
+  geom::Rectangle own;
+  if (ownBounds(own, withStroke)) includeRect(toTarget.transformRect(own), acc, any);
+}
+
+geom::Rectangle DisplayObject::getBounds(const DisplayObject* targetSpace) const {
+  geom::Matrix m = getConcatenatedMatrix();
+  if (targetSpace) m.concat(targetSpace->getConcatenatedMatrix().inverted());
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(m, r, any, true);
+  if (!any) return {m.tx, m.ty, 0, 0};
+  return r;
+}
+
+geom::Rectangle DisplayObject::getRect(const DisplayObject* targetSpace) const {
+  geom::Matrix m = getConcatenatedMatrix();
+  if (targetSpace) m.concat(targetSpace->getConcatenatedMatrix().inverted());
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(m, r, any, false);
+  if (!any) return {m.tx, m.ty, 0, 0};
+  return r;
+}
+
+geom::Point DisplayObject::localToGlobal(const geom::Point& p) const {
+  return getConcatenatedMatrix().transformPoint(p);
+}
+
+geom::Point DisplayObject::globalToLocal(const geom::Point& p) const {
+  return getConcatenatedMatrix().inverted().transformPoint(p);
+}
+
+bool DisplayObject::passesClip(const geom::Point& global) const {
+  if (scrollRect_) {
+    geom::Point local = globalToLocal(global);
+    if (!scrollRect_->contains(local.x, local.y)) return false;
+  }
+  if (mask_) {
+    // A mask that (wrongly) contains its owner would recurse forever; the guard stops that.
+    static int depth = 0;
+    if (depth > 16) return true;
+    ++depth;
+    bool inside = mask_->hitTestShape(global, false);
+    --depth;
+    if (!inside) return false;
+  }
+  return true;
+}
+
+bool DisplayObject::hitTestShape(const geom::Point& global, bool checkVisible) const {
+  if (checkVisible && (!visible_ || isMask())) return false;
+  if (!passesClip(global)) return false;
+  geom::Point local = globalToLocal(global);
+  return hitTestOwn(local.x, local.y, true);
+}
+
+bool DisplayObject::hitTestPoint(double x, double y, bool shapeFlag) const {
+  if (!shapeFlag) return getBounds(nullptr).contains(x, y);
+  // Ancestors' scroll windows and masks clip the shape as they clip what is shown.
+  for (auto p = get_parent(); p; p = p->get_parent())
+    if (!p->passesClip({x, y})) return false;
+  return hitTestShape({x, y}, false);
+}
+
+bool DisplayObject::hitTestObject(const DisplayObject& other) const {
+  return getBounds(nullptr).intersects(other.getBounds(nullptr));
+}
+
+bool DisplayObject::hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) {
+  if (!visible_ || isMask() || !passesClip(global)) return false;
+  if (!hitTestOwnPointer(global)) return false;
+  target.reset();  // plain content: the nearest interactive ancestor takes it
+  return true;
+}
+
+double DisplayObject::get_mouseX() const {
+  auto s = findStage();
+  if (!s) return 0;
+  return globalToLocal({s->get_mouseX(), s->get_mouseY()}).x;
+}
+
+double DisplayObject::get_mouseY() const {
+  auto s = findStage();
+  if (!s) return 0;
+  return globalToLocal({s->get_mouseX(), s->get_mouseY()}).y;
+}
+
+// --- broadcast events ---
+
+void DisplayObject::addEventListener(const std::string& type, const events::Listener& listener, bool useCapture,
+                                     int priority, bool useWeakReference) {
+  EventDispatcher::addEventListener(type, listener, useCapture, priority, useWeakReference);
+  if (hasEventListener(type)) registerBroadcast(type);
+}
+
+void DisplayObject::removeEventListener(const std::string& type, const events::Listener& listener,
+                                        bool useCapture) {
+  EventDispatcher::removeEventListener(type, listener, useCapture);
+  if (!hasEventListener(type)) unregisterBroadcast(type);
+}
+
+void DisplayObject::registerBroadcast(const std::string& type) {
+  int i = broadcastIndex(type);
+  if (i < 0 || broadcastEntries_[i]) return;
+  auto entry = std::make_shared<BroadcastEntry>();
+  entry->object = this;
+  broadcastEntries_[i] = entry;
+  broadcastList(i).push_back(std::move(entry));
+}
+
+void DisplayObject::unregisterBroadcast(const std::string& type) {
+  int i = broadcastIndex(type);
+  if (i < 0 || !broadcastEntries_[i]) return;
+  auto entry = std::move(broadcastEntries_[i]);
+  broadcastEntries_[i].reset();
+  entry->active = false;
+  entry->object = nullptr;
+  eraseEntry(i, entry);
+}
+
+void DisplayObject::broadcast(const std::string& type) {
+  int i = broadcastIndex(type);
+  if (i < 0) return;
+  BroadcastList snapshot = broadcastList(i);
+  for (const auto& entry : snapshot) {
+    if (!entry->active || !entry->object) continue;
+    DisplayObject* obj = entry->object;
+    // Hold the object while its listeners run; one that is not shared is called as it is.
+    auto keep = obj->weak_from_this().lock();
+    obj->dispatchEvent(std::make_shared<events::Event>(type));
+  }
+}
+
+}  // namespace platform::display

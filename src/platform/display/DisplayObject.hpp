@@ -1,0 +1,194 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display/BlendMode.hpp"
+#include "platform/events/EventDispatcher.hpp"
+#include "platform/geom/ColorTransform.hpp"
+#include "platform/geom/Matrix.hpp"
+#include "platform/geom/Rectangle.hpp"
+#include "platform/geom/Transform.hpp"
+
+namespace platform::display {
+
+class BitmapFilter;
+class DisplayObjectContainer;
+class InteractiveObject;
+class Stage;
+struct BroadcastEntry;
+
+// The base of everything on the display list.
+//
+// Coordinates: the object's matrix maps its local space into its parent's. With a scrollRect the
+// local space is the scrolled content: the point (scrollRect.x, scrollRect.y) shows at the object's
+// origin, and only the scrollRect's area shows (bounds and hit tests are clipped to it).
+//
+// The stage reference is stored, not derived: it is set on a subtree when the subtree is attached
+// to a container on the stage, and cleared when it is detached (the quiet insertions of containers
+// leave it alone).
+class DisplayObject : public events::EventDispatcher {
+ public:
+  DisplayObject();
+  ~DisplayObject() override;
+
+  // --- position and appearance ---
+  virtual double get_x() const { return matrix_.tx; }
+  virtual void set_x(double v);
+  virtual double get_y() const { return matrix_.ty; }
+  virtual void set_y(double v);
+  double get_scaleX() const { return scaleX_; }
+  void set_scaleX(double v);
+  double get_scaleY() const { return scaleY_; }
+  void set_scaleY(double v);
+  // Degrees, normalised to -180 (exclusive) … 180.
+  double get_rotation() const { return rotation_; }
+  void set_rotation(double degrees);
+  double get_alpha() const { return alpha_; }
+  void set_alpha(double v);
+  bool get_visible() const { return visible_; }
+  void set_visible(bool v);
+  const std::string& get_name() const { return name_; }
+  void set_name(const std::string& v) { name_ = v; }
+
+  // Size of the bounds in the parent's space; setting it scales the object (nothing when it has no
+  // width/height of its own).
+  virtual double get_width() const;
+  virtual void set_width(double v);
+  virtual double get_height() const;
+  virtual void set_height(double v);
+
+  // --- transform ---
+  const geom::Matrix& get_matrix() const { return matrix_; }
+  void set_matrix(const geom::Matrix& m);
+  const geom::ColorTransform& get_colorTransform() const { return colorTransform_; }
+  void set_colorTransform(const geom::ColorTransform& ct);
+  geom::Transform get_transform();
+  void set_transform(const geom::Transform& t);
+  // Local space to global (stage) space, scroll offsets included.
+  geom::Matrix getConcatenatedMatrix() const;
+  geom::ColorTransform getConcatenatedColorTransform() const;
+  // Alpha times the alphas of all ancestors.
+  double getConcatenatedAlpha() const;
+
+  BlendMode get_blendMode() const { return blendMode_; }
+  void set_blendMode(BlendMode m);
+  const std::optional<geom::Rectangle>& get_scrollRect() const { return scrollRect_; }
+  void set_scrollRect(const std::optional<geom::Rectangle>& r);
+  const std::shared_ptr<DisplayObject>& get_mask() const { return mask_; }
+  void set_mask(const std::shared_ptr<DisplayObject>& m);
+  const std::vector<std::shared_ptr<BitmapFilter>>& get_filters() const { return filters_; }
+  void set_filters(const std::vector<std::shared_ptr<BitmapFilter>>& f);
+  bool get_cacheAsBitmap() const { return cacheAsBitmap_; }
+  void set_cacheAsBitmap(bool v);
+  // Background colour (RGB) filled under the content, if any.
+  const std::optional<std::uint32_t>& get_opaqueBackground() const { return opaqueBackground_; }
+  void set_opaqueBackground(const std::optional<std::uint32_t>& c);
+
+  // --- hierarchy ---
+  std::shared_ptr<DisplayObjectContainer> get_parent() const { return parent_.lock(); }
+  std::shared_ptr<Stage> get_stage() const;
+  // The topmost ancestor (the object itself when it has no parent).
+  std::shared_ptr<DisplayObject> get_root() const;
+  // The stage this object is shown on: its stage reference, else a Stage at the top of its parents.
+  std::shared_ptr<Stage> findStage() const;
+  // True when `other` is this object or one of its ancestors.
+  bool isSelfOrAncestor(const DisplayObject* other) const;
+  std::shared_ptr<events::EventDispatcher> eventParent() const override;
+  // Sets (or clears) the stage reference of this object and of every descendant.
+  virtual void setStageReference(const std::shared_ptr<Stage>& stage);
+
+  // --- geometry queries ---
+  // Bounds in the space of `targetSpace`; null means global (stage) space. Strokes included.
+  geom::Rectangle getBounds(const DisplayObject* targetSpace) const;
+  geom::Rectangle getBounds(const std::shared_ptr<DisplayObject>& targetSpace) const { return getBounds(targetSpace.get()); }
+  // As getBounds, without strokes.
+  geom::Rectangle getRect(const DisplayObject* targetSpace) const;
+  geom::Rectangle getRect(const std::shared_ptr<DisplayObject>& targetSpace) const { return getRect(targetSpace.get()); }
+  geom::Point localToGlobal(const geom::Point& p) const;
+  geom::Point globalToLocal(const geom::Point& p) const;
+  // (x, y) in global space. Without shapeFlag the bounds decide, with it the drawn shapes (clipped
+  // by the scroll rectangles and masks of the object and its ancestors).
+  bool hitTestPoint(double x, double y, bool shapeFlag = false) const;
+  bool hitTestObject(const DisplayObject& other) const;
+  bool hitTestObject(const std::shared_ptr<DisplayObject>& other) const { return other && hitTestObject(*other); }
+  // The pointer position in local space (0, 0 when the object is not on a stage).
+  double get_mouseX() const;
+  double get_mouseY() const;
+
+  // --- rendering state ---
+  // Marks the object for redraw and tells its ancestors.
+  virtual void invalidate();
+  bool isRenderDirty() const { return renderDirty_; }
+  void clearRenderDirty() { renderDirty_ = false; }
+
+  // Broadcast events ("enterFrame", "exitFrame", "activate", "deactivate") reach the object whether
+  // or not it is on a stage; registering a listener for one puts the object on its broadcast list.
+  void addEventListener(const std::string& type, const events::Listener& listener, bool useCapture = false,
+                        int priority = 0, bool useWeakReference = false) override;
+  void removeEventListener(const std::string& type, const events::Listener& listener,
+                           bool useCapture = false) override;
+  // Sends a broadcast event to every registered object, in registration order. Objects that register
+  // while it runs wait for the next call; objects that leave the list are skipped.
+  static void broadcast(const std::string& type);
+
+  // --- for subclasses and the tree ---
+  // The matrix from this object's local (content) space to its parent's: scroll offset, then matrix.
+  geom::Matrix contentToParent() const;
+  // Adds this subtree's bounds, mapped by `toTarget` (local → target space), into `acc`.
+  virtual void collectBounds(const geom::Matrix& toTarget, geom::Rectangle& acc, bool& any, bool withStroke) const;
+  // Pointer picking at a global point: true when this subtree is hit. `target` receives the
+  // interactive object that takes the event, or stays null when the hit content has none here
+  // (its nearest interactive ancestor decides).
+  virtual bool hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target);
+  // Shape hit test at a global point over this subtree; invisible descendants are skipped.
+  virtual bool hitTestShape(const geom::Point& global, bool checkVisible) const;
+
+ protected:
+  // The object's own drawn content, in local space; false when it has none.
+  virtual bool ownBounds(geom::Rectangle& out, bool withStroke) const;
+  // Own content hit at a local point.
+  virtual bool hitTestOwn(double localX, double localY, bool shapeFlag) const;
+  // Own content hit for the pointer at a global point (a sprite's hitArea replaces its content).
+  virtual bool hitTestOwnPointer(const geom::Point& global) const;
+  bool isMask() const { return maskUsers_ > 0; }
+  void setRenderDirty();
+  // Clip tests at a global point: scrollRect and mask.
+  bool passesClip(const geom::Point& global) const;
+
+ private:
+  friend class DisplayObjectContainer;
+  friend struct BroadcastEntry;
+  void updateMatrixFromParts();
+  void setParentInternal(const std::shared_ptr<DisplayObjectContainer>& p);
+  void registerBroadcast(const std::string& type);
+  void unregisterBroadcast(const std::string& type);
+
+  geom::Matrix matrix_;
+  double scaleX_ = 1;
+  double scaleY_ = 1;
+  double rotation_ = 0;
+  double alpha_ = 1;
+  bool visible_ = true;
+  std::string name_;
+  geom::ColorTransform colorTransform_;
+  BlendMode blendMode_ = BlendMode::NORMAL;
+  std::optional<geom::Rectangle> scrollRect_;
+  std::shared_ptr<DisplayObject> mask_;
+  std::vector<std::shared_ptr<BitmapFilter>> filters_;
+  bool cacheAsBitmap_ = false;
+  std::optional<std::uint32_t> opaqueBackground_;
+  bool renderDirty_ = true;
+  int maskUsers_ = 0;  // how many objects use this one as their mask
+  bool beingRemoved_ = false;  // its parent's removeChild is sending the removal events
+
+  std::weak_ptr<DisplayObjectContainer> parent_;
+  std::weak_ptr<Stage> stage_;
+  std::shared_ptr<BroadcastEntry> broadcastEntries_[4];
+};
+
+using DisplayObjectPtr = std::shared_ptr<DisplayObject>;
+
+}  // namespace platform::display

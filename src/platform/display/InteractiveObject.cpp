@@ -1,0 +1,15 @@
+#include "platform/display/InteractiveObject.hpp"
+
+namespace platform::display {
+
+InteractiveObject::InteractiveObject() = default;
+InteractiveObject::~InteractiveObject() = default;
+
+bool InteractiveObject::hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) {
+  if (!get_visible() || isMask() || !mouseEnabled_ || !passesClip(global)) return false;
+  if (!hitTestOwnPointer(global)) return false;
+  target = std::static_pointer_cast<InteractiveObject>(weak_from_this().lock());
+  return true;
+}
+
+}  // namespace platform::display

@@ -1,0 +1,40 @@
+#include "platform/display/Sprite.hpp"
+
+#include "platform/display/Stage.hpp"
+
+namespace platform::display {
+
+Sprite::Sprite() : graphics_(std::make_unique<Graphics>()) {}
+Sprite::~Sprite() = default;
+
+bool Sprite::ownBounds(geom::Rectangle& out, bool withStroke) const { return graphics_->getBounds(out, withStroke); }
+
+bool Sprite::hitTestOwn(double localX, double localY, bool shapeFlag) const {
+  if (!shapeFlag) {
+    geom::Rectangle r;
+    return graphics_->getBounds(r, true) && r.contains(localX, localY);
+  }
+  return graphics_->hitTest(localX, localY, true);
+}
+
+bool Sprite::hitTestOwnPointer(const geom::Point& global) const {
+  if (hitArea_ && hitArea_.get() != this) return hitArea_->hitTestShape(global, false);
+  return DisplayObjectContainer::hitTestOwnPointer(global);
+}
+
+void Sprite::startDrag(bool lockCenter, const std::optional<geom::Rectangle>& bounds) {
+  auto stage = findStage();
+  auto self = std::static_pointer_cast<Sprite>(weak_from_this().lock());
+  if (!stage || !self) return;  // dragging needs a stage to follow the pointer on
+  dragStage_ = stage;
+  stage->startDrag(self, lockCenter, bounds);
+}
+
+void Sprite::stopDrag() {
+  auto stage = dragStage_.lock();
+  if (!stage) stage = findStage();
+  if (stage) stage->stopDrag(this);
+  dragStage_.reset();
+}
+
+}  // namespace platform::display

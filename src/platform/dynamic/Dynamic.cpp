@@ -1,0 +1,390 @@
+#include "platform/dynamic/Dynamic.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace platform::dynamic {
+
+namespace num = platform::system::num;
+
+namespace {
+// Objects and lists can hold themselves; printing and deep comparison stop at this depth.
+constexpr int kMaxDepth = 512;
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+constexpr std::size_t kIndexThreshold = 12;
+}  // namespace
+
+std::int32_t fieldHash(std::string_view name) {
+  std::uint32_t h = 0;
+  for (unsigned char byte : name) h = h * 223u + byte;
+  return static_cast<std::int32_t>(h);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// DynamicObject
+
+struct DynamicObject::Index {
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> positions;
+};
+
+DynamicObject::DynamicObject() = default;
+DynamicObject::~DynamicObject() = default;
+DynamicObject::DynamicObject(DynamicObject&&) noexcept = default;
+DynamicObject& DynamicObject::operator=(DynamicObject&&) noexcept = default;
+
+DynamicObject::DynamicObject(const DynamicObject& other) : fields_(other.fields_) { rebuildIndex(); }
+
+DynamicObject& DynamicObject::operator=(const DynamicObject& other) {
+  if (this != &other) {
+    fields_ = other.fields_;
+    rebuildIndex();
+  }
+  return *this;
+}
+
+void DynamicObject::rebuildIndex() {
+  if (fields_.size() < kIndexThreshold) {
+    index_.reset();
+    return;
+  }
+  if (!index_) index_ = std::make_unique<Index>();
+  index_->positions.clear();
+  for (std::size_t i = 0; i < fields_.size(); ++i) index_->positions.emplace(fields_[i].first, i);
+}
+
+const Dynamic* DynamicObject::find(std::string_view name) const {
+  if (index_) {
+    auto it = index_->positions.find(name);
+    return it == index_->positions.end() ? nullptr : &fields_[it->second].second;
+  }
+  for (const auto& f : fields_)
+    if (f.first == name) return &f.second;
+  return nullptr;
+}
+
+Dynamic* DynamicObject::find(std::string_view name) {
+  return const_cast<Dynamic*>(static_cast<const DynamicObject*>(this)->find(name));
+}
+
+Dynamic DynamicObject::get(std::string_view name) const {
+  const Dynamic* v = find(name);
+  return v ? *v : Dynamic();
+}
+
+void DynamicObject::set(std::string_view name, Dynamic value) {
+  if (Dynamic* existing = find(name)) {
+    *existing = std::move(value);
+    return;
+  }
+  fields_.emplace_back(std::string(name), std::move(value));
+  if (index_)
+    index_->positions.emplace(fields_.back().first, fields_.size() - 1);
+  else if (fields_.size() >= kIndexThreshold)
+    rebuildIndex();
+}
+
+bool DynamicObject::remove(std::string_view name) {
+  auto it = std::find_if(fields_.begin(), fields_.end(), [&](const Dynamic::Field& f) { return f.first == name; });
+  if (it == fields_.end()) return false;
+  fields_.erase(it);
+  rebuildIndex();
+  return true;
+}
+
+void DynamicObject::clear() {
+  fields_.clear();
+  index_.reset();
+}
+
+std::vector<std::string> DynamicObject::keys() const {
+  std::vector<std::string> out;
+  out.reserve(fields_.size());
+  for (const auto& f : fields_) out.push_back(f.first);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dynamic
+
+Dynamic::Dynamic(ListPtr v) {
+  if (v) value_ = std::move(v);
+}
+
+Dynamic::Dynamic(ObjectPtr v) {
+  if (v) value_ = std::move(v);
+}
+
+Dynamic::Dynamic(Function fn) {
+  if (fn) value_ = std::make_shared<const Function>(std::move(fn));
+}
+
+Dynamic Dynamic::list(std::initializer_list<Dynamic> items) { return Dynamic(std::make_shared<List>(items)); }
+
+Dynamic Dynamic::list(List items) { return Dynamic(std::make_shared<List>(std::move(items))); }
+
+Dynamic Dynamic::object() { return Dynamic(std::make_shared<DynamicObject>()); }
+
+Dynamic Dynamic::record(std::initializer_list<Field> fields) { return record(std::vector<Field>(fields)); }
+
+Dynamic Dynamic::record(std::vector<Field> fields) {
+  // The last of a repeated name wins, at the place its hash gives it.
+  std::vector<Field> unique;
+  unique.reserve(fields.size());
+  for (auto& f : fields) {
+    auto it = std::find_if(unique.begin(), unique.end(), [&](const Field& u) { return u.first == f.first; });
+    if (it != unique.end())
+      it->second = std::move(f.second);
+    else
+      unique.push_back(std::move(f));
+  }
+  std::stable_sort(unique.begin(), unique.end(),
+                   [](const Field& a, const Field& b) { return fieldHash(a.first) < fieldHash(b.first); });
+  auto obj = std::make_shared<DynamicObject>();
+  for (auto& f : unique) obj->set(f.first, std::move(f.second));
+  return Dynamic(std::move(obj));
+}
+
+const char* Dynamic::kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return "Bool";
+    case Kind::Int: return "Int";
+    case Kind::Float: return "Float";
+    case Kind::Text: return "String";
+    case Kind::List: return "Array";
+    case Kind::Object: return "Object";
+    case Kind::Function: return "Function";
+    case Kind::Host: return "Host";
+  }
+  return "?";
+}
+
+bool Dynamic::asBool(bool def) const {
+  auto* v = std::get_if<bool>(&value_);
+  return v ? *v : def;
+}
+
+std::int32_t Dynamic::asInt(std::int32_t def) const {
+  if (auto* i = std::get_if<std::int32_t>(&value_)) return *i;
+  if (auto* d = std::get_if<double>(&value_)) return num::toInt(*d);
+  return def;
+}
+
+double Dynamic::asFloat(double def) const {
+  if (auto* d = std::get_if<double>(&value_)) return *d;
+  if (auto* i = std::get_if<std::int32_t>(&value_)) return *i;
+  return def;
+}
+
+std::string Dynamic::asText(std::string def) const {
+  auto* s = std::get_if<std::string>(&value_);
+  return s ? *s : def;
+}
+
+Dynamic::ListPtr Dynamic::asList() const {
+  auto* l = std::get_if<ListPtr>(&value_);
+  return l ? *l : nullptr;
+}
+
+Dynamic::ObjectPtr Dynamic::asObject() const {
+  auto* o = std::get_if<ObjectPtr>(&value_);
+  return o ? *o : nullptr;
+}
+
+Dynamic::FunctionPtr Dynamic::asFunction() const {
+  auto* f = std::get_if<FunctionPtr>(&value_);
+  return f ? *f : nullptr;
+}
+
+double Dynamic::toNumber() const {
+  switch (kind()) {
+    case Kind::Bool: return std::get<bool>(value_) ? 1 : 0;
+    case Kind::Int: return std::get<std::int32_t>(value_);
+    case Kind::Float: return std::get<double>(value_);
+    case Kind::Text: return num::parseFloat(std::get<std::string>(value_));
+    default: return 0;
+  }
+}
+
+std::int32_t Dynamic::toInt() const {
+  switch (kind()) {
+    case Kind::Bool: return std::get<bool>(value_) ? 1 : 0;
+    case Kind::Int: return std::get<std::int32_t>(value_);
+    case Kind::Float: return num::toInt(std::get<double>(value_));
+    case Kind::Text: return num::parseIntOr0(std::get<std::string>(value_));
+    default: return 0;
+  }
+}
+
+namespace {
+void writeText(const Dynamic& v, std::string& out, int depth) {
+  if (depth > kMaxDepth) {
+    out += "...";
+    return;
+  }
+  switch (v.kind()) {
+    case Dynamic::Kind::Null: out += "null"; break;
+    case Dynamic::Kind::Bool: out += v.asBool() ? "true" : "false"; break;
+    case Dynamic::Kind::Int: out += std::to_string(v.asInt()); break;
+    case Dynamic::Kind::Float: out += num::numberToString(v.asFloat()); break;
+    case Dynamic::Kind::Text: out += *v.textPtr(); break;
+    case Dynamic::Kind::List: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& item : *v.asList()) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeText(item, out, depth + 1);
+      }
+      out.push_back(']');
+      break;
+    }
+    case Dynamic::Kind::Object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [name, item] : v.asObject()->entries()) {
+        if (!first) out += ", ";
+        first = false;
+        out += name;
+        out += ": ";
+        writeText(item, out, depth + 1);
+      }
+      out.push_back('}');
+      break;
+    }
+    case Dynamic::Kind::Function: out += "<function>"; break;
+    case Dynamic::Kind::Host: out += "<object>"; break;
+  }
+}
+
+bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth) {
+  if (a.kind() == Dynamic::Kind::List && b.kind() == Dynamic::Kind::List) {
+    auto la = a.asList(), lb = b.asList();
+    if (la == lb) return true;
+    if (la->size() != lb->size() || depth > kMaxDepth) return false;
+    for (std::size_t i = 0; i < la->size(); ++i)
+      if (!deepEqualsAt((*la)[i], (*lb)[i], depth + 1)) return false;
+    return true;
+  }
+  if (a.kind() == Dynamic::Kind::Object && b.kind() == Dynamic::Kind::Object) {
+    auto oa = a.asObject(), ob = b.asObject();
+    if (oa == ob) return true;
+    if (oa->size() != ob->size() || depth > kMaxDepth) return false;
+    for (const auto& [name, item] : oa->entries()) {
+      const Dynamic* other = ob->find(name);
+      if (!other || !deepEqualsAt(item, *other, depth + 1)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+}  // namespace
+
+std::string Dynamic::toText() const {
+  if (auto* s = std::get_if<std::string>(&value_)) return *s;
+  std::string out;
+  writeText(*this, out, 0);
+  return out;
+}
+
+Dynamic Dynamic::field(std::string_view name) const {
+  auto* o = std::get_if<ObjectPtr>(&value_);
+  return o ? (*o)->get(name) : Dynamic();
+}
+
+bool Dynamic::hasField(std::string_view name) const {
+  auto* o = std::get_if<ObjectPtr>(&value_);
+  return o && (*o)->has(name);
+}
+
+bool Dynamic::setField(std::string_view name, Dynamic value) const {
+  auto* o = std::get_if<ObjectPtr>(&value_);
+  if (!o) return false;
+  (*o)->set(name, std::move(value));
+  return true;
+}
+
+bool Dynamic::deleteField(std::string_view name) const {
+  auto* o = std::get_if<ObjectPtr>(&value_);
+  return o && (*o)->remove(name);
+}
+
+std::vector<std::string> Dynamic::fields() const {
+  auto* o = std::get_if<ObjectPtr>(&value_);
+  return o ? (*o)->keys() : std::vector<std::string>{};
+}
+
+std::size_t Dynamic::length() const {
+  auto* l = std::get_if<ListPtr>(&value_);
+  return l ? (*l)->size() : 0;
+}
+
+Dynamic Dynamic::at(std::size_t index) const {
+  auto* l = std::get_if<ListPtr>(&value_);
+  if (!l || index >= (*l)->size()) return Dynamic();
+  return (**l)[index];
+}
+
+bool Dynamic::setAt(std::size_t index, Dynamic value) const {
+  auto* l = std::get_if<ListPtr>(&value_);
+  if (!l) return false;
+  auto& items = **l;
+  if (index >= items.size()) {
+    if (index - items.size() > kMaxListGrow) {
+      TRACE("ERROR: list index " + std::to_string(index) + " is too far past the end (" +
+            std::to_string(items.size()) + " items)");
+      return false;
+    }
+    items.resize(index + 1);
+  }
+  items[index] = std::move(value);
+  return true;
+}
+
+bool Dynamic::push(Dynamic value) const {
+  auto* l = std::get_if<ListPtr>(&value_);
+  if (!l) return false;
+  (*l)->push_back(std::move(value));
+  return true;
+}
+
+Dynamic Dynamic::call(const std::vector<Dynamic>& args) const {
+  auto* f = std::get_if<FunctionPtr>(&value_);
+  if (!f || !*f || !**f) return Dynamic();
+  return (**f)(args);
+}
+
+bool operator==(const Dynamic& a, const Dynamic& b) {
+  if (a.isNumber() && b.isNumber()) {
+    if (a.isInt() && b.isInt()) return a.asInt() == b.asInt();
+    return a.asFloat() == b.asFloat();
+  }
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Dynamic::Kind::Null: return true;
+    case Dynamic::Kind::Bool: return a.asBool() == b.asBool();
+    case Dynamic::Kind::Text: return *a.textPtr() == *b.textPtr();
+    case Dynamic::Kind::List: return a.asList() == b.asList();
+    case Dynamic::Kind::Object: return a.asObject() == b.asObject();
+    case Dynamic::Kind::Function: return a.asFunction() == b.asFunction();
+    case Dynamic::Kind::Host: {
+      auto& ha = std::get<Dynamic::Host>(a.value_);
+      auto& hb = std::get<Dynamic::Host>(b.value_);
+      return ha.ptr == hb.ptr;
+    }
+    default: return false;
+  }
+}
+
+bool deepEquals(const Dynamic& a, const Dynamic& b) { return deepEqualsAt(a, b, 0); }
+
+}  // namespace platform::dynamic

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/Event.hpp"
+#include "platform/events/EventDispatcher.hpp"
+#include "platform/events/FocusEvent.hpp"
+#include "platform/events/KeyboardEvent.hpp"
+#include "platform/events/Listener.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/events/TextEvent.hpp"
+#include "platform/system/Trace.hpp"
+
+using namespace platform::events;
+
+namespace {
+
+// A minimal hierarchy: each node reports its parent for capture and bubbling.
+struct Node : EventDispatcher {
+  std::string name;
+  std::weak_ptr<Node> parent;
+  explicit Node(std::string n, const std::shared_ptr<Node>& p = nullptr) : name(std::move(n)), parent(p) {}
+  std::shared_ptr<EventDispatcher> eventParent() const override { return parent.lock(); }
+};
+
+Listener fn(std::function<void(Event&)> f) { return Listener(std::move(f)); }
+
+const char* phaseName(EventPhase p) {
+  switch (p) {
+    case EventPhase::CapturingPhase: return "capture";
+    case EventPhase::AtTarget: return "target";
+    case EventPhase::BubblingPhase: return "bubble";
+    default: return "none";
+  }
+}
+
+struct Owner : std::enable_shared_from_this<Owner> {
+  int hits = 0;
+  int mouseHits = 0;
+  void onEvent(Event&) { ++hits; }
+  void onPlain() { ++hits; }
+  void onMouse(MouseEvent&) { ++mouseHits; }
+};
+
+class EventDispatch : public ::testing::Test {
+ protected:
+  std::shared_ptr<Node> root = std::make_shared<Node>("root");
+  std::shared_ptr<Node> mid = std::make_shared<Node>("mid", root);
+  std::shared_ptr<Node> leaf = std::make_shared<Node>("leaf", mid);
+  std::vector<std::string> log;
+
+  Listener logger(const std::string& tag) {
+    return fn([this, tag](Event& e) {
+      auto current = std::static_pointer_cast<Node>(e.get_currentTarget());
+      log.push_back(tag + "@" + current->name + ":" + phaseName(e.get_eventPhase()));
+    });
+  }
+};
+
+}  // namespace
+
+TEST_F(EventDispatch, CaptureTargetBubbleWithPriorities) {
+  root->addEventListener("ping", logger("cap"), true);
+  mid->addEventListener("ping", logger("cap"), true);
+  leaf->addEventListener("ping", logger("low"), false, 0);
+  leaf->addEventListener("ping", logger("high"), false, 5);
+  leaf->addEventListener("ping", logger("low2"), false, 0);
+  leaf->addEventListener("ping", logger("capOnTarget"), true);  // capture listeners skip the target
+  mid->addEventListener("ping", logger("bub"));
+  root->addEventListener("ping", logger("bub"));
+
+  leaf->dispatchEvent(std::make_shared<Event>("ping", true));
+  EXPECT_EQ(log, (std::vector<std::string>{"cap@root:capture", "cap@mid:capture", "high@leaf:target",
+                                           "low@leaf:target", "low2@leaf:target", "bub@mid:bubble",
+                                           "bub@root:bubble"}));
+  log.clear();
+  leaf->dispatchEvent(std::make_shared<Event>("ping", false));  // no bubbling phase
+  EXPECT_EQ(log, (std::vector<std::string>{"cap@root:capture", "cap@mid:capture", "high@leaf:target",
+                                           "low@leaf:target", "low2@leaf:target"}));
+}
+
+TEST_F(EventDispatch, ChangesDuringDispatch) {
+  Listener second = logger("second");
+  Listener added = logger("added");
+  leaf->addEventListener("ping", fn([&](Event&) {
+    log.push_back("first");
+    leaf->removeEventListener("ping", second);
+    leaf->addEventListener("ping", added);
+  }));
+  leaf->addEventListener("ping", second);
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_EQ(log, (std::vector<std::string>{"first"}));  // removed one skipped, new one waits
+  log.clear();
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "added@leaf:target"}));
+}
+
+TEST_F(EventDispatch, StoppingPropagation) {
+  mid->addEventListener("ping", fn([&](Event& e) {
+    log.push_back("stopper");
+    e.stopPropagation();
+  }), true);
+  mid->addEventListener("ping", logger("sameNode"), true);
+  leaf->addEventListener("ping", logger("target"));
+  leaf->dispatchEvent(std::make_shared<Event>("ping", true));
+  EXPECT_EQ(log, (std::vector<std::string>{"stopper", "sameNode@mid:capture"}));
+
+  log.clear();
+  leaf->addEventListener("pong", fn([&](Event& e) {
+    log.push_back("immediate");
+    e.stopImmediatePropagation();
+  }));
+  leaf->addEventListener("pong", logger("after"));
+  mid->addEventListener("pong", logger("bub"));
+  leaf->dispatchEvent(std::make_shared<Event>("pong", true));
+  EXPECT_EQ(log, (std::vector<std::string>{"immediate"}));
+}
+
+TEST_F(EventDispatch, RedispatchSendsACloneWithTheSameFields) {
+  auto other = std::make_shared<Node>("other");
+  std::shared_ptr<Event> original;
+  std::shared_ptr<Event> received;
+  leaf->addEventListener("click", fn([&](Event&) { other->dispatchEvent(original); }));
+  other->addEventListener("click", fn([&](Event& e) {
+    received = e.clone();
+    EXPECT_EQ(e.get_target(), other);
+    EXPECT_NE(&e, original.get());
+    auto& m = static_cast<MouseEvent&>(e);
+    EXPECT_EQ(m.get_stageX(), 12);
+    EXPECT_EQ(m.get_delta(), 3);
+  }));
+  auto m = std::make_shared<MouseEvent>("click", true, false, 1, 2, nullptr, true, false, false, true, 3);
+  m->set_stageX(12);
+  original = m;
+  leaf->dispatchEvent(original);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(original->get_target(), leaf);  // the original keeps its own target
+
+  // Every event class keeps its fields through clone().
+  auto k = KeyboardEvent("keyDown", true, false, 97, 65, 1, true, false, true).clone();
+  EXPECT_EQ(static_cast<KeyboardEvent&>(*k).get_keyCode(), 65u);
+  EXPECT_TRUE(static_cast<KeyboardEvent&>(*k).get_shiftKey());
+  auto t = TextEvent("textInput", true, true, "x").clone();
+  EXPECT_EQ(static_cast<TextEvent&>(*t).get_text(), "x");
+  EXPECT_TRUE(t->get_cancelable());
+  auto f = FocusEvent("focusIn", true, false, nullptr, true, 9).clone();
+  EXPECT_EQ(static_cast<FocusEvent&>(*f).get_keyCode(), 9u);
+  EXPECT_EQ(f->get_target(), nullptr);
+}
+
+TEST_F(EventDispatch, ListenerIdentity) {
+  auto owner = std::make_shared<Owner>();
+  // The same owner and method make equal listeners: added once, removed by a fresh copy.
+  leaf->addEventListener("ping", Listener::method(owner.get(), &Owner::onEvent));
+  leaf->addEventListener("ping", Listener::method(owner.get(), &Owner::onEvent));
+  leaf->addEventListener("ping", Listener::method(owner.get(), &Owner::onEvent), true);  // capture is another entry
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_EQ(owner->hits, 1);
+  EXPECT_FALSE(Listener::method(owner.get(), &Owner::onEvent) == Listener::method(owner.get(), &Owner::onPlain));
+  auto otherOwner = std::make_shared<Owner>();
+  EXPECT_FALSE(Listener::method(owner.get(), &Owner::onEvent) == Listener::method(otherOwner.get(), &Owner::onEvent));
+
+  leaf->removeEventListener("ping", Listener::method(owner.get(), &Owner::onEvent), true);
+  EXPECT_TRUE(leaf->hasEventListener("ping"));
+  leaf->removeEventListener("ping", Listener::method(owner.get(), &Owner::onEvent));
+  EXPECT_FALSE(leaf->hasEventListener("ping"));
+
+  // Plain callables: each is its own identity, copies share it.
+  Listener a = fn([](Event&) {}), b = fn([](Event&) {});
+  Listener aCopy = a;
+  EXPECT_TRUE(a == aCopy);
+  EXPECT_FALSE(a == b);
+
+  EXPECT_TRUE(mid->willTrigger("pong") == false);
+  root->addEventListener("pong", a);
+  EXPECT_TRUE(leaf->willTrigger("pong"));
+}
+
+TEST_F(EventDispatch, DeadOwnersGoQuietAndTypedListenersCheckTheClass) {
+  auto owner = std::make_shared<Owner>();
+  std::weak_ptr<Owner> weak = owner;
+  leaf->addEventListener("ping", Listener::method(owner.get(), &Owner::onEvent));
+  owner.reset();
+  EXPECT_TRUE(weak.expired());
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));  // no call into the dead owner
+  EXPECT_FALSE(leaf->hasEventListener("ping"));           // and the entry is gone
+
+  auto typed = std::make_shared<Owner>();
+  leaf->addEventListener("click", Listener::method(typed.get(), &Owner::onMouse));
+  platform::system::TraceCapture cap;
+  leaf->dispatchEvent(std::make_shared<Event>("click"));
+  EXPECT_EQ(typed->mouseHits, 0);
+  EXPECT_TRUE(cap.contains("expects another event class"));
+  leaf->dispatchEvent(std::make_shared<MouseEvent>("click"));
+  EXPECT_EQ(typed->mouseHits, 1);
+
+  // preventDefault only counts for cancelable events.
+  leaf->addEventListener("veto", fn([](Event& e) { e.preventDefault(); }));
+  EXPECT_FALSE(leaf->dispatchEvent(std::make_shared<Event>("veto", false, true)));
+  EXPECT_TRUE(leaf->dispatchEvent(std::make_shared<Event>("veto", false, false)));
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Starts the game in a real window, waits until it is up, asks it to stop with SIGTERM (as a desktop
+# does on log-out) and expects a clean exit with code 0 within a few seconds.
+# Usage: window.sh path/to/CopyofMOBRA
+set -u
+exe="${1:?usage: window.sh path/to/CopyofMOBRA}"
+
+if [ -z "${DISPLAY:-}" ]; then
+  if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "no display and no xvfb-run: skipped"
+    exit 77
+  fi
+  exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
+fi
+
+unset SDL_VIDEODRIVER  # a test environment may ask for the dummy driver; this test wants the real one
+export SDL_AUDIODRIVER=dummy
+
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+cd "$(dirname "$exe")" || exit 1
+"$exe" >"$out" 2>&1 &
+pid=$!
+
+fail() {
+  echo "FAIL: $1"
+  echo "--- program output ---"
+  cat "$out"
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  exit 1
+}
+
+started=0
+for _ in $(seq 1 100); do
+  if grep -q "window open" "$out"; then
+    started=1
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$started" = 1 ] || fail "the window did not open within 10 s"
+
+sleep 1  # some frames
+kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+kill -TERM "$pid"
+for _ in $(seq 1 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end within 5 s of SIGTERM"
+wait "$pid"
+rc=$?
+[ "$rc" = 0 ] || fail "exit code $rc"
+echo "--- program output ---"
+cat "$out"
+echo "OK: window opened and closed cleanly"
