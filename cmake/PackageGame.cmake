@@ -1,7 +1,15 @@
-# Copies the packaged game beside the executable and writes its manifest, manifest/default.json:
-# one entry per file under assets/, its id being its path.
-# Usage: cmake -DGAME_DIR=... -DOUT_DIR=... -P PackageGame.cmake
-file(GLOB_RECURSE files RELATIVE "${GAME_DIR}" "${GAME_DIR}/assets/*")
+# Copies the packaged game beside the executable, with the shipped fonts, and writes its manifest,
+# manifest/default.json: one entry per file under assets/, its id being its path.
+# Usage: cmake -DGAME_DIR=... -DOUT_DIR=... -DFONTS="a.ttf|b.ttf" -P PackageGame.cmake
+string(REPLACE "|" ";" font_list "${FONTS}")
+foreach(font IN LISTS font_list)
+  file(COPY "${font}" DESTINATION "${OUT_DIR}/assets/fonts")
+endforeach()
+if(FONT_LICENSE AND EXISTS "${FONT_LICENSE}")
+  file(COPY_FILE "${FONT_LICENSE}" "${OUT_DIR}/assets/fonts/FONTS-LICENSE.txt" ONLY_IF_DIFFERENT)
+endif()
+
+file(GLOB_RECURSE files RELATIVE "${OUT_DIR}" "${OUT_DIR}/assets/*")
 list(SORT files)
 set(entries "")
 foreach(f IN LISTS files)
@@ -28,4 +36,3 @@ file(MAKE_DIRECTORY "${OUT_DIR}/manifest")
 file(WRITE "${OUT_DIR}/manifest/default.json.tmp" "{\"assets\":[\n  ${body}\n]}\n")
 file(COPY_FILE "${OUT_DIR}/manifest/default.json.tmp" "${OUT_DIR}/manifest/default.json" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT_DIR}/manifest/default.json.tmp")
-file(COPY "${GAME_DIR}/assets" DESTINATION "${OUT_DIR}")

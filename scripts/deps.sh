@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-mixer-dev
   libepoxy-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri libgles-dev
-  libcairo2-dev libfreetype-dev libpng-dev libjpeg-dev
+  libcairo2-dev libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core
   libchipmunk-dev
   libcurl4-openssl-dev
   nlohmann-json3-dev libpugixml-dev
