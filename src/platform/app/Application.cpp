@@ -8,11 +8,18 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/app/Gamepads.hpp"
 #include "platform/app/KeyCodes.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/media/Sound.hpp"
+#include "platform/media/SoundMixer.hpp"
+#include "platform/net/Network.hpp"
+#include "platform/render/GLContext.hpp"
+#include "platform/render/Renderer.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/tween/Tween.hpp"
 
 namespace platform::app {
 
@@ -33,12 +40,14 @@ std::string sdlError() {
 struct Application::Window {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
+  std::unique_ptr<render::WindowGL> context;  // the renderer's view of `gl`
   bool sdlStarted = false;
 
   Window() = default;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
   ~Window() {
+    context.reset();  // frees the renderer's GL objects while `gl` still exists
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
     if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -64,6 +73,7 @@ Application::Application(const ApplicationConfig& config) : headless_(config.hea
     windowHeight_ = drawableHeight_ = config.height;
   } else {
     openWindow(config);
+    Gamepads::startSystem();  // pads present now are listed without "connect"
   }
   stage_ = display::Stage::create(windowWidth_, windowHeight_);
   stage_->set_color(config.background);
@@ -74,12 +84,22 @@ Application::Application(const ApplicationConfig& config) : headless_(config.hea
     // The new window size follows as a window event.
     stage_->onDisplayStateChanged(state);
   };
+  // BitmapData.draw of display objects renders on the GPU (the window's context, or a headless one).
+  restoreBitmapDrawer_ = [previous = render::Renderer::installBitmapDrawer()]() mutable {
+    display::BitmapData::setDisplayObjectDrawer(std::move(previous));
+  };
+  // Sounds named by a web address come through our transfers.
+  media::Sound::setRemoteLoader(&net::fetchBytes);
   currentApp = this;
 }
 
 Application::~Application() {
   TimerQueue::instance().reset();
+  tween::Tween::reset();
   if (stage_) stage_->displayStateHandler = nullptr;
+  if (restoreBitmapDrawer_) restoreBitmapDrawer_();
+  Gamepads::stopSystem();
+  media::Sound::setRemoteLoader(nullptr);
   window_.reset();
   if (headless_) Clock::setManual(previousManualClock_);
   if (currentApp == this) currentApp = nullptr;
@@ -138,6 +158,8 @@ void Application::openWindow(const ApplicationConfig& config) {
   if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + lastError);
 
   SDL_GL_MakeCurrent(window_->window, window_->gl);
+  window_->context = std::make_unique<render::WindowGL>(window_->window, window_->gl);
+  window_->context->makeCurrent();
   if (SDL_GL_SetSwapInterval(0) != 0) TRACE("vertical sync could not be switched off: " + sdlError());
 
   int display = SDL_GetWindowDisplayIndex(window_->window);
@@ -236,6 +258,9 @@ void Application::runFrame() {
   }
   if (window_) pollEvents();
   TimerQueue::instance().runDue();
+  media::SoundMixer::pump();  // sound loads and finished playbacks, reported on this thread
+  net::pump();                // finished and progressing transfers, reported on this thread
+  tween::Tween::update(Clock::now());
   stage_->onEnterFrame();
   render();
   stage_->onExitFrame();
@@ -261,9 +286,18 @@ void Application::render() {
     if (renderFrame) renderFrame(*this);
     return;
   }
+  bool drawn = false;
   if (renderFrame) {
     renderFrame(*this);
-  } else {
+    drawn = true;
+  } else if (window_->context && window_->context->makeCurrent()) {
+    render::Renderer& renderer = window_->context->renderer();
+    if (renderer.ready()) {
+      renderer.renderStage(*stage_, drawableWidth_, drawableHeight_);
+      drawn = true;
+    }
+  }
+  if (!drawn) {
     const std::uint32_t rgb = stage_->get_color();
     glViewport(0, 0, drawableWidth_, drawableHeight_);
     glClearColor(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
@@ -315,6 +349,13 @@ void Application::handleEvent(const SDL_Event& event) {
                     (sym.mod & KMOD_SHIFT) != 0, (sym.mod & KMOD_ALT) != 0);
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      Gamepads::instance()->handleEvent(event);
+      break;
     case SDL_TEXTINPUT:
       stage_->onTextInput(event.text.text);
       break;

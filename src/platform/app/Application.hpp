@@ -25,8 +25,8 @@ struct ApplicationConfig {
 };
 
 // The one application of the process: its window (or none, headless), its stage and its main loop.
-// Each frame: window events, next-frame calls, timers and delayed calls, "enterFrame", drawing,
-// "exitFrame", then a wait for the next frame at the stage's frame rate (no vertical sync; a late
+// Each frame: window events, next-frame calls, timers and delayed calls, finished sounds and
+// transfers, tweens, "enterFrame", drawing, "exitFrame", then a wait for the next frame at the stage's frame rate (no vertical sync; a late
 // frame is not made up).
 class Application {
  public:
@@ -76,9 +76,10 @@ class Application {
   bool isResizable() const { return resizable_; }
   void setResizable(bool resizable);
 
-  // Draws the display list, between "enterFrame" and "exitFrame". With a window its OpenGL context
-  // is current and the frame is presented afterwards; when unset, the window is cleared to the stage
-  // colour. Headless, it is called all the same (a renderer brings its own off-screen context).
+  // Replaces the drawing of the display list, between "enterFrame" and "exitFrame". With a window
+  // its OpenGL context is current and the frame is presented afterwards; when unset, the renderer
+  // draws the stage into the window. Headless, it is called all the same and nothing is drawn when it
+  // is unset (tests render through their own headless context).
   std::function<void(Application&)> renderFrame;
 
  private:
@@ -109,6 +110,7 @@ class Application {
   double mouseX_ = 0;  // last pointer position, where wheel events happen
   double mouseY_ = 0;
   double nextFrameAt_ = 0;
+  std::function<void()> restoreBitmapDrawer_;  // gives back BitmapData.draw's previous drawer
 };
 
 }  // namespace platform::app

@@ -8,7 +8,11 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/display/BitmapData.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/media/Sound.hpp"
+#include "platform/media/SoundFuture.hpp"
+#include "platform/media/SoundMixer.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::assets {
@@ -31,6 +35,7 @@ struct Library {
   std::string root;
   std::vector<std::string> order;
   std::map<std::string, Entry, std::less<>> entries;
+  std::map<std::string, std::shared_ptr<display::BitmapData>, std::less<>> bitmaps;
 };
 
 Library& library() {
@@ -160,6 +165,7 @@ bool Assets::init(const std::string& rootDir) {
   lib.root = root;
   lib.order = std::move(order);
   lib.entries = std::move(entries);
+  lib.bitmaps.clear();
   lib.initialized = true;
   return read;
 }
@@ -177,6 +183,7 @@ void Assets::reset() {
   lib.root.clear();
   lib.order.clear();
   lib.entries.clear();
+  lib.bitmaps.clear();
 }
 
 std::string Assets::rootDir() {
@@ -212,6 +219,29 @@ std::optional<system::Bytes> Assets::getBytes(std::string_view id) {
   return system::Bytes(text->begin(), text->end());
 }
 
+std::shared_ptr<display::BitmapData> Assets::getBitmapData(std::string_view id, bool useCache) {
+  auto& lib = library();
+  if (useCache) {
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    auto it = lib.bitmaps.find(id);
+    if (it != lib.bitmaps.end()) return it->second;
+  }
+  auto bytes = getBytes(id);
+  if (!bytes) return nullptr;
+  auto bitmap = display::BitmapData::fromBytes(*bytes);
+  if (!bitmap) {
+    TRACE("[WARN] Assets: " + std::string(id) + " is not a PNG or JPEG image");
+    return nullptr;
+  }
+  if (useCache) {
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    // Another caller may have decoded it meanwhile; keep the first so everyone shares one object.
+    auto [it, inserted] = lib.bitmaps.try_emplace(std::string(id), bitmap);
+    return it->second;
+  }
+  return bitmap;
+}
+
 std::optional<std::string> Assets::getPath(std::string_view id) {
   auto file = locate(id, false);
   if (!file) return std::nullopt;
@@ -225,6 +255,33 @@ std::vector<std::string> Assets::list(std::optional<AssetType> type) {
   for (const auto& id : lib.order)
     if (typeMatches(lib.entries.at(id).type, type)) out.push_back(id);
   return out;
+}
+
+std::shared_ptr<media::Sound> Assets::getSound(std::string_view id) {
+  if (!exists(id, AssetType::SOUND)) {
+    TRACE("[WARN] Assets: there is no sound asset with id \"" + std::string(id) + "\"");
+    return nullptr;
+  }
+  auto bytes = getBytes(id);
+  if (!bytes) return nullptr;
+  auto sound = std::make_shared<media::Sound>();
+  if (!sound->loadCompressedDataFromByteArray(*bytes)) {
+    TRACE("[WARN] Assets: the sound asset \"" + std::string(id) + "\" cannot be decoded");
+    return nullptr;
+  }
+  return sound;
+}
+
+std::shared_ptr<media::SoundFuture> Assets::loadMusic(std::string_view id) {
+  auto future = std::make_shared<media::SoundFuture>();
+  auto sound = getSound(id);
+  media::SoundMixer::deliverLater([future, sound, name = std::string(id)] {
+    if (sound)
+      future->complete(sound);
+    else
+      future->fail("cannot load the music asset \"" + name + "\"");
+  });
+  return future;
 }
 
 }  // namespace platform::assets

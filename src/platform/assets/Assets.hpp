@@ -1,12 +1,21 @@
 #pragma once
 // The packaged asset library: files beside the executable, listed in manifest/default.json as
 // {"assets":[{"id":"assets/config/config.txt","path":"assets/config/config.txt","type":"TEXT"}, ...]}.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/system/Bytes.hpp"
+
+namespace platform::display {
+class BitmapData;
+}
+namespace platform::media {
+class Sound;
+class SoundFuture;
+}
 
 namespace platform::assets {
 
@@ -32,6 +41,15 @@ class Assets {
   // Content read from disk on every call; none (traced) for an unknown id or an unreadable file.
   static std::optional<std::string> getText(std::string_view id);
   static std::optional<system::Bytes> getBytes(std::string_view id);
+  // The asset's image (PNG or JPEG), decoded once and then shared: every call with useCache gives
+  // the same object. Null (traced) for an unknown id or bytes that are not an image.
+  static std::shared_ptr<display::BitmapData> getBitmapData(std::string_view id, bool useCache = true);
+  // The asset's sound (SOUND or MUSIC), read and decoded whole at once. Null (traced) for an unknown id
+  // or data that is not a sound.
+  static std::shared_ptr<media::Sound> getSound(std::string_view id);
+  // The same for music, settled on a later frame (SoundMixer::pump): the future completes with the sound
+  // or fails with the reason.
+  static std::shared_ptr<media::SoundFuture> loadMusic(std::string_view id);
   // The file's full path; none for an unknown id.
   static std::optional<std::string> getPath(std::string_view id);
   // Ids in manifest order, optionally of one type (matched as in exists).

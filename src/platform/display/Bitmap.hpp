@@ -23,6 +23,7 @@ class Bitmap : public DisplayObject {
   void set_pixelSnapping(PixelSnapping p) { pixelSnapping_ = p; }
   bool get_smoothing() const { return smoothing_; }
   void set_smoothing(bool s);
+  void render(render::RenderSession& session) const override;
 
  protected:
   bool ownBounds(geom::Rectangle& out, bool withStroke) const override;

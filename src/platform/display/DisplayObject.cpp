@@ -60,17 +60,6 @@ double normaliseDegrees(double d) {
   return d;
 }
 
-void includeRect(const geom::Rectangle& r, geom::Rectangle& acc, bool& any) {
-  if (!any) {
-    acc = r;
-    any = true;
-    return;
-  }
-  double l = std::min(acc.x, r.x), t = std::min(acc.y, r.y);
-  double rt = std::max(acc.get_right(), r.get_right()), b = std::max(acc.get_bottom(), r.get_bottom());
-  acc = {l, t, rt - l, b - t};
-}
-
 }  // namespace
 
 DisplayObject::DisplayObject() = default;
@@ -91,7 +80,12 @@ void DisplayObject::setRenderDirty() {
   for (auto p = get_parent(); p && !p->renderDirty_; p = p->get_parent()) p->renderDirty_ = true;
 }
 
-void DisplayObject::invalidate() { setRenderDirty(); }
+void DisplayObject::invalidate() {
+  ++contentVersion_;
+  setRenderDirty();
+}
+
+void DisplayObject::render(render::RenderSession&) const {}
 
 void DisplayObject::set_x(double v) {
   if (matrix_.tx == v) return;
@@ -329,11 +323,11 @@ bool DisplayObject::hitTestOwnPointer(const geom::Point& global) const {
 void DisplayObject::collectBounds(const geom::Matrix& toTarget, geom::Rectangle& acc, bool& any,
                                   bool withStroke) const {
   if (scrollRect_) {
-    includeRect(toTarget.transformRect(*scrollRect_), acc, any);
+    geom::includeRect(toTarget.transformRect(*scrollRect_), acc, any);
     return;
   }
   geom::Rectangle own;
-  if (ownBounds(own, withStroke)) includeRect(toTarget.transformRect(own), acc, any);
+  if (ownBounds(own, withStroke)) geom::includeRect(toTarget.transformRect(own), acc, any);
 }
 
 geom::Rectangle DisplayObject::getBounds(const DisplayObject* targetSpace) const {

@@ -12,6 +12,10 @@
 #include "platform/geom/Rectangle.hpp"
 #include "platform/geom/Transform.hpp"
 
+namespace platform::render {
+class RenderSession;
+}
+
 namespace platform::display {
 
 class BitmapFilter;
@@ -119,10 +123,21 @@ class DisplayObject : public events::EventDispatcher {
   double get_mouseY() const;
 
   // --- rendering state ---
-  // Marks the object for redraw and tells its ancestors.
+  // Marks the object for redraw and tells its ancestors. Objects whose drawing changes without a
+  // property change (text, tiles) call it, so that cached pictures of them are made again.
   virtual void invalidate();
+  // Counts invalidate() calls.
+  std::uint64_t get_contentVersion() const { return contentVersion_; }
   bool isRenderDirty() const { return renderDirty_; }
-  void clearRenderDirty() { renderDirty_ = false; }
+  // The renderer clears it once the object is drawn (drawing does not change the object).
+  void clearRenderDirty() const { renderDirty_ = false; }
+  // Draws the object's own content and children with the state the session set for it
+  // (session.matrix(), session.style()); transform, clips, filters and alpha are the session's job.
+  virtual void render(render::RenderSession& session) const;
+  // The renderer's cache of this object (cacheAsBitmap), so that no map keyed by object is needed.
+  std::shared_ptr<void>& renderCache() const { return renderCache_; }
+  // Some object uses this one as its mask (masks are not drawn as content).
+  bool isUsedAsMask() const { return maskUsers_ > 0; }
 
   // Broadcast events ("enterFrame", "exitFrame", "activate", "deactivate") reach the object whether
   // or not it is on a stage; registering a listener for one puts the object on its broadcast list.
@@ -180,7 +195,9 @@ class DisplayObject : public events::EventDispatcher {
   std::vector<std::shared_ptr<BitmapFilter>> filters_;
   bool cacheAsBitmap_ = false;
   std::optional<std::uint32_t> opaqueBackground_;
-  bool renderDirty_ = true;
+  mutable std::shared_ptr<void> renderCache_;
+  mutable bool renderDirty_ = true;
+  std::uint64_t contentVersion_ = 0;
   int maskUsers_ = 0;  // how many objects use this one as their mask
   bool beingRemoved_ = false;  // its parent's removeChild is sending the removal events
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/display/Stage.hpp"
+#include "platform/render/RenderSession.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::display {
@@ -211,6 +212,12 @@ void DisplayObjectContainer::swapChildrenAt(int a, int b) {
   if (a == b) return;
   std::swap(children_[static_cast<std::size_t>(a)], children_[static_cast<std::size_t>(b)]);
   setRenderDirty();
+}
+
+void DisplayObjectContainer::render(render::RenderSession& session) const {
+  // A copy: a child's drawing must not be disturbed by a list that changes meanwhile.
+  const auto children = children_;
+  for (const auto& c : children) session.renderChild(*c);
 }
 
 bool DisplayObjectContainer::contains(const std::shared_ptr<DisplayObject>& child) const {

@@ -57,6 +57,8 @@ class DisplayObjectContainer : public InteractiveObject {
   std::shared_ptr<DisplayObject> removeChildQuiet(const std::shared_ptr<DisplayObject>& child);
 
   void setStageReference(const std::shared_ptr<Stage>& stage) override;
+  // Draws the children bottom to top.
+  void render(render::RenderSession& session) const override;
   void collectBounds(const geom::Matrix& toTarget, geom::Rectangle& acc, bool& any, bool withStroke) const override;
   bool hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) override;
   bool hitTestShape(const geom::Point& global, bool checkVisible) const override;

@@ -119,6 +119,8 @@ class Graphics {
   // Changes whenever the commands change.
   std::uint64_t get_version() const { return version_; }
   bool isEmpty() const { return commands_.empty(); }
+  // The renderer's cached rasterisation of these commands; dies with the Graphics.
+  std::shared_ptr<void>& rendererSlot() const { return rendererSlot_; }
 
   // Bounds of what is drawn in local space; false when nothing is.
   bool getBounds(geom::Rectangle& out, bool withStroke = true) const;
@@ -134,6 +136,7 @@ class Graphics {
   std::uint64_t version_ = 0;
   mutable std::unique_ptr<Geometry> geometry_;
   mutable std::uint64_t geometryVersion_ = ~std::uint64_t{0};
+  mutable std::shared_ptr<void> rendererSlot_;
 };
 
 }  // namespace platform::display

@@ -1,9 +1,13 @@
 #include "platform/display/Shape.hpp"
 
+#include "platform/render/RenderSession.hpp"
+
 namespace platform::display {
 
 Shape::Shape() : graphics_(std::make_unique<Graphics>()) {}
 Shape::~Shape() = default;
+
+void Shape::render(render::RenderSession& session) const { session.drawGraphics(*graphics_); }
 
 bool Shape::ownBounds(geom::Rectangle& out, bool withStroke) const { return graphics_->getBounds(out, withStroke); }
 

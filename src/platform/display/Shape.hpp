@@ -14,6 +14,7 @@ class Shape : public DisplayObject {
   ~Shape() override;
 
   Graphics& get_graphics() const { return *graphics_; }
+  void render(render::RenderSession& session) const override;
 
  protected:
   bool ownBounds(geom::Rectangle& out, bool withStroke) const override;

@@ -1,11 +1,17 @@
 #include "platform/display/Sprite.hpp"
 
 #include "platform/display/Stage.hpp"
+#include "platform/render/RenderSession.hpp"
 
 namespace platform::display {
 
 Sprite::Sprite() : graphics_(std::make_unique<Graphics>()) {}
 Sprite::~Sprite() = default;
+
+void Sprite::render(render::RenderSession& session) const {
+  session.drawGraphics(*graphics_);
+  DisplayObjectContainer::render(session);
+}
 
 bool Sprite::ownBounds(geom::Rectangle& out, bool withStroke) const { return graphics_->getBounds(out, withStroke); }
 

@@ -14,6 +14,8 @@ class Sprite : public DisplayObjectContainer {
   ~Sprite() override;
 
   Graphics& get_graphics() const { return *graphics_; }
+  // Its drawing under its children.
+  void render(render::RenderSession& session) const override;
   bool get_buttonMode() const { return buttonMode_; }
   void set_buttonMode(bool v) { buttonMode_ = v; }
   bool get_useHandCursor() const { return useHandCursor_; }

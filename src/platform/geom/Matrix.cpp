@@ -44,7 +44,8 @@ Matrix& Matrix::invert() {
 
 void Matrix::createBox(double scaleX, double scaleY, double rotation, double tx_, double ty_) {
   double cs = std::cos(rotation), sn = std::sin(rotation);
-  setTo(scaleX * cs, scaleX * sn, -scaleY * sn, scaleY * cs, tx_, ty_);
+  // Rotate, then scale: the scales apply along the stage axes.
+  setTo(scaleX * cs, scaleY * sn, -scaleX * sn, scaleY * cs, tx_, ty_);
 }
 
 void Matrix::createGradientBox(double width, double height, double rotation, double tx_, double ty_) {

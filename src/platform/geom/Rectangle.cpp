@@ -41,4 +41,15 @@ void Rectangle::inflate(double dx, double dy) {
   height += 2 * dy;
 }
 
+void includeRect(const Rectangle& r, Rectangle& acc, bool& any) {
+  if (!any) {
+    acc = r;
+    any = true;
+    return;
+  }
+  double l = std::min(acc.x, r.x), t = std::min(acc.y, r.y);
+  double rt = std::max(acc.get_right(), r.get_right()), b = std::max(acc.get_bottom(), r.get_bottom());
+  acc = {l, t, rt - l, b - t};
+}
+
 }  // namespace platform::geom

@@ -47,4 +47,8 @@ struct Rectangle {
   Rectangle clone() const { return *this; }
 };
 
+// Grows `acc` to hold `r`. Unlike union_, a rectangle of zero size (a point, a line) still counts;
+// `any` tells whether `acc` holds anything yet.
+void includeRect(const Rectangle& r, Rectangle& acc, bool& any);
+
 }  // namespace platform::geom

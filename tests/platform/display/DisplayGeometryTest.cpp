@@ -49,8 +49,10 @@ TEST(DisplayGeometry, TransformPropertiesAndMatrixAgree) {
   EXPECT_DOUBLE_EQ(s->get_rotation(), 180);
 
   // Through the Transform view: writes land on the object, scale and rotation follow.
-  Matrix n;
-  n.createBox(3, 4, M_PI / 4, 5, 6);
+  Matrix n;  // scale, then rotate, then move: a display object's own order
+  n.scale(3, 4);
+  n.rotate(M_PI / 4);
+  n.translate(5, 6);
   s->get_transform().set_matrix(n);
   EXPECT_NEAR(s->get_scaleX(), 3, 1e-9);
   EXPECT_NEAR(s->get_scaleY(), 4, 1e-9);

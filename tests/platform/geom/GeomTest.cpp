@@ -106,6 +106,12 @@ TEST(GeomMatrix, InvertAndBoxes) {
   expectPoint(g.transformPoint(Point(-819.2, -819.2)), 10, 20);
   expectPoint(g.transformPoint(Point(819.2, 819.2)), 210, 120);
 
+  // A turned gradient box still spans the box: the scales follow the stage axes after the turn.
+  Matrix turned;
+  turned.createGradientBox(10, 100, M_PI / 2, 0, 0);
+  expectPoint(turned.transformPoint(Point(-819.2, 0)), 5, 0);
+  expectPoint(turned.transformPoint(Point(819.2, 0)), 5, 100);
+
   Matrix rot;
   rot.createBox(1, 1, M_PI / 2);
   Rectangle r = rot.transformRect(Rectangle(0, 0, 10, 20));

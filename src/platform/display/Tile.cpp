@@ -1,0 +1,302 @@
+#include "platform/display/Tile.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/TileContainer.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/display/Tileset.hpp"
+
+namespace platform::display {
+
+namespace {
+
+// Exact values at the right angles, so turned tiles stay on whole pixels.
+void cosSin(double degrees, double& cs, double& sn) {
+  if (!std::isfinite(degrees)) {
+    cs = 1;
+    sn = 0;
+    return;
+  }
+  double r = std::fmod(degrees, 360.0);
+  if (r < 0) r += 360.0;
+  if (r == 0) { cs = 1; sn = 0; return; }
+  if (r == 90) { cs = 0; sn = 1; return; }
+  if (r == 180) { cs = -1; sn = 0; return; }
+  if (r == 270) { cs = 0; sn = -1; return; }
+  double rad = degrees * M_PI / 180.0;
+  cs = std::cos(rad);
+  sn = std::sin(rad);
+}
+
+}  // namespace
+
+Tile::Tile(int id, double x, double y, double scaleX, double scaleY, double rotation, double originX, double originY)
+    : id_(id), originX_(originX), originY_(originY), scaleX_(scaleX), scaleY_(scaleY), rotation_(rotation) {
+  matrix_.tx = x;
+  matrix_.ty = y;
+  updateMatrix();
+}
+
+Tile::~Tile() = default;
+
+void Tile::changed() const {
+  if (Tilemap* map = owningTilemap()) map->tilesChanged();
+}
+
+void Tile::invalidate() { changed(); }
+
+Tilemap* Tile::owningTilemap() const {
+  const Tile* t = this;
+  while (t->parentRaw_) t = t->parentRaw_;
+  return t->isContainer() ? static_cast<const TileContainer*>(t)->tilemap_ : nullptr;
+}
+
+void Tile::updateMatrix() {
+  double cs, sn;
+  cosSin(rotation_, cs, sn);
+  matrix_.a = scaleX_ * cs;
+  matrix_.b = scaleX_ * sn;
+  matrix_.c = -scaleY_ * sn;
+  matrix_.d = scaleY_ * cs;
+}
+
+void Tile::set_id(int v) {
+  if (id_ == v) return;
+  id_ = v;
+  changed();
+}
+
+void Tile::set_rect(const std::optional<geom::Rectangle>& r) {
+  rect_ = r;
+  changed();
+}
+
+void Tile::set_tileset(const std::shared_ptr<Tileset>& ts) {
+  if (tileset_ == ts) return;
+  tileset_ = ts;
+  changed();
+}
+
+void Tile::set_x(double v) {
+  if (matrix_.tx == v) return;
+  matrix_.tx = v;
+  changed();
+}
+
+void Tile::set_y(double v) {
+  if (matrix_.ty == v) return;
+  matrix_.ty = v;
+  changed();
+}
+
+void Tile::set_originX(double v) {
+  if (originX_ == v) return;
+  originX_ = v;
+  changed();
+}
+
+void Tile::set_originY(double v) {
+  if (originY_ == v) return;
+  originY_ = v;
+  changed();
+}
+
+void Tile::set_scaleX(double v) {
+  if (scaleX_ == v) return;
+  scaleX_ = v;
+  updateMatrix();
+  changed();
+}
+
+void Tile::set_scaleY(double v) {
+  if (scaleY_ == v) return;
+  scaleY_ = v;
+  updateMatrix();
+  changed();
+}
+
+void Tile::set_rotation(double degrees) {
+  if (rotation_ == degrees) return;
+  rotation_ = degrees;
+  updateMatrix();
+  changed();
+}
+
+void Tile::set_alpha(double v) {
+  if (std::isnan(v)) v = 1;
+  v = std::clamp(v, 0.0, 1.0);
+  if (alpha_ == v) return;
+  alpha_ = v;
+  changed();
+}
+
+void Tile::set_visible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  changed();
+}
+
+void Tile::set_colorTransform(const std::optional<geom::ColorTransform>& ct) {
+  colorTransform_ = ct;
+  changed();
+}
+
+void Tile::set_blendMode(std::optional<BlendMode> m) {
+  if (blendMode_ == m) return;
+  blendMode_ = m;
+  changed();
+}
+
+void Tile::set_shader(const std::shared_ptr<Shader>& s) {
+  if (shader_ == s) return;
+  shader_ = s;
+  changed();
+}
+
+void Tile::set_matrix(const geom::Matrix& m) {
+  double sx = std::sqrt(m.a * m.a + m.b * m.b);
+  double sy = std::sqrt(m.c * m.c + m.d * m.d);
+  double degrees;
+  if (m.determinant() < 0) {
+    // A mirror: keep it on the axis that was mirrored before, so scaleX -1 reads back as -1.
+    if (scaleX_ < 0) {
+      scaleX_ = -sx;
+      scaleY_ = sy;
+      degrees = std::atan2(-m.b, -m.a) * 180.0 / M_PI;
+    } else {
+      scaleX_ = sx;
+      scaleY_ = -sy;
+      degrees = std::atan2(m.b, m.a) * 180.0 / M_PI;
+    }
+  } else {
+    scaleX_ = sx;
+    scaleY_ = sy;
+    degrees = std::atan2(m.b, m.a) * 180.0 / M_PI;
+  }
+  rotation_ = std::isfinite(degrees) ? degrees : 0;
+  // The given matrix is kept exactly (a skew has no properties to show it, but still draws).
+  matrix_ = m;
+  changed();
+}
+
+geom::Matrix Tile::localTransform() const {
+  geom::Matrix m = matrix_;
+  m.tx -= m.a * originX_ + m.c * originY_;
+  m.ty -= m.b * originX_ + m.d * originY_;
+  return m;
+}
+
+geom::Matrix Tile::concatenatedTransform() const {
+  geom::Matrix m = localTransform();
+  for (const Tile* p = parentRaw_; p; p = p->parentRaw_) m.concat(p->localTransform());
+  return m;
+}
+
+const Tileset* Tile::tilesetAbove() const {
+  const Tile* top = this;
+  for (const Tile* p = parentRaw_; p; p = p->parentRaw_) {
+    if (p->tileset_) return p->tileset_.get();
+    top = p;
+  }
+  if (top->isContainer())
+    if (const Tilemap* map = static_cast<const TileContainer*>(top)->tilemap_) return map->get_tileset().get();
+  return nullptr;
+}
+
+std::shared_ptr<Tileset> Tile::effectiveTileset() const {
+  if (tileset_) return tileset_;
+  const Tile* top = this;
+  for (const Tile* p = parentRaw_; p; p = p->parentRaw_) {
+    if (p->tileset_) return p->tileset_;
+    top = p;
+  }
+  if (top->isContainer())
+    if (const Tilemap* map = static_cast<const TileContainer*>(top)->tilemap_) return map->get_tileset();
+  return nullptr;
+}
+
+bool Tile::sourceRect(const Tileset* tileset, geom::Rectangle& out) const {
+  if (rect_) {
+    out = *rect_;
+    return true;
+  }
+  if (!tileset || id_ < 0 || id_ >= tileset->get_numRects()) return false;
+  out = tileset->rects()[static_cast<std::size_t>(id_)];
+  return true;
+}
+
+void Tile::collectBounds(const geom::Matrix& toTarget, const Tileset* inherited, geom::Rectangle& acc,
+                         bool& any) const {
+  const Tileset* ts = tileset_ ? tileset_.get() : inherited;
+  geom::Rectangle src;
+  if (!sourceRect(ts, src)) return;
+  geom::includeRect(toTarget.transformRect({0, 0, src.width, src.height}), acc, any);
+}
+
+geom::Rectangle Tile::getBounds(const Tile* target) const {
+  geom::Matrix m = concatenatedTransform();
+  if (target) m.concat(target->concatenatedTransform().inverted());
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(m, tilesetAbove(), r, any);
+  if (!any) return {m.tx, m.ty, 0, 0};
+  return r;
+}
+
+double Tile::get_width() const {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(localTransform(), tilesetAbove(), r, any);
+  return any ? r.width : 0;
+}
+
+double Tile::get_height() const {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(localTransform(), tilesetAbove(), r, any);
+  return any ? r.height : 0;
+}
+
+void Tile::set_width(double v) {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(geom::Matrix(), tilesetAbove(), r, any);
+  if (!any || r.width <= 0 || !std::isfinite(v)) return;
+  set_scaleX(v / r.width * (scaleX_ < 0 ? -1 : 1));
+}
+
+void Tile::set_height(double v) {
+  geom::Rectangle r;
+  bool any = false;
+  collectBounds(geom::Matrix(), tilesetAbove(), r, any);
+  if (!any || r.height <= 0 || !std::isfinite(v)) return;
+  set_scaleY(v / r.height * (scaleY_ < 0 ? -1 : 1));
+}
+
+void Tile::copyPropertiesTo(Tile& o) const {
+  o.id_ = id_;
+  o.rect_ = rect_;
+  o.tileset_ = tileset_;
+  o.matrix_ = matrix_;
+  o.originX_ = originX_;
+  o.originY_ = originY_;
+  o.scaleX_ = scaleX_;
+  o.scaleY_ = scaleY_;
+  o.rotation_ = rotation_;
+  o.alpha_ = alpha_;
+  o.visible_ = visible_;
+  o.colorTransform_ = colorTransform_;
+  o.blendMode_ = blendMode_;
+  o.shader_ = shader_;
+  o.data_ = data_;
+}
+
+std::shared_ptr<Tile> Tile::clone() const {
+  auto t = std::make_shared<Tile>();
+  copyPropertiesTo(*t);
+  return t;
+}
+
+}  // namespace platform::display

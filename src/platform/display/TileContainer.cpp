@@ -1,0 +1,147 @@
+#include "platform/display/TileContainer.hpp"
+
+#include <algorithm>
+
+#include "platform/display/Tilemap.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace platform::display {
+
+TileContainer::TileContainer(double x, double y, double scaleX, double scaleY, double rotation, double originX,
+                             double originY)
+    : Tile(-1, x, y, scaleX, scaleY, rotation, originX, originY) {}
+
+TileContainer::~TileContainer() {
+  for (auto& t : tiles_) {
+    t->parentRaw_ = nullptr;
+    t->parent_.reset();
+  }
+}
+
+void TileContainer::detach(Tile& tile) {
+  auto it = std::find_if(tiles_.begin(), tiles_.end(), [&](const auto& t) { return t.get() == &tile; });
+  if (it == tiles_.end()) return;
+  tile.parentRaw_ = nullptr;
+  tile.parent_.reset();
+  tiles_.erase(it);
+}
+
+std::shared_ptr<Tile> TileContainer::addTile(const std::shared_ptr<Tile>& tile) {
+  return addTileAt(tile, get_numTiles());  // clamped to the top, also for a tile already here
+}
+
+std::shared_ptr<Tile> TileContainer::addTileAt(const std::shared_ptr<Tile>& tile, int index) {
+  if (!tile) return nullptr;
+  for (const Tile* p = this; p; p = p->parentRaw_) {
+    if (p == tile.get()) {
+      TRACE("addTileAt: a tile container cannot hold itself or a container it is in");
+      return nullptr;
+    }
+  }
+  if (tile->isContainer() && static_cast<const TileContainer&>(*tile).tilemap_) {
+    TRACE("addTileAt: the top container of a tilemap cannot be put in another container");
+    return nullptr;
+  }
+  if (tile->parentRaw_ == this) {
+    auto it = std::find(tiles_.begin(), tiles_.end(), tile);
+    tiles_.erase(it);
+  } else if (TileContainer* old = tile->parentRaw_) {
+    // Keep the tile alive while it moves: the old container may hold the last reference.
+    std::shared_ptr<Tile> keep = tile;
+    old->detach(*tile);
+    old->changed();
+  }
+  index = std::clamp(index, 0, get_numTiles());
+  tiles_.insert(tiles_.begin() + index, tile);
+  tile->parentRaw_ = this;
+  tile->parent_ = std::static_pointer_cast<TileContainer>(weak_from_this().lock());
+  changed();
+  return tile;
+}
+
+std::vector<std::shared_ptr<Tile>> TileContainer::addTiles(const std::vector<std::shared_ptr<Tile>>& tiles) {
+  for (const auto& t : tiles) addTile(t);
+  return tiles;
+}
+
+std::shared_ptr<Tile> TileContainer::removeTile(const std::shared_ptr<Tile>& tile) {
+  if (!tile || tile->parentRaw_ != this) return tile;
+  detach(*tile);
+  changed();
+  return tile;
+}
+
+std::shared_ptr<Tile> TileContainer::removeTileAt(int index) {
+  if (index < 0 || index >= get_numTiles()) return nullptr;
+  std::shared_ptr<Tile> tile = tiles_[static_cast<std::size_t>(index)];
+  return removeTile(tile);
+}
+
+void TileContainer::removeTiles(int beginIndex, int endIndex) {
+  beginIndex = std::max(beginIndex, 0);
+  endIndex = std::min(endIndex, get_numTiles() - 1);
+  if (beginIndex > endIndex) return;
+  auto first = tiles_.begin() + beginIndex, last = tiles_.begin() + endIndex + 1;
+  for (auto it = first; it != last; ++it) {
+    (*it)->parentRaw_ = nullptr;
+    (*it)->parent_.reset();
+  }
+  tiles_.erase(first, last);
+  changed();
+}
+
+std::shared_ptr<Tile> TileContainer::getTileAt(int index) const {
+  if (index < 0 || index >= get_numTiles()) return nullptr;
+  return tiles_[static_cast<std::size_t>(index)];
+}
+
+int TileContainer::getTileIndex(const std::shared_ptr<Tile>& tile) const {
+  if (!tile || tile->parentRaw_ != this) return -1;
+  auto it = std::find(tiles_.begin(), tiles_.end(), tile);
+  return it == tiles_.end() ? -1 : static_cast<int>(it - tiles_.begin());
+}
+
+void TileContainer::setTileIndex(const std::shared_ptr<Tile>& tile, int index) {
+  int from = getTileIndex(tile);
+  if (from < 0) return;
+  index = std::clamp(index, 0, get_numTiles() - 1);
+  if (from == index) return;
+  tiles_.erase(tiles_.begin() + from);
+  tiles_.insert(tiles_.begin() + index, tile);
+  changed();
+}
+
+void TileContainer::swapTiles(const std::shared_ptr<Tile>& a, const std::shared_ptr<Tile>& b) {
+  swapTilesAt(getTileIndex(a), getTileIndex(b));
+}
+
+void TileContainer::swapTilesAt(int a, int b) {
+  if (a < 0 || b < 0 || a >= get_numTiles() || b >= get_numTiles() || a == b) return;
+  std::swap(tiles_[static_cast<std::size_t>(a)], tiles_[static_cast<std::size_t>(b)]);
+  changed();
+}
+
+bool TileContainer::contains(const std::shared_ptr<Tile>& tile) const {
+  for (const Tile* t = tile.get(); t; t = t->parentRaw_)
+    if (t == this) return true;
+  return false;
+}
+
+std::shared_ptr<Tile> TileContainer::clone() const {
+  auto c = std::make_shared<TileContainer>();
+  copyPropertiesTo(*c);
+  for (const auto& t : tiles_) c->addTile(t->clone());
+  return c;
+}
+
+void TileContainer::collectBounds(const geom::Matrix& toTarget, const Tileset* inherited, geom::Rectangle& acc,
+                                  bool& any) const {
+  const Tileset* ts = get_tileset() ? get_tileset().get() : inherited;
+  for (const auto& t : tiles_) {
+    geom::Matrix m = t->localTransform();
+    m.concat(toTarget);
+    t->collectBounds(m, ts, acc, any);
+  }
+}
+
+}  // namespace platform::display

@@ -1,0 +1,185 @@
+#include "platform/physics/GeomPoly.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/physics/Engine.hpp"
+#include "platform/physics/PhysicsError.hpp"
+
+namespace platform::physics {
+
+namespace {
+
+constexpr std::size_t kMaxDecompositionVertices = 2000;
+constexpr double kDecompositionTolerance = 1e-4;  // pixels of concavity left inside a piece
+
+double signedArea(const std::vector<Vec2>& v) {
+  double sum = 0;
+  for (std::size_t i = 0, n = v.size(); i < n; ++i) sum += v[i].cross(v[(i + 1) % n]);
+  return sum / 2;
+}
+
+void checkFinite(const std::vector<Vec2>& v) {
+  for (Vec2 p : v) {
+    if (std::isnan(p.x) || std::isnan(p.y)) throw PhysicsError("Error: GeomPoly vertices cannot be NaN");
+    if (!(std::abs(p.x) <= detail::kMaxCoordinate && std::abs(p.y) <= detail::kMaxCoordinate))
+      throw PhysicsError("Error: GeomPoly vertices must be finite");
+  }
+}
+
+// Chipmunk's polylines are a header followed by the points, allocated with malloc and freed by the library.
+struct PolylineDeleter {
+  void operator()(cpPolyline* line) const { cpPolylineFree(line); }
+};
+struct PolylineSetDeleter {
+  void operator()(cpPolylineSet* set) const { cpPolylineSetFree(set, cpTrue); }
+};
+using PolylinePtr = std::unique_ptr<cpPolyline, PolylineDeleter>;
+
+PolylinePtr closedLine(const std::vector<Vec2>& v) {
+  int count = static_cast<int>(v.size()) + 1;
+  auto* line = static_cast<cpPolyline*>(std::calloc(1, sizeof(cpPolyline) + sizeof(cpVect) * static_cast<std::size_t>(count)));
+  if (!line) throw std::bad_alloc();
+  line->count = count;
+  line->capacity = count;
+  for (std::size_t i = 0; i < v.size(); ++i) line->verts[i] = detail::toCp(v[i]);
+  line->verts[count - 1] = line->verts[0];
+  return PolylinePtr(line);
+}
+
+std::vector<Vec2> fromLine(const cpPolyline* line) {
+  std::vector<Vec2> out;
+  out.reserve(static_cast<std::size_t>(line->count));
+  for (int i = 0; i < line->count; ++i) out.push_back(detail::fromCp(line->verts[i]));
+  if (out.size() > 1 && out.front() == out.back()) out.pop_back();
+  return out;
+}
+
+// Drops repeated vertices and vertices on the straight line between their neighbours.
+std::vector<Vec2> cleaned(std::vector<Vec2> v) {
+  bool changed = true;
+  while (changed && v.size() >= 3) {
+    changed = false;
+    for (std::size_t i = 0; i < v.size() && v.size() >= 3; ++i) {
+      Vec2 prev = v[(i + v.size() - 1) % v.size()];
+      Vec2 next = v[(i + 1) % v.size()];
+      Vec2 a = v[i] - prev, b = next - v[i];
+      double scale = std::max(1.0, a.get_lengthSq() + b.get_lengthSq());
+      if (v[i] == prev || std::abs(a.cross(b)) <= 1e-9 * scale) {
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+        break;
+      }
+    }
+  }
+  return v;
+}
+
+int orientation(Vec2 a, Vec2 b, Vec2 c) {
+  double v = (b - a).cross(c - a);
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+bool onSegment(Vec2 a, Vec2 b, Vec2 p) {
+  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
+}
+
+bool segmentsTouch(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  int o1 = orientation(a, b, c), o2 = orientation(a, b, d), o3 = orientation(c, d, a), o4 = orientation(c, d, b);
+  if (o1 != o2 && o3 != o4) return true;
+  return (o1 == 0 && onSegment(a, b, c)) || (o2 == 0 && onSegment(a, b, d)) || (o3 == 0 && onSegment(c, d, a)) ||
+         (o4 == 0 && onSegment(c, d, b));
+}
+
+}  // namespace
+
+GeomPoly::GeomPoly(std::vector<Vec2> vertices) : verts_(std::move(vertices)) {
+  if (verts_.size() > 1 && verts_.front() == verts_.back()) verts_.pop_back();
+}
+
+double GeomPoly::area() const { return std::abs(signedArea(verts_)); }
+
+bool GeomPoly::isClockwise() const { return signedArea(verts_) > 0; }
+
+bool GeomPoly::isDegenerate() const { return verts_.size() < 3 || !(area() > 1e-12); }
+
+bool GeomPoly::isConvex() const {
+  if (isDegenerate() || !isSimple()) return false;
+  int sign = 0;
+  for (std::size_t i = 0, n = verts_.size(); i < n; ++i) {
+    int o = orientation(verts_[i], verts_[(i + 1) % n], verts_[(i + 2) % n]);
+    if (o == 0) continue;
+    if (sign == 0) sign = o;
+    else if (o != sign) return false;
+  }
+  return true;
+}
+
+bool GeomPoly::isSimple() const {
+  std::size_t n = verts_.size();
+  if (n < 3) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    Vec2 a = verts_[i], b = verts_[(i + 1) % n];
+    if (a == b) return false;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      Vec2 c = verts_[j], d = verts_[(j + 1) % n];
+      bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+      if (adjacent) {
+        // Neighbours share one vertex; they must not fold back over each other.
+        Vec2 shared = j == i + 1 ? b : a;
+        Vec2 p = j == i + 1 ? a : b;
+        Vec2 q = j == i + 1 ? d : c;
+        if (orientation(p, shared, q) == 0 && (q - shared).dot(p - shared) > 0) return false;
+        continue;
+      }
+      if (segmentsTouch(a, b, c, d)) return false;
+    }
+  }
+  return true;
+}
+
+bool GeomPoly::contains(Vec2 point) const {
+  bool in = false;
+  for (std::size_t i = 0, n = verts_.size(), j = n - 1; i < n; j = i++) {
+    Vec2 a = verts_[i], b = verts_[j];
+    if ((a.y > point.y) != (b.y > point.y) && point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x) in = !in;
+  }
+  return in;
+}
+
+GeomPoly GeomPoly::simplify(double epsilon) const {
+  if (std::isnan(epsilon) || epsilon < 0 || !std::isfinite(epsilon))
+    throw PhysicsError("Error: GeomPoly::simplify epsilon must be finite and not negative");
+  checkFinite(verts_);
+  if (verts_.size() < 3) return *this;
+  PolylinePtr line = closedLine(verts_);
+  PolylinePtr simple(cpPolylineSimplifyCurves(line.get(), epsilon));
+  return GeomPoly(fromLine(simple.get()));
+}
+
+std::vector<GeomPoly> GeomPoly::convexDecomposition(bool) const {
+  checkFinite(verts_);
+  if (verts_.size() > kMaxDecompositionVertices)
+    throw PhysicsError("Error: GeomPoly::convexDecomposition takes at most 2000 vertices");
+  std::vector<Vec2> v = cleaned(verts_);
+  GeomPoly input(v);
+  if (input.isDegenerate()) throw PhysicsError("Error: Cannot decompose a degenerate polygon");
+  if (!input.isSimple()) throw PhysicsError("Error: Cannot decompose a self-intersecting polygon");
+  bool clockwise = input.isClockwise();
+  if (!clockwise) std::reverse(v.begin(), v.end());  // the engine wants its positive winding
+
+  PolylinePtr line = closedLine(v);
+  std::unique_ptr<cpPolylineSet, PolylineSetDeleter> set(cpPolylineConvexDecomposition(line.get(), kDecompositionTolerance));
+  std::vector<GeomPoly> pieces;
+  for (int i = 0; i < set->count; ++i) {
+    std::vector<Vec2> piece = cleaned(fromLine(set->lines[i]));
+    if (piece.size() < 3 || !(std::abs(signedArea(piece)) > 1e-9)) continue;
+    if ((signedArea(piece) > 0) != clockwise) std::reverse(piece.begin(), piece.end());
+    pieces.emplace_back(std::move(piece));
+  }
+  return pieces;
+}
+
+}  // namespace platform::physics

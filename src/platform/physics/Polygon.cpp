@@ -1,0 +1,139 @@
+#include "platform/physics/Polygon.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "platform/physics/Body.hpp"
+#include "platform/physics/Engine.hpp"
+#include "platform/physics/GeomPoly.hpp"
+#include "platform/physics/PhysicsError.hpp"
+
+namespace platform::physics {
+
+namespace {
+
+struct Hull {
+  std::vector<cpVect> verts;
+  double area = 0;
+  Vec2 centroid;
+  double unitInertia = 0;
+};
+
+Hull hullOf(const std::vector<Vec2>& verts) {
+  if (verts.size() < 3) throw PhysicsError("Error: Polygon must have at least 3 vertices");
+  Hull h;
+  h.verts.reserve(verts.size());
+  for (Vec2 v : verts) {
+    if (std::isnan(v.x) || std::isnan(v.y)) throw PhysicsError("Error: Vec2 components cannot be NaN");
+    if (!(std::abs(v.x) <= detail::kMaxCoordinate && std::abs(v.y) <= detail::kMaxCoordinate))
+      throw PhysicsError("Error: Vec2 components must be finite");
+    h.verts.push_back(detail::toCp(v));
+  }
+  int n = cpConvexHull(static_cast<int>(h.verts.size()), h.verts.data(), h.verts.data(), nullptr, 0.0);
+  h.verts.resize(static_cast<std::size_t>(n));
+  h.area = n >= 3 ? cpAreaForPoly(n, h.verts.data(), 0.0) : 0.0;
+  if (n < 3 || !(h.area > 1e-12)) throw PhysicsError("Error: Polygon is degenerate");
+  h.centroid = detail::fromCp(cpCentroidForPoly(n, h.verts.data()));
+  h.unitInertia = cpMomentForPoly(1.0, n, h.verts.data(), cpvneg(detail::toCp(h.centroid)), 0.0);
+  return h;
+}
+
+cpShape* makePolygon(const std::vector<Vec2>& verts) {
+  Hull h = hullOf(verts);
+  return cpPolyShapeNewRaw(nullptr, static_cast<int>(h.verts.size()), h.verts.data(), 0.0);
+}
+
+void checkFactor(double f) {
+  if (std::isnan(f)) throw PhysicsError("Error: Shape scale cannot be NaN");
+  if (f == 0 || !std::isfinite(f)) throw PhysicsError("Error: Shape scale must be finite and non-zero");
+}
+
+}  // namespace
+
+Polygon::Polygon(std::vector<Vec2> localVerts, const std::shared_ptr<Material>& material,
+                 const std::shared_ptr<InteractionFilter>& filter)
+    : Shape(ShapeType::POLYGON, makePolygon(localVerts), material, filter), verts_(std::move(localVerts)) {
+  Hull h = hullOf(verts_);
+  geometryChanged(h.area, h.centroid, h.unitInertia);
+}
+
+Polygon::Polygon(const GeomPoly& poly, const std::shared_ptr<Material>& material,
+                 const std::shared_ptr<InteractionFilter>& filter)
+    : Polygon(poly.get_vertices(), material, filter) {}
+
+std::vector<Vec2> Polygon::rect(double x, double y, double width, double height) {
+  return {{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}};
+}
+
+std::vector<Vec2> Polygon::box(double width, double height) { return rect(-width / 2, -height / 2, width, height); }
+
+std::vector<Vec2> Polygon::regular(double xRadius, double yRadius, int edgeCount, double angleOffset) {
+  if (edgeCount < 3 || edgeCount > 4096) throw PhysicsError("Error: Polygon::regular needs 3 to 4096 edges");
+  std::vector<Vec2> out;
+  out.reserve(static_cast<std::size_t>(edgeCount));
+  for (int i = 0; i < edgeCount; ++i) {
+    double a = angleOffset + 2 * std::numbers::pi * i / edgeCount;
+    out.push_back({xRadius * std::cos(a), yRadius * std::sin(a)});
+  }
+  return out;
+}
+
+std::vector<Vec2> Polygon::get_worldVerts() const {
+  auto body = get_body();
+  if (!body) return verts_;
+  std::vector<Vec2> out;
+  out.reserve(verts_.size());
+  for (Vec2 v : verts_) out.push_back(body->localPointToWorld(v));
+  return out;
+}
+
+void Polygon::set_localCOM(Vec2 value) {
+  if (!value.isFinite()) throw PhysicsError("Error: Vec2 components cannot be NaN");
+  translate(value - get_localCOM());
+}
+
+void Polygon::translate(Vec2 displacement) {
+  if (std::isnan(displacement.x) || std::isnan(displacement.y))
+    throw PhysicsError("Error: Vec2 components cannot be NaN");
+  checkUnlocked("Shape geometry");
+  std::vector<Vec2> next = verts_;
+  for (Vec2& v : next) v += displacement;
+  hullOf(next);  // refuses results that leave the finite range before anything changes
+  verts_ = std::move(next);
+  apply();
+}
+
+void Polygon::rotate(double angle) {
+  if (!std::isfinite(angle)) throw PhysicsError("Error: Shape rotation angle cannot be NaN");
+  checkUnlocked("Shape geometry");
+  for (Vec2& v : verts_) v = v.rotated(angle);
+  apply();
+}
+
+void Polygon::scale(double sx, double sy) {
+  checkFactor(sx);
+  checkFactor(sy);
+  checkUnlocked("Shape geometry");
+  std::vector<Vec2> next = verts_;
+  for (Vec2& v : next) v = {v.x * sx, v.y * sy};
+  hullOf(next);
+  verts_ = std::move(next);
+  apply();
+}
+
+std::string Polygon::toString() const {
+  std::ostringstream out;
+  out << "Polygon#" << get_id() << " [";
+  for (std::size_t i = 0; i < verts_.size(); ++i) out << (i ? " " : "") << "(" << verts_[i].x << "," << verts_[i].y << ")";
+  out << "]";
+  return out.str();
+}
+
+void Polygon::apply() {
+  Hull h = hullOf(verts_);
+  cpPolyShapeSetVertsRaw(engine(), static_cast<int>(h.verts.size()), h.verts.data());
+  geometryChanged(h.area, h.centroid, h.unitInertia);
+}
+
+}  // namespace platform::physics

@@ -1,0 +1,137 @@
+#include "platform/physics/Shape.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/Engine.hpp"
+#include "platform/physics/PhysicsError.hpp"
+
+namespace platform::physics {
+
+namespace {
+
+template <class T>
+void unregisterFrom(std::vector<Shape*>& users, T* shape) {
+  users.erase(std::remove(users.begin(), users.end(), shape), users.end());
+}
+
+}  // namespace
+
+Shape::Shape(ShapeType type, cpShape* engineShape, const std::shared_ptr<Material>& material,
+             const std::shared_ptr<InteractionFilter>& filter)
+    : type_(type),
+      id_(detail::nextId()),
+      cp_(engineShape),
+      material_(material ? material : std::make_shared<Material>()),
+      filter_(filter ? filter : std::make_shared<InteractionFilter>()) {
+  cpShapeSetUserData(cp_, this);
+  material_->users_.push_back(this);
+  filter_->users_.push_back(this);
+  materialChanged(false);
+}
+
+Shape::~Shape() {
+  unregisterFrom(material_->users_, this);
+  unregisterFrom(filter_->users_, this);
+  cpShapeFree(cp_);
+}
+
+std::shared_ptr<Body> Shape::get_body() const { return body_ ? body_->shared_from_this() : nullptr; }
+
+void Shape::set_body(const std::shared_ptr<Body>& body) {
+  if (body.get() == body_) return;
+  if (body) {
+    body->addShape(shared_from_this());
+  } else {
+    body_->removeShape(shared_from_this());
+  }
+}
+
+void Shape::set_material(const std::shared_ptr<Material>& material) {
+  if (!material) throw PhysicsError("Error: Shape::material cannot be null");
+  if (material == material_) return;
+  checkUnlocked("Shape::material");
+  bool massChanged = material->get_density() != material_->get_density();
+  unregisterFrom(material_->users_, this);
+  material_ = material;
+  material_->users_.push_back(this);
+  materialChanged(massChanged);
+}
+
+void Shape::set_filter(const std::shared_ptr<InteractionFilter>& filter) {
+  if (!filter) throw PhysicsError("Error: Shape::filter cannot be null");
+  if (filter == filter_) return;
+  checkUnlocked("Shape::filter");
+  unregisterFrom(filter_->users_, this);
+  filter_ = filter;
+  filter_->users_.push_back(this);
+  filterChanged();
+}
+
+bool Shape::set_sensorEnabled(bool value) {
+  if (value != sensor_) {
+    checkUnlocked("Shape::sensorEnabled");
+    sensor_ = value;
+    cpShapeSetSensor(cp_, sensor_ || fluid_);
+    filterChanged();
+  }
+  return sensor_;
+}
+
+bool Shape::set_fluidEnabled(bool value) {
+  if (value != fluid_) {
+    checkUnlocked("Shape::fluidEnabled");
+    fluid_ = value;
+    cpShapeSetSensor(cp_, sensor_ || fluid_);
+    filterChanged();
+  }
+  return fluid_;
+}
+
+Vec2 Shape::get_worldCOM() const { return body_ ? body_->localPointToWorld(localCOM_) : localCOM_; }
+
+AABB Shape::get_bounds() const {
+  cpBB bb = body_ ? cpShapeCacheBB(cp_) : cpShapeUpdate(cp_, cpTransformIdentity);
+  return {bb.l, bb.b, bb.r - bb.l, bb.t - bb.b};
+}
+
+bool Shape::contains(Vec2 point) const {
+  if (!point.isFinite()) return false;
+  get_bounds();  // refreshes the engine's cached world geometry
+  cpPointQueryInfo info;
+  return cpShapePointQuery(cp_, detail::toCp(point), &info) < 0;
+}
+
+std::string Shape::toString() const { return "Shape#" + std::to_string(id_); }
+
+void Shape::geometryChanged(double area, Vec2 centroid, double unitInertia) {
+  area_ = area;
+  localCOM_ = centroid;
+  unitInertia_ = unitInertia;
+  if (body_) body_->shapeGeometryChanged(*this);
+}
+
+void Shape::checkUnlocked(const char* what) const {
+  if (body_) body_->checkUnlocked(what);
+}
+
+void Shape::materialChanged(bool massChanged) {
+  ++detail::materialEpoch;  // contacts recompute their mixed values
+  frictionRoot_ = std::sqrt(material_->get_dynamicFriction());
+  elasticity_ = material_->get_elasticity();
+  cpShapeSetFriction(cp_, frictionRoot_);
+  cpShapeSetElasticity(cp_, material_->get_elasticity());
+  if (massChanged && body_) body_->updateMass();
+}
+
+void Shape::filterChanged() {
+  // Contacts are judged when they begin, so a shape in a space starts its contacts afresh.
+  if (body_ && body_->space_) {
+    body_->checkUnlocked("Shape::filter");
+    cpSpace* space = body_->space_->world_->cp;
+    cpSpaceRemoveShape(space, cp_);
+    cpSpaceAddShape(space, cp_);
+  }
+}
+
+}  // namespace platform::physics

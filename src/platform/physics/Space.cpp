@@ -1,0 +1,254 @@
+#include "platform/physics/Space.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/Engine.hpp"
+#include "platform/physics/PhysicsError.hpp"
+
+namespace platform::physics {
+
+using detail::fromCp;
+using detail::toCp;
+
+namespace {
+
+constexpr double kFarRay = 1.0e9;  // longest segment handed to the engine for an unbounded ray
+
+void checkPoint(Vec2 p, const char* what) {
+  if (std::isnan(p.x) || std::isnan(p.y)) throw PhysicsError(std::string("Error: ") + what + " cannot be NaN");
+  if (!(std::abs(p.x) <= detail::kMaxCoordinate && std::abs(p.y) <= detail::kMaxCoordinate))
+    throw PhysicsError(std::string("Error: ") + what + " must be finite");
+}
+
+bool passes(const InteractionFilter* filter, const Shape& shape) {
+  return !filter || filter->shouldCollide(*shape.get_filter());
+}
+
+struct RayContext {
+  const InteractionFilter* filter;
+  RayResultList* out;
+  double length;
+  bool inner;
+  cpVect a, b, dir;
+};
+
+// The engine reports a shape that holds the ray's start as a hit at distance 0; such a shape is skipped, or with
+// inner casts reported where the ray leaves it.
+void collectRay(cpShape* shape, cpVect, cpVect normal, cpFloat alpha, void* data) {
+  auto& ctx = *static_cast<RayContext*>(data);
+  Shape* s = static_cast<Shape*>(cpShapeGetUserData(shape));
+  if (!passes(ctx.filter, *s)) return;
+  cpPointQueryInfo point;
+  if (cpShapePointQuery(shape, ctx.a, &point) < 0) {
+    cpSegmentQueryInfo exit;
+    if (ctx.inner && cpShapePointQuery(shape, ctx.b, &point) >= 0 && cpShapeSegmentQuery(shape, ctx.b, ctx.a, 0.0, &exit))
+      ctx.out->push_back({s->shared_from_this(), (1.0 - exit.alpha) * ctx.length, fromCp(exit.normal), true});
+    return;
+  }
+  if (alpha <= 0) {
+    // Starting on the surface: a hit only when the ray goes in.
+    if (cpShapePointQuery(shape, cpvadd(ctx.a, cpvmult(ctx.dir, 1e-6)), &point) >= 0) return;
+  }
+  ctx.out->push_back({s->shared_from_this(), alpha * ctx.length, fromCp(normal), false});
+}
+
+void collectShape(cpShape* shape, void* data) { static_cast<std::vector<cpShape*>*>(data)->push_back(shape); }
+
+}  // namespace
+
+Space::Space(Vec2 gravity) : world_(std::make_unique<detail::World>(*this)), listeners_(*this) {
+  set_gravity(gravity);
+}
+
+Space::~Space() {
+  world_->clearAll();
+  for (auto& l : listeners_.listeners_) l->space_ = nullptr;
+}
+
+Vec2 Space::get_gravity() const { return fromCp(cpSpaceGetGravity(world_->cp)); }
+
+Vec2 Space::set_gravity(Vec2 value) {
+  checkPoint(value, "Space::gravity");
+  cpSpaceSetGravity(world_->cp, toCp(value));
+  // Bodies resting under the old gravity must feel the new one.
+  for (auto& b : bodies_)
+    if (b->isDynamic()) cpBodyActivate(b->cp_);
+  return value;
+}
+
+double Space::get_worldLinearDrag() const { return world_->linearDrag; }
+
+double Space::set_worldLinearDrag(double value) {
+  if (std::isnan(value)) throw PhysicsError("Error: Space::worldLinearDrag cannot be NaN");
+  if (!(value >= 0) || !std::isfinite(value)) throw PhysicsError("Error: Space::worldLinearDrag must be finite and not negative");
+  return world_->linearDrag = value;
+}
+
+double Space::get_worldAngularDrag() const { return world_->angularDrag; }
+
+double Space::set_worldAngularDrag(double value) {
+  if (std::isnan(value)) throw PhysicsError("Error: Space::worldAngularDrag cannot be NaN");
+  if (!(value >= 0) || !std::isfinite(value)) throw PhysicsError("Error: Space::worldAngularDrag must be finite and not negative");
+  return world_->angularDrag = value;
+}
+
+void Space::step(double deltaTime, int velocityIterations, int /*positionIterations*/) {
+  world_->step(deltaTime, velocityIterations);
+}
+
+std::uint64_t Space::get_timeStamp() const { return world_->timeStamp; }
+double Space::get_elapsedTime() const { return world_->elapsed; }
+bool Space::isStepping() const { return world_->stepping; }
+
+void Space::clear() {
+  if (world_->locked()) throw PhysicsError("Error: Space::clear cannot be called during a space step");
+  world_->clearAll();
+}
+
+std::optional<RayResult> Space::rayCast(const Ray& ray, bool inner, const InteractionFilter* filter) {
+  RayResultList hits;
+  rayMultiCast(ray, inner, filter, hits);
+  if (hits.empty()) return std::nullopt;
+  return std::move(hits.front());
+}
+
+RayResultList Space::rayMultiCast(const Ray& ray, bool inner, const InteractionFilter* filter) {
+  RayResultList out;
+  rayMultiCast(ray, inner, filter, out);
+  return out;
+}
+
+RayResultList& Space::rayMultiCast(const Ray& ray, bool inner, const InteractionFilter* filter,
+                                   RayResultList& output) {
+  checkPoint(ray.origin, "Ray::origin");
+  if (std::isnan(ray.maxDistance)) throw PhysicsError("Error: maxDistance cannot be NaN");
+  Vec2 dir = ray.direction;
+  if (!dir.isFinite() || dir.get_lengthSq() == 0 || dir.normalised().get_lengthSq() == 0)
+    throw PhysicsError("Error: Ray::direction is degenerate");
+  if (world_->locked()) throw PhysicsError("Error: Space queries cannot run during a space step");
+  if (!(ray.maxDistance > 0)) return output;
+  dir = dir.normalised();
+  double length = std::min(ray.maxDistance, kFarRay);
+  cpVect a = toCp(ray.origin);
+  cpVect b = toCp(ray.origin + dir * length);
+  std::size_t first = output.size();
+  RayContext ctx{filter, &output, length, inner, a, b, toCp(dir)};
+  cpSpaceSegmentQuery(world_->cp, a, b, 0.0, CP_SHAPE_FILTER_ALL, collectRay, &ctx);
+  std::sort(output.begin() + static_cast<std::ptrdiff_t>(first), output.end(), [](const RayResult& x, const RayResult& y) {
+    if (x.distance != y.distance) return x.distance < y.distance;
+    return x.shape->get_id() < y.shape->get_id();
+  });
+  return output;
+}
+
+BodyList Space::bodiesInCircle(Vec2 position, double radius, bool containment, const InteractionFilter* filter) {
+  BodyList out;
+  bodiesInCircle(position, radius, containment, filter, out);
+  return out;
+}
+
+BodyList& Space::bodiesInCircle(Vec2 position, double radius, bool containment, const InteractionFilter* filter,
+                                BodyList& output) {
+  checkPoint(position, "bodiesInCircle position");
+  if (std::isnan(radius)) throw PhysicsError("Error: bodiesInCircle radius cannot be NaN");
+  if (!(radius >= 0) || radius > detail::kMaxCoordinate) throw PhysicsError("Error: bodiesInCircle radius must be finite and not negative");
+  auto& w = *world_;
+  if (w.locked()) throw PhysicsError("Error: Space queries cannot run during a space step");
+  cpVect centre = toCp(position);
+  auto& candidates = w.scratchShapes;
+  candidates.clear();
+  cpSpaceBBQuery(w.cp, cpBBNewForCircle(centre, radius), CP_SHAPE_FILTER_ALL, collectShape, &candidates);
+  std::uint64_t stamp = ++w.queryStamp;
+  auto& found = w.scratchBodies;
+  found.clear();
+
+  auto inside = [&](const Shape& s) {
+    const cpShape* shape = s.cp_;
+    if (s.isCircle()) {
+      cpVect c = cpBodyLocalToWorld(cpShapeGetBody(shape), cpCircleShapeGetOffset(shape));
+      return cpvdist(c, centre) + cpCircleShapeGetRadius(shape) <= radius;
+    }
+    for (int i = 0, n = cpPolyShapeGetCount(shape); i < n; ++i)
+      if (cpvdist(cpBodyLocalToWorld(cpShapeGetBody(shape), cpPolyShapeGetVert(shape, i)), centre) > radius) return false;
+    return true;
+  };
+
+  for (cpShape* shape : candidates) {
+    Shape* s = static_cast<Shape*>(cpShapeGetUserData(shape));
+    Body* body = s->body_;
+    if (body->queryStamp_ == stamp || !passes(filter, *s)) continue;
+    if (!containment) {
+      cpPointQueryInfo info;
+      if (cpShapePointQuery(shape, centre, &info) < radius) {
+        body->queryStamp_ = stamp;
+        found.push_back(body);
+      }
+      continue;
+    }
+    body->queryStamp_ = stamp;
+    bool all = true;
+    for (const auto& other : body->shapes_)
+      if (passes(filter, *other) && !inside(*other)) {
+        all = false;
+        break;
+      }
+    if (all) found.push_back(body);
+  }
+  std::sort(found.begin(), found.end(), [](Body* x, Body* y) { return x->spaceOrder_ < y->spaceOrder_; });
+  for (Body* b : found) output.push_back(b->shared_from_this());
+  return output;
+}
+
+BodyList Space::bodiesInAABB(const AABB& aabb, bool containment, bool strict, const InteractionFilter* filter) {
+  BodyList out;
+  bodiesInAABB(aabb, containment, strict, filter, out);
+  return out;
+}
+
+BodyList& Space::bodiesInAABB(const AABB& aabb, bool containment, bool strict, const InteractionFilter* filter,
+                              BodyList& output) {
+  checkPoint({aabb.x, aabb.y}, "AABB position");
+  checkPoint({aabb.width, aabb.height}, "AABB size");
+  auto& w = *world_;
+  if (w.locked()) throw PhysicsError("Error: Space queries cannot run during a space step");
+  if (aabb.width < 0 || aabb.height < 0) return output;
+  cpBB box = cpBBNew(aabb.x, aabb.y, aabb.x + aabb.width, aabb.y + aabb.height);
+  auto& candidates = w.scratchShapes;
+  candidates.clear();
+  cpSpaceBBQuery(w.cp, box, CP_SHAPE_FILTER_ALL, collectShape, &candidates);
+  if (strict && !containment) {
+    cpVect corners[4] = {cpv(box.l, box.b), cpv(box.r, box.b), cpv(box.r, box.t), cpv(box.l, box.t)};
+    cpPolyShapeSetVertsRaw(w.queryBox, 4, corners);
+    cpShapeUpdate(w.queryBox, cpTransformIdentity);
+  }
+  std::uint64_t stamp = ++w.queryStamp;
+  auto& found = w.scratchBodies;
+  found.clear();
+  for (cpShape* shape : candidates) {
+    Shape* s = static_cast<Shape*>(cpShapeGetUserData(shape));
+    Body* body = s->body_;
+    if (body->queryStamp_ == stamp || !passes(filter, *s)) continue;
+    if (!containment) {
+      bool hit = strict ? cpShapesCollide(shape, w.queryBox).count > 0 : cpBBIntersects(cpShapeGetBB(shape), box);
+      if (hit) {
+        body->queryStamp_ = stamp;
+        found.push_back(body);
+      }
+      continue;
+    }
+    body->queryStamp_ = stamp;
+    bool all = true;
+    for (const auto& other : body->shapes_)
+      if (passes(filter, *other) && !cpBBContainsBB(box, cpShapeCacheBB(other->cp_))) {
+        all = false;
+        break;
+      }
+    if (all) found.push_back(body);
+  }
+  std::sort(found.begin(), found.end(), [](Body* x, Body* y) { return x->spaceOrder_ < y->spaceOrder_; });
+  for (Body* b : found) output.push_back(b->shared_from_this());
+  return output;
+}
+
+}  // namespace platform::physics

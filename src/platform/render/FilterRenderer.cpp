@@ -1,0 +1,407 @@
+#include "platform/render/FilterRenderer.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/display/BlurFilter.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/DropShadowFilter.hpp"
+#include "platform/display/GlowFilter.hpp"
+#include "platform/display/Shader.hpp"
+#include "platform/display/ShaderFilter.hpp"
+#include "platform/render/ShaderProgram.hpp"
+
+namespace platform::render {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// Taps on each side of a box-blur pass (a blur of 255 needs 127).
+constexpr int kMaxTaps = 128;
+
+const char* kPassVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aTexCoord;
+uniform mat4 uProjection;
+out vec2 vUv;
+void main() {
+  vUv = aTexCoord;
+  gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+// One direction of a box blur over premultiplied colour: texel k weighs its overlap with the box
+// [-half, half], so fractional widths blur smoothly.
+const char* kBlurFragment = R"(#version 330 core
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform vec2 uStep;
+uniform int uTaps;
+uniform float uHalf;
+void main() {
+  vec4 sum = vec4(0.0);
+  float total = 0.0;
+  for (int k = -uTaps; k <= uTaps; ++k) {
+    float w = clamp(uHalf + 0.5 - abs(float(k)), 0.0, 1.0);
+    sum += texture(uSource, vUv + float(k) * uStep) * w;
+    total += w;
+  }
+  fragColor = total > 0.0 ? sum / total : vec4(0.0);
+}
+)";
+
+// Drop shadows and glows: the blurred alpha (unit 1), moved by uOffset, tinted, combined with the
+// object's image (unit 0).
+const char* kShadowFragment = R"(#version 330 core
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSource;
+uniform sampler2D uBlur;
+uniform vec2 uOffset;
+uniform vec3 uColor;
+uniform float uAlpha;
+uniform float uStrength;
+uniform int uInner;
+uniform int uKnockout;
+uniform int uHide;
+void main() {
+  vec4 src = texture(uSource, vUv);
+  float a = texture(uBlur, vUv - uOffset).a;
+  if (uInner != 0) {
+    float ia = clamp((1.0 - a) * uStrength, 0.0, 1.0) * uAlpha;
+    vec4 shadow = vec4(uColor * ia, ia) * src.a;
+    if (uKnockout != 0 || uHide != 0) {
+      fragColor = shadow;
+    } else {
+      fragColor = shadow + src * (1.0 - ia);
+    }
+  } else {
+    float sa = clamp(a * uStrength, 0.0, 1.0) * uAlpha;
+    vec4 shadow = vec4(uColor * sa, sa);
+    if (uKnockout != 0) {
+      fragColor = shadow * (1.0 - src.a);
+    } else if (uHide != 0) {
+      fragColor = shadow;
+    } else {
+      fragColor = src + shadow * (1.0 - src.a);
+    }
+  }
+}
+)";
+
+// The filter programs of one GL context (they live as long as the context).
+struct PassPrograms {
+  std::weak_ptr<ContextToken> token;
+  bool built = false;
+  unsigned blur = 0;
+  unsigned shadow = 0;
+  int blurProjection = -1, blurSource = -1, blurStep = -1, blurTaps = -1, blurHalf = -1;
+  int shProjection = -1, shSource = -1, shBlur = -1, shOffset = -1, shColor = -1, shAlpha = -1, shStrength = -1,
+      shInner = -1, shKnockout = -1, shHide = -1;
+
+  void build() {
+    built = true;
+    blur = ShaderProgram::compile(kPassVertex, kBlurFragment, "blur filter");
+    shadow = ShaderProgram::compile(kPassVertex, kShadowFragment, "shadow filter");
+    auto loc = [](unsigned p, const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
+    blurProjection = loc(blur, "uProjection");
+    blurSource = loc(blur, "uSource");
+    blurStep = loc(blur, "uStep");
+    blurTaps = loc(blur, "uTaps");
+    blurHalf = loc(blur, "uHalf");
+    shProjection = loc(shadow, "uProjection");
+    shSource = loc(shadow, "uSource");
+    shBlur = loc(shadow, "uBlur");
+    shOffset = loc(shadow, "uOffset");
+    shColor = loc(shadow, "uColor");
+    shAlpha = loc(shadow, "uAlpha");
+    shStrength = loc(shadow, "uStrength");
+    shInner = loc(shadow, "uInner");
+    shKnockout = loc(shadow, "uKnockout");
+    shHide = loc(shadow, "uHide");
+  }
+};
+
+std::shared_ptr<PassPrograms> passProgramsForCurrent() {
+  static std::vector<std::shared_ptr<PassPrograms>> list;
+  auto token = ShaderProgram::currentContext();
+  if (!token) return nullptr;
+  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& p) { return p->token.expired(); }), list.end());
+  for (auto& p : list) {
+    if (p->token.lock() == token) return p;
+  }
+  auto p = std::make_shared<PassPrograms>();
+  p->token = token;
+  p->build();
+  list.push_back(p);
+  return p;
+}
+
+VertexAttributes passAttributes() {
+  VertexAttributes a;
+  a.position = 0;
+  a.texCoord = 1;
+  return a;
+}
+
+class BlurPass : public CustomProgram {
+ public:
+  BlurPass(std::shared_ptr<PassPrograms> p, float stepU, float stepV, int taps, float half)
+      : p_(std::move(p)), stepU_(stepU), stepV_(stepV), taps_(taps), half_(half) {}
+  bool use(const ProgramInputs& in) override {
+    if (p_->blur == 0) return false;
+    glUseProgram(p_->blur);
+    glUniformMatrix4fv(p_->blurProjection, 1, GL_FALSE, in.projection);
+    glUniform1i(p_->blurSource, 0);
+    glUniform2f(p_->blurStep, stepU_, stepV_);
+    glUniform1i(p_->blurTaps, taps_);
+    glUniform1f(p_->blurHalf, half_);
+    return true;
+  }
+  VertexAttributes attributes() const override { return passAttributes(); }
+
+ private:
+  std::shared_ptr<PassPrograms> p_;
+  float stepU_, stepV_;
+  int taps_;
+  float half_;
+};
+
+struct ShadowParams {
+  float offsetU = 0, offsetV = 0;
+  float r = 0, g = 0, b = 0;
+  float alpha = 1;
+  float strength = 1;
+  bool inner = false, knockout = false, hide = false;
+};
+
+class ShadowPass : public CustomProgram {
+ public:
+  ShadowPass(std::shared_ptr<PassPrograms> p, TexturePtr blurred, const ShadowParams& s)
+      : p_(std::move(p)), blurred_(std::move(blurred)), s_(s) {}
+  bool use(const ProgramInputs& in) override {
+    if (p_->shadow == 0 || !blurred_ || !blurred_->valid()) return false;
+    glUseProgram(p_->shadow);
+    glUniformMatrix4fv(p_->shProjection, 1, GL_FALSE, in.projection);
+    glUniform1i(p_->shSource, 0);
+    glUniform1i(p_->shBlur, 1);
+    glUniform2f(p_->shOffset, s_.offsetU, s_.offsetV);
+    glUniform3f(p_->shColor, s_.r, s_.g, s_.b);
+    glUniform1f(p_->shAlpha, s_.alpha);
+    glUniform1f(p_->shStrength, s_.strength);
+    glUniform1i(p_->shInner, s_.inner ? 1 : 0);
+    glUniform1i(p_->shKnockout, s_.knockout ? 1 : 0);
+    glUniform1i(p_->shHide, s_.hide ? 1 : 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, blurred_->id());
+    // Linear: offsets fall between texels.
+    blurred_->applySampling(true, false);
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+  }
+  VertexAttributes attributes() const override { return passAttributes(); }
+
+ private:
+  std::shared_ptr<PassPrograms> p_;
+  TexturePtr blurred_;
+  ShadowParams s_;
+};
+
+// Taps on each side for a box `width` pixels wide (0 when it does not blur).
+int blurTaps(double width) {
+  const double half = width / 2;
+  if (half <= 0.5) return 0;
+  return std::min(kMaxTaps, int(std::ceil(half + 0.5)) - 1);
+}
+
+FilterRenderer::Margins blurMargins(double blurX, double blurY, int quality) {
+  FilterRenderer::Margins m;
+  m.left = m.right = blurTaps(blurX) * quality;
+  m.top = m.bottom = blurTaps(blurY) * quality;
+  return m;
+}
+
+geom::Matrix translation(double x, double y) { return geom::Matrix(1, 0, 0, 1, x, y); }
+
+// One pass of `program` over `source` into a new image of the same size.
+TexturePtr pass(RenderSession& session, const TexturePtr& source, const std::shared_ptr<CustomProgram>& program,
+                DrawStyle style = {}) {
+  style.program = program;
+  session.beginOffscreen(source->width(), source->height());
+  session.drawQuad(source, geom::Rectangle(0, 0, source->width(), source->height()), geom::Matrix(), style);
+  return session.endOffscreen();
+}
+
+TexturePtr blur(RenderSession& session, TexturePtr image, const std::shared_ptr<PassPrograms>& progs, double blurX,
+                double blurY, int quality) {
+  const int tx = blurTaps(blurX);
+  const int ty = blurTaps(blurY);
+  for (int q = 0; q < quality && image && image->valid(); ++q) {
+    if (tx > 0) {
+      image = pass(session, image,
+                   std::make_shared<BlurPass>(progs, 1.0f / float(image->width()), 0.0f, tx, float(blurX / 2)));
+    }
+    if (ty > 0 && image && image->valid()) {
+      image = pass(session, image,
+                   std::make_shared<BlurPass>(progs, 0.0f, 1.0f / float(image->height()), ty, float(blurY / 2)));
+    }
+  }
+  return image;
+}
+
+struct ShadowSpec {
+  double distance, angle;
+  std::uint32_t color;
+  double alpha, blurX, blurY, strength;
+  int quality;
+  bool inner, knockout, hide;
+};
+
+TexturePtr shadow(RenderSession& session, const TexturePtr& image, const std::shared_ptr<PassPrograms>& progs,
+                  const ShadowSpec& s) {
+  TexturePtr blurred = blur(session, image, progs, s.blurX, s.blurY, s.quality);
+  if (!blurred || !blurred->valid()) return image;
+  const double rad = s.angle * kPi / 180;
+  ShadowParams p;
+  p.offsetU = float(std::cos(rad) * s.distance / image->width());
+  p.offsetV = float(std::sin(rad) * s.distance / image->height());
+  p.r = float((s.color >> 16) & 0xFF) / 255.0f;
+  p.g = float((s.color >> 8) & 0xFF) / 255.0f;
+  p.b = float(s.color & 0xFF) / 255.0f;
+  p.alpha = float(s.alpha);
+  p.strength = float(s.strength);
+  p.inner = s.inner;
+  p.knockout = s.knockout;
+  p.hide = s.hide;
+  return pass(session, image, std::make_shared<ShadowPass>(progs, blurred, p));
+}
+
+bool isActive(const display::BitmapFilter& f) {
+  if (auto sf = dynamic_cast<const display::ShaderFilter*>(&f)) return sf->get_shader() != nullptr;
+  return dynamic_cast<const display::BlurFilter*>(&f) || dynamic_cast<const display::DropShadowFilter*>(&f) ||
+         dynamic_cast<const display::GlowFilter*>(&f);
+}
+
+}  // namespace
+
+void FilterRenderer::install() {
+  // Not once only: a handler put in place for a while (and taken away again) must not keep ours out.
+  if (!RenderSession::filterHandler()) {
+    static const auto instance = std::make_shared<FilterRenderer>();
+    RenderSession::setFilterHandler(instance);
+  }
+}
+
+FilterRenderer::Margins FilterRenderer::margins(const display::BitmapFilter& filter) {
+  if (auto f = dynamic_cast<const display::BlurFilter*>(&filter)) {
+    return blurMargins(f->get_blurX(), f->get_blurY(), f->get_quality());
+  }
+  if (auto f = dynamic_cast<const display::GlowFilter*>(&filter)) {
+    // Inner glows need the transparent border too: the blur must see the outside as empty.
+    return blurMargins(f->get_blurX(), f->get_blurY(), f->get_quality());
+  }
+  if (auto f = dynamic_cast<const display::DropShadowFilter*>(&filter)) {
+    Margins m = blurMargins(f->get_blurX(), f->get_blurY(), f->get_quality());
+    const double rad = f->get_angle() * kPi / 180;
+    const double dx = std::cos(rad) * f->get_distance();
+    const double dy = std::sin(rad) * f->get_distance();
+    // Both sides: the shadow shows beyond one edge, and reads the (empty) outside beyond the other.
+    const int mx = int(std::ceil(std::abs(dx))), my = int(std::ceil(std::abs(dy)));
+    m.left += mx;
+    m.right += mx;
+    m.top += my;
+    m.bottom += my;
+    return m;
+  }
+  if (auto f = dynamic_cast<const display::ShaderFilter*>(&filter)) {
+    return {f->get_leftExtension(), f->get_topExtension(), f->get_rightExtension(), f->get_bottomExtension()};
+  }
+  return {};
+}
+
+bool FilterRenderer::applyShader(RenderSession& session, const std::shared_ptr<display::Shader>& shader,
+                                 DrawStyle& style) {
+  auto program = ShaderProgram::forShader(session, shader);
+  if (!program) return false;
+  style.program = program;
+  return true;
+}
+
+void FilterRenderer::drawFiltered(RenderSession& session, const display::DisplayObject& object) {
+  std::vector<const display::BitmapFilter*> filters;
+  for (const auto& f : object.get_filters()) {
+    if (f && isActive(*f)) filters.push_back(f.get());
+  }
+  if (filters.empty()) {
+    session.renderContent(object, session.matrix(), session.style());
+    return;
+  }
+
+  // The drawn area in target pixels, widened by every filter's margins.
+  const geom::Rectangle local = object.getBounds(&object);
+  if (!(local.width > 0) || !(local.height > 0)) return;
+  const geom::Rectangle area = session.matrix().transformRect(local);
+  Margins total;
+  for (const auto* f : filters) {
+    Margins m = margins(*f);
+    total.left += m.left;
+    total.top += m.top;
+    total.right += m.right;
+    total.bottom += m.bottom;
+  }
+  // Content further outside the target than the margins reach cannot show.
+  const double reachX = double(total.left) + total.right;
+  const double reachY = double(total.top) + total.bottom;
+  double left = std::max(std::floor(area.x), -reachX) - total.left;
+  double top = std::max(std::floor(area.y), -reachY) - total.top;
+  double right = std::min(std::ceil(area.x + area.width), session.targetWidth() + reachX) + total.right;
+  double bottom = std::min(std::ceil(area.y + area.height), session.targetHeight() + reachY) + total.bottom;
+  if (!(right > left) || !(bottom > top)) return;
+  const int width = int(std::min(right - left, 16384.0));
+  const int height = int(std::min(bottom - top, 16384.0));
+
+  session.beginOffscreen(width, height);
+  session.renderContent(object, session.matrix() * translation(-left, -top));
+  TexturePtr image = session.endOffscreen();
+  if (!image || !image->valid()) return;
+
+  auto progs = passProgramsForCurrent();
+  if (!progs) return;
+  const geom::Matrix place = translation(left, top);
+  for (std::size_t i = 0; i < filters.size() && image && image->valid(); ++i) {
+    const bool last = i + 1 == filters.size();
+    const display::BitmapFilter* f = filters[i];
+    if (auto sf = dynamic_cast<const display::ShaderFilter*>(f)) {
+      DrawStyle style = last ? session.style() : DrawStyle{};
+      if (!applyShader(session, sf->get_shader(), style)) return;  // traced when it failed to build
+      if (auto source = sf->get_shader()->get_data().getInput(sf->get_shader()->sourceSamplerName())) {
+        style.smoothing = source->get_filter() == display::ShaderInputFilter::LINEAR;
+        style.repeat = source->get_wrap() != display::ShaderInputWrap::CLAMP;
+      }
+      if (last) {
+        session.drawQuad(image, geom::Rectangle(0, 0, image->width(), image->height()), place, style);
+        return;
+      }
+      image = pass(session, image, style.program, style);
+    } else if (auto bf = dynamic_cast<const display::BlurFilter*>(f)) {
+      image = blur(session, image, progs, bf->get_blurX(), bf->get_blurY(), bf->get_quality());
+    } else if (auto ds = dynamic_cast<const display::DropShadowFilter*>(f)) {
+      image = shadow(session, image, progs,
+                     {ds->get_distance(), ds->get_angle(), ds->get_color(), ds->get_alpha(), ds->get_blurX(),
+                      ds->get_blurY(), ds->get_strength(), ds->get_quality(), ds->get_inner(), ds->get_knockout(),
+                      ds->get_hideObject()});
+    } else if (auto gf = dynamic_cast<const display::GlowFilter*>(f)) {
+      image = shadow(session, image, progs,
+                     {0, 0, gf->get_color(), gf->get_alpha(), gf->get_blurX(), gf->get_blurY(), gf->get_strength(),
+                      gf->get_quality(), gf->get_inner(), gf->get_knockout(), false});
+    }
+  }
+  if (image && image->valid()) {
+    session.drawQuad(image, geom::Rectangle(0, 0, image->width(), image->height()), place, session.style());
+  }
+}
+
+}  // namespace platform::render

@@ -1,0 +1,941 @@
+#include "platform/render/RenderSession.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/render/GLContext.hpp"
+#include "platform/render/GraphicsRasterizer.hpp"
+#include "platform/render/RendererState.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace platform::render {
+
+using display::BlendMode;
+using geom::Matrix;
+using geom::Rectangle;
+
+DrawStyle DrawStyle::combined(const geom::ColorTransform& innerCt, double innerAlpha, BlendMode innerMode) const {
+  DrawStyle s = *this;
+  s.colorTransform.concat(innerCt);
+  s.alpha *= innerAlpha;
+  if (innerMode != BlendMode::NORMAL) s.blendMode = innerMode;
+  return s;
+}
+
+namespace {
+
+std::shared_ptr<FilterHandler>& handlerSlot() {
+  static std::shared_ptr<FilterHandler> handler;
+  return handler;
+}
+
+// Past this many vertices a batch is sent even when nothing changes.
+constexpr std::size_t kMaxBatchVertices = 1u << 18;
+
+struct IRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+IRect intersect(const IRect& a, const IRect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool axisAligned(const Matrix& m) {
+  constexpr double eps = 1e-9;
+  return (std::abs(m.b) < eps && std::abs(m.c) < eps) || (std::abs(m.a) < eps && std::abs(m.d) < eps);
+}
+
+bool finiteMatrix(const Matrix& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
+// A mask that is one filled rectangle (so a scissor can stand in for the stencil).
+bool plainRectangle(const display::DisplayObject& obj, Rectangle& out) {
+  const display::Graphics* g = nullptr;
+  if (auto* shape = dynamic_cast<const display::Shape*>(&obj)) {
+    g = &shape->get_graphics();
+  } else if (auto* sprite = dynamic_cast<const display::Sprite*>(&obj)) {
+    if (sprite->get_numChildren() > 0) return false;
+    g = &sprite->get_graphics();
+  } else if (auto* bitmap = dynamic_cast<const display::Bitmap*>(&obj)) {
+    const auto& bd = bitmap->get_bitmapData();
+    if (!bd || bd->get_transparent() || bd->get_width() <= 0) return false;
+    out = bd->get_rect();
+    return true;
+  }
+  if (!g) return false;
+  const auto& cmds = g->get_commands();
+  if (cmds.size() < 2 || cmds.size() > 3) return false;
+  auto* fill = std::get_if<display::gfx::BeginFill>(&cmds[0]);
+  auto* rect = std::get_if<display::gfx::DrawRect>(&cmds[1]);
+  if (!fill || !rect || fill->alpha <= 0) return false;
+  if (cmds.size() == 3 && !std::holds_alternative<display::gfx::EndFill>(cmds[2])) return false;
+  out = {rect->x, rect->y, rect->width, rect->height};
+  if (out.width < 0) { out.x += out.width; out.width = -out.width; }
+  if (out.height < 0) { out.y += out.height; out.height = -out.height; }
+  return true;
+}
+
+// Everything a cached picture of a subtree depends on, except the root's own placement and colour:
+// the descendants' properties, and contents that change without a property change (Graphics
+// commands, BitmapData pixels, invalidate() calls). Walking the subtree costs far less than drawing it.
+std::uint64_t contentSignature(const display::DisplayObject& root) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  auto mixd = [&mix](double d) { mix(std::bit_cast<std::uint64_t>(d)); };
+  std::function<void(const display::DisplayObject&)> walk = [&](const display::DisplayObject& o) {
+    mix(o.get_contentVersion());
+    if (&o != &root) {
+      const auto& m = o.get_matrix();
+      for (double d : {m.a, m.b, m.c, m.d, m.tx, m.ty, o.get_alpha()}) mixd(d);
+      const auto& ct = o.get_colorTransform();
+      for (double d : {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier, ct.redOffset,
+                       ct.greenOffset, ct.blueOffset, ct.alphaOffset})
+        mixd(d);
+      mix(o.get_visible() ? 1 : 2);
+      mix(static_cast<std::uint64_t>(o.get_blendMode()));
+      mix(reinterpret_cast<std::uintptr_t>(o.get_mask().get()));
+      mix(o.get_filters().size());
+      if (const auto& r = o.get_scrollRect()) {
+        for (double d : {r->x, r->y, r->width, r->height}) mixd(d);
+      }
+    }
+    if (const auto& bg = o.get_opaqueBackground()) mix(0x100000000ull | *bg);
+    if (auto* shape = dynamic_cast<const display::Shape*>(&o)) mix(shape->get_graphics().get_version());
+    if (auto* sprite = dynamic_cast<const display::Sprite*>(&o)) mix(sprite->get_graphics().get_version());
+    if (auto* bitmap = dynamic_cast<const display::Bitmap*>(&o)) {
+      const auto& bd = bitmap->get_bitmapData();
+      mix(reinterpret_cast<std::uintptr_t>(bd.get()));
+      if (bd) mix(bd->get_version());
+    }
+    if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&o))
+      for (const auto& child : c->children()) {
+        mix(reinterpret_cast<std::uintptr_t>(child.get()));
+        walk(*child);
+      }
+  };
+  walk(root);
+  return h;
+}
+
+// Scales in steps of a quarter octave, so a shape that grows smoothly is not rasterised every frame.
+double quantizeScale(double s) {
+  if (!(s > 0) || !std::isfinite(s)) return 0;
+  if (std::abs(s - 1) < 1e-6) return 1;
+  return std::exp2(std::ceil(std::log2(s) * 4 - 1e-6) / 4);
+}
+
+struct BitmapTextureSlot {
+  std::weak_ptr<ContextToken> context;
+  TexturePtr texture;
+  std::uint64_t version = 0;
+};
+
+struct GraphicsSlot {
+  std::weak_ptr<ContextToken> context;
+  TexturePtr texture;
+  std::uint64_t version = 0;
+  Matrix raster;  // the transform it was rasterised with
+  bool antialias = true;
+  std::optional<Rectangle> clip;
+  int offsetX = 0;
+  int offsetY = 0;
+  bool empty = false;
+};
+
+struct CacheSlot {
+  std::weak_ptr<ContextToken> context;
+  TexturePtr texture;
+  Rectangle bounds;
+  double scaleX = 1, scaleY = 1;
+  std::uint64_t signature = 0;
+};
+
+constexpr int kCachePadding = 1;
+
+}  // namespace
+
+// One level of the target stack.
+struct TargetLevel {
+  OffscreenTarget* target = nullptr;
+  int width = 0;
+  int height = 0;
+  std::vector<IRect> scissors;  // current scissor at the back
+  int stencilLevel = 0;
+  struct Clip {
+    bool stencil = false;
+    std::function<void()> redraw;  // draws the stencil shape again, to take it out
+  };
+  std::vector<Clip> clips;
+};
+
+struct BatchKey {
+  const Texture* texture = nullptr;
+  bool smoothing = false;
+  bool repeat = false;
+  BlendMode blendMode = BlendMode::NORMAL;
+  const CustomProgram* program = nullptr;
+  bool operator==(const BatchKey&) const = default;
+};
+
+struct RenderSession::Impl {
+  RendererState& gl;
+  Matrix matrix;
+  DrawStyle style;
+  RenderStats stats;
+  std::vector<TargetLevel> levels;
+
+  // The queued batch.
+  BatchKey key;
+  TexturePtr batchTexture;
+  std::shared_ptr<CustomProgram> batchProgram;
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  bool batchHasColorTransform = false;
+
+  // Drawing into the stencil: 0 = off, +1 = adding a clip, -1 = taking one out.
+  int stencilWrite = 0;
+  bool exactGraphics = false;  // rasterise vectors at the full matrix (one-off renders)
+  bool antialias = true;
+  std::vector<unsigned> enabledAttributes;
+
+  explicit Impl(RendererState& s) : gl(s) {}
+
+  TargetLevel& level() { return levels.back(); }
+  void bindLevel();
+  void applyScissor();
+  // Sets the GL blend state; returns the shader's blend fix for the mode.
+  int applyBlend(BlendMode mode);
+  void draw();
+  void beginBatch(const TexturePtr& texture, const DrawStyle& style);
+  void pushStencil(std::function<void()> redraw, RenderSession& session);
+};
+
+RenderSession::RenderSession(RendererState& state, int targetWidth, int targetHeight)
+    : impl_(std::make_unique<Impl>(state)) {
+  impl_->levels.push_back({});
+  impl_->levels.back().width = targetWidth;
+  impl_->levels.back().height = targetHeight;
+}
+
+RenderSession::~RenderSession() {
+  flush();
+  // Off-screen targets left open by a faulty drawer are given back.
+  while (impl_->levels.size() > 1) endOffscreen();
+}
+
+const Matrix& RenderSession::matrix() const { return impl_->matrix; }
+const DrawStyle& RenderSession::style() const { return impl_->style; }
+int RenderSession::targetWidth() const { return impl_->levels.back().width; }
+int RenderSession::targetHeight() const { return impl_->levels.back().height; }
+const RenderStats& RenderSession::stats() const { return impl_->stats; }
+void RenderSession::setFilterHandler(std::shared_ptr<FilterHandler> handler) { handlerSlot() = std::move(handler); }
+std::shared_ptr<FilterHandler> RenderSession::filterHandler() { return handlerSlot(); }
+
+// --- GL state ---
+
+void RenderSession::Impl::bindLevel() {
+  TargetLevel& l = level();
+  glBindFramebuffer(GL_FRAMEBUFFER, l.target ? l.target->fbo : 0);
+  glViewport(0, 0, l.width, l.height);
+  applyScissor();
+}
+
+void RenderSession::Impl::applyScissor() {
+  TargetLevel& l = level();
+  if (l.scissors.empty()) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  const IRect& r = l.scissors.back();
+  glEnable(GL_SCISSOR_TEST);
+  // Target rows run from the top in our pixels and from GL's row 0 alike: the projection flips y.
+  glScissor(r.x, r.y, r.w, r.h);
+}
+
+int RenderSession::Impl::applyBlend(BlendMode mode) {
+  int fix = 0;
+  glEnable(GL_BLEND);
+  switch (mode) {
+    case BlendMode::ADD:
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_ONE, GL_ONE);
+      break;
+    case BlendMode::SUBTRACT:
+      // Destination minus source; the destination keeps its alpha.
+      glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+    case BlendMode::MULTIPLY:
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::SCREEN:
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::LIGHTEN:
+      glBlendEquation(GL_MAX);
+      glBlendFunc(GL_ONE, GL_ONE);
+      break;
+    case BlendMode::DARKEN:
+      // The shader lifts uncovered parts to white, which MIN leaves alone.
+      fix = 1;
+      glBlendEquationSeparate(GL_MIN, GL_MAX);
+      glBlendFunc(GL_ONE, GL_ONE);
+      break;
+    case BlendMode::DIFFERENCE:
+      // Approximated by exclusion (s + d - 2sd): fixed-function blending has no absolute value.
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::ERASE:
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::ALPHA:
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_ZERO, GL_SRC_ALPHA);
+      break;
+    case BlendMode::INVERT:
+      // The shader outputs coverage as colour: d' = (1 - d)·a + d·(1 - a).
+      fix = 2;
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      break;
+    case BlendMode::OVERLAY:
+    case BlendMode::HARDLIGHT:
+      // Approximated as 2·s·d over mid grey (exact where either side is dark).
+      fix = 3;
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFuncSeparate(GL_DST_COLOR, GL_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::NORMAL:
+    case BlendMode::LAYER:
+    default:
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+  }
+  return fix;
+}
+
+void RenderSession::Impl::draw() {
+  // No texture, or a target that could not be made: the draws are dropped.
+  if (indices.empty() || !batchTexture || !batchTexture->valid() || !level().target) {
+    vertices.clear();
+    indices.clear();
+    return;
+  }
+  TargetLevel& l = level();
+  const float w = static_cast<float>(std::max(1, l.width)), h = static_cast<float>(std::max(1, l.height));
+  const float projection[16] = {2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+
+  glBindVertexArray(gl.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
+  const std::size_t vbytes = vertices.size() * sizeof(Vertex);
+  if (vbytes > gl.vboCapacity) {
+    gl.vboCapacity = std::max(vbytes, gl.vboCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.vboCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), vertices.data());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo);
+  const std::size_t ibytes = indices.size() * sizeof(std::uint32_t);
+  if (ibytes > gl.iboCapacity) {
+    gl.iboCapacity = std::max(ibytes, gl.iboCapacity * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.iboCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), indices.data());
+
+  glActiveTexture(GL_TEXTURE0);
+  batchTexture->applySampling(key.smoothing, key.repeat);
+  glBindTexture(GL_TEXTURE_2D, batchTexture->id());
+
+  VertexAttributes attrs{0, 1, 2, 3, 4};
+  bool custom = false;
+  if (batchProgram && stencilWrite == 0) {
+    ProgramInputs in{projection, batchTexture->id(), batchTexture->width(), batchTexture->height(),
+                     batchHasColorTransform};
+    if (batchProgram->use(in)) {
+      attrs = batchProgram->attributes();
+      custom = true;
+    }
+  }
+  if (!custom) {
+    glUseProgram(gl.program);
+    glUniformMatrix4fv(gl.uProjection, 1, GL_FALSE, projection);
+    glUniform1i(gl.uTexture, 0);
+    glUniform1f(gl.uAlphaTest, stencilWrite != 0 ? 0.5f : 0.0f);
+  }
+
+  for (unsigned a : enabledAttributes) glDisableVertexAttribArray(a);
+  enabledAttributes.clear();
+  auto attrib = [&](int loc, int size, std::size_t offset) {
+    if (loc < 0) return;
+    glEnableVertexAttribArray(static_cast<GLuint>(loc));
+    glVertexAttribPointer(static_cast<GLuint>(loc), size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offset));
+    enabledAttributes.push_back(static_cast<unsigned>(loc));
+  };
+  attrib(attrs.position, 2, offsetof(Vertex, x));
+  attrib(attrs.texCoord, 2, offsetof(Vertex, u));
+  attrib(attrs.alpha, 1, offsetof(Vertex, alpha));
+  attrib(attrs.colorMultiplier, 4, offsetof(Vertex, colorMultiplier));
+  attrib(attrs.colorOffset, 4, offsetof(Vertex, colorOffset));
+
+  if (stencilWrite != 0) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    // Each pixel changes once per clip however many shapes cover it.
+    const int ref = stencilWrite > 0 ? l.stencilLevel : l.stencilLevel + 1;
+    glStencilFunc(GL_EQUAL, ref, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, stencilWrite > 0 ? GL_INCR : GL_DECR);
+    glDisable(GL_BLEND);
+    glUniform1i(gl.uBlendFix, 0);
+  } else {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (l.stencilLevel > 0) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_EQUAL, l.stencilLevel, 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    } else {
+      glDisable(GL_STENCIL_TEST);
+    }
+    // A custom program gets the blend state only (the fixes live in our shader).
+    const int fix = applyBlend(key.blendMode);
+    if (!custom) glUniform1i(gl.uBlendFix, fix);
+  }
+
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+  ++stats.drawCalls;
+  if (custom) glUseProgram(gl.program);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  vertices.clear();
+  indices.clear();
+}
+
+void RenderSession::flush() {
+  if (!impl_->gl.ready()) {
+    impl_->vertices.clear();
+    impl_->indices.clear();
+    return;
+  }
+  impl_->draw();
+  impl_->batchHasColorTransform = false;
+}
+
+void RenderSession::Impl::beginBatch(const TexturePtr& texture, const DrawStyle& s) {
+  BatchKey k{texture.get(), s.smoothing, s.repeat, s.blendMode, stencilWrite != 0 ? nullptr : s.program.get()};
+  if (stencilWrite != 0) k.blendMode = BlendMode::NORMAL;
+  if (!(k == key) || vertices.size() >= kMaxBatchVertices) {
+    if (!indices.empty()) draw();
+    batchHasColorTransform = false;
+    key = k;
+  }
+  batchTexture = texture;
+  batchProgram = stencilWrite != 0 ? nullptr : s.program;
+  if (!s.colorTransform.isIdentity()) batchHasColorTransform = true;
+}
+
+// --- textured drawing ---
+
+TexturePtr RenderSession::textureFor(const display::BitmapData& bd) {
+  if (bd.get_width() <= 0 || bd.get_height() <= 0 || !impl_->gl.ready()) return nullptr;
+  auto& slot = bd.rendererSlot();
+  auto entry = std::static_pointer_cast<BitmapTextureSlot>(slot);
+  auto token = impl_->gl.token.lock();
+  if (!entry || entry->context.lock() != token) {
+    entry = std::make_shared<BitmapTextureSlot>();
+    entry->context = token;
+    slot = entry;
+  }
+  if (!entry->texture || entry->version != bd.get_version() || entry->texture->width() != bd.get_width() ||
+      entry->texture->height() != bd.get_height()) {
+    // The queued batch may use the old pixels; it goes first.
+    if (impl_->batchTexture && impl_->batchTexture == entry->texture) flush();
+    if (!entry->texture) entry->texture = std::make_shared<Texture>(0, 0);
+    entry->texture->upload(bd);
+    entry->version = bd.get_version();
+    ++impl_->stats.textureUploads;
+  }
+  return entry->texture->valid() ? entry->texture : nullptr;
+}
+
+namespace {
+
+void fillVertex(Vertex& v, double x, double y, double u, double tv, const DrawStyle& s) {
+  const auto& ct = s.colorTransform;
+  v.x = static_cast<float>(x);
+  v.y = static_cast<float>(y);
+  v.u = static_cast<float>(u);
+  v.v = static_cast<float>(tv);
+  v.alpha = static_cast<float>(s.alpha);
+  v.colorMultiplier[0] = static_cast<float>(ct.redMultiplier);
+  v.colorMultiplier[1] = static_cast<float>(ct.greenMultiplier);
+  v.colorMultiplier[2] = static_cast<float>(ct.blueMultiplier);
+  v.colorMultiplier[3] = static_cast<float>(ct.alphaMultiplier);
+  v.colorOffset[0] = static_cast<float>(ct.redOffset / 255.0);
+  v.colorOffset[1] = static_cast<float>(ct.greenOffset / 255.0);
+  v.colorOffset[2] = static_cast<float>(ct.blueOffset / 255.0);
+  v.colorOffset[3] = static_cast<float>(ct.alphaOffset / 255.0);
+}
+
+}  // namespace
+
+void RenderSession::drawQuad(const TexturePtr& texture, const Rectangle& src, const Matrix& m, const DrawStyle& s) {
+  if (!texture || !texture->valid() || src.width <= 0 || src.height <= 0 || !finiteMatrix(m)) return;
+  if (s.alpha <= 0 && s.colorTransform.alphaOffset <= 0 && impl_->stencilWrite == 0) return;
+  impl_->beginBatch(texture, s);
+  const double tw = texture->width(), th = texture->height();
+  const auto base = static_cast<std::uint32_t>(impl_->vertices.size());
+  const double lx[4] = {0, src.width, src.width, 0};
+  const double ly[4] = {0, 0, src.height, src.height};
+  for (int i = 0; i < 4; ++i) {
+    Vertex v;
+    const geom::Point p = m.transformPoint({lx[i], ly[i]});
+    fillVertex(v, p.x, p.y, (src.x + lx[i]) / tw, (src.y + ly[i]) / th, s);
+    impl_->vertices.push_back(v);
+  }
+  for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) impl_->indices.push_back(base + i);
+  ++impl_->stats.quads;
+  impl_->stats.triangles += 2;
+}
+
+void RenderSession::drawBitmap(const display::BitmapData& bd, const Matrix& m, const DrawStyle& s) {
+  auto tex = textureFor(bd);
+  if (!tex) return;
+  drawQuad(tex, {0, 0, double(bd.get_width()), double(bd.get_height())}, m, s);
+}
+
+void RenderSession::drawTriangles(const TexturePtr& texture, const std::vector<float>& xy, const std::vector<float>& uvs,
+                                  const std::vector<int>& idx, const Matrix& m, const DrawStyle& s) {
+  if (!texture || !texture->valid() || !finiteMatrix(m)) return;
+  const std::size_t n = std::min(xy.size() / 2, uvs.size() / 2);
+  if (n < 3) return;
+  impl_->beginBatch(texture, s);
+  const auto base = static_cast<std::uint32_t>(impl_->vertices.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    Vertex v;
+    const geom::Point p = m.transformPoint({xy[2 * i], xy[2 * i + 1]});
+    fillVertex(v, p.x, p.y, uvs[2 * i], uvs[2 * i + 1], s);
+    impl_->vertices.push_back(v);
+  }
+  int count = 0;
+  if (idx.empty()) {
+    for (std::size_t i = 0; i + 2 < n; i += 3) {
+      for (std::size_t k = 0; k < 3; ++k) impl_->indices.push_back(base + static_cast<std::uint32_t>(i + k));
+      ++count;
+    }
+  } else {
+    for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+      const int a = idx[i], b = idx[i + 1], c = idx[i + 2];
+      const int limit = static_cast<int>(n);
+      if (a < 0 || b < 0 || c < 0 || a >= limit || b >= limit || c >= limit) continue;
+      for (int k : {a, b, c}) impl_->indices.push_back(base + static_cast<std::uint32_t>(k));
+      ++count;
+    }
+  }
+  impl_->stats.triangles += count;
+  impl_->stats.quads += count / 2;
+}
+
+void RenderSession::fillRect(const Rectangle& rect, std::uint32_t argb, const Matrix& m, const DrawStyle& s) {
+  if (!impl_->gl.white || rect.width <= 0 || rect.height <= 0) return;
+  // The colour goes in as a colour transform of white: style(colour).
+  DrawStyle fill = s;
+  auto& ct = fill.colorTransform;
+  const double r = ((argb >> 16) & 0xFF) / 255.0, g = ((argb >> 8) & 0xFF) / 255.0, b = (argb & 0xFF) / 255.0;
+  const double a = ((argb >> 24) & 0xFF) / 255.0;
+  ct.redOffset += ct.redMultiplier * r * 255.0;
+  ct.greenOffset += ct.greenMultiplier * g * 255.0;
+  ct.blueOffset += ct.blueMultiplier * b * 255.0;
+  ct.redMultiplier = ct.greenMultiplier = ct.blueMultiplier = 0;
+  ct.alphaMultiplier *= a;
+  fill.smoothing = false;
+  fill.repeat = false;
+  Matrix local(rect.width, 0, 0, rect.height, rect.x, rect.y);
+  drawQuad(impl_->gl.white, {0, 0, 1, 1}, local * m, fill);
+}
+
+// --- clipping ---
+
+void RenderSession::Impl::pushStencil(std::function<void()> redraw, RenderSession& session) {
+  session.flush();
+  TargetLevel& l = level();
+  if (l.stencilLevel >= 255) {
+    TRACE("too many nested masks; the innermost is ignored");
+    l.clips.push_back({false, nullptr});
+    return;
+  }
+  const int saved = stencilWrite;
+  stencilWrite = 1;
+  redraw();
+  session.flush();
+  stencilWrite = saved;
+  ++l.stencilLevel;
+  l.clips.push_back({true, std::move(redraw)});
+}
+
+void RenderSession::pushClipRect(const Rectangle& rect, const Matrix& m) {
+  if (!finiteMatrix(m)) {
+    // A clip nowhere: nothing inside shows.
+    flush();
+    impl_->level().scissors.push_back(IRect{});
+    impl_->level().clips.push_back({false, nullptr});
+    impl_->applyScissor();
+    return;
+  }
+  if (axisAligned(m)) {
+    flush();
+    TargetLevel& l = impl_->level();
+    const Rectangle r = m.transformRect(rect);
+    const int x0 = static_cast<int>(std::lround(std::clamp(r.x, -1e7, 1e7)));
+    const int y0 = static_cast<int>(std::lround(std::clamp(r.y, -1e7, 1e7)));
+    const int x1 = static_cast<int>(std::lround(std::clamp(r.x + std::max(0.0, r.width), -1e7, 1e7)));
+    const int y1 = static_cast<int>(std::lround(std::clamp(r.y + std::max(0.0, r.height), -1e7, 1e7)));
+    IRect ir{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (!l.scissors.empty()) ir = intersect(ir, l.scissors.back());
+    l.scissors.push_back(ir);
+    l.clips.push_back({false, nullptr});
+    impl_->applyScissor();
+    return;
+  }
+  const Rectangle r = rect;
+  const Matrix mm = m;
+  impl_->pushStencil([this, r, mm] { fillRect(r, 0xFFFFFFFF, mm, DrawStyle{}); }, *this);
+}
+
+void RenderSession::popClipRect() {
+  TargetLevel& l = impl_->level();
+  if (l.clips.empty()) return;
+  flush();
+  auto clip = std::move(l.clips.back());
+  l.clips.pop_back();
+  if (!clip.stencil) {
+    if (!l.scissors.empty()) l.scissors.pop_back();
+    impl_->applyScissor();
+    return;
+  }
+  if (!clip.redraw) return;
+  const int saved = impl_->stencilWrite;
+  impl_->stencilWrite = -1;
+  --l.stencilLevel;
+  clip.redraw();
+  flush();
+  impl_->stencilWrite = saved;
+}
+
+void RenderSession::pushMask(const display::DisplayObject& mask, const Matrix& maskToTarget) {
+  Rectangle r;
+  if (plainRectangle(mask, r) && axisAligned(maskToTarget)) {
+    pushClipRect(r, maskToTarget);
+    return;
+  }
+  const display::DisplayObject* target = &mask;
+  const Matrix m = maskToTarget;
+  impl_->pushStencil([this, target, m] { renderContent(*target, m); }, *this);
+}
+
+void RenderSession::popMask() { popClipRect(); }
+
+// --- off-screen targets ---
+
+void RenderSession::beginOffscreen(int width, int height) {
+  flush();
+  const int maxSide = std::max(1, impl_->gl.maxTextureSize);
+  width = std::clamp(width, 1, maxSide);
+  height = std::clamp(height, 1, maxSide);
+  TargetLevel l;
+  l.width = width;
+  l.height = height;
+  l.target = impl_->gl.ready() ? impl_->gl.acquireTarget(width, height) : nullptr;
+  impl_->levels.push_back(std::move(l));
+  ++impl_->stats.offscreenTargets;
+  if (!impl_->levels.back().target) return;
+  impl_->bindLevel();
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+TexturePtr RenderSession::endOffscreen() {
+  if (impl_->levels.size() <= 1) {
+    TRACE("endOffscreen without beginOffscreen");
+    return nullptr;
+  }
+  flush();
+  TargetLevel l = std::move(impl_->levels.back());
+  impl_->levels.pop_back();
+  if (impl_->gl.ready()) impl_->bindLevel();
+  if (!l.target) return nullptr;
+  TexturePtr tex = l.target->texture;
+  impl_->gl.releaseTarget(l.target);
+  return tex;
+}
+
+// --- display objects ---
+
+void RenderSession::renderChild(const display::DisplayObject& obj) {
+  if (!obj.get_visible() || obj.isUsedAsMask()) {
+    obj.clearRenderDirty();  // showing it again (or unmasking) marks it anew
+    return;
+  }
+  const Matrix world = obj.contentToParent() * impl_->matrix;
+  DrawStyle s = impl_->style.combined(obj.get_colorTransform(), obj.get_alpha(), obj.get_blendMode());
+  s.program = nullptr;
+  s.smoothing = false;
+  s.repeat = false;
+  if (s.alpha <= 0 && s.colorTransform.alphaOffset <= 0 && impl_->stencilWrite == 0) {
+    obj.clearRenderDirty();
+    return;  // fully transparent: nothing shows
+  }
+  if (!finiteMatrix(world)) return;
+
+  const Matrix savedMatrix = impl_->matrix;
+  const DrawStyle savedStyle = impl_->style;
+  const auto& mask = obj.get_mask();
+  bool masked = false;
+  if (mask && impl_->stencilWrite == 0) {
+    // The mask stands where it is shown; relative to the masked object when the two share a stage.
+    Matrix maskToTarget = mask->getConcatenatedMatrix();
+    maskToTarget.concat(obj.getConcatenatedMatrix().inverted());
+    maskToTarget.concat(world);
+    pushMask(*mask, maskToTarget);
+    masked = true;
+  }
+  impl_->matrix = world;
+  impl_->style = s;
+  const auto handler = handlerSlot();
+  if (!obj.get_filters().empty() && handler && impl_->stencilWrite == 0) {
+    handler->drawFiltered(*this, obj);
+    obj.clearRenderDirty();
+  } else if (obj.get_cacheAsBitmap() && impl_->stencilWrite == 0) {
+    drawCached(obj);
+  } else {
+    renderContent(obj, world, s);
+  }
+  impl_->matrix = savedMatrix;
+  impl_->style = savedStyle;
+  if (masked) popMask();
+}
+
+void RenderSession::renderContent(const display::DisplayObject& obj, const Matrix& contentToTarget,
+                                  const DrawStyle& s) {
+  if (!finiteMatrix(contentToTarget)) return;
+  const Matrix savedMatrix = impl_->matrix;
+  const DrawStyle savedStyle = impl_->style;
+  impl_->matrix = contentToTarget;
+  impl_->style = s;
+  const auto& scroll = obj.get_scrollRect();
+  if (scroll) pushClipRect(*scroll, contentToTarget);
+  if (const auto& bg = obj.get_opaqueBackground()) {
+    Rectangle bounds;
+    bool any = false;
+    obj.collectBounds(Matrix(), bounds, any, true);
+    if (any) fillRect(bounds, 0xFF000000u | *bg, contentToTarget, s);
+  }
+  obj.render(*this);
+  obj.clearRenderDirty();
+  if (scroll) popClipRect();
+  impl_->matrix = savedMatrix;
+  impl_->style = savedStyle;
+}
+
+void RenderSession::drawCached(const display::DisplayObject& obj) {
+  const Matrix world = impl_->matrix;
+  const DrawStyle s = impl_->style;
+  Rectangle bounds;
+  bool any = false;
+  obj.collectBounds(Matrix(), bounds, any, true);
+  if (!any || bounds.width <= 0 || bounds.height <= 0) {
+    obj.clearRenderDirty();
+    return;
+  }
+  const double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
+  if (!(sx > 0) || !(sy > 0)) return;
+  auto token = impl_->gl.token.lock();
+  auto& slot = obj.renderCache();
+  auto entry = std::static_pointer_cast<CacheSlot>(slot);
+  const std::uint64_t signature = contentSignature(obj);
+  const bool valid = entry && entry->texture && entry->context.lock() == token && entry->signature == signature && entry->bounds == bounds &&
+                     std::abs(entry->scaleX - sx) < 1e-9 && std::abs(entry->scaleY - sy) < 1e-9;
+  if (!valid) {
+    const int w = static_cast<int>(std::ceil(bounds.width * sx)) + 2 * kCachePadding;
+    const int h = static_cast<int>(std::ceil(bounds.height * sy)) + 2 * kCachePadding;
+    if (w > impl_->gl.maxTextureSize || h > impl_->gl.maxTextureSize) {
+      // Too large to cache: drawn directly.
+      renderContent(obj, world, s);
+      return;
+    }
+    beginOffscreen(w, h);
+    Matrix inner(1, 0, 0, 1, -bounds.x, -bounds.y);
+    inner.concat(Matrix(sx, 0, 0, sy, kCachePadding, kCachePadding));
+    renderContent(obj, inner, DrawStyle{});
+    auto tex = endOffscreen();
+    if (!tex) return;
+    entry = std::make_shared<CacheSlot>();
+    entry->context = token;
+    entry->texture = tex;
+    entry->bounds = bounds;
+    entry->scaleX = sx;
+    entry->scaleY = sy;
+    entry->signature = signature;
+    slot = entry;
+  }
+  Matrix place(1, 0, 0, 1, -kCachePadding, -kCachePadding);
+  place.concat(Matrix(1 / sx, 0, 0, 1 / sy, bounds.x, bounds.y));
+  place.concat(world);
+  DrawStyle q = s;
+  q.smoothing = !(axisAligned(world) && std::abs(std::abs(world.a) - sx) < 1e-9);
+  drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, place, q);
+}
+
+void RenderSession::drawGraphics(const display::Graphics& g) {
+  if (g.isEmpty() || !impl_->gl.ready()) return;
+  const Matrix world = impl_->matrix;
+  if (!finiteMatrix(world)) return;
+  Matrix raster;
+  Matrix place;  // device pixels of the picture → target
+  std::optional<Rectangle> clip;
+  if (impl_->exactGraphics) {
+    // One-off render: rasterise at the full matrix, the whole-pixel part of the move left to the quad.
+    const double ix = std::floor(world.tx), iy = std::floor(world.ty);
+    raster = Matrix(world.a, world.b, world.c, world.d, world.tx - ix, world.ty - iy);
+    place = Matrix(1, 0, 0, 1, ix, iy);
+    clip = Rectangle(-ix, -iy, targetWidth(), targetHeight());
+  } else {
+    const double sx = quantizeScale(std::hypot(world.a, world.b));
+    const double sy = quantizeScale(std::hypot(world.c, world.d));
+    if (sx <= 0 || sy <= 0) return;
+    raster = Matrix(sx, 0, 0, sy, 0, 0);
+    place = Matrix(1 / sx, 0, 0, 1 / sy, 0, 0);
+    place.concat(world);
+  }
+
+  auto token = impl_->gl.token.lock();
+  auto& slot = g.rendererSlot();
+  auto entry = std::static_pointer_cast<GraphicsSlot>(slot);
+  const bool valid = entry && entry->context.lock() == token && entry->version == g.get_version() &&
+                     entry->raster == raster && entry->antialias == impl_->antialias && entry->clip == clip;
+  if (!valid) {
+    RasterizeOptions options;
+    options.antialias = impl_->antialias;
+    options.premultiplied = true;
+    options.clip = clip;
+    RasterizedGraphics result = GraphicsRasterizer::rasterize(g, raster, options);
+    ++impl_->stats.graphicsRasterized;
+    if (!entry || entry->context.lock() != token) {
+      entry = std::make_shared<GraphicsSlot>();
+      entry->context = token;
+      slot = entry;
+    }
+    entry->version = g.get_version();
+    entry->raster = raster;
+    entry->antialias = impl_->antialias;
+    entry->clip = clip;
+    entry->empty = !result.bitmap || result.bitmap->get_width() <= 0 || result.bitmap->get_height() <= 0;
+    if (!entry->empty) {
+      if (impl_->batchTexture && impl_->batchTexture == entry->texture) flush();
+      if (!entry->texture) entry->texture = std::make_shared<Texture>(0, 0);
+      entry->texture->upload(*result.bitmap, true);
+      ++impl_->stats.textureUploads;
+      entry->offsetX = result.offsetX;
+      entry->offsetY = result.offsetY;
+    }
+  }
+  if (entry->empty || !entry->texture || !entry->texture->valid()) return;
+  Matrix quad(1, 0, 0, 1, entry->offsetX, entry->offsetY);
+  quad.concat(place);
+  DrawStyle s = impl_->style;
+  // Whole-pixel placements sample texels as they are, so exact colours stay exact.
+  const bool pixelExact = std::abs(quad.a - 1) < 1e-9 && std::abs(quad.d - 1) < 1e-9 && std::abs(quad.b) < 1e-9 &&
+                          std::abs(quad.c) < 1e-9 && std::abs(quad.tx - std::round(quad.tx)) < 1e-6 &&
+                          std::abs(quad.ty - std::round(quad.ty)) < 1e-6;
+  s.smoothing = !pixelExact;
+  s.repeat = false;
+  drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, quad, s);
+}
+
+// --- whole frames (used by Renderer) ---
+
+void renderFrame(RendererState& gl, const FrameRequest& req, const std::function<void(unsigned fbo)>& after) {
+  if (!gl.ready() || !req.root) return;
+  if (gl.busy) {
+    TRACE("ERROR - drawing requested while a frame is being drawn; skipped");
+    return;
+  }
+  // Cleared however the drawing ends (a drawer may throw).
+  struct Busy {
+    RendererState& gl;
+    explicit Busy(RendererState& s) : gl(s) { gl.busy = true; }
+    ~Busy() { gl.busy = false; }
+  } busy(gl);
+  if (auto token = gl.token.lock()) token->collect();
+  {
+    RenderSession session(gl, req.width, req.height);
+    auto& impl = *session.impl_;
+    impl.exactGraphics = req.exactGraphics;
+    impl.antialias = req.antialias;
+    OffscreenTarget* base = gl.acquireTarget(req.width, req.height);
+    if (!base) return;
+    struct Release {
+      RendererState& gl;
+      OffscreenTarget* target;
+      ~Release() { gl.releaseTarget(target); }
+    } release{gl, base};
+    impl.levels.back().target = base;
+    impl.bindLevel();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    const std::uint32_t bg = req.background;
+    const float a = ((bg >> 24) & 0xFF) / 255.0f;
+    glClearColor(((bg >> 16) & 0xFF) / 255.0f * a, ((bg >> 8) & 0xFF) / 255.0f * a, (bg & 0xFF) / 255.0f * a, a);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glUseProgram(gl.program);
+
+    if (req.underlay) {
+      DrawStyle copy;
+      session.drawBitmap(*req.underlay, Matrix(), copy);
+      session.flush();
+    }
+    if (req.clip) session.pushClipRect(*req.clip, Matrix());
+    if (req.rootAsChild) {
+      impl.matrix = req.matrix;
+      session.renderChild(*req.root);
+    } else {
+      DrawStyle s;
+      s.colorTransform = req.colorTransform;
+      s.blendMode = req.blendMode;
+      session.renderContent(*req.root, req.matrix, s);
+    }
+    if (req.clip) session.popClipRect();
+    session.flush();
+    while (impl.levels.size() > 1) session.endOffscreen();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, base->fbo);
+    if (after) after(base->fbo);
+    gl.lastStats = impl.stats;
+  }
+  gl.trimTargets();
+}
+
+}  // namespace platform::render

@@ -1,0 +1,183 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/display/BlendMode.hpp"
+#include "platform/geom/ColorTransform.hpp"
+#include "platform/geom/Matrix.hpp"
+#include "platform/geom/Rectangle.hpp"
+#include "platform/render/Texture.hpp"
+
+namespace platform::display {
+class BitmapData;
+class DisplayObject;
+class Graphics;
+}  // namespace platform::display
+
+namespace platform::render {
+
+class CustomProgram;
+class RenderSession;
+struct FrameRequest;
+struct RendererState;
+
+// How one draw is coloured and combined with what is under it.
+struct DrawStyle {
+  geom::ColorTransform colorTransform;  // applied to unpremultiplied colour in the shader
+  double alpha = 1;                     // multiplies the alpha after the colour transform
+  display::BlendMode blendMode = display::BlendMode::NORMAL;
+  bool smoothing = false;  // linear sampling
+  bool repeat = false;     // texture coordinates wrap
+  std::shared_ptr<CustomProgram> program;  // null: the session's own program
+
+  // The style of a part drawn inside this one (a tile inside a map, a child inside a container):
+  // colour transforms compose (the inner one first), alphas multiply, a non-normal mode replaces.
+  DrawStyle combined(const geom::ColorTransform& innerCt, double innerAlpha,
+                     display::BlendMode innerMode = display::BlendMode::NORMAL) const;
+};
+
+// One vertex as the session streams it: position in target pixels, texture coordinates 0..1, and
+// the colour transform (offsets in 0..1 units) and alpha of the draw it belongs to.
+struct Vertex {
+  float x, y;
+  float u, v;
+  float alpha;
+  float colorMultiplier[4];
+  float colorOffset[4];
+};
+
+// What a custom program receives when a batch drawn through it goes to the GPU.
+struct ProgramInputs {
+  const float* projection;  // 4 × 4, column-major: target pixels → clip space
+  unsigned texture;         // GL texture bound to unit 0
+  int textureWidth;
+  int textureHeight;
+  bool hasColorTransform;   // some vertex of the batch has a non-identity colour transform
+};
+
+// Attribute locations of a custom program for the Vertex fields; -1 for those it does not read.
+struct VertexAttributes {
+  int position = -1;        // vec2 (a vec4 attribute receives z = 0, w = 1)
+  int texCoord = -1;        // vec2
+  int alpha = -1;           // float
+  int colorMultiplier = -1; // vec4
+  int colorOffset = -1;     // vec4
+};
+
+// A GPU program supplied from outside the session (shaders on tiles, shader filters). Its
+// parameters must not change while draws through it are queued: call RenderSession::flush() first.
+class CustomProgram {
+ public:
+  virtual ~CustomProgram() = default;
+  // Makes the program current (glUseProgram) and sets its uniforms, binding any extra textures on
+  // units 1 and up. False when it cannot draw (say, it failed to compile): the session's own
+  // program draws the batch instead.
+  virtual bool use(const ProgramInputs& inputs) = 0;
+  virtual VertexAttributes attributes() const = 0;
+};
+
+// Draws an object that has filters. The filter code installs one handler per process
+// (RenderSession::setFilterHandler); without one, filters are ignored.
+class FilterHandler {
+ public:
+  virtual ~FilterHandler() = default;
+  // Called with the session's state set to `object` (matrix(), style()); the object's mask and
+  // the clip of its ancestors are already in force. Typically: bounds → beginOffscreen →
+  // renderContent → endOffscreen → passes through custom programs → drawQuad with style().
+  virtual void drawFiltered(RenderSession& session, const display::DisplayObject& object) = 0;
+};
+
+// Counts of one frame (or one off-screen render), for tests and the benchmark.
+struct RenderStats {
+  int drawCalls = 0;   // batches sent to the GPU
+  int quads = 0;       // quads and triangle pairs queued
+  int triangles = 0;   // triangles queued
+  int offscreenTargets = 0;
+  int textureUploads = 0;
+  int graphicsRasterized = 0;
+};
+
+// The drawing interface one frame offers to display objects. Their render(session) override draws
+// their own content with the state the session set for them: matrix() (their content space → target
+// pixels) and style() (inherited colour transform, alpha and blend mode). Draws are batched: a new
+// batch starts only where the texture, its sampling, the blend mode or the program changes.
+//
+// Target pixels: origin at the top left of the current target, y down, whatever the target.
+class RenderSession {
+ public:
+  RenderSession(RendererState& state, int targetWidth, int targetHeight);
+  ~RenderSession();
+  RenderSession(const RenderSession&) = delete;
+  RenderSession& operator=(const RenderSession&) = delete;
+
+  // --- the object being drawn ---
+  const geom::Matrix& matrix() const;
+  const DrawStyle& style() const;
+  int targetWidth() const;
+  int targetHeight() const;
+
+  // --- display objects ---
+  // Draws `child` and its subtree as a child of the current object: visibility, transform, scroll
+  // rectangle, mask, colour transform, alpha, blend mode, filters and cacheAsBitmap all apply.
+  void renderChild(const display::DisplayObject& child);
+  // Draws the object's own drawing and children with `contentToTarget` as its matrix (content space:
+  // the space of object.getBounds(&object)) and neutral colour, alpha and blend mode. Its scroll
+  // rectangle clips; its filters, mask, colour transform, alpha and blend mode are left out (the
+  // caller composites the result).
+  void renderContent(const display::DisplayObject& object, const geom::Matrix& contentToTarget,
+                     const DrawStyle& style = {});
+  // Vector drawing at matrix() with style(), rasterised and cached per Graphics version and scale.
+  void drawGraphics(const display::Graphics& graphics);
+
+  // --- textured drawing ---
+  // The texture holding the picture's current pixels (uploaded again only after they change).
+  TexturePtr textureFor(const display::BitmapData& bitmapData);
+  // Draws the texture's `source` rectangle (texture pixels) as a quad whose corner (0, 0) is at the
+  // local origin and whose size is the rectangle's, mapped by `localToTarget`.
+  void drawQuad(const TexturePtr& texture, const geom::Rectangle& source, const geom::Matrix& localToTarget,
+                const DrawStyle& style);
+  // The whole picture at (0, 0) in local space.
+  void drawBitmap(const display::BitmapData& bitmapData, const geom::Matrix& localToTarget, const DrawStyle& style);
+  // Triangles: `vertices` are local x, y pairs, `uvs` texture coordinates (0..1) per vertex, `indices`
+  // three per triangle (empty: consecutive vertices). Out-of-range indices skip their triangle.
+  void drawTriangles(const TexturePtr& texture, const std::vector<float>& vertices, const std::vector<float>& uvs,
+                     const std::vector<int>& indices, const geom::Matrix& localToTarget, const DrawStyle& style);
+  // A solid rectangle (ARGB, not premultiplied) in local space.
+  void fillRect(const geom::Rectangle& rect, std::uint32_t argb, const geom::Matrix& localToTarget,
+                const DrawStyle& style);
+
+  // --- clipping ---
+  // Clips to a local rectangle: a scissor when it stays axis-aligned in the target, else a stencil.
+  void pushClipRect(const geom::Rectangle& rect, const geom::Matrix& localToTarget);
+  void popClipRect();
+  // Clips to the shapes `mask` draws, placed by `maskToTarget` (its content space → target).
+  // A plain rectangle that stays axis-aligned becomes a scissor.
+  void pushMask(const display::DisplayObject& mask, const geom::Matrix& maskToTarget);
+  void popMask();
+
+  // --- off-screen targets ---
+  // Draws go to a new transparent width × height target until endOffscreen(); the outer target's
+  // clips do not apply inside. Targets nest. Sizes are clamped to 1 … the GL maximum.
+  void beginOffscreen(int width, int height);
+  // The drawing of the innermost off-screen target (premultiplied, v = 0 is its top row).
+  TexturePtr endOffscreen();
+
+  // Sends the queued batch to the GPU (needed before changing a custom program's parameters).
+  void flush();
+  const RenderStats& stats() const;
+
+  // The filter drawing of the process (installed once by the filter code).
+  static void setFilterHandler(std::shared_ptr<FilterHandler> handler);
+  static std::shared_ptr<FilterHandler> filterHandler();
+
+  struct Impl;
+
+ private:
+  friend void renderFrame(RendererState&, const FrameRequest&, const std::function<void(unsigned)>&);
+  void drawCached(const display::DisplayObject& object);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::render

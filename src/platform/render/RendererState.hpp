@@ -1,0 +1,93 @@
+#pragma once
+// The GL objects and caches of one context's renderer. Internal to the renderer's .cpp files.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/render/RenderSession.hpp"
+#include "platform/render/Texture.hpp"
+
+namespace platform::display {
+class BitmapData;
+class DisplayObject;
+}  // namespace platform::display
+
+namespace platform::render {
+
+class GLContext;
+
+// Lives as long as its GL context; textures remember it weakly, so that one dying after the
+// context never calls GL, and one dying while another context is current waits for its own.
+struct ContextToken {
+  GLContext* context = nullptr;
+  std::vector<unsigned> pendingTextures;
+  // Runs deletions that waited for this context to be current.
+  void collect();
+};
+
+// An off-screen colour texture with a stencil buffer.
+struct OffscreenTarget {
+  TexturePtr texture;
+  unsigned fbo = 0;
+  unsigned stencil = 0;
+  int width = 0;
+  int height = 0;
+  bool inUse = false;
+};
+
+// One whole render into a pooled target (see renderFrame).
+struct FrameRequest {
+  int width = 0;
+  int height = 0;
+  std::uint32_t background = 0;                   // ARGB the target is cleared to
+  const display::BitmapData* underlay = nullptr;  // drawn first, as it is (BitmapData.draw keeps its pixels)
+  const display::DisplayObject* root = nullptr;
+  // True: the root is drawn as a child whose parent maps by `matrix` (its own transform, alpha,
+  // mask … apply). False: `matrix`, `colorTransform` and `blendMode` replace the root's own.
+  bool rootAsChild = true;
+  geom::Matrix matrix;
+  geom::ColorTransform colorTransform;
+  display::BlendMode blendMode = display::BlendMode::NORMAL;
+  std::optional<geom::Rectangle> clip;  // target pixels
+  bool exactGraphics = false;           // rasterise vectors at their full matrix
+  bool antialias = true;
+};
+
+// Renders one request; `after` runs with the target's framebuffer bound (to read or copy it).
+void renderFrame(RendererState& state, const FrameRequest& request, const std::function<void(unsigned fbo)>& after);
+
+struct RendererState {
+  explicit RendererState(GLContext& context);
+  ~RendererState();
+  RendererState(const RendererState&) = delete;
+  RendererState& operator=(const RendererState&) = delete;
+
+  bool ready() const { return program != 0; }
+  // A free target of exactly this size (made when none is), marked in use.
+  OffscreenTarget* acquireTarget(int width, int height);
+  void releaseTarget(OffscreenTarget* target);
+  // Drops pooled targets that nobody used lately, so the pool does not grow without end.
+  void trimTargets();
+
+  GLContext& context;
+  std::weak_ptr<ContextToken> token;
+  unsigned program = 0;
+  int uProjection = -1;
+  int uTexture = -1;
+  int uBlendFix = -1;
+  int uAlphaTest = -1;
+  unsigned vao = 0;
+  unsigned vbo = 0;
+  unsigned ibo = 0;
+  std::size_t vboCapacity = 0;
+  std::size_t iboCapacity = 0;
+  TexturePtr white;  // 1 × 1 opaque white, for solid fills
+  int maxTextureSize = 4096;
+  std::vector<std::unique_ptr<OffscreenTarget>> targets;
+  RenderStats lastStats;
+  bool busy = false;  // a frame is being drawn
+};
+
+}  // namespace platform::render

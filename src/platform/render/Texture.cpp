@@ -1,0 +1,115 @@
+#include "platform/render/Texture.hpp"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "platform/display/BitmapData.hpp"
+#include "platform/render/GLContext.hpp"
+#include "platform/render/RendererState.hpp"
+
+namespace platform::render {
+
+namespace {
+
+// ARGB (straight) → RGBA bytes, premultiplied unless the source already is.
+std::vector<std::uint8_t> toRgba(const display::BitmapData& bd, bool premultiplied) {
+  const auto& px = bd.pixels();
+  const bool transparent = bd.get_transparent();
+  std::vector<std::uint8_t> out(px.size() * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const std::uint32_t p = px[i];
+    std::uint32_t a = transparent ? (p >> 24) : 0xFFu;
+    std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (!premultiplied && a != 0xFF) {
+      r = (r * a + 127) / 255;
+      g = (g * a + 127) / 255;
+      b = (b * a + 127) / 255;
+    }
+    out[i * 4 + 0] = static_cast<std::uint8_t>(r);
+    out[i * 4 + 1] = static_cast<std::uint8_t>(g);
+    out[i * 4 + 2] = static_cast<std::uint8_t>(b);
+    out[i * 4 + 3] = static_cast<std::uint8_t>(a);
+  }
+  return out;
+}
+
+}  // namespace
+
+Texture::Texture(int width, int height) {
+  if (GLContext* ctx = GLContext::current()) context_ = ctx->token();
+  if (width <= 0 || height <= 0 || context_.expired()) return;
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  id_ = id;
+  width_ = width;
+  height_ = height;
+  glBindTexture(GL_TEXTURE_2D, id_);
+  // Zeros, so that a texture nobody drew into reads as transparent.
+  std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+  applySampling(false, false);
+}
+
+Texture::~Texture() {
+  if (!id_) return;
+  auto token = context_.lock();
+  if (!token) return;  // the context is gone, and its textures with it
+  if (GLContext::current() == token->context) {
+    GLuint id = id_;
+    glDeleteTextures(1, &id);
+  } else {
+    token->pendingTextures.push_back(id_);
+  }
+}
+
+std::shared_ptr<Texture> Texture::fromBitmapData(const display::BitmapData& bd) {
+  auto t = std::make_shared<Texture>(0, 0);
+  t->upload(bd);
+  return t;
+}
+
+void Texture::upload(const display::BitmapData& bd, bool premultiplied) {
+  const int w = bd.get_width(), h = bd.get_height();
+  if (w <= 0 || h <= 0 || bd.pixels().size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return;
+  if (context_.expired())
+    if (GLContext* ctx = GLContext::current()) context_ = ctx->token();
+  if (context_.expired()) return;
+  if (!id_) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    id_ = id;
+    filter_ = wrap_ = -1;
+  }
+  const auto rgba = toRgba(bd, premultiplied);
+  glBindTexture(GL_TEXTURE_2D, id_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (w == width_ && h == height_) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    width_ = w;
+    height_ = h;
+  }
+  applySampling(filter_ == 1, wrap_ == 1);
+}
+
+void Texture::applySampling(bool smoothing, bool repeat) {
+  if (!id_) return;
+  const int f = smoothing ? 1 : 0, w = repeat ? 1 : 0;
+  glBindTexture(GL_TEXTURE_2D, id_);
+  if (f != filter_) {
+    const GLint mode = smoothing ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
+    filter_ = f;
+  }
+  if (w != wrap_) {
+    const GLint mode = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+    wrap_ = w;
+  }
+}
+
+}  // namespace platform::render

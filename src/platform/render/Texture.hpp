@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace platform::display {
+class BitmapData;
+}
+
+namespace platform::render {
+
+struct ContextToken;
+
+// An RGBA texture on the GPU holding premultiplied colours, rows from the top (v = 0 is the top row).
+// It belongs to the GL context that was current when it was made; deleting it with another (or no)
+// context current defers the GL deletion to that context's next frame.
+class Texture {
+ public:
+  // An empty (transparent) texture; 0 × 0 or a failed allocation leaves id() 0.
+  Texture(int width, int height);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // A texture with the picture's pixels (converted to premultiplied).
+  static std::shared_ptr<Texture> fromBitmapData(const display::BitmapData& bd);
+  // Replaces the contents with the picture's pixels; the size follows the picture. `premultiplied`:
+  // the picture's pixels already are (as a rasteriser may leave them).
+  void upload(const display::BitmapData& bd, bool premultiplied = false);
+
+  unsigned id() const { return id_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool valid() const { return id_ != 0; }
+  // Sampling state, applied when a batch using this texture is drawn.
+  void applySampling(bool smoothing, bool repeat);
+
+ private:
+  friend class RenderSession;
+  unsigned id_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int filter_ = -1;  // last applied state, to skip redundant calls
+  int wrap_ = -1;
+  std::weak_ptr<ContextToken> context_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace platform::render

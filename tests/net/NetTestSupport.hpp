@@ -1,0 +1,73 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/EventDispatcher.hpp"
+#include "platform/net/HTTPStatusEvent.hpp"
+#include "platform/net/IOErrorEvent.hpp"
+#include "platform/net/Network.hpp"
+#include "platform/net/ProgressEvent.hpp"
+#include "platform/net/SecurityErrorEvent.hpp"
+
+namespace nettest {
+
+// Pumps the transfer events until `done` holds; false when it does not within the time.
+inline bool pumpUntil(const std::function<bool()>& done, int maxMs = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  for (;;) {
+    platform::net::pump();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    platform::net::waitForEvents(20);
+  }
+}
+
+// Everything a dispatcher says about a transfer, in order.
+struct EventLog {
+  std::vector<std::string> types;
+  std::string errorText;
+  int status = -1;
+  double loaded = -1;
+  double total = -1;
+
+  void attach(platform::events::EventDispatcher& target) {
+    using namespace platform;
+    for (const char* type :
+         {"open", "progress", "httpStatus", "init", "complete", "ioError", "securityError", "unload"}) {
+      target.addEventListener(type, events::Listener([this](events::Event& e) {
+                                types.push_back(e.get_type());
+                                if (auto* s = dynamic_cast<net::HTTPStatusEvent*>(&e)) status = s->get_status();
+                                if (auto* p = dynamic_cast<net::ProgressEvent*>(&e)) {
+                                  loaded = p->get_bytesLoaded();
+                                  total = p->get_bytesTotal();
+                                }
+                                if (auto* t = dynamic_cast<events::TextEvent*>(&e)) errorText = t->get_text();
+                              }));
+    }
+  }
+
+  bool finished() const { return count("complete") + count("ioError") + count("securityError") > 0; }
+  int count(const std::string& type) const {
+    int n = 0;
+    for (const auto& t : types) n += t == type;
+    return n;
+  }
+  // The types without "progress" (how many come depends on the network's pace).
+  std::vector<std::string> milestones() const {
+    std::vector<std::string> out;
+    for (const auto& t : types)
+      if (t != "progress") out.push_back(t);
+    return out;
+  }
+};
+
+// Restores the transfer settings a test changed.
+struct SettingsGuard {
+  platform::net::TransferSettings saved = platform::net::transferSettings();
+  ~SettingsGuard() { platform::net::setTransferSettings(saved); }
+};
+
+}  // namespace nettest

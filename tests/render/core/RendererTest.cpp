@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/BitmapFilter.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/geom/ColorTransform.hpp"
+#include "platform/render/RenderSession.hpp"
+#include "platform/system/Trace.hpp"
+#include "render/RenderTestSupport.hpp"
+
+namespace {
+
+using namespace platform::display;
+using platform::geom::ColorTransform;
+using platform::geom::Matrix;
+using platform::geom::Rectangle;
+using rendertest::pixelNear;
+using rendertest::renderToBitmap;
+
+std::shared_ptr<BitmapData> solidData(int w, int h, std::uint32_t argb) {
+  return std::make_shared<BitmapData>(w, h, true, argb);
+}
+
+std::shared_ptr<Bitmap> solid(int w, int h, std::uint32_t argb, double x = 0, double y = 0) {
+  auto b = std::make_shared<Bitmap>(solidData(w, h, argb));
+  b->set_x(x);
+  b->set_y(y);
+  return b;
+}
+
+class RendererTest : public rendertest::RenderTest {};
+
+TEST_F(RendererTest, NestedContainersPaintDepthFirstInChildOrder) {
+  auto root = std::make_shared<Sprite>();
+  auto inner = std::make_shared<Sprite>();
+  inner->set_x(10);
+  root->addChild(solid(20, 20, 0xFFFF0000));            // red, 0..20
+  inner->addChild(solid(20, 20, 0xFF00FF00));           // green, 10..30 (through inner)
+  inner->addChild(solid(5, 5, 0xFF0000FF, 10, 0));      // blue over green, 20..25
+  root->addChild(inner);
+  root->addChild(solid(4, 4, 0xFFFFFF00, 12, 12));      // yellow after the whole inner subtree
+  auto bd = renderToBitmap(*root, 40, 40, 0xFF000000);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 15, 10, 0xFF00FF00));   // inner paints over root's first child
+  EXPECT_TRUE(pixelNear(*bd, 22, 2, 0xFF0000FF));    // second child of inner over its first
+  EXPECT_TRUE(pixelNear(*bd, 13, 13, 0xFFFFFF00));   // later sibling over the nested container
+  EXPECT_TRUE(pixelNear(*bd, 35, 35, 0xFF000000));   // background
+
+  root->setChildIndex(inner, 0);  // now under the red square
+  bd = renderToBitmap(*root, 40, 40, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 15, 10, 0xFFFF0000));
+}
+
+TEST_F(RendererTest, TransformsVisibilityAndMasksAsContent) {
+  auto root = std::make_shared<Sprite>();
+  auto holder = std::make_shared<Sprite>();
+  holder->set_x(20);
+  holder->set_y(10);
+  holder->set_scaleX(2);
+  holder->addChild(solid(5, 5, 0xFF00FF00));
+  root->addChild(holder);
+  auto hidden = solid(40, 40, 0xFFFF0000);
+  hidden->set_visible(false);
+  root->addChild(hidden);
+  auto bd = renderToBitmap(*root, 40, 40, 0xFF000000);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 29, 14, 0xFF00FF00));  // x 20 + 2 × 5 − 1
+  EXPECT_TRUE(pixelNear(*bd, 31, 14, 0xFF000000));
+  EXPECT_TRUE(pixelNear(*bd, 2, 2, 0xFF000000));  // the invisible square is not drawn
+}
+
+struct ColorCase {
+  const char* name;
+  std::uint32_t source;
+  ColorTransform parent;
+  ColorTransform child;
+  std::uint32_t expected;
+};
+
+TEST_F(RendererTest, ColourTransformsAreInheritedAndApplied) {
+  const ColorCase cases[] = {
+      {"red multiplier 0.5 tints", 0xFFFFFFFF, {}, {0.5, 1, 1, 1}, 0xFF80FFFF},
+      {"nested multipliers multiply", 0xFFFFFFFF, {0.5, 1, 1, 1}, {0.5, 1, 1, 1}, 0xFF40FFFF},
+      {"multiplier above 1", 0xFF404040, {}, {2, 3, 1, 1}, 0xFF80C040},
+      {"negative multiplier with offset inverts", 0xFF40FF00, {}, {-1, -1, -1, 1, 255, 255, 255, 0}, 0xFFBF00FF},
+      {"offsets add and clamp", 0xFF808080, {}, {1, 1, 1, 1, 100, -200, 0, 0}, 0xFFE40080},
+      {"alpha multiplier over white", 0xFF0000FF, {}, {1, 1, 1, 0.5}, 0xFF7F7FFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parent = std::make_shared<Sprite>();
+    parent->set_colorTransform(c.parent);
+    auto child = solid(10, 10, c.source);
+    child->set_colorTransform(c.child);
+    parent->addChild(child);
+    auto bd = renderToBitmap(*parent, 10, 10, 0xFFFFFFFF);
+    ASSERT_TRUE(bd);
+    EXPECT_TRUE(pixelNear(*bd, 5, 5, c.expected));
+  }
+}
+
+TEST_F(RendererTest, AlphaIsInheritedAndBlends) {
+  auto parent = std::make_shared<Sprite>();
+  auto half = solid(10, 10, 0xFFFF0000);
+  half->set_alpha(0.5);
+  parent->addChild(half);
+  auto bd = renderToBitmap(*parent, 10, 10, 0xFFFFFFFF);
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFF8080));
+  parent->set_alpha(0.5);  // 0.25 in all
+  bd = renderToBitmap(*parent, 10, 10, 0xFFFFFFFF);
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFFBFBF));
+  // A half-transparent picture keeps its partial alpha on a transparent target.
+  auto loose = solid(4, 4, 0x80FF0000);
+  bd = renderToBitmap(*loose, 4, 4, 0);
+  EXPECT_TRUE(pixelNear(*bd, 1, 1, 0x80FF0000));
+}
+
+struct BlendCase {
+  BlendMode mode;
+  std::uint32_t expected;   // 0x404040 drawn over 0x808080
+  std::uint32_t uncovered = 0xFF808080;  // where the source is transparent
+};
+
+TEST_F(RendererTest, BlendModesCombineWithWhatIsUnder) {
+  const BlendCase cases[] = {
+      {BlendMode::NORMAL, 0xFF404040},   {BlendMode::ADD, 0xFFC0C0C0},     {BlendMode::SUBTRACT, 0xFF404040},
+      {BlendMode::MULTIPLY, 0xFF202020}, {BlendMode::SCREEN, 0xFFA0A0A0},  {BlendMode::LIGHTEN, 0xFF808080},
+      {BlendMode::DARKEN, 0xFF404040},   {BlendMode::INVERT, 0xFF7F7F7F},  {BlendMode::LAYER, 0xFF404040},
+      {BlendMode::ERASE, 0x00000000},
+      {BlendMode::ALPHA, 0xFF808080, 0x00000000},  // the source's alpha becomes the ground's
+      // Approximated as 2·s·d over mid grey, exact enough where one side is dark.
+      {BlendMode::OVERLAY, 0xFF404040},  {BlendMode::HARDLIGHT, 0xFF404040},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(blendModeName(c.mode));
+    auto root = std::make_shared<Sprite>();
+    root->addChild(solid(20, 20, 0xFF808080));
+    // The source covers the left half only: its transparent right half must leave the ground as it is.
+    auto src = std::make_shared<BitmapData>(20, 20, true, 0);
+    src->fillRect({0, 0, 10, 20}, 0xFF404040);
+    auto top = std::make_shared<Bitmap>(src);
+    top->set_blendMode(c.mode);
+    root->addChild(top);
+    auto bd = renderToBitmap(*root, 20, 20, 0xFF808080);
+    ASSERT_TRUE(bd);
+    EXPECT_TRUE(pixelNear(*bd, 5, 5, c.expected, 3));
+    EXPECT_TRUE(pixelNear(*bd, 15, 5, c.uncovered, 1));
+  }
+}
+
+TEST_F(RendererTest, SubtractDarkensAndAddBrightensTheStage) {
+  auto stage = Stage::create(16, 16);
+  stage->set_color(0x808080);
+  auto add = solid(8, 16, 0xFF303030);
+  add->set_blendMode(BlendMode::ADD);
+  auto sub = solid(8, 16, 0xFF303030, 8);
+  sub->set_blendMode(BlendMode::SUBTRACT);
+  stage->addChild(add);
+  stage->addChild(sub);
+  auto shot = rendertest::renderer()->screenshot(*stage);
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(pixelNear(*shot, 2, 2, 0xFFB0B0B0));
+  EXPECT_TRUE(pixelNear(*shot, 12, 2, 0xFF505050));
+}
+
+TEST_F(RendererTest, RectangularMaskAndScrollRectClipByScissor) {
+  // A Shape mask made of one rectangle; its drawing is not needed for the scissor.
+  auto root = std::make_shared<Sprite>();
+  auto content = solid(40, 40, 0xFFFF0000);
+  auto mask = std::make_shared<Shape>();
+  mask->get_graphics().beginFill(0x000000);
+  mask->get_graphics().drawRect(10, 10, 10, 10);
+  mask->set_x(5);
+  root->addChild(content);
+  root->addChild(mask);
+  content->set_mask(mask);
+  auto bd = renderToBitmap(*root, 40, 40, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 16, 12, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 24, 19, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 14, 12, 0xFFFFFFFF));  // left of the moved mask
+  EXPECT_TRUE(pixelNear(*bd, 26, 12, 0xFFFFFFFF));
+  EXPECT_TRUE(pixelNear(*bd, 16, 21, 0xFFFFFFFF));
+
+  // scrollRect: a 40 × 40 picture, left half red, right half blue, seen through a 10 × 10 window
+  // that starts at x 15 of the content and sits at (20, 20).
+  auto pic = std::make_shared<BitmapData>(40, 40, true, 0xFFFF0000);
+  pic->fillRect({20, 0, 20, 40}, 0xFF0000FF);
+  auto scrolled = std::make_shared<Bitmap>(pic);
+  scrolled->set_x(20);
+  scrolled->set_y(20);
+  scrolled->set_scrollRect(Rectangle(15, 0, 10, 10));
+  bd = renderToBitmap(*scrolled, 40, 40, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 22, 25, 0xFFFF0000));  // content x 17
+  EXPECT_TRUE(pixelNear(*bd, 27, 25, 0xFF0000FF));  // content x 22
+  EXPECT_TRUE(pixelNear(*bd, 19, 25, 0xFFFFFFFF));
+  EXPECT_TRUE(pixelNear(*bd, 31, 25, 0xFFFFFFFF));
+  EXPECT_TRUE(pixelNear(*bd, 25, 31, 0xFFFFFFFF));
+}
+
+TEST_F(RendererTest, RotatedMaskClipsByStencil) {
+  auto root = std::make_shared<Sprite>();
+  auto content = solid(60, 60, 0xFFFF0000);
+  // A 20 × 20 square turned 45° about its centre at (30, 30): a diamond.
+  auto mask = solid(20, 20, 0xFF000000);
+  Matrix m(1, 0, 0, 1, -10, -10);
+  m.rotate(M_PI / 4);
+  m.translate(30, 30);
+  mask->set_matrix(m);
+  root->addChild(content);
+  root->addChild(mask);
+  content->set_mask(mask);
+  auto bd = renderToBitmap(*root, 60, 60, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 30, 30, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 30, 17, 0xFFFF0000));  // near the top tip (30, 15.9)
+  EXPECT_TRUE(pixelNear(*bd, 22, 22, 0xFFFFFFFF));  // inside the bounding box, outside the diamond
+  EXPECT_TRUE(pixelNear(*bd, 38, 38, 0xFFFFFFFF));
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFFFFFF));
+
+  // Nested stencils: a second rotated mask inside the first one leaves only the overlap.
+  auto inner = std::make_shared<Sprite>();
+  auto innerContent = solid(60, 60, 0xFF00FF00);
+  auto innerMask = solid(20, 20, 0xFF000000);
+  Matrix m2 = m;
+  m2.translate(10, 0);
+  innerMask->set_matrix(m2);
+  inner->addChild(innerContent);
+  inner->addChild(innerMask);
+  innerContent->set_mask(innerMask);
+  root->addChild(inner);
+  inner->set_mask(nullptr);
+  content->set_mask(nullptr);
+  inner->set_mask(mask);
+  bd = renderToBitmap(*root, 60, 60, 0xFFFFFFFF);
+  EXPECT_TRUE(pixelNear(*bd, 35, 30, 0xFF00FF00));  // in both diamonds
+  EXPECT_TRUE(pixelNear(*bd, 25, 30, 0xFFFF0000));  // only in the outer: red content shows
+  EXPECT_TRUE(pixelNear(*bd, 45, 30, 0xFFFF0000));  // only in the inner: clipped by the outer
+}
+
+TEST_F(RendererTest, BitmapDataDrawOfASpriteThroughAMatrix) {
+  auto sprite = std::make_shared<Sprite>();
+  sprite->set_x(100);  // the source's own transform is replaced by the matrix
+  sprite->set_alpha(0.1);
+  sprite->addChild(solid(5, 5, 0xFF0000FF));
+  sprite->addChild(solid(5, 5, 0xFF00FF00, 5, 0));
+  BitmapData target(30, 30, true, 0xFFFF0000);
+  ASSERT_TRUE(platform::render::Renderer::renderToBitmap(target, *sprite, Matrix(2, 0, 0, 2, 4, 6)));
+  EXPECT_TRUE(pixelNear(target, 4, 6, 0xFF0000FF, 0));
+  EXPECT_TRUE(pixelNear(target, 13, 15, 0xFF0000FF, 0));
+  EXPECT_TRUE(pixelNear(target, 14, 6, 0xFF00FF00, 0));
+  EXPECT_TRUE(pixelNear(target, 23, 15, 0xFF00FF00, 0));
+  EXPECT_TRUE(pixelNear(target, 24, 6, 0xFFFF0000, 0));  // old pixels stay
+  EXPECT_TRUE(pixelNear(target, 3, 6, 0xFFFF0000, 0));
+
+  // Colour transform, clip rectangle and blend mode of the call.
+  BitmapData second(30, 30, true, 0xFF808080);
+  ColorTransform ct(1, 1, 0, 1);
+  Rectangle clip(0, 0, 18, 30);
+  ASSERT_TRUE(platform::render::Renderer::renderToBitmap(second, *sprite, Matrix(2, 0, 0, 2, 4, 6), &ct,
+                                                         BlendMode::ADD, &clip));
+  EXPECT_TRUE(pixelNear(second, 6, 8, 0xFF808080));   // blue with its blue taken away adds nothing
+  EXPECT_TRUE(pixelNear(second, 15, 8, 0xFF80FF80));  // green adds
+  EXPECT_TRUE(pixelNear(second, 20, 8, 0xFF808080));  // outside the clip
+}
+
+TEST_F(RendererTest, BitmapDataDrawGoesThroughTheRendererOnceInstalled) {
+  auto previous = platform::render::Renderer::installBitmapDrawer();
+  // A masked child: only the renderer clips it.
+  auto sprite = std::make_shared<Sprite>();
+  auto content = solid(10, 10, 0xFF0000FF);
+  auto mask = std::make_shared<Shape>();
+  mask->get_graphics().beginFill(0);
+  mask->get_graphics().drawRect(0, 0, 5, 10);
+  sprite->addChild(content);
+  sprite->addChild(mask);
+  content->set_mask(mask);
+  auto target = std::make_shared<BitmapData>(20, 10, true, 0x80402010);
+  target->setPixel32(19, 9, 0x03FEFDFC);  // a faint pixel that a premultiplied round trip would change
+  target->draw(sprite, Matrix(1, 0, 0, 1, 2, 0));
+  BitmapData::setDisplayObjectDrawer(std::move(previous));
+  EXPECT_EQ(target->getPixel32(3, 5), 0xFF0000FFu);
+  EXPECT_EQ(target->getPixel32(9, 5), 0x80402010u);  // masked away: untouched
+  EXPECT_EQ(target->getPixel32(19, 9), 0x03FEFDFCu);
+}
+
+TEST_F(RendererTest, DrawIntoADisposedPictureIsTracedAndSkipped) {
+  platform::system::TraceCapture cap;
+  BitmapData target(4, 4);
+  target.dispose();
+  auto sprite = std::make_shared<Sprite>();
+  EXPECT_FALSE(platform::render::Renderer::renderToBitmap(target, *sprite));
+  EXPECT_TRUE(cap.contains("cannot draw into an empty or disposed picture"));
+}
+
+TEST_F(RendererTest, QuadsFromOneTextureAreOneBatch) {
+  auto shared = solidData(2, 2, 0xFF00FF00);
+  auto root = std::make_shared<Sprite>();
+  for (int i = 0; i < 10000; ++i) {
+    auto b = std::make_shared<Bitmap>(shared);
+    b->set_x(i % 100);
+    b->set_y(i / 100);
+    b->set_alpha(0.5 + (i % 2) * 0.5);  // per-draw colour and alpha do not split batches
+    root->addChild(b);
+  }
+  auto bd = renderToBitmap(*root, 100, 100);
+  ASSERT_TRUE(bd);
+  EXPECT_EQ(rendertest::renderer()->lastStats().drawCalls, 1);
+  EXPECT_EQ(rendertest::renderer()->lastStats().quads, 10000);
+
+  // A new batch where the texture or the blend mode changes, and only there.
+  auto other = solidData(2, 2, 0xFFFF0000);
+  auto mixed = std::make_shared<Sprite>();
+  for (int i = 0; i < 6; ++i) mixed->addChild(std::make_shared<Bitmap>(i < 3 ? shared : other));
+  auto added = std::make_shared<Bitmap>(other);
+  added->set_blendMode(BlendMode::ADD);
+  mixed->addChild(added);
+  renderToBitmap(*mixed, 4, 4);
+  EXPECT_EQ(rendertest::renderer()->lastStats().drawCalls, 3);
+}
+
+TEST_F(RendererTest, ChangedPixelsAreUploadedAgain) {
+  auto data = solidData(4, 4, 0xFF0000FF);
+  auto bitmap = std::make_shared<Bitmap>(data);
+  auto bd = renderToBitmap(*bitmap, 4, 4);
+  EXPECT_TRUE(pixelNear(*bd, 1, 1, 0xFF0000FF, 0));
+  renderToBitmap(*bitmap, 4, 4);
+  EXPECT_EQ(rendertest::renderer()->lastStats().textureUploads, 0);  // unchanged: the texture is reused
+  data->setPixel32(1, 1, 0xFFFFFF00);
+  bd = renderToBitmap(*bitmap, 4, 4);
+  EXPECT_TRUE(pixelNear(*bd, 1, 1, 0xFFFFFF00, 0));
+  EXPECT_TRUE(pixelNear(*bd, 2, 2, 0xFF0000FF, 0));
+}
+
+TEST_F(RendererTest, CacheAsBitmapReusesItsPictureUntilTheSubtreeChanges) {
+  auto root = std::make_shared<Sprite>();
+  auto cached = std::make_shared<Sprite>();
+  auto data = solidData(10, 10, 0xFF00FF00);
+  cached->addChild(std::make_shared<Bitmap>(data));
+  cached->set_cacheAsBitmap(true);
+  root->addChild(cached);
+  auto bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFF00FF00));
+  EXPECT_EQ(rendertest::renderer()->lastStats().offscreenTargets, 1);
+
+  cached->set_x(15);  // moving it keeps the picture
+  bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_EQ(rendertest::renderer()->lastStats().offscreenTargets, 0);
+  EXPECT_TRUE(pixelNear(*bd, 20, 5, 0xFF00FF00));
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFF000000));
+
+  data->fillRect({0, 0, 10, 10}, 0xFF0000FF);  // pixels change without telling the display list
+  bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 20, 5, 0xFF0000FF));
+  cached->addChild(solid(2, 2, 0xFFFFFFFF));  // so does a new child
+  bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 15, 0, 0xFFFFFFFF));
+}
+
+TEST_F(RendererTest, GraphicsAreRasterisedOnceAndAgainWhenTheyChange) {
+  auto shape = std::make_shared<Shape>();
+  shape->get_graphics().beginFill(0xFF0000);
+  shape->get_graphics().drawRect(0, 0, 10, 10);
+  shape->set_x(5);
+  shape->set_y(5);
+  shape->set_scaleX(2);
+  shape->set_rotation(90);  // x' = -2y... : covers x 5 - 10 … 5, y 5 … 25
+  auto bd = renderToBitmap(*shape, 30, 30, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 0, 20, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 8, 10, 0xFFFFFFFF));
+  EXPECT_TRUE(pixelNear(*bd, 2, 27, 0xFFFFFFFF));
+  EXPECT_EQ(rendertest::renderer()->lastStats().graphicsRasterized, 1);
+  renderToBitmap(*shape, 30, 30);
+  EXPECT_EQ(rendertest::renderer()->lastStats().graphicsRasterized, 0);
+
+  shape->get_graphics().clear();
+  shape->get_graphics().beginFill(0x0000FF);
+  shape->get_graphics().drawRect(0, 0, 10, 10);
+  bd = renderToBitmap(*shape, 30, 30, 0xFFFFFFFF);
+  EXPECT_TRUE(pixelNear(*bd, 0, 20, 0xFF0000FF));
+}
+
+TEST_F(RendererTest, StrokesDrawnWithoutSmoothingKeepExactColours) {
+  // A hit map: strokes in id colours drawn small into a green picture, read back as ids.
+  auto sprite = std::make_shared<Sprite>();
+  auto& g = sprite->get_graphics();
+  g.lineStyle(18, 0x0A1B2C, 1, true);
+  g.moveTo(10, 50);
+  g.curveTo(120, -20, 240, 60);
+  g.lineStyle(18, 0x3D4E5F, 1, true);
+  g.moveTo(20, 120);
+  g.lineTo(280, 100);
+  g.lineStyle();
+  BitmapData map(60, 30, true, 0xFF00FF00);
+  ASSERT_TRUE(platform::render::Renderer::renderToBitmap(map, *sprite, Matrix(0.2, 0, 0, 0.2, 0, 0)));
+  int ids = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const std::uint32_t p = map.getPixel32(x, y);
+      ASSERT_TRUE(p == 0xFF00FF00u || p == 0xFF0A1B2Cu || p == 0xFF3D4E5Fu) << rendertest::hex(p) << " at " << x
+                                                                           << ", " << y;
+      if (p != 0xFF00FF00u) ++ids;
+    }
+  EXPECT_GT(ids, 100);
+  EXPECT_EQ(map.getPixel32(30, 22), 0xFF3D4E5Fu);
+}
+
+// A filter stand-in: draws the object off screen, then composites it with its red removed.
+class DropRedFilter : public platform::render::FilterHandler {
+ public:
+  void drawFiltered(platform::render::RenderSession& s, const DisplayObject& object) override {
+    Rectangle b = object.getBounds(&object);
+    s.beginOffscreen(static_cast<int>(b.width), static_cast<int>(b.height));
+    s.renderContent(object, Matrix(1, 0, 0, 1, -b.x, -b.y));
+    auto tex = s.endOffscreen();
+    auto style = s.style();
+    style.colorTransform.concat(ColorTransform(0, 1, 1, 1));
+    Matrix place(1, 0, 0, 1, b.x, b.y);
+    place.concat(s.matrix());
+    s.drawQuad(tex, {0, 0, b.width, b.height}, place, style);
+    ++calls;
+  }
+  int calls = 0;
+};
+
+class DummyFilter : public BitmapFilter {
+ public:
+  std::shared_ptr<BitmapFilter> clone() const override { return std::make_shared<DummyFilter>(); }
+};
+
+TEST_F(RendererTest, FilterHandlerDrawsThroughNestedOffscreenTargets) {
+  auto previous = platform::render::RenderSession::filterHandler();
+  auto handler = std::make_shared<DropRedFilter>();
+  platform::render::RenderSession::setFilterHandler(handler);
+  auto outer = std::make_shared<Sprite>();
+  outer->set_x(5);
+  auto inner = std::make_shared<Sprite>();
+  inner->addChild(solid(10, 10, 0xFFFFFF00));  // yellow
+  outer->addChild(inner);
+  outer->addChild(solid(10, 10, 0xFFFF00FF, 10, 0));  // magenta
+  inner->set_filters({std::make_shared<DummyFilter>()});
+  outer->set_filters({std::make_shared<DummyFilter>()});
+  auto bd = renderToBitmap(*outer, 30, 10, 0xFF000000);
+  platform::render::RenderSession::setFilterHandler(previous);
+  ASSERT_TRUE(bd);
+  EXPECT_EQ(handler->calls, 2);
+  EXPECT_TRUE(pixelNear(*bd, 8, 5, 0xFF00FF00));   // yellow without red
+  EXPECT_TRUE(pixelNear(*bd, 18, 5, 0xFF0000FF));  // magenta without red
+  EXPECT_TRUE(pixelNear(*bd, 2, 5, 0xFF000000));
+}
+
+TEST_F(RendererTest, StageScreenshotShowsTheStageColourAndContent) {
+  auto stage = Stage::create(32, 16);
+  stage->set_color(0x336699);
+  stage->addChild(solid(4, 4, 0xFFFFFFFF, 28, 12));
+  auto shot = rendertest::renderer()->screenshot(*stage);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->get_width(), 32);
+  EXPECT_TRUE(pixelNear(*shot, 0, 0, 0xFF336699, 0));
+  EXPECT_TRUE(pixelNear(*shot, 31, 15, 0xFFFFFFFF, 0));  // bottom right: rows are not flipped
+}
+
+}  // namespace
