@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/display/Bitmap.hpp"
+#include "platform/display/ColorMatrixFilter.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Graphics.hpp"
@@ -475,6 +476,38 @@ void BitmapData::floodFill(int x, int y, std::uint32_t color) {
     }
   }
   ++version_;
+}
+
+void BitmapData::applyFilter(const std::shared_ptr<BitmapData>& source, const Rectangle& sourceRect,
+                             const Point& destPoint, const std::shared_ptr<BitmapFilter>& filter) {
+  if (!source || !filter) {
+    TRACE("ERROR - applyFilter: no source bitmap or filter");
+    return;
+  }
+  if (auto matrix = std::dynamic_pointer_cast<ColorMatrixFilter>(filter)) {
+    forEachCopiedPixel(*source, sourceRect, destPoint,
+                       [&](int, int, std::uint32_t in, std::uint32_t& out) { out = forceAlpha(matrix->apply(in)); });
+    return;
+  }
+  if (!hasDisplayObjectDrawer()) {
+    TRACE("ERROR - applyFilter: this filter needs the renderer");
+    return;
+  }
+  // The source area as a filtered bitmap, drawn over a cleared destination area.
+  PixRect area = pixRect(sourceRect).intersect({0, 0, source->width_, source->height_});
+  if (area.empty() || !std::isfinite(destPoint.x) || !std::isfinite(destPoint.y)) return;
+  auto part = std::make_shared<BitmapData>(area.r - area.l, area.b - area.t, true, 0);
+  part->copyPixels(source, Rectangle(area.l, area.t, area.r - area.l, area.b - area.t), Point(0, 0));
+  auto bitmap = std::make_shared<Bitmap>(part);
+  bitmap->set_filters({filter});
+  // draw() ignores the filters of the object it is given, not those of its children.
+  auto holder = std::make_shared<Sprite>();
+  holder->addChild(bitmap);
+  Rectangle target(toInt(destPoint.x), toInt(destPoint.y), area.r - area.l, area.b - area.t);
+  fillRect(target, 0);
+  Matrix at;
+  at.translate(target.x, target.y);
+  draw(std::static_pointer_cast<DisplayObject>(holder), at, std::nullopt, BlendMode::NORMAL, target, true);
 }
 
 std::uint32_t BitmapData::threshold(const std::shared_ptr<BitmapData>& source, const Rectangle& sourceRect,

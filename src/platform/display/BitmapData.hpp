@@ -15,6 +15,8 @@
 
 namespace platform::display {
 
+class BitmapFilter;
+
 class DisplayObject;
 
 // Channel bits for copyChannel.
@@ -92,6 +94,12 @@ class BitmapData {
             const std::optional<geom::ColorTransform>& colorTransform = std::nullopt,
             BlendMode blendMode = BlendMode::NORMAL, const std::optional<geom::Rectangle>& clipRect = std::nullopt,
             bool smoothing = false);
+
+  // Puts sourceRect of source, passed through the filter, at destPoint, replacing the pixels there.
+  // A colour-matrix filter runs here on the CPU; other filters go through the installed drawer (the
+  // renderer), and without one they are traced and skipped.
+  void applyFilter(const std::shared_ptr<BitmapData>& source, const geom::Rectangle& sourceRect,
+                   const geom::Point& destPoint, const std::shared_ptr<BitmapFilter>& filter);
 
   struct DrawParams {
     geom::Matrix matrix;
