@@ -1,6 +1,7 @@
 # Copies the packaged game beside the executable, with the shipped fonts, and writes its manifest,
 # manifest/default.json: one entry per file under assets/, its id being its path.
 # Usage: cmake -DGAME_DIR=... -DOUT_DIR=... -DFONTS="a.ttf|b.ttf" -P PackageGame.cmake
+file(COPY "${GAME_DIR}/assets" DESTINATION "${OUT_DIR}")
 string(REPLACE "|" ";" font_list "${FONTS}")
 foreach(font IN LISTS font_list)
   file(COPY "${font}" DESTINATION "${OUT_DIR}/assets/fonts")

@@ -1,13 +1,18 @@
 #include <exception>
 
+#include "app/Main.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/assets/Assets.hpp"
 
 int main() {
   try {
     platform::app::Application app;
+    // The packaged asset library beside the executable.
+    platform::assets::Assets::init();
+    Main::launch(app.stage());
     return app.run();
   } catch (const std::exception& e) {
-    // The window could not be made: nothing ran yet.
+    // The window could not be made, or start-up failed before the loop ran.
     platform::app::Application::reportFatalError(e.what());
   } catch (...) {
     platform::app::Application::reportFatalError("unknown error");

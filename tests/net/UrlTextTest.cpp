@@ -23,6 +23,23 @@ TEST(RedactTest, SecretValuesAreMaskedAndTheRestKept) {
   EXPECT_EQ(redactForm("user%5Bemail%5D=a&user%5Bpassword%5D=hunter2"), "user%5Bemail%5D=a&user%5Bpassword%5D=***");
 }
 
+TEST(RedactTest, FreeTextMasksSecretJsonMembersAndPairs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"user":{"id":5,"authentication_token":"s3cr\"et","name":"x"}})",
+       R"({"user":{"id":5,"authentication_token":"***","name":"x"}})"},
+      {R"({"auth_token" : 12345, "password": null, "pass":{"a":1}})",
+       R"({"auth_token" : ***, "password": null, "pass":{"a":1}})"},
+      {R"({"next":"http://h/p?x=1&auth_token=abc","note":"token count"})",
+       R"({"next":"http://h/p?x=1&auth_token=***","note":"token count"})"},
+      {"user%5Bpassword%5D=pw&authToken=t&tokens=1", "user%5Bpassword%5D=***&authToken=***&tokens=1"},
+      {R"({"password":"cut off)", R"({"password":"***")"},  // broken JSON loses the rest
+      {"plain text = fine", "plain text = fine"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(redactText(text), expected) << text;
+  EXPECT_TRUE(isSecretParameter("refresh_token"));
+  EXPECT_FALSE(isSecretParameter("_token_count"));
+}
+
 TEST(URLVariablesTest, EncodesInInsertionOrder) {
   URLVariables v;
   v.set("b", "x y");

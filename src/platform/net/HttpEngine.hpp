@@ -36,7 +36,7 @@ struct TransferSpec {
 };
 
 // One transfer, shared by the main thread and the worker. The callbacks are set, called and cleared
-// on the main thread only; the worker touches the atomics and the spec.
+// on the main thread only; the worker touches the atomics and the transfer description.
 struct Transfer {
   TransferSpec spec;
   std::atomic<bool> cancelled{false};
@@ -55,7 +55,7 @@ struct Transfer {
   }
 };
 
-// Builds the spec of a request; false with the reason (fit for a trace) when it must be refused:
+// Builds the transfer description of a request; false with the reason (fit for a trace) when it must be refused:
 // a scheme other than http or https, a malformed URL, an unknown method.
 bool buildSpec(const URLRequest& request, TransferSpec& spec, std::string& error);
 

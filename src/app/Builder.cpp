@@ -1,0 +1,743 @@
+#include "app/Builder.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "app/Grid.hpp"
+#include "app/HomeScreen.hpp"
+#include "app/Main.hpp"
+#include "buildconfig/BuildConfig.hpp"
+#include "com/corvix/components/Style.hpp"
+#include "core/Perms.hpp"
+#include "events/ModeChangedEvent.hpp"
+#include "game/Level.hpp"
+#include "game/LoadingScreen.hpp"
+#include "game/World.hpp"
+#include "logic/LiveMode.hpp"
+#include "logic/Node.hpp"
+#include "logic/gameflow/Achievement.hpp"
+#include "logic/gameflow/Leaderboard.hpp"
+#include "logic/logic/CloudStorage.hpp"
+#include "model/User.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+#include "render/IRenderSurface.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/RESTClient.hpp"
+#include "server/RESTClientEvent.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/ControllerHandler.hpp"
+#include "ui/Growl.hpp"
+#include "ui/KeyHandler.hpp"
+#include "ui/ToolTip.hpp"
+#include "ui/Toolbar.hpp"
+#include "ui/Tutorial.hpp"
+#include "ui/imageeditor/ColorPicker.hpp"
+#include "ui/playgames/LoadGameEvent.hpp"
+#include "ui/playgames/PlayGamesScreen.hpp"
+#include "util/Config.hpp"
+#include "util/Metrics.hpp"
+#include "util/Profiler.hpp"
+#include "util/UI.hpp"
+
+namespace num = platform::system::num;
+using platform::Dynamic;
+using platform::display::StageDisplayState;
+using platform::display::StageQuality;
+using platform::events::Event;
+using platform::events::Listener;
+
+std::int32_t Builder::WIDTH = 960;
+std::int32_t Builder::HEIGHT = 640;
+std::optional<std::int32_t> Builder::splashBg;
+std::optional<std::int32_t> Builder::splashBar;
+bool Builder::splashLogo = false;
+std::optional<std::int32_t> Builder::splashLogoX;
+std::optional<std::int32_t> Builder::splashLogoY;
+bool Builder::live = false;
+std::int32_t Builder::mode = 0;
+bool Builder::embedded = false;
+bool Builder::playOnly = false;
+bool Builder::bundled = true;
+std::int32_t Builder::gameId = 0;
+std::shared_ptr<Grid> Builder::grid;
+double Builder::screenDensity = 1.0;
+bool Builder::isChrome = false;
+std::shared_ptr<Builder> Builder::instance;
+std::function<void(const std::string&)> Builder::pasteCallback;
+bool Builder::startupComplete = false;
+ScaleMode Builder::scaleMode = ScaleMode::None;
+
+namespace {
+
+std::string boolText(bool v) { return v ? "true" : "false"; }
+std::string numText(double v) { return num::numberToString(v); }
+
+// Device pixels per window pixel.
+double windowScale() {
+  auto* app = platform::app::Application::current();
+  if (!app || app->windowWidth() <= 0) return 1.0;
+  return static_cast<double>(app->drawableWidth()) / app->windowWidth();
+}
+
+bool isHtml5() { return std::string(Builder::CLIENT_PLATFORM) == "html5"; }
+
+}  // namespace
+
+void Builder::resetStatics() {
+  WIDTH = 960;
+  HEIGHT = 640;
+  splashBg = std::nullopt;
+  splashBar = std::nullopt;
+  splashLogo = false;
+  splashLogoX = std::nullopt;
+  splashLogoY = std::nullopt;
+  live = false;
+  mode = 0;
+  embedded = false;
+  playOnly = false;
+  bundled = true;
+  gameId = 0;
+  grid = nullptr;
+  screenDensity = 1.0;
+  isChrome = false;
+  instance = nullptr;
+  pasteCallback = nullptr;
+  startupComplete = false;
+  scaleMode = ScaleMode::None;
+}
+
+bool Builder::pageBridgeAvailable() { return util::Metrics::pageBridgeAvailable(); }
+
+// --- start-up ---
+
+std::shared_ptr<Builder> Builder::create() {
+  auto builder = std::make_shared<Builder>();
+  builder->build();
+  return builder;
+}
+
+Builder::Builder() {
+  editButton = std::make_shared<platform::display::Sprite>();
+  homeButton = std::make_shared<platform::display::Sprite>();
+  set_name("builder");
+  TRACE("\n\n");
+  TRACE("===================");
+  TRACE("Zembrix app startup");
+  TRACE("===================");
+  TRACE(std::string("CLIENT_PLATFORM:") + CLIENT_PLATFORM);
+}
+
+Builder::~Builder() = default;
+
+void Builder::build() {
+  background = std::make_shared<platform::display::Shape>();
+  background->set_name("mainBackground");
+  user = std::make_shared<model::User>();
+  if (!model::User::skin.empty()) {
+    TRACE("apply saved skin:" + model::User::skin);
+    com::corvix::components::Style::setStyle(model::User::skin);
+  } else {
+    TRACE("apply default skin.");
+    com::corvix::components::Style::setStyle("zembrix");
+  }
+  addChildAt(background, 0);
+  background->set_visible(false);
+  mode = 2;
+  addEventListener(Event::ADDED_TO_STAGE, Listener::method(this, &Builder::onAddedToStage));
+  instance = std::static_pointer_cast<Builder>(shared_from_this());
+  // Touch input arrives as mouse events on this platform: there is no separate touch mode to select.
+}
+
+void Builder::onAddedToStage(Event&) {
+  auto stage = get_stage();
+  TRACE("added to stage, winscale:" + numText(windowScale()));
+  ui::imageeditor::ColorPicker::buildGradients();
+  if (stage) stage->set_frameRate(RENDER_FPS);
+  auto* app = platform::app::Application::current();
+  const double dpi = app ? app->screenDPI() : 72.0;
+  screenDensity = dpi < 200 ? 1.0 : 2.0;
+  if (screenDensity > 1.0) {
+    set_scaleX(2.0);
+    set_scaleY(2.0);
+  }
+  TRACE("dpi:" + numText(dpi) + " screenDensity:" + numText(screenDensity) + " scale:" + numText(get_scaleX()));
+  resizeHandler();
+  if (stage) stage->addEventListener(Event::RESIZE, Listener::method(this, &Builder::onResizeEvent));
+  removeEventListener(Event::ADDED_TO_STAGE, Listener::method(this, &Builder::onAddedToStage));
+  loadConfig();
+}
+
+void Builder::onResizeEvent(Event&) { resizeHandler(); }
+
+void Builder::loadConfig() {
+  TRACE("load config...");
+  config = std::make_shared<util::Config>();
+  config->addEventListener(Event::COMPLETE, Listener::method(this, &Builder::onConfigLoaded));
+  // Synchronous: onConfigLoaded has run when load returns, also when the file is missing.
+  config->load();
+}
+
+void Builder::onConfigLoaded(Event&) {
+  util::Metrics::trackEvent("loading", "init");
+  playOnly = true;
+  if (auto stage = get_stage()) stage->set_stageFocusRect(false);
+
+  // The start-up parameters: a host page would fill them; here only the configuration file can.
+  std::map<std::string, std::string> params;
+  const auto param = [&params](const std::string& name) -> std::optional<std::string> {
+    auto it = params.find(name);
+    if (it == params.end()) return std::nullopt;
+    return it->second;
+  };
+  if (auto m = util::Config::getKey(util::Config::MODE)) {
+    params["mode"] = *m;
+    TRACE("mode override in config file.");
+  }
+  const auto modeParam = param("mode");
+  if (modeParam == "play" || modeParam == "embed") mode = BUILD_MODE;  // the first switch flips it to play
+  if (modeParam == "embed") embedded = true;
+  isChrome = param("chrome") == "true";
+  if (auto sm = param("scale_mode")) scaleMode = scaleModeFromSetting(*sm).value_or(ScaleMode::None);
+  TRACE("mode param:" + modeParam.value_or("null") + " mode setting:" + std::to_string(mode) +
+        " chrome:" + boolText(isChrome));
+
+  splashBg = buildconfig::BuildConfig::splashBg;
+  splashBar = buildconfig::BuildConfig::splashBar;
+  splashLogo = buildconfig::BuildConfig::splashLogo;
+  splashLogoX = buildconfig::BuildConfig::splashLogoX;
+  splashLogoY = buildconfig::BuildConfig::splashLogoY;
+
+  user->authToken = param("auth_token");  // never traced
+  model::User::last_client_version = num::parseIntOr0(param("last_client_version").value_or(""));
+  const auto uid = param("uid");
+  model::User::id = (!uid || uid->empty()) ? 0 : num::parseIntOr0(*uid);
+  model::User::username = param("uname").value_or("");
+  model::User::assetRoot = buildconfig::BuildConfig::assetRoot;
+
+  world = game::World::get_instance();
+  grid = Grid::create(world, GRID_SIZE);
+  world->user = user;
+  gameId = num::parseIntOr0(param("game").value_or(""));
+  world->privacySetting = num::parseIntOr0(param("privacy").value_or(""));
+
+  gameId = buildconfig::BuildConfig::gameId;
+  TRACE("game id in build config:" + std::to_string(gameId));
+  // The build constant wins over a page's "scale_mode"; an unknown text keeps what was chosen.
+  if (auto sm = scaleModeFromSetting(buildconfig::BuildConfig::scaleMode)) scaleMode = *sm;
+  TRACE("scale mode in build config:" + scaleModeName(scaleMode));
+  if (auto id = util::Config::getKey(util::Config::GAME_ID)) {
+    gameId = num::parseIntOr0(*id);
+    params["game"] = std::to_string(gameId);
+    TRACE("game id override in config");
+  }
+  TRACE("game id:" + std::to_string(gameId) + " user id:" + std::to_string(model::User::id));
+
+  if (gameId > 0) {
+    const std::string platform = CLIENT_PLATFORM;
+    if (platform != "web" && platform != "html5") {
+      playOnly = true;
+      bundled = true;
+      mode = BUILD_MODE;
+    }
+    loadGame(gameId);
+  } else {
+    showNativeMenu(true);
+  }
+}
+
+void Builder::loadGame(std::int32_t id) {
+  addChild(world);
+  gameId = id;
+  world->addEventListener(Event::COMPLETE, Listener::method(this, &Builder::onGameLoaded));
+  game::World::loadById(gameId);
+}
+
+void Builder::onGameLoaded(Event&) {
+  world->removeEventListener(Event::COMPLETE, Listener::method(this, &Builder::onGameLoaded));
+  TRACE("** Game Loaded **");
+  std::weak_ptr<Builder> self = std::static_pointer_cast<Builder>(shared_from_this());
+  core::Perms::init(gameId, [self] {
+    if (auto b = self.lock()) b->permissionLoadCallback();
+  });
+  // The permissions answered at once, so the mode switch has already run here.
+  if (!playOnly) background->set_visible(true);
+}
+
+void Builder::permissionLoadCallback() {
+  TRACE("** Perms Loaded **");
+  if (!core::Perms::get_canEdit()) {
+    mode = BUILD_MODE;
+    playOnly = true;
+  }
+  if (world && world->authorId == model::User::id) {
+    std::weak_ptr<Builder> self = std::static_pointer_cast<Builder>(shared_from_this());
+    model::User::loadTeams([self] {
+      if (auto b = self.lock()) b->teamsLoadedCallback();
+    });
+  } else {
+    teamsLoadedCallback();
+  }
+}
+
+void Builder::teamsLoadedCallback() {
+  auto stage = get_stage();
+  keyhandler = ui::KeyHandler::create(stage);
+  ui::ControllerHandler::get_instance();
+  if (stage) stage->set_quality(StageQuality::Low);
+  showNativeMenu(false);
+  if (world && world->empty && !playOnly && grid) grid->showTutorial();
+  resizeHandler();
+  // With a host page, its callbacks "openEditor", "takeScreenshot" and "handlePaste" are registered here.
+}
+
+// --- run modes and home menu ---
+
+void Builder::toggleMode() {
+  const bool wasEditing = get_editing();
+  if (Grid::toolbar) {
+    Grid::toolbar->toggleMode(!wasEditing);
+    background->set_visible(!wasEditing);
+  }
+  editButton->set_visible(wasEditing);
+  homeButton->set_visible(!wasEditing);
+  logic::LiveMode::reset();
+
+  auto stage = get_stage();
+  if (mode == BUILD_MODE) {
+    if (stage) stage->set_quality(StageQuality::Low);
+    if (world && world->growl) world->growl->set_visible(false);
+    TRACE(" =============================== PLAY MODE =================================");
+    if (util::Profiler::enabled) util::Profiler::get_instance()->show();
+    auto level = world ? world->get_level() : nullptr;
+    mode = PLAY_MODE;
+    if (grid) {
+      grid->set_enabled(false);
+      if (!live) grid->set_visible(false);
+    }
+    if (level && level->uiLayer) level->uiLayer->set_alpha(1.0);
+    if (live && world)
+      worldReturnPos.reset(world->get_x(), world->get_y());
+    else
+      worldReturnPos.reset(0, 0);
+    resizeHandler();
+    if (level) level->reset(!live);
+    if (startupComplete) logic::Node::resetAll(false);
+    if (world) world->play();
+    resizeCanvas();
+    startupComplete = true;
+  } else if (mode == PLAY_MODE) {
+    if (stage) stage->set_quality(StageQuality::Low);
+    TRACE("enable editor");
+    if (util::Profiler::enabled) util::Profiler::get_instance()->hide();
+    if (live && world) {
+      world->set_x(worldReturnPos.x);
+      world->set_y(worldReturnPos.y);
+      drawBg();
+    }
+    showEditor();
+  } else {
+    TRACE("invalid ap mode:" + std::to_string(mode));
+  }
+  dispatchEvent(std::make_shared<events::ModeChangedEvent>());
+}
+
+void Builder::showEditor() {
+  scaleMode = ScaleMode::None;  // takes effect at the next resize
+  if (!core::Perms::get_canSave() && world && world->growl) world->growl->set_msg("saving is locked");
+  mode = BUILD_MODE;
+  Grid::set_editingLayer(Grid::get_editingLayer());
+  util::UI::toggleCursor(true);
+  auto level = world ? world->get_level() : nullptr;
+  TRACE(" =============================== BUILD MODE =================================");
+  if (world) TRACE(world->toJSON());
+  if (world) world->pause();
+  if (level) level->reset(!live);
+  if (startupComplete) logic::Node::resetAll(true);
+  if (grid) {
+    grid->set_enabled(true);
+    grid->set_visible(true);
+  }
+  if (world && world->returnWindow) world->returnWindow->set_visible(false);
+  if (world && world->multiplayer) world->multiplayer->disconnect();
+  if (world && world->authorId != model::User::id) {
+    logic::logic::CloudStorage::disconnect();
+    logic::gameflow::Leaderboard::disconnect();
+    logic::gameflow::Achievement::disconnect();
+  }
+  startupComplete = true;
+  checkForEditorUpdate();
+}
+
+void Builder::toggleModeLive() {
+  TRACE(">>> toggle mode live - mode:" + std::to_string(mode));
+  live = true;
+  toggleMode();
+}
+
+void Builder::toggleModeFull() {
+  TRACE(">>> toggle mode full - mode:" + std::to_string(mode));
+  if (ui::BehaviorWindow::instance) return;
+  if (game::LoadingScreen::isEditing) {
+    TRACE("Ignore mode changes while editing loader");
+    return;
+  }
+  live = false;
+  toggleMode();
+}
+
+void Builder::setVisible(bool visible) {
+  if (grid) grid->set_visible(visible);
+  if (world) world->set_visible(visible);
+  background->set_visible(visible);
+}
+
+void Builder::showNativeMenu(bool show) {
+  if (playScreen && getChildIndex(playScreen) >= 0) {
+    playScreen->removeEventListener(ui::playgames::LoadGameEvent::LOAD_GAME,
+                                    Listener::method(this, &Builder::gameSelected));
+    playScreen->cleanup();
+    removeChild(playScreen);
+    playScreen = nullptr;
+  }
+  const auto removeFromParent = [](const std::shared_ptr<platform::display::DisplayObject>& child) {
+    if (!child) return;
+    if (auto parent = child->get_parent()) parent->removeChild(child);
+  };
+  if (show) {
+    if (world) {
+      world->unload();
+      if (getChildIndex(world) >= 0) removeChild(world);
+    }
+    if (isHtml5() && grid && getChildIndex(grid) >= 0) removeChild(grid);
+    if (world) {
+      removeFromParent(world->growl);
+      removeFromParent(world->returnWindow);
+    }
+    removeFromParent(ui::ToolTip::get_tip());
+    removeFromParent(editButton);
+    removeFromParent(homeButton);
+    if (!playOnly) {
+      homeScreen = HomeScreen::create();
+      homeScreen->addEventListener(HomeScreen::MAKE, Listener::method(this, &Builder::newGame));
+      homeScreen->addEventListener(HomeScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
+      homeScreen->addEventListener(HomeScreen::MINE, Listener::method(this, &Builder::showMyGames));
+      addChild(homeScreen);
+    }
+    return;
+  }
+
+  cleanupNativeMenu();
+  // Bottom to top: background, world, grid, banner, return window, edit placeholder, home placeholder.
+  if (grid) addChild(grid);
+  if (world && world->growl) addChild(world->growl);
+  if (world && world->returnWindow) addChild(world->returnWindow);
+  if (Main::overlay) Main::overlay->addChild(ui::ToolTip::get_tip());
+  addChild(editButton);
+  addChild(homeButton);
+  if (auto stage = get_stage()) stage->set_focus(nullptr);  // the stage itself takes the keys
+  if (world) {
+    if (world->get_viewWidth() < 1) world->set_viewWidth(num::mul(Grid::get_size(), DEFAULT_VIEW_CELLS));
+    if (world->get_viewHeight() < 1) world->set_viewHeight(num::mul(Grid::get_size(), DEFAULT_VIEW_CELLS));
+  }
+  if (!embedded && isHtml5() && keyhandler) {
+    keyhandler->addEventListener(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
+    if (Grid::toolbar)
+      Grid::toolbar->addEventListener(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
+    keyhandler->addEventListener(ui::KeyHandler::DEBUG_MODE, Listener::method(this, &Builder::debugMode));
+    keyhandler->addEventListener(ui::KeyHandler::PING, Listener::method(this, &Builder::onPing));
+    keyhandler->addEventListener(ui::KeyHandler::SCREEN_SHOT, Listener::method(this, &Builder::onScreenShotKey));
+  }
+  toggleModeFull();  // the first mode switch of the run
+}
+
+void Builder::onPing() {}
+
+void Builder::onScreenShotKey() {
+  if (world) world->screenShot(get_stage());
+}
+
+void Builder::cleanupNativeMenu() {
+  if (!homeScreen) return;
+  removeChild(homeScreen);
+  homeScreen->removeEventListener(HomeScreen::MAKE, Listener::method(this, &Builder::newGame));
+  homeScreen->removeEventListener(HomeScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
+  homeScreen = nullptr;
+}
+
+void Builder::goHome() {
+  mode = PLAY_MODE;
+  showNativeMenu(true);
+}
+
+void Builder::setupGameScreen(bool mine) {
+  cleanupNativeMenu();
+  playScreen = ui::playgames::PlayGamesScreen::create(mine);
+  playScreen->addEventListener(ui::playgames::LoadGameEvent::LOAD_GAME, Listener::method(this, &Builder::gameSelected));
+  addChild(playScreen);
+  addChild(homeButton);
+  playScreen->setup();
+}
+
+void Builder::showMyGames() { setupGameScreen(true); }
+
+void Builder::showPlayScreen() { setupGameScreen(false); }
+
+void Builder::gameSelected(Event& event) {
+  TRACE("load game (builder)");
+  if (auto* e = dynamic_cast<ui::playgames::LoadGameEvent*>(&event)) loadGame(e->gameId);
+}
+
+void Builder::newGame() {
+  newGameClient = std::make_shared<server::RESTClient>("game");
+  newGameClient->addEventListener(server::RESTClientEvent::FAILURE, Listener::method(this, &Builder::newGameFailed));
+  newGameClient->addEventListener(server::RESTClientEvent::SUCCESS, Listener::method(this, &Builder::newGameCreated));
+  newGameClient->verbose = true;
+  // A packaged answer arrives inside invoke and drops the client: keep it alive for the call.
+  auto client = newGameClient;
+  client->invoke("new", Dynamic::record({{"client_platform", CLIENT_PLATFORM},
+                                         {"client_version", CLIENT_VERSION},
+                                         {"zembrix_version", ZEMBRIX_VERSION}}));
+}
+
+void Builder::newGameCreated(Event& event) {
+  auto* result = dynamic_cast<server::RESTClientEvent*>(&event);
+  const Dynamic reply = result ? result->response : Dynamic();
+  const std::int32_t id = reply.isNumber() ? num::toInt(reply.toNumber()) : 0;
+  if (id > 0) {
+    TRACE("New game created:" + std::to_string(id));
+    loadGame(id);
+  } else {
+    TRACE("Error creating game");
+  }
+  cleanNewGameClient();
+}
+
+void Builder::newGameFailed(Event&) {
+  TRACE("Unable to create new game.");
+  cleanNewGameClient();
+}
+
+void Builder::cleanNewGameClient() {
+  if (!newGameClient) return;
+  newGameClient->cleanup();
+  newGameClient->removeEventListener(server::RESTClientEvent::FAILURE, Listener::method(this, &Builder::newGameFailed));
+  newGameClient->removeEventListener(server::RESTClientEvent::SUCCESS,
+                                     Listener::method(this, &Builder::newGameCreated));
+  newGameClient = nullptr;
+}
+
+void Builder::checkForEditorUpdate() {
+  if (releaseNotesShown) return;
+  releaseNotesShown = true;
+  if (model::User::id < 1) {
+    TRACE("Skip release notes for guest users");
+    return;
+  }
+  TRACE("check editor version: " + std::to_string(EDITOR_VERSION));
+  TRACE("check user version: " + std::to_string(model::User::last_client_version));
+  if (model::User::last_client_version >= EDITOR_VERSION) {
+    TRACE("check version OK");
+    return;
+  }
+  TRACE("check version out of date, display release notes");
+  platform::app::setTimeout(
+      [] {
+        // Read when it runs, not when the check was made.
+        if (mode == PLAY_MODE) {
+          TRACE("Don't open while playing");
+          return;
+        }
+        // With a host page, its "showUpdated" is called here with the editor version.
+      },
+      UPDATE_CHECK_DELAY_MS);
+}
+
+void Builder::takeScreenshot() {
+  if (world) world->screenShot(get_stage());
+}
+
+void Builder::handlePaste(const std::string& text) {
+  TRACE("Got paste:" + text);
+  if (pasteCallback) pasteCallback(text);
+}
+
+void Builder::debugMode() {
+  if (!world) return;
+  if (auto level = world->get_level()) level->set_debug(!level->get_debug());
+}
+
+// --- scaling, resize and full screen ---
+
+void Builder::resizeHandler() {
+  TRACE("========= RESIZE =========");
+  auto stage = get_stage();
+  if (stage) {
+    stage->set_align(platform::display::StageAlign::TopLeft);
+    auto* app = platform::app::Application::current();
+    const int ww = app ? app->windowWidth() : stage->get_stageWidth();
+    const int wh = app ? app->windowHeight() : stage->get_stageHeight();
+    TRACE("window dims:  " + std::to_string(ww) + "," + std::to_string(wh));
+    TRACE("window scale: " + numText(windowScale()));
+    TRACE("stage dims:   " + std::to_string(stage->get_stageWidth()) + "," + std::to_string(stage->get_stageHeight()));
+    TRACE("stage scale:  " + numText(stage->get_scaleX()) + "," + numText(stage->get_scaleY()) + " / " +
+          numText(stage->get_contentsScaleFactor()));
+    TRACE("fullscreen OK:" + boolText(true));
+    WIDTH = stage->get_stageWidth();
+    HEIGHT = stage->get_stageHeight();
+  }
+  TRACE("resizeHandler:" + std::to_string(WIDTH) + "," + std::to_string(HEIGHT));
+  if (screenDensity > 1.0) {
+    WIDTH = num::toInt(WIDTH / screenDensity);
+    HEIGHT = num::toInt(HEIGHT / screenDensity);
+    TRACE("scale screen dimensions for pixel density:" + std::to_string(WIDTH) + "/" + std::to_string(HEIGHT));
+  }
+
+  // A view with no width or no height cannot be fitted: the ratios would be unbounded.
+  if (world && world->get_viewWidth() > 0 && world->get_viewHeight() > 0) {
+    TRACE("width: " + std::to_string(WIDTH) + "-" + std::to_string(world->get_viewWidth()));
+    TRACE("height:" + std::to_string(HEIGHT) + "-" + std::to_string(world->get_viewHeight()));
+    scaleWorld();
+    world->align();
+    if (auto level = world->get_level(); level && level->renderSurface) level->renderSurface->resize();
+    TRACE("world [resize] w.x=" + numText(world->get_x()) + " w.y=" + numText(world->get_y()) +
+          " WIDTH=" + std::to_string(WIDTH) + " HEIGHT=" + std::to_string(HEIGHT) +
+          " vw=" + std::to_string(world->get_viewWidth()) + " vh=" + std::to_string(world->get_viewHeight()));
+  } else {
+    TRACE("skip screen setup! world:" + (world ? world->get_name() : std::string("null")) +
+          " viewWidth:" + std::to_string(world ? world->get_viewWidth() : 0) +
+          " viewHeight:" + std::to_string(world ? world->get_viewHeight() : 0));
+  }
+
+  drawBg();
+  if (Grid::toolbar) {
+    Grid::toolbar->updateLayout();
+    if (grid) grid->buildGrid();
+  }
+  if (homeScreen) homeScreen->updateLayout();
+  ui::Tutorial::get_instance()->updateLayout();
+  const double margin = 10 * screenDensity;
+  editButton->set_x(margin);
+  editButton->set_y(HEIGHT - editButton->get_height() - margin);
+  homeButton->set_x(editButton->get_x());
+  homeButton->set_y(editButton->get_y());
+  if (world && world->growl)
+    world->growl->set_visible(WIDTH > 685 && !core::Perms::get_canSave() && mode == BUILD_MODE);
+  TRACE("^^^^^^^^^^^^^^^^^^^^^^^^^^");
+}
+
+void Builder::scaleWorld() {
+  if (!world) return;
+  const std::int32_t vw = world->get_viewWidth(), vh = world->get_viewHeight();
+  TRACE("************* SCALE SETUP *************");
+  TRACE("scale mode:" + scaleModeName(scaleMode));
+  TRACE("stage (logical) W:" + std::to_string(WIDTH) + " stage H:" + std::to_string(HEIGHT));
+  TRACE("vw:" + std::to_string(vw) + " vh:" + std::to_string(vh) + " ww:" + numText(world->get_width()) +
+        " wh:" + numText(world->get_height()));
+  if (vw <= 0 || vh <= 0) {
+    // Defined result for an empty view: the scale stays as it is.
+    TRACE("skip scaling, empty view");
+    return;
+  }
+  const double xPercent = static_cast<double>(WIDTH) / vw;
+  const double yPercent = static_cast<double>(HEIGHT) / vh;
+  TRACE("xPercent:" + numText(xPercent));
+  TRACE("yPercent:" + numText(yPercent));
+  const auto uniform = [this](double s) {
+    world->set_scaleX(s);
+    world->set_scaleY(s);
+    TRACE("scale:" + numText(world->get_scaleX()));
+  };
+  switch (scaleMode) {
+    case ScaleMode::None:
+      TRACE("- Scale Mode: None -");
+      world->set_scaleX(1.0);
+      world->set_scaleY(1.0);
+      return;
+    case ScaleMode::Zoom:
+      TRACE("- Scale Mode: Zoom -");
+      uniform(std::max(xPercent, yPercent));
+      break;
+    case ScaleMode::Letterbox:
+      TRACE("- Scale Mode: Letterbox -");
+      uniform(std::min(xPercent, yPercent));
+      break;
+    case ScaleMode::Stretch:
+      TRACE("- Scale Mode: Stretch -");
+      world->set_scaleX(xPercent);
+      world->set_scaleY(yPercent);
+      TRACE("scaleX:" + numText(world->get_scaleX()) + " scaleY:" + numText(world->get_scaleY()));
+      break;
+    case ScaleMode::ExpandView:
+      TRACE("- Scale Mode: ExpandView -");
+      uniform(std::min(xPercent, yPercent));
+      break;
+  }
+  TRACE("scaled world dims - ww:" + numText(world->get_width()) + " wh:" + numText(world->get_height()));
+}
+
+void Builder::drawBg() {
+  if (!background || !world) {
+    TRACE("Can't draw BG: null refs");
+    return;
+  }
+  auto& g = background->get_graphics();
+  g.clear();
+  m.identity();
+  const double sx = world->get_scaleX(), sy = world->get_scaleY();
+  if (screenDensity != 1.0)
+    m.scale(sx / screenDensity, sy / screenDensity);
+  else
+    m.scale(sx, sy);
+  const double half = Grid::get_size() / 2.0;
+  m.translate(world->get_x() + half * sx, world->get_y() + half * sy);
+  g.beginBitmapFill(com::corvix::components::Style::get_background(), m, true, false);
+  g.drawRect(0, -100, WIDTH, HEIGHT + 200);
+  g.endFill();
+}
+
+void Builder::resizeCanvas() {
+  if (pageBridgeAvailable() && !live && !embedded && core::Perms::get_canEdit() && world) world->showReturnWindow();
+}
+
+double Builder::get_mousePosX() {
+  auto stage = instance ? instance->get_stage() : nullptr;
+  if (!stage) return 0;
+  return screenDensity <= 1.0 ? stage->get_mouseX() : stage->get_mouseX() / screenDensity;
+}
+
+double Builder::get_mousePosY() {
+  auto stage = instance ? instance->get_stage() : nullptr;
+  if (!stage) return 0;
+  return screenDensity <= 1.0 ? stage->get_mouseY() : stage->get_mouseY() / screenDensity;
+}
+
+void Builder::toggleFullscreen(std::optional<ScaleMode> requested, std::optional<bool> force) {
+  TRACE("==== TOGGLE FULLSCREEN ==== mode:" + (requested ? scaleModeName(*requested) : std::string("null")));
+  if (live) {
+    TRACE("No fullscreen mode in editor.");
+    return;
+  }
+  auto stage = get_stage();
+  const StageDisplayState state = stage ? stage->get_displayState() : StageDisplayState::Normal;
+  TRACE("current state:" + platform::display::displayStateName(state) +
+        " force:" + (force ? boolText(*force) : std::string("null")));
+  const bool on = force ? *force : state != StageDisplayState::FullScreenInteractive;
+  auto* app = platform::app::Application::current();
+  if (on) {
+    TRACE("fullscreen ON");
+    if (requested) scaleMode = *requested;
+    if (app) app->setResizable(true);
+    if (stage) stage->set_displayState(StageDisplayState::FullScreenInteractive);
+  } else {
+    scaleMode = ScaleMode::None;
+    TRACE("fullscreen OFF");
+    if (stage) stage->set_displayState(StageDisplayState::Normal);
+    if (app) app->setResizable(false);
+  }
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The application controller: the first child of Main. It owns the background, the game world, the
+// editing grid and the user object, drives start-up from its arrival on the stage to the running game,
+// switches between building and playing, fits the world to the stage, and keeps in its statics the run
+// state that the rest of the system reads.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ScaleMode.hpp"
+#include "math/Vector2D.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/geom/Matrix.hpp"
+
+namespace platform::display {
+class Shape;
+}
+namespace platform::events {
+class Event;
+}
+namespace game {
+class World;
+}
+namespace model {
+class User;
+}
+namespace server {
+class RESTClient;
+}
+namespace ui {
+class KeyHandler;
+}
+namespace ui::playgames {
+class PlayGamesScreen;
+}
+namespace util {
+class Config;
+}
+
+class Grid;
+class HomeScreen;
+
+class Builder : public platform::display::Sprite {
+ public:
+  // --- run state ---
+  static constexpr double FPS = 30.0;
+  static constexpr std::int32_t RENDER_FPS = 60;
+  static constexpr std::int32_t ZEMBRIX_VERSION = 2;
+  static constexpr std::int32_t CLIENT_VERSION = 2;
+  static constexpr const char* CLIENT_PLATFORM = "windows";
+  static constexpr std::int32_t GRID_SIZE = 32;
+  static constexpr std::int32_t BUILD_MODE = 1;
+  static constexpr std::int32_t PLAY_MODE = 2;
+  static constexpr std::int32_t EDITOR_VERSION = 3904;
+  static constexpr double UPDATE_CHECK_DELAY_MS = 2000;
+  static constexpr std::int32_t DEFAULT_VIEW_CELLS = 12;
+
+  static std::int32_t WIDTH;   // logical stage size
+  static std::int32_t HEIGHT;
+  static std::optional<std::int32_t> splashBg;
+  static std::optional<std::int32_t> splashBar;
+  static bool splashLogo;
+  static std::optional<std::int32_t> splashLogoX;
+  static std::optional<std::int32_t> splashLogoY;
+  static bool live;
+  static std::int32_t mode;
+  static bool embedded;
+  static bool playOnly;
+  static bool bundled;
+  static std::int32_t gameId;
+  static std::shared_ptr<Grid> grid;
+  static double screenDensity;
+  static bool isChrome;
+  static std::shared_ptr<Builder> instance;
+  static std::function<void(const std::string&)> pasteCallback;
+  static bool startupComplete;
+  static ScaleMode scaleMode;
+
+  // Every static back to its start value (tests).
+  static void resetStatics();
+
+  // Constructs the controller (names it, traces the start-up banner, makes the user and applies its
+  // skin). Arriving on a stage starts the rest of the chain.
+  static std::shared_ptr<Builder> create();
+  Builder();  // use create()
+  ~Builder() override;
+
+  // --- fields ---
+  std::shared_ptr<ui::KeyHandler> keyhandler;
+  std::shared_ptr<model::User> user;
+  std::shared_ptr<game::World> world;
+  std::shared_ptr<platform::display::Shape> background;
+  std::shared_ptr<util::Config> config;
+  std::shared_ptr<HomeScreen> homeScreen;
+  std::shared_ptr<ui::playgames::PlayGamesScreen> playScreen;
+  std::shared_ptr<platform::display::Sprite> editButton;
+  std::shared_ptr<platform::display::Sprite> homeButton;
+  std::shared_ptr<server::RESTClient> newGameClient;
+  platform::geom::Matrix m;
+  math::Vector2D worldReturnPos;
+  bool releaseNotesShown = false;
+
+  // --- start-up ---
+  void onAddedToStage(platform::events::Event& event);
+  void loadConfig();
+  void onConfigLoaded(platform::events::Event& event);
+  void loadGame(std::int32_t id);
+  void onGameLoaded(platform::events::Event& event);
+  void permissionLoadCallback();
+  void teamsLoadedCallback();
+
+  // --- run modes and home menu ---
+  void toggleMode();
+  void toggleModeLive();
+  void toggleModeFull();
+  void showEditor();
+  void setVisible(bool visible);
+  static bool isEditing() { return mode == BUILD_MODE; }
+  static bool get_editing() { return isEditing(); }
+  void showNativeMenu(bool show);
+  void cleanupNativeMenu();
+  void goHome();
+  void setupGameScreen(bool mine);
+  void showMyGames();
+  void showPlayScreen();
+  void gameSelected(platform::events::Event& event);
+  void newGame();
+  void newGameCreated(platform::events::Event& event);
+  void newGameFailed(platform::events::Event& event);
+  void cleanNewGameClient();
+  void checkForEditorUpdate();
+  void takeScreenshot();
+  void handlePaste(const std::string& text);
+  void debugMode();
+
+  // --- scaling, resize and full screen ---
+  void resizeHandler();
+  void scaleWorld();
+  void drawBg();
+  void resizeCanvas();
+  static double get_mousePosX();
+  static double get_mousePosY();
+  // No mode: full screen keeps the scale mode. No force: toggles.
+  void toggleFullscreen(std::optional<ScaleMode> mode = std::nullopt, std::optional<bool> force = std::nullopt);
+
+  // Whether a host page's script bridge is there (never, on the desktop).
+  static bool pageBridgeAvailable();
+
+ private:
+  void build();
+  void onResizeEvent(platform::events::Event& event);
+  void onPing();
+  void onScreenShotKey();
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The level editor's canvas over the running world. It also holds two values every run needs: the
+// game's cell size (Grid::size) and the current editing layer. Built once at start-up, also in a
+// play-only export.
+#include <cstdint>
+#include <memory>
+
+#include "platform/display/Sprite.hpp"
+
+namespace game {
+class World;
+}
+namespace ui {
+class Toolbar;
+class Tutorial;
+}  // namespace ui
+
+enum class EditingTool { Pointer = 0, Move = 1, Select = 2, Zoom = 3 };
+enum class ZoomDragDir { Vertical = 0, Horizontal = 1, Pending = 2 };
+
+class Grid : public platform::display::Sprite {
+ public:
+  static const double DRAG_THRESHOLD;  // pixels, from the start-up density (1.0)
+  static std::int32_t halfSize;         // set only by set_size
+  static std::shared_ptr<ui::Toolbar> toolbar;
+  static constexpr std::int32_t LAYER_BG = 0;
+  static constexpr std::int32_t LAYER_FG = 1;
+  static constexpr std::int32_t LAYER_UI = 2;
+  static std::shared_ptr<Grid> instance;  // the first grid built
+
+  // The grid over the world with the given cell size; the first one becomes `instance`.
+  static std::shared_ptr<Grid> create(const std::shared_ptr<game::World>& world, std::int32_t size);
+  Grid();  // use create()
+
+  static std::int32_t get_size() { return _size; }
+  static std::int32_t set_size(std::int32_t v);
+  static std::int32_t get_editingLayer() { return _editingLayer; }
+  // Fades the layers that are not edited; without a level whose renderer has sprite layers it changes
+  // nothing.
+  static std::int32_t set_editingLayer(std::int32_t v);
+  // v divided by 32 to the nearest whole number (halves up), times 32.
+  static std::int32_t nearest32(double v);
+  // Statics back to their start values (tests).
+  static void resetStatics();
+
+  std::shared_ptr<game::World> world;
+  EditingTool currentTool = EditingTool::Pointer;
+  bool editing = true;
+  std::shared_ptr<ui::Tutorial> tutorial;
+  std::shared_ptr<platform::display::Sprite> cursor;
+  std::shared_ptr<platform::display::Sprite> scrollDisplay;
+  std::shared_ptr<platform::display::Sprite> selectLayer;
+  std::shared_ptr<platform::display::Sprite> selectIndicator;
+  bool worldDragging = false;
+  bool returningFromUIClick = false;
+  std::int32_t dragOffsetX = 0;
+  std::int32_t dragOffsetY = 0;
+
+  bool get_enabled() const { return _enabled; }
+  bool set_enabled(bool v);
+  bool get_modalLock() const { return _modalLock; }
+  bool set_modalLock(bool v);
+  bool set_cursorVisible(bool v);
+
+  void editLevel(bool flag);
+  void onLevelLoad();
+  void onLevelUnload();
+  void showTutorial();
+  void hideTutorial();
+  void hideHint() {}
+  // Has the controller redraw the editor background, which follows the cell size.
+  void buildGrid();
+
+ private:
+  void build(const std::shared_ptr<game::World>& world, std::int32_t size);
+
+  static std::int32_t _size;
+  static std::int32_t _editingLayer;
+  bool _enabled = false;
+  bool _modalLock = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/events/Event.hpp"
+
+namespace platform::dynamic {
+template <class T>
+class PropertyTable;
+}
+namespace game {
+class Level;
+}
+
+namespace events {
+
+// The web API has confirmed the save of a level.
+class LevelSaveEvent : public platform::events::Event {
+ public:
+  static constexpr const char* LEVEL_SAVED = "levelSaved";
+
+  explicit LevelSaveEvent(std::shared_ptr<game::Level> level, bool bubbles = false, bool cancelable = false);
+
+  std::shared_ptr<platform::events::Event> clone() const override;
+
+  std::shared_ptr<game::Level> level;
+};
+
+}  // namespace events

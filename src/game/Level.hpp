@@ -1,0 +1,84 @@
+#pragma once
+// One level of the game: a display container the world shows while the level is current. Built once
+// per level record; its content exists between load and unload, and each load builds it afresh.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/Sprite.hpp"
+#include "platform/dynamic/Dynamic.hpp"
+
+namespace core {
+class Entity;
+}
+namespace render {
+class IRenderSurface;
+}
+namespace server {
+class RESTClient;
+}
+namespace util {
+class MessageRegistry;
+}
+
+namespace game {
+
+class Level : public platform::display::Sprite {
+ public:
+  static constexpr const char* LOADED = "loaded";
+  static constexpr int MAX_ENTITIES_PER_FRAME = 200;
+  static constexpr int MAP_BG = 0;
+  static constexpr int MAP_FG = 1;
+  static constexpr int MAP_UI = 2;
+
+  // A level from a level record ("id", "name", "bg_color", "ordinal"); a null record gives an empty level.
+  static std::shared_ptr<Level> create(const platform::Dynamic& record = {});
+  Level();  // use create()
+  ~Level() override;
+
+  std::int32_t id = 0;
+  std::int32_t ordinal = 0;
+  std::shared_ptr<util::MessageRegistry> messageRegistry;
+  std::vector<std::shared_ptr<core::Entity>> smartObjects;    // entities that think every frame
+  std::vector<std::shared_ptr<core::Entity>> dynamicObjects;  // behaviour-less entities moved by physics
+  std::shared_ptr<platform::display::Sprite> bgLayer;
+  std::shared_ptr<platform::display::Sprite> uiLayer;
+  std::shared_ptr<platform::display::Sprite> clickLayer;
+  std::int32_t bgColor = 0xFFFFFF;
+  bool loading = false;  // the entity records have been asked for and not yet answered
+  std::shared_ptr<render::IRenderSurface> renderSurface;
+  std::int32_t switchDelay = 1;
+  std::shared_ptr<Level> nextLevel;  // a pending level switch
+  platform::Dynamic entityDataList;  // records still to build; null when there are none to wait for
+  std::shared_ptr<server::RESTClient> levelRestClient;
+
+  // Builds the layers and asks for the level's entities; "loaded" follows once they are built.
+  virtual void load();
+  // Releases the content; a level that is not loaded only traces.
+  virtual void unload();
+  // Paints the background and sets the stage colour.
+  virtual void buildBG();
+  // Fills the background layer with the level's colour over the world's view.
+  void fillBackground();
+
+  // Restarts a loaded level; `flag` is set when the game does not run inside the editor.
+  void reset(bool flag);
+  bool get_debug() const { return _debug; }
+  bool set_debug(bool value);
+  bool get_loaded() const { return _loaded; }
+  // One logic frame at the given time in seconds.
+  void think(double time);
+  // Builds up to maxCount entity records; completes the load when none are left.
+  void processEntityList(int maxCount);
+  void safeRemoveChild(const std::shared_ptr<platform::display::DisplayObject>& child, const std::string& name);
+  // "[Level 'name' id:12]".
+  std::string toString() const;
+
+ protected:
+  void readRecord(const platform::Dynamic& record);
+  bool _debug = false;
+  bool _loaded = false;
+};
+
+}  // namespace game

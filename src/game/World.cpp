@@ -1,0 +1,485 @@
+#include "game/World.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Builder.hpp"
+#include "app/Grid.hpp"
+#include "core/Perms.hpp"
+#include "game/Level.hpp"
+#include "game/LoadingScreen.hpp"
+#include "logic/Node.hpp"
+#include "model/User.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/system/Clock.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
+#include "platform/tween/Tween.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/PostData.hpp"
+#include "server/RESTClient.hpp"
+#include "server/RESTClientEvent.hpp"
+#include "ui/Growl.hpp"
+#include "util/Profiler.hpp"
+
+namespace game {
+
+namespace num = platform::system::num;
+using platform::Dynamic;
+using platform::events::Event;
+using platform::events::Listener;
+using server::RESTClientEvent;
+
+std::int32_t World::frame = 0;
+std::int32_t World::currentLevelId = 0;
+double World::curTimeSecs = 0;
+std::shared_ptr<server::RESTClient> World::restClient;
+std::shared_ptr<server::RESTClient> World::pngClient;
+std::shared_ptr<World> World::_instance;
+
+namespace {
+
+constexpr double RETURN_WINDOW_W = 200;
+constexpr double RETURN_WINDOW_H = 100;
+
+// A flag of a record: true, or a number other than 0.
+bool flagOf(const Dynamic& v) {
+  if (v.isBool()) return v.asBool();
+  if (v.isNumber()) return v.toNumber() != 0;
+  return false;
+}
+
+// A number of cells times the cell size, cut to an integer; a value that is no number counts as 0.
+std::int32_t cellsToPixels(const Dynamic& cells) {
+  const double n = cells.toNumber();
+  if (std::isnan(n)) return 0;
+  return num::toInt(Grid::get_size() * n);
+}
+
+}  // namespace
+
+std::shared_ptr<World> World::get_instance() {
+  if (!_instance) {
+    _instance = std::make_shared<World>();
+    _instance->build();
+  }
+  return _instance;
+}
+
+void World::resetInstance() {
+  if (restClient) restClient->cleanup();
+  restClient = nullptr;
+  pngClient = nullptr;
+  _instance = nullptr;
+  frame = 0;
+  currentLevelId = 0;
+  curTimeSecs = 0;
+}
+
+World::World() {
+  // Fixed here: later changes of the logic rate do not move it.
+  targetFrameDelta = 1.0 / Builder::FPS * 1000.0 - 1.5;
+  set_name("gameWorld");
+}
+
+World::~World() = default;
+
+void World::build() {
+  transition = std::make_shared<platform::display::Shape>();
+  addChild(transition);
+  // The class library and the sound library of the game are made here once they exist.
+  addEventListener(Event::ENTER_FRAME, Listener::method(this, &World::think));
+  initWindows();
+}
+
+void World::initWindows() {
+  growl = ui::Growl::create();
+  // The return-to-editor window: a plain panel until the HUD windows exist.
+  returnWindow = std::make_shared<platform::display::Sprite>();
+  returnWindow->set_name("returnWindow");
+  auto& g = returnWindow->get_graphics();
+  g.beginFill(0x000000, 0.8);
+  g.drawRoundRect(0, 0, RETURN_WINDOW_W, RETURN_WINDOW_H, 10, 10);
+  g.endFill();
+  auto label = std::make_shared<platform::text::TextField>();
+  label->set_selectable(false);
+  label->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
+  label->set_textColor(0xFFFFFF);
+  label->set_text("Press ESCAPE to open editor.");
+  label->set_x(RETURN_WINDOW_W / 2 - label->get_width() / 2);
+  label->set_y(RETURN_WINDOW_H / 2 - label->get_height() / 2);
+  returnWindow->addChild(label);
+  returnWindow->set_visible(false);
+  align();
+}
+
+void World::loadById(std::int32_t id) {
+  TRACE("Loading new world:" + std::to_string(id));
+  auto world = get_instance();
+  world->unload();
+  restClient = std::make_shared<server::RESTClient>("game", id);
+  restClient->verbose = true;
+  restClient->addEventListener(RESTClientEvent::SUCCESS, Listener::method(world.get(), &World::dataLoadComplete));
+  restClient->addEventListener(RESTClientEvent::FAILURE, Listener::method(world.get(), &World::dataLoadComplete));
+  // A packaged answer arrives before invoke returns, and its handler drops the client: keep it alive.
+  auto client = restClient;
+  client->invoke("fetch");
+}
+
+void World::dataLoadComplete(Event& event) {
+  if (restClient) {
+    restClient->removeEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &World::dataLoadComplete));
+    restClient->removeEventListener(RESTClientEvent::FAILURE, Listener::method(this, &World::dataLoadComplete));
+    restClient->cleanup();
+    restClient = nullptr;
+  }
+  auto* result = dynamic_cast<RESTClientEvent*>(&event);
+  const Dynamic record = result ? result->response.field("game") : Dynamic();
+  if (!record.isObject()) {
+    TRACE("Error: FAILED TO LOAD GAME DATA");
+    return;
+  }
+  TRACE("game data loaded:" + record.field("name").toText());
+  unmarshallProperties(record);
+
+  // Not a level switch: no cover and no unload of a previous level.
+  auto screen = LoadingScreen::create(false);
+  _currentLevel = screen;
+  screen->load();
+  addChildAt(screen, 0);
+  align();
+  if (Builder::instance) Builder::instance->resizeCanvas();
+
+  const Dynamic classRecords = record.field("entity_classes");
+  TRACE(std::to_string(classRecords.length()) + " entity classes found");
+  // Each class record becomes an entity class here once entity classes exist: it is counted in
+  // loadCount (and the loading screen's loadMax), loads its assets and behaviours, and reports
+  // "complete" to entityClassLoaded. Until then no class is built and none is waited for.
+
+  TRACE("parse level info..");
+  const Dynamic levelRecords = record.field("levels");
+  for (std::size_t i = 0; i < levelRecords.length(); ++i) {
+    const Dynamic levelRecord = levelRecords.at(i);
+    TRACE("level info found:" + platform::dynamic::Json::stringify(levelRecord));
+    levels.push_back(Level::create(levelRecord));
+  }
+  std::stable_sort(levels.begin(), levels.end(), [](const std::shared_ptr<Level>& a, const std::shared_ptr<Level>& b) {
+    return a->ordinal < b->ordinal;
+  });
+  if (!levels.empty()) {
+    currentLevelId = levels.front()->id;
+    TRACE("Set initial level id:" + std::to_string(currentLevelId));
+  }
+
+  // The game starts paused: the controller plays it when it enters play mode.
+  pause();
+  if (loadCount == 0) {
+    TRACE("world was empty, that was easy...");
+    empty = true;
+    set_level(levels.empty() ? Level::create(Dynamic::record({{"name", "data missing"}})) : levels.front());
+    checkComplete();
+  } else {
+    empty = false;
+    if (Grid::instance) Grid::instance->hideHint();
+  }
+}
+
+void World::entityClassLoaded(Event& event) {
+  if (auto target = event.get_target())
+    target->removeEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
+  if (loadCount > 0) loadCount -= 1;
+  if (auto screen = std::dynamic_pointer_cast<LoadingScreen>(_currentLevel))
+    screen->set_loadCount(static_cast<std::int32_t>(loadCount));
+  TRACE("load complete: ---- remaining:" + std::to_string(loadCount));
+  if (loadCount == 0) {
+    TRACE("WORLD LOAD COMPLETE, load level...");
+    if (!levels.empty()) set_level(levels.front());
+    checkComplete();
+  }
+}
+
+void World::checkComplete() {
+  if (!initialLevelLoaded) return;
+  dispatchEvent(std::make_shared<Event>(Event::COMPLETE));
+}
+
+void World::unmarshallProperties(const Dynamic& record) {
+  // In this order: the view size is converted with the game's own cell size.
+  Grid::set_size(record.field("gridSize").toInt());
+  id = record.field("id").toInt();
+  set_name(record.field("name").asText());
+  gravityX = record.field("gravityX").toInt();
+  gravityY = record.field("gravityY").toInt();
+  set_viewHeight(cellsToPixels(record.field("height")));
+  set_viewWidth(cellsToPixels(record.field("width")));
+  // "drag" (when present and not null) goes to the physics simulators once they exist.
+  authorId = record.field("user_id").toInt();
+  zembrixVersion = record.field("zembrix_version").toInt();
+  if (zembrixVersion < 1) zembrixVersion = 2;
+  privateGame = flagOf(record.field("private_game"));
+  gameVersion = record.field("version").toInt();
+  set_devTeamId(record.field("dev_team_id").toInt());
+  set_maxPlayers(record.field("max_players").toInt());
+  clientVersion = record.field("client_version").toInt();
+  clientPlatform = record.field("client_platform").toInt();
+}
+
+std::string World::toJSON() const {
+  // Fields in the order they are set, not in the hash order of built records.
+  Dynamic view = Dynamic::object();
+  view.setField("gridSize", Grid::get_size());
+  view.setField("viewHeight", _viewHeight);
+  view.setField("viewWidth", _viewWidth);
+  return platform::dynamic::Json::stringify(view);
+}
+
+std::int32_t World::set_viewWidth(std::int32_t value) {
+  _viewWidth = value;
+  if (_currentLevel) _currentLevel->buildBG();
+  return value;
+}
+
+std::int32_t World::set_viewHeight(std::int32_t value) {
+  _viewHeight = value;
+  if (_currentLevel) _currentLevel->buildBG();
+  return value;
+}
+
+std::int32_t World::set_maxPlayers(std::int32_t value) {
+  _maxPlayers = value;
+  // A multiplayer game would start its session here; the desktop build has none to start.
+  return _maxPlayers;
+}
+
+bool World::get_teamEnabled() const { return _instance && _instance->_devTeamId > 0; }
+
+std::int32_t World::get_originX() const {
+  if (!_currentLevel || !_currentLevel->bgLayer) return 0;
+  return num::toInt(_currentLevel->bgLayer->get_x());
+}
+
+std::int32_t World::get_originY() const {
+  if (!_currentLevel || !_currentLevel->bgLayer) return 0;
+  return num::toInt(_currentLevel->bgLayer->get_y());
+}
+
+std::shared_ptr<Level> World::set_level(const std::shared_ptr<Level>& level) {
+  TRACE("==============================");
+  TRACE("switching to new level:" + (level ? level->toString() : std::string("null")));
+  TRACE("==============================");
+  unloadLevel();
+  currentLevelId = level ? level->id : 0;
+  _currentLevel = level;
+  startTransition();
+  if (level) {
+    addChildAt(level, 0);
+    if (level->get_loaded()) level->unload();
+    level->addEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
+    level->load();
+    level->buildBG();
+  }
+  return level;
+}
+
+void World::unloadLevel() {
+  if (!_currentLevel) {
+    TRACE("no level yet, nothing to unload.");
+    return;
+  }
+  TRACE("unload level:" + _currentLevel->toString());
+  if (Grid::instance) Grid::instance->onLevelUnload();
+  _currentLevel->unload();
+  if (getChildIndex(_currentLevel) >= 0)
+    removeChild(_currentLevel);
+  else
+    TRACE("Error: unable to remove level");
+}
+
+void World::onLevelLoad(Event&) {
+  logic::Node::resetAll(Builder::mode == Builder::BUILD_MODE && Builder::startupComplete);
+  if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
+  if (Builder::mode == Builder::BUILD_MODE) {
+    if (Builder::startupComplete) Grid::set_editingLayer(Grid::LAYER_FG);
+    if (Grid::instance) Grid::instance->onLevelLoad();
+  }
+  initialLevelLoaded = true;
+  if (util::Profiler::enabled && !Builder::isEditing()) {
+    // Rebuilt above the new level.
+    const auto& profiler = util::Profiler::get_instance();
+    profiler->hide();
+    profiler->show();
+  }
+  endTransition();
+  checkComplete();
+}
+
+void World::startTransition() {
+  TRACE("[startTransition]");
+  if (std::dynamic_pointer_cast<LoadingScreen>(_currentLevel)) {
+    TRACE("[startTransition] - ignore for loading screen");
+    return;
+  }
+  if (Builder::mode == Builder::PLAY_MODE || !initialLevelLoaded) {
+    TRACE("[startTransition] - start for play mode");
+    auto& g = transition->get_graphics();
+    g.clear();
+    g.beginFill(0x000000, 1);
+    g.drawRect(0, 0, Builder::WIDTH, Builder::HEIGHT);
+    g.endFill();
+    transition->set_visible(true);
+    transition->set_alpha(1);
+  }
+}
+
+void World::endTransition() {
+  TRACE("[endTransition]");
+  platform::tween::Tween::to(transition, TRANSITION_SECONDS, {{"alpha", 0.0}}).autoVisible(true);
+}
+
+void World::unload() {
+  TRACE("Unloading world:" + std::to_string(id));
+  if (levels.empty()) {
+    TRACE("No world loaded, nothing to unload.");
+    return;
+  }
+  if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
+  unloadLevel();
+  _currentLevel = nullptr;
+  // The level globals, the class library and the sound library are emptied here once they exist.
+  levels.clear();
+  logic::Node::cleanupAll();
+  loadCount = 0;
+}
+
+void World::play() {
+  paused = false;
+  // The game's sounds resume here once the sound library exists.
+}
+
+void World::pause() {
+  paused = true;
+  // The game's sounds pause here once the sound library exists.
+}
+
+void World::align() {
+  const double sx = get_scaleX(), sy = get_scaleY();
+  const auto centre = [&] {
+    set_x(num::toInt((Builder::WIDTH - _viewWidth * sx) / 2));
+    set_y(num::toInt((Builder::HEIGHT - _viewHeight * sy) / 2));
+  };
+  if (Builder::scaleMode == ScaleMode::ExpandView) {
+    centre();
+    if (_currentLevel && _currentLevel->bgLayer) {
+      // The background starts at the stage's top-left corner, so the margins show more of the level.
+      _currentLevel->bgLayer->set_x(sx != 0 ? -(get_x() / sx) : 0);
+      _currentLevel->bgLayer->set_y(sy != 0 ? -(get_y() / sy) : 0);
+      _currentLevel->buildBG();
+    }
+  } else {
+    if (_currentLevel && _currentLevel->bgLayer) {
+      _currentLevel->bgLayer->set_x(0);
+      _currentLevel->bgLayer->set_y(0);
+      _currentLevel->buildBG();
+    }
+    centre();
+  }
+  if (growl) {
+    growl->set_x(Builder::WIDTH - growl->get_width() - 10);
+    growl->set_y(Builder::HEIGHT - growl->get_height() - 10);
+  }
+  if (returnWindow) {
+    returnWindow->set_x(Builder::WIDTH / 2.0 - RETURN_WINDOW_W / 2);
+    returnWindow->set_y(Builder::HEIGHT / 2.0 - RETURN_WINDOW_H / 2);
+  }
+}
+
+void World::screenShot(const std::shared_ptr<platform::display::Stage>& stage) {
+  using platform::display::BitmapData;
+  TRACE("[SNAP]");
+  if (!core::Perms::get_canSave()) {
+    TRACE("no permission to update screenshot, skipping...");
+    return;
+  }
+  if (Builder::mode == Builder::BUILD_MODE) {
+    TRACE("cannot grab screenshot in build mode");
+    return;
+  }
+  if (!_currentLevel || !stage) {
+    TRACE("can't take screen shot without stage && level");
+    return;
+  }
+  if (_viewWidth <= 0 || _viewHeight <= 0) {
+    TRACE("can't take screen shot of an empty view");
+    return;
+  }
+  // HUD labels are taken off and drawn on their own here once they exist.
+  auto view = std::make_shared<BitmapData>(_viewWidth, _viewHeight, true, 0x00000000);
+  platform::geom::Matrix m;
+  if (_currentLevel->bgLayer) m.translate(-_currentLevel->bgLayer->get_x(), -_currentLevel->bgLayer->get_y());
+  view->draw(std::static_pointer_cast<platform::display::DisplayObject>(_currentLevel), m, std::nullopt,
+             platform::display::BlendMode::NORMAL, platform::geom::Rectangle(0, 0, _viewWidth, _viewHeight), true);
+
+  const double s = std::max(double(SS_WIDTH) / _viewWidth, double(SS_HEIGHT) / _viewHeight);
+  auto thumb = std::make_shared<BitmapData>(SS_WIDTH, SS_HEIGHT, false, 0xFFFFFFFF);
+  platform::geom::Matrix scale;
+  scale.scale(s, s);
+  thumb->draw(view, scale, std::nullopt, platform::display::BlendMode::NORMAL, std::nullopt, true);
+
+  pngClient = std::make_shared<server::RESTClient>("game", id);
+  pngClient->verbose = false;
+  pngClient->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &World::screenShotHandler));
+  pngClient->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &World::screenShotHandler));
+  auto client = pngClient;  // a packaged answer arrives inside invoke
+  client->invoke("update_screenshot", Dynamic(), server::PostData::fromBytes(thumb->encode(thumb->get_rect())));
+  view->dispose();
+  thumb->dispose();
+}
+
+void World::screenShotHandler(Event& event) {
+  TRACE("screenshot uploaded");
+  dispatchEvent(event.clone());
+}
+
+void World::showReturnWindow() {
+  returnWindowDelay = 16;
+  returnWindow->set_visible(true);
+  returnWindow->set_alpha(0.9);
+  if (!returnWindowListening_) {
+    addEventListener(Event::ENTER_FRAME, Listener::method(this, &World::updateReturnWindow));
+    returnWindowListening_ = true;
+  }
+}
+
+void World::updateReturnWindow(Event&) {
+  if (!returnWindow->get_visible()) return;
+  const std::int32_t before = returnWindowDelay--;
+  if (before < 1) {
+    returnWindow->set_alpha(returnWindow->get_alpha() - 0.02);
+    if (returnWindow->get_alpha() < 0.1) {
+      returnWindow->set_visible(false);
+      removeEventListener(Event::ENTER_FRAME, Listener::method(this, &World::updateReturnWindow));
+      returnWindowListening_ = false;
+    }
+  }
+}
+
+void World::think(Event&) {
+  // Widgets queued for redrawing draw here once the widget kit exists.
+  if (!_currentLevel) return;
+  curTimeSecs = platform::system::Clock::getTimer() / 1000.0;
+  deltaTimeMS = (curTimeSecs - prevTimeSecs) * 1000.0;
+  if (targetFrameDelta > deltaTimeMS) return;
+  prevTimeSecs = curTimeSecs;
+  frame = num::add(frame, 1);
+  // The level may switch levels inside its think: keep it alive for the call.
+  auto level = _currentLevel;
+  level->think(curTimeSecs);
+  // A multiplayer session thinks here once one can be attached.
+}
+
+}  // namespace game

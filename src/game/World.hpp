@@ -1,0 +1,142 @@
+#pragma once
+// The one object of the running game: a display container holding the current level and the cover of
+// level switches. It loads a game by id from the web API, keeps the game's settings and view size, and
+// drives the frame loop through its single "enterFrame" listener.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/Sprite.hpp"
+#include "platform/dynamic/Dynamic.hpp"
+
+namespace platform::display {
+class Shape;
+class Stage;
+}  // namespace platform::display
+namespace platform::events {
+class Event;
+}
+namespace model {
+class User;
+}
+namespace server {
+class MultiplayerController;
+class RESTClient;
+}  // namespace server
+namespace ui {
+class Growl;
+}
+
+namespace game {
+
+class Level;
+
+class World : public platform::display::Sprite {
+ public:
+  static constexpr std::int32_t SS_WIDTH = 300;
+  static constexpr std::int32_t SS_HEIGHT = 300;
+  static constexpr double TRANSITION_SECONDS = 0.5;
+
+  static std::int32_t frame;            // accepted logic frames since start
+  static std::int32_t currentLevelId;   // id of the level last made current
+  static double curTimeSecs;            // platform time of the latest frame with a level
+  static std::shared_ptr<server::RESTClient> restClient;  // the game fetch in flight
+  static std::shared_ptr<server::RESTClient> pngClient;   // the screenshot upload
+  static std::shared_ptr<World> _instance;
+
+  // The singleton, made on the first call.
+  static std::shared_ptr<World> get_instance();
+  // Forgets the singleton (tests); a later get_instance makes a new one.
+  static void resetInstance();
+
+  // Unloads whatever game the world holds and fetches the game from the web API; "complete" follows on
+  // the world once the record is read, every entity class has reported and the first level has loaded.
+  static void loadById(std::int32_t id);
+
+  World();  // use get_instance()
+  ~World() override;
+
+  std::shared_ptr<model::User> user;
+  std::int32_t authorId = 0;
+  std::int32_t id = 0;
+  std::int32_t zembrixVersion = 0;
+  std::int32_t clientVersion = 0;
+  std::int32_t clientPlatform = 0;
+  std::int32_t gameVersion = 0;
+  std::int32_t privacySetting = 0;
+  std::int32_t gravityX = 0;
+  std::int32_t gravityY = 0;
+  bool privateGame = false;
+  bool paused = false;
+  bool empty = false;
+  bool initialLevelLoaded = false;
+  std::vector<std::shared_ptr<Level>> levels;
+  std::uint32_t loadCount = 0;  // entity classes that have not reported yet
+  std::shared_ptr<ui::Growl> growl;
+  std::shared_ptr<platform::display::Sprite> returnWindow;
+  std::int32_t returnWindowDelay = 0;
+  std::shared_ptr<platform::display::Shape> transition;
+  std::shared_ptr<server::MultiplayerController> multiplayer;
+  double deltaTimeMS = 0;
+  double prevTimeSecs = 0;
+  double targetFrameDelta = 0;
+
+  std::int32_t get_viewWidth() const { return _viewWidth; }
+  std::int32_t set_viewWidth(std::int32_t value);
+  std::int32_t get_viewHeight() const { return _viewHeight; }
+  std::int32_t set_viewHeight(std::int32_t value);
+  std::int32_t get_devTeamId() const { return _devTeamId; }
+  std::int32_t set_devTeamId(std::int32_t value) { return _devTeamId = value; }
+  std::int32_t get_maxPlayers() const { return _maxPlayers; }
+  std::int32_t set_maxPlayers(std::int32_t value);
+  bool get_teamEnabled() const;
+  std::int32_t get_originX() const;
+  std::int32_t get_originY() const;
+
+  const std::shared_ptr<Level>& get_level() const { return _currentLevel; }
+  // The level switch: leaves the current level, makes this one current and loads it.
+  std::shared_ptr<Level> set_level(const std::shared_ptr<Level>& level);
+
+  // Listener of the game fetch: builds the game from the record.
+  void dataLoadComplete(platform::events::Event& event);
+  // Listener of each entity class's "complete".
+  void entityClassLoaded(platform::events::Event& event);
+  // Dispatches "complete" once a level has loaded.
+  void checkComplete();
+  // Applies a game record's properties.
+  void unmarshallProperties(const platform::Dynamic& record);
+  // {"gridSize":…, "viewHeight":…, "viewWidth":…}.
+  std::string toJSON() const;
+
+  void unload();
+  void unloadLevel();
+  void onLevelLoad(platform::events::Event& event);
+  void play();
+  void pause();
+  // Centres the world on the logical stage and places the banner and the return window.
+  void align();
+  // Renders the current view into a 300 x 300 thumbnail and stores it through the web API.
+  void screenShot(const std::shared_ptr<platform::display::Stage>& stage);
+  void screenShotHandler(platform::events::Event& event);
+  void showReturnWindow();
+  void updateReturnWindow(platform::events::Event& event);
+
+  // The "enterFrame" listener: at most one logic frame of the current level per logic interval.
+  void think(platform::events::Event& event);
+
+ private:
+  void build();
+  void initWindows();
+  void startTransition();
+  void endTransition();
+
+  std::int32_t _viewWidth = 0;
+  std::int32_t _viewHeight = 0;
+  std::int32_t _devTeamId = 0;
+  std::int32_t _maxPlayers = 0;
+  std::shared_ptr<Level> _currentLevel;
+  bool returnWindowListening_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,21 @@
+#include "logic/LiveMode.hpp"
+
+#include "logic/Node.hpp"
+
+namespace logic {
+
+bool LiveMode::forceUpdate = false;
+std::vector<std::shared_ptr<Node>> LiveMode::liveNodes;
+
+void LiveMode::reset() {
+  forceUpdate = false;
+  while (!liveNodes.empty()) liveNodes.pop_back();
+  // Links join the highlighting once they exist.
+  render();
+}
+
+void LiveMode::render() {
+  // The highlight is drawn into the open workbench; with no workbench there is nothing to draw.
+}
+
+}  // namespace logic

@@ -1,0 +1,14 @@
+#pragma once
+// The leaderboard block. Disconnected, it no longer posts to the web API: the controller disconnects it
+// when someone other than the game's author opens the editor.
+#include "logic/Node.hpp"
+
+namespace logic::gameflow {
+
+class Leaderboard : public ::logic::Node {
+ public:
+  static bool disconnected;
+  static void disconnect() { disconnected = true; }
+};
+
+}  // namespace logic::gameflow

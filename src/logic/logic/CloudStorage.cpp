@@ -1,0 +1,7 @@
+#include "logic/logic/CloudStorage.hpp"
+
+namespace logic::logic {
+
+bool CloudStorage::disconnected = false;
+
+}  // namespace logic::logic

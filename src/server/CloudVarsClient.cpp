@@ -1,0 +1,134 @@
+#include "server/CloudVarsClient.hpp"
+
+#include "app/Builder.hpp"
+#include "game/World.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "platform/events/Listener.hpp"
+#include "platform/net/HTTPStatusEvent.hpp"
+#include "platform/net/IOErrorEvent.hpp"
+#include "platform/net/Redact.hpp"
+#include "platform/net/SecurityErrorEvent.hpp"
+#include "platform/net/URLLoader.hpp"
+#include "platform/net/URLRequest.hpp"
+#include "platform/net/URLRequestMethod.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/system/Utf8.hpp"
+
+namespace server {
+
+using platform::Dynamic;
+using platform::events::Event;
+using platform::events::Listener;
+namespace net = platform::net;
+
+std::string CloudVarsClient::CLOUD_VARS_URL = "https://cloudvars.zembrix.com/vars";
+
+CloudVarsClient::CloudVarsClient() {
+  TRACE("new CloudVarsClient");
+  loader = std::make_shared<net::URLLoader>();
+  loader->addEventListener(net::HTTPStatusEvent::HTTP_STATUS,
+                           Listener::method(this, &CloudVarsClient::httpStatusHandler));
+  loader->addEventListener(Event::COMPLETE, Listener::method(this, &CloudVarsClient::responseHandler));
+  loader->addEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &CloudVarsClient::ioErrorHandler));
+  loader->addEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
+                           Listener::method(this, &CloudVarsClient::securityErrorHandler));
+}
+
+CloudVarsClient::~CloudVarsClient() { cleanup(); }
+
+void CloudVarsClient::getCloudVar(const std::string& key) { invoke(ACTIONS_GET, key, Dynamic()); }
+void CloudVarsClient::setCloudVar(const std::string& key, const Dynamic& value) { invoke(ACTIONS_SET, key, value); }
+void CloudVarsClient::deleteCloudVar(const std::string& key) { invoke(ACTIONS_DEL, key, Dynamic()); }
+
+std::string CloudVarsClient::requestBody(const std::string& action, const std::string& key, const Dynamic& value) {
+  // No world yet means no game loaded: author 0, as a new world would say.
+  const auto& world = game::World::_instance;
+  // Built field by field: the service reads the members in this order.
+  Dynamic body = Dynamic::object();
+  body.setField("gid", Builder::gameId);
+  body.setField("key", key);
+  body.setField("uid", world ? world->authorId : 0);
+  body.setField("val", value);
+  body.setField("action", action);
+  return platform::dynamic::Json::stringify(body);
+}
+
+void CloudVarsClient::invoke(const std::string& action, const std::string& key, const Dynamic& value) {
+  TRACE("CloudVarsClient invoke:" + action);
+  if (!loader) {
+    TRACE("ERROR - CloudVarsClient invoked after cleanup; nothing is sent");
+    return;
+  }
+  const std::string json = requestBody(action, key, value);
+  net::URLRequest request(CLOUD_VARS_URL);
+  request.method = net::URLRequestMethod::POST;
+  request.data = json;
+  request.contentType = "application/json";
+  loader->load(request);
+  TRACE("CloudVars data:" + net::redactText(json));
+  TRACE("loading request:" + request.toString());
+}
+
+void CloudVarsClient::cleanup() {
+  if (loader) {
+    loader->removeEventListener(net::HTTPStatusEvent::HTTP_STATUS,
+                                Listener::method(this, &CloudVarsClient::httpStatusHandler));
+    loader->removeEventListener(Event::COMPLETE, Listener::method(this, &CloudVarsClient::responseHandler));
+    loader->removeEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &CloudVarsClient::ioErrorHandler));
+    loader->removeEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
+                                Listener::method(this, &CloudVarsClient::securityErrorHandler));
+  }
+  loader.reset();
+}
+
+void CloudVarsClient::responseHandler(Event&) {
+  const auto keep = weak_from_this().lock();
+  TRACE("got cloud vars response");
+  std::string result;
+  if (loader && loader->hasData()) {
+    result = loader->dataText();
+    if (verbose) TRACE("response:" + net::redactText(result));
+  } else {
+    TRACE("Error: loader.data is NULL, sry :()");
+  }
+  // The reply reaches the caller as text, so it has to be text.
+  if (!platform::system::Utf8::validate(result)) {
+    TRACE("Error: [CloudVarsClient.responseHandler] Could not handle response from server:[" +
+          std::to_string(result.size()) + " bytes]");
+    TRACE("the reply is not UTF-8 text");
+    dispatchResult(RESTClientEvent::FAILURE, Dynamic::record({{"msg", "Bad JSON from REST service"}}));
+    return;
+  }
+  TRACE("[CloudVarsClient.responseHandler] SUCCESS");
+  dispatchResult(RESTClientEvent::SUCCESS, Dynamic(std::move(result)));
+}
+
+void CloudVarsClient::ioErrorHandler(net::IOErrorEvent& event) {
+  const auto keep = weak_from_this().lock();
+  TRACE("[CloudVarsClient.ioErrorHandler] IO Error for (" + net::redactUrl(CLOUD_VARS_URL) + "): " + event.toString());
+  Dynamic json;
+  if (loader && loader->hasData()) {
+    std::string text = loader->dataText();
+    if (verbose) TRACE(net::redactText(text));
+    json = std::move(text);
+  }
+  dispatchResult(RESTClientEvent::FAILURE, Dynamic::record({{"msg", "IO Error"}, {"json", json}}));
+}
+
+void CloudVarsClient::securityErrorHandler(net::SecurityErrorEvent& event) {
+  const auto keep = weak_from_this().lock();
+  TRACE("[CloudVarsClient.SecurityErrorEvent] Security Error for (" + net::redactUrl(CLOUD_VARS_URL) +
+        "): " + event.toString());
+  dispatchResult(RESTClientEvent::FAILURE, Dynamic::record({{"msg", "Security Error"}}));
+}
+
+void CloudVarsClient::httpStatusHandler(net::HTTPStatusEvent& event) {
+  TRACE("[RESTClientEvent.httpStatusHandler] got HTTP status for(" + net::redactUrl(CLOUD_VARS_URL) +
+        "): " + event.toString() + " / " + std::to_string(event.get_status()));
+}
+
+void CloudVarsClient::dispatchResult(const char* type, Dynamic response) {
+  dispatchEvent(std::make_shared<RESTClientEvent>(type, false, false, std::move(response)));
+}
+
+}  // namespace server

@@ -1,0 +1,237 @@
+#include "server/RESTClient.hpp"
+
+#include "app/Builder.hpp"
+#include "game/World.hpp"
+#include "model/User.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "platform/events/Listener.hpp"
+#include "platform/net/HTTPStatusEvent.hpp"
+#include "platform/net/IOErrorEvent.hpp"
+#include "platform/net/Redact.hpp"
+#include "platform/net/SecurityErrorEvent.hpp"
+#include "platform/net/URLLoader.hpp"
+#include "platform/net/URLRequest.hpp"
+#include "platform/net/URLRequestMethod.hpp"
+#include "platform/system/Hash.hpp"
+#include "platform/system/Trace.hpp"
+#include "util/Config.hpp"
+
+namespace server {
+
+using platform::Dynamic;
+using platform::dynamic::Json;
+using platform::events::Event;
+using platform::events::Listener;
+namespace net = platform::net;
+
+namespace {
+
+const char* const kBadJson = "Bad JSON from REST service";
+
+std::string orNull(const std::optional<std::string>& text) { return text ? *text : std::string("null"); }
+
+}  // namespace
+
+RESTClient::RESTClient(std::string controllerName, std::int32_t recordId)
+    : controller(std::move(controllerName)), id(recordId) {
+  TRACE("new RESTClient: " + controller + "/" + std::to_string(id));
+  loader = std::make_shared<net::URLLoader>();
+  loader->addEventListener(net::HTTPStatusEvent::HTTP_STATUS, Listener::method(this, &RESTClient::httpStatusHandler));
+  loader->addEventListener(Event::COMPLETE, Listener::method(this, &RESTClient::responseHandler));
+  loader->addEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &RESTClient::ioErrorHandler));
+  loader->addEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
+                           Listener::method(this, &RESTClient::securityErrorHandler));
+}
+
+RESTClient::~RESTClient() { cleanup(); }
+
+std::string RESTClient::urlEncode(std::string_view text) {
+  static constexpr std::string_view kReserved = "\"#$%&+,/:;<=>?@[\\]^`{|}~";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E || kReserved.find(c) != std::string_view::npos) {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0x0F]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string RESTClient::answerFileName(std::string_view url) {
+  return "assets/" + platform::system::md5Hex(url) + ".json";
+}
+
+std::string RESTClient::URL(const std::string& action) const {
+  std::string path;
+  if (!action.empty()) path = "/" + action;
+  if (id >= 1) path += "/" + std::to_string(id);
+
+  const std::optional<std::string> base = util::Config::getKey(util::Config::SERVICES);
+  if (!base && util::Config::isLoaded())
+    TRACE("ERROR - the runtime configuration has no servicesURL: web requests go to null/" + controller);
+  std::string url = orNull(base) + "/" + controller + path;
+
+  if (params.isNumber()) return url + params.toText();
+  if (const std::string* text = params.textPtr()) {
+    // A text parameter is one more path segment: encoded, and never a dot segment that would climb the path.
+    if (*text == "." || *text == "..") return url + (*text == "." ? "%2E" : "%2E%2E");
+    return url + urlEncode(*text);
+  }
+
+  std::string query = "?";
+  if (const auto object = params.asObject()) {
+    for (const auto& [name, value] : object->entries()) {
+      if (query.size() > 1) query += "&";
+      query += controller + "[" + name + "]=" + urlEncode(value.toText());
+    }
+  }
+  if (query.size() > 1) query += "&";
+  std::optional<std::string> token;
+  // The world that exists, if any: building a URL should not create the game world, and a world made
+  // now would hold no user, so the token would be none either way.
+  if (const auto& world = game::World::_instance; world && world->user) token = world->user->authToken;
+  query += "auth_token=" + orNull(token);
+  return url + query;
+}
+
+bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
+                        const std::shared_ptr<PostData>& postData) {
+  return invoke(action, newParams, std::nullopt, postData);
+}
+
+bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
+                        const std::optional<std::string>& explicitUrl, const std::shared_ptr<PostData>& postData) {
+  // A listener may drop the last reference to this client while its result is dispatched.
+  const auto keep = weak_from_this().lock();
+  TRACE("Invoke:" + action);
+  params = newParams;
+
+  if (Builder::bundled && !alwaysOnline) {
+    const std::string url = explicitUrl ? *explicitUrl : URL(action);
+    const std::string key = platform::system::md5Hex(url);
+    TRACE("check cache for key:" + key + " URL:" + net::redactUrl(url));
+    const std::string file = "assets/" + key + ".json";
+    std::optional<std::string> text;
+    if (platform::assets::Assets::exists(file, platform::assets::AssetType::TEXT))
+      text = platform::assets::Assets::getText(file);
+    if (text) {
+      TRACE("REST CACHE HIT:" + key);
+      std::string error;
+      if (std::optional<Dynamic> parsed = Json::parse(*text, &error)) {
+        dispatchResult(RESTClientEvent::SUCCESS, *parsed);
+      } else {
+        TRACE("Error: [RESTClient.invoke] Could not parse the packaged answer " + file + ": " + error);
+        dispatchResult(RESTClientEvent::FAILURE, failure(kBadJson));
+      }
+      return true;
+    }
+    TRACE("REST CACHE MISS:" + key);
+  }
+
+  if (!loader) {
+    TRACE("ERROR - RESTClient for " + controller + " invoked after cleanup; nothing is sent");
+    return false;
+  }
+  const std::string url = explicitUrl ? *explicitUrl : URL(action);
+  lastInvokedURL = url;
+  TRACE("[RESTClient.invoke] " + net::redactUrl(url));
+
+  net::URLRequest request(url);
+  if (postData) {
+    TRACE(std::string("POST data found - binary:") + (postData->isBinary ? "true" : "false"));
+    request.method = net::URLRequestMethod::POST;
+    if (postData->isBinary) {
+      TRACE("posting ByteArray:[" + std::to_string(postData->bytes.size()) + " bytes]");
+      request.data = postData->bytes;
+      request.contentType = "application/octet-stream";
+    } else {
+      TRACE("posting URLVariables:" + net::redactForm(postData->urlVars.toString()));
+      request.data = postData->urlVars;
+      request.contentType = "application/x-www-form-urlencoded";
+    }
+  }
+  loader->load(request);
+  TRACE("loading request:" + request.toString());
+  return true;
+}
+
+void RESTClient::cleanup() {
+  params = Dynamic();
+  if (loader) {
+    loader->removeEventListener(net::HTTPStatusEvent::HTTP_STATUS,
+                                Listener::method(this, &RESTClient::httpStatusHandler));
+    loader->removeEventListener(Event::COMPLETE, Listener::method(this, &RESTClient::responseHandler));
+    loader->removeEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &RESTClient::ioErrorHandler));
+    loader->removeEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
+                                Listener::method(this, &RESTClient::securityErrorHandler));
+  }
+  loader.reset();
+}
+
+void RESTClient::responseHandler(Event&) {
+  const auto keep = weak_from_this().lock();
+  TRACE("got rest response");
+  const std::string text = loader ? loader->dataText() : std::string();
+  Dynamic parsed;
+  if (!text.empty()) {
+    if (verbose) TRACE(net::redactText(text));
+    std::string error;
+    std::optional<Dynamic> result = Json::parse(text, &error);
+    if (!result) {
+      TRACE("Error: [RESTClient.responseHandler] Could not parse JSON response from server:" + net::redactText(text));
+      TRACE(error);
+      dispatchResult(RESTClientEvent::FAILURE, failure(kBadJson));
+      return;
+    }
+    parsed = std::move(*result);
+  } else {
+    TRACE("Error: loader.data is NULL, sry :()");
+    parsed = Dynamic::object();
+  }
+  TRACE("[RESTClient.responseHandler] SUCCESS");
+  dispatchResult(RESTClientEvent::SUCCESS, std::move(parsed));
+}
+
+void RESTClient::ioErrorHandler(net::IOErrorEvent& event) {
+  const auto keep = weak_from_this().lock();
+  TRACE("[RESTClient.ioErrorHandler] IO Error for (" + net::redactUrl(orNull(lastInvokedURL)) +
+        "): " + event.toString());
+  Dynamic json;
+  const std::string text = loader ? loader->dataText() : std::string();
+  if (!text.empty()) {
+    if (verbose) TRACE(net::redactText(text));
+    std::string error;
+    if (std::optional<Dynamic> parsed = Json::parse(text, &error))
+      json = std::move(*parsed);
+    else
+      TRACE("Error: [RESTClient.ioErrorHandler] the error reply is no JSON: " + error);
+  }
+  dispatchResult(RESTClientEvent::FAILURE, Dynamic::record({{"msg", "IO Error"}, {"json", json}}));
+}
+
+void RESTClient::securityErrorHandler(net::SecurityErrorEvent& event) {
+  const auto keep = weak_from_this().lock();
+  TRACE("[RESTClient.SecurityErrorEvent] Security Error for (" + net::redactUrl(orNull(lastInvokedURL)) +
+        "): " + event.toString());
+  dispatchResult(RESTClientEvent::FAILURE, failure("Security Error"));
+}
+
+void RESTClient::httpStatusHandler(net::HTTPStatusEvent& event) {
+  TRACE("[RESTClientEvent.httpStatusHandler] got HTTP status for(" + net::redactUrl(orNull(lastInvokedURL)) +
+        "): " + event.toString() + " / " + std::to_string(event.get_status()));
+}
+
+void RESTClient::dispatchResult(const char* type, Dynamic response) {
+  dispatchEvent(std::make_shared<RESTClientEvent>(type, false, false, std::move(response)));
+}
+
+Dynamic RESTClient::failure(const char* msg) { return Dynamic::record({{"msg", msg}}); }
+
+}  // namespace server

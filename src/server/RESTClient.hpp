@@ -1,0 +1,73 @@
+#pragma once
+// The client of one controller of the product's web API. A caller adds its listeners for
+// "RESTClientSuccess" and "RESTClientFailure", then calls invoke; in a packaged export the answer
+// may come from a packaged file before invoke returns. Keep clients in std::shared_ptr.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dynamic/Dynamic.hpp"
+#include "platform/events/EventDispatcher.hpp"
+#include "server/PostData.hpp"
+#include "server/RESTClientEvent.hpp"
+
+namespace platform::net {
+class URLLoader;
+class HTTPStatusEvent;
+class IOErrorEvent;
+class SecurityErrorEvent;
+}  // namespace platform::net
+
+namespace server {
+
+class RESTClient : public platform::events::EventDispatcher {
+ public:
+  explicit RESTClient(std::string controller, std::int32_t id = 0);
+  ~RESTClient() override;
+
+  // Sends one request for the action with these parameters: a number or text is appended to the path,
+  // an object's fields become the query (see URL). With postData it is a POST of its form fields or
+  // bytes, else a GET. Answers true; false only for a client that was cleaned up.
+  bool invoke(const std::string& action = {}, const platform::Dynamic& params = {},
+              const std::shared_ptr<PostData>& postData = nullptr);
+  // The same with an explicit URL in place of the built one (none: the built one).
+  bool invoke(const std::string& action, const platform::Dynamic& params, const std::optional<std::string>& url,
+              const std::shared_ptr<PostData>& postData);
+
+  // The request URL for the action and the current `params`: services base URL, "/", controller,
+  // "/" + action, "/" + id (when 1 or more), then a number or text parameter, or the query of the
+  // parameter fields with "auth_token" last.
+  std::string URL(const std::string& action = {}) const;
+
+  // Removes the loader's listeners and drops the loader and parameters; a reply still in flight no
+  // longer reaches this client.
+  void cleanup();
+
+  // The loader's listeners.
+  void responseHandler(platform::events::Event& event);
+  void ioErrorHandler(platform::net::IOErrorEvent& event);
+  void securityErrorHandler(platform::net::SecurityErrorEvent& event);
+  void httpStatusHandler(platform::net::HTTPStatusEvent& event);
+
+  // Percent-encoding of a query value: every byte outside 0x21..0x7E and the characters
+  // " # $ % & + , / : ; < = > ? @ [ \ ] ^ ` { | } ~ become %XX (upper-case hexadecimal).
+  static std::string urlEncode(std::string_view text);
+  // The packaged answer file of a request URL: "assets/" + lower-case MD5 of the URL + ".json".
+  static std::string answerFileName(std::string_view url);
+
+  std::string controller;
+  std::optional<std::string> lastInvokedURL;  // of the last request sent to the network
+  bool verbose = true;                        // trace the raw replies (secrets masked)
+  bool alwaysOnline = false;                  // never answer from packaged files
+  std::shared_ptr<platform::net::URLLoader> loader;
+  platform::Dynamic params = platform::Dynamic("");
+  std::int32_t id = 0;
+
+ private:
+  void dispatchResult(const char* type, platform::Dynamic response);
+  static platform::Dynamic failure(const char* msg);
+};
+
+}  // namespace server

@@ -1,0 +1,68 @@
+// The permission level on the loaded game.
+#include <gtest/gtest.h>
+
+#include "app/ShellTestSupport.hpp"
+#include "server/RESTClientEvent.hpp"
+#include "platform/display/Shape.hpp"
+#include "ui/Growl.hpp"
+
+namespace {
+
+using namespace shelltest;
+using platform::system::TraceCapture;
+
+class PermsTest : public ShellTest {
+ protected:
+  void reply(std::int32_t level) {
+    server::RESTClientEvent event(server::RESTClientEvent::SUCCESS, false, false,
+                                  platform::Dynamic::record({{"perms", level}}));
+    core::Perms::handlePerms(event);
+  }
+};
+
+TEST_F(PermsTest, InitAnswersAtOnceAndLeavesEveryRightUnset) {
+  int calls = 0;
+  TraceCapture cap;
+  core::Perms::init(5318807, [&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(core::Perms::gid, 5318807);
+  EXPECT_TRUE(cap.contains("No need to check perms on mobile"));
+  core::Perms::perms = 3;  // whatever the level holds, an unset check answers false
+  EXPECT_FALSE(core::Perms::get_canPlay());
+  EXPECT_FALSE(core::Perms::get_canEdit());
+  EXPECT_FALSE(core::Perms::get_canSave());
+}
+
+TEST_F(PermsTest, ReplyLevelsGrantRights) {
+  struct Case {
+    std::int32_t level;
+    bool play, edit, save;
+  };
+  for (const Case& c : {Case{0, false, false, false}, Case{2, true, true, false}, Case{3, true, true, true}}) {
+    SCOPED_TRACE(c.level);
+    core::Perms::reset();
+    reply(c.level);
+    EXPECT_EQ(core::Perms::get_canPlay(), c.play);
+    EXPECT_EQ(core::Perms::get_canEdit(), c.edit);
+    EXPECT_EQ(core::Perms::get_canSave(), c.save);
+  }
+}
+
+TEST_F(PermsTest, RefusedSaveInBuildModeFlashesTheBanner) {
+  startApp();
+  auto world = game::World::get_instance();
+  reply(2);
+  TraceCapture cap;
+  Builder::mode = Builder::PLAY_MODE;
+  EXPECT_FALSE(core::Perms::get_canSave());
+  EXPECT_FALSE(cap.contains("Cannot save, no permission"));
+  Builder::mode = Builder::BUILD_MODE;
+  EXPECT_FALSE(core::Perms::get_canSave());
+  EXPECT_TRUE(cap.contains("Cannot save, no permission"));
+  app_->runFrames(2);
+  EXPECT_TRUE(world->growl->body()->get_visible());  // flashing
+  app_->runFrames(60);
+  EXPECT_FALSE(world->growl->body()->get_visible());  // hidden again when the flash ends
+}
+
+}  // namespace

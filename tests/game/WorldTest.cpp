@@ -1,0 +1,125 @@
+// Loading a game into the world, its levels and the frame limiter.
+#include <gtest/gtest.h>
+
+#include "app/ShellTestSupport.hpp"
+#include "game/Level.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/events/Event.hpp"
+
+namespace {
+
+using namespace shelltest;
+using platform::Dynamic;
+using platform::events::Event;
+using platform::events::Listener;
+using platform::system::TraceCapture;
+
+class WorldTest : public ShellTest {
+ protected:
+  // A started application, the world and its grid, with a package answering the fetch of game 42.
+  std::shared_ptr<game::World> loadGame(Package& pkg, const std::string& record) {
+    pkg.addConfig("http://127.0.0.1:9/api");
+    pkg.addAnswer("game", 42, "fetch", record);
+    pkg.use();
+    util::Config config;
+    config.load();
+    startApp();
+    auto world = game::World::get_instance();
+    Grid::create(world, 32);
+    app_->stage()->addChild(world);
+    world->addEventListener(Event::COMPLETE, Listener([this](Event&) { ++completes; }));
+    game::World::loadById(42);
+    return world;
+  }
+  int completes = 0;
+};
+
+TEST_F(WorldTest, GameRecordSetsTheViewAndSettings) {
+  auto world = game::World::get_instance();
+  world->unmarshallProperties(*platform::dynamic::Json::parse(
+      R"({"gridSize":32,"id":7,"name":"Cave","width":16,"height":9,"user_id":9,"max_players":2,"private_game":1})"));
+  EXPECT_EQ(Grid::get_size(), 32);
+  EXPECT_EQ(Grid::halfSize, 16);
+  EXPECT_EQ(world->get_viewWidth(), 512);
+  EXPECT_EQ(world->get_viewHeight(), 288);
+  EXPECT_EQ(world->id, 7);
+  EXPECT_EQ(world->authorId, 9);
+  EXPECT_EQ(world->get_name(), "Cave");
+  EXPECT_EQ(world->get_maxPlayers(), 2);
+  EXPECT_TRUE(world->privateGame);
+  EXPECT_EQ(world->toJSON(), "{\"gridSize\":32,\"viewHeight\":288,\"viewWidth\":512}");
+
+  for (const auto& [text, want] : {std::pair{"{\"zembrix_version\":0}", 2}, std::pair{"{\"zembrix_version\":-3}", 2},
+                                   std::pair{"{}", 2}, std::pair{"{\"zembrix_version\":1}", 1}}) {
+    world->unmarshallProperties(*platform::dynamic::Json::parse(text));
+    EXPECT_EQ(world->zembrixVersion, want) << text;
+  }
+}
+
+TEST_F(WorldTest, LevelsLoadInOrdinalOrderAndCompleteOnAFrame) {
+  Package pkg;
+  TraceCapture cap;
+  const std::string record =
+      R"({"game":{"id":42,"name":"Three","gridSize":32,"width":10,"height":10,"user_id":1,"entity_classes":[],)"
+      R"("levels":[{"id":3,"name":"C","ordinal":3},{"id":1,"name":"A","ordinal":1},{"id":2,"name":"B","ordinal":2}]}})";
+  auto world = loadGame(pkg, record);
+  EXPECT_TRUE(cap.contains("No world loaded, nothing to unload."));
+  EXPECT_TRUE(cap.contains("game data loaded:Three"));
+  EXPECT_TRUE(cap.contains("world was empty, that was easy..."));
+  ASSERT_EQ(world->levels.size(), 3u);
+  EXPECT_EQ(world->levels[0]->get_name(), "A");
+  EXPECT_EQ(world->levels[2]->get_name(), "C");
+  EXPECT_EQ(game::World::currentLevelId, 1);
+  EXPECT_EQ(world->get_level(), world->levels[0]);
+  EXPECT_TRUE(world->empty);
+  EXPECT_TRUE(world->paused);
+  EXPECT_EQ(completes, 0);  // the level builds its content on a logic frame
+
+  ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+  EXPECT_EQ(completes, 1);
+  EXPECT_TRUE(world->initialLevelLoaded);
+  EXPECT_TRUE(world->get_level()->get_loaded());
+  EXPECT_EQ(world->getChildAt(0), world->get_level());  // below the cover
+}
+
+TEST_F(WorldTest, FailedFetchLeavesTheWorldEmpty) {
+  Package pkg;
+  TraceCapture cap;
+  auto world = loadGame(pkg, R"({"errors":["not found"]})");
+  app_->runFrames(5);
+  EXPECT_TRUE(cap.contains("Error: FAILED TO LOAD GAME DATA"));
+  EXPECT_FALSE(world->get_level());
+  EXPECT_EQ(completes, 0);
+}
+
+TEST_F(WorldTest, GameWithoutLevelsGetsAPlaceholderLevel) {
+  Package pkg;
+  auto world = loadGame(pkg, R"({"game":{"id":42,"name":"Bare","gridSize":32,"width":4,"height":4}})");
+  ASSERT_TRUE(world->get_level());
+  EXPECT_EQ(world->get_level()->get_name(), "data missing");
+  ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+}
+
+TEST_F(WorldTest, LogicRunsAtHalfTheStageRate) {
+  Package pkg;
+  loadGame(pkg, gameRecord(42, 1));
+  ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+  const std::int32_t before = game::World::frame;
+  app_->runFrames(60);  // one second at 60 frames per second
+  EXPECT_EQ(game::World::frame - before, 30);
+}
+
+TEST_F(WorldTest, LevelRecordAndText) {
+  auto level = game::Level::create(
+      *platform::dynamic::Json::parse(R"({"id":12,"name":"Start","bg_color":"0xFFFFFF","ordinal":2.7})"));
+  EXPECT_EQ(level->bgColor, 0xFFFFFF);
+  EXPECT_EQ(level->ordinal, 2);
+  EXPECT_EQ(level->toString(), "[Level 'Start' id:12]");
+  EXPECT_EQ(game::Level::create(*platform::dynamic::Json::parse(R"({"name":"x"})"))->bgColor, 0);
+
+  TraceCapture cap;
+  level->unload();  // never loaded: only traced
+  EXPECT_EQ(cap.messages(), (std::vector<std::string>{"unloading level:[Level 'Start' id:12] is loaded:false"}));
+}
+
+}  // namespace
