@@ -1,0 +1,48 @@
+#include "assets/AlphaChannel.hpp"
+
+#include "app/Grid.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/dynamic/Reflect.hpp"
+#include "platform/geom/ColorTransform.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace assets {
+
+namespace num = platform::system::num;
+
+AlphaChannel::AlphaChannel() = default;
+
+bool AlphaChannel::canMergeAlpha(const core::Entity& entity) const {
+  if (!entity.entityClass) return false;
+  const double g = Grid::get_size();
+  const auto& r = entity.entityClass->imageRect;
+  if (r.width > g) return false;
+  if (r.height > g) return false;
+  return true;
+}
+
+std::shared_ptr<platform::display::BitmapData> AlphaChannel::getChannel(double alpha) {
+  const std::int32_t t = num::toInt(alpha * 10);
+  const double a = t / 10.0;
+  const std::int32_t i = num::toInt(a * 10);
+  if (i < 0 || i > 9) {
+    TRACE("ERROR: invalid alpha channel requested:" + num::intToString(i));
+    return nullptr;
+  }
+  auto& entry = channels[static_cast<std::size_t>(i)];
+  if (!entry) {
+    const std::int32_t side = num::mul(Grid::get_size(), 2);
+    entry = std::make_shared<platform::display::BitmapData>(side, side, true, 0xFFFF0000);
+    platform::geom::ColorTransform tint;
+    tint.alphaMultiplier = a;
+    entry->colorTransform(platform::geom::Rectangle(0, 0, side, side), tint);
+  }
+  return entry;
+}
+
+}  // namespace assets
+
+REGISTER_CLASS(platform::display::DisplayObject, "assets.AlphaChannel", assets::AlphaChannel);

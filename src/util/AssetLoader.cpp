@@ -1,0 +1,262 @@
+#include "util/AssetLoader.hpp"
+
+#include <algorithm>
+
+#include "app/Builder.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/net/IOErrorEvent.hpp"
+#include "platform/net/LoaderInfo.hpp"
+#include "platform/net/Redact.hpp"
+#include "platform/net/SecurityErrorEvent.hpp"
+#include "platform/net/URLRequest.hpp"
+#include "platform/system/Clock.hpp"
+#include "platform/system/Hash.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+#include "ui/ConnectionAlert.hpp"
+#include "util/Config.hpp"
+#include "util/ZXLoader.hpp"
+
+namespace util {
+
+using platform::events::Event;
+using platform::events::Listener;
+
+std::map<std::string, AssetLoader::BitmapPtr> AssetLoader::cachedAssets;
+std::map<std::string, bool> AssetLoader::cachedUrls;
+std::map<std::string, bool> AssetLoader::failures;
+std::map<std::string, std::vector<std::weak_ptr<AssetLoader>>> AssetLoader::waitingLoaders;
+platform::net::LoaderContextPtr AssetLoader::loaderContext;
+
+namespace {
+
+constexpr double kAlertDelayMs = 5000;
+
+const char* boolText(bool b) { return b ? "true" : "false"; }
+
+// The loader that issued a load event (its target is the loader's contentLoaderInfo).
+std::shared_ptr<ZXLoader> issuer(const Event& event) {
+  auto info = event.targetAs<platform::net::LoaderInfo>();
+  return info ? std::dynamic_pointer_cast<ZXLoader>(info->get_loader()) : nullptr;
+}
+
+std::string describe(const Event& event) {
+  if (auto* e = dynamic_cast<const platform::net::IOErrorEvent*>(&event)) return e->toString();
+  if (auto* e = dynamic_cast<const platform::net::SecurityErrorEvent*>(&event)) return e->toString();
+  if (auto* e = dynamic_cast<const platform::net::ErrorEvent*>(&event)) return e->toString();
+  return "[Event type=\"" + event.get_type() + "\"]";
+}
+
+}  // namespace
+
+void AssetLoader::resetStatics() {
+  cachedAssets.clear();
+  cachedUrls.clear();
+  failures.clear();
+  waitingLoaders.clear();
+  loaderContext.reset();
+}
+
+AssetLoader::AssetLoader(std::optional<std::string> baseURL_, bool addUrlStamp_) {
+  if (!loaderContext) loaderContext = std::make_shared<platform::net::LoaderContext>(true);
+  _pendingNotifications = 0;
+  local = false;
+  baseURL = baseURL_ ? std::move(baseURL_) : Config::getKey(Config::ASSETS);
+  addUrlStamp = addUrlStamp_;
+  assetVersion = 0;
+  queue.emplace();
+  loaded.emplace();
+}
+
+AssetLoader::~AssetLoader() = default;
+
+std::string AssetLoader::packagedId(const std::string& url) {
+  return "assets/" + platform::system::md5Hex(url) + ".png";
+}
+
+AssetLoader::BitmapPtr AssetLoader::placeholder() {
+  return std::make_shared<platform::display::BitmapData>(32, 32, false, 0xFF0000);
+}
+
+void AssetLoader::listen(const std::shared_ptr<ZXLoader>& request, bool add) {
+  const auto& info = request->get_contentLoaderInfo();
+  const auto done = Listener::method(this, static_cast<void (AssetLoader::*)(Event&)>(&AssetLoader::onAssetLoad));
+  const auto fail = Listener::method(this, &AssetLoader::onAssetFail);
+  if (add) {
+    info->addEventListener(Event::COMPLETE, done);
+    info->addEventListener(platform::net::IOErrorEvent::IO_ERROR, fail);
+    info->addEventListener(platform::net::SecurityErrorEvent::SECURITY_ERROR, fail);
+  } else {
+    info->removeEventListener(Event::COMPLETE, done);
+    info->removeEventListener(platform::net::IOErrorEvent::IO_ERROR, fail);
+    info->removeEventListener(platform::net::SecurityErrorEvent::SECURITY_ERROR, fail);
+  }
+}
+
+void AssetLoader::enqueue(const std::optional<std::string>& url_, const std::optional<std::string>& tag_, bool cache,
+                          bool retry) {
+  complete = false;
+  if (!url_) return;
+  const std::string url = local ? "." + *url_ : *url_;
+  if (cache && cachedUrls.count(url)) return;  // already in cachedAssets
+
+  if (Builder::bundled && !alwaysOnline) {
+    const std::string id = packagedId(url);
+    if (platform::assets::Assets::exists(id, platform::assets::AssetType::IMAGE)) {
+      auto picture = platform::assets::Assets::getBitmapData(id);
+      if (!picture) {
+        // Listed but not a picture we can read: the stand-in, rather than a request that cannot help.
+        TRACE("broken packaged image: " + id);
+        picture = placeholder();
+      }
+      if (loaded) (*loaded)[tag_.value_or(url)] = picture;
+      return;
+    }
+  }
+
+  if (!retry && cache) {
+    const auto waiting = waitingLoaders.find(url);
+    if (waiting != waitingLoaders.end()) {
+      waiting->second.push_back(std::static_pointer_cast<AssetLoader>(shared_from_this()));
+      set_pendingNotifications(_pendingNotifications + 1);
+      return;
+    }
+  }
+
+  const std::string tag = tag_.value_or(url);
+  auto request = std::make_shared<ZXLoader>(url, tag, cache);
+  listen(request, true);
+  if (queue) queue->push_back(request);
+  if (!retry && cache) waitingLoaders[url];
+}
+
+void AssetLoader::load() {
+  complete = false;
+  onAssetLoad();
+}
+
+void AssetLoader::onAssetLoad(Event& event) {
+  const auto request = issuer(event);
+  if (!request) {
+    TRACE("image load event without its request");
+    return;
+  }
+  listen(request, false);
+  std::erase(inFlight_, request);
+  --pendingRequests;
+
+  BitmapPtr picture;
+  if (auto bitmap = std::dynamic_pointer_cast<platform::display::Bitmap>(request->get_content()))
+    picture = bitmap->get_bitmapData();
+  if (!picture) {
+    TRACE("broken image: " + platform::net::redactUrl(request->url));
+    picture = placeholder();
+  }
+
+  if (request->cache) {
+    cachedUrls[request->url] = true;
+    cachedAssets[request->tag] = picture;
+    releaseWaiters(request->url, false);
+  } else if (loaded) {
+    (*loaded)[request->tag] = picture;
+  }
+  onAssetLoad();
+}
+
+void AssetLoader::onAssetLoad() {
+  // Holds this loader while a request's start or a completion listener could drop the last owner.
+  const auto self = weak_from_this().lock();
+  while (queue && !queue->empty()) {
+    auto request = queue->front();
+    queue->pop_front();
+    if (cachedUrls.count(request->url)) continue;
+    std::string url = baseURL.value_or("") + request->url;
+    if (addUrlStamp) {
+      url += "?stamp=" + platform::system::num::intToString(
+                             static_cast<std::int64_t>(platform::system::Clock::wallTime()));
+    } else if (assetVersion > 0) {
+      url += "?v=" + platform::system::num::intToString(assetVersion);
+    }
+    ++pendingRequests;
+    inFlight_.push_back(request);
+    request->load(platform::net::URLRequest(url), loaderContext);
+  }
+  checkComplete();
+}
+
+void AssetLoader::checkComplete() {
+  if (queue && queue->empty() && pendingRequests < 1 && _pendingNotifications < 1) {
+    complete = true;
+    dispatchEvent(std::make_shared<Event>(LOAD_COMPLETE));
+  }
+}
+
+std::int32_t AssetLoader::set_pendingNotifications(std::int32_t value) {
+  _pendingNotifications = value;
+  checkComplete();
+  return value;
+}
+
+void AssetLoader::releaseWaiters(const std::string& url, bool failed) {
+  const auto it = waitingLoaders.find(url);
+  if (it == waitingLoaders.end()) return;
+  auto waiters = std::move(it->second);
+  waitingLoaders.erase(it);
+  // The last registered first.
+  for (auto w = waiters.rbegin(); w != waiters.rend(); ++w) {
+    auto waiter = w->lock();
+    if (!waiter) continue;
+    if (failed) waiter->dispatchEvent(std::make_shared<Event>(LOAD_FAIL));
+    waiter->set_pendingNotifications(waiter->get_pendingNotifications() - 1);
+  }
+}
+
+void AssetLoader::onAssetFail(Event& event) {
+  const auto request = issuer(event);
+  TRACE("failed to load asset:" + describe(event));
+  const auto self = weak_from_this().lock();
+  dispatchEvent(std::make_shared<Event>(LOAD_FAIL));
+  if (!request) return;
+  std::erase(inFlight_, request);
+
+  bool retried = false;
+  if (!failures.count(request->tag)) {
+    TRACE("retry:" + request->tag);
+    const std::size_t before = queue ? queue->size() : 0;
+    enqueue(request->url, request->tag, request->cache, true);
+    failures[request->tag] = true;
+    retried = queue && queue->size() > before;
+  } else if (!Builder::playOnly && !Builder::embedded && !suppressError) {
+    TRACE(std::string("ASSET FAIL - playonly:") + boolText(Builder::playOnly) +
+          " embedded:" + boolText(Builder::embedded));
+    platform::app::setTimeout([] { ui::ConnectionAlert::create("Game art did not load correctly"); }, kAlertDelayMs);
+  }
+  // Nobody will fetch the URL again for those who wait on it: tell them now rather than never.
+  if (!retried && request->cache) releaseWaiters(request->url, true);
+
+  --pendingRequests;
+  onAssetLoad();
+}
+
+bool AssetLoader::hasBitmapData(const std::string& tag) const { return loaded && loaded->count(tag) > 0; }
+
+AssetLoader::BitmapPtr AssetLoader::getBitmapData(const std::string& tag) const {
+  if (loaded) {
+    const auto it = loaded->find(tag);
+    if (it != loaded->end()) return it->second;
+  }
+  const auto it = cachedAssets.find(tag);
+  if (it != cachedAssets.end()) return it->second;
+  TRACE("null bitmap found for tag:" + tag);
+  return placeholder();
+}
+
+void AssetLoader::cleanup() {
+  queue.reset();
+  loaded.reset();
+}
+
+}  // namespace util
