@@ -37,6 +37,13 @@ std::uint64_t nextId();
 extern std::uint64_t materialEpoch;
 
 struct World {
+  // The bodies of the candidate shapes, each once and in joining order, appended to `output`. Without
+  // containment a body counts when `hit` says so for one of its shapes; with it, when every shape of it that
+  // the filter lets through is `inside`.
+  template <class Hit, class Inside>
+  void collectBodies(const std::vector<cpShape*>& candidates, const InteractionFilter* filter, bool containment,
+                     Hit&& hit, Inside&& inside, BodyList& output);
+
   struct PairState;
 
   // One touching pair of shapes that passed the filters (kept in the engine arbiter's user data).

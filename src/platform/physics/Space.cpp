@@ -142,6 +142,36 @@ RayResultList& Space::rayMultiCast(const Ray& ray, bool inner, const Interaction
   return output;
 }
 
+template <class Hit, class Inside>
+void detail::World::collectBodies(const std::vector<cpShape*>& candidates, const InteractionFilter* filter,
+                                  bool containment, Hit&& hit, Inside&& inside, BodyList& output) {
+  const std::uint64_t stamp = ++queryStamp;
+  auto& found = scratchBodies;
+  found.clear();
+  for (cpShape* shape : candidates) {
+    Shape* s = static_cast<Shape*>(cpShapeGetUserData(shape));
+    Body* body = s->body_;
+    if (body->queryStamp_ == stamp || !passes(filter, *s)) continue;
+    if (!containment) {
+      if (hit(shape)) {
+        body->queryStamp_ = stamp;
+        found.push_back(body);
+      }
+      continue;
+    }
+    body->queryStamp_ = stamp;
+    bool all = true;
+    for (const auto& other : body->shapes_)
+      if (passes(filter, *other) && !inside(*other)) {
+        all = false;
+        break;
+      }
+    if (all) found.push_back(body);
+  }
+  std::sort(found.begin(), found.end(), [](Body* x, Body* y) { return x->spaceOrder_ < y->spaceOrder_; });
+  for (Body* b : found) output.push_back(b->shared_from_this());
+}
+
 BodyList Space::bodiesInCircle(Vec2 position, double radius, bool containment, const InteractionFilter* filter) {
   BodyList out;
   bodiesInCircle(position, radius, containment, filter, out);
@@ -159,10 +189,6 @@ BodyList& Space::bodiesInCircle(Vec2 position, double radius, bool containment, 
   auto& candidates = w.scratchShapes;
   candidates.clear();
   cpSpaceBBQuery(w.cp, cpBBNewForCircle(centre, radius), CP_SHAPE_FILTER_ALL, collectShape, &candidates);
-  std::uint64_t stamp = ++w.queryStamp;
-  auto& found = w.scratchBodies;
-  found.clear();
-
   auto inside = [&](const Shape& s) {
     const cpShape* shape = s.cp_;
     if (s.isCircle()) {
@@ -174,29 +200,13 @@ BodyList& Space::bodiesInCircle(Vec2 position, double radius, bool containment, 
     return true;
   };
 
-  for (cpShape* shape : candidates) {
-    Shape* s = static_cast<Shape*>(cpShapeGetUserData(shape));
-    Body* body = s->body_;
-    if (body->queryStamp_ == stamp || !passes(filter, *s)) continue;
-    if (!containment) {
-      cpPointQueryInfo info;
-      if (cpShapePointQuery(shape, centre, &info) < radius) {
-        body->queryStamp_ = stamp;
-        found.push_back(body);
-      }
-      continue;
-    }
-    body->queryStamp_ = stamp;
-    bool all = true;
-    for (const auto& other : body->shapes_)
-      if (passes(filter, *other) && !inside(*other)) {
-        all = false;
-        break;
-      }
-    if (all) found.push_back(body);
-  }
-  std::sort(found.begin(), found.end(), [](Body* x, Body* y) { return x->spaceOrder_ < y->spaceOrder_; });
-  for (Body* b : found) output.push_back(b->shared_from_this());
+  w.collectBodies(
+      candidates, filter, containment,
+      [&](cpShape* shape) {
+        cpPointQueryInfo info;
+        return cpShapePointQuery(shape, centre, &info) < radius;
+      },
+      inside, output);
   return output;
 }
 
@@ -222,32 +232,12 @@ BodyList& Space::bodiesInAABB(const AABB& aabb, bool containment, bool strict, c
     cpPolyShapeSetVertsRaw(w.queryBox, 4, corners);
     cpShapeUpdate(w.queryBox, cpTransformIdentity);
   }
-  std::uint64_t stamp = ++w.queryStamp;
-  auto& found = w.scratchBodies;
-  found.clear();
-  for (cpShape* shape : candidates) {
-    Shape* s = static_cast<Shape*>(cpShapeGetUserData(shape));
-    Body* body = s->body_;
-    if (body->queryStamp_ == stamp || !passes(filter, *s)) continue;
-    if (!containment) {
-      bool hit = strict ? cpShapesCollide(shape, w.queryBox).count > 0 : cpBBIntersects(cpShapeGetBB(shape), box);
-      if (hit) {
-        body->queryStamp_ = stamp;
-        found.push_back(body);
-      }
-      continue;
-    }
-    body->queryStamp_ = stamp;
-    bool all = true;
-    for (const auto& other : body->shapes_)
-      if (passes(filter, *other) && !cpBBContainsBB(box, cpShapeCacheBB(other->cp_))) {
-        all = false;
-        break;
-      }
-    if (all) found.push_back(body);
-  }
-  std::sort(found.begin(), found.end(), [](Body* x, Body* y) { return x->spaceOrder_ < y->spaceOrder_; });
-  for (Body* b : found) output.push_back(b->shared_from_this());
+  w.collectBodies(
+      candidates, filter, containment,
+      [&](cpShape* shape) {
+        return strict ? cpShapesCollide(shape, w.queryBox).count > 0 : cpBBIntersects(cpShapeGetBB(shape), box);
+      },
+      [&](const Shape& other) { return cpBBContainsBB(box, cpShapeCacheBB(other.cp_)); }, output);
   return output;
 }
 

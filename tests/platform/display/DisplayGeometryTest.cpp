@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/GeomExpect.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Shape.hpp"
@@ -15,13 +16,8 @@ using platform::geom::Point;
 using platform::geom::Rectangle;
 
 namespace {
-void expectRect(const Rectangle& r, double x, double y, double w, double h) {
-  EXPECT_NEAR(r.x, x, 1e-9);
-  EXPECT_NEAR(r.y, y, 1e-9);
-  EXPECT_NEAR(r.width, w, 1e-9);
-  EXPECT_NEAR(r.height, h, 1e-9);
-}
 
+using testsupport::expectRect;
 std::shared_ptr<Sprite> box(double w, double h) {
   auto s = std::make_shared<Sprite>();
   s->get_graphics().beginFill(0xFF0000);

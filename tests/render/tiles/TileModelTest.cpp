@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/GeomExpect.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Tile.hpp"
@@ -14,12 +15,7 @@ using platform::geom::Rectangle;
 
 namespace {
 
-void expectRect(const Rectangle& r, double x, double y, double w, double h) {
-  EXPECT_NEAR(r.x, x, 1e-9);
-  EXPECT_NEAR(r.y, y, 1e-9);
-  EXPECT_NEAR(r.width, w, 1e-9);
-  EXPECT_NEAR(r.height, h, 1e-9);
-}
+using testsupport::expectRect;
 
 std::shared_ptr<Tileset> atlas() {
   auto ts = std::make_shared<Tileset>(std::make_shared<BitmapData>(64, 64, true, 0));
