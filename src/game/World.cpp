@@ -7,6 +7,7 @@
 #include "app/Grid.hpp"
 #include "core/Perms.hpp"
 #include "game/Level.hpp"
+#include "assets/SoundLibrary.hpp"
 #include "game/LoadingScreen.hpp"
 #include "logic/Node.hpp"
 #include "model/User.hpp"
@@ -85,6 +86,7 @@ World::World() {
   // Fixed here: later changes of the logic rate do not move it.
   targetFrameDelta = 1.0 / Builder::FPS * 1000.0 - 1.5;
   set_name("gameWorld");
+  soundLib = std::make_shared<assets::SoundLibrary>();
 }
 
 World::~World() = default;
@@ -92,7 +94,7 @@ World::~World() = default;
 void World::build() {
   transition = std::make_shared<platform::display::Shape>();
   addChild(transition);
-  // The class library and the sound library of the game are made here once they exist.
+  // The class library of the game is made here once it exists.
   addEventListener(Event::ENTER_FRAME, Listener::method(this, &World::think));
   initWindows();
 }
@@ -178,6 +180,7 @@ void World::dataLoadComplete(Event& event) {
 
   // The game starts paused: the controller plays it when it enters play mode.
   pause();
+  soundLib->init();
   if (loadCount == 0) {
     TRACE("world was empty, that was easy...");
     empty = true;
@@ -350,20 +353,21 @@ void World::unload() {
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
   unloadLevel();
   _currentLevel = nullptr;
-  // The level globals, the class library and the sound library are emptied here once they exist.
+  // The level globals and the class library are emptied here once they exist.
   levels.clear();
+  soundLib->unloadAll();
   logic::Node::cleanupAll();
   loadCount = 0;
 }
 
 void World::play() {
   paused = false;
-  // The game's sounds resume here once the sound library exists.
+  soundLib->resume();
 }
 
 void World::pause() {
   paused = true;
-  // The game's sounds pause here once the sound library exists.
+  soundLib->pause();
 }
 
 void World::align() {

@@ -17,6 +17,9 @@ class Stage;
 namespace platform::events {
 class Event;
 }
+namespace assets {
+class SoundLibrary;
+}
 namespace model {
 class User;
 }
@@ -74,6 +77,7 @@ class World : public platform::display::Sprite {
   std::vector<std::shared_ptr<Level>> levels;
   std::uint32_t loadCount = 0;  // entity classes that have not reported yet
   std::shared_ptr<ui::Growl> growl;
+  std::shared_ptr<assets::SoundLibrary> soundLib;  // the game's sounds, emptied by unload
   std::shared_ptr<platform::display::Sprite> returnWindow;
   std::int32_t returnWindowDelay = 0;
   std::shared_ptr<platform::display::Shape> transition;
