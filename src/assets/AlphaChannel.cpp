@@ -1,5 +1,7 @@
 #include "assets/AlphaChannel.hpp"
 
+#include <cmath>
+
 #include "app/Grid.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -25,11 +27,11 @@ bool AlphaChannel::canMergeAlpha(const core::Entity& entity) const {
 }
 
 std::shared_ptr<platform::display::BitmapData> AlphaChannel::getChannel(double alpha) {
-  const std::int32_t t = num::toInt(alpha * 10);
-  const double a = t / 10.0;
-  const std::int32_t i = num::toInt(a * 10);
-  if (i < 0 || i > 9) {
-    TRACE("ERROR: invalid alpha channel requested:" + num::intToString(i));
+  // Truncated in doubles: a huge opacity must be refused, not wrapped round into 0 ... 9.
+  const double a = std::trunc(alpha * 10) / 10.0;
+  const double i = std::trunc(a * 10);
+  if (!(i >= 0 && i <= 9)) {
+    TRACE("ERROR: invalid alpha channel requested:" + num::numberToString(i));
     return nullptr;
   }
   auto& entry = channels[static_cast<std::size_t>(i)];

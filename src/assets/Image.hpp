@@ -65,7 +65,7 @@ class Image : public platform::display::Bitmap {
   std::vector<std::string> get_animationNames() const;
   bool get_animating() const;
   std::shared_ptr<Animation> animationByName(const std::string& name) const;
-  // One tick of the frame clock; the new frame when the animation stepped, else 0.
+  // One tick of the frame clock: the new frame after a step, the held frame of a pending jump, else 0.
   std::int32_t stepAnimation();
   void revert();
   // Makes the named animation current (none: no animation). Does not start it.

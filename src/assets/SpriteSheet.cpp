@@ -231,7 +231,10 @@ void SpriteSheet::writeToCurrentFrame(const BitmapPtr& source, const Animation* 
 
 void SpriteSheet::readFromCurrentFrame(const BitmapPtr& target, const Animation* animation) const {
   if (joined) {
-    if (!animation) return;
+    if (!animation) {
+      TRACE("ERROR: attempt to get current frame of null animation");
+      return;
+    }
     if (const auto offset = animation->currentFrameOffset()) {
       copy(_bitmapData,
            Rectangle(offset->x * frameSize.x, offset->y * frameSize.y, frameSize.x, frameSize.y), target);
@@ -257,17 +260,12 @@ void SpriteSheet::updateDefaultFrame(const BitmapPtr& source) {
 }
 
 void SpriteSheet::cleanup(const Animation* current) {
-  // The frame the editor's preview shows must outlive the lists.
-  BitmapPtr keep;
-  if (current) {
-    auto it = animationFrames.find(current->get_name());
-    if (it != animationFrames.end()) keep = lists::at(it->second, current->get_currentFrame()).value_or(nullptr);
-  }
   for (auto& [name, frames] : animationFrames) {
     for (auto& frame : frames) {
       TRACE("dispose frames for animation:" + name);
       if (!frame) continue;
-      if (frame != keep) {
+      // The frame the editor's preview shows must outlive the lists.
+      if (frame != currentFrame(current)) {
         frame->dispose();
       } else {
         TRACE("don't dispose current frame...");

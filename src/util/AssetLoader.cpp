@@ -30,8 +30,16 @@ std::map<std::string, bool> AssetLoader::cachedUrls;
 std::map<std::string, bool> AssetLoader::failures;
 std::map<std::string, std::vector<std::weak_ptr<AssetLoader>>> AssetLoader::waitingLoaders;
 platform::net::LoaderContextPtr AssetLoader::loaderContext;
+std::vector<std::shared_ptr<ZXLoader>> AssetLoader::adopted_;
 
 namespace {
+
+// Set once the static maps above are being torn down at exit: a loader destroyed after that leaves
+// them alone. Declared after them, so it goes first.
+constinit bool staticsGone = false;
+struct StaticsSentinel {
+  ~StaticsSentinel() { staticsGone = true; }
+} sentinel;
 
 constexpr double kAlertDelayMs = 5000;
 
@@ -50,6 +58,15 @@ std::string describe(const Event& event) {
   return "[Event type=\"" + event.get_type() + "\"]";
 }
 
+// The picture a finished request brought; a broken one becomes the placeholder.
+AssetLoader::BitmapPtr pictureOf(const ZXLoader& request) {
+  if (auto bitmap = std::dynamic_pointer_cast<platform::display::Bitmap>(request.get_content())) {
+    if (auto picture = bitmap->get_bitmapData()) return picture;
+  }
+  TRACE("broken image: " + platform::net::redactUrl(request.url));
+  return AssetLoader::placeholder();
+}
+
 }  // namespace
 
 void AssetLoader::resetStatics() {
@@ -58,6 +75,7 @@ void AssetLoader::resetStatics() {
   failures.clear();
   waitingLoaders.clear();
   loaderContext.reset();
+  adopted_.clear();
 }
 
 AssetLoader::AssetLoader(std::optional<std::string> baseURL_, bool addUrlStamp_) {
@@ -71,7 +89,61 @@ AssetLoader::AssetLoader(std::optional<std::string> baseURL_, bool addUrlStamp_)
   loaded.emplace();
 }
 
-AssetLoader::~AssetLoader() = default;
+AssetLoader::~AssetLoader() {
+  // The platform ends the loads of a dropped loader, but a cache-flagged fetch is shared: the loaders
+  // waiting for its URL, and every later one that asks for it, rely on it finishing.
+  if (staticsGone) return;
+  for (const auto& request : inFlight_) {
+    if (!request->cache) continue;
+    listen(request, false);
+    adopt(request);
+  }
+  if (!queue) return;
+  for (const auto& request : *queue) {
+    if (!awaited(*request)) continue;
+    listen(request, false);
+    request->load(platform::net::URLRequest(requestUrl(*request)), loaderContext);
+    adopt(request);
+  }
+}
+
+bool AssetLoader::awaited(const ZXLoader& request) {
+  if (!request.cache || cachedUrls.count(request.url)) return false;
+  const auto it = waitingLoaders.find(request.url);
+  if (it == waitingLoaders.end()) return false;
+  const bool anyone = std::any_of(it->second.begin(), it->second.end(), [](const auto& w) { return !w.expired(); });
+  // Nobody waits: later loaders fetch the URL themselves.
+  if (!anyone) waitingLoaders.erase(it);
+  return anyone;
+}
+
+void AssetLoader::adopt(const std::shared_ptr<ZXLoader>& request) {
+  const auto& info = request->get_contentLoaderInfo();
+  info->addEventListener(Event::COMPLETE, Listener([](Event& e) { onAdoptedLoad(e); }));
+  info->addEventListener(platform::net::IOErrorEvent::IO_ERROR, Listener([](Event& e) { onAdoptedFail(e); }));
+  info->addEventListener(platform::net::SecurityErrorEvent::SECURITY_ERROR,
+                         Listener([](Event& e) { onAdoptedFail(e); }));
+  adopted_.push_back(request);
+}
+
+void AssetLoader::onAdoptedLoad(Event& event) {
+  const auto request = issuer(event);
+  if (!request) return;
+  std::erase(adopted_, request);
+  cachedUrls[request->url] = true;
+  cachedAssets[request->tag] = pictureOf(*request);
+  releaseWaiters(request->url, false);
+}
+
+void AssetLoader::onAdoptedFail(Event& event) {
+  TRACE("failed to load asset:" + describe(event));
+  const auto request = issuer(event);
+  if (!request) return;
+  std::erase(adopted_, request);
+  // No loader is left to retry it.
+  failures[request->tag] = true;
+  releaseWaiters(request->url, true);
+}
 
 std::string AssetLoader::packagedId(const std::string& url) {
   return "assets/" + platform::system::md5Hex(url) + ".png";
@@ -100,7 +172,8 @@ void AssetLoader::enqueue(const std::optional<std::string>& url_, const std::opt
                           bool retry) {
   complete = false;
   if (!url_) return;
-  const std::string url = local ? "." + *url_ : *url_;
+  // A retry passes the request's URL, which already has the "." of `local`.
+  const std::string url = local && !retry ? "." + *url_ : *url_;
   if (cache && cachedUrls.count(url)) return;  // already in cachedAssets
 
   if (Builder::bundled && !alwaysOnline) {
@@ -119,17 +192,21 @@ void AssetLoader::enqueue(const std::optional<std::string>& url_, const std::opt
 
   if (!retry && cache) {
     const auto waiting = waitingLoaders.find(url);
-    if (waiting != waitingLoaders.end()) {
-      waiting->second.push_back(std::static_pointer_cast<AssetLoader>(shared_from_this()));
+    // A loader not held by a shared_ptr cannot be told later, so it fetches for itself.
+    auto self = std::static_pointer_cast<AssetLoader>(weak_from_this().lock());
+    if (waiting != waitingLoaders.end() && self) {
+      waiting->second.push_back(self);
       set_pendingNotifications(_pendingNotifications + 1);
       return;
     }
   }
 
+  // Cleaned up: nothing is started any more, so nobody may be made to wait for this URL.
+  if (!queue) return;
   const std::string tag = tag_.value_or(url);
   auto request = std::make_shared<ZXLoader>(url, tag, cache);
   listen(request, true);
-  if (queue) queue->push_back(request);
+  queue->push_back(request);
   if (!retry && cache) waitingLoaders[url];
 }
 
@@ -148,14 +225,7 @@ void AssetLoader::onAssetLoad(Event& event) {
   std::erase(inFlight_, request);
   --pendingRequests;
 
-  BitmapPtr picture;
-  if (auto bitmap = std::dynamic_pointer_cast<platform::display::Bitmap>(request->get_content()))
-    picture = bitmap->get_bitmapData();
-  if (!picture) {
-    TRACE("broken image: " + platform::net::redactUrl(request->url));
-    picture = placeholder();
-  }
-
+  const BitmapPtr picture = pictureOf(*request);
   if (request->cache) {
     cachedUrls[request->url] = true;
     cachedAssets[request->tag] = picture;
@@ -173,18 +243,22 @@ void AssetLoader::onAssetLoad() {
     auto request = queue->front();
     queue->pop_front();
     if (cachedUrls.count(request->url)) continue;
-    std::string url = baseURL.value_or("") + request->url;
-    if (addUrlStamp) {
-      url += "?stamp=" + platform::system::num::intToString(
-                             static_cast<std::int64_t>(platform::system::Clock::wallTime()));
-    } else if (assetVersion > 0) {
-      url += "?v=" + platform::system::num::intToString(assetVersion);
-    }
     ++pendingRequests;
     inFlight_.push_back(request);
-    request->load(platform::net::URLRequest(url), loaderContext);
+    request->load(platform::net::URLRequest(requestUrl(*request)), loaderContext);
   }
   checkComplete();
+}
+
+std::string AssetLoader::requestUrl(const ZXLoader& request) const {
+  std::string url = baseURL.value_or("") + request.url;
+  if (addUrlStamp) {
+    url += "?stamp=" +
+           platform::system::num::intToString(static_cast<std::int64_t>(platform::system::Clock::wallTime()));
+  } else if (assetVersion > 0) {
+    url += "?v=" + platform::system::num::intToString(assetVersion);
+  }
+  return url;
 }
 
 void AssetLoader::checkComplete() {
@@ -255,6 +329,16 @@ AssetLoader::BitmapPtr AssetLoader::getBitmapData(const std::string& tag) const 
 }
 
 void AssetLoader::cleanup() {
+  // A queued fetch that other loaders wait for still starts: dropped, it would leave them, and every
+  // later loader asking for its URL, waiting for ever.
+  if (queue) {
+    for (const auto& request : *queue) {
+      if (!awaited(*request)) continue;
+      ++pendingRequests;
+      inFlight_.push_back(request);
+      request->load(platform::net::URLRequest(requestUrl(*request)), loaderContext);
+    }
+  }
   queue.reset();
   loaded.reset();
 }

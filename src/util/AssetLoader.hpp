@@ -76,6 +76,8 @@ class AssetLoader : public platform::events::EventDispatcher {
   // Without an event: starts the queued requests and tests for completion.
   void onAssetLoad();
   void onAssetFail(platform::events::Event& event);
+  // Drops the queue and this loader's images; requests in flight go on and still feed the shared
+  // cache. A queued cache-flagged fetch that other loaders wait for is started, not dropped.
   void cleanup();
 
   // The packaged asset id of a URL.
@@ -86,6 +88,15 @@ class AssetLoader : public platform::events::EventDispatcher {
  private:
   void checkComplete();
   void listen(const std::shared_ptr<ZXLoader>& request, bool add);
+  // The request URL: base URL, the URL, then the stamp or version suffix.
+  std::string requestUrl(const ZXLoader& request) const;
+  // Whether a queued cache-flagged request is a fetch other loaders wait for; drops the URL's
+  // waiting list when nobody waits on it any more.
+  static bool awaited(const ZXLoader& request);
+  // Keeps a cache-flagged fetch of a loader being destroyed going for the shared cache and its waiters.
+  static void adopt(const std::shared_ptr<ZXLoader>& request);
+  static void onAdoptedLoad(platform::events::Event& event);
+  static void onAdoptedFail(platform::events::Event& event);
   // Lets the loaders waiting for a URL go; `failed` tells them the image will not come.
   static void releaseWaiters(const std::string& url, bool failed);
 
@@ -93,6 +104,8 @@ class AssetLoader : public platform::events::EventDispatcher {
   // Requests started and not yet finished: a platform loader needs an owner while it loads. Kept by
   // cleanup, which cancels nothing.
   std::vector<std::shared_ptr<ZXLoader>> inFlight_;
+  // Fetches adopted from destroyed loaders, until they finish.
+  static std::vector<std::shared_ptr<ZXLoader>> adopted_;
 };
 
 using AssetLoaderPtr = std::shared_ptr<AssetLoader>;

@@ -47,7 +47,9 @@ TEST_F(AlphaChannelTest, OutOfRangeOpacityIsRefused) {
     const char* message;
   };
   for (const auto& c : std::vector<Case>{{1.0, "ERROR: invalid alpha channel requested:10"},
-                                         {-0.2, "ERROR: invalid alpha channel requested:-2"}}) {
+                                         {-0.2, "ERROR: invalid alpha channel requested:-2"},
+                                         {429496729.6, "ERROR: invalid alpha channel requested:4294967296"},
+                                         {1e300, "ERROR: invalid alpha channel requested:"}}) {
     AlphaChannel channel;
     platform::system::TraceCapture cap;
     EXPECT_EQ(channel.getChannel(c.alpha), nullptr);

@@ -49,11 +49,24 @@ TEST_F(SoundListTest, TheTreeIsThePackagedFilePlusAnEmptyUploadsFolder) {
   EXPECT_FALSE(list->restClient);
 }
 
-TEST_F(SoundListTest, AMissingFileLeavesOnlyTheUploadsFolder) {
-  platform::assets::Assets::reset();
-  SoundList missing;
-  EXPECT_EQ(Json::stringify(missing.soundsJson), R"([{"uploaded":[]}])");
-  EXPECT_EQ(missing.uploadedCount(), 0);
+TEST_F(SoundListTest, AnUnusableFileLeavesOnlyTheUploadsFolder) {
+  // Missing, a JSON object instead of an array, or cut-off JSON: the uploads folder still works.
+  for (const char* name : {"missing", "object", "broken"}) {
+    SCOPED_TRACE(name);
+    platform::assets::Assets::reset();
+    if (std::string(name) != "missing") {
+      std::string root = soundtest::fixtureRoot();
+      root += "/lists/";
+      root += name;
+      ASSERT_TRUE(platform::assets::Assets::init(root));
+    }
+    SoundList bad;
+    EXPECT_EQ(Json::stringify(bad.soundsJson), R"([{"uploaded":[]}])");
+    RESTClientEvent e(RESTClientEvent::SUCCESS, false, false,
+                      Dynamic::record({{"objects", Dynamic::list({"a.mp3"})}}));
+    bad.onList(e);
+    EXPECT_EQ(bad.uploadedCount(), 1);
+  }
 }
 
 TEST_F(SoundListTest, RepliesAppendTheirNamesInOrderAndAlwaysComplete) {

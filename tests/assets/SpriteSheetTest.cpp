@@ -270,6 +270,28 @@ TEST(SpriteSheet, CleanupSparesTheShownFrame) {
   EXPECT_TRUE(f.sheet->animationFrames.empty());
   EXPECT_FALSE(f.sheet->get_bitmapData()->isDisposed());
   EXPECT_FALSE(f.sheet->defaultFrame->isDisposed());
+
+  // Without an animation nothing is spared.
+  auto g = splitSheet({{"a", 2}});
+  const auto frames = g.sheet->animationFrames["a"];
+  cap.clear();
+  g.sheet->cleanup(nullptr);
+  for (const auto& bd : frames) EXPECT_TRUE(bd->isDisposed());
+  EXPECT_TRUE(cap.contains("ERROR: attempt to get current frame of null animation"));
+}
+
+TEST(SpriteSheet, JoinRewritesOnlyOffsetsOfPackedFrames) {
+  auto f = splitSheet({{"b", 1}});
+  // "a" has no frame list: it is skipped and keeps its offsets.
+  auto a = std::make_shared<Animation>("a");
+  a->data->frameOffsets = {Point(7, 7)};
+  (*f.image->animations)["a"] = a;
+  // "b" has more offsets than frames: the extra one is left alone.
+  f.image->animationByName("b")->data->frameOffsets.emplace_back(9, 9);
+  f.sheet->join(*f.image);
+  EXPECT_EQ(offsets(*f.image, "a"), (std::vector<Point>{{7, 7}}));
+  EXPECT_EQ(offsets(*f.image, "b"), (std::vector<Point>{{1, 0}, {9, 9}}));
+  EXPECT_EQ(f.sheet->get_bitmapData()->get_width(), 2 * kFrame);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +312,64 @@ TEST_F(AssetLoaderTest, CompletionAfterCleanupStillFeedsTheCacheAndWaiters) {
   EXPECT_EQ(fetchWatch.completes, 0);  // no queue: no completion
   EXPECT_EQ(waiter->getBitmapData("shared"), AssetLoader::cachedAssets.at("shared"));
   EXPECT_FALSE(fetcher->hasBitmapData("shared"));
+}
+
+// A widget may drop its loader, or clean it up, before the shared fetch it started is done: the
+// loaders waiting for that URL still get the picture, and the URL is not left waited on for ever.
+TEST_F(AssetLoaderTest, FetchOutlivesTheLoaderThatStartedIt) {
+  enum class Drop { InFlight, CleanedBeforeLoad, NeverLoaded };
+  for (const Drop drop : {Drop::InFlight, Drop::CleanedBeforeLoad, Drop::NeverLoaded}) {
+    SCOPED_TRACE(static_cast<int>(drop));
+    AssetLoader::resetStatics();
+    const int before = server.count("/a.png");
+    auto fetcher = make();
+    auto waiter = make();
+    Watch waitWatch(*waiter);
+    fetcher->enqueue("/a.png", "atlas", true);
+    waiter->enqueue("/a.png", "w", true);
+    waiter->load();
+    if (drop == Drop::InFlight) fetcher->load();
+    if (drop == Drop::CleanedBeforeLoad) fetcher->cleanup();
+    fetcher.reset();
+    ASSERT_TRUE(pump([&] { return waitWatch.completes > 0; }));
+    EXPECT_EQ(waitWatch.failures, 0);
+    EXPECT_EQ(waiter->getBitmapData("atlas")->getPixel32(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(server.count("/a.png"), before + 1);
+    EXPECT_TRUE(AssetLoader::waitingLoaders.empty());
+  }
+
+  // Nobody waits when the fetcher goes, or it is asked after cleanup: a later loader fetches for itself.
+  AssetLoader::resetStatics();
+  auto gone = make();
+  gone->enqueue("/b.png", "b", true);
+  gone.reset();
+  auto cleaned = make();
+  cleaned->cleanup();
+  cleaned->enqueue("/b.png", "b2", true);
+  auto later = make();
+  Watch laterWatch(*later);
+  later->enqueue("/b.png", "b3", true);
+  EXPECT_EQ(later->get_pendingNotifications(), 0);
+  later->load();
+  ASSERT_TRUE(pump([&] { return laterWatch.completes > 0; }));
+  EXPECT_EQ(later->getBitmapData("b3")->getPixel32(0, 0), 0xFF0000FFu);
+}
+
+// The retry asks for the very URL that failed, "." of `local` included, not one with a second ".".
+TEST_F(AssetLoaderTest, RetryOfALocalUrlAsksForTheSameUrl) {
+  auto tries = std::make_shared<std::atomic<int>>(0);
+  server.route("/dir./a.png", [tries](const nettest::Request&) {
+    return ++*tries == 1 ? nettest::Response{404, "not yet", {}} : nettest::Response{200, pngBytes(0xFF00FF00), {}};
+  });
+  auto loader = std::make_shared<AssetLoader>(server.url("/dir"));
+  loader->local = true;
+  Watch watch(*loader);
+  loader->enqueue("/a.png", "a");
+  loader->load();
+  ASSERT_TRUE(pump([&] { return watch.completes > 0; }));
+  EXPECT_EQ(server.count("/dir./a.png"), 2);
+  EXPECT_EQ(watch.failures, 1);
+  EXPECT_EQ(loader->getBitmapData("a")->getPixel32(0, 0), 0xFF00FF00u);
 }
 
 TEST_F(AssetLoaderTest, NoUrlQueuesNothing) {
