@@ -102,7 +102,7 @@ AssetLoader::~AssetLoader() {
   for (const auto& request : *queue) {
     if (!awaited(*request)) continue;
     listen(request, false);
-    request->load(platform::net::URLRequest(requestUrl(*request)), loaderContext);
+    fetch(*request);
     adopt(request);
   }
 }
@@ -118,11 +118,7 @@ bool AssetLoader::awaited(const ZXLoader& request) {
 }
 
 void AssetLoader::adopt(const std::shared_ptr<ZXLoader>& request) {
-  const auto& info = request->get_contentLoaderInfo();
-  info->addEventListener(Event::COMPLETE, Listener([](Event& e) { onAdoptedLoad(e); }));
-  info->addEventListener(platform::net::IOErrorEvent::IO_ERROR, Listener([](Event& e) { onAdoptedFail(e); }));
-  info->addEventListener(platform::net::SecurityErrorEvent::SECURITY_ERROR,
-                         Listener([](Event& e) { onAdoptedFail(e); }));
+  hook(*request, Listener([](Event& e) { onAdoptedLoad(e); }), Listener([](Event& e) { onAdoptedFail(e); }), true);
   adopted_.push_back(request);
 }
 
@@ -154,9 +150,12 @@ AssetLoader::BitmapPtr AssetLoader::placeholder() {
 }
 
 void AssetLoader::listen(const std::shared_ptr<ZXLoader>& request, bool add) {
-  const auto& info = request->get_contentLoaderInfo();
-  const auto done = Listener::method(this, static_cast<void (AssetLoader::*)(Event&)>(&AssetLoader::onAssetLoad));
-  const auto fail = Listener::method(this, &AssetLoader::onAssetFail);
+  hook(*request, Listener::method(this, static_cast<void (AssetLoader::*)(Event&)>(&AssetLoader::onAssetLoad)),
+       Listener::method(this, &AssetLoader::onAssetFail), add);
+}
+
+void AssetLoader::hook(const ZXLoader& request, const Listener& done, const Listener& fail, bool add) {
+  const auto& info = request.get_contentLoaderInfo();
   if (add) {
     info->addEventListener(Event::COMPLETE, done);
     info->addEventListener(platform::net::IOErrorEvent::IO_ERROR, fail);
@@ -243,11 +242,19 @@ void AssetLoader::onAssetLoad() {
     auto request = queue->front();
     queue->pop_front();
     if (cachedUrls.count(request->url)) continue;
-    ++pendingRequests;
-    inFlight_.push_back(request);
-    request->load(platform::net::URLRequest(requestUrl(*request)), loaderContext);
+    start(request);
   }
   checkComplete();
+}
+
+void AssetLoader::start(const std::shared_ptr<ZXLoader>& request) {
+  ++pendingRequests;
+  inFlight_.push_back(request);
+  fetch(*request);
+}
+
+void AssetLoader::fetch(ZXLoader& request) const {
+  request.load(platform::net::URLRequest(requestUrl(request)), loaderContext);
 }
 
 std::string AssetLoader::requestUrl(const ZXLoader& request) const {
@@ -333,10 +340,7 @@ void AssetLoader::cleanup() {
   // later loader asking for its URL, waiting for ever.
   if (queue) {
     for (const auto& request : *queue) {
-      if (!awaited(*request)) continue;
-      ++pendingRequests;
-      inFlight_.push_back(request);
-      request->load(platform::net::URLRequest(requestUrl(*request)), loaderContext);
+      if (awaited(*request)) start(request);
     }
   }
   queue.reset();

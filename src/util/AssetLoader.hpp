@@ -88,6 +88,12 @@ class AssetLoader : public platform::events::EventDispatcher {
  private:
   void checkComplete();
   void listen(const std::shared_ptr<ZXLoader>& request, bool add);
+  // Adds or removes the completion and the two failure listeners of a request.
+  static void hook(const ZXLoader& request, const platform::events::Listener& done,
+                   const platform::events::Listener& fail, bool add);
+  // Counts a request as in flight and fetches it.
+  void start(const std::shared_ptr<ZXLoader>& request);
+  void fetch(ZXLoader& request) const;
   // The request URL: base URL, the URL, then the stamp or version suffix.
   std::string requestUrl(const ZXLoader& request) const;
   // Whether a queued cache-flagged request is a fetch other loaders wait for; drops the URL's

@@ -28,19 +28,7 @@ namespace {
 constexpr std::uint32_t RED = 0xFFFF0000, BLUE = 0xFF0000FF, GREEN = 0xFF00FF00, CYAN = 0xFF00FFFF,
                         YELLOW = 0xFFFFFF00, WHITE = 0xFFFFFFFF, NONE = 0;
 
-const std::string kOwnFragmentHeader = R"(
-#ifdef GL_ES
-precision mediump float;
-#endif
-varying float openfl_Alphav;
-varying vec4 openfl_ColorMultiplierv;
-varying vec4 openfl_ColorOffsetv;
-varying vec2 openfl_TextureCoordv;
-uniform bool triangle_HasColorTransform;
-uniform vec2 openfl_TextureSize;
-uniform sampler2D bitmap;
-uniform float uTime;
-)";
+const std::string kOwnFragmentHeader = kOwnFragmentBase + "uniform float uTime;\n";
 
 std::shared_ptr<Shader> invertShader() {
   return std::make_shared<Shader>(kOwnVertex, kOwnFragmentHeader + R"(

@@ -12,18 +12,7 @@ using platform::render::translateShaderText;
 namespace {
 
 // The fragment text of the same base.
-const char* kFragment = R"(
-#ifdef GL_ES
-precision mediump float;
-#endif
-varying float openfl_Alphav;
-varying vec4 openfl_ColorMultiplierv;
-varying vec4 openfl_ColorOffsetv;
-varying vec2 openfl_TextureCoordv;
-uniform bool triangle_HasColorTransform;
-uniform vec2 openfl_TextureSize;
-uniform sampler2D bitmap;
-uniform vec2 center;      // declared after the frame
+const std::string kFragment = kOwnFragmentBase + R"(uniform vec2 center;      // declared after the frame
 uniform highp float angle, scale;
 /* uniform float commentedOut; */
 // uniform float alsoCommented;

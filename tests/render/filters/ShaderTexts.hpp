@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // The vertex text of the screen effects' own shader base: its alpha and colour inputs are not the
 // platform's names, so the platform never feeds them.
 inline const char* kOwnVertex = R"(
@@ -22,4 +24,18 @@ void main(void) {
   }
   gl_Position = openfl_Matrix * openfl_Position;
 }
+)";
+
+// The start of its fragment texts: the frame's inputs and the picture.
+inline const std::string kOwnFragmentBase = R"(
+#ifdef GL_ES
+precision mediump float;
+#endif
+varying float openfl_Alphav;
+varying vec4 openfl_ColorMultiplierv;
+varying vec4 openfl_ColorOffsetv;
+varying vec2 openfl_TextureCoordv;
+uniform bool triangle_HasColorTransform;
+uniform vec2 openfl_TextureSize;
+uniform sampler2D bitmap;
 )";
