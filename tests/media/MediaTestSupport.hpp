@@ -12,6 +12,8 @@
 #include "platform/events/Event.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/events/TextEvent.hpp"
+#include "platform/media/Sound.hpp"
+#include "platform/media/SoundChannel.hpp"
 #include "platform/media/SoundMixer.hpp"
 #include "platform/system/Bytes.hpp"
 
@@ -83,14 +85,17 @@ inline bool pumpUntil(const std::function<bool()>& done, int deadlineMs = 3000) 
   }
 }
 
-// Pumps for a while, calling check after each pump.
-inline void pumpFor(int ms, const std::function<void()>& check = {}) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    platform::media::SoundMixer::pump();
-    if (check) check();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+// Plays a tone of `ms` once and pumps until it has ended. The mixer reports the ends of playbacks
+// in the order it mixes them, so whatever was due before the end of this tone has been delivered
+// by then: a test shows that nothing (more) happened without waiting on the clock.
+inline bool pumpPastTone(int ms = 20) {
+  auto sound = platform::media::Sound::fromBytes(makeWav(ms));
+  platform::media::SoundMixer::pump();
+  auto channel = sound ? sound->play() : nullptr;
+  if (!channel) return false;
+  EventCount ended;
+  ended.listen(*channel, "soundComplete");
+  return pumpUntil([&] { return ended.count > 0; }, ms + 5000);
 }
 
 }  // namespace mediatest

@@ -36,14 +36,16 @@ TEST_F(SoundChannelTest, LoopingSoundPlaysOnUntilStoppedAndSendsNoSoundComplete)
   ASSERT_TRUE(channel);
   EventCount complete;
   complete.listen(*channel, "soundComplete");
-  // Many times the sound's length.
-  pumpFor(300, [&] { ASSERT_TRUE(channel->isPlaying()); });
+  // Many times the sound's length, and past the end of the half-second buffer it loops from.
+  ASSERT_TRUE(pumpPastTone(700));
+  EXPECT_TRUE(channel->isPlaying());
+  EXPECT_EQ(complete.count, 0);
   EXPECT_EQ(SoundMixer::activeChannelCount(), 1);
 
   channel->stop();
   EXPECT_FALSE(channel->isPlaying());
   const double stoppedAt = channel->get_position();
-  pumpFor(60);
+  ASSERT_TRUE(pumpPastTone());
   EXPECT_EQ(complete.count, 0);
   EXPECT_EQ(SoundMixer::activeChannelCount(), 0);
   EXPECT_EQ(channel->get_position(), stoppedAt);
@@ -57,7 +59,7 @@ TEST_F(SoundChannelTest, SoundThatEndsByItselfSendsOneSoundComplete) {
   EventCount complete;
   complete.listen(*channel, "soundComplete");
   ASSERT_TRUE(pumpUntil([&] { return complete.count > 0; }));
-  pumpFor(40);
+  ASSERT_TRUE(pumpPastTone());
   EXPECT_EQ(complete.count, 1);
   EXPECT_EQ(complete.target, channel);
   // Still usable after the end.
@@ -88,7 +90,7 @@ TEST_F(SoundChannelTest, EveryPlaybackEndingTogetherIsReportedOnce) {
     return true;
   };
   ASSERT_TRUE(pumpUntil(allDone));
-  pumpFor(30);
+  ASSERT_TRUE(pumpPastTone());
   for (int i = 0; i < 24; ++i) EXPECT_EQ(counts[i].count, 1) << i;
   EXPECT_EQ(SoundMixer::activeChannelCount(), 0);
 }
@@ -105,7 +107,7 @@ TEST_F(SoundChannelTest, NoFreeMixingChannelGivesNone) {
   EXPECT_EQ(sound->play(), nullptr);
 
   SoundMixer::stopAll();
-  pumpFor(30);
+  ASSERT_TRUE(pumpPastTone());
   for (int i = 0; i < SoundMixer::MAX_CHANNELS; ++i) {
     EXPECT_FALSE(channels[i]->isPlaying());
     EXPECT_EQ(counts[i].count, 0);

@@ -2,8 +2,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "net/TestServer.hpp"
 
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/net/HTTPStatusEvent.hpp"
@@ -23,6 +26,18 @@ inline bool pumpUntil(const std::function<bool()>& done, int maxMs = 5000) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     platform::net::waitForEvents(20);
   }
+}
+
+// Shows that the transfers to `server` so far have nothing more to deliver, without waiting on the
+// clock: once the server has seen every connection end, each transfer that finished has queued its
+// result, so the answer to one more request, queued after them, comes from pump() after theirs.
+inline bool drain(TestServer& server) {
+  if (!server.waitUntilIdle()) return false;
+  server.route("/drained", [](const Request&) { return Response{200, "", {}, false}; });
+  bool answered = false;
+  platform::net::fetchBytes(server.url("/drained"),
+                            [&](std::optional<platform::system::Bytes>, const std::string&) { answered = true; });
+  return pumpUntil([&] { return answered; });
 }
 
 // Everything a dispatcher says about a transfer, in order.

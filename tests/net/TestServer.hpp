@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the transfer tests: canned routes, one thread per
-// connection, every request recorded. It never waits longer than a few seconds for anything and
+// connection, every request recorded. Tests wait on what it has seen (requests, finished
+// connections) rather than on the clock. It never waits longer than a few seconds for anything and
 // stops with the object.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,7 +41,7 @@ struct Response {
   int status = 200;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
-  bool hang = false;  // read the request, then never answer
+  bool hang = false;  // read the request, then never answer (until the client goes away)
 };
 
 class TestServer {
@@ -69,7 +70,7 @@ class TestServer {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
-    stopped_.notify_all();
+    changed_.notify_all();
     acceptor_.join();
     for (auto& t : connections_) t.join();
     close(listener_);
@@ -92,12 +93,29 @@ class TestServer {
 
   int count(const std::string& path) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(
-        std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; }));
+    return countLocked(path);
+  }
+
+  // Waits until `n` requests to the path have arrived; false when they do not within the cap.
+  bool waitForCount(const std::string& path, int n, std::chrono::milliseconds cap = kPatience) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, cap, [&] { return countLocked(path) >= n; });
+  }
+
+  // Waits until every connection accepted so far has ended: answered and closed by the client, or
+  // dropped by it. A client that has closed its connection has seen the whole exchange.
+  bool waitUntilIdle(std::chrono::milliseconds cap = kPatience) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, cap, [&] { return open_ == 0; });
   }
 
  private:
   static constexpr auto kPatience = std::chrono::seconds(5);
+
+  int countLocked(const std::string& path) const {
+    return static_cast<int>(
+        std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; }));
+  }
 
   bool stopping() const {
     std::lock_guard lock(mutex_);
@@ -110,9 +128,18 @@ class TestServer {
       if (poll(&p, 1, 20) <= 0) continue;
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
+      {
+        std::lock_guard lock(mutex_);
+        ++open_;
+      }
       connections_.emplace_back([this, fd] {
         serve(fd);
         close(fd);
+        {
+          std::lock_guard lock(mutex_);
+          --open_;
+        }
+        changed_.notify_all();
       });
     }
   }
@@ -169,10 +196,11 @@ class TestServer {
       const auto it = routes_.find(request.path);
       if (it != routes_.end()) handler = it->second;
     }
+    changed_.notify_all();
     Response response = handler ? handler(request) : Response{404, "not found", {}, false};
+    std::string rest;
     if (response.hang) {
-      std::unique_lock lock(mutex_);
-      stopped_.wait_for(lock, kPatience, [&] { return stopping_; });
+      readUntil(fd, rest, [] { return false; });  // until the client gives up
       return;
     }
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " Canned\r\n";
@@ -186,15 +214,15 @@ class TestServer {
     }
     shutdown(fd, SHUT_WR);
     // Let the client read everything before the socket goes.
-    std::string rest;
     readUntil(fd, rest, [] { return false; });
   }
 
   int listener_ = -1;
   int port_ = 0;
   mutable std::mutex mutex_;
-  std::condition_variable stopped_;
+  mutable std::condition_variable changed_;  // a request arrived, a connection ended, or stop
   bool stopping_ = false;
+  int open_ = 0;  // accepted connections not yet ended
   std::map<std::string, Handler> routes_;
   std::vector<Request> requests_;
   std::thread acceptor_;

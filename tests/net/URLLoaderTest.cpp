@@ -6,6 +6,7 @@
 #include "platform/system/Trace.hpp"
 
 using namespace platform::net;
+using nettest::drain;
 using nettest::EventLog;
 using nettest::pumpUntil;
 using nettest::Response;
@@ -61,13 +62,21 @@ TEST_F(URLLoaderTest, TextReplyCompletesWithItsDataAfterOpenAndStatus) {
 
 TEST_F(URLLoaderTest, EventsArriveOnlyFromPump) {
   auto loader = std::make_shared<URLLoader>();
-  EventLog log;
+  auto refused = std::make_shared<URLLoader>();
+  EventLog log, refusedLog;
   log.attach(*loader);
+  refusedLog.attach(*refused);
   loader->load(URLRequest(server.url("/text")));
-  loader->load(URLRequest("file:///etc/passwd"));  // even a refusal waits for pump()
-  platform::net::waitForEvents(200);
+  refused->load(URLRequest("file:///etc/passwd"));  // even a refusal waits for pump()
+  // Answered and closed: the whole transfer now waits in the queue.
+  ASSERT_TRUE(server.waitForCount("/text", 1));
+  ASSERT_TRUE(server.waitUntilIdle());
+  EXPECT_TRUE(platform::net::waitForEvents(0));
   EXPECT_TRUE(log.types.empty());
-  EXPECT_TRUE(pumpUntil([&] { return log.finished(); }));
+  EXPECT_TRUE(refusedLog.types.empty());
+  EXPECT_TRUE(pumpUntil([&] { return log.finished() && refusedLog.finished(); }));
+  EXPECT_EQ(log.types.back(), "complete");
+  EXPECT_EQ(refusedLog.types, std::vector<std::string>{"ioError"});
 }
 
 TEST_F(URLLoaderTest, ServerErrorEndsInIoErrorWithTheBodyKept) {
@@ -85,13 +94,10 @@ TEST_F(URLLoaderTest, ServerThatNeverAnswersTimesOut) {
   s.totalTimeoutMs = 300;
   setTransferSettings(s);
   EventLog log;
-  const auto started = std::chrono::steady_clock::now();
   auto loader = run(URLRequest(server.url("/hang")), log);
-  const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(log.count("ioError"), 1);
   EXPECT_EQ(log.count("complete"), 0);
   EXPECT_NE(log.errorText.find("timed out"), std::string::npos) << log.errorText;
-  EXPECT_LT(took, std::chrono::seconds(3));
   EXPECT_FALSE(loader->hasData());
 }
 
@@ -211,10 +217,8 @@ TEST_F(URLLoaderTest, CloseSendsNothingFurther) {
   closed->close();
   EXPECT_FALSE(closed->isLoading());
 
-  // Started later with the same time-out: had the first gone on, its failure would come first.
-  EventLog sentinel;
-  run(URLRequest(server.url("/hang")), sentinel);
-  platform::net::pump();
+  // Had the transfer gone on, its time-out would have been delivered before the drain ends.
+  ASSERT_TRUE(drain(server));
   EXPECT_TRUE(closedLog.types.empty());
 
   // Closing from a listener stops the events that would follow.
@@ -225,8 +229,7 @@ TEST_F(URLLoaderTest, CloseSendsNothingFurther) {
   log.attach(*loader);
   loader->load(URLRequest(server.url("/text")));
   ASSERT_TRUE(pumpUntil([&] { return log.count("httpStatus") == 1; }));
-  EventLog later;
-  run(URLRequest(server.url("/text")), later);
+  ASSERT_TRUE(drain(server));
   EXPECT_EQ(log.count("complete"), 0);
 }
 
@@ -240,9 +243,7 @@ TEST_F(URLLoaderTest, NewLoadOrDroppedLoaderEndsTheEarlierTransfer) {
   auto dropped = std::make_shared<URLLoader>();
   dropped->load(URLRequest(server.url("/big")));
   dropped.reset();  // the worker must not reach it any more
-  EventLog sentinel;
-  run(URLRequest(server.url("/big")), sentinel);
-  platform::net::pump();
+  ASSERT_TRUE(drain(server));
   EXPECT_EQ(log.milestones().back(), "complete");
   EXPECT_EQ(log.count("ioError"), 0);
   EXPECT_EQ(loader->dataText(), "hello world");

@@ -85,8 +85,11 @@ TEST_F(CloudVarsClientTest, ACleanedClientHearsNothingMore) {
   Results results;
   results.attach(*client);
   client->getCloudVar("score");
+  // On the wire, so its answer may be waiting for the main loop already.
+  ASSERT_TRUE(server.waitForCount("/vars", 1));
   client->cleanup();
-  EXPECT_FALSE(nettest::pumpUntil([&] { return results.size() > 0; }, 300));
+  ASSERT_TRUE(nettest::drain(server));
+  EXPECT_EQ(results.size(), 0u);
 }
 
 }  // namespace

@@ -238,8 +238,11 @@ TEST_F(RESTClientNetworkTest, ACleanedClientHearsNothingMore) {
   Results results;
   results.attach(*client);
   client->invoke("fetch");
+  // On the wire, so its answer may be waiting for the main loop already.
+  ASSERT_TRUE(server.waitForCount("/api/game/fetch/3", 1));
   client->cleanup();
-  EXPECT_FALSE(nettest::pumpUntil([&] { return results.size() > 0; }, 300));
+  ASSERT_TRUE(nettest::drain(server));
+  EXPECT_EQ(results.size(), 0u);
   EXPECT_FALSE(client->invoke("fetch"));
   EXPECT_TRUE(client->params.isNull());
 }

@@ -7,8 +7,8 @@ exe="${1:?usage: window.sh path/to/CopyofMOBRA}"
 
 if [ -z "${DISPLAY:-}" ]; then
   if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "no display and no xvfb-run: skipped"
-    exit 77
+    echo "FAIL: no display and no xvfb-run (package xvfb, installed by scripts/deps.sh)"
+    exit 1
   fi
   exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
 fi

@@ -259,6 +259,8 @@ TEST_F(AssetLoaderTest, FailingTagIsRetriedOnceThenGetsThePlaceholderAndWaitersC
 
 TEST_F(AssetLoaderTest, TagThatFailedOnceIsNeverRetriedAgainAndAlertIsDelayed) {
   server.route("/missing.png", [](const nettest::Request&) { return nettest::Response{404, "gone", {}}; });
+  // The alert's deadline is taken from the clock when the load fails: that is the clock the test drives.
+  system::Clock::setManual(true);
   system::TraceCapture trace;
   AssetLoader::failures["icon"] = true;  // failed before, in some other loader
   auto loader = make();
@@ -271,7 +273,6 @@ TEST_F(AssetLoaderTest, TagThatFailedOnceIsNeverRetriedAgainAndAlertIsDelayed) {
   EXPECT_TRUE(trace.contains("ASSET FAIL - playonly:false embedded:false"));
 
   // The alert comes five seconds later; with no stage it is traced.
-  system::Clock::setManual(true);
   system::Clock::advance(4999);
   app::TimerQueue::instance().runDue();
   EXPECT_FALSE(trace.contains("Game art did not load correctly"));

@@ -46,7 +46,8 @@ void Clock::setManual(bool manual) {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (manual == s.manual) return;
   if (manual) {
-    s.manualNow = realNow(s);
+    // A whole reading, rounded up so the clock never runs backwards: sums of whole steps stay exact.
+    s.manualNow = std::ceil(realNow(s));
   } else {
     // Resume real time from the manual reading, so the clock never runs backwards.
     s.start = steady::now() - std::chrono::duration_cast<steady::duration>(

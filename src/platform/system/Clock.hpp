@@ -10,7 +10,8 @@ class Clock {
   static double stamp();     // seconds since start
   static double wallTime();  // milliseconds since the Unix epoch, for dates
 
-  // Manual mode stops real time: the clock moves only by advance(). Switching keeps the current reading.
+  // Manual mode stops real time: the clock moves only by advance(). Switching on starts from the
+  // current reading rounded up to a whole millisecond; switching off carries on from the manual one.
   static void setManual(bool manual);
   static bool isManual();
   static void advance(double ms);

@@ -99,8 +99,7 @@ bool isEmpty(const TextFormat& f) { return f == TextFormat(); }
 }  // namespace
 
 struct TextField::Cache {
-  TextLayout layout;
-  bool layoutDirty = true;
+  TextLayout layout;  // always that of the current text, box and formats (see settle)
   std::string utf8;
   bool utf8Dirty = true;
   std::uint64_t version = 1;  // moves whenever anything drawn changes
@@ -125,6 +124,7 @@ TextField::TextField() : cache_(std::make_unique<Cache>()) {
   addEventListener(events::FocusEvent::FOCUS_IN, events::Listener::method(this, &TextField::onFocusIn), false, kLast);
   addEventListener(events::FocusEvent::FOCUS_OUT, events::Listener::method(this, &TextField::onFocusOut), false,
                    kLast);
+  settle();
 }
 
 TextField::~TextField() = default;
@@ -132,9 +132,9 @@ TextField::~TextField() = default;
 // --- bookkeeping ---
 
 void TextField::changed() {
-  cache_->layoutDirty = true;
   cache_->utf8Dirty = true;
   ++cache_->version;
+  settle();
   setRenderDirty();
 }
 
@@ -393,13 +393,10 @@ void TextField::set_alwaysShowSelection(bool v) {
 
 // --- layout ---
 
-const TextLayout& TextField::layout() const {
+const TextLayout& TextField::layout() const { return cache_->layout; }
+
+void TextField::settle() {
   Cache& c = *cache_;
-  if (!c.layoutDirty) return c.layout;
-  c.layoutDirty = false;
-  // Laying out may resize the box (autoSize) and clamp the scroll position; both are state of
-  // the field, settled lazily so that a run of changes lays out once.
-  auto* self = const_cast<TextField*>(this);
   TextLayout::Input in;
   in.chars = &chars_;
   in.formatOf = &formatOf_;
@@ -412,30 +409,23 @@ const TextLayout& TextField::layout() const {
   if (autoSize_ != TextFieldAutoSize::NONE) {
     const auto& lines = c.layout.lines();
     double textH = chars_.empty() && !lines.empty() ? lines[0].ascent + lines[0].descent : c.layout.textHeight();
-    self->height_ = textH + 2 * kGutter;
+    height_ = textH + 2 * kGutter;
     if (!wordWrap_) {
       double newW = c.layout.contentWidth() + 2 * kGutter;
       double grow = newW - width_;
-      self->width_ = newW;
-      if (grow != 0 && autoSize_ == TextFieldAutoSize::RIGHT) self->InteractiveObject::set_x(get_x() - grow);
-      if (grow != 0 && autoSize_ == TextFieldAutoSize::CENTER) self->InteractiveObject::set_x(get_x() - grow / 2);
+      width_ = newW;
+      if (grow != 0 && autoSize_ == TextFieldAutoSize::RIGHT) InteractiveObject::set_x(get_x() - grow);
+      if (grow != 0 && autoSize_ == TextFieldAutoSize::CENTER) InteractiveObject::set_x(get_x() - grow / 2);
     }
   }
   c.layout.align(width_);
-  self->scrollV_ = std::clamp(scrollV_, 1, get_maxScrollV());
-  self->scrollH_ = std::clamp(scrollH_, 0.0, get_maxScrollH());
-  return c.layout;
+  scrollV_ = std::clamp(scrollV_, 1, get_maxScrollV());
+  scrollH_ = std::clamp(scrollH_, 0.0, get_maxScrollH());
 }
 
-double TextField::boxWidth() const {
-  layout();
-  return width_;
-}
+double TextField::boxWidth() const { return width_; }
 
-double TextField::boxHeight() const {
-  layout();
-  return height_;
-}
+double TextField::boxHeight() const { return height_; }
 
 void TextField::set_width(double v) {
   if (!std::isfinite(v)) return;
@@ -456,13 +446,11 @@ void TextField::set_height(double v) {
 }
 
 bool TextField::ownBounds(geom::Rectangle& out, bool) const {
-  layout();
   out = {0, 0, width_, height_};
   return true;
 }
 
 bool TextField::hitTestOwn(double localX, double localY, bool) const {
-  layout();
   return localX >= 0 && localY >= 0 && localX < width_ && localY < height_;
 }
 
@@ -546,10 +534,7 @@ int TextField::get_maxScrollV() const {
   return static_cast<int>(lines.size());
 }
 
-int TextField::get_scrollV() const {
-  layout();
-  return scrollV_;
-}
+int TextField::get_scrollV() const { return scrollV_; }
 
 void TextField::set_scrollV(int line) {
   int v = std::clamp(line, 1, get_maxScrollV());
@@ -572,10 +557,7 @@ int TextField::get_bottomScrollV() const {
   return bottom;
 }
 
-double TextField::get_scrollH() const {
-  layout();
-  return scrollH_;
-}
+double TextField::get_scrollH() const { return scrollH_; }
 
 void TextField::set_scrollH(double pixels) {
   if (!std::isfinite(pixels)) return;

@@ -167,7 +167,10 @@ class TextField : public display::InteractiveObject {
   void replaceRange(int begin, int end, const std::u32string& insert, std::uint32_t format);
   void changed();  // text, format or box changed: lay out again, redraw
   void repaint();  // only the look changed
-  const TextLayout& layout() const;
+  // Lays the text out and settles what follows from it, the box (autoSize) and the scroll position,
+  // at each change: reading a field never moves it.
+  void settle();
+  const TextLayout& layout() const;  // the settled layout
   bool hasFocus() const;
   void clampSelection();
   void scrollToCaret();

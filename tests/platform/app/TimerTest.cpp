@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,12 @@ TEST_F(TimerTest, DelayedCallsRunOnceInDueOrder) {
 TEST(TimerWithoutApplicationTest, QueueRunsOnTheManualClock) {
   using platform::system::Clock;
   const bool wasManual = Clock::isManual();
+  Clock::setManual(false);
+  const double real = Clock::now();
   Clock::setManual(true);
+  // A whole start, never behind real time: sums of whole steps from it are exact.
+  EXPECT_EQ(Clock::now(), std::floor(Clock::now()));
+  EXPECT_GE(Clock::now(), real);
   auto timer = std::make_shared<Timer>(30, 2);
   int ticks = 0, completes = 0;
   timer->addEventListener(TimerEvent::TIMER, Listener([&](Event&) { ++ticks; }));

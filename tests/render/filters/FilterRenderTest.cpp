@@ -78,7 +78,7 @@ class FilterRender : public ::testing::Test {
  protected:
   void SetUp() override {
     renderer_ = Renderer::current();
-    if (!renderer_) GTEST_SKIP() << "no headless OpenGL on this machine";
+    ASSERT_NE(renderer_, nullptr) << "no headless OpenGL (EGL surfaceless, Mesa llvmpipe) on this machine";
   }
   std::shared_ptr<BitmapData> draw(const std::shared_ptr<DisplayObject>& root, int w = 32, int h = 32) {
     auto holder = std::make_shared<Sprite>();

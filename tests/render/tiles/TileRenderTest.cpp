@@ -46,7 +46,7 @@ class TileRender : public ::testing::Test {
  protected:
   void SetUp() override {
     renderer_ = Renderer::current();
-    if (!renderer_) GTEST_SKIP() << "no headless OpenGL on this machine";
+    ASSERT_NE(renderer_, nullptr) << "no headless OpenGL (EGL surfaceless, Mesa llvmpipe) on this machine";
   }
 
   // Renders the map (inside a holder sprite, so the map's own position applies) into a new picture.
