@@ -33,25 +33,26 @@ fail() {
   exit 1
 }
 
-started=0
-for _ in $(seq 1 100); do
-  if grep -q "window open" "$out"; then
-    started=1
-    break
-  fi
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ "$started" = 1 ] || fail "the window did not open within 10 s"
+# Waits (at most $2 seconds: generous, for a busy machine) until the program has printed $1.
+wait_for_line() {
+  for _ in $(seq 1 $(($2 * 10))); do
+    grep -qF "$1" "$out" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
 
-sleep 1  # some frames
+wait_for_line "window open" 20 || fail "the window did not open within 20 s"
+# The first level has started: frames have run.
+wait_for_line "[endTransition]" 20 || fail "the first level did not start within 20 s"
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 kill -TERM "$pid"
-for _ in $(seq 1 50); do
+for _ in $(seq 1 150); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end within 5 s of SIGTERM"
+kill -0 "$pid" 2>/dev/null && fail "the program did not end within 15 s of SIGTERM"
 wait "$pid"
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc"

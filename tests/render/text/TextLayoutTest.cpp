@@ -225,6 +225,8 @@ TEST(TextLayoutTest, AutoSizeFitsTheBoxAndKeepsTheAnchoredEdge) {
     tf->set_x(100);
     tf->set_text("Autosized text");
     tf->set_autoSize(c.mode);
+    // Settled by the change itself: the first thing read is already the moved box.
+    EXPECT_NEAR(tf->get_x(), c.expectedX, 1e-9);
     if (c.mode == TextFieldAutoSize::NONE) {
       EXPECT_DOUBLE_EQ(tf->get_width(), 100);
       EXPECT_DOUBLE_EQ(tf->get_height(), 100);
