@@ -15,6 +15,10 @@ packages=(
   libssl-dev zlib1g-dev
   xvfb xauth
 )
+# scripts/fuzz (`deps.sh fuzz`) also needs clang and libFuzzer; the normal build and CI do not.
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang-14 libfuzzer-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -36,12 +36,14 @@ struct DynamicObject::Index {
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> positions;
 };
 
-DynamicObject::DynamicObject() = default;
+DynamicObject::DynamicObject() : Container(Type::Object) {}
 DynamicObject::~DynamicObject() = default;
 DynamicObject::DynamicObject(DynamicObject&&) noexcept = default;
 DynamicObject& DynamicObject::operator=(DynamicObject&&) noexcept = default;
 
-DynamicObject::DynamicObject(const DynamicObject& other) : fields_(other.fields_) { rebuildIndex(); }
+DynamicObject::DynamicObject(const DynamicObject& other) : Container(Type::Object), fields_(other.fields_) {
+  rebuildIndex();
+}
 
 DynamicObject& DynamicObject::operator=(const DynamicObject& other) {
   if (this != &other) {

@@ -17,7 +17,41 @@
 namespace platform::dynamic {
 
 class Dynamic;
+class DynamicList;
 class DynamicObject;
+
+// Lists and objects are shared, so a script can make one hold itself, directly or through others; such a
+// graph keeps its own use counts above zero. collectCycles() frees every list and object that only such
+// references keep alive: their contents are cleared, which ends the cycle. Run it at safe points, where no
+// code holds a bare reference into a value (between frames, at a level switch), on the thread that uses the
+// values. Cost: one pass over every live list and object, none over texts and numbers. A cycle that passes
+// through a function or host object is not seen through and stays. Returns the lists and objects freed.
+std::size_t collectCycles();
+// Lists and objects alive now (tests, diagnostics).
+std::size_t liveContainers();
+
+namespace detail {
+class CycleCollector;
+
+// The node every list and object is: it sits in one process-wide list while it lives, so the collector
+// can visit them all. A copy is a new node.
+class Container : public std::enable_shared_from_this<Container> {
+ protected:
+  enum class Type : std::uint8_t { List, Object };
+  explicit Container(Type type = Type::List) noexcept;  // the default serves a list's inherited constructors
+  Container(const Container& other) noexcept : Container(other.type_) {}
+  Container& operator=(const Container&) noexcept { return *this; }
+  ~Container();
+
+ private:
+  friend class CycleCollector;
+  Container* prev_ = nullptr;
+  Container* next_ = nullptr;
+  std::int64_t refs_ = 0;  // the collector's scratch: use count less the references from other nodes
+  Type type_;
+  bool reachable_ = false;
+};
+}  // namespace detail
 
 // The hash that orders the fields a record is built with (see Dynamic::record).
 std::int32_t fieldHash(std::string_view name);
@@ -26,7 +60,7 @@ class Dynamic {
  public:
   enum class Kind { Null, Bool, Int, Float, Text, List, Object, Function, Host };
 
-  using List = std::vector<Dynamic>;
+  using List = DynamicList;
   using ListPtr = std::shared_ptr<List>;
   using ObjectPtr = std::shared_ptr<DynamicObject>;
   using Function = std::function<Dynamic(const std::vector<Dynamic>&)>;
@@ -146,14 +180,28 @@ class Dynamic {
   friend bool operator==(const Dynamic& a, const Dynamic& b);
 
  private:
+  friend class detail::CycleCollector;
   std::variant<std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host> value_;
+};
+
+// The items of a list value: a vector that the cycle collector can find.
+class DynamicList : public std::vector<Dynamic>, public detail::Container {
+ public:
+  using std::vector<Dynamic>::vector;
+  DynamicList() noexcept = default;
+  DynamicList(std::vector<Dynamic> items) : std::vector<Dynamic>(std::move(items)) {}
+  DynamicList(const DynamicList&) = default;
+  DynamicList(DynamicList&&) noexcept = default;
+  DynamicList& operator=(const DynamicList&) = default;
+  DynamicList& operator=(DynamicList&&) = default;
+  ~DynamicList() = default;
 };
 
 // Structural comparison: lists item by item, objects field by field (order ignored), others as operator==.
 bool deepEquals(const Dynamic& a, const Dynamic& b);
 
 // Ordered fields with quick look-up by name.
-class DynamicObject {
+class DynamicObject : public detail::Container {
  public:
   DynamicObject();
   DynamicObject(const DynamicObject& other);
@@ -175,6 +223,7 @@ class DynamicObject {
   const std::vector<Dynamic::Field>& entries() const { return fields_; }
 
  private:
+  friend class detail::CycleCollector;
   struct Index;
   void rebuildIndex();
   std::vector<Dynamic::Field> fields_;

@@ -120,6 +120,8 @@ TEST(DynamicValue, Conversions) {
   Dynamic self = Dynamic::list();
   self.push(self);  // a list that holds itself still prints
   EXPECT_NE(self.toText().find("..."), std::string::npos);
+  self = nullptr;
+  EXPECT_GE(platform::dynamic::collectCycles(), 1u);  // and it is reclaimed once no one else holds it
 }
 
 TEST(DynamicValue, FunctionsAndHostObjects) {

@@ -1,0 +1,41 @@
+// What the cycle collector costs: a pass over live values that hold no cycle (its price when nothing is
+// garbage), and the registration every new list pays, against a bare shared vector.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/dynamic/Dynamic.hpp"
+
+using platform::Dynamic;
+
+namespace {
+
+// Game-record-like values: one object per entity with a small list inside.
+std::vector<Dynamic> records(int count) {
+  std::vector<Dynamic> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    out.push_back(Dynamic::record({{"id", i}, {"name", "entity"}, {"pos", Dynamic::list({i, i * 2})}}));
+  return out;
+}
+
+void BM_CollectNothingCyclic(benchmark::State& state) {
+  const auto live = records(static_cast<int>(state.range(0)));
+  platform::dynamic::collectCycles();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::dynamic::collectCycles());
+  state.counters["containers"] = static_cast<double>(platform::dynamic::liveContainers());
+}
+BENCHMARK(BM_CollectNothingCyclic)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_NewDynamicList(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Dynamic::list());
+}
+BENCHMARK(BM_NewDynamicList);
+
+void BM_NewBareSharedVector(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(std::make_shared<std::vector<Dynamic>>());
+}
+BENCHMARK(BM_NewBareSharedVector);
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// Shared by the fuzz targets: a scratch packaged-asset folder, quiet traces, and input helpers.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/assets/Assets.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace fuzz {
+
+inline std::string_view text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// Millions of inputs would print millions of trace lines: they are taken and dropped instead (printed too
+// when MOBRA_FUZZ_TRACE is set, to see how far an input gets).
+class QuietTrace {
+ public:
+  void drop() { capture_.clear(); }
+
+ private:
+  platform::system::TraceCapture capture_{std::getenv("MOBRA_FUZZ_TRACE") != nullptr};
+};
+
+// Splits the input at its first NUL byte: two independent texts from one input.
+inline std::pair<std::string_view, std::string_view> split(std::string_view input) {
+  const std::size_t cut = input.find('\0');
+  if (cut == std::string_view::npos) return {input, {}};
+  return {input.substr(0, cut), input.substr(cut + 1)};
+}
+
+// A packaged asset library in a fresh temporary folder, removed at exit. Files are listed as TEXT.
+class Package {
+ public:
+  Package() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mobra-fuzz-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+  }
+  ~Package() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  Package(const Package&) = delete;
+  Package& operator=(const Package&) = delete;
+
+  // Writes a file; new ids are listed in the manifest on the next install().
+  void write(const std::string& id, std::string_view content) {
+    const auto path = std::filesystem::path(root_) / id;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+    ids_[id] = true;
+  }
+  void writeManifest(std::string_view content) { write("manifest/default.json", content); }
+  bool install() {
+    std::string body = "{\"assets\":[";
+    bool first = true;
+    for (const auto& [id, listed] : ids_) {
+      if (id == "manifest/default.json") continue;
+      const std::string quoted = platform::dynamic::Json::quote(id);
+      body += std::string(first ? "" : ",") + "{\"id\":" + quoted + ",\"path\":" + quoted + ",\"type\":\"TEXT\"}";
+      first = false;
+    }
+    writeManifest(body + "]}");
+    return platform::assets::Assets::init(root_);
+  }
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+  std::map<std::string, bool> ids_;
+};
+
+// The process's one package, listing the given file (first empty): the targets rewrite its content per input.
+inline Package& packageListing(const std::string& id) {
+  static Package package;
+  static const bool installed = [&] {
+    package.write(id, "");
+    return package.install();
+  }();
+  (void)installed;
+  return package;
+}
+
+}  // namespace fuzz

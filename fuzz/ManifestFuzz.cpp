@@ -1,0 +1,24 @@
+// The packaged asset manifest "manifest/default.json": read at start, then every listed id looked up. One
+// file exists ("assets/a.txt", empty), so reads past the manifest run too.
+#include "FuzzSupport.hpp"
+
+using platform::assets::Assets;
+using platform::assets::AssetType;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::QuietTrace quiet;
+  static fuzz::Package& package = fuzz::packageListing("assets/a.txt");
+  package.writeManifest(fuzz::text(data, size));
+  if (Assets::init(package.root())) {
+    for (const std::string& id : Assets::list()) {
+      (void)Assets::getType(id);
+      (void)Assets::exists(id, AssetType::TEXT);
+      (void)Assets::getPath(id);
+      if (id == "assets/a.txt") (void)Assets::getText(id);
+    }
+    (void)Assets::list(AssetType::SOUND);
+  }
+  Assets::reset();
+  quiet.drop();
+  return 0;
+}

@@ -1,0 +1,123 @@
+// The cycle collector of Dynamic's lists and objects: a use count that only other lists and objects account
+// for means no one outside the graph holds that node.
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "platform/dynamic/Dynamic.hpp"
+
+namespace platform::dynamic {
+namespace detail {
+
+namespace {
+// Every live node, newest first. Constant-initialised, so values made by static initialisers find it ready.
+struct Registry {
+  std::mutex mutex;
+  Container* head = nullptr;
+  std::size_t count = 0;
+};
+constinit Registry registry;
+// Nodes that no shared pointer owns (a list on the stack, an object held by value) hold what they hold.
+constexpr std::int64_t kNotShared = std::numeric_limits<std::int64_t>::max() / 2;
+}  // namespace
+
+Container::Container(Type type) noexcept : type_(type) {
+  std::lock_guard lock(registry.mutex);
+  next_ = registry.head;
+  if (next_) next_->prev_ = this;
+  registry.head = this;
+  ++registry.count;
+}
+
+Container::~Container() {
+  std::lock_guard lock(registry.mutex);
+  if (prev_)
+    prev_->next_ = next_;
+  else
+    registry.head = next_;
+  if (next_) next_->prev_ = prev_;
+  --registry.count;
+}
+
+class CycleCollector {
+ public:
+  static std::size_t collect() {
+    std::vector<std::shared_ptr<Container>> garbage;
+    {
+      std::lock_guard lock(registry.mutex);
+      if (!registry.head) return 0;
+      for (Container* n = registry.head; n; n = n->next_) {
+        const long uses = n->weak_from_this().use_count();
+        n->refs_ = uses > 0 ? uses : kNotShared;
+        n->reachable_ = false;
+      }
+      for (Container* n = registry.head; n; n = n->next_) forEachChild(n, [](Container* c) { --c->refs_; });
+      // What something outside the graph holds is alive, and so is all it reaches.
+      static std::vector<Container*> stack;  // guarded by the registry's mutex; kept to spare allocations
+      for (Container* n = registry.head; n; n = n->next_) {
+        if (n->reachable_ || n->refs_ <= 0) continue;
+        n->reachable_ = true;
+        stack.push_back(n);
+        while (!stack.empty()) {
+          Container* at = stack.back();
+          stack.pop_back();
+          forEachChild(at, [](Container* c) {
+            if (!c->reachable_) {
+              c->reachable_ = true;
+              stack.push_back(c);
+            }
+          });
+        }
+      }
+      for (Container* n = registry.head; n; n = n->next_)
+        if (!n->reachable_) garbage.push_back(n->shared_from_this());
+    }
+    // Outside the lock: clearing ends texts, functions and host objects, whose destructors may make values.
+    // Every garbage node is held above, so none dies while another is being cleared.
+    for (const auto& n : garbage) clear(n.get());
+    return garbage.size();
+  }
+
+  static std::size_t live() {
+    std::lock_guard lock(registry.mutex);
+    return registry.count;
+  }
+
+ private:
+  static Container* node(const Dynamic& value) {
+    if (auto* list = std::get_if<Dynamic::ListPtr>(&value.value_)) return list->get();
+    if (auto* object = std::get_if<Dynamic::ObjectPtr>(&value.value_)) return object->get();
+    return nullptr;
+  }
+
+  template <class Visit>
+  static void forEachChild(Container* n, Visit visit) {
+    if (n->type_ == Container::Type::List) {
+      for (const Dynamic& item : static_cast<const DynamicList&>(*n))
+        if (Container* c = node(item)) visit(c);
+    } else {
+      for (const auto& field : static_cast<const DynamicObject&>(*n).fields_)
+        if (Container* c = node(field.second)) visit(c);
+    }
+  }
+
+  // Moves the contents out before they end, so a destructor that looks at the node finds it empty.
+  static void clear(Container* n) {
+    if (n->type_ == Container::Type::List) {
+      std::vector<Dynamic> items;
+      items.swap(static_cast<DynamicList&>(*n));
+    } else {
+      auto& object = static_cast<DynamicObject&>(*n);
+      std::vector<Dynamic::Field> fields = std::move(object.fields_);
+      object.clear();
+    }
+  }
+};
+
+}  // namespace detail
+
+std::size_t collectCycles() { return detail::CycleCollector::collect(); }
+
+std::size_t liveContainers() { return detail::CycleCollector::live(); }
+
+}  // namespace platform::dynamic

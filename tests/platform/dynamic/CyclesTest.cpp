@@ -1,0 +1,137 @@
+// Lists and objects that hold each other are reclaimed by the cycle collector; what is held from outside stays.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/dynamic/Dynamic.hpp"
+
+using platform::Dynamic;
+using platform::dynamic::collectCycles;
+using platform::dynamic::DynamicList;
+using platform::dynamic::liveContainers;
+
+namespace {
+
+struct CycleCase {
+  const char* name;
+  std::size_t nodes;
+  // Builds the cycle and returns one value of it.
+  std::function<Dynamic()> build;
+};
+
+const CycleCase kCycles[] = {
+    {"a list holding itself", 1,
+     [] {
+       Dynamic self = Dynamic::list({1, "a"});
+       self.push(self);
+       return self;
+     }},
+    {"two lists holding each other", 2,
+     [] {
+       Dynamic a = Dynamic::list(), b = Dynamic::list();
+       a.push(b);
+       b.push(a);
+       return a;
+     }},
+    {"an object holding a list holding the object", 2,
+     [] {
+       Dynamic object = Dynamic::record({{"name", "x"}});
+       Dynamic list = Dynamic::list({object});
+       object.setField("items", list);
+       return object;
+     }},
+    {"a cycle with an acyclic tail", 4,
+     [] {
+       Dynamic a = Dynamic::list(), b = Dynamic::object();
+       a.push(b);
+       b.setField("back", a);
+       b.setField("tail", Dynamic::list({Dynamic::record({{"k", 1}})}));
+       return a;
+     }},
+};
+
+class DynamicCycles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    collectCycles();  // what earlier tests left
+    baseline_ = liveContainers();
+  }
+  std::size_t baseline_ = 0;
+};
+
+TEST_F(DynamicCycles, UnreferencedCyclesAreReclaimed) {
+  for (const auto& c : kCycles) {
+    { c.build(); }
+    EXPECT_EQ(liveContainers(), baseline_ + c.nodes) << c.name << ": the cycle outlives its last outside holder";
+    EXPECT_EQ(collectCycles(), c.nodes) << c.name;
+    EXPECT_EQ(liveContainers(), baseline_) << c.name;
+  }
+}
+
+TEST_F(DynamicCycles, CyclesHeldFromOutsideSurviveWhole) {
+  std::vector<Dynamic> held;
+  std::size_t nodes = 0;
+  for (const auto& c : kCycles) {
+    held.push_back(c.build());
+    nodes += c.nodes;
+    EXPECT_EQ(collectCycles(), 0u) << c.name;
+    EXPECT_EQ(liveContainers(), baseline_ + nodes) << c.name;
+    EXPECT_NE(held.back().toText().find("..."), std::string::npos) << c.name << ": the cycle is still whole";
+  }
+  held.clear();
+  EXPECT_EQ(collectCycles(), nodes);
+}
+
+TEST_F(DynamicCycles, EveryKindOfOutsideHolderKeepsTheCycle) {
+  auto makePair = [] {
+    Dynamic a = Dynamic::list({"a"}), b = Dynamic::list({"b"});
+    a.push(b);
+    b.push(a);
+    return a;
+  };
+  {
+    Dynamic::ListPtr inner = makePair().at(1).asList();  // a bare shared pointer to one node
+    DynamicList onStack{makePair()};                      // a list that no shared pointer owns
+    Dynamic root = Dynamic::record({{"child", Dynamic::list({makePair()})}});  // an acyclic holder
+    platform::dynamic::DynamicObject byValue;
+    byValue.set("pair", makePair());
+
+    EXPECT_EQ(collectCycles(), 0u);
+    ASSERT_EQ(inner->size(), 2u);
+    EXPECT_EQ((*inner)[0], Dynamic("b"));
+    EXPECT_EQ(onStack[0].at(1).at(1), onStack[0]);
+    EXPECT_EQ(root.field("child").at(0).at(1).at(0), Dynamic("b"));
+    EXPECT_EQ(byValue.get("pair").at(0), Dynamic("a"));
+  }
+  EXPECT_EQ(collectCycles(), 8u);  // four pairs, each freed once its holder went
+  EXPECT_EQ(liveContainers(), baseline_);
+}
+
+TEST_F(DynamicCycles, ValuesInsideGarbageEndWithIt) {
+  auto texture = std::make_shared<int>(7);
+  {
+    Dynamic a = Dynamic::list({Dynamic::host(texture)});
+    a.push(a);
+  }
+  EXPECT_EQ(texture.use_count(), 2);
+  EXPECT_EQ(collectCycles(), 1u);
+  EXPECT_EQ(texture.use_count(), 1);  // the host object the cycle held is released
+}
+
+TEST_F(DynamicCycles, ScriptsBuildingCyclesEveryFrameDoNotGrow) {
+  for (int frame = 0; frame < 600; ++frame) {
+    {
+      Dynamic state = Dynamic::record({{"frame", frame}});
+      Dynamic history = Dynamic::list({state});
+      state.setField("history", history);
+    }
+    if (frame % 60 == 59) {
+      EXPECT_EQ(collectCycles(), 120u);  // sixty frames of two nodes each
+      EXPECT_EQ(liveContainers(), baseline_);
+    }
+  }
+}
+
+}  // namespace
