@@ -6,6 +6,7 @@
 #include "app/Grid.hpp"
 #include "app/HomeScreen.hpp"
 #include "app/Main.hpp"
+#include "app/WorldFit.hpp"
 #include "buildconfig/BuildConfig.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "core/Perms.hpp"
@@ -52,26 +53,11 @@ using platform::display::StageQuality;
 using platform::events::Event;
 using platform::events::Listener;
 
-std::int32_t Builder::WIDTH = 960;
-std::int32_t Builder::HEIGHT = 640;
-std::optional<std::int32_t> Builder::splashBg;
-std::optional<std::int32_t> Builder::splashBar;
-bool Builder::splashLogo = false;
-std::optional<std::int32_t> Builder::splashLogoX;
-std::optional<std::int32_t> Builder::splashLogoY;
-bool Builder::live = false;
-std::int32_t Builder::mode = 0;
-bool Builder::embedded = false;
-bool Builder::playOnly = false;
-bool Builder::bundled = true;
-std::int32_t Builder::gameId = 0;
-std::shared_ptr<Grid> Builder::grid;
-double Builder::screenDensity = 1.0;
-bool Builder::isChrome = false;
 std::shared_ptr<Builder> Builder::instance;
-std::function<void(const std::string&)> Builder::pasteCallback;
-bool Builder::startupComplete = false;
-ScaleMode Builder::scaleMode = ScaleMode::None;
+
+namespace {
+const platform::system::ResetRegistration resetOfBuilder{"Builder", [] { Builder::instance = nullptr; }};
+}  // namespace
 
 namespace {
 
@@ -88,29 +74,6 @@ double windowScale() {
 bool isHtml5() { return std::string(Builder::CLIENT_PLATFORM) == "html5"; }
 
 }  // namespace
-
-void Builder::resetStatics() {
-  WIDTH = 960;
-  HEIGHT = 640;
-  splashBg = std::nullopt;
-  splashBar = std::nullopt;
-  splashLogo = false;
-  splashLogoX = std::nullopt;
-  splashLogoY = std::nullopt;
-  live = false;
-  mode = 0;
-  embedded = false;
-  playOnly = false;
-  bundled = true;
-  gameId = 0;
-  grid = nullptr;
-  screenDensity = 1.0;
-  isChrome = false;
-  instance = nullptr;
-  pasteCallback = nullptr;
-  startupComplete = false;
-  scaleMode = ScaleMode::None;
-}
 
 bool Builder::pageBridgeAvailable() { return util::Metrics::pageBridgeAvailable(); }
 
@@ -151,6 +114,16 @@ void Builder::build() {
   mode = 2;
   addEventListener(Event::ADDED_TO_STAGE, Listener::method(this, &Builder::onAddedToStage));
   instance = std::static_pointer_cast<Builder>(shared_from_this());
+  std::weak_ptr<Builder> self = instance;
+  RunHooks::drawBackground = [self] {
+    if (auto b = self.lock()) b->drawBg();
+  };
+  RunHooks::resizeCanvas = [self] {
+    if (auto b = self.lock()) b->resizeCanvas();
+  };
+  RunHooks::toggleFullscreen = [self] {
+    if (auto b = self.lock()) b->toggleFullscreen();
+  };
   // Touch input arrives as mouse events on this platform: there is no separate touch mode to select.
 }
 
@@ -593,8 +566,8 @@ void Builder::resizeHandler() {
   }
   TRACE("resizeHandler:" + std::to_string(WIDTH) + "," + std::to_string(HEIGHT));
   if (screenDensity > 1.0) {
-    WIDTH = num::toInt(WIDTH / screenDensity);
-    HEIGHT = num::toInt(HEIGHT / screenDensity);
+    WIDTH = WorldFit::logicalSize(WIDTH, screenDensity);
+    HEIGHT = WorldFit::logicalSize(HEIGHT, screenDensity);
     TRACE("scale screen dimensions for pixel density:" + std::to_string(WIDTH) + "/" + std::to_string(HEIGHT));
   }
 
@@ -644,40 +617,17 @@ void Builder::scaleWorld() {
     TRACE("skip scaling, empty view");
     return;
   }
-  const double xPercent = static_cast<double>(WIDTH) / vw;
-  const double yPercent = static_cast<double>(HEIGHT) / vh;
-  TRACE("xPercent:" + numText(xPercent));
-  TRACE("yPercent:" + numText(yPercent));
-  const auto uniform = [this](double s) {
-    world->set_scaleX(s);
-    world->set_scaleY(s);
+  const WorldFit fit = WorldFit::fit(scaleMode, WIDTH, HEIGHT, vw, vh);
+  TRACE("xPercent:" + numText(fit.xRatio));
+  TRACE("yPercent:" + numText(fit.yRatio));
+  TRACE("- Scale Mode: " + scaleModeName(scaleMode) + " -");
+  world->set_scaleX(fit.scaleX);
+  world->set_scaleY(fit.scaleY);
+  if (scaleMode == ScaleMode::None) return;
+  if (scaleMode == ScaleMode::Stretch)
+    TRACE("scaleX:" + numText(world->get_scaleX()) + " scaleY:" + numText(world->get_scaleY()));
+  else
     TRACE("scale:" + numText(world->get_scaleX()));
-  };
-  switch (scaleMode) {
-    case ScaleMode::None:
-      TRACE("- Scale Mode: None -");
-      world->set_scaleX(1.0);
-      world->set_scaleY(1.0);
-      return;
-    case ScaleMode::Zoom:
-      TRACE("- Scale Mode: Zoom -");
-      uniform(std::max(xPercent, yPercent));
-      break;
-    case ScaleMode::Letterbox:
-      TRACE("- Scale Mode: Letterbox -");
-      uniform(std::min(xPercent, yPercent));
-      break;
-    case ScaleMode::Stretch:
-      TRACE("- Scale Mode: Stretch -");
-      world->set_scaleX(xPercent);
-      world->set_scaleY(yPercent);
-      TRACE("scaleX:" + numText(world->get_scaleX()) + " scaleY:" + numText(world->get_scaleY()));
-      break;
-    case ScaleMode::ExpandView:
-      TRACE("- Scale Mode: ExpandView -");
-      uniform(std::min(xPercent, yPercent));
-      break;
-  }
   TRACE("scaled world dims - ww:" + numText(world->get_width()) + " wh:" + numText(world->get_height()));
 }
 

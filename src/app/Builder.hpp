@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/RunState.hpp"
 #include "app/ScaleMode.hpp"
 #include "math/Vector2D.hpp"
 #include "platform/display/Sprite.hpp"
@@ -42,44 +43,14 @@ class Config;
 class Grid;
 class HomeScreen;
 
-class Builder : public platform::display::Sprite {
+class Builder : public platform::display::Sprite, public RunState {
  public:
-  // --- run state ---
-  static constexpr double FPS = 30.0;
-  static constexpr std::int32_t RENDER_FPS = 60;
-  static constexpr std::int32_t ZEMBRIX_VERSION = 2;
-  static constexpr std::int32_t CLIENT_VERSION = 2;
-  static constexpr const char* CLIENT_PLATFORM = "windows";
-  static constexpr std::int32_t GRID_SIZE = 32;
-  static constexpr std::int32_t BUILD_MODE = 1;
-  static constexpr std::int32_t PLAY_MODE = 2;
+  // The run state is inherited from RunState, so app/ reads it as Builder::mode, Builder::WIDTH …
   static constexpr std::int32_t EDITOR_VERSION = 3904;
   static constexpr double UPDATE_CHECK_DELAY_MS = 2000;
   static constexpr std::int32_t DEFAULT_VIEW_CELLS = 12;
 
-  static std::int32_t WIDTH;   // logical stage size
-  static std::int32_t HEIGHT;
-  static std::optional<std::int32_t> splashBg;
-  static std::optional<std::int32_t> splashBar;
-  static bool splashLogo;
-  static std::optional<std::int32_t> splashLogoX;
-  static std::optional<std::int32_t> splashLogoY;
-  static bool live;
-  static std::int32_t mode;
-  static bool embedded;
-  static bool playOnly;
-  static bool bundled;
-  static std::int32_t gameId;
-  static std::shared_ptr<Grid> grid;
-  static double screenDensity;
-  static bool isChrome;
   static std::shared_ptr<Builder> instance;
-  static std::function<void(const std::string&)> pasteCallback;
-  static bool startupComplete;
-  static ScaleMode scaleMode;
-
-  // Every static back to its start value (tests).
-  static void resetStatics();
 
   // Constructs the controller (names it, traces the start-up banner, makes the user and applies its
   // skin). Arriving on a stage starts the rest of the chain.
@@ -117,8 +88,6 @@ class Builder : public platform::display::Sprite {
   void toggleModeFull();
   void showEditor();
   void setVisible(bool visible);
-  static bool isEditing() { return mode == BUILD_MODE; }
-  static bool get_editing() { return isEditing(); }
   void showNativeMenu(bool show);
   void cleanupNativeMenu();
   void goHome();

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/Toolbar.hpp"
 #include "ui/Tutorial.hpp"
@@ -19,6 +20,9 @@ std::int32_t Grid::halfSize = 0;
 std::shared_ptr<ui::Toolbar> Grid::toolbar;
 std::int32_t Grid::_editingLayer = Grid::LAYER_FG;
 std::shared_ptr<Grid> Grid::instance;
+namespace {
+const platform::system::ResetRegistration resetOfGrid{"Grid", &Grid::resetStatics};
+}  // namespace
 
 std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, std::int32_t size) {
   auto grid = std::make_shared<Grid>();
@@ -127,11 +131,11 @@ void Grid::editLevel(bool flag) {
 
 void Grid::onLevelLoad() {
   // The render surface's pointer listeners attach here once levels have tile renderers.
-  if (!Builder::playOnly) returningFromUIClick = false;
+  if (!RunState::playOnly) returningFromUIClick = false;
 }
 
 void Grid::onLevelUnload() {
-  if (!Builder::isEditing() || !world) return;
+  if (!RunState::isEditing() || !world) return;
   world->set_scaleX(1);
   world->set_scaleY(1);
   buildGrid();
@@ -154,5 +158,5 @@ void Grid::hideTutorial() {
 }
 
 void Grid::buildGrid() {
-  if (Builder::instance) Builder::instance->drawBg();
+  if (RunHooks::drawBackground) RunHooks::drawBackground();
 }

@@ -1,6 +1,6 @@
 #include "app/HomeScreen.hpp"
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
@@ -56,8 +56,8 @@ std::shared_ptr<platform::display::Sprite> HomeScreen::makeIcon(const std::strin
 void HomeScreen::updateLayout() {
   const double n = static_cast<double>(icons_.size());
   const double rowWidth = n * ICON_SIZE + (n > 0 ? (n - 1) * ICON_GAP : 0);
-  double x = (Builder::WIDTH - rowWidth) / 2;
-  const double y = (Builder::HEIGHT - ICON_SIZE) / 2;
+  double x = (RunState::WIDTH - rowWidth) / 2;
+  const double y = (RunState::HEIGHT - ICON_SIZE) / 2;
   for (const auto& icon : icons_) {
     icon->set_x(x);
     icon->set_y(y);

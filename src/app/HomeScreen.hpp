@@ -18,7 +18,7 @@ class HomeScreen : public platform::display::Sprite {
   static std::shared_ptr<HomeScreen> create();
   HomeScreen();  // use create()
 
-  // Centres the row of icons on the logical stage (Builder::WIDTH x Builder::HEIGHT).
+  // Centres the row of icons on the logical stage (RunState::WIDTH x RunState::HEIGHT).
   void updateLayout();
 
   const std::vector<std::shared_ptr<platform::display::Sprite>>& icons() const { return icons_; }

@@ -5,6 +5,7 @@
 #include "assets/ListOps.hpp"
 #include "platform/display/Tileset.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace assets {
@@ -13,6 +14,9 @@ namespace num = platform::system::num;
 using platform::geom::Point;
 
 std::int32_t Animation::ids = 0;
+namespace {
+const platform::system::ResetRegistration resetOfAnimation{"assets::Animation", [] { Animation::ids = 0; }};
+}  // namespace
 
 Animation::Animation(std::string name, std::int32_t delay) {
   done = false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/SpriteSheet.hpp"
 #include "core/Entity.hpp"
@@ -15,6 +15,7 @@
 #include "platform/display/Tileset.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Random.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/imageeditor/ColorPicker.hpp"
 #include "util/TagRegistry.hpp"
@@ -29,6 +30,12 @@ using ui::imageeditor::ColorPicker;
 
 bool Image::debugEnabled = true;
 Image::BitmapPtr Image::_defaultImageData;
+namespace {
+const platform::system::ResetRegistration resetOfImage{"assets::Image", [] {
+    Image::debugEnabled = true;
+    Image::_defaultImageData = nullptr;
+  }};
+}  // namespace
 
 std::shared_ptr<Image> Image::create(const BitmapPtr& bitmapData, AnimationMapPtr animations) {
   return std::make_shared<Image>(bitmapData, std::move(animations));
@@ -172,7 +179,7 @@ bool Image::selectAnimation(const std::optional<std::string>& name, std::int32_t
     currentAnimation = nullptr;
     return true;
   }
-  if (Builder::mode == Builder::PLAY_MODE && currentAnimation && currentAnimation->running &&
+  if (RunState::mode == RunState::PLAY_MODE && currentAnimation && currentAnimation->running &&
       currentAnimation->priority > priority) {
     return true;
   }

@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "assets/ZemSound.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/events/Listener.hpp"
@@ -12,6 +12,7 @@
 #include "platform/media/SoundFuture.hpp"
 #include "platform/net/IOErrorEvent.hpp"
 #include "platform/system/Hash.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
@@ -26,6 +27,9 @@ using platform::net::IOErrorEvent;
 std::optional<std::string> SoundLibrary::assetPath;
 std::optional<std::string> SoundLibrary::audioAssetPath;
 std::optional<std::string> SoundLibrary::audioUploadAssetPath;
+namespace {
+const platform::system::ResetRegistration resetOfSoundLibrary{"assets::SoundLibrary", &SoundLibrary::resetStatics};
+}  // namespace
 
 namespace {
 // A missing text joins as "null", as the run-time's texts do.
@@ -51,7 +55,7 @@ void SoundLibrary::resetStatics() {
 
 void SoundLibrary::init() {
   if (!available.empty()) return;
-  if (Builder::playOnly) {
+  if (RunState::playOnly) {
     TRACE("Skip sound list loading, no editor available");
   } else {
     TRACE("load sound assets");
@@ -102,7 +106,7 @@ std::shared_ptr<ZemSound> SoundLibrary::get(const std::string& key, bool isMusic
 
 bool SoundLibrary::loadFromAppPackage(const std::string& key, const std::shared_ptr<ZemSound>& sound, bool isMusic,
                                       SoundType type) {
-  if (!Builder::bundled || !sound) return false;
+  if (!RunState::bundled || !sound) return false;
   std::string url;
   if (key.find("http") == std::string::npos) {
     url = pathTo(key, type);

@@ -1,7 +1,8 @@
 #include "core/Perms.hpp"
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/Growl.hpp"
@@ -12,6 +13,9 @@ std::int32_t Perms::perms = -1;
 bool Perms::initialized = false;
 std::function<void()> Perms::initCallback;
 std::int32_t Perms::gid = 0;
+namespace {
+const platform::system::ResetRegistration resetOfPerms{"core::Perms", &Perms::reset};
+}  // namespace
 
 Perms::Perms() { TRACE("no reason to instantiate this"); }
 
@@ -31,7 +35,7 @@ void Perms::handlePerms(server::RESTClientEvent& event) {
 
 bool Perms::get_canSave() {
   if (!initialized) return false;
-  if (perms < PERM_SAVE && Builder::mode == Builder::BUILD_MODE) {
+  if (perms < PERM_SAVE && RunState::mode == RunState::BUILD_MODE) {
     if (auto world = game::World::_instance; world && world->growl) world->growl->flash();
     TRACE("Cannot save, no permission");
   }

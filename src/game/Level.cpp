@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
@@ -86,7 +86,7 @@ void Level::unload() {
   safeRemoveChild(bgLayer, "bgLayer");
   safeRemoveChild(uiLayer, "uiLayer");
   safeRemoveChild(clickLayer, "clickLayer");
-  if (Builder::grid) Builder::grid->hideTutorial();
+  if (RunState::grid) RunState::grid->hideTutorial();
   if (messageRegistry) messageRegistry->cleanup();
   smartObjects.clear();
   dynamicObjects.clear();
@@ -109,7 +109,7 @@ void Level::buildBG() {
   if (renderSurface) renderSurface->resize();
   fillBackground();
   if (auto stage = findStage())
-    stage->set_color(Builder::scaleMode == ScaleMode::ExpandView ? static_cast<std::uint32_t>(bgColor) : 0u);
+    stage->set_color(RunState::scaleMode == ScaleMode::ExpandView ? static_cast<std::uint32_t>(bgColor) : 0u);
 }
 
 void Level::reset(bool flag) {
@@ -145,11 +145,11 @@ void Level::think(double time) {
     }
     return;
   }
-  if (loading || !_loaded || !Builder::startupComplete) {
+  if (loading || !_loaded || !RunState::startupComplete) {
     processEntityList(MAX_ENTITIES_PER_FRAME);
     return;
   }
-  if (Builder::live || Builder::mode == Builder::PLAY_MODE)
+  if (RunState::live || RunState::mode == RunState::PLAY_MODE)
     util::Profiler::smart = static_cast<std::int32_t>(smartObjects.size());
   // Physics, behaviour, emitters and tile rendering run here once they exist.
 }
@@ -176,7 +176,7 @@ void Level::processEntityList(int maxCount) {
   entityDataList = Dynamic();
   _loaded = true;
   dispatchEvent(std::make_shared<platform::events::Event>(LOADED));
-  if (Builder::mode != Builder::BUILD_MODE) {
+  if (RunState::mode != RunState::BUILD_MODE) {
     if (auto world = World::_instance) world->play();
   }
 }

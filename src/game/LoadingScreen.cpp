@@ -1,9 +1,10 @@
 #include "game/LoadingScreen.hpp"
 
-#include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace game {
@@ -11,16 +12,19 @@ namespace game {
 using platform::Dynamic;
 
 bool LoadingScreen::isEditing = false;
+namespace {
+const platform::system::ResetRegistration resetOfLoadingScreen{"game::LoadingScreen", [] { LoadingScreen::isEditing = false; }};
+}  // namespace
 
 std::shared_ptr<LoadingScreen> LoadingScreen::create(bool edit) {
   auto screen = std::make_shared<LoadingScreen>();
   screen->edit = edit;
   isEditing = edit;
-  const std::int64_t bg = Builder::splashBg ? *Builder::splashBg : static_cast<std::int64_t>(DEFAULT_BG_COLOR);
+  const std::int64_t bg = RunState::splashBg ? *RunState::splashBg : static_cast<std::int64_t>(DEFAULT_BG_COLOR);
   screen->readRecord(Dynamic::record({{"ordinal", -1}, {"name", "Loading Screen"}, {"id", 0}, {"bg_color", bg}}));
   TRACE("[LoadingScreen] created");
-  screen->barColor = Builder::splashBar ? static_cast<std::uint32_t>(*Builder::splashBar) : DEFAULT_BAR_COLOR;
-  screen->hasSplash = Builder::splashLogo;
+  screen->barColor = RunState::splashBar ? static_cast<std::uint32_t>(*RunState::splashBar) : DEFAULT_BAR_COLOR;
+  screen->hasSplash = RunState::splashLogo;
   // The splash image ("splash" when packaged, else the game's or the default logo) is queued here once
   // the image loader exists; the logo and the bar are shown when it arrives.
   return screen;

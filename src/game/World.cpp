@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
+#include "app/WorldFit.hpp"
 #include "core/Perms.hpp"
 #include "game/Level.hpp"
 #include "assets/SoundLibrary.hpp"
@@ -18,6 +19,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/tween/Tween.hpp"
@@ -42,6 +44,9 @@ double World::curTimeSecs = 0;
 std::shared_ptr<server::RESTClient> World::restClient;
 std::shared_ptr<server::RESTClient> World::pngClient;
 std::shared_ptr<World> World::_instance;
+namespace {
+const platform::system::ResetRegistration resetOfWorld{"game::World", &World::resetInstance};
+}  // namespace
 
 namespace {
 
@@ -84,7 +89,7 @@ void World::resetInstance() {
 
 World::World() {
   // Fixed here: later changes of the logic rate do not move it.
-  targetFrameDelta = 1.0 / Builder::FPS * 1000.0 - 1.5;
+  targetFrameDelta = 1.0 / RunState::FPS * 1000.0 - 1.5;
   set_name("gameWorld");
   soundLib = std::make_shared<assets::SoundLibrary>();
 }
@@ -155,7 +160,7 @@ void World::dataLoadComplete(Event& event) {
   screen->load();
   addChildAt(screen, 0);
   align();
-  if (Builder::instance) Builder::instance->resizeCanvas();
+  if (RunHooks::resizeCanvas) RunHooks::resizeCanvas();
 
   const Dynamic classRecords = record.field("entity_classes");
   TRACE(std::to_string(classRecords.length()) + " entity classes found");
@@ -304,14 +309,14 @@ void World::unloadLevel() {
 }
 
 void World::onLevelLoad(Event&) {
-  logic::Node::resetAll(Builder::mode == Builder::BUILD_MODE && Builder::startupComplete);
+  logic::Node::resetAll(RunState::mode == RunState::BUILD_MODE && RunState::startupComplete);
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
-  if (Builder::mode == Builder::BUILD_MODE) {
-    if (Builder::startupComplete) Grid::set_editingLayer(Grid::LAYER_FG);
+  if (RunState::mode == RunState::BUILD_MODE) {
+    if (RunState::startupComplete) Grid::set_editingLayer(Grid::LAYER_FG);
     if (Grid::instance) Grid::instance->onLevelLoad();
   }
   initialLevelLoaded = true;
-  if (util::Profiler::enabled && !Builder::isEditing()) {
+  if (util::Profiler::enabled && !RunState::isEditing()) {
     // Rebuilt above the new level.
     const auto& profiler = util::Profiler::get_instance();
     profiler->hide();
@@ -327,12 +332,12 @@ void World::startTransition() {
     TRACE("[startTransition] - ignore for loading screen");
     return;
   }
-  if (Builder::mode == Builder::PLAY_MODE || !initialLevelLoaded) {
+  if (RunState::mode == RunState::PLAY_MODE || !initialLevelLoaded) {
     TRACE("[startTransition] - start for play mode");
     auto& g = transition->get_graphics();
     g.clear();
     g.beginFill(0x000000, 1);
-    g.drawRect(0, 0, Builder::WIDTH, Builder::HEIGHT);
+    g.drawRect(0, 0, RunState::WIDTH, RunState::HEIGHT);
     g.endFill();
     transition->set_visible(true);
     transition->set_alpha(1);
@@ -373,10 +378,10 @@ void World::pause() {
 void World::align() {
   const double sx = get_scaleX(), sy = get_scaleY();
   const auto centre = [&] {
-    set_x(num::toInt((Builder::WIDTH - _viewWidth * sx) / 2));
-    set_y(num::toInt((Builder::HEIGHT - _viewHeight * sy) / 2));
+    set_x(WorldFit::centred(RunState::WIDTH, _viewWidth, sx));
+    set_y(WorldFit::centred(RunState::HEIGHT, _viewHeight, sy));
   };
-  if (Builder::scaleMode == ScaleMode::ExpandView) {
+  if (RunState::scaleMode == ScaleMode::ExpandView) {
     centre();
     if (_currentLevel && _currentLevel->bgLayer) {
       // The background starts at the stage's top-left corner, so the margins show more of the level.
@@ -393,12 +398,12 @@ void World::align() {
     centre();
   }
   if (growl) {
-    growl->set_x(Builder::WIDTH - growl->get_width() - 10);
-    growl->set_y(Builder::HEIGHT - growl->get_height() - 10);
+    growl->set_x(RunState::WIDTH - growl->get_width() - 10);
+    growl->set_y(RunState::HEIGHT - growl->get_height() - 10);
   }
   if (returnWindow) {
-    returnWindow->set_x(Builder::WIDTH / 2.0 - RETURN_WINDOW_W / 2);
-    returnWindow->set_y(Builder::HEIGHT / 2.0 - RETURN_WINDOW_H / 2);
+    returnWindow->set_x(RunState::WIDTH / 2.0 - RETURN_WINDOW_W / 2);
+    returnWindow->set_y(RunState::HEIGHT / 2.0 - RETURN_WINDOW_H / 2);
   }
 }
 
@@ -409,7 +414,7 @@ void World::screenShot(const std::shared_ptr<platform::display::Stage>& stage) {
     TRACE("no permission to update screenshot, skipping...");
     return;
   }
-  if (Builder::mode == Builder::BUILD_MODE) {
+  if (RunState::mode == RunState::BUILD_MODE) {
     TRACE("cannot grab screenshot in build mode");
     return;
   }

@@ -1,11 +1,15 @@
 #include "logic/LiveMode.hpp"
 
 #include "logic/Node.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace logic {
 
 bool LiveMode::forceUpdate = false;
 std::vector<std::shared_ptr<Node>> LiveMode::liveNodes;
+namespace {
+const platform::system::ResetRegistration resetOfLiveMode{"logic::LiveMode", &LiveMode::reset};
+}  // namespace
 
 void LiveMode::reset() {
   forceUpdate = false;

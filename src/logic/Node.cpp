@@ -1,10 +1,15 @@
 #include "logic/Node.hpp"
 
+#include "platform/system/Resets.hpp"
+
 #include <algorithm>
 
 namespace logic {
 
 std::vector<std::shared_ptr<Node>> Node::resetOnToggleMode;
+namespace {
+const platform::system::ResetRegistration resetOfNode{"logic::Node", &Node::cleanupAll};
+}  // namespace
 
 void Node::reset(bool) {}
 

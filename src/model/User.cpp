@@ -3,6 +3,7 @@
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/storage/SharedObject.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
 
@@ -18,6 +19,9 @@ Dynamic User::teams = Dynamic::list();
 std::function<void()> User::teamCallback;
 std::string User::skin = "zembrix";
 std::shared_ptr<server::RESTClient> User::teamsClient;
+namespace {
+const platform::system::ResetRegistration resetOfUser{"model::User", &User::resetStatics};
+}  // namespace
 
 User::User() {
   const auto store = platform::storage::SharedObject::getLocal(SETTINGS_SO_NAME);

@@ -1,6 +1,6 @@
 #include "server/CloudVarsClient.hpp"
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
@@ -11,6 +11,7 @@
 #include "platform/net/URLLoader.hpp"
 #include "platform/net/URLRequest.hpp"
 #include "platform/net/URLRequestMethod.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 
@@ -21,7 +22,14 @@ using platform::events::Event;
 using platform::events::Listener;
 namespace net = platform::net;
 
-std::string CloudVarsClient::CLOUD_VARS_URL = "https://cloudvars.zembrix.com/vars";
+namespace {
+constexpr const char* kCloudVarsUrl = "https://cloudvars.zembrix.com/vars";
+}  // namespace
+std::string CloudVarsClient::CLOUD_VARS_URL = kCloudVarsUrl;
+namespace {
+const platform::system::ResetRegistration resetOfCloudVarsClient{
+    "server::CloudVarsClient", [] { CloudVarsClient::CLOUD_VARS_URL = kCloudVarsUrl; }};
+}  // namespace
 
 CloudVarsClient::CloudVarsClient() {
   TRACE("new CloudVarsClient");
@@ -45,7 +53,7 @@ std::string CloudVarsClient::requestBody(const std::string& action, const std::s
   const auto& world = game::World::_instance;
   // Built field by field: the service reads the members in this order.
   Dynamic body = Dynamic::object();
-  body.setField("gid", Builder::gameId);
+  body.setField("gid", RunState::gameId);
   body.setField("key", key);
   body.setField("uid", world ? world->authorId : 0);
   body.setField("val", value);

@@ -1,6 +1,6 @@
 #include "server/RESTClient.hpp"
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
 #include "platform/assets/Assets.hpp"
@@ -113,7 +113,7 @@ bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
   TRACE("Invoke:" + action);
   params = newParams;
 
-  if (Builder::bundled && !alwaysOnline) {
+  if (RunState::bundled && !alwaysOnline) {
     const std::string url = explicitUrl ? *explicitUrl : URL(action);
     const std::string key = platform::system::md5Hex(url);
     TRACE("check cache for key:" + key + " URL:" + net::redactUrl(url));

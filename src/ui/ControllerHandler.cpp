@@ -5,6 +5,7 @@
 #include "platform/app/Gamepad.hpp"
 #include "platform/app/GamepadEvent.hpp"
 #include "platform/app/Gamepads.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace ui {
@@ -12,6 +13,9 @@ namespace ui {
 using platform::app::GamepadEvent;
 
 std::shared_ptr<ControllerHandler> ControllerHandler::_instance;
+namespace {
+const platform::system::ResetRegistration resetOfControllerHandler{"ui::ControllerHandler", &ControllerHandler::reset};
+}  // namespace
 
 std::shared_ptr<ControllerHandler> ControllerHandler::get_instance() {
   if (!_instance) {

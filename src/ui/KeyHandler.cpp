@@ -1,8 +1,9 @@
 #include "ui/KeyHandler.hpp"
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/KeyboardEvent.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace ui {
@@ -14,6 +15,9 @@ using platform::events::Listener;
 bool KeyHandler::shiftDown = false;
 std::function<void(KeyboardEvent&)> KeyHandler::keyDownCallback;
 std::function<void(KeyboardEvent&)> KeyHandler::keyUpCallback;
+namespace {
+const platform::system::ResetRegistration resetOfKeyHandler{"ui::KeyHandler", &KeyHandler::reset};
+}  // namespace
 
 namespace {
 constexpr std::uint32_t KEY_SHIFT = 16;
@@ -43,8 +47,8 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
       break;
     case KEY_ESCAPE:
       TRACE("escape key pressed");
-      if (Builder::playOnly) {
-        if (Builder::instance) Builder::instance->toggleFullscreen();
+      if (RunState::playOnly) {
+        if (RunHooks::toggleFullscreen) RunHooks::toggleFullscreen();
       } else {
         dispatchEvent(std::make_shared<Event>(MODE_CHANGE));
       }

@@ -1,6 +1,6 @@
 #include "ui/Toolbar.hpp"
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "com/corvix/components/Style.hpp"
 
 namespace ui {
@@ -16,7 +16,7 @@ void Toolbar::updateLayout() {
   auto& g = get_graphics();
   g.clear();
   g.beginFill(static_cast<std::uint32_t>(com::corvix::components::Style::toolbarColor));
-  g.drawRect(0, 0, Builder::WIDTH, 40);
+  g.drawRect(0, 0, RunState::WIDTH, 40);
   g.endFill();
 }
 

@@ -1,9 +1,10 @@
 #include "ui/Tutorial.hpp"
 
-#include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/text/TextFormat.hpp"
 
@@ -17,6 +18,9 @@ constexpr double PANEL_H = 120;
 }  // namespace
 
 std::shared_ptr<Tutorial> Tutorial::_instance;
+namespace {
+const platform::system::ResetRegistration resetOfTutorial{"ui::Tutorial", &Tutorial::reset};
+}  // namespace
 
 std::shared_ptr<Tutorial> Tutorial::get_instance() {
   if (!_instance) _instance = std::make_shared<Tutorial>();
@@ -67,8 +71,8 @@ void Tutorial::stopRunning() {
 void Tutorial::updateLayout() {
   if (!panel_) return;
   // The tutorial lives inside the grid, which may be scaled with the world: centre in stage terms.
-  panel_->set_x((Builder::WIDTH - PANEL_W) / 2);
-  panel_->set_y((Builder::HEIGHT - PANEL_H) / 2);
+  panel_->set_x((RunState::WIDTH - PANEL_W) / 2);
+  panel_->set_y((RunState::HEIGHT - PANEL_H) / 2);
 }
 
 }  // namespace ui

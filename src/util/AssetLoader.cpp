@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/display/Bitmap.hpp"
@@ -15,6 +15,7 @@
 #include "platform/system/Clock.hpp"
 #include "platform/system/Hash.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/ConnectionAlert.hpp"
 #include "util/Config.hpp"
@@ -31,6 +32,9 @@ std::map<std::string, bool> AssetLoader::failures;
 std::map<std::string, std::vector<std::weak_ptr<AssetLoader>>> AssetLoader::waitingLoaders;
 platform::net::LoaderContextPtr AssetLoader::loaderContext;
 std::vector<std::shared_ptr<ZXLoader>> AssetLoader::adopted_;
+namespace {
+const platform::system::ResetRegistration resetOfAssetLoader{"util::AssetLoader", &AssetLoader::resetStatics};
+}  // namespace
 
 namespace {
 
@@ -175,7 +179,7 @@ void AssetLoader::enqueue(const std::optional<std::string>& url_, const std::opt
   const std::string url = local && !retry ? "." + *url_ : *url_;
   if (cache && cachedUrls.count(url)) return;  // already in cachedAssets
 
-  if (Builder::bundled && !alwaysOnline) {
+  if (RunState::bundled && !alwaysOnline) {
     const std::string id = packagedId(url);
     if (platform::assets::Assets::exists(id, platform::assets::AssetType::IMAGE)) {
       auto picture = platform::assets::Assets::getBitmapData(id);
@@ -310,9 +314,9 @@ void AssetLoader::onAssetFail(Event& event) {
     enqueue(request->url, request->tag, request->cache, true);
     failures[request->tag] = true;
     retried = queue && queue->size() > before;
-  } else if (!Builder::playOnly && !Builder::embedded && !suppressError) {
-    TRACE(std::string("ASSET FAIL - playonly:") + boolText(Builder::playOnly) +
-          " embedded:" + boolText(Builder::embedded));
+  } else if (!RunState::playOnly && !RunState::embedded && !suppressError) {
+    TRACE(std::string("ASSET FAIL - playonly:") + boolText(RunState::playOnly) +
+          " embedded:" + boolText(RunState::embedded));
     platform::app::setTimeout([] { ui::ConnectionAlert::create("Game art did not load correctly"); }, kAlertDelayMs);
   }
   // Nobody will fetch the URL again for those who wait on it: tell them now rather than never.

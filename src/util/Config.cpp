@@ -6,12 +6,16 @@
 
 #include "platform/assets/Assets.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace util {
 
 std::shared_ptr<pugi::xml_document> Config::config;
 bool Config::rootFirst = false;
+namespace {
+const platform::system::ResetRegistration resetOfConfig{"util::Config", &Config::reset};
+}  // namespace
 
 void Config::load() {
   TRACE("loading runtime config...");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
@@ -17,6 +17,7 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/text/TextFormat.hpp"
@@ -50,6 +51,9 @@ double Profiler::physicsElapsed = 0;
 std::int32_t Profiler::entities = 0;
 std::int32_t Profiler::smart = 0;
 std::shared_ptr<Profiler> Profiler::_instance;
+namespace {
+const platform::system::ResetRegistration resetOfProfiler{"util::Profiler", &Profiler::resetInstance};
+}  // namespace
 
 namespace {
 
@@ -235,7 +239,7 @@ void Profiler::show() {
   }
   if (!Config::get_isWeb()) return;
   // The atlas artwork is drawn in code for the screen density, so the overlay needs no packaged file.
-  atlas = drawAtlas(Builder::screenDensity >= 2.0 ? 2 : 1);
+  atlas = drawAtlas(RunState::screenDensity >= 2.0 ? 2 : 1);
   onTilemapReady(nullptr);
 }
 
@@ -257,7 +261,7 @@ void Profiler::onTilemapReady(Event* /*event*/) {
     TRACE("ERROR - profiler atlas missing, overlay not built");
     return;
   }
-  const bool small = Builder::screenDensity < 2.0;
+  const bool small = RunState::screenDensity < 2.0;
   const double tileScale = small ? 1.0 : 0.5;
   auto tileset = std::make_shared<Tileset>(atlas);
 
@@ -267,7 +271,7 @@ void Profiler::onTilemapReady(Event* /*event*/) {
   bg->set_alpha(0.6);
   display->addChild(bg);
 
-  auto tiles = std::make_shared<Tilemap>(PANEL_WIDTH, Builder::HEIGHT, tileset);
+  auto tiles = std::make_shared<Tilemap>(PANEL_WIDTH, RunState::HEIGHT, tileset);
   display->addChild(tiles);
 
   const AtlasRects rects = atlasRects(small ? 1 : 2);

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/Font.hpp"
 
@@ -11,6 +12,9 @@ namespace util {
 using platform::text::Font;
 
 std::int32_t Settings::drawGridSize = -1;
+namespace {
+const platform::system::ResetRegistration resetOfSettings{"util::Settings", [] { Settings::drawGridSize = -1; }};
+}  // namespace
 
 std::vector<std::shared_ptr<Font>> Settings::get_availableFonts() {
   auto all = Font::enumerateFonts(true);

@@ -1,11 +1,15 @@
 #include "util/TagRegistry.hpp"
 
 #include "platform/system/Regex.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace util {
 
 std::shared_ptr<TagRegistry> TagRegistry::instance_;
+namespace {
+const platform::system::ResetRegistration resetOfTagRegistry{"util::TagRegistry", &TagRegistry::resetInstance};
+}  // namespace
 
 const std::shared_ptr<TagRegistry>& TagRegistry::get_instance() {
   if (!instance_) instance_ = std::make_shared<TagRegistry>();

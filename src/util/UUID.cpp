@@ -3,12 +3,16 @@
 #include "platform/system/Clock.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Random.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace util {
 
 namespace num = platform::system::num;
 
 std::int32_t UUID::id = -1;
+namespace {
+const platform::system::ResetRegistration resetOfUUID{"util::UUID", [] { UUID::id = -1; }};
+}  // namespace
 
 std::string UUID::uuid() { return uuidAt(platform::system::Clock::wallTime()); }
 

@@ -185,7 +185,7 @@ TEST_F(RunModeTest, NewGameReplyThatIsNoIdIsReported) {
                                      {"{\"id\":12}", "Error creating game"},
                                      {"{", "Unable to create new game."}}) {
     SCOPED_TRACE(reply);
-    resetShell();
+    restartStatics();
     Package pkg;
     pkg.addConfig("http://127.0.0.1:9/api");
     pkg.addAnswer("game", 0, "new", reply, params);

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
 
 #include "app/ShellTestSupport.hpp"
+#include "app/WorldFit.hpp"
 #include "game/Level.hpp"
 #include "platform/display/Stage.hpp"
 #include "ui/Growl.hpp"
@@ -48,6 +51,46 @@ TEST_F(ScalingTest, FiveScaleModesOnA1280x720Stage) {
   EXPECT_NEAR(world->get_level()->bgLayer->get_x(), -100 / 1.125, 1e-9);
 }
 
+// The arithmetic alone: scale per axis and the centred top-left corner (cut towards zero).
+TEST(WorldFitTable, ScaleAndOffsetPerMode) {
+  const double x = 1280.0 / 960, y = 720.0 / 640;
+  struct Case {
+    ScaleMode mode;
+    std::int32_t stageW, stageH, viewW, viewH;
+    double scaleX, scaleY, left, top;
+  };
+  const Case cases[] = {
+      {ScaleMode::None, 1280, 720, 960, 640, 1, 1, 160, 40},
+      {ScaleMode::Zoom, 1280, 720, 960, 640, x, x, 0, -66},
+      {ScaleMode::Letterbox, 1280, 720, 960, 640, y, y, 100, 0},
+      {ScaleMode::Stretch, 1280, 720, 960, 640, x, y, 0, 0},
+      {ScaleMode::ExpandView, 1280, 720, 960, 640, y, y, 100, 0},
+      // A stage smaller than the view: None overhangs on both sides, the others shrink.
+      {ScaleMode::None, 480, 320, 960, 640, 1, 1, -240, -160},
+      {ScaleMode::Letterbox, 480, 320, 960, 640, 0.5, 0.5, 0, 0},
+      {ScaleMode::Zoom, 1000, 500, 100, 100, 10, 10, 0, -250},
+      {ScaleMode::Letterbox, 1000, 500, 100, 100, 5, 5, 250, 0},
+      {ScaleMode::Stretch, 1000, 500, 100, 100, 10, 5, 0, 0},
+      // Half pixels are cut towards zero on both sides of the stage.
+      {ScaleMode::None, 961, 640, 960, 637, 1, 1, 0, 1},
+      {ScaleMode::None, 100, 100, 103, 101, 1, 1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(scaleModeName(c.mode) + " " + std::to_string(c.stageW) + "x" + std::to_string(c.stageH) + " view " +
+                 std::to_string(c.viewW) + "x" + std::to_string(c.viewH));
+    const WorldFit fit = WorldFit::fit(c.mode, c.stageW, c.stageH, c.viewW, c.viewH);
+    EXPECT_DOUBLE_EQ(fit.xRatio, static_cast<double>(c.stageW) / c.viewW);
+    EXPECT_DOUBLE_EQ(fit.yRatio, static_cast<double>(c.stageH) / c.viewH);
+    EXPECT_DOUBLE_EQ(fit.scaleX, c.scaleX);
+    EXPECT_DOUBLE_EQ(fit.scaleY, c.scaleY);
+    EXPECT_DOUBLE_EQ(fit.x, c.left);
+    EXPECT_DOUBLE_EQ(fit.y, c.top);
+  }
+  for (const auto& [pixels, density, logical] : {std::tuple{1921, 2.0, 960}, std::tuple{1080, 2.0, 540},
+                                                 std::tuple{1921, 1.0, 1921}, std::tuple{1921, 0.5, 1921}})
+    EXPECT_EQ(WorldFit::logicalSize(pixels, density), logical) << pixels << " at " << density;
+}
+
 TEST_F(ScalingTest, ViewWithoutHeightIsNotScaled) {
   auto builder = startFixtureGame(1280, 720);
   ASSERT_TRUE(builder);
@@ -71,7 +114,7 @@ TEST_F(ScalingTest, ViewWithoutHeightIsNotScaled) {
 TEST_F(ScalingTest, DenseScreensHalveTheLogicalStage) {
   for (const auto& [dpi, density] : {std::pair{199.9, 1.0}, std::pair{200.0, 2.0}, std::pair{300.0, 2.0}}) {
     SCOPED_TRACE(dpi);
-    resetShell();
+    restartStatics();
     app_.reset();
     auto& app = startApp(1921, 1080, dpi);
     platform::assets::Assets::init(std::string(MOBRA_FIXTURES "/app"));

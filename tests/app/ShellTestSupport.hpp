@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the start-up, run-mode and world tests: a clean slate of every singleton and static the
-// application shell touches, a headless application, and small packaged games written on the fly.
+// Shared by the start-up, run-mode and world tests: a headless application, a user store of its own, and
+// small packaged games written on the fly. The test runner resets every static after each test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +29,7 @@
 #include "platform/assets/Assets.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/storage/SharedObject.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
 #include "ui/BehaviorWindow.hpp"
@@ -41,31 +42,6 @@
 namespace shelltest {
 
 namespace fs = std::filesystem;
-
-// Every static of the shell and its neighbours back to its start value.
-inline void resetShell() {
-  Builder::resetStatics();
-  game::World::resetInstance();
-  Grid::resetStatics();
-  core::Perms::reset();
-  ui::ControllerHandler::reset();
-  ui::Tutorial::reset();
-  ui::KeyHandler::reset();
-  ui::BehaviorWindow::instance = nullptr;
-  game::LoadingScreen::isEditing = false;
-  logic::Node::cleanupAll();
-  logic::logic::CloudStorage::disconnected = false;
-  logic::gameflow::Leaderboard::disconnected = false;
-  logic::gameflow::Achievement::disconnected = false;
-  util::Config::reset();
-  util::Profiler::resetInstance();
-  util::Profiler::resetStatics();
-  model::User::resetStatics();
-  com::corvix::components::Style::reset();
-  Main::overlay = nullptr;
-  platform::app::Mouse::reset();
-  platform::assets::Assets::reset();
-}
 
 // A packaged game in a temporary folder: files by id, and the manifest that lists them.
 class Package {
@@ -147,18 +123,19 @@ inline std::string gameRecord(std::int32_t id, std::int32_t authorId, const std:
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetShell();
     storeDir_ = fs::temp_directory_path() / ("shell-store-" + std::to_string(::getpid()));
     platform::storage::SharedObject::setStorageRoot(storeDir_.string());
-    platform::storage::SharedObject::forgetAll();
   }
   void TearDown() override {
-    resetShell();
     app_.reset();
-    platform::storage::SharedObject::forgetAll();
-    platform::storage::SharedObject::setStorageRoot({});
     std::error_code ec;
     fs::remove_all(storeDir_, ec);
+  }
+
+  // As if the program started again: every static back to its start value; this test's store stays.
+  void restartStatics() {
+    platform::system::Resets::runAll();
+    platform::storage::SharedObject::setStorageRoot(storeDir_.string());
   }
 
   platform::app::Application& startApp(int width = 1280, int height = 720, double dpi = 72) {

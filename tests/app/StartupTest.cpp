@@ -157,7 +157,7 @@ TEST_F(StartupTest, ControllerConstructionAppliesTheSavedSkin) {
   // The next run starts with the skin chosen in this one.
   model::User::selectSkin("nordic");
   platform::storage::SharedObject::forgetAll();
-  resetShell();
+  restartStatics();
   TraceCapture cap;
   Builder::create();
   EXPECT_TRUE(cap.contains("apply saved skin:nordic"));
@@ -216,7 +216,7 @@ TEST_F(StartupTest, ConfigurationOverridesModeAndGameId) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    resetShell();
+    restartStatics();
     Package pkg;
     pkg.addConfig("http://127.0.0.1:9/api", c.extraConfig);
     pkg.addAnswer("game", built, "fetch", gameRecord(built, 77));

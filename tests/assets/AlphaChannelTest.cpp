@@ -18,7 +18,6 @@ using assets::AlphaChannel;
 class AlphaChannelTest : public ::testing::Test {
  protected:
   void SetUp() override { Grid::set_size(32); }
-  void TearDown() override { Grid::resetStatics(); }
 };
 
 TEST_F(AlphaChannelTest, TintsPerTenthAreMadeOnceAndKept) {

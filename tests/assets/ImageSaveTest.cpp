@@ -30,17 +30,10 @@ class ImageSaveTest : public servertest::WebClientTest {
   void SetUp() override {
     WebClientTest::SetUp();
     configure(kBase);
-    Builder::bundled = true;
-    core::Perms::reset();
+    RunState::bundled = true;
     core::Perms::initialized = true;
     core::Perms::perms = core::Perms::PERM_SAVE;
     game::World::get_instance()->id = 42;
-    util::TagRegistry::resetInstance();
-  }
-  void TearDown() override {
-    core::Perms::reset();
-    util::TagRegistry::resetInstance();
-    WebClientTest::TearDown();
   }
 
   static std::string url(std::int32_t id, const std::string& action, const Dynamic& params = Dynamic()) {

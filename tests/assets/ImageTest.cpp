@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/SpriteSheet.hpp"
 #include "core/Entity.hpp"
@@ -28,17 +28,7 @@ using platform::geom::Rectangle;
 
 class ImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Builder::resetStatics();
-    Grid::resetStatics();
-    Grid::set_size(32);
-    util::TagRegistry::resetInstance();
-  }
-  void TearDown() override {
-    Builder::resetStatics();
-    Grid::resetStatics();
-    util::TagRegistry::resetInstance();
-  }
+  void SetUp() override { Grid::set_size(32); }
 
   static std::shared_ptr<Image> image(int w = 32, int h = 32) {
     return Image::create(std::make_shared<BitmapData>(w, h, true, 0xFF808080), std::make_shared<Image::AnimationMap>());
@@ -98,15 +88,15 @@ TEST_F(ImageTest, SelectionPriorityCountsOnlyInPlayMode) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {Builder::PLAY_MODE, 1, "run"},
-      {Builder::PLAY_MODE, 2, "jump"},
-      {Builder::BUILD_MODE, 1, "jump"},
+      {RunState::PLAY_MODE, 1, "run"},
+      {RunState::PLAY_MODE, 2, "jump"},
+      {RunState::BUILD_MODE, 1, "jump"},
   };
   for (const auto& c : cases) {
     auto img = image();
     img->insertAnimation(anim("run", 2));
     img->insertAnimation(anim("jump", 2));
-    Builder::mode = c.mode;
+    RunState::mode = c.mode;
     img->selectAnimation("run", 2, true, nullptr);
     img->currentAnimation->running = true;
     EXPECT_TRUE(img->selectAnimation("jump", c.request, false, nullptr));

@@ -93,7 +93,7 @@ TEST_F(SoundLibraryTest, SoundsThatCannotBeHadFailAndAreCached) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Builder::bundled = c.bundled;
+    RunState::bundled = c.bundled;
     SoundLibrary library;
     TraceCapture cap;
     auto s = library.get(c.key, false, SoundType::URL);
@@ -139,7 +139,7 @@ TEST_F(SoundLibraryTest, PathToPutsTheTypesBaseInFront) {
   EXPECT_FALSE(cap.contains("unknown"));
 
   loadConfig();
-  Builder::playOnly = true;
+  RunState::playOnly = true;
   lib->init();
   const std::pair<SoundType, std::string> cases[] = {
       {SoundType::URL, "/a/b.mp3"},
@@ -155,7 +155,7 @@ TEST_F(SoundLibraryTest, PathToPutsTheTypesBaseInFront) {
 
 TEST_F(SoundLibraryTest, InitInPlayOnlyModeSetsThePathsWithoutARequest) {
   loadConfig();
-  Builder::playOnly = true;
+  RunState::playOnly = true;
   TraceCapture cap;
   lib->init();
   EXPECT_TRUE(cap.contains("Skip sound list loading, no editor available"));

@@ -1,12 +1,12 @@
 #pragma once
-// Shared set-up of the sound tests: the packaged library of tests/fixtures/assets/sounds, a fresh run
-// state, and every playback stopped afterwards.
+// Shared set-up of the sound tests: the packaged library of tests/fixtures/assets/sounds. The test runner
+// stops every playback and resets the run state afterwards.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "assets/SoundLibrary.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/media/Sound.hpp"
@@ -35,21 +35,7 @@ inline const std::string kAchievementId = "assets/ddb350073715d7e96b312154a353bf
 
 class SoundTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Builder::resetStatics();
-    util::Config::reset();
-    assets::SoundLibrary::resetStatics();
-    ASSERT_TRUE(platform::assets::Assets::init(fixtureRoot()));
-  }
-  void TearDown() override {
-    platform::media::SoundMixer::stopAll();
-    platform::media::SoundMixer::pump();
-    if (platform::system::Clock::isManual()) platform::system::Clock::setManual(false);
-    platform::assets::Assets::reset();
-    util::Config::reset();
-    assets::SoundLibrary::resetStatics();
-    Builder::resetStatics();
-  }
+  void SetUp() override { ASSERT_TRUE(platform::assets::Assets::init(fixtureRoot())); }
 
   // The configuration of the fixture library.
   static void loadConfig() {

@@ -18,14 +18,7 @@ namespace {
 
 class AdMobTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AdMob::resetStatics();
-    Clock::setManual(true);
-  }
-  void TearDown() override {
-    AdMob::resetStatics();
-    Clock::setManual(false);
-  }
+  void SetUp() override { Clock::setManual(true); }
 };
 
 TEST_F(AdMobTest, InterstitialsAreThrottledByTimeAndCalls) {

@@ -17,11 +17,6 @@ namespace {
 class SoundChannelTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(SoundMixer::isAudioAvailable()); }
-  void TearDown() override {
-    SoundMixer::stopAll();
-    SoundMixer::pump();
-    SoundMixer::set_soundTransform(SoundTransform());
-  }
 
   static std::shared_ptr<Sound> loaded(const Bytes& bytes) {
     auto sound = Sound::fromBytes(bytes);

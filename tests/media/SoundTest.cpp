@@ -19,11 +19,6 @@ namespace {
 class SoundLoadTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(SoundMixer::isAudioAvailable()); }
-  void TearDown() override {
-    SoundMixer::stopAll();
-    SoundMixer::pump();
-    Sound::setRemoteLoader(nullptr);
-  }
 };
 
 TEST_F(SoundLoadTest, FileLoadReportsCompleteOnTheNextPumpOnly) {

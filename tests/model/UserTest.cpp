@@ -67,7 +67,7 @@ TEST_F(UserTest, AuthorIsTheWorldsAuthor) {
 
 TEST_F(UserTest, TeamsComeFromThePackagedAnswerAndTheCallbackAlwaysRuns) {
   configure(kBase);
-  Builder::bundled = true;
+  RunState::bundled = true;
   const std::string file = server::RESTClient::answerFileName(kBase + "/dev_teams/mine?auth_token=null");
   int calls = 0;
 

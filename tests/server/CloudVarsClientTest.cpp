@@ -20,17 +20,11 @@ class CloudVarsClientTest : public servertest::WebClientTest {
  protected:
   void SetUp() override {
     WebClientTest::SetUp();
-    savedUrl = CloudVarsClient::CLOUD_VARS_URL;
     CloudVarsClient::CLOUD_VARS_URL = server.url("/vars");
     server.route("/vars", [this](const nettest::Request&) { return reply(status, body); });
-    Builder::gameId = 3;
+    RunState::gameId = 3;
     game::World::get_instance()->authorId = 9;
   }
-  void TearDown() override {
-    CloudVarsClient::CLOUD_VARS_URL = savedUrl;
-    WebClientTest::TearDown();
-  }
-
   // Sends through `send` on a fresh client and waits for its result.
   Results run(const std::function<void(CloudVarsClient&)>& send) {
     auto client = std::make_shared<CloudVarsClient>();
@@ -42,14 +36,13 @@ class CloudVarsClientTest : public servertest::WebClientTest {
   }
 
   nettest::TestServer server;
-  std::string savedUrl;
   int status = 200;
   std::string body = "42";
 };
 
 TEST_F(CloudVarsClientTest, PostsTheBodyInTheServicesOrder) {
   signIn("tok-never-sent");
-  Builder::bundled = true;  // packaged exports still ask the service
+  RunState::bundled = true;  // packaged exports still ask the service
   run([](CloudVarsClient& c) { c.setCloudVar("score", 10); });
   run([](CloudVarsClient& c) { c.getCloudVar("score"); });
   run([](CloudVarsClient& c) { c.deleteCloudVar("a\"b"); });

@@ -96,7 +96,7 @@ TEST_F(RESTClientTest, MissingServicesUrlIsReportedAndWrittenAsNull) {
 
 TEST_F(RESTClientTest, PackagedAnswerArrivesBeforeInvokeReturns) {
   configure(kBase);
-  Builder::bundled = true;
+  RunState::bundled = true;
   const std::string expectedUrl = kBase + "/game/fetch/12?auth_token=null";
   package("assets/" + platform::system::md5Hex(expectedUrl) + ".json", R"({"name":"Demo","levels":[1,2]})");
 
@@ -121,7 +121,7 @@ TEST_F(RESTClientTest, PackagedAnswerArrivesBeforeInvokeReturns) {
 
 TEST_F(RESTClientTest, BrokenPackagedAnswersFail) {
   configure(kBase);
-  Builder::bundled = true;
+  RunState::bundled = true;
   const std::pair<std::int32_t, std::string> files[] = {{1, "{"}, {2, ""}};
   for (const auto& [id, content] : files) {
     package(RESTClient::answerFileName(kBase + "/game/fetch/" + std::to_string(id) + "?auth_token=null"), content);
@@ -204,7 +204,7 @@ TEST_F(RESTClientNetworkTest, AStalledTransferTimesOutAsAFailure) {
 }
 
 TEST_F(RESTClientNetworkTest, AlwaysOnlineAndMissingAnswersGoToTheNetwork) {
-  Builder::bundled = true;
+  RunState::bundled = true;
   package(RESTClient::answerFileName(server.url("/api/game/fetch/3?auth_token=null")), R"({"id":"packaged"})");
   auto online = std::make_shared<RESTClient>("game", 3);
   online->alwaysOnline = true;
@@ -248,7 +248,7 @@ TEST_F(RESTClientNetworkTest, ACleanedClientHearsNothingMore) {
 }
 
 TEST_F(RESTClientNetworkTest, ACallerMayDropTheClientInItsListener) {
-  Builder::bundled = true;
+  RunState::bundled = true;
   package(RESTClient::answerFileName(server.url("/api/game/fetch/1?auth_token=null")), "{}");
   for (const std::int32_t id : {1, 3}) {  // a packaged answer, then one from the network
     auto client = std::make_shared<RESTClient>("game", id);
@@ -277,7 +277,7 @@ TEST_F(RESTClientNetworkTest, NoTraceShowsTheTokenOrAPassword) {
   });
   server.route("/api/users/junk", [&](const nettest::Request&) { return reply(200, "auth_token=" + token + " {"); });
   TraceCapture cap;
-  Builder::bundled = true;  // the answer-file look-up traces the URL too
+  RunState::bundled = true;  // the answer-file look-up traces the URL too
   platform::net::URLVariables form;
   form.set("user[email]", "a@b");
   form.set("user[password]", password);

@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the web-client tests: a packaged library whose configuration names the services
-// base URL, a session user with a token, and the run state put back afterwards.
+// base URL, a session user with a token; the test runner puts the run state back afterwards.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
 #include "platform/events/Listener.hpp"
@@ -39,21 +39,9 @@ struct Results {
 class WebClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Builder::resetStatics();
-    Builder::bundled = false;
-    util::Config::reset();
-    model::User::resetStatics();
+    RunState::bundled = false;
     // The user's local store goes to this test's folder, never the real one.
-    platform::storage::SharedObject::forgetAll();
     platform::storage::SharedObject::setStorageRoot(root.root() + "/store");
-  }
-  void TearDown() override {
-    game::World::resetInstance();
-    Builder::resetStatics();
-    util::Config::reset();
-    model::User::resetStatics();
-    platform::storage::SharedObject::forgetAll();
-    platform::storage::SharedObject::setStorageRoot("");
   }
 
   // Packages a configuration with this base URL (none: no servicesURL entry) and loads it.

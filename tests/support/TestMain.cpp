@@ -1,6 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "platform/system/Resets.hpp"
+
+namespace {
+
+// Every static and singleton back to its start value after each test, whatever order the tests run in.
+class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { platform::system::Resets::runAll(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
   return RUN_ALL_TESTS();
 }

@@ -38,15 +38,7 @@ struct Volume {
 
 class TweenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    wasManual_ = Clock::isManual();
-    Clock::setManual(true);
-    Tween::reset();
-  }
-  void TearDown() override {
-    Tween::reset();
-    Clock::setManual(wasManual_);
-  }
+  void SetUp() override { Clock::setManual(true); }
   // One frame `ms` after the last.
   static void frame(double ms) {
     Clock::advance(ms);
@@ -57,7 +49,6 @@ class TweenTest : public ::testing::Test {
   std::vector<std::string> log;
 
  private:
-  bool wasManual_ = false;
 };
 
 }  // namespace

@@ -36,15 +36,7 @@ class PluggedPads : public Gamepads::Backend {
 
 class ControllerHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ControllerHandler::reset();
-    Gamepads::reset();
-    Gamepads::setBackend(std::make_unique<PluggedPads>(present));
-  }
-  void TearDown() override {
-    ControllerHandler::reset();
-    Gamepads::reset();
-  }
+  void SetUp() override { Gamepads::setBackend(std::make_unique<PluggedPads>(present)); }
   void plug(int index, std::int32_t deviceId, const std::string& name) {
     present[index] = {deviceId, name, "guid"};
     SDL_Event e{};

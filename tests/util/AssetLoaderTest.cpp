@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "net/NetTestSupport.hpp"
 #include "net/TestServer.hpp"
 #include "platform/app/TimerQueue.hpp"
@@ -71,16 +71,8 @@ class PackagedImages {
 class AssetLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AssetLoader::resetStatics();
-    Builder::resetStatics();
     server.route("/a.png", [](const nettest::Request&) { return nettest::Response{200, pngBytes(0xFF00FF00), {}}; });
     server.route("/b.png", [](const nettest::Request&) { return nettest::Response{200, pngBytes(0xFF0000FF), {}}; });
-  }
-  void TearDown() override {
-    AssetLoader::resetStatics();
-    Builder::resetStatics();
-    app::TimerQueue::instance().reset();
-    system::Clock::setManual(false);
   }
 
   std::shared_ptr<AssetLoader> make() { return std::make_shared<AssetLoader>(server.url("")); }
@@ -96,7 +88,7 @@ TEST_F(AssetLoaderTest, PackagedImageIsTakenAtOnceAndCompletesInsideLoad) {
   package.add(AssetLoader::packagedId("./b.png"), pngBytes(0xFF445566));  // "local" puts "." first
   ASSERT_TRUE(package.install());
   EXPECT_EQ(AssetLoader::packagedId("/a.png"), "assets/" + system::md5Hex(std::string("/a.png")) + ".png");
-  Builder::bundled = true;
+  RunState::bundled = true;
 
   auto loader = make();
   Watch watch(*loader);
@@ -286,8 +278,8 @@ TEST_F(AssetLoaderTest, TagThatFailedOnceIsNeverRetriedAgainAndAlertIsDelayed) {
   };
   for (const Quiet q : {Quiet{true, false, false}, Quiet{false, true, false}, Quiet{false, false, true}}) {
     trace.clear();
-    Builder::playOnly = q.playOnly;
-    Builder::embedded = q.embedded;
+    RunState::playOnly = q.playOnly;
+    RunState::embedded = q.embedded;
     auto quiet = make();
     quiet->suppressError = q.suppress;
     Watch quietWatch(*quiet);

@@ -12,8 +12,6 @@ namespace {
 
 class ConfigTest : public ::testing::Test {
  protected:
-  void TearDown() override { Config::reset(); }
-
   // Loads the given file text as the packaged configuration; counts the "complete" events.
   int load(const std::optional<std::string>& text) {
     if (text) root.text(Config::CONFIG_ASSET, *text);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
@@ -27,12 +27,7 @@ class ProfilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Clock::setManual(true);
-    Profiler::resetInstance();
     Profiler::enabled = true;
-  }
-  void TearDown() override {
-    Profiler::resetInstance();
-    Clock::setManual(false);
   }
   // Advances the manual clock to the next whole millisecond plus ms.
   static void wait(double ms) { Clock::advance(ms); }
@@ -130,18 +125,10 @@ class ProfilerOverlayTest : public ProfilerTest {
  protected:
   void SetUp() override {
     ProfilerTest::SetUp();
-    game::World::resetInstance();
     world = game::World::get_instance();
-    density = Builder::screenDensity;
-    Builder::screenDensity = 1.0;
     overlay = Profiler::get_instance();
     overlay->show();
     ASSERT_TRUE(overlay->visible);
-  }
-  void TearDown() override {
-    ProfilerTest::TearDown();
-    game::World::resetInstance();
-    Builder::screenDensity = density;
   }
   void frame() {
     platform::events::Event e(platform::events::Event::ENTER_FRAME);
@@ -174,7 +161,6 @@ class ProfilerOverlayTest : public ProfilerTest {
 
   std::shared_ptr<game::World> world;
   std::shared_ptr<Profiler> overlay;
-  double density = 1;
 };
 
 TEST_F(ProfilerOverlayTest, ShowsOnTopOfTheWorldAndHides) {
@@ -202,7 +188,7 @@ TEST_F(ProfilerOverlayTest, HighDensityAtlasIsDrawnAtHalfScale) {
   EXPECT_EQ(overlay->headerTile->get_scaleX(), 1);
   overlay->hide();
   Profiler::resetInstance();
-  Builder::screenDensity = 2.0;
+  RunState::screenDensity = 2.0;
   overlay = Profiler::get_instance();
   overlay->show();
   EXPECT_EQ(overlay->atlas->get_width(), 286);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/system/Clock.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace extension::admob {
@@ -22,6 +23,9 @@ std::int32_t AdMob::lastTimeInterstitial = -60000;
 std::int32_t AdMob::displayCallsCounter = 0;
 std::function<void(const std::string&)> AdMob::onInterstitialEvent;
 std::shared_ptr<AdMob> AdMob::instance;
+namespace {
+const platform::system::ResetRegistration resetOfAdMob{"extension::admob::AdMob", &AdMob::resetStatics};
+}  // namespace
 
 namespace {
 

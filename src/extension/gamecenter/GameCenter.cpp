@@ -1,10 +1,18 @@
 #include "extension/gamecenter/GameCenter.hpp"
 
+#include "platform/system/Resets.hpp"
+
 namespace extension::gamecenter {
 
 bool GameCenter::initialized = false;
 const std::shared_ptr<platform::events::EventDispatcher> GameCenter::dispatcher =
     std::make_shared<platform::events::EventDispatcher>();
+namespace {
+const platform::system::ResetRegistration resetOfGameCenter{"extension::gamecenter::GameCenter", [] {
+    GameCenter::initialized = false;
+    GameCenter::dispatcher->removeAllEventListeners();
+  }};
+}  // namespace
 
 void GameCenter::initialize() {
   if (!initialized) initialized = true;

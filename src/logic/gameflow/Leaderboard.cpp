@@ -1,7 +1,12 @@
 #include "logic/gameflow/Leaderboard.hpp"
 
+#include "platform/system/Resets.hpp"
+
 namespace logic::gameflow {
 
 bool Leaderboard::disconnected = false;
+namespace {
+const platform::system::ResetRegistration resetOfLeaderboard{"logic::gameflow::Leaderboard", [] { Leaderboard::disconnected = false; }};
+}  // namespace
 
 }  // namespace logic::gameflow

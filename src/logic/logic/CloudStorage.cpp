@@ -1,7 +1,12 @@
 #include "logic/logic/CloudStorage.hpp"
 
+#include "platform/system/Resets.hpp"
+
 namespace logic::logic {
 
 bool CloudStorage::disconnected = false;
+namespace {
+const platform::system::ResetRegistration resetOfCloudStorage{"logic::logic::CloudStorage", [] { CloudStorage::disconnected = false; }};
+}  // namespace
 
 }  // namespace logic::logic

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/net/Redact.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::app {
@@ -22,6 +23,9 @@ Browser::Launcher& launcher() {
   static Browser::Launcher current = systemLauncher;
   return current;
 }
+
+const system::ResetRegistration resetOfBrowser{"platform::app::Browser", [] { launcher() = systemLauncher; },
+                                               system::Resets::Layer::Platform};
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

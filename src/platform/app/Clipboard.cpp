@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/app/Application.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace platform::app {
 
@@ -12,6 +13,9 @@ std::string& localText() {
   static std::string text;
   return text;
 }
+
+const system::ResetRegistration resetOfClipboard{"platform::app::Clipboard", &Clipboard::reset,
+                                                 system::Resets::Layer::Platform};
 
 bool useSystem() {
   Application* app = Application::current();

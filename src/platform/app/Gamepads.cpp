@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::app {
@@ -69,6 +70,12 @@ const std::shared_ptr<Gamepads>& Gamepads::instance() {
   static const std::shared_ptr<Gamepads> registry = std::make_shared<Gamepads>();
   return registry;
 }
+
+namespace {
+// Drops the pads and listeners and puts the SDL backend back; SDL's subsystem stays started.
+const system::ResetRegistration resetOfGamepads{"platform::app::Gamepads", &Gamepads::reset,
+                                                system::Resets::Layer::Platform};
+}  // namespace
 
 Gamepads::Gamepads() : backend_(std::make_unique<SdlBackend>()) {}
 

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::app {
@@ -20,6 +21,8 @@ MouseState& state() {
   static MouseState s;
   return s;
 }
+
+const system::ResetRegistration resetOfMouse{"platform::app::Mouse", &Mouse::reset, system::Resets::Layer::Platform};
 
 bool haveVideo() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 

@@ -5,6 +5,7 @@
 
 #include "platform/app/Timer.hpp"
 #include "platform/system/Clock.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace platform::app {
 
@@ -18,6 +19,11 @@ TimerQueue& TimerQueue::instance() {
   static TimerQueue queue;
   return queue;
 }
+
+namespace {
+const system::ResetRegistration resetOfTimerQueue{"platform::app::TimerQueue", [] { TimerQueue::instance().reset(); },
+                                                  system::Resets::Layer::Platform};
+}  // namespace
 
 std::uint32_t TimerQueue::setTimeout(std::function<void()> fn, double ms) {
   if (!std::isfinite(ms) || ms < 0) ms = 0;

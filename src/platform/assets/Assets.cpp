@@ -13,6 +13,7 @@
 #include "platform/media/Sound.hpp"
 #include "platform/media/SoundFuture.hpp"
 #include "platform/media/SoundMixer.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::assets {
@@ -42,6 +43,8 @@ Library& library() {
   static Library lib;
   return lib;
 }
+
+const system::ResetRegistration resetOfAssets{"platform::assets::Assets", &Assets::reset, system::Resets::Layer::Platform};
 
 bool typeMatches(AssetType actual, std::optional<AssetType> asked) {
   if (!asked || *asked == AssetType::BINARY || *asked == actual) return true;

@@ -24,6 +24,7 @@
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/render/GraphicsRasterizer.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::display {
@@ -111,6 +112,17 @@ BitmapData::DisplayObjectDrawer& installedDrawer() {
   static BitmapData::DisplayObjectDrawer drawer;
   return drawer;
 }
+
+std::set<std::string>& reportedUndrawable() {
+  static std::set<std::string> reported;
+  return reported;
+}
+
+const system::ResetRegistration resetOfBitmapDrawer{"platform::display::BitmapData drawer", [] {
+                                                      installedDrawer() = nullptr;
+                                                      reportedUndrawable().clear();
+                                                    },
+                                                    system::Resets::Layer::Platform};
 
 int channelShift(std::uint32_t channel) {
   switch (channel) {
@@ -240,7 +252,7 @@ struct CpuDrawer {
       }
     }
     if (!known) {
-      static std::set<std::string> reported;
+      auto& reported = reportedUndrawable();
       int status = 0;
       char* readable = abi::__cxa_demangle(typeid(obj).name(), nullptr, nullptr, &status);
       std::string type = status == 0 && readable ? readable : typeid(obj).name();

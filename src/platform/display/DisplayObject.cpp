@@ -6,6 +6,7 @@
 #include "platform/display/BitmapFilter.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace platform::display {
 
@@ -33,6 +34,13 @@ BroadcastList& broadcastList(int i) {
   static auto* lists = new BroadcastList[4];
   return lists[i];
 }
+
+// Entries of objects from an earlier run of the display list.
+const system::ResetRegistration resetOfBroadcasts{
+    "platform::display broadcast lists", [] {
+      for (int i = 0; i < 4; ++i) broadcastList(i).clear();
+    },
+    system::Resets::Layer::Platform};
 
 void eraseEntry(int i, const std::shared_ptr<BroadcastEntry>& entry) {
   auto& list = broadcastList(i);

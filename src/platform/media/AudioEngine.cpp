@@ -11,6 +11,7 @@
 #include "platform/media/SoundChannel.hpp"
 #include "platform/media/SoundMixer.hpp"
 #include "platform/system/Clock.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::media::detail {
@@ -48,6 +49,19 @@ AudioEngine& AudioEngine::instance() {
   // Never destroyed: the audio thread may still report a finished channel while the program exits.
   static AudioEngine* engine = new AudioEngine();
   return *engine;
+}
+
+namespace {
+const system::ResetRegistration resetOfAudio{"platform::media audio engine", [] { AudioEngine::instance().reset(); },
+                                             system::Resets::Layer::Platform};
+}  // namespace
+
+void AudioEngine::reset() {
+  stopAll();
+  calls_.clear();
+  completions_.clear();
+  setGlobalTransform(SoundTransform());
+  panWarned_ = false;
 }
 
 bool AudioEngine::tryOpen(std::string& error) {

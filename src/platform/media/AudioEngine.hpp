@@ -46,6 +46,9 @@ class AudioEngine {
   void stop(const std::shared_ptr<Playback>& playback);
   void applyTransform(const std::shared_ptr<Playback>& playback, const SoundTransform& transform);
   void stopAll();
+  // Back to the start state for the next test: nothing playing or queued, the default transform. The
+  // device stays open.
+  void reset();
 
   const SoundTransform& globalTransform() const { return global_; }
   void setGlobalTransform(const SoundTransform& transform);

@@ -6,6 +6,7 @@
 
 #include "platform/media/AudioEngine.hpp"
 #include "platform/net/IOErrorEvent.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::media {
@@ -17,6 +18,9 @@ Sound::RemoteLoader& remoteLoader() {
   static Sound::RemoteLoader loader;
   return loader;
 }
+
+const system::ResetRegistration resetOfSoundLoader{"platform::media::Sound loader", [] { remoteLoader() = nullptr; },
+                                                   system::Resets::Layer::Platform};
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/net/Redact.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::net::detail {
@@ -446,6 +447,15 @@ TransferSettings& settingsStore() {
   static TransferSettings settings;
   return settings;
 }
+
+// Deliveries still queued belong to an earlier test; transfers in flight run out on the worker.
+const system::ResetRegistration resetOfTransfers{"platform::net transfers", [] {
+                                                   settingsStore() = TransferSettings();
+                                                   auto& queue = detail::mainQueue();
+                                                   std::lock_guard lock(queue.mutex);
+                                                   queue.items.clear();
+                                                 },
+                                                 system::Resets::Layer::Platform};
 }  // namespace
 
 const TransferSettings& transferSettings() { return settingsStore(); }

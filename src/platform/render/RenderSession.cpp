@@ -18,6 +18,7 @@
 #include "platform/render/GLContext.hpp"
 #include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/render/RendererState.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::render {
@@ -40,6 +41,10 @@ std::shared_ptr<FilterHandler>& handlerSlot() {
   static std::shared_ptr<FilterHandler> handler;
   return handler;
 }
+
+// Filters install their handler again when they are made.
+const system::ResetRegistration resetOfFilterHandler{"platform::render filter handler", [] { handlerSlot() = nullptr; },
+                                                     system::Resets::Layer::Platform};
 
 // Past this many vertices a batch is sent even when nothing changes.
 constexpr std::size_t kMaxBatchVertices = 1u << 18;

@@ -10,6 +10,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/render/GLContext.hpp"
 #include "platform/render/RendererState.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::render {
@@ -249,13 +250,19 @@ Renderer::Renderer(GLContext& context) : state_(std::make_unique<RendererState>(
 
 Renderer::~Renderer() = default;
 
+namespace {
+// Told once per test run (and once per program), not once per process.
+bool toldNoContext = false;
+const system::ResetRegistration resetOfRenderer{"platform::render::Renderer", [] { toldNoContext = false; },
+                                                system::Resets::Layer::Platform};
+}  // namespace
+
 Renderer* Renderer::current() {
   if (GLContext* ctx = GLContext::current()) return &ctx->renderer();
   HeadlessGL* headless = HeadlessGL::shared();
   if (!headless) {
-    static bool told = false;
-    if (!told) TRACE("ERROR - no OpenGL context: nothing can be drawn off-screen");
-    told = true;
+    if (!toldNoContext) TRACE("ERROR - no OpenGL context: nothing can be drawn off-screen");
+    toldNoContext = true;
     return nullptr;
   }
   return &headless->renderer();

@@ -14,6 +14,7 @@
 
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Hash.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::storage {
@@ -37,6 +38,13 @@ Registry& registry() {
   static Registry r;
   return r;
 }
+
+const system::ResetRegistration resetOfSharedObjects{"platform::storage::SharedObject", [] {
+                                                       SharedObject::forgetAll();
+                                                       SharedObject::setStorageRoot({});
+                                                       SharedObject::setFlushFault(SharedObject::FlushFault::None);
+                                                     },
+                                                     system::Resets::Layer::Platform};
 
 std::string defaultRoot() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return (fs::path(xdg) / kAppFolder).string();

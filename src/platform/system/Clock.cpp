@@ -1,5 +1,7 @@
 #include "platform/system/Clock.hpp"
 
+#include "platform/system/Resets.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -23,6 +25,9 @@ State& state() {
   static State s;
   return s;
 }
+
+// Real time again; the reading never runs backwards.
+const ResetRegistration resetOfClock{"platform::system::Clock", [] { Clock::setManual(false); }, Resets::Layer::Platform};
 
 double realNow(State& s) {
   return std::chrono::duration<double, std::milli>(steady::now() - s.start).count();

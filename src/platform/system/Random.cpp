@@ -1,5 +1,7 @@
 #include "platform/system/Random.hpp"
 
+#include "platform/system/Resets.hpp"
+
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -36,19 +38,24 @@ struct Generator {
   }
 };
 
+std::uint64_t freshSeed() {
+  std::random_device rd;
+  return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+}
+
 struct State {
   std::mutex mutex;
   Generator gen;
-  State() {
-    std::random_device rd;
-    gen.seed((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
-  }
+  State() { gen.seed(freshSeed()); }
 };
 
 State& state() {
   static State s;
   return s;
 }
+
+// Unseeded again, as at start.
+const ResetRegistration resetOfRandom{"platform::system::Random", [] { Random::seed(freshSeed()); }, Resets::Layer::Platform};
 }  // namespace
 
 void Random::seed(std::uint64_t value) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/assets/Assets.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 
@@ -227,6 +228,9 @@ Registry& registry() {
   static Registry r;
   return r;
 }
+
+const system::ResetRegistration resetOfFonts{"platform::text::Font registry", &Font::resetRegistry,
+                                             system::Resets::Layer::Platform};
 
 constexpr const char* kDefaultFamily = "dejavu sans";
 constexpr const char* kSystemFontDir = "/usr/share/fonts/truetype/dejavu";

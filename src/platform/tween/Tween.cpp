@@ -5,6 +5,7 @@
 
 #include "platform/display/DisplayObject.hpp"
 #include "platform/system/Clock.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::tween {
@@ -65,6 +66,8 @@ Manager& manager() {
   static Manager m;
   return m;
 }
+
+const system::ResetRegistration resetOfTweens{"platform::tween::Tween", &Tween::reset, system::Resets::Layer::Platform};
 
 bool sameTarget(const Target& a, const Target& b) {
   return a.address == b.address && !a.object.owner_before(b.object) && !b.object.owner_before(a.object);

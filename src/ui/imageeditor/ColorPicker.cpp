@@ -8,6 +8,7 @@
 #include "platform/display/Shape.hpp"
 #include "platform/geom/Matrix.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace ui::imageeditor {
 
@@ -15,6 +16,9 @@ namespace num = platform::system::num;
 using platform::display::BitmapData;
 
 std::shared_ptr<BitmapData> ColorPicker::overlay;
+namespace {
+const platform::system::ResetRegistration resetOfColorPicker{"ui::imageeditor::ColorPicker", [] { ColorPicker::overlay = nullptr; }};
+}  // namespace
 
 namespace {
 double clamp01(double v) {

@@ -17,14 +17,11 @@ namespace {
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = Browser::setLauncher([this](const std::string& url) {
+    Browser::setLauncher([this](const std::string& url) {
       launched.push_back(url);
       return true;
     });
   }
-  void TearDown() override { Browser::setLauncher(previous); }
-
-  Browser::Launcher previous;
   std::vector<std::string> launched;
 };
 

@@ -67,11 +67,7 @@ SDL_Event buttonEvent(SDL_JoystickID which, int button, bool down) {
 
 class GamepadsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Gamepads::reset();
-    Gamepads::setBackend(std::make_unique<FakeBackend>(pads));
-  }
-  void TearDown() override { Gamepads::reset(); }
+  void SetUp() override { Gamepads::setBackend(std::make_unique<FakeBackend>(pads)); }
 
   // What the registry and one pad report, as "type:detail" lines.
   void record(events::EventDispatcher& target) {

@@ -17,10 +17,7 @@ namespace {
 
 const std::string kRoot = std::string(MOBRA_FIXTURES) + "/platform/assets";
 
-class AssetsTest : public ::testing::Test {
- protected:
-  void TearDown() override { Assets::reset(); }
-};
+class AssetsTest : public ::testing::Test {};
 
 TEST_F(AssetsTest, ReadsTheManifestAndSkipsBadEntries) {
   TraceCapture cap;

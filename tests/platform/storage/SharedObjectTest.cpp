@@ -32,14 +32,8 @@ class SharedObjectTest : public ::testing::Test {
     root_ = fs::path(::testing::TempDir()) / ("so_" + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(root_);
     SharedObject::setStorageRoot(root_.string());
-    SharedObject::forgetAll();
   }
-  void TearDown() override {
-    SharedObject::setFlushFault(SharedObject::FlushFault::None);
-    SharedObject::forgetAll();
-    SharedObject::setStorageRoot("");
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   fs::path file(const std::string& name) const { return root_ / SharedObject::fileNameFor(name); }
 
   fs::path root_;

@@ -31,7 +31,6 @@ struct Editing : ::testing::Test {
   std::vector<std::string> textsAtChange;
 
   void SetUp() override {
-    platform::app::Clipboard::reset();
     tf->set_type(TextFieldType::INPUT);
     tf->set_x(10);
     tf->set_y(10);

@@ -2,13 +2,14 @@
 
 #include <cmath>
 
-#include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace com::corvix::components {
@@ -72,6 +73,9 @@ std::string Style::BITMAP_FONT;
 double Style::BITMAP_FONT_SIZE;
 std::shared_ptr<BitmapData> Style::_backgroundTex;
 std::shared_ptr<BitmapData> Style::_paperTex;
+namespace {
+const platform::system::ResetRegistration resetOfStyle{"com::corvix::components::Style", &Style::reset};
+}  // namespace
 
 namespace {
 
@@ -271,7 +275,7 @@ void Style::setStyle(const std::string& style) {
 
 std::shared_ptr<BitmapData> Style::get_background() {
   if (_backgroundTex) return _backgroundTex;
-  const std::int32_t size = platform::system::num::toInt(Grid::get_size() * Builder::screenDensity);
+  const std::int32_t size = platform::system::num::toInt(Grid::get_size() * RunState::screenDensity);
   if (size <= 0) {
     // A cell size of 0 would make an empty bitmap: keep a one-pixel tile and let a later call build the real one.
     TRACE("[WARN] Style: no background tile for cell size " + std::to_string(size));
