@@ -20,6 +20,7 @@ std::int32_t Grid::halfSize = 0;
 std::shared_ptr<ui::Toolbar> Grid::toolbar;
 std::int32_t Grid::_editingLayer = Grid::LAYER_FG;
 std::shared_ptr<Grid> Grid::instance;
+
 namespace {
 const platform::system::ResetRegistration resetOfGrid{"Grid", &Grid::resetStatics};
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/system/Resets.hpp"
 
 std::shared_ptr<platform::display::Sprite> Main::overlay;
+
 namespace {
 const platform::system::ResetRegistration resetOfMain{"Main", [] { Main::overlay = nullptr; }};
 }  // namespace

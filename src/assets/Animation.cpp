@@ -14,6 +14,7 @@ namespace num = platform::system::num;
 using platform::geom::Point;
 
 std::int32_t Animation::ids = 0;
+
 namespace {
 const platform::system::ResetRegistration resetOfAnimation{"assets::Animation", [] { Animation::ids = 0; }};
 }  // namespace

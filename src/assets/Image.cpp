@@ -30,11 +30,12 @@ using ui::imageeditor::ColorPicker;
 
 bool Image::debugEnabled = true;
 Image::BitmapPtr Image::_defaultImageData;
+
 namespace {
 const platform::system::ResetRegistration resetOfImage{"assets::Image", [] {
-    Image::debugEnabled = true;
-    Image::_defaultImageData = nullptr;
-  }};
+  Image::debugEnabled = true;
+  Image::_defaultImageData = nullptr;
+}};
 }  // namespace
 
 std::shared_ptr<Image> Image::create(const BitmapPtr& bitmapData, AnimationMapPtr animations) {

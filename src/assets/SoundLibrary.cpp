@@ -27,6 +27,7 @@ using platform::net::IOErrorEvent;
 std::optional<std::string> SoundLibrary::assetPath;
 std::optional<std::string> SoundLibrary::audioAssetPath;
 std::optional<std::string> SoundLibrary::audioUploadAssetPath;
+
 namespace {
 const platform::system::ResetRegistration resetOfSoundLibrary{"assets::SoundLibrary", &SoundLibrary::resetStatics};
 }  // namespace

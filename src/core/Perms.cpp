@@ -13,6 +13,7 @@ std::int32_t Perms::perms = -1;
 bool Perms::initialized = false;
 std::function<void()> Perms::initCallback;
 std::int32_t Perms::gid = 0;
+
 namespace {
 const platform::system::ResetRegistration resetOfPerms{"core::Perms", &Perms::reset};
 }  // namespace

@@ -12,8 +12,10 @@ namespace game {
 using platform::Dynamic;
 
 bool LoadingScreen::isEditing = false;
+
 namespace {
-const platform::system::ResetRegistration resetOfLoadingScreen{"game::LoadingScreen", [] { LoadingScreen::isEditing = false; }};
+const platform::system::ResetRegistration resetOfLoadingScreen{
+    "game::LoadingScreen", [] { LoadingScreen::isEditing = false; }};
 }  // namespace
 
 std::shared_ptr<LoadingScreen> LoadingScreen::create(bool edit) {

@@ -44,6 +44,7 @@ double World::curTimeSecs = 0;
 std::shared_ptr<server::RESTClient> World::restClient;
 std::shared_ptr<server::RESTClient> World::pngClient;
 std::shared_ptr<World> World::_instance;
+
 namespace {
 const platform::system::ResetRegistration resetOfWorld{"game::World", &World::resetInstance};
 }  // namespace

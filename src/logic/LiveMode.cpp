@@ -7,6 +7,7 @@ namespace logic {
 
 bool LiveMode::forceUpdate = false;
 std::vector<std::shared_ptr<Node>> LiveMode::liveNodes;
+
 namespace {
 const platform::system::ResetRegistration resetOfLiveMode{"logic::LiveMode", &LiveMode::reset};
 }  // namespace

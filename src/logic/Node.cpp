@@ -7,6 +7,7 @@
 namespace logic {
 
 std::vector<std::shared_ptr<Node>> Node::resetOnToggleMode;
+
 namespace {
 const platform::system::ResetRegistration resetOfNode{"logic::Node", &Node::cleanupAll};
 }  // namespace

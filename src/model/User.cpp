@@ -19,6 +19,7 @@ Dynamic User::teams = Dynamic::list();
 std::function<void()> User::teamCallback;
 std::string User::skin = "zembrix";
 std::shared_ptr<server::RESTClient> User::teamsClient;
+
 namespace {
 const platform::system::ResetRegistration resetOfUser{"model::User", &User::resetStatics};
 }  // namespace

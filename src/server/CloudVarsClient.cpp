@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kCloudVarsUrl = "https://cloudvars.zembrix.com/vars";
 }  // namespace
 std::string CloudVarsClient::CLOUD_VARS_URL = kCloudVarsUrl;
+
 namespace {
 const platform::system::ResetRegistration resetOfCloudVarsClient{
     "server::CloudVarsClient", [] { CloudVarsClient::CLOUD_VARS_URL = kCloudVarsUrl; }};

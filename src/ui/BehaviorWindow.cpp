@@ -5,8 +5,10 @@
 namespace ui {
 
 std::shared_ptr<BehaviorWindow> BehaviorWindow::instance;
+
 namespace {
-const platform::system::ResetRegistration resetOfBehaviorWindow{"ui::BehaviorWindow", [] { BehaviorWindow::instance = nullptr; }};
+const platform::system::ResetRegistration resetOfBehaviorWindow{
+    "ui::BehaviorWindow", [] { BehaviorWindow::instance = nullptr; }};
 }  // namespace
 
 }  // namespace ui

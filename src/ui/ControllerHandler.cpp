@@ -13,6 +13,7 @@ namespace ui {
 using platform::app::GamepadEvent;
 
 std::shared_ptr<ControllerHandler> ControllerHandler::_instance;
+
 namespace {
 const platform::system::ResetRegistration resetOfControllerHandler{"ui::ControllerHandler", &ControllerHandler::reset};
 }  // namespace

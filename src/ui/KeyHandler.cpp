@@ -15,6 +15,7 @@ using platform::events::Listener;
 bool KeyHandler::shiftDown = false;
 std::function<void(KeyboardEvent&)> KeyHandler::keyDownCallback;
 std::function<void(KeyboardEvent&)> KeyHandler::keyUpCallback;
+
 namespace {
 const platform::system::ResetRegistration resetOfKeyHandler{"ui::KeyHandler", &KeyHandler::reset};
 }  // namespace

@@ -18,6 +18,7 @@ constexpr double PANEL_H = 120;
 }  // namespace
 
 std::shared_ptr<Tutorial> Tutorial::_instance;
+
 namespace {
 const platform::system::ResetRegistration resetOfTutorial{"ui::Tutorial", &Tutorial::reset};
 }  // namespace

@@ -32,6 +32,7 @@ std::map<std::string, bool> AssetLoader::failures;
 std::map<std::string, std::vector<std::weak_ptr<AssetLoader>>> AssetLoader::waitingLoaders;
 platform::net::LoaderContextPtr AssetLoader::loaderContext;
 std::vector<std::shared_ptr<ZXLoader>> AssetLoader::adopted_;
+
 namespace {
 const platform::system::ResetRegistration resetOfAssetLoader{"util::AssetLoader", &AssetLoader::resetStatics};
 }  // namespace

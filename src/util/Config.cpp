@@ -13,6 +13,7 @@ namespace util {
 
 std::shared_ptr<pugi::xml_document> Config::config;
 bool Config::rootFirst = false;
+
 namespace {
 const platform::system::ResetRegistration resetOfConfig{"util::Config", &Config::reset};
 }  // namespace

@@ -51,6 +51,7 @@ double Profiler::physicsElapsed = 0;
 std::int32_t Profiler::entities = 0;
 std::int32_t Profiler::smart = 0;
 std::shared_ptr<Profiler> Profiler::_instance;
+
 namespace {
 const platform::system::ResetRegistration resetOfProfiler{"util::Profiler", &Profiler::resetInstance};
 }  // namespace

@@ -12,6 +12,7 @@ namespace util {
 using platform::text::Font;
 
 std::int32_t Settings::drawGridSize = -1;
+
 namespace {
 const platform::system::ResetRegistration resetOfSettings{"util::Settings", [] { Settings::drawGridSize = -1; }};
 }  // namespace

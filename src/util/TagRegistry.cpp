@@ -7,6 +7,7 @@
 namespace util {
 
 std::shared_ptr<TagRegistry> TagRegistry::instance_;
+
 namespace {
 const platform::system::ResetRegistration resetOfTagRegistry{"util::TagRegistry", &TagRegistry::resetInstance};
 }  // namespace

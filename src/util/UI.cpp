@@ -6,6 +6,7 @@
 namespace util {
 
 bool UI::cursorVisible = true;
+
 namespace {
 const platform::system::ResetRegistration resetOfUI{"util::UI", [] { UI::toggleCursor(true); }};
 }  // namespace

@@ -10,6 +10,7 @@ namespace util {
 namespace num = platform::system::num;
 
 std::int32_t UUID::id = -1;
+
 namespace {
 const platform::system::ResetRegistration resetOfUUID{"util::UUID", [] { UUID::id = -1; }};
 }  // namespace

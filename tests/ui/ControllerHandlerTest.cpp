@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/app/Gamepad.hpp"
 #include "platform/app/Gamepads.hpp"
@@ -17,7 +18,9 @@ using ui::ControllerHandler;
 
 class PluggedPads : public Gamepads::Backend {
  public:
-  explicit PluggedPads(std::map<int, Gamepads::DeviceInfo>& present) : present_(present) {}
+  // Shares the map: the registry keeps its backend until the reset after the test, past the fixture.
+  explicit PluggedPads(std::shared_ptr<std::map<int, Gamepads::DeviceInfo>> present)
+      : owner_(std::move(present)), present_(*owner_) {}
   int count() override { return static_cast<int>(present_.size()); }
   std::int32_t deviceIdAt(int index) override {
     const auto it = present_.find(index);
@@ -31,12 +34,13 @@ class PluggedPads : public Gamepads::Backend {
   void close(std::int32_t) override {}
 
  private:
+  std::shared_ptr<std::map<int, Gamepads::DeviceInfo>> owner_;
   std::map<int, Gamepads::DeviceInfo>& present_;
 };
 
 class ControllerHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override { Gamepads::setBackend(std::make_unique<PluggedPads>(present)); }
+  void SetUp() override { Gamepads::setBackend(std::make_unique<PluggedPads>(presentOwner)); }
   void plug(int index, std::int32_t deviceId, const std::string& name) {
     present[index] = {deviceId, name, "guid"};
     SDL_Event e{};
@@ -44,7 +48,9 @@ class ControllerHandlerTest : public ::testing::Test {
     e.cdevice.which = index;
     Gamepads::instance()->handleEvent(e);
   }
-  std::map<int, Gamepads::DeviceInfo> present;
+  std::shared_ptr<std::map<int, Gamepads::DeviceInfo>> presentOwner =
+      std::make_shared<std::map<int, Gamepads::DeviceInfo>>();
+  std::map<int, Gamepads::DeviceInfo>& present = *presentOwner;
 };
 
 TEST_F(ControllerHandlerTest, GamepadsAreNumberedFromOneInOrderOfConnection) {

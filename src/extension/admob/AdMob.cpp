@@ -23,6 +23,7 @@ std::int32_t AdMob::lastTimeInterstitial = -60000;
 std::int32_t AdMob::displayCallsCounter = 0;
 std::function<void(const std::string&)> AdMob::onInterstitialEvent;
 std::shared_ptr<AdMob> AdMob::instance;
+
 namespace {
 const platform::system::ResetRegistration resetOfAdMob{"extension::admob::AdMob", &AdMob::resetStatics};
 }  // namespace

@@ -7,11 +7,12 @@ namespace extension::gamecenter {
 bool GameCenter::initialized = false;
 const std::shared_ptr<platform::events::EventDispatcher> GameCenter::dispatcher =
     std::make_shared<platform::events::EventDispatcher>();
+
 namespace {
 const platform::system::ResetRegistration resetOfGameCenter{"extension::gamecenter::GameCenter", [] {
-    GameCenter::initialized = false;
-    GameCenter::dispatcher->removeAllEventListeners();
-  }};
+  GameCenter::initialized = false;
+  GameCenter::dispatcher->removeAllEventListeners();
+}};
 }  // namespace
 
 void GameCenter::initialize() {

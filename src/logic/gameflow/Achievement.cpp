@@ -5,8 +5,10 @@
 namespace logic::gameflow {
 
 bool Achievement::disconnected = false;
+
 namespace {
-const platform::system::ResetRegistration resetOfAchievement{"logic::gameflow::Achievement", [] { Achievement::disconnected = false; }};
+const platform::system::ResetRegistration resetOfAchievement{
+    "logic::gameflow::Achievement", [] { Achievement::disconnected = false; }};
 }  // namespace
 
 }  // namespace logic::gameflow

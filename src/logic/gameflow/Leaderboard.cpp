@@ -5,8 +5,10 @@
 namespace logic::gameflow {
 
 bool Leaderboard::disconnected = false;
+
 namespace {
-const platform::system::ResetRegistration resetOfLeaderboard{"logic::gameflow::Leaderboard", [] { Leaderboard::disconnected = false; }};
+const platform::system::ResetRegistration resetOfLeaderboard{
+    "logic::gameflow::Leaderboard", [] { Leaderboard::disconnected = false; }};
 }  // namespace
 
 }  // namespace logic::gameflow

@@ -5,8 +5,10 @@
 namespace logic::logic {
 
 bool CloudStorage::disconnected = false;
+
 namespace {
-const platform::system::ResetRegistration resetOfCloudStorage{"logic::logic::CloudStorage", [] { CloudStorage::disconnected = false; }};
+const platform::system::ResetRegistration resetOfCloudStorage{
+    "logic::logic::CloudStorage", [] { CloudStorage::disconnected = false; }};
 }  // namespace
 
 }  // namespace logic::logic

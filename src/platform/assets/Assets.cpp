@@ -44,7 +44,8 @@ Library& library() {
   return lib;
 }
 
-const system::ResetRegistration resetOfAssets{"platform::assets::Assets", &Assets::reset, system::Resets::Layer::Platform};
+const system::ResetRegistration resetOfAssets{
+    "platform::assets::Assets", &Assets::reset, system::Resets::Layer::Platform};
 
 bool typeMatches(AssetType actual, std::optional<AssetType> asked) {
   if (!asked || *asked == AssetType::BINARY || *asked == actual) return true;

@@ -251,7 +251,7 @@ Renderer::Renderer(GLContext& context) : state_(std::make_unique<RendererState>(
 Renderer::~Renderer() = default;
 
 namespace {
-// Told once per test run (and once per program), not once per process.
+// Said once, not on every frame; said again after a reset.
 bool toldNoContext = false;
 const system::ResetRegistration resetOfRenderer{"platform::render::Renderer", [] { toldNoContext = false; },
                                                 system::Resets::Layer::Platform};

@@ -27,7 +27,8 @@ State& state() {
 }
 
 // Real time again; the reading never runs backwards.
-const ResetRegistration resetOfClock{"platform::system::Clock", [] { Clock::setManual(false); }, Resets::Layer::Platform};
+const ResetRegistration resetOfClock{
+    "platform::system::Clock", [] { Clock::setManual(false); }, Resets::Layer::Platform};
 
 double realNow(State& s) {
   return std::chrono::duration<double, std::milli>(steady::now() - s.start).count();

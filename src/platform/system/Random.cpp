@@ -55,7 +55,8 @@ State& state() {
 }
 
 // Unseeded again, as at start.
-const ResetRegistration resetOfRandom{"platform::system::Random", [] { Random::seed(freshSeed()); }, Resets::Layer::Platform};
+const ResetRegistration resetOfRandom{
+    "platform::system::Random", [] { Random::seed(freshSeed()); }, Resets::Layer::Platform};
 }  // namespace
 
 void Random::seed(std::uint64_t value) {

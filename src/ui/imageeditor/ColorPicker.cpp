@@ -16,8 +16,10 @@ namespace num = platform::system::num;
 using platform::display::BitmapData;
 
 std::shared_ptr<BitmapData> ColorPicker::overlay;
+
 namespace {
-const platform::system::ResetRegistration resetOfColorPicker{"ui::imageeditor::ColorPicker", [] { ColorPicker::overlay = nullptr; }};
+const platform::system::ResetRegistration resetOfColorPicker{
+    "ui::imageeditor::ColorPicker", [] { ColorPicker::overlay = nullptr; }};
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/app/Application.hpp"
 #include "platform/app/Gamepads.hpp"
@@ -23,7 +24,8 @@ struct FakePads {
 
 class FakeBackend : public Gamepads::Backend {
  public:
-  explicit FakeBackend(FakePads& pads) : pads_(pads) {}
+  // Shares the pads: the registry keeps its backend until the reset after the test, past the fixture.
+  explicit FakeBackend(std::shared_ptr<FakePads> pads) : owner_(std::move(pads)), pads_(*owner_) {}
   int count() override { return static_cast<int>(pads_.present.size()); }
   std::int32_t deviceIdAt(int index) override {
     const auto it = pads_.present.find(index);
@@ -37,6 +39,7 @@ class FakeBackend : public Gamepads::Backend {
   void close(std::int32_t deviceId) override { pads_.closed.push_back(deviceId); }
 
  private:
+  std::shared_ptr<FakePads> owner_;
   FakePads& pads_;
 };
 
@@ -67,7 +70,7 @@ SDL_Event buttonEvent(SDL_JoystickID which, int button, bool down) {
 
 class GamepadsTest : public ::testing::Test {
  protected:
-  void SetUp() override { Gamepads::setBackend(std::make_unique<FakeBackend>(pads)); }
+  void SetUp() override { Gamepads::setBackend(std::make_unique<FakeBackend>(padsOwner)); }
 
   // What the registry and one pad report, as "type:detail" lines.
   void record(events::EventDispatcher& target) {
@@ -84,7 +87,8 @@ class GamepadsTest : public ::testing::Test {
     }
   }
 
-  FakePads pads;
+  std::shared_ptr<FakePads> padsOwner = std::make_shared<FakePads>();
+  FakePads& pads = *padsOwner;
   std::vector<std::string> seen;
 };
 

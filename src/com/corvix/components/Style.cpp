@@ -73,6 +73,7 @@ std::string Style::BITMAP_FONT;
 double Style::BITMAP_FONT_SIZE;
 std::shared_ptr<BitmapData> Style::_backgroundTex;
 std::shared_ptr<BitmapData> Style::_paperTex;
+
 namespace {
 const platform::system::ResetRegistration resetOfStyle{"com::corvix::components::Style", &Style::reset};
 }  // namespace
