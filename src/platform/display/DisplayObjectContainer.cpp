@@ -215,9 +215,7 @@ void DisplayObjectContainer::swapChildrenAt(int a, int b) {
 }
 
 void DisplayObjectContainer::render(render::RenderSession& session) const {
-  // A copy: a child's drawing must not be disturbed by a list that changes meanwhile.
-  const auto children = children_;
-  for (const auto& c : children) session.renderChild(*c);
+  session.renderChildren(children_);
 }
 
 bool DisplayObjectContainer::contains(const std::shared_ptr<DisplayObject>& child) const {
@@ -239,15 +237,37 @@ void DisplayObjectContainer::collectBounds(const geom::Matrix& toTarget, geom::R
   }
 }
 
-bool DisplayObjectContainer::hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) {
-  if (!get_visible() || isMask() || !passesClip(global)) return false;
+void DisplayObjectContainer::markWorldStale() const {
+  if (worldStale_) return;  // its subtree is stale already
+  DisplayObject::markWorldStale();
+  for (const auto& c : children_) c->markWorldStale();
+}
+
+void DisplayObjectContainer::addHitBounds(HitBounds& acc) const {
+  DisplayObject::addHitBounds(acc);
+  for (const auto& c : children_) {
+    if (acc.unbounded) return;
+    const HitBounds& inner = c->hitBounds();
+    if (inner.unbounded) {
+      acc.unbounded = true;
+      return;
+    }
+    if (inner.any) acc.add(c->contentToParent().transformRect(inner.rect));
+  }
+}
+
+bool DisplayObjectContainer::hitTestPointerAt(const geom::Point& global, const geom::Point& local,
+                                              std::shared_ptr<InteractiveObject>& target) {
+  if (!get_visible() || isMask() || !passesClip(global, local)) return false;
+  if (!hitBounds().contains(local)) return false;  // nothing of the subtree is there
   bool mouseEnabled = get_mouseEnabled();
   auto self = [this] { return std::static_pointer_cast<InteractiveObject>(weak_from_this().lock()); };
+  geom::Point childLocal;
   if (!mouseChildren_) {
     // The children are only shape here: any hit on them is a hit on this container.
     if (!mouseEnabled) return false;
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-      if ((*it)->hitTestShape(global, true)) {
+      if ((*it)->parentToLocal(local, childLocal) && (*it)->hitTestShapeAt(global, childLocal, true)) {
         target = self();
         return true;
       }
@@ -255,8 +275,9 @@ bool DisplayObjectContainer::hitTestPointer(const geom::Point& global, std::shar
   } else {
     // Hit testing sends no events, so the list cannot change under the loop.
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+      if (!(*it)->parentToLocal(local, childLocal)) continue;
       std::shared_ptr<InteractiveObject> childTarget;
-      if (!(*it)->hitTestPointer(global, childTarget)) continue;
+      if (!(*it)->hitTestPointerAt(global, childLocal, childTarget)) continue;
       if (childTarget) {
         target = std::move(childTarget);
         return true;
@@ -269,20 +290,22 @@ bool DisplayObjectContainer::hitTestPointer(const geom::Point& global, std::shar
       }
     }
   }
-  if (mouseEnabled && hitTestOwnPointer(global)) {
+  if (mouseEnabled && hitTestOwnPointer(global, local)) {
     target = self();
     return true;
   }
   return false;
 }
 
-bool DisplayObjectContainer::hitTestShape(const geom::Point& global, bool checkVisible) const {
+bool DisplayObjectContainer::hitTestShapeAt(const geom::Point& global, const geom::Point& local,
+                                            bool checkVisible) const {
   if (checkVisible && (!get_visible() || isMask())) return false;
-  if (!passesClip(global)) return false;
-  geom::Point local = globalToLocal(global);
+  if (!passesClip(global, local)) return false;
+  if (!hitBounds().contains(local)) return false;
   if (hitTestOwn(local.x, local.y, true)) return true;
+  geom::Point childLocal;
   for (const auto& c : children_)
-    if (c->hitTestShape(global, true)) return true;
+    if (c->parentToLocal(local, childLocal) && c->hitTestShapeAt(global, childLocal, true)) return true;
   return false;
 }
 
