@@ -1,6 +1,7 @@
 #include "platform/display/DisplayObjectContainer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/display/Stage.hpp"
@@ -20,6 +21,14 @@ void collectSubtree(const std::shared_ptr<DisplayObject>& obj, std::vector<std::
   out.push_back(obj);
   if (auto c = std::dynamic_pointer_cast<DisplayObjectContainer>(obj))
     for (const auto& child : c->children()) collectSubtree(child, out);
+}
+
+// A child's box in its parent's space; moved and scaled children (the common case) take a short cut.
+geom::Rectangle boundsInParent(const geom::Matrix& m, const geom::Rectangle& r) {
+  if (m.b != 0 || m.c != 0) return m.transformRect(r);
+  const double x0 = m.a * r.x + m.tx, x1 = m.a * (r.x + r.width) + m.tx;
+  const double y0 = m.d * r.y + m.ty, y1 = m.d * (r.y + r.height) + m.ty;
+  return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
 }
 
 }  // namespace
@@ -252,7 +261,7 @@ void DisplayObjectContainer::addHitBounds(HitBounds& acc) const {
       acc.unbounded = true;
       return;
     }
-    if (inner.any) acc.add(c->contentToParent().transformRect(inner.rect));
+    if (inner.any) acc.add(boundsInParent(c->contentToParent(), inner.rect));
   }
 }
 
