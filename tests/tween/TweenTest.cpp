@@ -311,6 +311,28 @@ TEST_F(TweenTest, CallbacksMayStartAndStopTweensOfTheSameTarget) {
   EXPECT_EQ(Tween::activeCount(), 0u);
 }
 
+// A setter that stops its own tween: the frame still sets the tween's other properties (it walks
+// the list it started with), and nothing moves after it.
+class StopsWhenMoved : public Sprite {
+ public:
+  void set_x(double v) override {
+    Sprite::set_x(v);
+    Tween::stop(std::static_pointer_cast<Sprite>(shared_from_this()));
+  }
+};
+
+TEST_F(TweenTest, ASetterThatStopsItsTweenFinishesTheFrame) {
+  auto s = std::make_shared<StopsWhenMoved>();
+  Tween::to(s, 1, {{"x", 10.0}, {"y", 20.0}}).ease(Linear::easeNone).onComplete([&] { log.push_back("never"); });
+  frame(500);
+  EXPECT_DOUBLE_EQ(s->get_x(), 5);
+  EXPECT_DOUBLE_EQ(s->get_y(), 10);
+  EXPECT_FALSE(Tween::isTweening(s));
+  frame(500);
+  EXPECT_DOUBLE_EQ(s->get_y(), 10);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(TweenTest, ReflectedPropertiesCustomSettersAndSnapping) {
   auto volume = std::make_shared<Volume>();
   TraceCapture cap;

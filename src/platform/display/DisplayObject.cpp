@@ -6,6 +6,7 @@
 #include "platform/display/BitmapFilter.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/geom/ScaleRotation.hpp"
 #include "platform/system/Resets.hpp"
 
 namespace platform::display {
@@ -47,25 +48,8 @@ void eraseEntry(int i, const std::shared_ptr<BroadcastEntry>& entry) {
   list.erase(std::remove(list.begin(), list.end(), entry), list.end());
 }
 
-// Exact values for the right angles, so rotated bounds stay clean.
-void cosSin(double degrees, double& cs, double& sn) {
-  double r = std::fmod(degrees, 360.0);
-  if (r < 0) r += 360.0;
-  if (r == 0) { cs = 1; sn = 0; return; }
-  if (r == 90) { cs = 0; sn = 1; return; }
-  if (r == 180) { cs = -1; sn = 0; return; }
-  if (r == 270) { cs = 0; sn = -1; return; }
-  double rad = degrees * M_PI / 180.0;
-  cs = std::cos(rad);
-  sn = std::sin(rad);
-}
-
-double normaliseDegrees(double d) {
-  if (!std::isfinite(d)) return 0;
-  d = std::fmod(d, 360.0);
-  if (d > 180) d -= 360;
-  if (d <= -180) d += 360;
-  return d;
+bool finite(const geom::Rectangle& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
 }  // namespace
@@ -84,9 +68,26 @@ DisplayObject::~DisplayObject() {
 }
 
 void DisplayObject::setRenderDirty() {
-  renderDirty_ = true;
-  for (auto p = get_parent(); p && !p->renderDirty_; p = p->get_parent()) p->renderDirty_ = true;
+  hitBoundsStale_ = true;
+  markAncestorsDirty();
 }
+
+void DisplayObject::markAncestorsDirty() {
+  renderDirty_ = true;
+  for (auto p = get_parent(); p && !(p->renderDirty_ && p->hitBoundsStale_); p = p->get_parent()) {
+    p->renderDirty_ = true;
+    p->hitBoundsStale_ = true;
+  }
+}
+
+void DisplayObject::transformChanged() {
+  localInverseStale_ = true;
+  markWorldStale();
+  // The object's own hit bounds are in its own space: only those of its ancestors change.
+  markAncestorsDirty();
+}
+
+void DisplayObject::markWorldStale() const { worldStale_ = true; }
 
 void DisplayObject::invalidate() {
   ++contentVersion_;
@@ -98,23 +99,18 @@ void DisplayObject::render(render::RenderSession&) const {}
 void DisplayObject::set_x(double v) {
   if (matrix_.tx == v) return;
   matrix_.tx = v;
-  setRenderDirty();
+  transformChanged();
 }
 
 void DisplayObject::set_y(double v) {
   if (matrix_.ty == v) return;
   matrix_.ty = v;
-  setRenderDirty();
+  transformChanged();
 }
 
 void DisplayObject::updateMatrixFromParts() {
-  double cs, sn;
-  cosSin(rotation_, cs, sn);
-  matrix_.a = scaleX_ * cs;
-  matrix_.b = scaleX_ * sn;
-  matrix_.c = -scaleY_ * sn;
-  matrix_.d = scaleY_ * cs;
-  setRenderDirty();
+  geom::setScaleRotation(matrix_, scaleX_, scaleY_, rotation_);
+  transformChanged();
 }
 
 void DisplayObject::set_scaleX(double v) {
@@ -128,7 +124,7 @@ void DisplayObject::set_scaleY(double v) {
 }
 
 void DisplayObject::set_rotation(double degrees) {
-  rotation_ = normaliseDegrees(degrees);
+  rotation_ = geom::normaliseDegrees(degrees);
   updateMatrixFromParts();
 }
 
@@ -146,25 +142,11 @@ void DisplayObject::set_visible(bool v) {
 
 void DisplayObject::set_matrix(const geom::Matrix& m) {
   matrix_ = m;
-  double sx = std::sqrt(m.a * m.a + m.b * m.b);
-  double sy = std::sqrt(m.c * m.c + m.d * m.d);
-  if (m.determinant() < 0) {
-    // A mirror: keep it on the axis that was mirrored before, so scaleX -1 reads back as -1.
-    if (scaleX_ < 0) {
-      scaleX_ = -sx;
-      scaleY_ = sy;
-      rotation_ = normaliseDegrees(std::atan2(-m.b, -m.a) * 180.0 / M_PI);
-    } else {
-      scaleX_ = sx;
-      scaleY_ = -sy;
-      rotation_ = normaliseDegrees(std::atan2(m.b, m.a) * 180.0 / M_PI);
-    }
-  } else {
-    scaleX_ = sx;
-    scaleY_ = sy;
-    rotation_ = normaliseDegrees(std::atan2(m.b, m.a) * 180.0 / M_PI);
-  }
-  setRenderDirty();
+  const geom::ScaleRotation parts = geom::scaleRotationOf(m, scaleX_);
+  scaleX_ = parts.scaleX;
+  scaleY_ = parts.scaleY;
+  rotation_ = parts.rotation;
+  transformChanged();
 }
 
 void DisplayObject::set_colorTransform(const geom::ColorTransform& ct) {
@@ -189,10 +171,41 @@ geom::Matrix DisplayObject::contentToParent() const {
   return m;
 }
 
-geom::Matrix DisplayObject::getConcatenatedMatrix() const {
-  geom::Matrix m = contentToParent();
-  for (auto p = get_parent(); p; p = p->get_parent()) m.concat(p->contentToParent());
-  return m;
+const geom::Matrix& DisplayObject::worldMatrix() const {
+  if (worldStale_) {
+    world_ = contentToParent();
+    if (auto p = parent_.lock()) world_.concat(p->worldMatrix());
+    worldStale_ = false;
+    worldInverseStale_ = true;
+  }
+  return world_;
+}
+
+const geom::Matrix& DisplayObject::worldInverse() const {
+  const geom::Matrix& world = worldMatrix();
+  if (worldInverseStale_) {
+    worldInverse_ = world.inverted();
+    worldInverseStale_ = false;
+  }
+  return worldInverse_;
+}
+
+const geom::Matrix& DisplayObject::localInverse() const {
+  if (localInverseStale_) {
+    const geom::Matrix m = contentToParent();
+    const double det = m.determinant();
+    localInvertible_ = det != 0 && std::isfinite(det) && std::isfinite(m.tx) && std::isfinite(m.ty);
+    localInverse_ = m.inverted();
+    localInverseStale_ = false;
+  }
+  return localInverse_;
+}
+
+bool DisplayObject::parentToLocal(const geom::Point& inParent, geom::Point& out) const {
+  const geom::Matrix& inv = localInverse();
+  if (!localInvertible_) return false;
+  out = inv.transformPoint(inParent);
+  return true;
 }
 
 geom::ColorTransform DisplayObject::getConcatenatedColorTransform() const {
@@ -218,7 +231,8 @@ void DisplayObject::set_blendMode(BlendMode m) {
 
 void DisplayObject::set_scrollRect(const std::optional<geom::Rectangle>& r) {
   scrollRect_ = r;
-  setRenderDirty();
+  hitBoundsStale_ = true;  // the window is this object's hit bounds
+  transformChanged();
 }
 
 void DisplayObject::set_mask(const std::shared_ptr<DisplayObject>& m) {
@@ -283,7 +297,10 @@ std::shared_ptr<events::EventDispatcher> DisplayObject::eventParent() const { re
 
 void DisplayObject::setStageReference(const std::shared_ptr<Stage>& stage) { stage_ = stage; }
 
-void DisplayObject::setParentInternal(const std::shared_ptr<DisplayObjectContainer>& p) { parent_ = p; }
+void DisplayObject::setParentInternal(const std::shared_ptr<DisplayObjectContainer>& p) {
+  parent_ = p;
+  markWorldStale();
+}
 
 // --- size ---
 
@@ -323,9 +340,37 @@ bool DisplayObject::ownBounds(geom::Rectangle&, bool) const { return false; }
 
 bool DisplayObject::hitTestOwn(double, double, bool) const { return false; }
 
-bool DisplayObject::hitTestOwnPointer(const geom::Point& global) const {
-  geom::Point local = globalToLocal(global);
+bool DisplayObject::hitTestOwnPointer(const geom::Point&, const geom::Point& local) const {
   return hitTestOwn(local.x, local.y, true);
+}
+
+void DisplayObject::HitBounds::add(const geom::Rectangle& r) {
+  if (!finite(r)) {
+    unbounded = true;
+    return;
+  }
+  geom::includeRect(r, rect, any);
+}
+
+const DisplayObject::HitBounds& DisplayObject::hitBounds() const {
+  if (hitBoundsStale_) {
+    HitBounds hb;
+    if (scrollRect_) {
+      hb.add(*scrollRect_);  // hits are clipped to it
+    } else {
+      addHitBounds(hb);
+    }
+    hitBounds_ = hb;
+    hitBoundsStale_ = false;
+  }
+  return hitBounds_;
+}
+
+void DisplayObject::addHitBounds(HitBounds& acc) const {
+  geom::Rectangle own;
+  if (!ownBounds(own, true)) return;
+  own.inflate(1, 1);  // a margin for hairlines and edges
+  acc.add(own);
 }
 
 void DisplayObject::collectBounds(const geom::Matrix& toTarget, geom::Rectangle& acc, bool& any,
@@ -339,8 +384,8 @@ void DisplayObject::collectBounds(const geom::Matrix& toTarget, geom::Rectangle&
 }
 
 geom::Rectangle DisplayObject::getBounds(const DisplayObject* targetSpace) const {
-  geom::Matrix m = getConcatenatedMatrix();
-  if (targetSpace) m.concat(targetSpace->getConcatenatedMatrix().inverted());
+  geom::Matrix m = worldMatrix();
+  if (targetSpace) m.concat(targetSpace->worldInverse());
   geom::Rectangle r;
   bool any = false;
   collectBounds(m, r, any, true);
@@ -349,8 +394,8 @@ geom::Rectangle DisplayObject::getBounds(const DisplayObject* targetSpace) const
 }
 
 geom::Rectangle DisplayObject::getRect(const DisplayObject* targetSpace) const {
-  geom::Matrix m = getConcatenatedMatrix();
-  if (targetSpace) m.concat(targetSpace->getConcatenatedMatrix().inverted());
+  geom::Matrix m = worldMatrix();
+  if (targetSpace) m.concat(targetSpace->worldInverse());
   geom::Rectangle r;
   bool any = false;
   collectBounds(m, r, any, false);
@@ -358,19 +403,12 @@ geom::Rectangle DisplayObject::getRect(const DisplayObject* targetSpace) const {
   return r;
 }
 
-geom::Point DisplayObject::localToGlobal(const geom::Point& p) const {
-  return getConcatenatedMatrix().transformPoint(p);
-}
+geom::Point DisplayObject::localToGlobal(const geom::Point& p) const { return worldMatrix().transformPoint(p); }
 
-geom::Point DisplayObject::globalToLocal(const geom::Point& p) const {
-  return getConcatenatedMatrix().inverted().transformPoint(p);
-}
+geom::Point DisplayObject::globalToLocal(const geom::Point& p) const { return worldInverse().transformPoint(p); }
 
-bool DisplayObject::passesClip(const geom::Point& global) const {
-  if (scrollRect_) {
-    geom::Point local = globalToLocal(global);
-    if (!scrollRect_->contains(local.x, local.y)) return false;
-  }
+bool DisplayObject::passesClip(const geom::Point& global, const geom::Point& local) const {
+  if (scrollRect_ && !scrollRect_->contains(local.x, local.y)) return false;
   if (mask_) {
     // A mask that (wrongly) contains its owner would recurse forever; the guard stops that.
     static int depth = 0;
@@ -383,10 +421,9 @@ bool DisplayObject::passesClip(const geom::Point& global) const {
   return true;
 }
 
-bool DisplayObject::hitTestShape(const geom::Point& global, bool checkVisible) const {
+bool DisplayObject::hitTestShapeAt(const geom::Point& global, const geom::Point& local, bool checkVisible) const {
   if (checkVisible && (!visible_ || isMask())) return false;
-  if (!passesClip(global)) return false;
-  geom::Point local = globalToLocal(global);
+  if (!passesClip(global, local)) return false;
   return hitTestOwn(local.x, local.y, true);
 }
 
@@ -394,7 +431,7 @@ bool DisplayObject::hitTestPoint(double x, double y, bool shapeFlag) const {
   if (!shapeFlag) return getBounds(nullptr).contains(x, y);
   // Ancestors' scroll windows and masks clip the shape as they clip what is shown.
   for (auto p = get_parent(); p; p = p->get_parent())
-    if (!p->passesClip({x, y})) return false;
+    if (!p->passesClip({x, y}, p->globalToLocal({x, y}))) return false;
   return hitTestShape({x, y}, false);
 }
 
@@ -402,9 +439,10 @@ bool DisplayObject::hitTestObject(const DisplayObject& other) const {
   return getBounds(nullptr).intersects(other.getBounds(nullptr));
 }
 
-bool DisplayObject::hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) {
-  if (!visible_ || isMask() || !passesClip(global)) return false;
-  if (!hitTestOwnPointer(global)) return false;
+bool DisplayObject::hitTestPointerAt(const geom::Point& global, const geom::Point& local,
+                                     std::shared_ptr<InteractiveObject>& target) {
+  if (!visible_ || isMask() || !passesClip(global, local)) return false;
+  if (!hitTestOwnPointer(global, local)) return false;
   target.reset();  // plain content: the nearest interactive ancestor takes it
   return true;
 }

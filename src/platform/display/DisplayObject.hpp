@@ -72,7 +72,11 @@ class DisplayObject : public events::EventDispatcher {
   geom::Transform get_transform();
   void set_transform(const geom::Transform& t);
   // Local space to global (stage) space, scroll offsets included.
-  geom::Matrix getConcatenatedMatrix() const;
+  geom::Matrix getConcatenatedMatrix() const { return worldMatrix(); }
+  // The same, cached: a transform change marks the cached matrices of the object's subtree stale.
+  const geom::Matrix& worldMatrix() const;
+  // Global space to local space (the inverse of worldMatrix()).
+  const geom::Matrix& worldInverse() const;
   geom::ColorTransform getConcatenatedColorTransform() const;
   // Alpha times the alphas of all ancestors.
   double getConcatenatedAlpha() const;
@@ -157,26 +161,61 @@ class DisplayObject : public events::EventDispatcher {
   // Pointer picking at a global point: true when this subtree is hit. `target` receives the
   // interactive object that takes the event, or stays null when the hit content has none here
   // (its nearest interactive ancestor decides).
-  virtual bool hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target);
+  bool hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) {
+    return hitTestPointerAt(global, globalToLocal(global), target);
+  }
   // Shape hit test at a global point over this subtree; invisible descendants are skipped.
-  virtual bool hitTestShape(const geom::Point& global, bool checkVisible) const;
+  bool hitTestShape(const geom::Point& global, bool checkVisible) const {
+    return hitTestShapeAt(global, globalToLocal(global), checkVisible);
+  }
+  // The two above with the point also given in this object's local (content) space, so that a
+  // walk down the tree maps it once per level (see parentToLocal).
+  virtual bool hitTestPointerAt(const geom::Point& global, const geom::Point& local,
+                                std::shared_ptr<InteractiveObject>& target);
+  virtual bool hitTestShapeAt(const geom::Point& global, const geom::Point& local, bool checkVisible) const;
+  // A point of the parent's content space in this object's content space; false when the object's
+  // matrix cannot be inverted (it is flat or not finite: nothing of it can be hit).
+  bool parentToLocal(const geom::Point& inParent, geom::Point& out) const;
+
+  // Where this subtree can be hit, in its local (content) space: a cached, generous box that the
+  // pointer walk uses to skip whole subtrees. Property and content changes mark it stale on the
+  // way up (see invalidate()).
+  struct HitBounds {
+    geom::Rectangle rect;
+    bool any = false;        // rect holds something
+    bool unbounded = false;  // the subtree can be hit anywhere (a hit area elsewhere, a bad matrix)
+    void add(const geom::Rectangle& r);
+    bool contains(const geom::Point& p) const { return unbounded || (any && rect.contains(p.x, p.y)); }
+  };
+  const HitBounds& hitBounds() const;
 
  protected:
   // The object's own drawn content, in local space; false when it has none.
   virtual bool ownBounds(geom::Rectangle& out, bool withStroke) const;
   // Own content hit at a local point.
   virtual bool hitTestOwn(double localX, double localY, bool shapeFlag) const;
-  // Own content hit for the pointer at a global point (a sprite's hitArea replaces its content).
-  virtual bool hitTestOwnPointer(const geom::Point& global) const;
+  // Own content hit for the pointer (a sprite's hitArea replaces its content); `local` is `global`
+  // in this object's content space.
+  virtual bool hitTestOwnPointer(const geom::Point& global, const geom::Point& local) const;
   bool isMask() const { return maskUsers_ > 0; }
+  // Marks the object for redraw and its hit bounds and those of its ancestors stale.
   void setRenderDirty();
-  // Clip tests at a global point: scrollRect and mask.
-  bool passesClip(const geom::Point& global) const;
+  // After a change of the matrix or scroll rectangle: the cached matrices of the subtree are stale.
+  void transformChanged();
+  // Clip tests at a point (global, and the same in local space): scrollRect and mask.
+  bool passesClip(const geom::Point& global, const geom::Point& local) const;
+  // Adds what this object can be hit on (its own content; a container adds its children) to `acc`.
+  virtual void addHitBounds(HitBounds& acc) const;
+  // Marks the cached world matrices of this object and its descendants stale.
+  virtual void markWorldStale() const;
 
  private:
   friend class DisplayObjectContainer;
   friend struct BroadcastEntry;
   void updateMatrixFromParts();
+  // Marks the object for redraw, and its ancestors for redraw with stale hit bounds.
+  void markAncestorsDirty();
+  const geom::Matrix& localInverse() const;
   void setParentInternal(const std::shared_ptr<DisplayObjectContainer>& p);
   void registerBroadcast(const std::string& type);
   void unregisterBroadcast(const std::string& type);
@@ -200,6 +239,18 @@ class DisplayObject : public events::EventDispatcher {
   std::uint64_t contentVersion_ = 0;
   int maskUsers_ = 0;  // how many objects use this one as their mask
   bool beingRemoved_ = false;  // its parent's removeChild is sending the removal events
+
+  // Caches of the transform (see worldMatrix, parentToLocal and hitBounds); a stale world matrix
+  // implies stale ones in the whole subtree, stale hit bounds imply stale ones in all ancestors.
+  mutable geom::Matrix world_;
+  mutable geom::Matrix worldInverse_;
+  mutable geom::Matrix localInverse_;
+  mutable HitBounds hitBounds_;
+  mutable bool worldStale_ = true;
+  mutable bool worldInverseStale_ = true;
+  mutable bool localInverseStale_ = true;
+  mutable bool localInvertible_ = true;
+  mutable bool hitBoundsStale_ = true;
 
   std::weak_ptr<DisplayObjectContainer> parent_;
   std::weak_ptr<Stage> stage_;

@@ -1,6 +1,7 @@
 #include "platform/display/DisplayObjectContainer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/display/Stage.hpp"
@@ -20,6 +21,14 @@ void collectSubtree(const std::shared_ptr<DisplayObject>& obj, std::vector<std::
   out.push_back(obj);
   if (auto c = std::dynamic_pointer_cast<DisplayObjectContainer>(obj))
     for (const auto& child : c->children()) collectSubtree(child, out);
+}
+
+// A child's box in its parent's space; moved and scaled children (the common case) take a short cut.
+geom::Rectangle boundsInParent(const geom::Matrix& m, const geom::Rectangle& r) {
+  if (m.b != 0 || m.c != 0) return m.transformRect(r);
+  const double x0 = m.a * r.x + m.tx, x1 = m.a * (r.x + r.width) + m.tx;
+  const double y0 = m.d * r.y + m.ty, y1 = m.d * (r.y + r.height) + m.ty;
+  return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
 }
 
 }  // namespace
@@ -215,9 +224,7 @@ void DisplayObjectContainer::swapChildrenAt(int a, int b) {
 }
 
 void DisplayObjectContainer::render(render::RenderSession& session) const {
-  // A copy: a child's drawing must not be disturbed by a list that changes meanwhile.
-  const auto children = children_;
-  for (const auto& c : children) session.renderChild(*c);
+  session.renderChildren(children_);
 }
 
 bool DisplayObjectContainer::contains(const std::shared_ptr<DisplayObject>& child) const {
@@ -239,15 +246,37 @@ void DisplayObjectContainer::collectBounds(const geom::Matrix& toTarget, geom::R
   }
 }
 
-bool DisplayObjectContainer::hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) {
-  if (!get_visible() || isMask() || !passesClip(global)) return false;
+void DisplayObjectContainer::markWorldStale() const {
+  if (worldStale_) return;  // its subtree is stale already
+  DisplayObject::markWorldStale();
+  for (const auto& c : children_) c->markWorldStale();
+}
+
+void DisplayObjectContainer::addHitBounds(HitBounds& acc) const {
+  DisplayObject::addHitBounds(acc);
+  for (const auto& c : children_) {
+    if (acc.unbounded) return;
+    const HitBounds& inner = c->hitBounds();
+    if (inner.unbounded) {
+      acc.unbounded = true;
+      return;
+    }
+    if (inner.any) acc.add(boundsInParent(c->contentToParent(), inner.rect));
+  }
+}
+
+bool DisplayObjectContainer::hitTestPointerAt(const geom::Point& global, const geom::Point& local,
+                                              std::shared_ptr<InteractiveObject>& target) {
+  if (!get_visible() || isMask() || !passesClip(global, local)) return false;
+  if (!hitBounds().contains(local)) return false;  // nothing of the subtree is there
   bool mouseEnabled = get_mouseEnabled();
   auto self = [this] { return std::static_pointer_cast<InteractiveObject>(weak_from_this().lock()); };
+  geom::Point childLocal;
   if (!mouseChildren_) {
     // The children are only shape here: any hit on them is a hit on this container.
     if (!mouseEnabled) return false;
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-      if ((*it)->hitTestShape(global, true)) {
+      if ((*it)->parentToLocal(local, childLocal) && (*it)->hitTestShapeAt(global, childLocal, true)) {
         target = self();
         return true;
       }
@@ -255,8 +284,9 @@ bool DisplayObjectContainer::hitTestPointer(const geom::Point& global, std::shar
   } else {
     // Hit testing sends no events, so the list cannot change under the loop.
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+      if (!(*it)->parentToLocal(local, childLocal)) continue;
       std::shared_ptr<InteractiveObject> childTarget;
-      if (!(*it)->hitTestPointer(global, childTarget)) continue;
+      if (!(*it)->hitTestPointerAt(global, childLocal, childTarget)) continue;
       if (childTarget) {
         target = std::move(childTarget);
         return true;
@@ -269,20 +299,22 @@ bool DisplayObjectContainer::hitTestPointer(const geom::Point& global, std::shar
       }
     }
   }
-  if (mouseEnabled && hitTestOwnPointer(global)) {
+  if (mouseEnabled && hitTestOwnPointer(global, local)) {
     target = self();
     return true;
   }
   return false;
 }
 
-bool DisplayObjectContainer::hitTestShape(const geom::Point& global, bool checkVisible) const {
+bool DisplayObjectContainer::hitTestShapeAt(const geom::Point& global, const geom::Point& local,
+                                            bool checkVisible) const {
   if (checkVisible && (!get_visible() || isMask())) return false;
-  if (!passesClip(global)) return false;
-  geom::Point local = globalToLocal(global);
+  if (!passesClip(global, local)) return false;
+  if (!hitBounds().contains(local)) return false;
   if (hitTestOwn(local.x, local.y, true)) return true;
+  geom::Point childLocal;
   for (const auto& c : children_)
-    if (c->hitTestShape(global, true)) return true;
+    if (c->parentToLocal(local, childLocal) && c->hitTestShapeAt(global, childLocal, true)) return true;
   return false;
 }
 

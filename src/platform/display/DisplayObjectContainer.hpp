@@ -60,10 +60,13 @@ class DisplayObjectContainer : public InteractiveObject {
   // Draws the children bottom to top.
   void render(render::RenderSession& session) const override;
   void collectBounds(const geom::Matrix& toTarget, geom::Rectangle& acc, bool& any, bool withStroke) const override;
-  bool hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) override;
-  bool hitTestShape(const geom::Point& global, bool checkVisible) const override;
+  bool hitTestPointerAt(const geom::Point& global, const geom::Point& local,
+                        std::shared_ptr<InteractiveObject>& target) override;
+  bool hitTestShapeAt(const geom::Point& global, const geom::Point& local, bool checkVisible) const override;
 
  protected:
+  void addHitBounds(HitBounds& acc) const override;
+  void markWorldStale() const override;
   // Throws std::out_of_range or std::invalid_argument when the child cannot go at index.
   void checkInsertion(const std::shared_ptr<DisplayObject>& child, int index) const;
 

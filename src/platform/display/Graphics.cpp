@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/display/BitmapData.hpp"
+#include "platform/display/DisplayObject.hpp"
 
 namespace platform::display {
 
@@ -302,13 +303,18 @@ Graphics::~Graphics() = default;
 
 void Graphics::push(GraphicsCommand cmd) {
   commands_.push_back(std::move(cmd));
+  changed();
+}
+
+void Graphics::changed() {
   ++version_;
+  if (owner_) owner_->invalidate();
 }
 
 void Graphics::clear() {
   if (commands_.empty()) return;
   commands_.clear();
-  ++version_;
+  changed();
 }
 
 void Graphics::beginFill(std::uint32_t color, double alpha) { push(gfx::BeginFill{color & 0xFFFFFF, alpha}); }
@@ -352,7 +358,7 @@ void Graphics::endFill() { push(gfx::EndFill{}); }
 void Graphics::copyFrom(const Graphics& other) {
   if (&other == this) return;
   commands_ = other.commands_;
-  ++version_;
+  changed();
 }
 
 const Graphics::Geometry& Graphics::geometry() const {
@@ -375,6 +381,10 @@ bool Graphics::getBounds(geom::Rectangle& out, bool withStroke) const {
 
 bool Graphics::hitTest(double x, double y, bool withStroke) const {
   const auto& g = geometry();
+  Extent e = g.fillExtent;
+  e.add(g.strokeExtent);
+  // Outside everything drawn (hairlines reach half a pixel): no need to look at the shapes.
+  if (!e.any || x < e.l - 0.5 || x > e.r + 0.5 || y < e.t - 0.5 || y > e.b + 0.5) return false;
   Point p{x, y};
   for (const auto& f : g.fills) {
     int count = 0;

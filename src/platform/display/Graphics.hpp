@@ -12,6 +12,7 @@
 namespace platform::display {
 
 class BitmapData;
+class DisplayObject;
 
 enum class GradientType { LINEAR, RADIAL };
 enum class SpreadMethod { PAD, REFLECT, REPEAT };
@@ -126,10 +127,14 @@ class Graphics {
   bool getBounds(geom::Rectangle& out, bool withStroke = true) const;
   // Whether the point lies inside a fill (or, with strokes, on a line).
   bool hitTest(double x, double y, bool withStroke = true) const;
+  // The display object that draws these commands: told (invalidate()) whenever they change, so
+  // its cached bounds and pictures are made again.
+  void setOwner(DisplayObject* owner) { owner_ = owner; }
 
  private:
   struct Geometry;
   void push(GraphicsCommand cmd);
+  void changed();
   const Geometry& geometry() const;
 
   std::vector<GraphicsCommand> commands_;
@@ -137,6 +142,7 @@ class Graphics {
   mutable std::unique_ptr<Geometry> geometry_;
   mutable std::uint64_t geometryVersion_ = ~std::uint64_t{0};
   mutable std::shared_ptr<void> rendererSlot_;
+  DisplayObject* owner_ = nullptr;  // owns this Graphics, so it outlives it
 };
 
 }  // namespace platform::display

@@ -26,7 +26,8 @@ class InteractiveObject : public DisplayObject {
   // Whether a mouse-down on this object gives it the keyboard focus (text fields say yes).
   virtual bool acceptsMouseFocus() const { return false; }
 
-  bool hitTestPointer(const geom::Point& global, std::shared_ptr<InteractiveObject>& target) override;
+  bool hitTestPointerAt(const geom::Point& global, const geom::Point& local,
+                        std::shared_ptr<InteractiveObject>& target) override;
 
  private:
   bool mouseEnabled_ = true;

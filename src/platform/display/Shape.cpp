@@ -4,7 +4,7 @@
 
 namespace platform::display {
 
-Shape::Shape() : graphics_(std::make_unique<Graphics>()) {}
+Shape::Shape() : graphics_(std::make_unique<Graphics>()) { graphics_->setOwner(this); }
 Shape::~Shape() = default;
 
 void Shape::render(render::RenderSession& session) const { session.drawGraphics(*graphics_); }

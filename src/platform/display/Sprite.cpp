@@ -5,7 +5,7 @@
 
 namespace platform::display {
 
-Sprite::Sprite() : graphics_(std::make_unique<Graphics>()) {}
+Sprite::Sprite() : graphics_(std::make_unique<Graphics>()) { graphics_->setOwner(this); }
 Sprite::~Sprite() = default;
 
 void Sprite::render(render::RenderSession& session) const {
@@ -23,9 +23,20 @@ bool Sprite::hitTestOwn(double localX, double localY, bool shapeFlag) const {
   return graphics_->hitTest(localX, localY, true);
 }
 
-bool Sprite::hitTestOwnPointer(const geom::Point& global) const {
+bool Sprite::hitTestOwnPointer(const geom::Point& global, const geom::Point& local) const {
   if (hitArea_ && hitArea_.get() != this) return hitArea_->hitTestShape(global, false);
-  return DisplayObjectContainer::hitTestOwnPointer(global);
+  return DisplayObjectContainer::hitTestOwnPointer(global, local);
+}
+
+void Sprite::set_hitArea(const std::shared_ptr<Sprite>& s) {
+  hitArea_ = s;
+  setRenderDirty();  // the hit bounds change
+}
+
+void Sprite::addHitBounds(HitBounds& acc) const {
+  // The hit area can stand anywhere on the stage and move without telling this sprite.
+  if (hitArea_ && hitArea_.get() != this) acc.unbounded = true;
+  DisplayObjectContainer::addHitBounds(acc);
 }
 
 void Sprite::startDrag(bool lockCenter, const std::optional<geom::Rectangle>& bounds) {

@@ -22,7 +22,7 @@ class Sprite : public DisplayObjectContainer {
   void set_useHandCursor(bool v) { useHandCursor_ = v; }
   // When set, the pointer hits this sprite wherever it hits the hit area's shapes, and nowhere else.
   const std::shared_ptr<Sprite>& get_hitArea() const { return hitArea_; }
-  void set_hitArea(const std::shared_ptr<Sprite>& s) { hitArea_ = s; }
+  void set_hitArea(const std::shared_ptr<Sprite>& s);
 
   // The sprite follows the pointer on the stage's mouse moves until stopDrag. lockCenter puts its
   // origin under the pointer; otherwise it keeps its offset. bounds (parent space) limit its
@@ -33,7 +33,8 @@ class Sprite : public DisplayObjectContainer {
  protected:
   bool ownBounds(geom::Rectangle& out, bool withStroke) const override;
   bool hitTestOwn(double localX, double localY, bool shapeFlag) const override;
-  bool hitTestOwnPointer(const geom::Point& global) const override;
+  bool hitTestOwnPointer(const geom::Point& global, const geom::Point& local) const override;
+  void addHitBounds(HitBounds& acc) const override;
 
  private:
   std::unique_ptr<Graphics> graphics_;

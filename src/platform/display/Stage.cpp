@@ -150,9 +150,22 @@ void Stage::dispatchMouse(const std::shared_ptr<InteractiveObject>& target, cons
 }
 
 void Stage::updateHover(const std::shared_ptr<InteractiveObject>& target) {
-  std::vector<std::shared_ptr<InteractiveObject>> oldChain, newChain;
+  // The buffers are taken for the call (a listener below may move the pointer again) and given back.
+  struct Lend {
+    std::vector<std::shared_ptr<InteractiveObject>>& slot;
+    std::vector<std::shared_ptr<InteractiveObject>> buffer;
+    explicit Lend(std::vector<std::shared_ptr<InteractiveObject>>& s) : slot(s), buffer(std::move(s)) {
+      buffer.clear();
+    }
+    ~Lend() {
+      buffer.clear();
+      slot = std::move(buffer);
+    }
+  } lendOld(hoverOld_), lendNew(hoverNew_);
+  auto& oldChain = lendOld.buffer;
+  auto& newChain = lendNew.buffer;
   for (const auto& w : hoverChain_)
-    if (auto o = w.lock()) oldChain.push_back(o);
+    if (auto o = w.lock()) oldChain.push_back(std::move(o));
   if (target) {
     newChain.push_back(target);
     for (auto p = target->get_parent(); p; p = p->get_parent()) newChain.push_back(p);

@@ -127,6 +127,8 @@ class Stage : public DisplayObjectContainer {
   bool ctrl_ = false, shift_ = false, alt_ = false;
   std::weak_ptr<InteractiveObject> pressed_[3];
   std::vector<std::weak_ptr<InteractiveObject>> hoverChain_;  // target first, up to the stage
+  // Reused by updateHover, so the per-frame hover check allocates nothing.
+  std::vector<std::shared_ptr<InteractiveObject>> hoverOld_, hoverNew_;
   std::weak_ptr<InteractiveObject> lastClick_;
   double lastClickTime_ = -1e18;
   DragState drag_;

@@ -7,30 +7,9 @@
 #include "platform/display/TileContainer.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/display/Tileset.hpp"
+#include "platform/geom/ScaleRotation.hpp"
 
 namespace platform::display {
-
-namespace {
-
-// Exact values at the right angles, so turned tiles stay on whole pixels.
-void cosSin(double degrees, double& cs, double& sn) {
-  if (!std::isfinite(degrees)) {
-    cs = 1;
-    sn = 0;
-    return;
-  }
-  double r = std::fmod(degrees, 360.0);
-  if (r < 0) r += 360.0;
-  if (r == 0) { cs = 1; sn = 0; return; }
-  if (r == 90) { cs = 0; sn = 1; return; }
-  if (r == 180) { cs = -1; sn = 0; return; }
-  if (r == 270) { cs = 0; sn = -1; return; }
-  double rad = degrees * M_PI / 180.0;
-  cs = std::cos(rad);
-  sn = std::sin(rad);
-}
-
-}  // namespace
 
 Tile::Tile(int id, double x, double y, double scaleX, double scaleY, double rotation, double originX, double originY)
     : id_(id), originX_(originX), originY_(originY), scaleX_(scaleX), scaleY_(scaleY), rotation_(rotation) {
@@ -53,14 +32,7 @@ Tilemap* Tile::owningTilemap() const {
   return t->isContainer() ? static_cast<const TileContainer*>(t)->tilemap_ : nullptr;
 }
 
-void Tile::updateMatrix() {
-  double cs, sn;
-  cosSin(rotation_, cs, sn);
-  matrix_.a = scaleX_ * cs;
-  matrix_.b = scaleX_ * sn;
-  matrix_.c = -scaleY_ * sn;
-  matrix_.d = scaleY_ * cs;
-}
+void Tile::updateMatrix() { geom::setScaleRotation(matrix_, scaleX_, scaleY_, rotation_); }
 
 void Tile::set_id(int v) {
   if (id_ == v) return;
@@ -156,26 +128,10 @@ void Tile::set_shader(const std::shared_ptr<Shader>& s) {
 }
 
 void Tile::set_matrix(const geom::Matrix& m) {
-  double sx = std::sqrt(m.a * m.a + m.b * m.b);
-  double sy = std::sqrt(m.c * m.c + m.d * m.d);
-  double degrees;
-  if (m.determinant() < 0) {
-    // A mirror: keep it on the axis that was mirrored before, so scaleX -1 reads back as -1.
-    if (scaleX_ < 0) {
-      scaleX_ = -sx;
-      scaleY_ = sy;
-      degrees = std::atan2(-m.b, -m.a) * 180.0 / M_PI;
-    } else {
-      scaleX_ = sx;
-      scaleY_ = -sy;
-      degrees = std::atan2(m.b, m.a) * 180.0 / M_PI;
-    }
-  } else {
-    scaleX_ = sx;
-    scaleY_ = sy;
-    degrees = std::atan2(m.b, m.a) * 180.0 / M_PI;
-  }
-  rotation_ = std::isfinite(degrees) ? degrees : 0;
+  const geom::ScaleRotation parts = geom::scaleRotationOf(m, scaleX_);
+  scaleX_ = parts.scaleX;
+  scaleY_ = parts.scaleY;
+  rotation_ = parts.rotation;
   // The given matrix is kept exactly (a skew has no properties to show it, but still draws).
   matrix_ = m;
   changed();

@@ -218,8 +218,51 @@ struct RenderSession::Impl {
   bool exactGraphics = false;  // rasterise vectors at the full matrix (one-off renders)
   bool antialias = true;
   std::vector<unsigned> enabledAttributes;
+  // Levels popped earlier, kept with their buffers for the next push.
+  std::vector<TargetLevel> spareLevels;
+  // The child lists being drawn, nested containers on top of each other (see renderChildren).
+  std::vector<std::shared_ptr<const display::DisplayObject>> childStack;
 
   explicit Impl(RendererState& s) : gl(s) {}
+
+  // Back to a new session's state; the buffers keep their capacity.
+  void restart() {
+    matrix = Matrix();
+    style = DrawStyle();
+    stats = RenderStats();
+    while (!levels.empty()) popLevel();
+    key = BatchKey();
+    batchTexture.reset();
+    batchProgram.reset();
+    vertices.clear();
+    indices.clear();
+    batchHasColorTransform = false;
+    stencilWrite = 0;
+    exactGraphics = false;
+    antialias = true;
+    enabledAttributes.clear();
+    childStack.clear();
+  }
+  void pushLevel(OffscreenTarget* target, int width, int height) {
+    if (spareLevels.empty()) {
+      levels.emplace_back();
+    } else {
+      levels.push_back(std::move(spareLevels.back()));
+      spareLevels.pop_back();
+    }
+    TargetLevel& l = levels.back();
+    l.target = target;
+    l.width = width;
+    l.height = height;
+    l.stencilLevel = 0;
+  }
+  void popLevel() {
+    TargetLevel& l = levels.back();
+    l.scissors.clear();
+    l.clips.clear();
+    spareLevels.push_back(std::move(l));
+    levels.pop_back();
+  }
 
   TargetLevel& level() { return levels.back(); }
   void bindLevel();
@@ -231,17 +274,28 @@ struct RenderSession::Impl {
   void pushStencil(std::function<void()> redraw, RenderSession& session);
 };
 
-RenderSession::RenderSession(RendererState& state, int targetWidth, int targetHeight)
-    : impl_(std::make_unique<Impl>(state)) {
-  impl_->levels.push_back({});
-  impl_->levels.back().width = targetWidth;
-  impl_->levels.back().height = targetHeight;
+namespace {
+void deleteSessionImpl(RenderSession::Impl* impl) { delete impl; }
+}  // namespace
+
+RenderSession::RenderSession(RendererState& state, int targetWidth, int targetHeight) {
+  // A frame's session reuses the last one's buffers: a steady frame allocates nothing.
+  if (state.spareSessions.empty()) {
+    impl_ = std::make_unique<Impl>(state);
+  } else {
+    impl_.reset(state.spareSessions.back().release());
+    state.spareSessions.pop_back();
+  }
+  impl_->pushLevel(nullptr, targetWidth, targetHeight);
 }
 
 RenderSession::~RenderSession() {
   flush();
   // Off-screen targets left open by a faulty drawer are given back.
   while (impl_->levels.size() > 1) endOffscreen();
+  impl_->restart();
+  auto& spare = impl_->gl.spareSessions;
+  spare.emplace_back(impl_.release(), &deleteSessionImpl);
 }
 
 const Matrix& RenderSession::matrix() const { return impl_->matrix; }
@@ -665,11 +719,7 @@ void RenderSession::beginOffscreen(int width, int height) {
   const int maxSide = std::max(1, impl_->gl.maxTextureSize);
   width = std::clamp(width, 1, maxSide);
   height = std::clamp(height, 1, maxSide);
-  TargetLevel l;
-  l.width = width;
-  l.height = height;
-  l.target = impl_->gl.ready() ? impl_->gl.acquireTarget(width, height) : nullptr;
-  impl_->levels.push_back(std::move(l));
+  impl_->pushLevel(impl_->gl.ready() ? impl_->gl.acquireTarget(width, height) : nullptr, width, height);
   ++impl_->stats.offscreenTargets;
   if (!impl_->levels.back().target) return;
   impl_->bindLevel();
@@ -685,12 +735,12 @@ TexturePtr RenderSession::endOffscreen() {
     return nullptr;
   }
   flush();
-  TargetLevel l = std::move(impl_->levels.back());
-  impl_->levels.pop_back();
+  OffscreenTarget* target = impl_->level().target;
+  impl_->popLevel();
   if (impl_->gl.ready()) impl_->bindLevel();
-  if (!l.target) return nullptr;
-  TexturePtr tex = l.target->texture;
-  impl_->gl.releaseTarget(l.target);
+  if (!target) return nullptr;
+  TexturePtr tex = target->texture;
+  impl_->gl.releaseTarget(target);
   return tex;
 }
 
@@ -718,8 +768,8 @@ void RenderSession::renderChild(const display::DisplayObject& obj) {
   bool masked = false;
   if (mask && impl_->stencilWrite == 0) {
     // The mask stands where it is shown; relative to the masked object when the two share a stage.
-    Matrix maskToTarget = mask->getConcatenatedMatrix();
-    maskToTarget.concat(obj.getConcatenatedMatrix().inverted());
+    Matrix maskToTarget = mask->worldMatrix();
+    maskToTarget.concat(obj.worldInverse());
     maskToTarget.concat(world);
     pushMask(*mask, maskToTarget);
     masked = true;
@@ -738,6 +788,19 @@ void RenderSession::renderChild(const display::DisplayObject& obj) {
   impl_->matrix = savedMatrix;
   impl_->style = savedStyle;
   if (masked) popMask();
+}
+
+void RenderSession::renderChildren(const std::vector<std::shared_ptr<display::DisplayObject>>& children) {
+  // The list as it is now, held on the session's stack: a child's drawing is not disturbed by a
+  // list that changes meanwhile, and a child removed meanwhile lives until it is drawn.
+  auto& stack = impl_->childStack;
+  const std::size_t base = stack.size();
+  stack.insert(stack.end(), children.begin(), children.end());
+  const std::size_t end = stack.size();
+  for (std::size_t i = base; i < end; ++i) {
+    renderChild(*stack[i]);  // the entry keeps the child alive even when the stack grows meanwhile
+  }
+  stack.resize(base);
 }
 
 void RenderSession::renderContent(const display::DisplayObject& obj, const Matrix& contentToTarget,

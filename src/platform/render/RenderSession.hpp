@@ -122,6 +122,8 @@ class RenderSession {
   // Draws `child` and its subtree as a child of the current object: visibility, transform, scroll
   // rectangle, mask, colour transform, alpha, blend mode, filters and cacheAsBitmap all apply.
   void renderChild(const display::DisplayObject& child);
+  // renderChild for each child of a list, bottom first, as the list is when the call starts.
+  void renderChildren(const std::vector<std::shared_ptr<display::DisplayObject>>& children);
   // Draws the object's own drawing and children with `contentToTarget` as its matrix (content space:
   // the space of object.getBounds(&object)) and neutral colour, alpha and blend mode. Its scroll
   // rectangle clips; its filters, mask, colour transform, alpha and blend mode are left out (the

@@ -88,6 +88,8 @@ struct RendererState {
   std::vector<std::unique_ptr<OffscreenTarget>> targets;
   RenderStats lastStats;
   bool busy = false;  // a frame is being drawn
+  // Sessions' state kept between frames with its buffers (see RenderSession's constructor).
+  std::vector<std::unique_ptr<RenderSession::Impl, void (*)(RenderSession::Impl*)>> spareSessions;
 };
 
 }  // namespace platform::render

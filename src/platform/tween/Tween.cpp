@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/display/DisplayObject.hpp"
 #include "platform/system/Clock.hpp"
@@ -26,10 +27,14 @@ struct Prop {
 
 }  // namespace
 
+using PropList = std::vector<Prop>;
+
 struct TweenState {
   bool hasTarget = false;
   Target target;
-  std::vector<Prop> props;
+  // Shared while a frame walks it: a change meanwhile (a setter that stops the tween) goes to a
+  // fresh copy, so the walk needs no copy of its own.
+  std::shared_ptr<PropList> props = std::make_shared<PropList>();
   bool hadProps = false;  // a tween of nothing (a timer) is never ended by losing its properties
   double createdAt = 0;
   double durationMs = 0;
@@ -44,12 +49,14 @@ struct TweenState {
   bool finished = false;
   std::function<void()> onComplete;
   std::function<void()> onUpdate;
+  std::uint64_t onUpdateSets = 0;  // counts changes of onUpdate
 };
 
 namespace {
 
 struct Manager {
   std::vector<std::shared_ptr<TweenState>> active;  // in order of creation
+  std::uint64_t resets = 0;
   bool updating = false;
   double frameTime = 0;
 
@@ -75,14 +82,20 @@ bool sameTarget(const Target& a, const Target& b) {
 
 double snapped(const TweenState& s, double v) { return s.snapping ? std::floor(v + 0.5) : v; }
 
+// The tween's properties, to change: copied first when a frame is walking them.
+PropList& mutableProps(TweenState& s) {
+  if (s.props.use_count() > 1) s.props = std::make_shared<PropList>(*s.props);
+  return *s.props;
+}
+
 void startProp(Prop& p, void* object) {
   if (p.started) return;
   p.started = true;
   p.start = p.spec.from ? *p.spec.from : p.spec.access.get(object);
 }
 
-const Prop* findAlpha(const TweenState& s) {
-  for (const auto& p : s.props)
+const Prop* findAlpha(const PropList& props) {
+  for (const auto& p : props)
     if (p.spec.name == "alpha") return &p;
   return nullptr;
 }
@@ -111,7 +124,12 @@ std::function<void()> finish(TweenState& s) {
   auto fn = std::move(s.onComplete);
   s.onComplete = nullptr;
   s.onUpdate = nullptr;
-  s.props.clear();
+  ++s.onUpdateSets;
+  if (s.props.use_count() > 1) {
+    s.props = std::make_shared<PropList>();
+  } else {
+    s.props->clear();
+  }
   return fn;
 }
 
@@ -127,8 +145,9 @@ void step(TweenState& s, double now) {
   if (!s.started) {
     if (now + kTimeSlack < s.startTime) return;  // still in its delay
     s.started = true;
-    for (auto& p : s.props) startProp(p, object.get());
-    showIfFadingIn(s, findAlpha(s), object.get());
+    for (auto& p : mutableProps(s)) startProp(p, object.get());
+    const auto props = s.props;
+    showIfFadingIn(s, findAlpha(*props), object.get());
   }
 
   bool done = false;
@@ -155,20 +174,26 @@ void step(TweenState& s, double now) {
 
   const double position = s.reversed ? 1 - k : k;
   const double eased = done ? 0 : (s.easing ? s.easing(position) : position);
-  // Setters may run code that stops this tween; the properties are walked on a copy.
-  const auto props = s.props;
-  for (const auto& p : props) {
-    const double value = done ? (s.reversed ? p.start : p.spec.end) : p.start + (p.spec.end - p.start) * eased;
-    p.spec.access.set(object.get(), snapped(s, value));
+  {
+    // Setters may run code that stops this tween: the list walked stays as it is (see props).
+    const auto props = s.props;
+    for (const auto& p : *props) {
+      const double value = done ? (s.reversed ? p.start : p.spec.end) : p.start + (p.spec.end - p.start) * eased;
+      p.spec.access.set(object.get(), snapped(s, value));
+    }
   }
   if (s.onUpdate) {
-    auto fn = s.onUpdate;
+    // Held here while it runs; put back unless it replaced or cleared itself meanwhile.
+    auto fn = std::move(s.onUpdate);
+    s.onUpdate = nullptr;
+    const std::uint64_t sets = s.onUpdateSets;
     fn();
+    if (s.onUpdateSets == sets) s.onUpdate = std::move(fn);
   }
   if (!done || s.finished) return;
-  if (const Prop* alpha = findAlpha(s)) {
-    const Accessor access = alpha->spec.access;
-    hideIfFadedOut(s, access, object.get());
+  {
+    const auto props = s.props;
+    if (const Prop* alpha = findAlpha(*props)) hideIfFadedOut(s, alpha->spec.access, object.get());
   }
   if (auto fn = finish(s)) fn();
 }
@@ -179,13 +204,13 @@ void stopState(TweenState& s, const std::vector<std::string>& names, bool comple
   auto named = [&names](const Prop& p) {
     return names.empty() || std::find(names.begin(), names.end(), p.spec.name) != names.end();
   };
-  if (!names.empty() && std::none_of(s.props.begin(), s.props.end(), named)) return;
+  if (!names.empty() && std::none_of(s.props->begin(), s.props->end(), named)) return;
 
   std::shared_ptr<void> object = s.target.object.lock();
   const bool alive = !s.hasTarget || object;
   std::optional<Accessor> alpha;
   if (complete && alive) {
-    for (auto& p : s.props) {
+    for (auto& p : mutableProps(s)) {
       if (!named(p)) continue;
       if (!s.started) {
         // A tween stopped in its delay still starts as it would have: start values, then visibility.
@@ -196,9 +221,9 @@ void stopState(TweenState& s, const std::vector<std::string>& names, bool comple
       if (p.spec.name == "alpha") alpha = p.spec.access;
     }
   }
-  std::erase_if(s.props, named);
+  std::erase_if(mutableProps(s), named);
   if (alpha) hideIfFadedOut(s, *alpha, object.get());
-  if (!names.empty() && !(s.props.empty() && s.hadProps)) return;
+  if (!names.empty() && !(s.props->empty() && s.hadProps)) return;
   auto fn = finish(s);
   if (complete && sendEvent && alive && fn) fn();
 }
@@ -268,14 +293,14 @@ std::shared_ptr<TweenState> start(Target target, double seconds, std::vector<Pro
 
   // A repeated name: the last value counts.
   for (auto& spec : properties) {
-    std::erase_if(s->props, [&spec](const Prop& p) { return p.spec.name == spec.name; });
-    s->props.push_back(Prop{std::move(spec)});
+    std::erase_if(*s->props, [&spec](const Prop& p) { return p.spec.name == spec.name; });
+    s->props->push_back(Prop{std::move(spec)});
   }
-  s->hadProps = !s->props.empty();
+  s->hadProps = !s->props->empty();
 
   if (s->hasTarget && s->hadProps) {
     std::vector<std::string> names;
-    for (const auto& p : s->props) names.push_back(p.spec.name);
+    for (const auto& p : *s->props) names.push_back(p.spec.name);
     for (const auto& old : tweensOf(s->target)) stopState(*old, names, false, false);
   }
   m.active.push_back(s);
@@ -298,7 +323,7 @@ void apply(const Target& target, const std::vector<PropertySpec>& properties) {
 bool isTweening(const Target& target, std::string_view name) {
   for (const auto& s : tweensOf(target)) {
     if (name.empty()) return true;
-    for (const auto& p : s->props)
+    for (const auto& p : *s->props)
       if (p.spec.name == name) return true;
   }
   return false;
@@ -334,7 +359,10 @@ TweenHandle& TweenHandle::onComplete(std::function<void()> fn) {
 }
 
 TweenHandle& TweenHandle::onUpdate(std::function<void()> fn) {
-  if (state_ && !state_->finished) state_->onUpdate = std::move(fn);
+  if (state_ && !state_->finished) {
+    state_->onUpdate = std::move(fn);
+    ++state_->onUpdateSets;
+  }
   return *this;
 }
 
@@ -366,6 +394,7 @@ void Tween::reset() {
   auto& m = manager();
   auto all = std::move(m.active);
   m.active.clear();
+  ++m.resets;
   for (const auto& s : all) detail::finish(*s);
 }
 
@@ -384,10 +413,15 @@ void Tween::update(double nowMs) {
   m.updating = true;
   m.frameTime = nowMs;
   Guard guard{m};
-  // Tweens made during the frame wait for the next one.
-  const auto current = m.active;
-  for (const auto& s : current)
+  // Tweens made during the frame wait for the next one. Finished ones stay in the list until the
+  // frame ends (see prune), so an index walk over the first `count` sees each tween once; a reset
+  // meanwhile ends the walk.
+  const std::size_t count = m.active.size();
+  const std::uint64_t resets = m.resets;
+  for (std::size_t i = 0; i < count && m.resets == resets && i < m.active.size(); ++i) {
+    const std::shared_ptr<detail::TweenState> s = m.active[i];  // held: a callback may end it
     if (!s->finished) detail::step(*s, nowMs);
+  }
 }
 
 std::size_t Tween::activeCount() {

@@ -106,6 +106,55 @@ TEST_F(StagePointer, BitmapsHitByRectangleAndHitAreaReplacesContent) {
   stage->addChild(button);
   EXPECT_EQ(stage->hitTarget(102, 2), button);
   EXPECT_EQ(stage->hitTarget(140, 40), stage);
+
+  // A hit area anywhere else takes hits for its sprite, however far away, and follows its moves.
+  stage->addChild(area);
+  area->set_x(300);
+  area->set_y(250);
+  EXPECT_EQ(stage->hitTarget(302, 252), button);
+  EXPECT_EQ(stage->hitTarget(102, 2), stage);
+  area->set_x(100);
+  area->set_y(0);
+  EXPECT_EQ(stage->hitTarget(102, 2), button);
+}
+
+// The pointer walk caches matrices and bounds; every change that moves what can be hit drops them.
+TEST_F(StagePointer, HitTestsFollowChangesAboveAndBelow) {
+  auto outer = std::make_shared<Sprite>();
+  auto inner = std::make_shared<Sprite>();
+  auto b = box("b", 0, 0, 10, 10);
+  stage->addChild(outer);
+  outer->addChild(inner);
+  inner->addChild(b);
+  EXPECT_EQ(stage->hitTarget(5, 5), b);
+
+  outer->set_x(100);  // an ancestor moves
+  EXPECT_EQ(stage->hitTarget(5, 5), stage);
+  EXPECT_EQ(stage->hitTarget(105, 5), b);
+  EXPECT_DOUBLE_EQ(b->globalToLocal({105, 5}).x, 5);
+
+  inner->set_rotation(90);  // b now covers x 90 … 100 on the stage
+  EXPECT_EQ(stage->hitTarget(95, 5), b);
+  EXPECT_EQ(stage->hitTarget(105, 5), stage);
+  inner->set_rotation(0);
+
+  b->get_graphics().beginFill(0);  // the drawing grows, and its bounds with it
+  b->get_graphics().drawRect(50, 0, 10, 10);
+  EXPECT_EQ(stage->hitTarget(155, 5), b);
+  inner->set_scrollRect(Rectangle(0, 0, 20, 20));  // a window cuts the far part off
+  EXPECT_EQ(stage->hitTarget(155, 5), stage);
+  inner->set_scrollRect(std::nullopt);
+
+  auto other = std::make_shared<Sprite>();
+  other->set_y(200);
+  stage->addChild(other);
+  other->addChild(inner);  // moved to another parent
+  EXPECT_EQ(stage->hitTarget(5, 205), b);
+  EXPECT_EQ(stage->hitTarget(105, 5), stage);
+  EXPECT_DOUBLE_EQ(b->localToGlobal({0, 0}).y, 200);
+
+  inner->set_scaleX(0);  // flat: nothing of it can be hit
+  EXPECT_EQ(stage->hitTarget(0, 205), stage);
 }
 
 TEST_F(StagePointer, MouseUpReachesTheStageBeforeClick) {

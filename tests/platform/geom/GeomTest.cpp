@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "platform/display/Shape.hpp"
+#include "platform/display/Tile.hpp"
 #include "platform/geom/ColorTransform.hpp"
 #include "platform/geom/Matrix.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
+#include "platform/geom/ScaleRotation.hpp"
 
 using namespace platform::geom;
 
@@ -141,4 +145,63 @@ TEST(GeomColorTransform, ColorAndConcat) {
   // Results clamp to a byte.
   EXPECT_EQ(ColorTransform(4, 1, 1, 1, 0, -300, 0, 0).apply(0xFF80FF00), 0xFFFF0000u);
   EXPECT_TRUE(ColorTransform().isIdentity());
+}
+
+// Scale and rotation to a matrix and back, as display objects and tiles both do it. Right angles
+// are exact; a mirror stays on the axis it was on; both scales negative is a half turn.
+TEST(GeomScaleRotation, RoundTripTable) {
+  struct Case {
+    double scaleX, scaleY, rotation;
+    Matrix matrix;                  // linear part expected (tx, ty unused)
+    ScaleRotation back;             // read back with the case's scaleX as the previous one
+  };
+  const double h = std::sqrt(0.5);
+  const Case cases[] = {
+      {2, 3, 0, {2, 0, 0, 3, 0, 0}, {2, 3, 0}},
+      {1, 1, 90, {0, 1, -1, 0, 0, 0}, {1, 1, 90}},
+      {1, 1, 180, {-1, 0, 0, -1, 0, 0}, {1, 1, 180}},
+      {1, 1, -180, {-1, 0, 0, -1, 0, 0}, {1, 1, 180}},
+      {1, 1, -90, {0, -1, 1, 0, 0, 0}, {1, 1, -90}},
+      {1, 1, 270, {0, -1, 1, 0, 0, 0}, {1, 1, -90}},
+      {1, 1, 45, {h, h, -h, h, 0, 0}, {1, 1, 45}},
+      {1, 1, 750, {std::cos(M_PI / 6), 0.5, -0.5, std::cos(M_PI / 6), 0, 0}, {1, 1, 30}},
+      {-1, 1, 0, {-1, 0, 0, 1, 0, 0}, {-1, 1, 0}},
+      {1, -1, 0, {1, 0, 0, -1, 0, 0}, {1, -1, 0}},
+      {-2, 1, 90, {0, -2, -1, 0, 0, 0}, {-2, 1, 90}},
+      {1, -1, 180, {-1, 0, 0, 1, 0, 0}, {1, -1, 180}},
+      {-1, -1, 0, {-1, 0, 0, -1, 0, 0}, {1, 1, 180}},
+      {2, 2, std::nan(""), {2, 0, 0, 2, 0, 0}, {2, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.scaleX << ", " << c.scaleY << ", " << c.rotation);
+    Matrix m;
+    setScaleRotation(m, c.scaleX, c.scaleY, c.rotation);
+    EXPECT_NEAR(m.a, c.matrix.a, 1e-12);
+    EXPECT_NEAR(m.b, c.matrix.b, 1e-12);
+    EXPECT_NEAR(m.c, c.matrix.c, 1e-12);
+    EXPECT_NEAR(m.d, c.matrix.d, 1e-12);
+    if (std::isfinite(c.rotation) && std::fmod(c.rotation, 90) == 0) {
+      // Exact: turned objects stay on whole pixels.
+      EXPECT_EQ(m.a, c.matrix.a);
+      EXPECT_EQ(m.b, c.matrix.b);
+    }
+    const ScaleRotation back = scaleRotationOf(m, c.scaleX);
+    EXPECT_NEAR(back.scaleX, c.back.scaleX, 1e-12);
+    EXPECT_NEAR(back.scaleY, c.back.scaleY, 1e-12);
+    EXPECT_NEAR(back.rotation, c.back.rotation, 1e-9);
+
+    // A display object and a tile given the same parts show the same matrix and read the same back.
+    auto shape = std::make_shared<platform::display::Shape>();
+    shape->set_scaleX(c.scaleX);
+    shape->set_scaleY(c.scaleY);
+    shape->set_rotation(c.rotation);
+    platform::display::Tile tile(0, 0, 0, c.scaleX, c.scaleY, c.rotation);
+    EXPECT_EQ(shape->get_matrix(), tile.get_matrix());
+    tile.set_matrix(m);
+    shape->set_matrix(m);
+    EXPECT_NEAR(tile.get_rotation(), c.back.rotation, 1e-9);
+    EXPECT_NEAR(shape->get_rotation(), c.back.rotation, 1e-9);
+    EXPECT_EQ(tile.get_scaleX(), shape->get_scaleX());
+    EXPECT_EQ(tile.get_scaleY(), shape->get_scaleY());
+  }
 }

@@ -57,6 +57,38 @@ TEST_F(RendererTest, NestedContainersPaintDepthFirstInChildOrder) {
   EXPECT_TRUE(pixelNear(*bd, 15, 10, 0xFFFF0000));
 }
 
+// A drawing that changes its parent's list: the frame draws the list as it was when the parent
+// started (the child taken out still shows, held until drawn), the next frame the new list.
+class ListChanger : public Shape {
+ public:
+  std::weak_ptr<DisplayObject> out;
+  std::shared_ptr<DisplayObject> in;
+  void render(platform::render::RenderSession& session) const override {
+    Shape::render(session);
+    auto parent = get_parent();
+    if (!parent) return;
+    if (auto o = out.lock()) parent->removeChild(o);
+    if (in && !in->get_parent()) parent->addChild(in);
+  }
+};
+
+TEST_F(RendererTest, AChildListChangedWhileDrawnShowsAsItWasUntilTheNextFrame) {
+  auto root = std::make_shared<Sprite>();
+  auto changer = std::make_shared<ListChanger>();
+  root->addChild(changer);
+  root->addChild(solid(10, 10, 0xFFFF0000));  // red, held by the list alone
+  changer->out = root->getChildAt(1);
+  changer->in = solid(10, 10, 0xFF00FF00, 10, 0);  // green, added while drawn
+  auto bd = renderToBitmap(*root, 20, 10, 0xFF000000);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(changer->out.expired());  // drawn, then let go
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 15, 5, 0xFF000000));
+  bd = renderToBitmap(*root, 20, 10, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFF000000));
+  EXPECT_TRUE(pixelNear(*bd, 15, 5, 0xFF00FF00));
+}
+
 TEST_F(RendererTest, TransformsVisibilityAndMasksAsContent) {
   auto root = std::make_shared<Sprite>();
   auto holder = std::make_shared<Sprite>();
