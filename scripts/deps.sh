@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Safe to run again: it does nothing when all are present.
+# `deps.sh bench` adds what scripts/startup-bench compares the game with (not needed to build or test).
 set -euo pipefail
 
 packages=(
@@ -13,8 +14,11 @@ packages=(
   nlohmann-json3-dev libpugixml-dev
   libpcre3-dev
   libssl-dev zlib1g-dev
-  xvfb xauth
+  xvfb xauth x11-utils x11-apps
 )
+if [ "${1:-}" = bench ]; then
+  packages+=(love)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

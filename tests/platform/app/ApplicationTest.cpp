@@ -158,7 +158,8 @@ TEST(ApplicationWindowTest, WindowWithoutOpenGLFailsCleanly) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("OpenGL"), std::string::npos) << e.what();
   }
-  EXPECT_TRUE(cap.contains("trying without 4x multisampling"));
+  EXPECT_TRUE(cap.contains("trying without 24-bit depth buffer"));
+  EXPECT_TRUE(cap.contains("trying without depth and stencil buffers"));
   EXPECT_EQ(Application::current(), nullptr);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
