@@ -112,20 +112,6 @@ void Application::openWindow(const ApplicationConfig& config) {
     throw std::runtime_error("could not start the video system: " + sdlError());
   window_->sdlStarted = true;
 
-  // What we ask for, then what we give up, one step at a time, when the driver refuses.
-  struct Attempt {
-    int samples;
-    int depth;
-    int stencil;
-    const char* without;
-  };
-  // No multisampling: frames are drawn off screen and copied into the window, so samples there would
-  // smooth nothing and only cost memory (46 MB at 1280 × 720 with Mesa's software renderer).
-  const Attempt attempts[] = {
-      {0, 24, 8, nullptr},
-      {0, 16, 8, "24-bit depth buffer"},
-      {0, 0, 0, "depth and stencil buffers"},
-  };
   // No SDL_WINDOW_ALLOW_HIGHDPI: the game draws at window resolution.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -142,33 +128,22 @@ void Application::openWindow(const ApplicationConfig& config) {
     w = bounds.w;
     h = bounds.h;
   }
-  std::string lastError;
-  for (const auto& a : attempts) {
-    if (a.without) TRACE(std::string("OpenGL set-up refused (") + lastError + "), trying without " + a.without);
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
-    window_->window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
-    if (!window_->window) {
-      lastError = sdlError();
-      continue;
-    }
-    window_->gl = SDL_GL_CreateContext(window_->window);
-    if (window_->gl) break;
-    lastError = sdlError();
-    SDL_DestroyWindow(window_->window);
-    window_->window = nullptr;
-  }
-  if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + lastError);
+  // Colour only: frames are drawn off screen (with their own stencil) and copied into the window, so
+  // samples, depth or stencil there would serve nothing and only cost memory (some 50 MB at
+  // 1280 × 720 with 4x multisampling on Mesa's software renderer).
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  window_->window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+  if (window_->window) window_->gl = SDL_GL_CreateContext(window_->window);
+  if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + sdlError());
 
   SDL_GL_MakeCurrent(window_->window, window_->gl);
   window_->context = std::make_unique<render::WindowGL>(window_->window, window_->gl);

@@ -615,6 +615,16 @@ void RenderSession::Impl::pushStencil(std::function<void()> redraw, RenderSessio
     l.clips.push_back({false, nullptr});
     return;
   }
+  if (l.target && !l.target->stencil) {
+    if (!gl.attachStencil(*l.target)) {
+      l.clips.push_back({false, nullptr});
+      return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    applyScissor();
+  }
   const int saved = stencilWrite;
   stencilWrite = 1;
   redraw();
