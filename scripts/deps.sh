@@ -13,11 +13,14 @@ packages=(
   nlohmann-json3-dev libpugixml-dev
   libpcre3-dev
   libssl-dev zlib1g-dev
-  xvfb xauth
+  xvfb xauth x11-utils x11-apps
 )
-# scripts/fuzz (`deps.sh fuzz`) also needs clang and libFuzzer; the normal build and CI do not.
+# scripts/fuzz (`deps.sh fuzz`) also needs clang and libFuzzer; scripts/startup-bench (`deps.sh bench`)
+# needs LÖVE for its comparison. The normal build and CI need neither.
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libfuzzer-14-dev)
+elif [ "${1:-}" = "bench" ]; then
+  packages+=(love)
 fi
 
 missing=()

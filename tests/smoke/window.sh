@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts the game in a real window, waits until it is up, asks it to stop with SIGTERM (as a desktop
 # does on log-out) and expects a clean exit with code 0 within a few seconds.
+# On a bare X server (no window manager), it also checks that the full-screen window really covers
+# the screen (xwininfo) and that the first level's sky fills it (pixels read from an xwd screenshot).
 # Usage: window.sh path/to/CopyofMOBRA
 set -u
 exe="${1:?usage: window.sh path/to/CopyofMOBRA}"
@@ -10,7 +12,7 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "FAIL: no display and no xvfb-run (package xvfb, installed by scripts/deps.sh)"
     exit 1
   fi
-  exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
+  MOBRA_SMOKE_SCREEN=1 exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
 fi
 
 unset SDL_VIDEODRIVER  # a test environment may ask for the dummy driver; this test wants the real one
@@ -46,6 +48,36 @@ wait_for_line() {
 wait_for_line "window open" 20 || fail "the window did not open within 20 s"
 # The first level has started: frames have run.
 wait_for_line "[endTransition]" 20 || fail "the first level did not start within 20 s"
+# The whole screen: 1280 × 720 as the server was started, unless the caller has a display of its own.
+if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command -v xwd >/dev/null; then
+  geometry="$(xwininfo -root -tree | sed -n 's/.*"Copy of MOBRA": ([^)]*)  *\([0-9]*x[0-9]*+[0-9-]*+[0-9-]*\).*/\1/p' | head -1)"
+  [ "$geometry" = "1280x720+0+0" ] || fail "the full-screen window is ${geometry:-missing}, not 1280x720+0+0"
+
+  # ARGB pixel value of (x, y) in an xwd picture of the root window (32 bits per pixel).
+  pixel() {
+    local file="$1" x="$2" y="$3" h
+    read -ra h <<<"$(od -An -tu4 --endian=big -N100 -v "$file" | tr -s ' \n' ' ')"
+    # header size, bits per pixel, bytes per line, colour map entries: fields 0, 11, 12, 19
+    local offset=$((h[0] + h[19] * 12 + y * h[12] + x * h[11] / 8))
+    od -An -tx1 -j "$offset" -N3 -v "$file" | awk '{ printf "%s%s%s", $3, $2, $1 }'
+  }
+  sky="87ceeb"  # the first level's background colour (game/: "Meadow", bg_color 8900331)
+  shot="$(mktemp)"
+  filled=0
+  for _ in $(seq 1 100); do  # the level-switch cover fades out first
+    xwd -root -silent -out "$shot" 2>/dev/null || break
+    got=""
+    for xy in "0 0" "1279 0" "0 719" "1279 719" "640 360"; do got="$got $(pixel "$shot" $xy)"; done
+    if [ "$got" = " $sky $sky $sky $sky $sky" ]; then
+      filled=1
+      break
+    fi
+    sleep 0.1
+  done
+  rm -f "$shot"
+  [ "$filled" = 1 ] || fail "the level's background does not fill the screen: corners and centre are$got"
+  echo "full screen: window $geometry, background fills the screen"
+fi
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 kill -TERM "$pid"
 for _ in $(seq 1 150); do

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -111,51 +112,38 @@ void Application::openWindow(const ApplicationConfig& config) {
     throw std::runtime_error("could not start the video system: " + sdlError());
   window_->sdlStarted = true;
 
-  // What we ask for, then what we give up, one step at a time, when the driver refuses.
-  struct Attempt {
-    int samples;
-    int depth;
-    int stencil;
-    const char* without;
-  };
-  const Attempt attempts[] = {
-      {4, 24, 8, nullptr},
-      {0, 24, 8, "4x multisampling"},
-      {0, 16, 8, "4x multisampling, 24-bit depth buffer"},
-      {0, 0, 0, "4x multisampling, depth and stencil buffers"},
-  };
   // No SDL_WINDOW_ALLOW_HIGHDPI: the game draws at window resolution.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  std::string lastError;
-  for (const auto& a : attempts) {
-    if (a.without) TRACE(std::string("OpenGL set-up refused (") + lastError + "), trying without " + a.without);
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
-    window_->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       config.width, config.height, flags);
-    if (!window_->window) {
-      lastError = sdlError();
-      continue;
-    }
-    window_->gl = SDL_GL_CreateContext(window_->window);
-    if (window_->gl) break;
-    lastError = sdlError();
-    SDL_DestroyWindow(window_->window);
-    window_->window = nullptr;
+  // Full screen starts at the display's bounds: without a window manager nothing would grow a window
+  // made at the windowed size, while SDL would report the display's size all the same.
+  windowedWidth_ = config.width;
+  windowedHeight_ = config.height;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = config.width, h = config.height;
+  SDL_Rect bounds{};
+  if (config.fullScreen && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+    x = bounds.x;
+    y = bounds.y;
+    w = bounds.w;
+    h = bounds.h;
   }
-  if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + lastError);
+  // Colour only: frames are drawn off screen (with their own stencil) and copied into the window, so
+  // samples, depth or stencil there would serve nothing and only cost memory (some 50 MB at
+  // 1280 × 720 with 4x multisampling on Mesa's software renderer).
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  window_->window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+  if (window_->window) window_->gl = SDL_GL_CreateContext(window_->window);
+  if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + sdlError());
 
   SDL_GL_MakeCurrent(window_->window, window_->gl);
   window_->context = std::make_unique<render::WindowGL>(window_->window, window_->gl);
@@ -178,9 +166,26 @@ void Application::updateSizes() {
 }
 
 bool Application::setFullScreen(bool on) {
-  if (SDL_SetWindowFullscreen(window_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  SDL_Window* w = window_->window;
+  const bool wasOn = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_Rect bounds{};
+  if (on && !wasOn) {
+    SDL_GetWindowSize(w, &windowedWidth_, &windowedHeight_);
+    // Covers the display first: a window manager is what resizes a full-screen window, and there may be none.
+    const int display = SDL_GetWindowDisplayIndex(w);
+    if (SDL_GetDisplayBounds(std::max(display, 0), &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+      SDL_SetWindowPosition(w, bounds.x, bounds.y);
+      SDL_SetWindowSize(w, bounds.w, bounds.h);
+    }
+  }
+  if (SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     TRACE(std::string("full screen ") + (on ? "on" : "off") + " refused: " + sdlError());
     return false;
+  }
+  if (!on && wasOn && windowedWidth_ > 0 && windowedHeight_ > 0) {
+    // Back to the windowed size, which SDL would not restore for a window that was made full screen.
+    SDL_SetWindowSize(w, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   return true;
 }

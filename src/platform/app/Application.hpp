@@ -105,6 +105,8 @@ class Application {
   int windowHeight_ = 0;
   int drawableWidth_ = 0;
   int drawableHeight_ = 0;
+  int windowedWidth_ = 0;  // the size to return to when leaving full screen
+  int windowedHeight_ = 0;
   bool resizable_ = true;
   bool started_ = false;
   double mouseX_ = 0;  // last pointer position, where wheel events happen

@@ -709,6 +709,43 @@ RasterizedGraphics GraphicsRasterizer::rasterize(const Graphics& graphics, const
   return result;
 }
 
+bool GraphicsRasterizer::solidRectangles(const Graphics& graphics, std::vector<SolidRect>& out) {
+  // Past this many, one picture is cheaper than the quads (and the overlap check stays small).
+  constexpr std::size_t kMaxRects = 64;
+  out.clear();
+  bool filling = false;
+  std::uint32_t color = 0;
+  double alpha = 1;
+  std::size_t fillStart = 0;  // the current fill's first rectangle in `out`
+  for (const auto& command : graphics.get_commands()) {
+    if (const auto* f = std::get_if<gfx::BeginFill>(&command)) {
+      filling = true;
+      color = f->color & 0xFFFFFFu;
+      alpha = std::isfinite(f->alpha) ? std::clamp(f->alpha, 0.0, 1.0) : 1.0;
+      fillStart = out.size();
+    } else if (std::holds_alternative<gfx::EndFill>(command)) {
+      filling = false;
+    } else if (const auto* l = std::get_if<gfx::LineStyle>(&command)) {
+      if (!std::isnan(l->thickness)) return false;
+    } else if (std::holds_alternative<gfx::MoveTo>(command)) {
+      // Moves the pen only; what follows decides.
+    } else if (const auto* r = std::get_if<gfx::DrawRect>(&command)) {
+      if (!std::isfinite(r->x) || !std::isfinite(r->y) || !std::isfinite(r->width) || !std::isfinite(r->height))
+        continue;  // skipped when rasterised too
+      Rectangle rect(std::min(r->x, r->x + r->width), std::min(r->y, r->y + r->height), std::abs(r->width),
+                     std::abs(r->height));
+      if (!filling || alpha <= 0 || rect.isEmpty()) continue;
+      for (std::size_t i = fillStart; i < out.size(); ++i)
+        if (out[i].rect.intersects(rect)) return false;
+      if (out.size() == kMaxRects) return false;
+      out.push_back({rect, color, alpha});
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 void GraphicsRasterizer::rasterizeInto(BitmapData& target, const Graphics& graphics, const Matrix& transform,
                                        bool antialias, const std::optional<Rectangle>& clip) {
   RasterizeOptions options;

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/geom/Matrix.hpp"
 #include "platform/geom/Rectangle.hpp"
@@ -30,6 +32,13 @@ struct RasterizedGraphics {
   int offsetY = 0;
 };
 
+// One rectangle of a drawing made of solid rectangle fills: local space, colour 0xRRGGBB, alpha 0..1.
+struct SolidRect {
+  geom::Rectangle rect;
+  std::uint32_t color = 0;
+  double alpha = 1;
+};
+
 // Replays a Graphics command list with Cairo. Fills use the even-odd rule over all outlines of one
 // fill; strokes are drawn after the fill they were made in. Thickness 0 is a one-pixel hairline.
 class GraphicsRasterizer {
@@ -41,6 +50,11 @@ class GraphicsRasterizer {
   // device bounds of the drawing.
   static RasterizedGraphics rasterize(const display::Graphics& graphics, const geom::Matrix& transform,
                                       const RasterizeOptions& options = {});
+  // The rectangles, in drawing order, of a drawing whose commands are only solid-colour rectangle
+  // fills (no line, gradient, bitmap or path, no two rectangles of one fill overlapping, so the
+  // even-odd rule cuts no hole): drawn as they are, they look as the rasterised drawing does.
+  // False for any other drawing.
+  static bool solidRectangles(const display::Graphics& graphics, std::vector<SolidRect>& out);
   // Draws the graphics over the target's pixels (source-over), clipped to clip (target pixels).
   static void rasterizeInto(display::BitmapData& target, const display::Graphics& graphics,
                             const geom::Matrix& transform, bool antialias = true,

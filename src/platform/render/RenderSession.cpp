@@ -154,14 +154,47 @@ struct BitmapTextureSlot {
 struct GraphicsSlot {
   std::weak_ptr<ContextToken> context;
   TexturePtr texture;
-  std::uint64_t version = 0;
+  std::uint64_t version = ~std::uint64_t{0};
   Matrix raster;  // the transform it was rasterised with
   bool antialias = true;
   std::optional<Rectangle> clip;
   int offsetX = 0;
   int offsetY = 0;
   bool empty = false;
+  // Solid rectangles drawn as quads in place of a picture (see GraphicsRasterizer::solidRectangles).
+  std::uint64_t plannedVersion = ~std::uint64_t{0};
+  bool solid = false;
+  std::vector<SolidRect> rects;
 };
+
+// The pixel columns (or rows) that the device span [a, b) touches, as up to three runs with the share
+// of each pixel the span covers: a partial first pixel, whole pixels, a partial last pixel. Without
+// antialiasing, the pixels whose centres lie inside, wholly covered.
+struct CoverageRun {
+  double from, to, coverage;
+};
+int coverageRuns(double a, double b, bool antialias, CoverageRun out[3]) {
+  if (!antialias) {
+    const double from = std::ceil(a - 0.5), to = std::ceil(b - 0.5);
+    if (to <= from) return 0;
+    out[0] = {from, to, 1};
+    return 1;
+  }
+  const double fa = std::floor(a), fb = std::floor(b);
+  if (fa == fb) {
+    out[0] = {fa, fa + 1, b - a};
+    return 1;
+  }
+  int n = 0;
+  double start = a;
+  if (a > fa) {
+    out[n++] = {fa, fa + 1, fa + 1 - a};
+    start = fa + 1;
+  }
+  if (fb > start) out[n++] = {start, fb, 1};
+  if (b > fb) out[n++] = {fb, fb + 1, b - fb};
+  return n;
+}
 
 struct CacheSlot {
   std::weak_ptr<ContextToken> context;
@@ -641,6 +674,16 @@ void RenderSession::Impl::pushStencil(std::function<void()> redraw, RenderSessio
     l.clips.push_back({false, nullptr});
     return;
   }
+  if (l.target && !l.target->stencil) {
+    if (!gl.attachStencil(*l.target)) {
+      l.clips.push_back({false, nullptr});
+      return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    applyScissor();
+  }
   const int saved = stencilWrite;
   stencilWrite = 1;
   redraw();
@@ -874,10 +917,55 @@ void RenderSession::drawCached(const display::DisplayObject& obj) {
   drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, place, q);
 }
 
+void RenderSession::drawSolidRects(const std::vector<SolidRect>& rects) {
+  const Matrix& world = impl_->matrix;
+  // Whole-pixel runs of each rectangle with the share of the pixels they cover, as a rasteriser would
+  // blend the edges; kept within a pixel of the target, however large the rectangle.
+  const Rectangle target(-1, -1, targetWidth() + 2, targetHeight() + 2);
+  for (const SolidRect& r : rects) {
+    const Rectangle device = world.transformRect(r.rect).intersection(target);
+    if (device.isEmpty()) continue;
+    CoverageRun xs[3], ys[3];
+    const int nx = coverageRuns(device.x, device.get_right(), impl_->antialias, xs);
+    const int ny = coverageRuns(device.y, device.get_bottom(), impl_->antialias, ys);
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        DrawStyle s = impl_->style;
+        s.alpha *= r.alpha * xs[i].coverage * ys[j].coverage;
+        fillRect({xs[i].from, ys[j].from, xs[i].to - xs[i].from, ys[j].to - ys[j].from}, 0xFF000000u | r.color,
+                 Matrix(), s);
+      }
+  }
+}
+
 void RenderSession::drawGraphics(const display::Graphics& g) {
   if (g.isEmpty() || !impl_->gl.ready()) return;
   const Matrix world = impl_->matrix;
   if (!finiteMatrix(world)) return;
+
+  auto token = impl_->gl.token.lock();
+  auto& slot = g.rendererSlot();
+  auto entry = std::static_pointer_cast<GraphicsSlot>(slot);
+  if (!entry || entry->context.lock() != token) {
+    entry = std::make_shared<GraphicsSlot>();
+    entry->context = token;
+    slot = entry;
+  }
+  if (entry->plannedVersion != g.get_version()) {
+    entry->plannedVersion = g.get_version();
+    entry->solid = GraphicsRasterizer::solidRectangles(g, entry->rects);
+  }
+  if (entry->solid && axisAligned(world)) {
+    // Plain fills go to the GPU as quads: no picture to rasterise, upload or keep.
+    if (entry->texture) {
+      if (impl_->batchTexture == entry->texture) flush();
+      entry->texture.reset();
+      entry->version = ~std::uint64_t{0};  // rasterised again if it is ever drawn turned
+    }
+    drawSolidRects(entry->rects);
+    return;
+  }
+
   Matrix raster;
   Matrix place;  // device pixels of the picture → target
   std::optional<Rectangle> clip;
@@ -894,13 +982,26 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
     raster = Matrix(sx, 0, 0, sy, 0, 0);
     place = Matrix(1 / sx, 0, 0, 1 / sy, 0, 0);
     place.concat(world);
+    // A picture never grows past what the target can show: one larger than the target keeps the
+    // visible part and a margin (an eighth of the target each way), and is made again only once
+    // the visible part leaves it.
+    Rectangle bounds;
+    const int tw = targetWidth(), th = targetHeight();
+    if (g.getBounds(bounds) && (bounds.width * sx > tw || bounds.height * sy > th) &&
+        std::abs(place.determinant()) > 1e-12) {
+      const Rectangle visible = place.inverted().transformRect(Rectangle(0, 0, tw, th));
+      if (entry->version == g.get_version() && entry->raster == raster && entry->clip &&
+          entry->clip->containsRect(visible)) {
+        clip = entry->clip;
+      } else {
+        clip = visible;
+        clip->inflate(std::ceil(tw / 8.0), std::ceil(th / 8.0));
+      }
+    }
   }
 
-  auto token = impl_->gl.token.lock();
-  auto& slot = g.rendererSlot();
-  auto entry = std::static_pointer_cast<GraphicsSlot>(slot);
-  const bool valid = entry && entry->context.lock() == token && entry->version == g.get_version() &&
-                     entry->raster == raster && entry->antialias == impl_->antialias && entry->clip == clip;
+  const bool valid = entry->version == g.get_version() && entry->raster == raster &&
+                     entry->antialias == impl_->antialias && entry->clip == clip;
   if (!valid) {
     RasterizeOptions options;
     options.antialias = impl_->antialias;
@@ -908,11 +1009,6 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
     options.clip = clip;
     RasterizedGraphics result = GraphicsRasterizer::rasterize(g, raster, options);
     ++impl_->stats.graphicsRasterized;
-    if (!entry || entry->context.lock() != token) {
-      entry = std::make_shared<GraphicsSlot>();
-      entry->context = token;
-      slot = entry;
-    }
     entry->version = g.get_version();
     entry->raster = raster;
     entry->antialias = impl_->antialias;

@@ -204,16 +204,11 @@ OffscreenTarget* RendererState::acquireTarget(int width, int height) {
   t->texture = std::make_shared<Texture>(width, height);
   if (!t->texture->valid()) return nullptr;
   t->texture->applySampling(false, false);
-  GLuint fbo = 0, rb = 0;
+  GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
-  glGenRenderbuffers(1, &rb);
   t->fbo = fbo;
-  t->stencil = rb;
-  glBindRenderbuffer(GL_RENDERBUFFER, rb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->texture->id(), 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     TRACE("ERROR - an off-screen target of " + std::to_string(width) + "x" + std::to_string(height) +
           " could not be made");
@@ -223,6 +218,24 @@ OffscreenTarget* RendererState::acquireTarget(int width, int height) {
   t->inUse = true;
   targets.push_back(std::move(t));
   return targets.back().get();
+}
+
+bool RendererState::attachStencil(OffscreenTarget& t) {
+  if (t.stencil) return true;
+  GLuint rb = 0;
+  glGenRenderbuffers(1, &rb);
+  t.stencil = rb;
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t.width, t.height);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+  TRACE("ERROR - no stencil buffer for an off-screen target of " + std::to_string(t.width) + "x" +
+        std::to_string(t.height));
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  glDeleteRenderbuffers(1, &rb);
+  t.stencil = 0;
+  return false;
 }
 
 void RendererState::releaseTarget(OffscreenTarget* target) {

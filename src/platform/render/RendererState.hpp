@@ -27,11 +27,11 @@ struct ContextToken {
   void collect();
 };
 
-// An off-screen colour texture with a stencil buffer.
+// An off-screen colour texture, with a stencil buffer once a mask needs one.
 struct OffscreenTarget {
   TexturePtr texture;
   unsigned fbo = 0;
-  unsigned stencil = 0;
+  unsigned stencil = 0;  // 0 until attachStencil
   int width = 0;
   int height = 0;
   bool inUse = false;
@@ -68,6 +68,9 @@ struct RendererState {
   // A free target of exactly this size (made when none is), marked in use.
   OffscreenTarget* acquireTarget(int width, int height);
   void releaseTarget(OffscreenTarget* target);
+  // Gives the target its stencil buffer (kept while it lives; most targets never need one). Leaves
+  // the target's framebuffer bound; the new buffer's content is undefined.
+  bool attachStencil(OffscreenTarget& target);
   // Drops pooled targets that nobody used lately, so the pool does not grow without end.
   void trimTargets();
 

@@ -6,8 +6,14 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,11 +45,56 @@ FT_Library library() {
 
 std::string lower(const std::string& s) { return system::Utf8::toLowerAscii(s); }
 
+}  // namespace
+
+// A font file's bytes: read into memory, or a file mapped read-only, so that only the pages
+// FreeType reads become resident (a face uses few of its file's glyphs).
+struct Font::Data {
+  system::Bytes owned;
+  void* mapped = nullptr;
+  std::size_t mappedSize = 0;
+  dev_t device = 0;  // the mapped file, so that two mappings of one file compare without reading it
+  ino_t inode = 0;
+
+  Data() = default;
+  Data(const Data&) = delete;
+  Data& operator=(const Data&) = delete;
+  ~Data() {
+    if (mapped) munmap(mapped, mappedSize);
+  }
+  const std::uint8_t* data() const { return mapped ? static_cast<const std::uint8_t*>(mapped) : owned.data(); }
+  std::size_t size() const { return mapped ? mappedSize : owned.size(); }
+  bool operator==(const Data& other) const {
+    if (mapped && other.mapped && device == other.device && inode == other.inode) return true;
+    return size() == other.size() && std::memcmp(data(), other.data(), size()) == 0;
+  }
+
+  // The file mapped; null when it cannot be opened or mapped (empty files included).
+  static std::shared_ptr<const Data> map(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* p = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+      p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return nullptr;
+    auto d = std::make_shared<Data>();
+    d->mapped = p;
+    d->mappedSize = static_cast<std::size_t>(st.st_size);
+    d->device = st.st_dev;
+    d->inode = st.st_ino;
+    return d;
+  }
+};
+
+namespace {
+
 // Faces for Cairo are separate FreeType faces: Cairo sets sizes on the faces it draws with, which
 // must not disturb the unscaled face we measure with.
 struct CairoFaceData {
   FT_Face face = nullptr;
-  std::shared_ptr<const system::Bytes> bytes;
+  std::shared_ptr<const void> bytes;  // the font file's bytes, kept while the face reads them
 };
 
 cairo_user_data_key_t cairoFaceKey;
@@ -57,7 +108,7 @@ void releaseCairoFaceData(void* p) {
 }  // namespace
 
 struct Font::Face {
-  std::shared_ptr<const system::Bytes> bytes;
+  std::shared_ptr<const Data> bytes;
   FT_Face face = nullptr;
   mutable std::unordered_map<char32_t, std::uint32_t> glyphs;
   mutable std::unordered_map<std::uint32_t, int> advances;
@@ -74,18 +125,25 @@ Font::Font() = default;
 Font::~Font() = default;
 
 bool Font::loadFromBytes(const system::Bytes& bytes) {
-  FT_Library lib = library();
-  if (!lib) return false;
   if (bytes.empty()) {
     TRACE("[WARN] Font: no bytes to read a font from");
     return false;
   }
+  auto data = std::make_shared<Data>();
+  data->owned = bytes;
+  return load(std::move(data));
+}
+
+bool Font::load(std::shared_ptr<const Data> data) {
+  FT_Library lib = library();
+  if (!lib) return false;
   auto face = std::make_shared<Face>();
-  face->bytes = std::make_shared<const system::Bytes>(bytes);
+  face->bytes = std::move(data);
   if (FT_New_Memory_Face(lib, face->bytes->data(), static_cast<FT_Long>(face->bytes->size()), 0, &face->face) != 0 ||
       !face->face) {
     face->face = nullptr;
-    TRACE("[WARN] Font: the bytes are not a font FreeType can read (" + std::to_string(bytes.size()) + " bytes)");
+    TRACE("[WARN] Font: the bytes are not a font FreeType can read (" + std::to_string(face->bytes->size()) +
+          " bytes)");
     return false;
   }
   if (face->face->units_per_EM == 0 || !FT_IS_SCALABLE(face->face)) {
@@ -105,6 +163,7 @@ bool Font::loadFromBytes(const system::Bytes& bytes) {
 }
 
 bool Font::loadFromFile(const std::string& path) {
+  if (auto mapped = Data::map(path)) return load(std::move(mapped));
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     TRACE("[WARN] Font: cannot read the font file " + path);
@@ -189,7 +248,7 @@ _cairo_font_face* Font::cairoFace(bool syntheticBold, bool syntheticItalic) cons
   if (auto* existing = face_->cairoFaces[slot]) return existing;
   auto* data = new CairoFaceData;
   data->bytes = face_->bytes;
-  if (FT_New_Memory_Face(library(), data->bytes->data(), static_cast<FT_Long>(data->bytes->size()), 0,
+  if (FT_New_Memory_Face(library(), face_->bytes->data(), static_cast<FT_Long>(face_->bytes->size()), 0,
                          &data->face) != 0) {
     delete data;
     return nullptr;
@@ -266,10 +325,8 @@ void ensurePackaged() {
   reg.packagedLoaded = true;
   if (assets::Assets::isInitialized()) {
     for (const auto& id : assets::Assets::list(assets::AssetType::FONT)) {
-      if (auto bytes = assets::Assets::getBytes(id)) {
-        auto font = std::make_shared<Font>();
-        if (font->loadFromBytes(*bytes)) add(font->get_fontName(), font);
-      }
+      const auto path = assets::Assets::getPath(id);
+      if (auto font = path ? loadFile(*path) : nullptr) add(font->get_fontName(), font);
     }
   }
   std::error_code ec;

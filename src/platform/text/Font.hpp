@@ -97,7 +97,9 @@ class Font {
   FontType fontType_ = FontType::EMBEDDED;
 
  private:
+  struct Data;
   struct Face;
+  bool load(std::shared_ptr<const Data> data);
   std::shared_ptr<Face> face_;
 };
 

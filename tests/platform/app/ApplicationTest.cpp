@@ -149,16 +149,14 @@ TEST(ApplicationSingleTest, OnlyOneApplicationAtATime) {
 }
 
 TEST(ApplicationWindowTest, WindowWithoutOpenGLFailsCleanly) {
-  // SDL's dummy driver has windows but no OpenGL: every fallback is refused in turn.
+  // SDL's dummy driver has windows but no OpenGL.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  TraceCapture cap;
   try {
     Application app;
     FAIL() << "a window without OpenGL was accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("OpenGL"), std::string::npos) << e.what();
   }
-  EXPECT_TRUE(cap.contains("trying without 4x multisampling"));
   EXPECT_EQ(Application::current(), nullptr);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }

@@ -9,6 +9,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/geom/ColorTransform.hpp"
+#include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/render/RenderSession.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/RenderTestSupport.hpp"
@@ -399,7 +400,7 @@ TEST_F(RendererTest, CacheAsBitmapReusesItsPictureUntilTheSubtreeChanges) {
 TEST_F(RendererTest, GraphicsAreRasterisedOnceAndAgainWhenTheyChange) {
   auto shape = std::make_shared<Shape>();
   shape->get_graphics().beginFill(0xFF0000);
-  shape->get_graphics().drawRect(0, 0, 10, 10);
+  shape->get_graphics().drawRoundRect(0, 0, 10, 10, 2);  // a plain rectangle would be drawn as a quad
   shape->set_x(5);
   shape->set_y(5);
   shape->set_scaleX(2);
@@ -415,9 +416,130 @@ TEST_F(RendererTest, GraphicsAreRasterisedOnceAndAgainWhenTheyChange) {
 
   shape->get_graphics().clear();
   shape->get_graphics().beginFill(0x0000FF);
-  shape->get_graphics().drawRect(0, 0, 10, 10);
+  shape->get_graphics().drawRoundRect(0, 0, 10, 10, 2);
   bd = renderToBitmap(*shape, 30, 30, 0xFFFFFFFF);
   EXPECT_TRUE(pixelNear(*bd, 0, 20, 0xFF0000FF));
+}
+
+TEST_F(RendererTest, SolidRectanglesAreQuadsThatLookRasterised) {
+  // Each drawing through the quads, against the same drawing rasterised into a picture.
+  struct Case {
+    const char* name;
+    Matrix placement;
+    void (*draw)(Graphics&);
+  };
+  const Case cases[] = {
+      {"fractional edges", Matrix(1, 0, 0, 1, 2.5, 1.25),
+       [](Graphics& g) {
+         g.beginFill(0xFF0000);
+         g.drawRect(0, 0, 4, 4.5);
+       }},
+      {"thinner than a pixel, negative size", Matrix(1, 0, 0, 1, 3.2, 2.6),
+       [](Graphics& g) {
+         g.beginFill(0x00FF00);
+         g.drawRect(0.5, 9, -0.4, -8);
+       }},
+      {"scaled and flipped, two fills over each other", Matrix(-2.5, 0, 0, 1.5, 22.3, 0.7),
+       [](Graphics& g) {
+         g.beginFill(0x0000FF, 0.6);
+         g.drawRect(0, 0, 6, 6);
+         g.drawRect(1.3, 7, 2, 2);
+         g.endFill();
+         g.beginFill(0xFFFF00, 0.5);
+         g.drawRect(2, 2, 6, 6);
+       }},
+      {"turned a quarter", Matrix(0, 1.5, -1, 0, 15.5, 2.25),
+       [](Graphics& g) {
+         g.lineStyle();  // no line
+         g.beginFill(0x8040C0);
+         g.drawRect(1, 1, 7, 5);
+         g.endFill();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shape = std::make_shared<Shape>();
+    c.draw(shape->get_graphics());
+    shape->set_matrix(c.placement);
+    auto quads = renderToBitmap(*shape, 24, 16, 0xFFFFFFFF);
+    ASSERT_TRUE(quads);
+    EXPECT_EQ(rendertest::renderer()->lastStats().graphicsRasterized, 0);
+    BitmapData raster(24, 16, true, 0xFFFFFFFF);
+    platform::render::GraphicsRasterizer::rasterizeInto(raster, shape->get_graphics(), c.placement, true);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) ASSERT_TRUE(pixelNear(*quads, x, y, raster.getPixel32(x, y), 3));
+  }
+}
+
+TEST_F(RendererTest, OnlyPlainRectangleFillsBecomeQuads) {
+  std::vector<platform::render::SolidRect> rects;
+  auto solid = [&rects](void (*draw)(Graphics&)) {
+    Graphics g;
+    draw(g);
+    return platform::render::GraphicsRasterizer::solidRectangles(g, rects);
+  };
+  EXPECT_TRUE(solid([](Graphics& g) {
+    g.beginFill(0x123456, 0.5);
+    g.drawRect(0, 0, 10, 10);
+    g.drawRect(10, 0, 5, 5);  // touching, not overlapping
+    g.endFill();
+    g.drawRect(0, 0, 3, 3);   // outside a fill: draws nothing
+    g.beginFill(0, 0);
+    g.drawRect(0, 0, 3, 3);   // transparent: draws nothing
+    g.beginFill(0xABCDEF);
+    g.moveTo(4, 4);
+    g.drawRect(2, 2, 10, 10); // another fill may cover the first
+  }));
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ(rects[0].color, 0x123456u);
+  EXPECT_DOUBLE_EQ(rects[0].alpha, 0.5);
+  EXPECT_EQ(rects[2].rect, Rectangle(2, 2, 10, 10));
+
+  EXPECT_FALSE(solid([](Graphics& g) {  // the even-odd rule would cut a hole
+    g.beginFill(0xFF0000);
+    g.drawRect(0, 0, 10, 10);
+    g.drawRect(5, 5, 10, 10);
+  }));
+  EXPECT_FALSE(solid([](Graphics& g) {
+    g.lineStyle(1, 0);
+    g.drawRect(0, 0, 10, 10);
+  }));
+  EXPECT_FALSE(solid([](Graphics& g) {
+    g.beginGradientFill(GradientType::LINEAR, {0, 0xFFFFFF}, {1, 1}, {0, 255});
+    g.drawRect(0, 0, 10, 10);
+  }));
+  EXPECT_FALSE(solid([](Graphics& g) {
+    g.beginFill(0xFF0000);
+    g.lineTo(10, 0);
+    g.lineTo(0, 10);
+  }));
+}
+
+TEST_F(RendererTest, APictureLargerThanTheTargetKeepsTheVisiblePart) {
+  // A disc far larger than the target, zoomed in (12000 pixels across, past the largest picture made):
+  // only what shows, and a margin, is rasterised.
+  auto shape = std::make_shared<Shape>();
+  shape->get_graphics().beginFill(0x00FF00);
+  shape->get_graphics().drawCircle(0, 0, 1500);
+  shape->set_scaleX(4);
+  shape->set_scaleY(4);
+  shape->set_x(50);
+  shape->set_y(40);
+  auto bd = renderToBitmap(*shape, 100, 80, 0xFF000000);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 0, 0, 0xFF00FF00));
+  EXPECT_TRUE(pixelNear(*bd, 99, 79, 0xFF00FF00));
+  EXPECT_EQ(rendertest::renderer()->lastStats().graphicsRasterized, 1);
+
+  shape->set_x(45);  // still inside the margin: the picture is kept
+  renderToBitmap(*shape, 100, 80, 0xFF000000);
+  EXPECT_EQ(rendertest::renderer()->lastStats().graphicsRasterized, 0);
+
+  shape->set_x(-5950);  // the right edge comes into view: rasterised again around it
+  bd = renderToBitmap(*shape, 100, 80, 0xFF000000);
+  EXPECT_EQ(rendertest::renderer()->lastStats().graphicsRasterized, 1);
+  EXPECT_TRUE(pixelNear(*bd, 40, 40, 0xFF00FF00));
+  EXPECT_TRUE(pixelNear(*bd, 60, 40, 0xFF000000));
 }
 
 TEST_F(RendererTest, StrokesDrawnWithoutSmoothingKeepExactColours) {
