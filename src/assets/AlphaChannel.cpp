@@ -37,6 +37,10 @@ std::shared_ptr<platform::display::BitmapData> AlphaChannel::getChannel(double a
   auto& entry = channels[static_cast<std::size_t>(i)];
   if (!entry) {
     const std::int32_t side = num::mul(Grid::get_size(), 2);
+    if (side <= 0 || side > kMaxSide) {
+      TRACE("ERROR: no alpha channel for a cell size of " + std::to_string(Grid::get_size()));
+      return nullptr;
+    }
     entry = std::make_shared<platform::display::BitmapData>(side, side, true, 0xFFFF0000);
     platform::geom::ColorTransform tint;
     tint.alphaMultiplier = a;

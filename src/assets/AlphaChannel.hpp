@@ -22,7 +22,11 @@ class AlphaChannel : public platform::display::Sprite {
 
   // Whether the entity's class picture fits in one grid cell.
   bool canMergeAlpha(const core::Entity& entity) const;
-  // The tint for the tenth of alpha (0 <= alpha < 1); none, traced, outside that range.
+  // A record's cell size can be anything: larger tints (cells over 512 px) are refused, not made.
+  static constexpr std::int32_t kMaxSide = 1024;
+
+  // The tint for the tenth of alpha (0 <= alpha < 1); none, traced, outside that range or when the cell size
+  // is not positive or its tint would be wider than kMaxSide.
   std::shared_ptr<platform::display::BitmapData> getChannel(double alpha);
 
   // Entry i: 2g x 2g red at opacity i / 10, made on first request and kept.

@@ -56,6 +56,18 @@ TEST_F(AlphaChannelTest, OutOfRangeOpacityIsRefused) {
   }
 }
 
+TEST_F(AlphaChannelTest, CellSizesWithoutASensibleTintAreRefused) {
+  for (const std::int32_t cell : {0, -32, 513, 4096, 0x10000000}) {
+    Grid::set_size(cell);
+    AlphaChannel channel;
+    platform::system::TraceCapture cap;
+    EXPECT_EQ(channel.getChannel(0.5), nullptr) << cell;
+    EXPECT_TRUE(cap.contains("ERROR: no alpha channel for a cell size of " + std::to_string(cell))) << cell;
+  }
+  Grid::set_size(512);
+  EXPECT_EQ(AlphaChannel().getChannel(0.5)->get_width(), 1024);
+}
+
 TEST_F(AlphaChannelTest, MergesOnlyOneCellPictures) {
   struct Case {
     double w, h;
