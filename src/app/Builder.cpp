@@ -372,8 +372,7 @@ void Builder::setVisible(bool visible) {
 
 void Builder::showNativeMenu(bool show) {
   if (playScreen && getChildIndex(playScreen) >= 0) {
-    playScreen->removeEventListener(ui::playgames::LoadGameEvent::LOAD_GAME,
-                                    Listener::method(this, &Builder::gameSelected));
+    playScreenListeners_.clear();
     playScreen->cleanup();
     removeChild(playScreen);
     playScreen = nullptr;
@@ -397,9 +396,9 @@ void Builder::showNativeMenu(bool show) {
     removeFromParent(homeButton);
     if (!playOnly) {
       homeScreen = HomeScreen::create();
-      homeScreen->addEventListener(HomeScreen::MAKE, Listener::method(this, &Builder::newGame));
-      homeScreen->addEventListener(HomeScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
-      homeScreen->addEventListener(HomeScreen::MINE, Listener::method(this, &Builder::showMyGames));
+      homeScreenListeners_.add(*homeScreen, HomeScreen::MAKE, Listener::method(this, &Builder::newGame));
+      homeScreenListeners_.add(*homeScreen, HomeScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
+      homeScreenListeners_.add(*homeScreen, HomeScreen::MINE, Listener::method(this, &Builder::showMyGames));
       addChild(homeScreen);
     }
     return;
@@ -438,8 +437,7 @@ void Builder::onScreenShotKey() {
 void Builder::cleanupNativeMenu() {
   if (!homeScreen) return;
   removeChild(homeScreen);
-  homeScreen->removeEventListener(HomeScreen::MAKE, Listener::method(this, &Builder::newGame));
-  homeScreen->removeEventListener(HomeScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
+  homeScreenListeners_.clear();
   homeScreen = nullptr;
 }
 
@@ -451,7 +449,8 @@ void Builder::goHome() {
 void Builder::setupGameScreen(bool mine) {
   cleanupNativeMenu();
   playScreen = ui::playgames::PlayGamesScreen::create(mine);
-  playScreen->addEventListener(ui::playgames::LoadGameEvent::LOAD_GAME, Listener::method(this, &Builder::gameSelected));
+  playScreenListeners_.add(*playScreen, ui::playgames::LoadGameEvent::LOAD_GAME,
+                           Listener::method(this, &Builder::gameSelected));
   addChild(playScreen);
   addChild(homeButton);
   playScreen->setup();
@@ -498,10 +497,8 @@ void Builder::newGameFailed(Event&) {
 
 void Builder::cleanNewGameClient() {
   if (!newGameClient) return;
+  // Its listeners go with it: they hold this builder weakly, and a cleaned client sends nothing more.
   newGameClient->cleanup();
-  newGameClient->removeEventListener(server::RESTClientEvent::FAILURE, Listener::method(this, &Builder::newGameFailed));
-  newGameClient->removeEventListener(server::RESTClientEvent::SUCCESS,
-                                     Listener::method(this, &Builder::newGameCreated));
   newGameClient = nullptr;
 }
 

@@ -122,4 +122,7 @@ class Builder : public platform::display::Sprite, public RunState {
   void onResizeEvent(platform::events::Event& event);
   void onPing();
   void onScreenShotKey();
+
+  // The menu screens' listeners, removed when the screen is dropped.
+  platform::events::Subscriptions homeScreenListeners_, playScreenListeners_;
 };

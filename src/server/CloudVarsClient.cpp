@@ -3,11 +3,7 @@
 #include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "platform/events/Listener.hpp"
-#include "platform/net/HTTPStatusEvent.hpp"
-#include "platform/net/IOErrorEvent.hpp"
 #include "platform/net/Redact.hpp"
-#include "platform/net/SecurityErrorEvent.hpp"
 #include "platform/net/URLLoader.hpp"
 #include "platform/net/URLRequest.hpp"
 #include "platform/net/URLRequestMethod.hpp"
@@ -19,7 +15,6 @@ namespace server {
 
 using platform::Dynamic;
 using platform::events::Event;
-using platform::events::Listener;
 namespace net = platform::net;
 
 namespace {
@@ -32,18 +27,7 @@ const platform::system::ResetRegistration resetOfCloudVarsClient{
     "server::CloudVarsClient", [] { CloudVarsClient::CLOUD_VARS_URL = kCloudVarsUrl; }};
 }  // namespace
 
-CloudVarsClient::CloudVarsClient() {
-  TRACE("new CloudVarsClient");
-  loader = std::make_shared<net::URLLoader>();
-  loader->addEventListener(net::HTTPStatusEvent::HTTP_STATUS,
-                           Listener::method(this, &CloudVarsClient::httpStatusHandler));
-  loader->addEventListener(Event::COMPLETE, Listener::method(this, &CloudVarsClient::responseHandler));
-  loader->addEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &CloudVarsClient::ioErrorHandler));
-  loader->addEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
-                           Listener::method(this, &CloudVarsClient::securityErrorHandler));
-}
-
-CloudVarsClient::~CloudVarsClient() { cleanup(); }
+CloudVarsClient::CloudVarsClient() : WebClient("CloudVarsClient") { TRACE("new CloudVarsClient"); }
 
 void CloudVarsClient::getCloudVar(const std::string& key) { invoke(ACTIONS_GET, key, Dynamic()); }
 void CloudVarsClient::setCloudVar(const std::string& key, const Dynamic& value) { invoke(ACTIONS_SET, key, value); }
@@ -78,17 +62,7 @@ void CloudVarsClient::invoke(const std::string& action, const std::string& key, 
   TRACE("loading request:" + request.toString());
 }
 
-void CloudVarsClient::cleanup() {
-  if (loader) {
-    loader->removeEventListener(net::HTTPStatusEvent::HTTP_STATUS,
-                                Listener::method(this, &CloudVarsClient::httpStatusHandler));
-    loader->removeEventListener(Event::COMPLETE, Listener::method(this, &CloudVarsClient::responseHandler));
-    loader->removeEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &CloudVarsClient::ioErrorHandler));
-    loader->removeEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
-                                Listener::method(this, &CloudVarsClient::securityErrorHandler));
-  }
-  loader.reset();
-}
+void CloudVarsClient::cleanup() { dropLoader(); }
 
 void CloudVarsClient::responseHandler(Event&) {
   const auto keep = weak_from_this().lock();
@@ -112,32 +86,8 @@ void CloudVarsClient::responseHandler(Event&) {
   dispatchResult(RESTClientEvent::SUCCESS, Dynamic(std::move(result)));
 }
 
-void CloudVarsClient::ioErrorHandler(net::IOErrorEvent& event) {
-  const auto keep = weak_from_this().lock();
-  TRACE("[CloudVarsClient.ioErrorHandler] IO Error for (" + net::redactUrl(CLOUD_VARS_URL) + "): " + event.toString());
-  Dynamic json;
-  if (loader && loader->hasData()) {
-    std::string text = loader->dataText();
-    if (verbose) TRACE(net::redactText(text));
-    json = std::move(text);
-  }
-  dispatchResult(RESTClientEvent::FAILURE, Dynamic::record({{"msg", "IO Error"}, {"json", json}}));
-}
-
-void CloudVarsClient::securityErrorHandler(net::SecurityErrorEvent& event) {
-  const auto keep = weak_from_this().lock();
-  TRACE("[CloudVarsClient.SecurityErrorEvent] Security Error for (" + net::redactUrl(CLOUD_VARS_URL) +
-        "): " + event.toString());
-  dispatchResult(RESTClientEvent::FAILURE, Dynamic::record({{"msg", "Security Error"}}));
-}
-
-void CloudVarsClient::httpStatusHandler(net::HTTPStatusEvent& event) {
-  TRACE("[RESTClientEvent.httpStatusHandler] got HTTP status for(" + net::redactUrl(CLOUD_VARS_URL) +
-        "): " + event.toString() + " / " + std::to_string(event.get_status()));
-}
-
-void CloudVarsClient::dispatchResult(const char* type, Dynamic response) {
-  dispatchEvent(std::make_shared<RESTClientEvent>(type, false, false, std::move(response)));
+Dynamic CloudVarsClient::errorReply(const std::optional<std::string>& body) const {
+  return body ? Dynamic(*body) : Dynamic();
 }
 
 }  // namespace server

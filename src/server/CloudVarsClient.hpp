@@ -6,19 +6,12 @@
 #include <string>
 
 #include "platform/dynamic/Dynamic.hpp"
-#include "platform/events/EventDispatcher.hpp"
 #include "server/RESTClientEvent.hpp"
-
-namespace platform::net {
-class URLLoader;
-class HTTPStatusEvent;
-class IOErrorEvent;
-class SecurityErrorEvent;
-}  // namespace platform::net
+#include "server/WebClient.hpp"
 
 namespace server {
 
-class CloudVarsClient : public platform::events::EventDispatcher {
+class CloudVarsClient : public WebClient {
  public:
   // The HTTPS address of the service; a setting of the deployment (tests point it elsewhere).
   static std::string CLOUD_VARS_URL;
@@ -27,7 +20,6 @@ class CloudVarsClient : public platform::events::EventDispatcher {
   static constexpr const char* ACTIONS_DEL = "delete";
 
   CloudVarsClient();
-  ~CloudVarsClient() override;
 
   void getCloudVar(const std::string& key);
   void setCloudVar(const std::string& key, const platform::Dynamic& value);
@@ -39,16 +31,11 @@ class CloudVarsClient : public platform::events::EventDispatcher {
   // The JSON text of a request body, members in the service's order.
   static std::string requestBody(const std::string& action, const std::string& key, const platform::Dynamic& value);
 
-  void responseHandler(platform::events::Event& event);
-  void ioErrorHandler(platform::net::IOErrorEvent& event);
-  void securityErrorHandler(platform::net::SecurityErrorEvent& event);
-  void httpStatusHandler(platform::net::HTTPStatusEvent& event);
+  void responseHandler(platform::events::Event& event) override;
 
-  bool verbose = true;
-  std::shared_ptr<platform::net::URLLoader> loader;
-
- private:
-  void dispatchResult(const char* type, platform::Dynamic response);
+ protected:
+  std::string requestUrl() const override { return CLOUD_VARS_URL; }
+  platform::Dynamic errorReply(const std::optional<std::string>& body) const override;
 };
 
 }  // namespace server

@@ -5,11 +5,7 @@
 #include "model/User.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "platform/events/Listener.hpp"
-#include "platform/net/HTTPStatusEvent.hpp"
-#include "platform/net/IOErrorEvent.hpp"
 #include "platform/net/Redact.hpp"
-#include "platform/net/SecurityErrorEvent.hpp"
 #include "platform/net/URLLoader.hpp"
 #include "platform/net/URLRequest.hpp"
 #include "platform/net/URLRequestMethod.hpp"
@@ -22,7 +18,6 @@ namespace server {
 using platform::Dynamic;
 using platform::dynamic::Json;
 using platform::events::Event;
-using platform::events::Listener;
 namespace net = platform::net;
 
 namespace {
@@ -34,17 +29,9 @@ std::string orNull(const std::optional<std::string>& text) { return text ? *text
 }  // namespace
 
 RESTClient::RESTClient(std::string controllerName, std::int32_t recordId)
-    : controller(std::move(controllerName)), id(recordId) {
+    : WebClient("RESTClient"), controller(std::move(controllerName)), id(recordId) {
   TRACE("new RESTClient: " + controller + "/" + std::to_string(id));
-  loader = std::make_shared<net::URLLoader>();
-  loader->addEventListener(net::HTTPStatusEvent::HTTP_STATUS, Listener::method(this, &RESTClient::httpStatusHandler));
-  loader->addEventListener(Event::COMPLETE, Listener::method(this, &RESTClient::responseHandler));
-  loader->addEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &RESTClient::ioErrorHandler));
-  loader->addEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
-                           Listener::method(this, &RESTClient::securityErrorHandler));
 }
-
-RESTClient::~RESTClient() { cleanup(); }
 
 std::string RESTClient::urlEncode(std::string_view text) {
   static constexpr std::string_view kReserved = "\"#$%&+,/:;<=>?@[\\]^`{|}~";
@@ -164,15 +151,7 @@ bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
 
 void RESTClient::cleanup() {
   params = Dynamic();
-  if (loader) {
-    loader->removeEventListener(net::HTTPStatusEvent::HTTP_STATUS,
-                                Listener::method(this, &RESTClient::httpStatusHandler));
-    loader->removeEventListener(Event::COMPLETE, Listener::method(this, &RESTClient::responseHandler));
-    loader->removeEventListener(net::IOErrorEvent::IO_ERROR, Listener::method(this, &RESTClient::ioErrorHandler));
-    loader->removeEventListener(net::SecurityErrorEvent::SECURITY_ERROR,
-                                Listener::method(this, &RESTClient::securityErrorHandler));
-  }
-  loader.reset();
+  dropLoader();
 }
 
 void RESTClient::responseHandler(Event&) {
@@ -199,39 +178,14 @@ void RESTClient::responseHandler(Event&) {
   dispatchResult(RESTClientEvent::SUCCESS, std::move(parsed));
 }
 
-void RESTClient::ioErrorHandler(net::IOErrorEvent& event) {
-  const auto keep = weak_from_this().lock();
-  TRACE("[RESTClient.ioErrorHandler] IO Error for (" + net::redactUrl(orNull(lastInvokedURL)) +
-        "): " + event.toString());
-  Dynamic json;
-  const std::string text = loader ? loader->dataText() : std::string();
-  if (!text.empty()) {
-    if (verbose) TRACE(net::redactText(text));
-    std::string error;
-    if (std::optional<Dynamic> parsed = Json::parse(text, &error))
-      json = std::move(*parsed);
-    else
-      TRACE("Error: [RESTClient.ioErrorHandler] the error reply is no JSON: " + error);
-  }
-  dispatchResult(RESTClientEvent::FAILURE, Dynamic::record({{"msg", "IO Error"}, {"json", json}}));
-}
+std::string RESTClient::requestUrl() const { return orNull(lastInvokedURL); }
 
-void RESTClient::securityErrorHandler(net::SecurityErrorEvent& event) {
-  const auto keep = weak_from_this().lock();
-  TRACE("[RESTClient.SecurityErrorEvent] Security Error for (" + net::redactUrl(orNull(lastInvokedURL)) +
-        "): " + event.toString());
-  dispatchResult(RESTClientEvent::FAILURE, failure("Security Error"));
+Dynamic RESTClient::errorReply(const std::optional<std::string>& body) const {
+  if (!body || body->empty()) return Dynamic();
+  std::string error;
+  if (std::optional<Dynamic> parsed = Json::parse(*body, &error)) return std::move(*parsed);
+  TRACE("Error: [RESTClient.ioErrorHandler] the error reply is no JSON: " + error);
+  return Dynamic();
 }
-
-void RESTClient::httpStatusHandler(net::HTTPStatusEvent& event) {
-  TRACE("[RESTClientEvent.httpStatusHandler] got HTTP status for(" + net::redactUrl(orNull(lastInvokedURL)) +
-        "): " + event.toString() + " / " + std::to_string(event.get_status()));
-}
-
-void RESTClient::dispatchResult(const char* type, Dynamic response) {
-  dispatchEvent(std::make_shared<RESTClientEvent>(type, false, false, std::move(response)));
-}
-
-Dynamic RESTClient::failure(const char* msg) { return Dynamic::record({{"msg", msg}}); }
 
 }  // namespace server

@@ -9,23 +9,15 @@
 #include <string_view>
 
 #include "platform/dynamic/Dynamic.hpp"
-#include "platform/events/EventDispatcher.hpp"
 #include "server/PostData.hpp"
 #include "server/RESTClientEvent.hpp"
-
-namespace platform::net {
-class URLLoader;
-class HTTPStatusEvent;
-class IOErrorEvent;
-class SecurityErrorEvent;
-}  // namespace platform::net
+#include "server/WebClient.hpp"
 
 namespace server {
 
-class RESTClient : public platform::events::EventDispatcher {
+class RESTClient : public WebClient {
  public:
   explicit RESTClient(std::string controller, std::int32_t id = 0);
-  ~RESTClient() override;
 
   // Sends one request for the action with these parameters: a number or text is appended to the path,
   // an object's fields become the query (see URL). With postData it is a POST of its form fields or
@@ -45,11 +37,7 @@ class RESTClient : public platform::events::EventDispatcher {
   // longer reaches this client.
   void cleanup();
 
-  // The loader's listeners.
-  void responseHandler(platform::events::Event& event);
-  void ioErrorHandler(platform::net::IOErrorEvent& event);
-  void securityErrorHandler(platform::net::SecurityErrorEvent& event);
-  void httpStatusHandler(platform::net::HTTPStatusEvent& event);
+  void responseHandler(platform::events::Event& event) override;
 
   // Percent-encoding of a query value: every byte outside 0x21..0x7E and the characters
   // " # $ % & + , / : ; < = > ? @ [ \ ] ^ ` { | } ~ become %XX (upper-case hexadecimal).
@@ -59,15 +47,13 @@ class RESTClient : public platform::events::EventDispatcher {
 
   std::string controller;
   std::optional<std::string> lastInvokedURL;  // of the last request sent to the network
-  bool verbose = true;                        // trace the raw replies (secrets masked)
   bool alwaysOnline = false;                  // never answer from packaged files
-  std::shared_ptr<platform::net::URLLoader> loader;
   platform::Dynamic params = platform::Dynamic("");
   std::int32_t id = 0;
 
- private:
-  void dispatchResult(const char* type, platform::Dynamic response);
-  static platform::Dynamic failure(const char* msg);
+ protected:
+  std::string requestUrl() const override;
+  platform::Dynamic errorReply(const std::optional<std::string>& body) const override;
 };
 
 }  // namespace server

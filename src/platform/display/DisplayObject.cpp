@@ -19,16 +19,28 @@ struct BroadcastEntry {
 
 namespace {
 
-constexpr const char* kBroadcastTypes[4] = {events::Event::ENTER_FRAME, events::Event::EXIT_FRAME,
-                                            events::Event::ACTIVATE, events::Event::DEACTIVATE};
+const events::EventType kBroadcastTypes[4] = {events::Event::ENTER_FRAME, events::Event::EXIT_FRAME,
+                                              events::Event::ACTIVATE, events::Event::DEACTIVATE};
 
-int broadcastIndex(const std::string& type) {
+int broadcastIndex(const events::EventType& type) {
   for (int i = 0; i < 4; ++i)
     if (type == kBroadcastTypes[i]) return i;
   return -1;
 }
 
-using BroadcastList = std::vector<std::shared_ptr<BroadcastEntry>>;
+// The objects registered for one broadcast type. While a broadcast runs the list only grows (it walks
+// it by index); entries that leave meanwhile are marked and dropped once it is done.
+struct BroadcastList {
+  std::vector<std::shared_ptr<BroadcastEntry>> entries;
+  int running = 0;
+  bool stale = false;
+
+  void compact() {
+    stale = false;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return !e->active; }),
+                  entries.end());
+  }
+};
 
 BroadcastList& broadcastList(int i) {
   // Never destroyed: objects that die during program exit still unregister safely.
@@ -45,7 +57,11 @@ const system::ResetRegistration resetOfBroadcasts{
 
 void eraseEntry(int i, const std::shared_ptr<BroadcastEntry>& entry) {
   auto& list = broadcastList(i);
-  list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+  if (list.running > 0) {
+    list.stale = true;  // the entry is inactive already, so the running broadcast skips it
+    return;
+  }
+  list.entries.erase(std::remove(list.entries.begin(), list.entries.end(), entry), list.entries.end());
 }
 
 bool finite(const geom::Rectangle& r) {
@@ -461,28 +477,28 @@ double DisplayObject::get_mouseY() const {
 
 // --- broadcast events ---
 
-void DisplayObject::addEventListener(const std::string& type, const events::Listener& listener, bool useCapture,
-                                     int priority, bool useWeakReference) {
+void DisplayObject::addEventListener(const events::EventType& type, const events::Listener& listener,
+                                     bool useCapture, int priority, bool useWeakReference) {
   EventDispatcher::addEventListener(type, listener, useCapture, priority, useWeakReference);
   if (hasEventListener(type)) registerBroadcast(type);
 }
 
-void DisplayObject::removeEventListener(const std::string& type, const events::Listener& listener,
+void DisplayObject::removeEventListener(const events::EventType& type, const events::Listener& listener,
                                         bool useCapture) {
   EventDispatcher::removeEventListener(type, listener, useCapture);
   if (!hasEventListener(type)) unregisterBroadcast(type);
 }
 
-void DisplayObject::registerBroadcast(const std::string& type) {
+void DisplayObject::registerBroadcast(const events::EventType& type) {
   int i = broadcastIndex(type);
   if (i < 0 || broadcastEntries_[i]) return;
   auto entry = std::make_shared<BroadcastEntry>();
   entry->object = this;
   broadcastEntries_[i] = entry;
-  broadcastList(i).push_back(std::move(entry));
+  broadcastList(i).entries.push_back(std::move(entry));
 }
 
-void DisplayObject::unregisterBroadcast(const std::string& type) {
+void DisplayObject::unregisterBroadcast(const events::EventType& type) {
   int i = broadcastIndex(type);
   if (i < 0 || !broadcastEntries_[i]) return;
   auto entry = std::move(broadcastEntries_[i]);
@@ -492,17 +508,23 @@ void DisplayObject::unregisterBroadcast(const std::string& type) {
   eraseEntry(i, entry);
 }
 
-void DisplayObject::broadcast(const std::string& type) {
+void DisplayObject::broadcast(const events::EventType& type) {
   int i = broadcastIndex(type);
   if (i < 0) return;
-  BroadcastList snapshot = broadcastList(i);
-  for (const auto& entry : snapshot) {
-    if (!entry->active || !entry->object) continue;
-    DisplayObject* obj = entry->object;
+  auto& list = broadcastList(i);
+  // One event object serves every object of this broadcast, re-targeted for each.
+  events::Event event(type);
+  const std::size_t count = list.entries.size();  // objects registering now wait for the next call
+  ++list.running;
+  for (std::size_t k = 0; k < count; ++k) {
+    BroadcastEntry& entry = *list.entries[k];
+    if (!entry.active || !entry.object) continue;
+    DisplayObject* obj = entry.object;
     // Hold the object while its listeners run; one that is not shared is called as it is.
     auto keep = obj->weak_from_this().lock();
-    obj->dispatchEvent(std::make_shared<events::Event>(type));
+    obj->dispatchReused(event);
   }
+  if (--list.running == 0 && list.stale) list.compact();
 }
 
 }  // namespace platform::display

@@ -145,13 +145,13 @@ class DisplayObject : public events::EventDispatcher {
 
   // Broadcast events ("enterFrame", "exitFrame", "activate", "deactivate") reach the object whether
   // or not it is on a stage; registering a listener for one puts the object on its broadcast list.
-  void addEventListener(const std::string& type, const events::Listener& listener, bool useCapture = false,
+  void addEventListener(const events::EventType& type, const events::Listener& listener, bool useCapture = false,
                         int priority = 0, bool useWeakReference = false) override;
-  void removeEventListener(const std::string& type, const events::Listener& listener,
+  void removeEventListener(const events::EventType& type, const events::Listener& listener,
                            bool useCapture = false) override;
   // Sends a broadcast event to every registered object, in registration order. Objects that register
   // while it runs wait for the next call; objects that leave the list are skipped.
-  static void broadcast(const std::string& type);
+  static void broadcast(const events::EventType& type);
 
   // --- for subclasses and the tree ---
   // The matrix from this object's local (content) space to its parent's: scroll offset, then matrix.
@@ -217,8 +217,8 @@ class DisplayObject : public events::EventDispatcher {
   void markAncestorsDirty();
   const geom::Matrix& localInverse() const;
   void setParentInternal(const std::shared_ptr<DisplayObjectContainer>& p);
-  void registerBroadcast(const std::string& type);
-  void unregisterBroadcast(const std::string& type);
+  void registerBroadcast(const events::EventType& type);
+  void unregisterBroadcast(const events::EventType& type);
 
   geom::Matrix matrix_;
   double scaleX_ = 1;

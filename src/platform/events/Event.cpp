@@ -1,6 +1,8 @@
 #include "platform/events/Event.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/events/Listener.hpp"
@@ -8,8 +10,15 @@
 
 namespace platform::events {
 
-Event::Event(std::string type, bool bubbles, bool cancelable)
-    : type_(std::move(type)), bubbles_(bubbles), cancelable_(cancelable) {}
+Event::Event(EventType type, bool bubbles, bool cancelable)
+    : type_(type), bubbles_(bubbles), cancelable_(cancelable) {}
+
+void Event::rearm() {
+  phase_ = EventPhase::None;
+  target_.reset();
+  currentTarget_.reset();
+  stopped_ = stoppedImmediate_ = defaultPrevented_ = false;
+}
 
 std::shared_ptr<Event> Event::clone() const {
   return std::make_shared<Event>(type_, bubbles_, cancelable_);
@@ -17,7 +26,30 @@ std::shared_ptr<Event> Event::clone() const {
 
 namespace {
 std::atomic<std::uint64_t> nextListenerId{1};
-}
+
+// Ancestor chains of the dispatches running on this thread, one per nesting level, kept for reuse.
+// A deque, so that a nested dispatch adding a level leaves the outer levels where they are.
+thread_local std::deque<std::vector<std::shared_ptr<EventDispatcher>>> chainPool;
+thread_local std::size_t chainDepth = 0;
+
+struct ChainLease {
+  std::vector<std::shared_ptr<EventDispatcher>>& chain;
+  ChainLease() : chain(chainDepth < chainPool.size() ? chainPool[chainDepth] : chainPool.emplace_back()) {
+    ++chainDepth;
+  }
+  ~ChainLease() {
+    chain.clear();  // drops the ancestors, keeps the capacity
+    --chainDepth;
+  }
+};
+
+struct Counting {
+  int& n;
+  explicit Counting(int& count) : n(count) { ++n; }
+  ~Counting() { --n; }
+};
+
+}  // namespace
 
 Listener::Listener(Fn fn) : fn_(std::move(fn)), id_(nextListenerId++) {}
 
@@ -44,39 +76,83 @@ void Listener::reportWrongEventClass(const Event& e) {
 
 EventDispatcher::~EventDispatcher() = default;
 
-void EventDispatcher::addEventListener(const std::string& type, const Listener& listener, bool useCapture,
+EventDispatcher::TypeListeners* EventDispatcher::find(const EventType& type) {
+  for (auto& t : listeners_)
+    if (t.type == type) return &t;
+  return nullptr;
+}
+
+const EventDispatcher::TypeListeners* EventDispatcher::find(const EventType& type) const {
+  return const_cast<EventDispatcher*>(this)->find(type);
+}
+
+void EventDispatcher::addEventListener(const EventType& type, const Listener& listener, bool useCapture,
                                        int priority, bool /*useWeakReference*/) {
   if (!listener) return;
-  auto& list = listeners_[type];
-  for (const auto& e : list)
+  if (!listener.guardedFor(this)) {
+    TRACE("ERROR - a listener for \"" + type.name() +
+          "\" belongs to an object that is not shared yet; add it through subscribe() and keep the handle");
+    return;
+  }
+  TypeListeners* list = find(type);
+  if (!list) list = &listeners_.emplace_back(TypeListeners{type, {}});
+  auto& entries = list->entries;
+  for (const auto& e : entries)
     if (!e->removed && e->useCapture == useCapture && e->listener == listener) return;
-  auto entry = std::make_shared<Entry>(Entry{listener, priority, useCapture, nextOrder_++});
+  auto entry = std::make_unique<Entry>(Entry{listener, priority, useCapture, nextOrder_++});
+  if (dispatching_ > 0) {
+    // A running dispatch walks the list by index: append now, sort once it is done.
+    entries.push_back(std::move(entry));
+    untidy_ = true;
+    return;
+  }
   // Keep the list sorted: priority descending, then insertion order.
-  auto pos = list.begin();
-  while (pos != list.end() && (*pos)->priority >= priority) ++pos;
-  list.insert(pos, std::move(entry));
+  auto pos = entries.begin();
+  while (pos != entries.end() && (*pos)->priority >= priority) ++pos;
+  entries.insert(pos, std::move(entry));
 }
 
-void EventDispatcher::removeEventListener(const std::string& type, const Listener& listener, bool useCapture) {
-  auto it = listeners_.find(type);
-  if (it == listeners_.end()) return;
-  auto& list = it->second;
-  for (auto e = list.begin(); e != list.end(); ++e) {
-    if ((*e)->useCapture == useCapture && (*e)->listener == listener) {
-      (*e)->removed = true;  // a dispatch holding a snapshot skips it
-      list.erase(e);
-      break;
+void EventDispatcher::removeEventListener(const EventType& type, const Listener& listener, bool useCapture) {
+  TypeListeners* list = find(type);
+  if (!list) return;
+  auto& entries = list->entries;
+  for (auto e = entries.begin(); e != entries.end(); ++e) {
+    if (!(*e)->removed && (*e)->useCapture == useCapture && (*e)->listener == listener) {
+      (*e)->removed = true;  // a running dispatch skips it
+      if (dispatching_ > 0) {
+        untidy_ = true;
+      } else {
+        entries.erase(e);
+        if (entries.empty()) listeners_.erase(listeners_.begin() + (list - listeners_.data()));
+      }
+      return;
     }
   }
-  if (list.empty()) listeners_.erase(it);
 }
 
-bool EventDispatcher::hasEventListener(const std::string& type) const {
-  auto it = listeners_.find(type);
-  return it != listeners_.end() && !it->second.empty();
+Subscription EventDispatcher::subscribe(const EventType& type, const Listener& listener, bool useCapture,
+                                        int priority) {
+  auto self = weak_from_this();
+  if (self.expired()) {
+    TRACE("ERROR - subscribing to a dispatcher that is not shared: keep dispatchers in std::shared_ptr");
+    return {};
+  }
+  if (!listener) return {};
+  Listener held = listener;
+  held.held_ = true;
+  addEventListener(type, held, useCapture, priority);
+  return Subscription(std::move(self), type, std::move(held), useCapture);
 }
 
-bool EventDispatcher::willTrigger(const std::string& type) const {
+bool EventDispatcher::hasEventListener(const EventType& type) const {
+  const TypeListeners* list = find(type);
+  if (!list) return false;
+  for (const auto& e : list->entries)
+    if (!e->removed) return true;
+  return false;
+}
+
+bool EventDispatcher::willTrigger(const EventType& type) const {
   if (hasEventListener(type)) return true;
   for (auto p = eventParent(); p; p = p->eventParent())
     if (p->hasEventListener(type)) return true;
@@ -84,58 +160,98 @@ bool EventDispatcher::willTrigger(const std::string& type) const {
 }
 
 void EventDispatcher::removeAllEventListeners() {
-  for (auto& [type, list] : listeners_)
-    for (auto& e : list) e->removed = true;
-  listeners_.clear();
+  for (auto& t : listeners_)
+    for (auto& e : t.entries) e->removed = true;
+  if (dispatching_ > 0)
+    untidy_ = true;
+  else
+    listeners_.clear();
+}
+
+void EventDispatcher::tidy() {
+  untidy_ = false;
+  for (auto& t : listeners_) {
+    auto& entries = t.entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->removed; }),
+                  entries.end());
+    // Entries appended during the dispatch take their place by priority (orders are unique).
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return a->priority != b->priority ? a->priority > b->priority : a->order < b->order;
+    });
+  }
+  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                  [](const TypeListeners& t) { return t.entries.empty(); }),
+                   listeners_.end());
 }
 
 void EventDispatcher::invokeListeners(Event& event, bool capturePhase) {
-  auto it = listeners_.find(event.get_type());
-  if (it == listeners_.end()) return;
-  // A snapshot: listeners added now wait for the next dispatch, removed ones are marked.
-  EntryList snapshot = it->second;
-  for (const auto& entry : snapshot) {
-    if (entry->removed || entry->useCapture != capturePhase) continue;
-    if (!entry->listener.alive()) {
-      removeEventListener(event.get_type(), entry->listener, entry->useCapture);
-      continue;
+  TypeListeners* list = find(event.type());
+  if (!list) return;
+  const std::size_t index = static_cast<std::size_t>(list - listeners_.data());
+  const std::uint64_t addedBefore = nextOrder_;  // later ones wait for the next dispatch
+  {
+    Counting running(dispatching_);
+    // By index: listeners may add entries (appended) or types (the outer vector may move) meanwhile.
+    for (std::size_t i = 0; i < listeners_[index].entries.size(); ++i) {
+      Entry& entry = *listeners_[index].entries[i];
+      if (entry.removed || entry.order >= addedBefore || entry.useCapture != capturePhase) continue;
+      if (!entry.listener.alive()) {
+        removeEventListener(event.type(), entry.listener, entry.useCapture);
+        continue;
+      }
+      entry.listener(event);
+      if (event.isImmediatePropagationStopped()) break;
     }
-    entry->listener(event);
-    if (event.isImmediatePropagationStopped()) return;
   }
+  if (dispatching_ == 0 && untidy_) tidy();
 }
 
 bool EventDispatcher::dispatchEvent(const std::shared_ptr<Event>& incoming) {
   if (!incoming) return true;
-  std::shared_ptr<Event> event = incoming->target_ ? incoming->clone() : incoming;
+  if (incoming->target_) {
+    const std::shared_ptr<Event> copy = incoming->clone();
+    return dispatchNow(*copy);
+  }
+  return dispatchNow(*incoming);
+}
+
+bool EventDispatcher::dispatchReused(Event& event) {
+  event.rearm();
+  const bool result = dispatchNow(event);
+  event.target_.reset();
+  return result;
+}
+
+bool EventDispatcher::dispatchNow(Event& event) {
   // Keep this object alive while its listeners run, when it is shared.
   std::shared_ptr<EventDispatcher> self = weak_from_this().lock();
-  event->target_ = self;
+  event.target_ = self;
 
-  std::vector<std::shared_ptr<EventDispatcher>> ancestors;  // parent first
+  ChainLease lease;
+  auto& ancestors = lease.chain;  // parent first
   for (auto p = eventParent(); p; p = p->eventParent()) ancestors.push_back(p);
 
-  event->phase_ = EventPhase::CapturingPhase;
-  for (auto a = ancestors.rbegin(); a != ancestors.rend() && !event->isPropagationStopped(); ++a) {
-    event->currentTarget_ = *a;
-    (*a)->invokeListeners(*event, true);
+  event.phase_ = EventPhase::CapturingPhase;
+  for (auto a = ancestors.rbegin(); a != ancestors.rend() && !event.isPropagationStopped(); ++a) {
+    event.currentTarget_ = *a;
+    (*a)->invokeListeners(event, true);
   }
-  if (!event->isPropagationStopped()) {
-    event->phase_ = EventPhase::AtTarget;
-    event->currentTarget_ = self;
-    invokeListeners(*event, false);
+  if (!event.isPropagationStopped()) {
+    event.phase_ = EventPhase::AtTarget;
+    event.currentTarget_ = self;
+    invokeListeners(event, false);
   }
-  if (event->get_bubbles()) {
-    event->phase_ = EventPhase::BubblingPhase;
+  if (event.get_bubbles()) {
+    event.phase_ = EventPhase::BubblingPhase;
     for (auto& a : ancestors) {
-      if (event->isPropagationStopped()) break;
-      event->currentTarget_ = a;
-      a->invokeListeners(*event, false);
+      if (event.isPropagationStopped()) break;
+      event.currentTarget_ = a;
+      a->invokeListeners(event, false);
     }
   }
-  event->phase_ = EventPhase::None;
-  event->currentTarget_.reset();
-  return !event->isDefaultPrevented();
+  event.phase_ = EventPhase::None;
+  event.currentTarget_.reset();
+  return !event.isDefaultPrevented();
 }
 
 }  // namespace platform::events

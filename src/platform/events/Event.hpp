@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/events/EventType.hpp"
+
 namespace platform::events {
 
 class EventDispatcher;
@@ -35,7 +37,7 @@ class Event {
   static constexpr const char* SOUND_COMPLETE = "soundComplete";
   static constexpr const char* UNLOAD = "unload";
 
-  explicit Event(std::string type, bool bubbles = false, bool cancelable = false);
+  explicit Event(EventType type, bool bubbles = false, bool cancelable = false);
   Event(const Event&) = default;
   Event& operator=(const Event&) = default;
   virtual ~Event() = default;
@@ -43,7 +45,8 @@ class Event {
   // A fresh copy with the same type and fields, without target or phase.
   virtual std::shared_ptr<Event> clone() const;
 
-  const std::string& get_type() const { return type_; }
+  const std::string& get_type() const { return type_.name(); }
+  const EventType& type() const { return type_; }
   bool get_bubbles() const { return bubbles_; }
   bool get_cancelable() const { return cancelable_; }
   EventPhase get_eventPhase() const { return phase_; }
@@ -65,7 +68,10 @@ class Event {
 
  private:
   friend class EventDispatcher;
-  std::string type_;
+  // Back to a fresh event's state, for an event object that is dispatched again and again.
+  void rearm();
+
+  EventType type_;
   bool bubbles_;
   bool cancelable_;
   EventPhase phase_ = EventPhase::None;
@@ -80,7 +86,7 @@ class Event {
 template <class E>
 std::shared_ptr<Event> cloneEvent(const E& e) {
   auto copy = std::make_shared<E>(e);
-  static_cast<Event&>(*copy) = Event(e.get_type(), e.get_bubbles(), e.get_cancelable());
+  static_cast<Event&>(*copy) = Event(e.type(), e.get_bubbles(), e.get_cancelable());
   return copy;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/events/Event.hpp"
+#include "platform/events/EventType.hpp"
 #include "platform/events/Listener.hpp"
+#include "platform/events/Subscription.hpp"
 
 namespace platform::events {
 
@@ -15,7 +16,7 @@ namespace platform::events {
 //
 // Listeners run by priority (higher first), then in the order they were added. A listener removed
 // during a dispatch is not called afterwards, not even by that dispatch; one added during a dispatch
-// is first called by the next dispatch.
+// is first called by the next dispatch. A steady-state dispatch allocates nothing.
 class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
  public:
   EventDispatcher() = default;
@@ -24,13 +25,18 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
   virtual ~EventDispatcher();
 
   // Adding a listener that is already there (same type, listener and phase) keeps the first one.
-  // Our listeners never keep their owner alive, so useWeakReference changes nothing.
-  virtual void addEventListener(const std::string& type, const Listener& listener, bool useCapture = false,
+  // Our listeners never keep their owner alive, so useWeakReference changes nothing. A member
+  // listener of an owner that is not shared (yet) is refused here unless the owner is this object:
+  // use subscribe() for it.
+  virtual void addEventListener(const EventType& type, const Listener& listener, bool useCapture = false,
                                 int priority = 0, bool useWeakReference = false);
-  virtual void removeEventListener(const std::string& type, const Listener& listener, bool useCapture = false);
-  bool hasEventListener(const std::string& type) const;
+  virtual void removeEventListener(const EventType& type, const Listener& listener, bool useCapture = false);
+  // Adds the listener for as long as the returned handle lives. This object must be shared.
+  [[nodiscard]] Subscription subscribe(const EventType& type, const Listener& listener, bool useCapture = false,
+                                       int priority = 0);
+  bool hasEventListener(const EventType& type) const;
   // True when this object or an ancestor has a listener for the type.
-  bool willTrigger(const std::string& type) const;
+  bool willTrigger(const EventType& type) const;
   void removeAllEventListeners();
 
   // Dispatches the event with this object as its target. An event that has a target already (being
@@ -40,6 +46,11 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
   // The next object up for capture and bubbling; none by default.
   virtual std::shared_ptr<EventDispatcher> eventParent() const { return nullptr; }
 
+ protected:
+  // Dispatches an event object that the caller sends again and again (one per broadcast): its
+  // target and propagation state are reset first, and it holds no target afterwards.
+  bool dispatchReused(Event& event);
+
  private:
   struct Entry {
     Listener listener;
@@ -48,13 +59,24 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
     std::uint64_t order;
     bool removed = false;
   };
-  using EntryList = std::vector<std::shared_ptr<Entry>>;
+  // Entries stay where they are while a dispatch runs on this object: removals only mark them and
+  // additions go to the end, so a dispatch walks the list by index. tidy() catches up afterwards.
+  struct TypeListeners {
+    EventType type;
+    std::vector<std::unique_ptr<Entry>> entries;
+  };
 
+  bool dispatchNow(Event& event);
   // Calls this object's listeners of one phase; the event is at this object.
   void invokeListeners(Event& event, bool capturePhase);
+  TypeListeners* find(const EventType& type);
+  const TypeListeners* find(const EventType& type) const;
+  void tidy();
 
-  std::map<std::string, EntryList, std::less<>> listeners_;
+  std::vector<TypeListeners> listeners_;  // a few types per object: a scan beats a map
   std::uint64_t nextOrder_ = 0;
+  int dispatching_ = 0;  // nested invokeListeners calls running on this object
+  bool untidy_ = false;
 };
 
 using EventDispatcherPtr = std::shared_ptr<EventDispatcher>;

@@ -14,8 +14,10 @@ namespace platform::events {
 // what was added:
 // - made from an owner and a member function, it equals any other made from the same pair;
 // - made from a plain callable, each one is unique and its copies equal it (keep it to remove it).
-// A member listener whose owner is held by a shared_ptr keeps only a weak reference to it and goes
-// quiet when the owner dies, so a forgotten listener never calls into a dead object.
+// A listener never calls into a dead object. A member listener whose owner is held by a shared_ptr
+// keeps only a weak reference to it and goes quiet when the owner dies. One whose owner is not shared
+// yet (made in a constructor) is accepted only by the owner's own dispatcher, or through
+// EventDispatcher::subscribe, whose Subscription the owner keeps and which removes it with the owner.
 class Listener {
  public:
   using Fn = std::function<void(Event&)>;
@@ -56,6 +58,14 @@ class Listener {
   void operator()(Event& e) const;
 
  private:
+  friend class EventDispatcher;
+
+  // Safe to keep in `dispatcher`: a plain callable (its captures are its maker's business), a weakly
+  // held owner, a listener held by a Subscription, or a member listener of the dispatcher itself.
+  bool guardedFor(const EventDispatcher* dispatcher) const {
+    return id_ != 0 || weak_ || held_ || (ownerDispatcher_ && ownerDispatcher_ == dispatcher);
+  }
+
   using MethodKey = std::array<unsigned char, 16>;
 
   template <class T, class M>
@@ -64,6 +74,7 @@ class Listener {
     l.owner_ = static_cast<const void*>(owner);
     static_assert(sizeof(fn) <= sizeof(MethodKey));
     std::memcpy(l.method_.data(), &fn, sizeof(fn));
+    if constexpr (std::is_base_of_v<EventDispatcher, T>) l.ownerDispatcher_ = static_cast<const EventDispatcher*>(owner);
     if constexpr (requires { owner->weak_from_this(); }) {
       auto weak = owner->weak_from_this();
       if (!weak.expired()) {
@@ -80,7 +91,9 @@ class Listener {
   MethodKey method_{};
   std::uint64_t id_ = 0;  // identity of a plain callable
   std::weak_ptr<const void> weakOwner_;
+  const EventDispatcher* ownerDispatcher_ = nullptr;  // the owner, when it is a dispatcher
   bool weak_ = false;
+  bool held_ = false;  // kept by a Subscription
 };
 
 }  // namespace platform::events

@@ -201,3 +201,28 @@ TEST_F(EventDispatch, DeadOwnersGoQuietAndTypedListenersCheckTheClass) {
   EXPECT_FALSE(leaf->dispatchEvent(std::make_shared<Event>("veto", false, true)));
   EXPECT_TRUE(leaf->dispatchEvent(std::make_shared<Event>("veto", false, false)));
 }
+
+TEST_F(EventDispatch, ListenersAddedDuringADispatchTakeTheirPlaceByPriorityAfterIt) {
+  Listener high = logger("high");
+  Listener other = logger("other");
+  leaf->addEventListener("ping", fn([&](Event&) {
+    log.push_back("first");
+    leaf->addEventListener("ping", high, false, 9);
+    leaf->addEventListener("other", other);  // a new type while the list is walked
+  }));
+  leaf->addEventListener("ping", logger("tail"));
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "tail@leaf:target"}));
+  log.clear();
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_EQ(log, (std::vector<std::string>{"high@leaf:target", "first", "tail@leaf:target"}));
+  EXPECT_TRUE(leaf->hasEventListener("other"));
+
+  // Removing everything during a dispatch stops it there.
+  log.clear();
+  leaf->addEventListener("ping", fn([&](Event&) { leaf->removeAllEventListeners(); }), false, 10);
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(leaf->hasEventListener("ping"));
+  EXPECT_FALSE(leaf->hasEventListener("other"));
+}
