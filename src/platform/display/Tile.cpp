@@ -13,7 +13,7 @@ namespace platform::display {
 namespace {
 
 // Exact values at the right angles, so turned tiles stay on whole pixels.
-void cosSin(double degrees, double& cs, double& sn) {
+void tileCosSin(double degrees, double& cs, double& sn) {
   if (!std::isfinite(degrees)) {
     cs = 1;
     sn = 0;
@@ -55,7 +55,7 @@ Tilemap* Tile::owningTilemap() const {
 
 void Tile::updateMatrix() {
   double cs, sn;
-  cosSin(rotation_, cs, sn);
+  tileCosSin(rotation_, cs, sn);
   matrix_.a = scaleX_ * cs;
   matrix_.b = scaleX_ * sn;
   matrix_.c = -scaleY_ * sn;

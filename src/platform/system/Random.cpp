@@ -36,29 +36,29 @@ struct Generator {
   }
 };
 
-struct State {
+struct RandomState {
   std::mutex mutex;
   Generator gen;
-  State() {
+  RandomState() {
     std::random_device rd;
     gen.seed((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
   }
 };
 
-State& state() {
-  static State s;
+RandomState& randomState() {
+  static RandomState s;
   return s;
 }
 }  // namespace
 
 void Random::seed(std::uint64_t value) {
-  auto& st = state();
+  auto& st = randomState();
   std::lock_guard<std::mutex> lock(st.mutex);
   st.gen.seed(value);
 }
 
 double Random::random() {
-  auto& st = state();
+  auto& st = randomState();
   std::uint64_t bits;
   {
     std::lock_guard<std::mutex> lock(st.mutex);
