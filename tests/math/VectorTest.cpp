@@ -9,7 +9,7 @@
 #include "platform/physics/Vec2.hpp"
 #include "platform/system/Trace.hpp"
 
-namespace {
+namespace vector_test {
 
 using math::Vector2D;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -109,4 +109,4 @@ TEST(Vector2D, TextConstantsAndNames) {
   EXPECT_FALSE(props.writable("angle"));
 }
 
-}  // namespace
+}  // namespace vector_test

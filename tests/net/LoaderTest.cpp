@@ -8,14 +8,13 @@
 #include "platform/net/Loader.hpp"
 #include "platform/system/Trace.hpp"
 
+namespace loader_test {
 using namespace platform;
 using net::Loader;
 using net::URLRequest;
 using nettest::EventLog;
 using nettest::pumpUntil;
 using system::Bytes;
-
-namespace {
 
 Bytes pngOf3x2() {
   display::BitmapData picture(3, 2, true, 0x00000000);
@@ -134,4 +133,4 @@ TEST(LoaderTest, CloseDropsALoadInFlight) {
   EXPECT_EQ(loader->get_content(), nullptr);
 }
 
-}  // namespace
+}  // namespace loader_test

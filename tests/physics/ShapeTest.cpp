@@ -10,7 +10,7 @@
 
 using namespace physics_test;
 
-namespace {
+namespace shape_test {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -156,4 +156,4 @@ TEST(UserDataSlot, HoldsOwnersWeaklyAndByType) {
   EXPECT_EQ(body.get_userData().get<Entity>("entity"), nullptr);
 }
 
-}  // namespace
+}  // namespace shape_test

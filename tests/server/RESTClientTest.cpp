@@ -15,7 +15,7 @@ using server::PostData;
 using server::RESTClient;
 using servertest::Results;
 
-namespace {
+namespace rest_client_test {
 
 const std::string kBase = "http://svc.test/api";
 
@@ -292,4 +292,4 @@ TEST_F(RESTClientNetworkTest, NoTraceShowsTheTokenOrAPassword) {
   }
 }
 
-}  // namespace
+}  // namespace rest_client_test

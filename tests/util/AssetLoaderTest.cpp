@@ -17,10 +17,9 @@
 #include "platform/system/Trace.hpp"
 #include "util/AssetLoader.hpp"
 
+namespace asset_loader_test {
 using namespace platform;
 using util::AssetLoader;
-
-namespace {
 
 std::string pngBytes(std::uint32_t colour) {
   display::BitmapData picture(3, 2, true, colour);
@@ -374,4 +373,4 @@ TEST_F(AssetLoaderTest, NoUrlQueuesNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-}  // namespace
+}  // namespace asset_loader_test

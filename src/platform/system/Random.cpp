@@ -43,14 +43,14 @@ std::uint64_t freshSeed() {
   return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
 }
 
-struct State {
+struct RandomState {
   std::mutex mutex;
   Generator gen;
-  State() { gen.seed(freshSeed()); }
+  RandomState() { gen.seed(freshSeed()); }
 };
 
-State& state() {
-  static State s;
+RandomState& randomState() {
+  static RandomState s;
   return s;
 }
 
@@ -60,13 +60,13 @@ const ResetRegistration resetOfRandom{
 }  // namespace
 
 void Random::seed(std::uint64_t value) {
-  auto& st = state();
+  auto& st = randomState();
   std::lock_guard<std::mutex> lock(st.mutex);
   st.gen.seed(value);
 }
 
 double Random::random() {
-  auto& st = state();
+  auto& st = randomState();
   std::uint64_t bits;
   {
     std::lock_guard<std::mutex> lock(st.mutex);

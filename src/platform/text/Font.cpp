@@ -351,9 +351,6 @@ void ensurePackaged() {
   if (reg.entries.empty()) TRACE("[ERROR] Font: no font found; text will not show");
 }
 
-bool isBold(FontStyle s) { return s == FontStyle::BOLD || s == FontStyle::BOLD_ITALIC; }
-bool isItalic(FontStyle s) { return s == FontStyle::ITALIC || s == FontStyle::BOLD_ITALIC; }
-
 FontPtr best(const std::string& key, bool bold, bool italic) {
   FontPtr found;
   int bestScore = -1;

@@ -11,6 +11,8 @@ struct _cairo_font_face;
 namespace platform::text {
 
 enum class FontStyle { REGULAR, BOLD, ITALIC, BOLD_ITALIC };
+inline bool isBold(FontStyle s) { return s == FontStyle::BOLD || s == FontStyle::BOLD_ITALIC; }
+inline bool isItalic(FontStyle s) { return s == FontStyle::ITALIC || s == FontStyle::BOLD_ITALIC; }
 enum class FontType { EMBEDDED, DEVICE };
 
 // A TrueType/OpenType face read through FreeType, and the process-wide registry of faces by name.

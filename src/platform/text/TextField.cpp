@@ -27,7 +27,6 @@ namespace {
 
 using system::Utf8;
 
-constexpr double kGutter = 2;
 constexpr double kBlinkMs = 530;
 constexpr std::size_t kFormatTableLimit = 64;  // compact the table of formats past this many
 

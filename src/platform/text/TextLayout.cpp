@@ -7,7 +7,6 @@ namespace platform::text {
 
 namespace {
 
-constexpr double kGutter = 2;
 constexpr double kMaxSize = 1000;  // larger sizes are clamped: a glyph cache of absurd size helps nobody
 
 // Paragraph measures from a format; a non-finite one counts as 0 and a huge one is capped.
@@ -19,8 +18,6 @@ double measure(const std::optional<double>& v) {
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
 // A line may break after these.
 bool breaksAfter(char32_t c) { return isSpace(c) || c == U'-' || c == U'\u200B'; }
-bool isBold(FontStyle s) { return s == FontStyle::BOLD || s == FontStyle::BOLD_ITALIC; }
-bool isItalic(FontStyle s) { return s == FontStyle::ITALIC || s == FontStyle::BOLD_ITALIC; }
 
 }  // namespace
 

@@ -9,6 +9,9 @@
 
 namespace platform::text {
 
+// The blank border a text field keeps around its text, in pixels.
+inline constexpr double kGutter = 2;
+
 // How one format draws: the face chosen for it and what the face lacks of the style.
 struct TextStyle {
   FontPtr font;

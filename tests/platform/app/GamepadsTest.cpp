@@ -8,13 +8,12 @@
 #include "platform/app/Gamepads.hpp"
 #include "platform/system/Trace.hpp"
 
+namespace gamepads_test {
 using namespace platform;
 using app::GamepadAxis;
 using app::GamepadButton;
 using app::GamepadEvent;
 using app::Gamepads;
-
-namespace {
 
 // Pads plugged in by the test: device index → the device's id and name.
 struct FakePads {
@@ -215,4 +214,4 @@ TEST(GamepadNamesTest, ButtonAndAxisNames) {
   EXPECT_EQ(GamepadAxis::TRIGGER_RIGHT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
 }
 
-}  // namespace
+}  // namespace gamepads_test

@@ -18,7 +18,7 @@ using platform::geom::ColorTransform;
 using platform::geom::Rectangle;
 using platform::render::Renderer;
 
-namespace {
+namespace tile_render_test {
 
 constexpr std::uint32_t RED = 0xFFFF0000, BLUE = 0xFF0000FF, GREEN = 0xFF00FF00, YELLOW = 0xFFFFFF00;
 constexpr std::uint32_t BLACK = 0xFF000000, NONE = 0;
@@ -277,4 +277,4 @@ TEST_F(TileRender, ATileWithAShaderDrawsThroughItAndSharesItsBatch) {
   EXPECT_EQ(bd->getPixel32(9, 1), BLUE);
 }
 
-}  // namespace
+}  // namespace tile_render_test
