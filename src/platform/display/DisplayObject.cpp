@@ -51,7 +51,13 @@ BroadcastList& broadcastList(int i) {
 // Entries of objects from an earlier run of the display list.
 const system::ResetRegistration resetOfBroadcasts{
     "platform::display broadcast lists", [] {
-      for (int i = 0; i < 4; ++i) broadcastList(i).clear();
+      for (int i = 0; i < 4; ++i) {
+        auto& list = broadcastList(i);
+        for (auto& entry : list.entries) entry->active = false;
+        list.entries.clear();
+        list.running = 0;
+        list.stale = false;
+      }
     },
     system::Resets::Layer::Platform};
 
