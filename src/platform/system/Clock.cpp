@@ -26,9 +26,17 @@ State& state() {
   return s;
 }
 
-// Real time again; the reading never runs backwards.
-const ResetRegistration resetOfClock{
-    "platform::system::Clock", [] { Clock::setManual(false); }, Resets::Layer::Platform};
+// Real time from 0 again, as at start: a test that advanced the manual clock by days must not leave the
+// next one with readings so large that whole-millisecond sums lose their fractions.
+const ResetRegistration resetOfClock{"platform::system::Clock",
+                                     [] {
+                                       auto& s = state();
+                                       std::lock_guard<std::mutex> lock(s.mutex);
+                                       s.manual = false;
+                                       s.manualNow = 0;
+                                       s.start = steady::now();
+                                     },
+                                     Resets::Layer::Platform};
 
 double realNow(State& s) {
   return std::chrono::duration<double, std::milli>(steady::now() - s.start).count();
