@@ -261,6 +261,8 @@ TEST_F(AssetLoaderTest, TagThatFailedOnceIsNeverRetriedAgainAndAlertIsDelayed) {
   server.route("/missing.png", [](const nettest::Request&) { return nettest::Response{404, "gone", {}}; });
   system::TraceCapture trace;
   AssetLoader::failures["icon"] = true;  // failed before, in some other loader
+  // The alert's delay counts from the failure: a stopped clock makes it count from a known time.
+  system::Clock::setManual(true);
   auto loader = make();
   Watch watch(*loader);
   loader->enqueue("/missing.png", "icon");
@@ -271,7 +273,6 @@ TEST_F(AssetLoaderTest, TagThatFailedOnceIsNeverRetriedAgainAndAlertIsDelayed) {
   EXPECT_TRUE(trace.contains("ASSET FAIL - playonly:false embedded:false"));
 
   // The alert comes five seconds later; with no stage it is traced.
-  system::Clock::setManual(true);
   system::Clock::advance(4999);
   app::TimerQueue::instance().runDue();
   EXPECT_FALSE(trace.contains("Game art did not load correctly"));
