@@ -254,6 +254,8 @@ TEST_F(AssetLoaderTest, TagThatFailedOnceIsNeverRetriedAgainAndAlertIsDelayed) {
   system::Clock::setManual(true);
   system::TraceCapture trace;
   AssetLoader::failures["icon"] = true;  // failed before, in some other loader
+  // The alert's delay counts from the failure: a stopped clock makes it count from a known time.
+  system::Clock::setManual(true);
   auto loader = make();
   Watch watch(*loader);
   loader->enqueue("/missing.png", "icon");
