@@ -15,6 +15,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Clock.hpp"
@@ -303,6 +304,8 @@ void World::unloadLevel() {
   TRACE("unload level:" + _currentLevel->toString());
   if (Grid::instance) Grid::instance->onLevelUnload();
   _currentLevel->unload();
+  // Values the old level's scripts made into cycles are garbage now.
+  platform::dynamic::collectCycles();
   if (getChildIndex(_currentLevel) >= 0)
     removeChild(_currentLevel);
   else
@@ -489,6 +492,9 @@ void World::think(Event&) {
   // The level may switch levels inside its think: keep it alive for the call.
   auto level = _currentLevel;
   level->think(curTimeSecs);
+  // Scripts can build self-referring lists every frame; between frames nothing holds a bare reference into
+  // them, so the garbage is reclaimed here, often enough that a long session does not grow.
+  if (frame % kCycleCollectionFrames == 0) platform::dynamic::collectCycles();
   // A multiplayer session thinks here once one can be attached.
 }
 

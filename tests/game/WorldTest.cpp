@@ -109,6 +109,20 @@ TEST_F(WorldTest, LogicRunsAtHalfTheStageRate) {
   EXPECT_EQ(game::World::frame - before, 30);
 }
 
+TEST_F(WorldTest, SelfReferringValuesAreReclaimedBetweenFrames) {
+  Package pkg;
+  loadGame(pkg, gameRecord(42, 1));
+  ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+  const std::size_t before = platform::dynamic::liveContainers();
+  {
+    auto list = std::make_shared<Dynamic::List>();
+    list->push_back(Dynamic(list));  // a script's list that holds itself
+  }
+  EXPECT_EQ(platform::dynamic::liveContainers(), before + 1);
+  app_->runFrames(2 * game::World::kCycleCollectionFrames);
+  EXPECT_LE(platform::dynamic::liveContainers(), before);
+}
+
 TEST_F(WorldTest, LevelRecordAndText) {
   auto level = game::Level::create(
       *platform::dynamic::Json::parse(R"({"id":12,"name":"Start","bg_color":"0xFFFFFF","ordinal":2.7})"));
