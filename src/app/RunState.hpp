@@ -22,10 +22,12 @@ struct RunState {
   static constexpr std::int32_t BUILD_MODE = 1;
   static constexpr std::int32_t PLAY_MODE = 2;
   static constexpr double START_FPS = 30.0;
+  static constexpr std::int32_t START_WIDTH = 960;
+  static constexpr std::int32_t START_HEIGHT = 640;
 
   inline static double FPS = START_FPS;  // logic frames per second
-  inline static std::int32_t WIDTH = 960;  // logical stage size
-  inline static std::int32_t HEIGHT = 640;
+  inline static std::int32_t WIDTH = START_WIDTH;  // logical stage size
+  inline static std::int32_t HEIGHT = START_HEIGHT;
   inline static std::optional<std::int32_t> splashBg;
   inline static std::optional<std::int32_t> splashBar;
   inline static bool splashLogo = false;
@@ -50,8 +52,8 @@ struct RunState {
   // Every field back to its start value.
   static void reset() {
     FPS = START_FPS;
-    WIDTH = 960;
-    HEIGHT = 640;
+    WIDTH = START_WIDTH;
+    HEIGHT = START_HEIGHT;
     splashBg = splashBar = splashLogoX = splashLogoY = std::nullopt;
     splashLogo = live = embedded = playOnly = isChrome = startupComplete = false;
     mode = 0;

@@ -47,10 +47,8 @@ std::shared_ptr<server::RESTClient> World::pngClient;
 std::shared_ptr<World> World::_instance;
 
 namespace {
-const platform::system::ResetRegistration resetOfWorld{"game::World", &World::resetInstance};
-}  // namespace
 
-namespace {
+const platform::system::ResetRegistration resetOfWorld{"game::World", &World::resetInstance};
 
 constexpr double RETURN_WINDOW_W = 200;
 constexpr double RETURN_WINDOW_H = 100;
