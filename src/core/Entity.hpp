@@ -27,6 +27,7 @@ class Entity : public platform::events::EventDispatcher {
   std::shared_ptr<EntityClass> entityClass;
   std::string name;
   bool messagesRegistered = false;  // written only by the message registry
+  bool zombie = false;              // despawned by the level; a restart brings it back
   math::Vector2D gridPos;           // in grid cells
   math::Vector2D initialScale{1, 1};
   std::vector<std::shared_ptr<Entity>> attachments;

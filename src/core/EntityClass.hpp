@@ -4,10 +4,21 @@
 // registry, the images and the shell read of it.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/geom/Rectangle.hpp"
 
+namespace logic {
+class Node;
+}
+namespace model {
+class BehaviorComponent;
+}
+namespace ui {
+class Workbench;
+}
 namespace util {
 class MailboxList;
 }
@@ -16,8 +27,10 @@ namespace core {
 
 class EntityClass : public platform::events::EventDispatcher {
  public:
+  // A class with its top-level workbench.
   static std::shared_ptr<EntityClass> create(std::int32_t id = 0);
   EntityClass();  // use create()
+  ~EntityClass() override;
 
   std::int32_t get_id() const { return _id; }
   std::int32_t set_id(std::int32_t value) { return _id = value; }
@@ -33,6 +46,19 @@ class EntityClass : public platform::events::EventDispatcher {
   const std::shared_ptr<util::MailboxList> mailboxes;
   // The rectangle of the class's picture.
   platform::geom::Rectangle imageRect;
+  std::string name;
+  // The class's trigger blocks in run order.
+  std::vector<std::shared_ptr<logic::Node>> triggers;
+  bool bgGlobalLayer = false;
+  bool uiGlobalLayer = false;
+  // Owner of the behaviour graph; made on demand.
+  std::shared_ptr<model::BehaviorComponent> behaviorComponent;
+  // The top-level graph container of the class.
+  std::shared_ptr<ui::Workbench> workbench;
+
+  // The behaviour component, made when the class has none.
+  const std::shared_ptr<model::BehaviorComponent>& behaviors();
+  std::string toString() const;
 
  private:
   std::int32_t _id = 0;

@@ -1,39 +1,307 @@
 #pragma once
-// The base of every behaviour block. Blocks that keep start state or per-entity state enter the reset
-// registry, which the run-mode switches and level loads reset all at once.
+// The base of every behaviour block. One instance per block of an entity class's graph, shared by every
+// entity of the class: signals carry the entity along, and a block that keeps per-entity state keeps it in
+// its own tables keyed by entity id. The base gives the block its identity, ports, user texts and the
+// virtual contract the concrete blocks implement; the editor's picture is a field only the editor fills.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/display/Sprite.hpp"
+#include "logic/Signal.hpp"
+#include "math/Vector2D.hpp"
+#include "platform/dynamic/Dynamic.hpp"
+#include "platform/dynamic/Reflect.hpp"
+#include "platform/geom/Point.hpp"
 #include "util/Profiler.hpp"
+
+namespace platform::display {
+class DisplayObject;
+class Sprite;
+class Tile;
+class Tilemap;
+}  // namespace platform::display
+namespace platform::events {
+class Event;
+}
+namespace platform::text {
+class TextField;
+}
+namespace ui {
+class Workbench;
+class NodeNotesPopup;
+class NodeErrorPopup;
+}  // namespace ui
 
 namespace logic {
 
-class Node : public platform::display::Sprite {
- public:
-  // The block's display name.
-  std::string name;
+class Node;
+using NodePropertyTable = platform::dynamic::PropertyTable<Node>;
+using NodeRegistry = platform::dynamic::ClassRegistry<Node, const EntityClassPtr&, const platform::Dynamic&>;
 
-  // Time this block's own work in the profiler, under its name: evaluation starts the measurement, and it ends
-  // before any signal is passed on and before each early return.
+// What a block class settles before the base builds it: its name, icon, port counts, labels, pass-through
+// inputs and port data types (empty type lists: every port takes the number type).
+struct NodeSetup {
+  std::string name;
+  std::string iconName;
+  std::int32_t inputCount = 1;
+  std::int32_t outputCount = 1;
+  std::vector<std::string> inputNames;
+  std::vector<std::string> outputNames;
+  std::vector<bool> passIndices;
+  std::vector<std::int32_t> inputTypes;
+  std::vector<std::int32_t> outputTypes;
+};
+
+// A signal waiting for the next logic frame: a block whose result arrives later (a web reply, the end of a
+// sound) queues one addressed to itself.
+struct PendingContext {
+  EntityPtr entity;
+  NodePtr node;
+  std::int32_t index = 0;
+  SignalNum num;
+  SignalStr str;
+  SignalList list;
+  std::string toString() const;
+};
+
+class Node : public std::enable_shared_from_this<Node> {
+ public:
+  static constexpr const char* BEHAVIOR_PATH = "/assets/icons/behaviors/";
+  static constexpr const char* TILEMAP_PATH = "/assets/tilemaps/node_map.png";
+  static constexpr std::int32_t EXPAND_CLICK_WIDTH = 48;
+  static constexpr std::int32_t CENTER_CLICK_WIDTH = 40;
+  static constexpr std::int32_t SINGLE_PORT_CLICK_H = 16;
+  static constexpr std::int32_t TILE_SIZE = 16;
+  static constexpr std::int32_t MIN_HEIGHT = 40;
+  static constexpr std::int32_t HEADER_H = 20;
+  static constexpr std::int32_t LABEL_MAX = 6;
+  static constexpr std::int32_t SEGMENT_H = 12;
+  // Port counts above this in a record are refused: a hostile record must not make millions of ports.
+  static constexpr std::int32_t kMaxPorts = 1000;
+  // A signal chain deeper than this (a loop in the graph) is cut off, traced, and that signal dropped.
+  static constexpr std::int32_t kMaxSignalDepth = 1000;
+  // Deliveries one signal may cause before the rest of its chain is dropped (fan-out through a loop).
+  static constexpr std::int32_t kMaxChainDeliveries = 100000;
+  // Deferred signals delivered per frame; the rest wait for the next frame.
+  static constexpr std::size_t kMaxPendingPerPass = 10000;
+
+  // Builds the block: fresh id, then the record's values (or the given counts and the group of the workbench
+  // in focus), pin colours, then its ports. A null record makes a new block.
+  Node(const EntityClassPtr& entityClass, const platform::Dynamic& record, NodeSetup setup);
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  // Releases the ports' links without telling anyone, so ports and links that only refer to each other go.
+  virtual ~Node();
+
+  // Makes a block of a registered class from its dotted path; null (traced) for an unknown path.
+  static NodePtr create(const std::string& behaviorType, const EntityClassPtr& entityClass,
+                        const platform::Dynamic& record);
+
+  // --- the virtual contract, in slot order ---
+  virtual void makeRenderable(bool force = true);  // editor picture; nothing while only playing
+  virtual void onTilemapReady();
+  virtual void validate() {}
+  virtual void syncState() {}
+  virtual void addImage();
+  virtual std::string set_id(const std::optional<std::string>& id);
+  virtual void serializable(const platform::Dynamic& record, const std::vector<std::string>& keys);
+  virtual void trigger(const EntityPtr& entity, double now);
+  virtual void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                        const SignalList& list);
+  virtual void onDespawn(const EntityPtr& entity) { (void)entity; }
+  virtual bool get_active() const { return _active; }
+  virtual std::optional<std::string> set_tag(const std::optional<std::string>& tag);
+  virtual void onMouseUp(platform::events::Event& event);
+  virtual void onLinkChanged(const LinkPtr& link, std::int32_t change) { (void)link, (void)change; }
+  // The block's settings panel; the panels come with the editor.
+  virtual std::shared_ptr<platform::display::Sprite> getPropertyUI();
+  // Removes the block for good; given record lists receive the removed block's and links' records.
+  virtual void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {});
+  virtual void reset(bool flag) { (void)flag; }
+  virtual void resetEntity(const EntityPtr& entity);
+  virtual platform::Dynamic data(platform::Dynamic record = {});
+
+  // The named properties saved records and settings panels read and write; block classes extend the base's
+  // table (see NodeProperties below) and override this.
+  virtual const NodePropertyTable& properties() const;
+  static const NodePropertyTable& baseProperties();
+
+  // --- accessors ---
+  const std::string& get_id() const { return _id; }
+  bool set_active(bool value);
+  const std::optional<std::string>& get_tag() const { return _tag; }
+  const std::optional<std::string>& get_status() const { return _status; }
+  std::optional<std::string> set_status(const std::optional<std::string>& text);
+  void setStatusIfLive(const std::optional<std::string>& text);
+  const std::optional<std::string>& get_notes() const { return _notes; }
+  std::optional<std::string> set_notes(const std::optional<std::string>& text);
+  const std::optional<std::string>& get_group() const { return _group; }
+  std::optional<std::string> set_group(const std::optional<std::string>& group);
+  bool get_renderable() const { return _renderable; }
+  std::shared_ptr<core::EntityClass> get_entityClass() const { return entityClass.lock(); }
+  std::shared_ptr<ui::Workbench> get_workbench() const { return workbench.lock(); }
+  // Cleaned blocks have no ports and take part in nothing further.
+  bool get_cleaned() const { return !_hasPorts; }
+  std::string toString() const;
+
+  // --- signals ---
+  // Sends a signal out of output port `index` to every linked block, in the port's link order, depth first.
+  void evaluateOutputs(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                       const SignalList& list);
+  // Queues a signal for this block in the next logic frame.
+  void defer(const EntityPtr& entity, std::int32_t index, const SignalNum& num = {}, const SignalStr& str = {},
+             const SignalList& list = nullptr);
+  // Delivers the queued signals (once per logic frame, before entities think).
+  static void evalPending();
+  // Delivery of one signal to a block through a link or a bundle border: counts the chain's depth and length,
+  // and refuses (traced) a delivery past either bound. Every sender outside evaluateOutputs uses it.
+  static void deliver(Node& target, const EntityPtr& entity, std::int32_t index, const SignalNum& num,
+                      const SignalStr& str, const SignalList& list);
   void startProfile() const { util::Profiler::startBehavior(name); }
   void endProfile() const { util::Profiler::endBehavior(name); }
 
-  // Restores the block's start state; `editing` is true only when the editor is being shown.
-  virtual void reset(bool editing);
+  // --- ports ---
+  void buildPorts(std::int32_t inputCount, std::int32_t outputCount, const platform::Dynamic& record = {},
+                  const std::vector<std::int32_t>& inputTypes = {}, const std::vector<std::int32_t>& outputTypes = {});
+  PortPtr inputById(const std::string& id) const;
+  PortPtr outputById(const std::string& id) const;
+  // Every block joined to this one through links, in either direction, each once.
+  std::vector<NodePtr> allConnections(std::vector<NodePtr> list = {});
+  double getInputPadding() const;
+  double getOutputPadding() const;
 
-  // Enters a block in the reset registry (blocks do it when they are built). A block is entered once.
-  static void addToResetRegistry(const std::shared_ptr<Node>& node);
-  // Resets every registered block, then closes the editor's open settings panel.
-  static void resetAll(bool editing);
-  // Empties the registry.
+  // --- editor (pointer, placement, live highlighting) ---
+  void activatePort(const PortPtr& port);
+  static void deactivatePort(const PortPtr& port);
+  // Places the block on its workbench: the class's top level or its bundle's (`fromHistory`), else the one in
+  // focus.
+  void addToWorkbench(bool fromHistory);
+  void moveTo(double x, double y);
+  void showHighlight();
+  void indicateSelected(bool on);
+
+  // --- reset registry ---
+  // Enters a block once; the registry holds blocks weakly, in registration order.
+  static void addToResetRegistry(const NodePtr& node);
+  static void resetAll(bool flag);
+  static void resetAllForEntity(const EntityPtr& entity);
   static void cleanupAll();
-  static const std::vector<std::shared_ptr<Node>>& registered() { return resetOnToggleMode; }
+  static std::vector<NodePtr> registered();  // the live registered blocks, in order
+
+  // --- fields, in the order the block's record describes them ---
+  std::int32_t n_o = 0;
+  std::int32_t bodyHeight = 0;
+  std::weak_ptr<core::EntityClass> entityClass;
+  std::string behaviorType;
+  std::vector<std::string> serialize;
+  math::Vector2D evalPos;
+  std::vector<PortPtr> inputs;
+  std::vector<PortPtr> outputs;
+  std::string name;
+  double liveStamp = 0;
+  std::shared_ptr<platform::display::Sprite> sprite;
+  std::shared_ptr<platform::display::DisplayObject> clickArea;
+  std::weak_ptr<ui::Workbench> workbench;
+  bool moved = false;
+  platform::geom::Point startDragPos;
+  std::int32_t inputCount = 0;
+  std::int32_t outputCount = 0;
+  LinkPtr link;
+  bool isTrigger = false;
+  bool skipTriggerRender = false;
+  std::shared_ptr<platform::display::Tilemap> fontTilemap;
+  std::shared_ptr<platform::display::DisplayObject> slicedRect;
+  std::int32_t notesIconRectId = -1;
+  std::shared_ptr<platform::display::Tile> notesIcon;
+  std::shared_ptr<ui::NodeNotesPopup> notesPopup;
+  std::string helpLinkOverride;
+  std::shared_ptr<platform::text::TextField> nameTF;
+  std::vector<bool> passIndices;
+  std::vector<std::string> inputNames;
+  std::vector<std::string> outputNames;
+  std::string iconName;
+  std::shared_ptr<platform::display::DisplayObject> icon;
+  std::shared_ptr<platform::text::TextField> tagLabel;
+  std::shared_ptr<platform::text::TextField> statusLabel;
+  std::int32_t _portColorThrough = 0;
+  std::int32_t _portColorIn = 0;
+  std::int32_t _portColorOut = 0;
+  std::int32_t _portBorder = 0;
+  std::int32_t yOffset = SEGMENT_H;
+  std::int32_t xOffset = 16;
+  bool runWhenPaused = false;
+  bool poppedOut = false;
+  bool poppedOutSingle = false;
+  platform::Dynamic prevNodes;
+  platform::Dynamic postNodes;
+  std::optional<std::string> errorMessage;
+  std::shared_ptr<ui::NodeErrorPopup> errorPopup;
+  std::int32_t lastUpdatedLinks = 0;
+  std::int32_t flickers = 0;
+
+  // --- statics ---
+  static std::int32_t FULL_WIDTH;  // 0 until the first block is built, then 120
+  static bool dragging;
+  static PortPtr activePort;
+  static std::vector<PendingContext> pendingContexts;
+  static const std::int32_t colors[5];
+  static bool livePaused;
+  static std::int32_t linkCycleDetect;
+
+ protected:
+  bool _active = false;
+  std::string _id;
+  std::optional<std::string> _tag;
+  std::optional<std::string> _status;
+  std::optional<std::string> _group;
+  std::optional<std::string> _notes;
+  bool _renderable = false;
 
  private:
-  // The registry keeps its blocks until cleanupAll, cleaned ones included.
-  static std::vector<std::shared_ptr<Node>> resetOnToggleMode;
+  bool _hasPorts = true;      // false once cleaned
+  bool _inResetRegistry = false;
+};
+
+// Extends a property table with members and accessors of a block class D (a subclass of Node):
+//   static const NodePropertyTable table = NodeProperties<NodeGroup>(Node::baseProperties())
+//       .member("isMenuItem", &NodeGroup::isMenuItem).table();
+template <class D>
+class NodeProperties {
+ public:
+  explicit NodeProperties(const NodePropertyTable& base) : table_(base) {}
+  template <class V>
+  NodeProperties& member(const std::string& name, V D::*field) {
+    table_.add(
+        name, [field](const Node& n) { return platform::dynamic::toDynamic(static_cast<const D&>(n).*field); },
+        [field](Node& n, const platform::Dynamic& v) {
+          static_cast<D&>(n).*field = platform::dynamic::fromDynamic<V>(v);
+        });
+    return *this;
+  }
+  template <class G, class S>
+  NodeProperties& accessor(const std::string& name, G getter, S setter) {
+    using V = std::decay_t<std::invoke_result_t<G, D&>>;
+    table_.add(
+        name, [getter](const Node& n) { return platform::dynamic::toDynamic(std::invoke(getter, const_cast<D&>(static_cast<const D&>(n)))); },
+        [setter](Node& n, const platform::Dynamic& v) {
+          std::invoke(setter, static_cast<D&>(n), platform::dynamic::fromDynamic<V>(v));
+        });
+    return *this;
+  }
+  const NodePropertyTable& table() const { return table_; }
+  operator NodePropertyTable() const { return table_; }
+
+ private:
+  NodePropertyTable table_;
 };
 
 }  // namespace logic
+
+// At namespace scope in a block class's .cpp: REGISTER_NODE("logic.triggers.Keyboard", logic::triggers::Keyboard);
+// The class needs a constructor (entity class, record).
+#define REGISTER_NODE(path, Class)                                                                          \
+  namespace {                                                                                               \
+  const ::logic::NodeRegistry::Registrar<Class> PLATFORM_REFLECT_CAT(nodeRegistrar_, __LINE__){path};        \
+  }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,15 @@ struct DynamicConvert<std::string> {
   static Dynamic to(const std::string& v) { return v; }
   static std::string from(const Dynamic& v) { return v.isNull() ? std::string() : v.toText(); }
 };
+// A text that may be null: null stays null both ways.
+template <>
+struct DynamicConvert<std::optional<std::string>> {
+  static Dynamic to(const std::optional<std::string>& v) { return v ? Dynamic(*v) : Dynamic(); }
+  static std::optional<std::string> from(const Dynamic& v) {
+    if (v.isNull()) return std::nullopt;
+    return v.toText();
+  }
+};
 
 template <class V>
 Dynamic toDynamic(const V& v) {
@@ -67,11 +77,22 @@ V fromDynamic(const Dynamic& v) {
   return DynamicConvert<std::decay_t<V>>::from(v);
 }
 
-// Factories by dotted class path ("logic.triggers.Keyboard"), one registry per base class.
-template <class Base>
+// Factories by dotted class path ("logic.triggers.Keyboard"), one registry per base class and constructor
+// signature.
+template <class Base, class... Args>
 class ClassRegistry {
  public:
-  using Factory = std::function<std::shared_ptr<Base>()>;
+  using Factory = std::function<std::shared_ptr<Base>(Args...)>;
+
+  // At namespace scope: `const ClassRegistry<Base, Args...>::Registrar<Derived> r{"path"};`
+  template <class Derived>
+  struct Registrar {
+    explicit Registrar(const char* path) {
+      ClassRegistry::instance().add(path, [](Args... args) {
+        return std::static_pointer_cast<Base>(std::make_shared<Derived>(std::forward<Args>(args)...));
+      });
+    }
+  };
 
   static ClassRegistry& instance() {
     static ClassRegistry registry;
@@ -89,13 +110,13 @@ class ClassRegistry {
   bool has(std::string_view path) const { return factories_.find(path) != factories_.end(); }
 
   // A new instance, or null (traced) for a path nobody registered.
-  std::shared_ptr<Base> create(std::string_view path) const {
+  std::shared_ptr<Base> create(std::string_view path, Args... args) const {
     auto it = factories_.find(path);
     if (it == factories_.end()) {
       detail::traceReflect("ERROR: unknown class " + std::string(path));
       return nullptr;
     }
-    return it->second();
+    return it->second(std::forward<Args>(args)...);
   }
 
   std::vector<std::string> paths() const {  // sorted

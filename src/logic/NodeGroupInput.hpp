@@ -1,0 +1,42 @@
+#pragma once
+// Inside a bundle: serves one of the bundle's input ports. What arrives at that port leaves this block's
+// single output.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "logic/Node.hpp"
+
+namespace logic {
+
+class NodeGroup;
+
+class NodeGroupInput : public Node {
+ public:
+  NodeGroupInput(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+
+  std::int32_t get_dataType() const { return _dataType; }
+  std::int32_t set_dataType(std::int32_t value);
+  void invalidateLinks(std::int32_t newType);
+  void updateGroupLabel();
+  void moveToNodeGroup(const std::string& groupId);
+  // Rebases portId on another bundle's id (pasted blocks get new ids).
+  void remapPortId(const std::string& newGroupId);
+  // The enclosing bundle (the one whose id the block's group holds), or null (traced).
+  std::shared_ptr<NodeGroup> enclosingGroup() const;
+
+  void makeRenderable(bool force = true) override;
+  void syncState() override;
+  void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                const SignalList& list) override;
+  std::shared_ptr<platform::display::Sprite> getPropertyUI() override;
+  void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
+  const NodePropertyTable& properties() const override;
+
+  std::string portId;
+
+ private:
+  std::int32_t _dataType = 2;
+};
+
+}  // namespace logic

@@ -1,0 +1,43 @@
+#pragma once
+// Inside a bundle: feeds one of the bundle's output ports. What arrives at this block's single input leaves
+// the bundle through that port.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "logic/Node.hpp"
+
+namespace logic {
+
+class NodeGroup;
+
+class NodeGroupOutput : public Node {
+ public:
+  NodeGroupOutput(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+
+  std::int32_t get_dataType() const { return _dataType; }
+  std::int32_t set_dataType(std::int32_t value);
+  const PortPtr& get_outputPort() const { return _outputPort; }
+  PortPtr set_outputPort(const PortPtr& port);
+  void invalidateLinks(std::int32_t newType);
+  void updateGroupLabel();
+  void moveToNodeGroup(const std::string& groupId);
+  void remapPortId(const std::string& newGroupId);
+  std::shared_ptr<NodeGroup> enclosingGroup() const;
+
+  void makeRenderable(bool force = true) override;
+  void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                const SignalList& list) override;
+  std::shared_ptr<platform::display::Sprite> getPropertyUI() override;
+  void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
+  void reset(bool flag) override;
+  const NodePropertyTable& properties() const override;
+
+  std::string portId;
+
+ private:
+  PortPtr _outputPort;
+  std::int32_t _dataType = 2;
+};
+
+}  // namespace logic

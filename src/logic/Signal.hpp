@@ -1,0 +1,32 @@
+#pragma once
+// The values a signal carries between blocks: an optional number, an optional text and an optional list. They
+// travel by reference, so sending a signal along a chain copies nothing.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dynamic/Dynamic.hpp"
+
+namespace core {
+class Entity;
+class EntityClass;
+}  // namespace core
+
+namespace logic {
+
+class Node;
+class Port;
+class Link;
+
+using NodePtr = std::shared_ptr<Node>;
+using PortPtr = std::shared_ptr<Port>;
+using LinkPtr = std::shared_ptr<Link>;
+using EntityPtr = std::shared_ptr<core::Entity>;
+using EntityClassPtr = std::shared_ptr<core::EntityClass>;
+
+using SignalNum = std::optional<double>;
+using SignalStr = std::optional<std::string>;
+using SignalList = platform::Dynamic::ListPtr;  // null: no list
+
+}  // namespace logic
