@@ -45,6 +45,14 @@ const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
                                                              Workbench::mousePos = {};
                                                            }};
 
+// The host page's paste goes to the level on screen; a workbench that has gone takes no paste.
+void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
+  std::weak_ptr<Workbench> weak = workbench;
+  RunState::pasteCallback = [weak](const std::string& text) {
+    if (auto wb = weak.lock(); wb && wb->pasteCallback) wb->pasteCallback(text);
+  };
+}
+
 std::string className(const std::shared_ptr<core::EntityClass>& cls) { return cls ? cls->name : std::string("null"); }
 }  // namespace
 
@@ -149,11 +157,7 @@ void Workbench::push(const std::shared_ptr<Workbench>& workbench) {
     return;
   }
   TRACE("push new workbench onto stack:" + workbench->get_name());
-  // The paste entry follows the level on screen; a workbench that has gone takes no paste.
-  std::weak_ptr<Workbench> weak = workbench;
-  RunState::pasteCallback = [weak](const std::string& text) {
-    if (auto wb = weak.lock(); wb && wb->pasteCallback) wb->pasteCallback(text);
-  };
+  pointPasteAt(workbench);
   if (previous && container && container->contains(previous)) {
     container->removeChild(previous);
     previous->centerBehaviors();
@@ -185,12 +189,7 @@ std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
   animateSwap(popped, focus);
   if (container && container->contains(popped)) container->removeChild(popped);
   if (focus && container) container->addChild(focus);
-  if (focus) {
-    std::weak_ptr<Workbench> weak = focus;
-    RunState::pasteCallback = [weak](const std::string& text) {
-      if (auto wb = weak.lock(); wb && wb->pasteCallback) wb->pasteCallback(text);
-    };
-  }
+  if (focus) pointPasteAt(focus);
   popped->centerBehaviors();
   updateBreadCrumbs();
   logic::LiveMode::reset();
