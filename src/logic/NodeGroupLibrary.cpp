@@ -191,9 +191,7 @@ void NodeGroupLibrary::init() {
   loadLibClient = std::make_shared<server::RESTClient>(kController);
   loadLibClient->addEventListener(RESTClientEvent::SUCCESS, Listener(&NodeGroupLibrary::loadHandler));
   loadLibClient->addEventListener(RESTClientEvent::FAILURE, Listener(&NodeGroupLibrary::loadFailure));
-  // Keep the client alive through invoke: a packaged answer may arrive before it returns.
-  const auto client = loadLibClient;
-  client->invoke("for_user");
+  loadLibClient->invoke("for_user");
 }
 
 std::vector<std::pair<std::string, NodeGroupLibraryEntry>> NodeGroupLibrary::decodeReply(const Dynamic& reply) {
