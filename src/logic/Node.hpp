@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/Signal.hpp"
@@ -52,6 +53,13 @@ struct NodeSetup {
   std::vector<bool> passIndices;
   std::vector<std::int32_t> inputTypes;
   std::vector<std::int32_t> outputTypes;
+
+  // A setup with only a name (designated initialisers that leave members out trip -Wextra).
+  static NodeSetup named(std::string blockName) {
+    NodeSetup setup;
+    setup.name = std::move(blockName);
+    return setup;
+  }
 };
 
 // A signal waiting for the next logic frame: a block whose result arrives later (a web reply, the end of a
