@@ -5,6 +5,7 @@
 #include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "game/World.hpp"
+#include "logic/Node.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Num.hpp"
@@ -149,9 +150,13 @@ void Level::think(double time) {
     processEntityList(MAX_ENTITIES_PER_FRAME);
     return;
   }
-  if (RunState::live || RunState::mode == RunState::PLAY_MODE)
+  // The physics step comes first once levels have simulators; collision callbacks reach entities there.
+  if (RunState::live || RunState::mode == RunState::PLAY_MODE) {
     util::Profiler::smart = static_cast<std::int32_t>(smartObjects.size());
-  // Physics, behaviour, emitters and tile rendering run here once they exist.
+    // Signals queued since the last frame (web replies, finished sounds) go out before entities think.
+    logic::Node::evalPending();
+    // Entity think, render placement and live highlighting follow here once entities think.
+  }
 }
 
 void Level::processEntityList(int maxCount) {

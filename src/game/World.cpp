@@ -11,6 +11,7 @@
 #include "assets/SoundLibrary.hpp"
 #include "game/LoadingScreen.hpp"
 #include "logic/Node.hpp"
+#include "logic/NodeGroupLibrary.hpp"
 #include "model/User.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Shape.hpp"
@@ -364,6 +365,7 @@ void World::unload() {
   levels.clear();
   soundLib->unloadAll();
   logic::Node::cleanupAll();
+  logic::NodeGroupLibrary::cleanup();
   loadCount = 0;
 }
 
