@@ -54,7 +54,7 @@ const platform::system::ResetRegistration resetOfNode{"logic::Node", &resetNodeS
 // A port count read from a record: refused (traced) when it is no whole number in [0, kMaxPorts].
 std::int32_t recordPortCount(const Node& node, const Dynamic& record, const char* key, std::int32_t own) {
   const Dynamic value = record.field(key);
-  if (value.isNull()) return 0;  // an absent count reads as 0, as every absent number does
+  if (value.isNull()) return own;  // records of blocks with fixed ports may leave the counts out
   const double n = value.isText() ? value.toNumber() : (value.isNumber() ? value.asFloat() : NAN);
   if (!std::isfinite(n) || n < 0 || n > Node::kMaxPorts || n != std::trunc(n)) {
     TRACE("ERROR: refusing \"" + std::string(key) + "\" " + platform::dynamic::Json::stringify(value) +
@@ -264,14 +264,9 @@ std::vector<NodePtr> Node::registered() {
   std::vector<NodePtr> out;
   out.reserve(resetRegistry.size());
   // Gone blocks leave the list here, so it does not grow with blocks that were built and dropped.
-  auto kept = resetRegistry.begin();
-  for (auto& weak : resetRegistry) {
-    if (auto node = weak.lock()) {
-      out.push_back(std::move(node));
-      *kept++ = std::move(weak);
-    }
-  }
-  resetRegistry.erase(kept, resetRegistry.end());
+  for (const auto& weak : resetRegistry)
+    if (auto node = weak.lock()) out.push_back(std::move(node));
+  std::erase_if(resetRegistry, [](const std::weak_ptr<Node>& weak) { return weak.expired(); });
   return out;
 }
 

@@ -12,6 +12,6 @@ const platform::system::ResetRegistration resetOfAchievement{
 }  // namespace
 
 Achievement::Achievement(const EntityClassPtr& entityClass, const platform::Dynamic& record)
-    : Node(entityClass, record, NodeSetup::named("Achievement")) {}
+    : Node(entityClass, record, NodeSetup{.name = "Achievement"}) {}
 
 }  // namespace logic::gameflow

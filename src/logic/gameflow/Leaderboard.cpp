@@ -12,6 +12,6 @@ const platform::system::ResetRegistration resetOfLeaderboard{
 }  // namespace
 
 Leaderboard::Leaderboard(const EntityClassPtr& entityClass, const platform::Dynamic& record)
-    : Node(entityClass, record, NodeSetup::named("Leaderboard")) {}
+    : Node(entityClass, record, NodeSetup{.name = "Leaderboard"}) {}
 
 }  // namespace logic::gameflow

@@ -12,6 +12,6 @@ const platform::system::ResetRegistration resetOfCloudStorage{
 }  // namespace
 
 CloudStorage::CloudStorage(const EntityClassPtr& entityClass, const platform::Dynamic& record)
-    : Node(entityClass, record, NodeSetup::named("Cloud Storage")) {}
+    : Node(entityClass, record, NodeSetup{.name = "Cloud Storage"}) {}
 
 }  // namespace logic::logic
