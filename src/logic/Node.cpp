@@ -8,6 +8,7 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"

@@ -1,5 +1,6 @@
 // A block's ports: building and laying them out, finding them, the blocks joined through them, and the
 // block's place on a workbench.
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 

@@ -53,7 +53,7 @@ std::string PendingContext::toString() const {
   return "{entity: " + entityText(entity) + ", node: " + (node ? node->toString() : std::string("null")) +
          ", index: " + std::to_string(index) + ", num: " + optionalNumberText(num) +
          ", str: " + (str ? *str : std::string("null")) +
-         ", list: " + (list ? platform::dynamic::Json::stringify(Dynamic(list)) : std::string("null")) + "}";
+         ", list: " + (list ? platform::dynamic::Json::stringify(platform::Dynamic(list)) : std::string("null")) + "}";
 }
 
 void Node::trigger(const EntityPtr&, double) { TRACE("not a trigger."); }
