@@ -66,7 +66,8 @@ void Node::evaluate(const EntityPtr& entity, std::int32_t, const SignalNum&, con
 void Node::deliver(Node& target, const EntityPtr& entity, std::int32_t index, const SignalNum& num,
                    const SignalStr& str, const SignalList& list) {
   if (chain.depth == 0) chain = SignalChain{};
-  if (chain.cut) return;
+  // A cleaned block takes part in nothing further; a cut-off chain delivers nothing more.
+  if (chain.cut || target.get_cleaned()) return;
   if (chain.depth >= kMaxSignalDepth || chain.deliveries >= kMaxChainDeliveries) {
     chain.cut = true;
     TRACE("ERROR: signal loop at " + target.toString() + ": " +
