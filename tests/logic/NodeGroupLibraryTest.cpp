@@ -213,8 +213,8 @@ TEST_F(NodeGroupLibraryTest, MalformedRepliesAreTracedAndSkipped) {
 }
 
 TEST_F(NodeGroupLibraryTest, RemoveDeletesOnTheServerWithTheIdAsOnePathSegment) {
+  signIn("tok");  // before the load's answer is packaged: the token is part of its URL
   answerLoad("[]");
-  signIn("tok");
   allowSaving(true);
   NodeGroupLibrary::init();
   const std::pair<std::string, std::string> cases[] = {
