@@ -239,11 +239,13 @@ TEST_F(NodeGroupLibraryTest, RemoveDeletesOnTheServerWithTheIdAsOnePathSegment) 
 }
 
 TEST_F(NodeGroupLibraryTest, SaveSendsTheEntryAsFormFields) {
-  answerLoad("[]");
+  // One flag set, the other clear: a swap of the two shows.
+  answerLoad(R"([{"behavior_library":{"node_group_id":"U1","name":"Mine & yours","behaviors":"{\"behavior\":{}}",)"
+             R"("bg_layer":true,"interface":false}}])");
   allowSaving(true);
   NodeGroupLibrary::init();
   TraceCapture cap;
-  NodeGroupLibrary::save("-3");
+  NodeGroupLibrary::save("U1");
   ASSERT_TRUE(repliesHeard(cap, 1));
   EXPECT_TRUE(cap.contains(R"(SAVE HANDLER:{saved: true})"));
   const auto requests = server.requests();
@@ -251,12 +253,11 @@ TEST_F(NodeGroupLibraryTest, SaveSendsTheEntryAsFormFields) {
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].target, "/api/behavior_library/update?auth_token=null");
   const platform::net::URLVariables form(requests[0].body);
-  const std::vector<platform::net::URLVariables::Field> expected = {
-      {"node_group_id", "-3"},
-      {"name", "Ship Controls"},
-      {"behaviors", *NodeGroupLibrary::jsonData("-3")},
-      {"interface_layer", "false"},
-      {"bg_layer", "false"}};
+  const std::vector<platform::net::URLVariables::Field> expected = {{"node_group_id", "U1"},
+                                                                    {"name", "Mine & yours"},
+                                                                    {"behaviors", R"({"behavior":{}})"},
+                                                                    {"interface_layer", "false"},
+                                                                    {"bg_layer", "true"}};
   EXPECT_EQ(form.fields(), expected);
 }
 
