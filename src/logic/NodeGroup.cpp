@@ -1,6 +1,7 @@
 #include "logic/NodeGroup.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "core/EntityClass.hpp"
@@ -486,8 +487,11 @@ void NodeGroup::zoomOut(platform::events::Event*) {
 
 void NodeGroup::onMouseUp(platform::events::Event& event) {
   Node::onMouseUp(event);
-  const double now = platform::system::Clock::getTimer() / 1000.0;
-  if (lastClickTime > 0 && now - lastClickTime < DOUBLE_CLICK_DELAY) {
+  const std::int64_t nowMs = platform::system::Clock::getTimer();
+  const double now = static_cast<double>(nowMs) / 1000.0;
+  // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
+  if (lastClickTime > 0 &&
+      nowMs - std::llround(lastClickTime * 1000) < std::llround(DOUBLE_CLICK_DELAY * 1000)) {
     zoomIn();
     ui::Workbench::closeProps();
   }

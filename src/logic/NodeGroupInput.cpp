@@ -31,6 +31,8 @@ const bool bundleInputRegistered =
 NodeGroupInput::NodeGroupInput(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, bundleInputSetup()) {
   (void)bundleInputRegistered;
+  // The block is its one output: a record that counts none (or lacks the count) does not take it away.
+  if (outputs.empty()) buildPorts(inputCount, 1);
   _tag = "input";
   serializable(record, {"portId", "tag", "dataType"});
   portGroupId = get_group();

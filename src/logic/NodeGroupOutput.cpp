@@ -4,6 +4,7 @@
 
 #include "app/RunState.hpp"
 #include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "platform/system/Trace.hpp"
@@ -35,6 +36,8 @@ const bool bundleOutputRegistered =
 NodeGroupOutput::NodeGroupOutput(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, bundleOutputSetup()) {
   (void)bundleOutputRegistered;
+  // The block is its one input: a record that counts none (or lacks the count) does not take it away.
+  if (inputs.empty()) buildPorts(1, outputCount);
   _tag = "output";
   serializable(record, {"portId", "tag", "dataType"});
   portGroupId = get_group();
@@ -100,6 +103,7 @@ void NodeGroupOutput::evaluate(const EntityPtr& entity, std::int32_t index, cons
     else
       link->indicateString("null");
     link->activate();
+    LiveMode::enableLink(link);
   }
 }
 

@@ -59,7 +59,7 @@ TEST_F(BundlePortTest, DataTypesOutsideTheKnownCodesBecomeNumbersOnBothPorts) {
     EXPECT_EQ(bundle->outputs[0]->dataType, c.stored);
   }
   TraceCapture cap;
-  in->set_dataType(1);
+  in->set_dataType(2);
   EXPECT_TRUE(cap.contains("skip NGI datatype update"));
 }
 
