@@ -43,6 +43,16 @@ TEST_F(BundlePortTest, NewBlocksPlacedInAnOpenBundleBindThemselvesToNewPorts) {
   EXPECT_EQ(out->get_tag(), "output");
 }
 
+TEST_F(BundlePortTest, ARecordWithoutPortCountsStillGivesTheBlockItsOnePort) {
+  const auto record = Dynamic::record({{"group", bundle->get_id()}, {"portId", bundle->get_id() + "i0"}});
+  auto in = g.add<NodeGroupInput>("logic.NodeGroupInput", std::nullopt, record);
+  auto out = g.add<NodeGroupOutput>("logic.NodeGroupOutput", std::nullopt, record);
+  EXPECT_EQ(in->outputs.size(), 1u);
+  EXPECT_EQ(out->inputs.size(), 1u);
+  EXPECT_EQ(in->portId, bundle->get_id() + "i0");
+  EXPECT_EQ(in->get_tag(), std::nullopt);  // a saved key the record lacks reads as null
+}
+
 TEST_F(BundlePortTest, DataTypesOutsideTheKnownCodesBecomeNumbersOnBothPorts) {
   auto in = g.input(bundle);
   auto out = g.output(bundle);
