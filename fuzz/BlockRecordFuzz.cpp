@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (record) {
     auto cls = core::EntityClass::create(1);
     std::vector<std::string> types = {"logic.NodeGroup", "logic.NodeGroupInput", "logic.NodeGroupOutput"};
-    if (const std::string* type = record->field("behaviorType").textPtr()) types.push_back(*type);
+    const Dynamic behaviorType = record->field("behaviorType");
+    if (const std::string* type = behaviorType.textPtr()) types.push_back(*type);
     std::vector<logic::NodePtr> blocks;
     for (const auto& type : types) {
       auto block = logic::Node::create(type, cls, *record);

@@ -1,32 +1,354 @@
 #include "logic/Node.hpp"
 
-#include "platform/system/Resets.hpp"
-
 #include <algorithm>
+#include <cmath>
+
+#include "app/RunState.hpp"
+#include "com/corvix/components/Style.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
+#include "logic/Port.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/system/Utf8.hpp"
+#include "platform/text/TextField.hpp"
+#include "ui/Workbench.hpp"
+#include "util/UUID.hpp"
 
 namespace logic {
 
-std::vector<std::shared_ptr<Node>> Node::resetOnToggleMode;
+using platform::Dynamic;
+using Style = com::corvix::components::Style;
+
+std::int32_t Node::FULL_WIDTH = 0;
+bool Node::dragging = false;
+PortPtr Node::activePort;
+const std::int32_t Node::colors[5] = {0x84A3B2, 0xBACFC3, 0xD9E0BC, 0xF0CE67, 0xE0A45E};
+bool Node::livePaused = false;
+std::int32_t Node::linkCycleDetect = 0;
 
 namespace {
-const platform::system::ResetRegistration resetOfNode{"logic::Node", &Node::cleanupAll};
+
+// Blocks with start or per-entity state, held weakly in registration order.
+std::vector<std::weak_ptr<Node>> resetRegistry;
+
+void resetNodeStatics() {
+  Node::cleanupAll();
+  Node::pendingContexts.clear();
+  Node::activePort = nullptr;
+  Node::dragging = false;
+  Node::livePaused = false;
+  Node::linkCycleDetect = 0;
+  Node::FULL_WIDTH = 0;
+  Link::pendingLink = nullptr;
+}
+
+const platform::system::ResetRegistration resetOfNode{"logic::Node", &resetNodeStatics};
+
+// A port count read from a record: refused (traced) when it is no whole number in [0, kMaxPorts].
+std::int32_t recordPortCount(const Node& node, const Dynamic& record, const char* key, std::int32_t own) {
+  const Dynamic value = record.field(key);
+  if (value.isNull()) return own;  // records of blocks with fixed ports may leave the counts out
+  const double n = value.isText() ? value.toNumber() : (value.isNumber() ? value.asFloat() : NAN);
+  if (!std::isfinite(n) || n < 0 || n > Node::kMaxPorts || n != std::trunc(n)) {
+    TRACE("ERROR: refusing \"" + std::string(key) + "\" " + platform::dynamic::Json::stringify(value) +
+          " in the record of " + node.toString() + "; using " + std::to_string(own));
+    return own;
+  }
+  return static_cast<std::int32_t>(n);
+}
+
+double recordCoordinate(const Dynamic& record, const char* key) {
+  const double v = record.field(key).toNumber();
+  return std::isfinite(v) ? v : 0.0;
+}
+
 }  // namespace
 
-void Node::reset(bool) {}
-
-void Node::addToResetRegistry(const std::shared_ptr<Node>& node) {
-  if (!node) return;
-  if (std::find(resetOnToggleMode.begin(), resetOnToggleMode.end(), node) == resetOnToggleMode.end())
-    resetOnToggleMode.push_back(node);
+Node::Node(const EntityClassPtr& entityClass_, const Dynamic& record, NodeSetup setup)
+    : name(std::move(setup.name)),
+      passIndices(std::move(setup.passIndices)),
+      inputNames(std::move(setup.inputNames)),
+      outputNames(std::move(setup.outputNames)),
+      iconName(std::move(setup.iconName)) {
+  FULL_WIDTH = 120;
+  Node::set_id(util::UUID::uuid());
+  _group = "";
+  entityClass = entityClass_;
+  if (record.isObject()) {
+    inputCount = recordPortCount(*this, record, "inputCount", setup.inputCount);
+    outputCount = recordPortCount(*this, record, "outputCount", setup.outputCount);
+    const Dynamic savedName = record.field("name");
+    if (!savedName.isNull()) name = savedName.toText();
+    evalPos.x = recordCoordinate(record, "x");
+    evalPos.y = recordCoordinate(record, "y");
+    Node::set_id(platform::dynamic::fromDynamic<std::optional<std::string>>(record.field("id")));
+    set_group(platform::dynamic::fromDynamic<std::optional<std::string>>(record.field("group")));
+    set_notes(platform::dynamic::fromDynamic<std::optional<std::string>>(record.field("notes")));
+    n_o = record.field("n_o").toInt();
+  } else {
+    inputCount = std::clamp(setup.inputCount, 0, kMaxPorts);
+    outputCount = std::clamp(setup.outputCount, 0, kMaxPorts);
+    const auto focus = ui::Workbench::get_inFocus();
+    set_group(focus ? focus->groupId : std::string());
+  }
+  _portColorThrough = Style::PORT_THROUGH;
+  _portColorIn = Style::PORT_TERMINAL;
+  _portColorOut = _portColorThrough;
+  _portBorder = Style::PORT_BORDER;
+  buildPorts(inputCount, outputCount, record, setup.inputTypes, setup.outputTypes);
+  runWhenPaused = false;
 }
 
-void Node::resetAll(bool editing) {
-  // A reset may build or clean blocks: walk a copy.
-  const auto blocks = resetOnToggleMode;
-  for (const auto& node : blocks) node->reset(editing);
-  // The workbench's open settings panel is closed here once the workbench exists.
+Node::~Node() {
+  // Links between this block's ports and others' would keep each other alive: drop them quietly, since
+  // nobody may be told anything from a destructor.
+  for (auto* side : {&inputs, &outputs}) {
+    for (const auto& port : *side) {
+      if (!port) continue;
+      for (const auto& link : port->links) {
+        if (!link) continue;
+        const PortPtr& other = link->input == port ? link->output : link->input;
+        if (other && other != port) {
+          auto& list = other->links;
+          list.erase(std::remove(list.begin(), list.end(), link), list.end());
+        }
+        link->input = nullptr;
+        link->output = nullptr;
+      }
+      port->links.clear();
+      port->node = nullptr;
+    }
+  }
 }
 
-void Node::cleanupAll() { resetOnToggleMode.clear(); }
+NodePtr Node::create(const std::string& behaviorType, const EntityClassPtr& entityClass,
+                     const platform::Dynamic& record) {
+  auto node = NodeRegistry::instance().create(behaviorType, entityClass, record);
+  if (node && node->behaviorType.empty()) node->behaviorType = behaviorType;
+  return node;
+}
+
+// --- editor slots: the editor draws blocks; a run that only plays has nothing to draw ---
+
+void Node::makeRenderable(bool) {}
+void Node::onTilemapReady() {}
+void Node::addImage() {}
+void Node::onMouseUp(platform::events::Event&) {}
+std::shared_ptr<platform::display::Sprite> Node::getPropertyUI() { return nullptr; }
+void Node::indicateSelected(bool) {}
+
+// --- accessors ---
+
+std::string Node::set_id(const std::optional<std::string>& id) {
+  if (!id || id->empty() || *id == "0")
+    _id = util::UUID::uuid();
+  else
+    _id = *id;
+  return _id;
+}
+
+bool Node::set_active(bool value) {
+  TRACE(std::string(">> SET ACTIVE:") + (value ? "true" : "false"));
+  return _active = value;
+}
+
+std::optional<std::string> Node::set_tag(const std::optional<std::string>& tag) {
+  _tag = tag;
+  if (!tag || !nameTF) return tag;
+  if (tag->empty()) {
+    nameTF->set_text(name);
+    nameTF->set_textColor(0xFFFFFF);
+  } else {
+    nameTF->set_text(*tag);
+    nameTF->set_textColor(static_cast<std::uint32_t>(Style::ACTIVE));
+  }
+  return tag;
+}
+
+std::optional<std::string> Node::set_status(const std::optional<std::string>& text) {
+  _status = text;
+  if (!text || !statusLabel) return text;
+  std::string shown = *text;
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  std::replace(shown.begin(), shown.end(), '\r', ' ');
+  statusLabel->set_text(platform::system::Utf8::sub(shown, 0, 19));
+  statusLabel->set_x(std::trunc(FULL_WIDTH / 2.0 - statusLabel->get_textWidth() / 2.0) + 2);
+  statusLabel->set_y(HEADER_H + bodyHeight);
+  return text;
+}
+
+void Node::setStatusIfLive(const std::optional<std::string>& text) {
+  if (RunState::live) set_status(text);
+}
+
+std::optional<std::string> Node::set_notes(const std::optional<std::string>& text) {
+  _notes = text;
+  if (!_notes && notesPopup) {
+    notesPopup = nullptr;  // the bubble closes with its last reference
+    n_o = 0;
+  }
+  if (notesIcon) notesIcon->set_visible(_notes && !_notes->empty());
+  return text;
+}
+
+std::optional<std::string> Node::set_group(const std::optional<std::string>& group) { return _group = group; }
+
+void Node::resetEntity(const EntityPtr&) { TRACE("ERROR! empty resetEntity called! - bad particle reset?"); }
+
+std::string Node::toString() const {
+  const auto cls = entityClass.lock();
+  return "[Node:" + name + "] (" + _id + ") eclass:" + (cls ? cls->name : std::string("null"));
+}
+
+// --- clean-up ---
+
+void Node::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {
+  TRACE("NODE cleanup:" + toString());
+  reset(false);
+  if (get_cleaned()) {
+    TRACE("refusing to clean twice - skip.");
+    return;
+  }
+  const NodePtr self = weak_from_this().lock();  // keeps the block alive while the lists let go of it
+  if (sprite) {
+    if (auto parent = sprite->get_parent()) parent->removeChild(sprite);
+  }
+  const auto cls = entityClass.lock();
+  if (isTrigger && cls) {
+    TRACE("clean up triggers list");
+    auto& triggers = cls->triggers;
+    triggers.erase(std::remove_if(triggers.begin(), triggers.end(), [this](const NodePtr& n) { return n.get() == this; }),
+                   triggers.end());
+  }
+  const auto wb = workbench.lock();
+  if (wb && self) wb->removeNode(self);
+  if (nodeList.isList()) nodeList.push(data());
+  const bool hadPorts = !inputs.empty() || !outputs.empty();
+  for (auto* side : {&inputs, &outputs}) {
+    for (const auto& port : *side) {
+      if (linkList.isList())
+        for (const auto& link : port->links) linkList.push(link->data());
+      port->cleanup();
+    }
+  }
+  if (hadPorts && wb) {
+    if (RunState::live) LiveMode::reset();
+    wb->renderLinks();
+  }
+  if (cls && cls->behaviorComponent) cls->behaviorComponent->nodes.erase(this);
+  sprite = nullptr;
+  for (const auto& port : inputs) port->node = nullptr;
+  for (const auto& port : outputs) port->node = nullptr;
+  inputs.clear();
+  outputs.clear();
+  serialize.clear();
+  _hasPorts = false;
+}
+
+// --- reset registry ---
+
+void Node::addToResetRegistry(const NodePtr& node) {
+  if (!node || node->_inResetRegistry) return;
+  node->_inResetRegistry = true;
+  resetRegistry.push_back(node);
+}
+
+std::vector<NodePtr> Node::registered() {
+  std::vector<NodePtr> out;
+  out.reserve(resetRegistry.size());
+  // Gone blocks leave the list here, so it does not grow with blocks that were built and dropped.
+  for (const auto& weak : resetRegistry)
+    if (auto node = weak.lock()) out.push_back(std::move(node));
+  std::erase_if(resetRegistry, [](const std::weak_ptr<Node>& weak) { return weak.expired(); });
+  return out;
+}
+
+void Node::resetAll(bool flag) {
+  // A reset may build or clean blocks: walk a snapshot.
+  for (const auto& node : registered()) node->reset(flag);
+  ui::Workbench::closeProps();
+}
+
+void Node::resetAllForEntity(const EntityPtr& entity) {
+  if (!entity) return;
+  const auto cls = entity->entityClass;
+  for (const auto& node : registered())
+    if (node->entityClass.lock() == cls) node->resetEntity(entity);
+}
+
+void Node::cleanupAll() {
+  for (auto& weak : resetRegistry)
+    if (auto node = weak.lock()) node->_inResetRegistry = false;
+  resetRegistry.clear();
+}
+
+// --- saved records ---
+
+const NodePropertyTable& Node::baseProperties() {
+  static const NodePropertyTable table = [] {
+    NodePropertyTable t;
+    t.accessor("id", &Node::get_id, [](Node& n, const std::string& v) { n.set_id(v); });
+    t.member("name", &Node::name);
+    t.member("behaviorType", &Node::behaviorType);
+    t.accessor("tag", &Node::get_tag, [](Node& n, const std::optional<std::string>& v) { n.set_tag(v); });
+    t.accessor("notes", &Node::get_notes, [](Node& n, const std::optional<std::string>& v) { n.set_notes(v); });
+    t.accessor("group", &Node::get_group, [](Node& n, const std::optional<std::string>& v) { n.set_group(v); });
+    t.accessor("status", &Node::get_status, [](Node& n, const std::optional<std::string>& v) { n.set_status(v); });
+    t.accessor("active", &Node::get_active, [](Node& n, bool v) { n.set_active(v); });
+    t.member("n_o", &Node::n_o);
+    t.member("runWhenPaused", &Node::runWhenPaused);
+    return t;
+  }();
+  return table;
+}
+
+const NodePropertyTable& Node::properties() const { return baseProperties(); }
+
+void Node::serializable(const Dynamic& record, const std::vector<std::string>& keys) {
+  const auto& table = properties();
+  for (const auto& key : keys) {
+    serialize.push_back(key);
+    if (record.isNull()) continue;
+    std::string error;
+    try {
+      if (!table.writable(key)) error = "no writable property " + key;
+      else table.set(*this, key, record.field(key));
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (!error.empty()) {
+      TRACE(toString() + " unable to deserialize property:" + key +
+            " from data object:" + platform::dynamic::Json::stringify(record));
+      TRACE("... error info:" + error);
+    }
+  }
+}
+
+Dynamic Node::data(Dynamic record) {
+  if (!record.isObject()) record = Dynamic::object();
+  if (get_cleaned()) return record;
+  const auto text = [](const std::optional<std::string>& v) { return v ? Dynamic(*v) : Dynamic(); };
+  record.setField("inputCount", inputCount);
+  record.setField("outputCount", outputCount);
+  record.setField("name", name);
+  record.setField("behaviorType", behaviorType);
+  record.setField("x", evalPos.x);
+  record.setField("y", evalPos.y);
+  record.setField("group", text(_group));
+  record.setField("id", _id);
+  record.setField("notes", text(_notes));
+  record.setField("n_o", n_o);
+  const auto& table = properties();
+  for (const auto& key : serialize) record.setField(key, table.get(*this, key));
+  return record;
+}
 
 }  // namespace logic

@@ -43,15 +43,17 @@ using NodeRegistry = platform::dynamic::ClassRegistry<Node, const EntityClassPtr
 // What a block class settles before the base builds it: its name, icon, port counts, labels, pass-through
 // inputs and port data types (empty type lists: every port takes the number type).
 struct NodeSetup {
-  std::string name;
-  std::string iconName;
+  // Every member has an initialiser, so `NodeSetup{.name = "Timer"}` leaves the rest at their defaults
+  // without tripping -Wmissing-field-initializers.
+  std::string name{};
+  std::string iconName{};
   std::int32_t inputCount = 1;
   std::int32_t outputCount = 1;
-  std::vector<std::string> inputNames;
-  std::vector<std::string> outputNames;
-  std::vector<bool> passIndices;
-  std::vector<std::int32_t> inputTypes;
-  std::vector<std::int32_t> outputTypes;
+  std::vector<std::string> inputNames{};
+  std::vector<std::string> outputNames{};
+  std::vector<bool> passIndices{};
+  std::vector<std::int32_t> inputTypes{};
+  std::vector<std::int32_t> outputTypes{};
 };
 
 // A signal waiting for the next logic frame: a block whose result arrives later (a web reply, the end of a

@@ -19,6 +19,7 @@ using platform::system::TraceCapture;
 
 // A block that records the flag of every reset it gets.
 struct CountingNode : logic::Node {
+  CountingNode() : Node(nullptr, platform::Dynamic(), logic::NodeSetup{}) {}
   std::vector<bool> resets;
   void reset(bool editing) override { resets.push_back(editing); }
 };

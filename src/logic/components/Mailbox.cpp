@@ -6,11 +6,24 @@ namespace logic::components {
 
 namespace {
 bool listensFor(const std::optional<std::string>& msg) { return msg && !msg->empty(); }
+
+NodeSetup mailboxSetup() {
+  NodeSetup setup;
+  setup.name = "Mailbox";
+  setup.iconName = "mailbox.png";
+  setup.inputCount = 0;
+  setup.outputCount = 1;
+  setup.outputNames = {"out"};
+  return setup;
+}
 }  // namespace
 
+Mailbox::Mailbox(const EntityClassPtr& entityClass, const platform::Dynamic& record)
+    : Node(entityClass, record, mailboxSetup()) {}
+
 std::shared_ptr<Mailbox> Mailbox::create(const std::shared_ptr<util::MailboxList>& mailboxes,
-                                         std::optional<std::string> msg) {
-  auto box = std::make_shared<Mailbox>();
+                                         std::optional<std::string> msg, const EntityClassPtr& entityClass) {
+  auto box = std::make_shared<Mailbox>(entityClass, platform::Dynamic());
   box->mailboxes_ = mailboxes;
   box->msg = std::move(msg);
   if (mailboxes && listensFor(box->msg)) mailboxes->addMailboxForMessage(*box->msg, box);

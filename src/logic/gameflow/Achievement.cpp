@@ -11,4 +11,7 @@ const platform::system::ResetRegistration resetOfAchievement{
     "logic::gameflow::Achievement", [] { Achievement::disconnected = false; }};
 }  // namespace
 
+Achievement::Achievement(const EntityClassPtr& entityClass, const platform::Dynamic& record)
+    : Node(entityClass, record, NodeSetup{.name = "Achievement"}) {}
+
 }  // namespace logic::gameflow

@@ -7,6 +7,8 @@ namespace logic::gameflow {
 
 class Achievement : public ::logic::Node {
  public:
+  Achievement(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+
   static bool disconnected;
   static void disconnect() { disconnected = true; }
 };

@@ -11,4 +11,7 @@ const platform::system::ResetRegistration resetOfLeaderboard{
     "logic::gameflow::Leaderboard", [] { Leaderboard::disconnected = false; }};
 }  // namespace
 
+Leaderboard::Leaderboard(const EntityClassPtr& entityClass, const platform::Dynamic& record)
+    : Node(entityClass, record, NodeSetup{.name = "Leaderboard"}) {}
+
 }  // namespace logic::gameflow

@@ -7,6 +7,8 @@ namespace logic::gameflow {
 
 class Leaderboard : public ::logic::Node {
  public:
+  Leaderboard(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+
   static bool disconnected;
   static void disconnect() { disconnected = true; }
 };

@@ -11,4 +11,7 @@ const platform::system::ResetRegistration resetOfCloudStorage{
     "logic::logic::CloudStorage", [] { CloudStorage::disconnected = false; }};
 }  // namespace
 
+CloudStorage::CloudStorage(const EntityClassPtr& entityClass, const platform::Dynamic& record)
+    : Node(entityClass, record, NodeSetup{.name = "Cloud Storage"}) {}
+
 }  // namespace logic::logic

@@ -7,6 +7,8 @@ namespace logic::logic {
 
 class CloudStorage : public ::logic::Node {
  public:
+  CloudStorage(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+
   static bool disconnected;
   static void disconnect() { disconnected = true; }
 };

@@ -1,0 +1,162 @@
+#include "logic/Link.hpp"
+
+#include <unordered_set>
+
+#include "core/EntityClass.hpp"
+#include "logic/Node.hpp"
+#include "logic/Port.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Random.hpp"
+#include "platform/system/Trace.hpp"
+#include "ui/Workbench.hpp"
+
+namespace logic {
+
+LinkPtr Link::pendingLink;
+
+namespace {
+
+// Ids of the live links. Workbenches key links by id, so a repeated id would lose a link. Not reset between
+// tests: it only ever holds the ids of links that still exist.
+std::unordered_set<std::int32_t>& liveIds() {
+  static std::unordered_set<std::int32_t> ids;
+  return ids;
+}
+
+constexpr std::int32_t kIdRange = 1000000;
+
+std::int32_t drawLinkId() {
+  auto& ids = liveIds();
+  // Random below a million as saved graphs expect; once half of that range is taken, redrawing gets slow,
+  // so the ids go above it.
+  const bool crowded = ids.size() >= kIdRange / 2;
+  for (;;) {
+    const std::int32_t id = crowded ? kIdRange + platform::system::Random::randomInt(0x7FFFFFFF - kIdRange)
+                                    : platform::system::Random::randomInt(kIdRange);
+    if (ids.insert(id).second) return id;
+  }
+}
+
+void setPin(const PortPtr& port, std::int32_t rect) {
+  if (port && port->tile) port->tile->set_id(rect);
+}
+
+}  // namespace
+
+Link::Link(std::int32_t color_) : color(color_), linkId(drawLinkId()) {}
+
+Link::~Link() { liveIds().erase(linkId); }
+
+std::size_t Link::liveLinkIds() { return liveIds().size(); }
+
+LinkPtr Link::connect(const PortPtr& output, const PortPtr& input) {
+  if (!canConnect(input, output)) return nullptr;
+  if (output->flow != Port::OUTPUT || input->flow != Port::INPUT || !output->node || !input->node ||
+      output->get_cleaned() || input->get_cleaned()) {
+    TRACE("ERROR: cannot link " + output->toString() + " to " + input->toString());
+    return nullptr;
+  }
+  auto link = std::make_shared<Link>();
+  link->output = output;
+  link->input = input;
+  input->links.push_back(link);
+  output->links.push_back(link);
+  input->node->onLinkChanged(link, 1);
+  if (output->node) output->node->onLinkChanged(link, 1);
+  if (link->get_cleaned()) return link;  // a block took it down again while being told
+  if (input->node) {
+    if (auto cls = input->node->get_entityClass()) cls->behaviors()->links.insert(link);
+    if (auto wb = input->node->get_workbench()) wb->addLink(link, link->linkId);
+  }
+  output->sortLinks();
+  return link;
+}
+
+bool Link::setTargetPort(const PortPtr& port) {
+  if (!port) {
+    targetPort = nullptr;
+    return true;
+  }
+  if ((port->flow == Port::INPUT && input) || (port->flow == Port::OUTPUT && output)) return false;
+  const PortPtr& anchor = input ? input : output;
+  if (anchor) {
+    if (port->node == anchor->node && port->passThrough) return false;
+    if (!Port::arePortTyesCompatible(*anchor, *port)) return false;
+    for (const auto& other : anchor->links) {
+      if (other.get() == this) continue;
+      if ((other->input == input && other->output == port) || (other->input == port && other->output == output)) {
+        TRACE("[ERROR] Cowardly refusing to duplicate link!");
+        return false;
+      }
+    }
+  }
+  targetPort = port;
+  return true;
+}
+
+bool Link::canConnect(const PortPtr& input, const PortPtr& output) {
+  if (!input || !output) {
+    TRACE("ERROR! attempted to check connection to null port!");
+    return false;
+  }
+  for (const auto& link : input->links) {
+    if (link->input == input && link->output == output) {
+      TRACE("WARN Cowardly refusing to duplicate link!");
+      return false;
+    }
+  }
+  return true;
+}
+
+void Link::activate() {
+  setPin(input, Port::rectIdActive);
+  setPin(output, Port::rectIdActive);
+  isActive = true;
+}
+
+void Link::deactivate() {
+  setPin(input, Port::rectId);
+  setPin(output, Port::rectId);
+  isActive = false;
+}
+
+void Link::cleanup() {
+  TRACE("cleanup link:" + std::to_string(linkId));
+  const LinkPtr self = weak_from_this().lock();  // the ports' lists may hold the last reference
+  setPin(input, Port::rectId);
+  setPin(output, Port::rectId);
+  if (auto wb = workbench.lock()) wb->removeLink(linkId);
+  if (auto focus = ui::Workbench::get_inFocus()) focus->removeLink(linkId);
+  if (input) {
+    if (input->node) {
+      auto cls = input->node->get_entityClass();
+      if (cls && cls->behaviorComponent) cls->behaviorComponent->links.erase(this);
+    }
+    input->removeLink(self);
+  }
+  if (output) output->removeLink(self);
+  if (pendingLink.get() == this) pendingLink = nullptr;
+  input = nullptr;
+  output = nullptr;
+  TRACE("link cleaned up");
+}
+
+platform::Dynamic Link::data(platform::Dynamic record) const {
+  if (!record.isObject()) record = platform::Dynamic::object();
+  record.setField("input_id", input ? platform::Dynamic(input->get_id()) : platform::Dynamic());
+  record.setField("output_id", output ? platform::Dynamic(output->get_id()) : platform::Dynamic());
+  return record;
+}
+
+void Link::indicateNumber(double value) { indicatedValue = platform::system::num::numberToString(value); }
+
+void Link::indicateString(const std::string& value) { indicatedValue = value; }
+
+void Link::makeRenderable(const std::shared_ptr<ui::Workbench>& wb) {
+  // The picture is the editor's; a run that only plays records where the link is shown.
+  if (wb) wb->addLink(shared_from_this(), linkId);
+}
+
+}  // namespace logic
