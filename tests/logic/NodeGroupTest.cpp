@@ -101,6 +101,22 @@ TEST_F(BundleTest, SignalCrossesTwoNestedBundlesWithinOneCall) {
   EXPECT_EQ(hits[1].entity, entity);
 }
 
+TEST_F(BundleTest, ABundleFeedingItselfIsCutOffWithATrace) {
+  auto bundle = g.bundle("");
+  auto in = g.input(bundle);
+  auto out = g.output(bundle);
+  auto inside = g.recorder(bundle->get_id());
+  Graph::link(in, 0, inside, 0);
+  Graph::link(inside, 0, out, 0);
+  Graph::link(bundle, 0, bundle, 0);
+
+  TraceCapture cap;
+  bundle->evaluate(entity, 0, 1.0, std::nullopt, nullptr);
+  EXPECT_TRUE(cap.contains("ERROR: signal loop"));
+  EXPECT_GT(hits.size(), 1u);
+  EXPECT_LE(hits.size(), static_cast<std::size_t>(logic::Node::kMaxChainDeliveries));
+}
+
 TEST_F(BundleTest, DeletingTheInputOfPortZeroRenumbersTheRestAndRecordsItsOutsideLinks) {
   auto bundle = g.bundle("");
   std::vector<std::shared_ptr<logic::NodeGroupInput>> ins{g.input(bundle), g.input(bundle), g.input(bundle)};
