@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
@@ -14,6 +15,7 @@ class Event;
 }
 namespace server {
 class RESTClient;
+class PostData;
 }
 
 namespace logic {
@@ -35,6 +37,10 @@ class NodeGroupLibrary {
 
   static void init();
   static void loadHandler(platform::events::Event& event);
+  // The saved bundles of a "for_user" reply, id and entry, in reply order. A reply that is not a list, or an
+  // element whose fields have the wrong kinds, is traced and left out; elements that are no saved bundle are
+  // skipped.
+  static std::vector<std::pair<std::string, NodeGroupLibraryEntry>> decodeReply(const platform::Dynamic& reply);
   static void loadFailure(platform::events::Event& event);
   // The entry's document, or none for an unknown id.
   static std::optional<std::string> jsonData(const std::string& id);
@@ -53,10 +59,17 @@ class NodeGroupLibrary {
 
   static std::shared_ptr<server::RESTClient> loadLibClient;
 
+  // Back to the start: no entries, no load client, no request in flight.
+  static void resetStatics();
+
   NodeGroupLibrary() = delete;
 
  private:
+  // Sends one save or delete request on a client of its own, kept until its reply arrives.
+  static void send(const std::string& action, const std::shared_ptr<server::PostData>& postData);
+
   static std::map<std::string, NodeGroupLibraryEntry> _groups;
+  static std::vector<std::shared_ptr<server::RESTClient>> _inFlight;
 };
 
 }  // namespace logic
