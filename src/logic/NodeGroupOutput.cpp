@@ -4,7 +4,6 @@
 
 #include "app/RunState.hpp"
 #include "logic/Link.hpp"
-#include "logic/LiveMode.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "platform/system/Trace.hpp"
@@ -94,16 +93,7 @@ void NodeGroupOutput::evaluate(const EntityPtr& entity, std::int32_t index, cons
   if (!RunState::live || !ui::BehaviorWindow::watching(entity)) return;
   indicateSelected(true);
   for (const auto& link : port->links) {
-    if (num)
-      link->indicateNumber(*num);
-    else if (str)
-      link->indicateString(*str);
-    else if (list)
-      link->indicateString("[" + std::to_string(list->size()) + "]");
-    else
-      link->indicateString("null");
-    link->activate();
-    LiveMode::enableLink(link);
+    link->indicateSignal(num, str, list);
   }
 }
 
