@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/EntityClass.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
@@ -153,6 +154,19 @@ platform::Dynamic Link::data(platform::Dynamic record) const {
 void Link::indicateNumber(double value) { indicatedValue = platform::system::num::numberToString(value); }
 
 void Link::indicateString(const std::string& value) { indicatedValue = value; }
+
+void Link::indicateSignal(const SignalNum& num, const SignalStr& str, const SignalList& list) {
+  if (num)
+    indicateNumber(*num);
+  else if (str)
+    indicateString(*str);
+  else if (list)
+    indicateString("[" + std::to_string(list->size()) + "]");
+  else
+    indicateString("null");
+  activate();
+  LiveMode::enableLink(shared_from_this());
+}
 
 void Link::makeRenderable(const std::shared_ptr<ui::Workbench>& wb) {
   // The picture is the editor's; a run that only plays records where the link is shown.

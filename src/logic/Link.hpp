@@ -50,6 +50,9 @@ class Link : public std::enable_shared_from_this<Link> {
   // Live mode: the value shown at the middle of the link.
   void indicateNumber(double value);
   void indicateString(const std::string& value);
+  // Live mode: shows what a signal carries (its number, else its text, else "[" + list length + "]", else
+  // "null"), marks the link active and hands it to live mode, which deactivates it after its time-out.
+  void indicateSignal(const SignalNum& num, const SignalStr& str, const SignalList& list);
   // Editor drawing: builds the link's picture on a workbench.
   void makeRenderable(const std::shared_ptr<ui::Workbench>& workbench);
 

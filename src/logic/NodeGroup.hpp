@@ -66,10 +66,34 @@ class NodeGroup : public Node {
   // A wrapped graph document of the given blocks (bundles with their contents) and the links between them.
   static std::string jsonFor(const std::vector<NodePtr>& nodes);
 
+  // Empties the registry (tests, world unload).
+  static void resetRegistry();
+
+  // Shared by the Bundle Input and Output blocks.
+  // A bundle port's label: the first LABEL_MAX characters of the serving block's tag.
+  static std::string portLabel(const std::optional<std::string>& tag);
+  // The type a bundle port may take: 1 text, 3 number list, 4 text list, anything else number (2).
+  static std::int32_t portType(std::int32_t value);
+  // Rebases a bundle port id on another bundle: the direction letter and the whole index that follow the old
+  // bundle id are kept (without a matching old id, the last "i"/"o" + digits suffix), and the old id becomes
+  // the new one. An id without such a suffix is left as it is (traced); false then.
+  static bool rebasePortId(std::string& portId, std::optional<std::string>& oldGroupId, const std::string& newGroupId);
+  // Cleans up every link of the port; returns the workbench that held the last of them, if any.
+  static std::shared_ptr<ui::Workbench> dropLinks(const PortPtr& port);
+  // Appends the record of every link of the port, each with `key` = the serving block's id (undo re-attaches
+  // the links to the port the re-created block gets).
+  static void recordLinks(const PortPtr& port, const char* key, const std::string& blockId,
+                          const platform::Dynamic& linkList);
+
   bool isMenuItem = false;
   std::shared_ptr<ui::Workbench> childWorkbench;
 
  private:
+  void collectInto(const platform::Dynamic& links, const platform::Dynamic& nodes,
+                   std::vector<const NodeGroup*>& visited);
+  void removePort(bool input, const std::string& portId);
+  void redrawAfterPortChange();
+
   static std::map<std::string, std::shared_ptr<NodeGroup>> _groups;
 };
 

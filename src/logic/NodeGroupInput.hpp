@@ -3,6 +3,7 @@
 // single output.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "logic/Node.hpp"
@@ -13,7 +14,10 @@ class NodeGroup;
 
 class NodeGroupInput : public Node {
  public:
+  // Build through create() or the class registry: a new block (no record) placed while a bundle's workbench is
+  // in focus binds itself to a new port of that bundle, which needs the block already shared.
   NodeGroupInput(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+  static std::shared_ptr<NodeGroupInput> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   std::int32_t get_dataType() const { return _dataType; }
   std::int32_t set_dataType(std::int32_t value);
@@ -34,6 +38,9 @@ class NodeGroupInput : public Node {
   const NodePropertyTable& properties() const override;
 
   std::string portId;
+  // The bundle id portId was made from (the group read with the record, or the bundle bound to), so that a
+  // re-keyed paste can rebase it.
+  std::optional<std::string> portGroupId;
 
  private:
   std::int32_t _dataType = 2;

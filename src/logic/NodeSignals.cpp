@@ -98,16 +98,7 @@ void Node::evaluateOutputs(const EntityPtr& entity, std::int32_t index, const Si
     if (wb && wb->get_stage()) {
       indicateSelected(true);
       for (const auto& link : outputs[slot]->links) {
-        if (num)
-          link->indicateNumber(*num);
-        else if (str)
-          link->indicateString(*str);
-        else if (list)
-          link->indicateString("[" + std::to_string(list->size()) + "]");
-        else
-          link->indicateString("null");
-        link->activate();
-        LiveMode::enableLink(link);
+        link->indicateSignal(num, str, list);
       }
     }
   }

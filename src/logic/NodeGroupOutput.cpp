@@ -1,0 +1,184 @@
+#include "logic/NodeGroupOutput.hpp"
+
+#include <cmath>
+
+#include "app/RunState.hpp"
+#include "logic/Link.hpp"
+#include "logic/NodeGroup.hpp"
+#include "logic/Port.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/Workbench.hpp"
+
+namespace logic {
+
+namespace {
+
+NodeSetup bundleOutputSetup() {
+  NodeSetup setup;
+  setup.name = "Bundle Output";
+  setup.iconName = "arrow_up.png";
+  setup.inputCount = 1;
+  setup.outputCount = 0;
+  setup.inputNames = {"out"};
+  return setup;
+}
+
+const bool bundleOutputRegistered =
+    NodeRegistry::instance().add("logic.NodeGroupOutput", [](const EntityClassPtr& cls, const platform::Dynamic& record) {
+      return std::static_pointer_cast<Node>(NodeGroupOutput::create(cls, record));
+    });
+
+}  // namespace
+
+NodeGroupOutput::NodeGroupOutput(const EntityClassPtr& entityClass, const platform::Dynamic& record)
+    : Node(entityClass, record, bundleOutputSetup()) {
+  (void)bundleOutputRegistered;
+  // The block is its one input: a record that counts none (or lacks the count) does not take it away.
+  if (inputs.empty()) buildPorts(1, outputCount);
+  _tag = "output";
+  serializable(record, {"portId", "tag", "dataType"});
+  portGroupId = get_group();
+}
+
+std::shared_ptr<NodeGroupOutput> NodeGroupOutput::create(const EntityClassPtr& entityClass,
+                                                         const platform::Dynamic& record) {
+  auto block = std::make_shared<NodeGroupOutput>(entityClass, record);
+  auto wb = ui::Workbench::get_inFocus();
+  if (record.isNull() && wb) {
+    if (auto group = NodeGroup::byId(wb->groupId)) {
+      block->bindTo(group->addOutput());
+      block->portGroupId = wb->groupId;
+      TRACE("New NodeGroupOutput added - outputPort:" + block->_outputPort->toString() + " groupId:" + wb->groupId);
+    }
+  }
+  TRACE("NodeGroupOutput ctor");
+  return block;
+}
+
+const NodePropertyTable& NodeGroupOutput::properties() const {
+  static const NodePropertyTable table =
+      NodeProperties<NodeGroupOutput>(Node::baseProperties())
+          .member("portId", &NodeGroupOutput::portId)
+          .accessor("tag", &Node::get_tag, &Node::set_tag)
+          .accessor("dataType", &NodeGroupOutput::get_dataType, &NodeGroupOutput::set_dataType)
+          .table();
+  return table;
+}
+
+std::shared_ptr<NodeGroup> NodeGroupOutput::enclosingGroup() const { return NodeGroup::byId(get_group()); }
+
+void NodeGroupOutput::bindTo(const PortPtr& port) {
+  set_outputPort(port);
+  if (!port) return;
+  port->nodeGroupOutput = std::static_pointer_cast<NodeGroupOutput>(shared_from_this());
+  portId = port->get_id();
+}
+
+void NodeGroupOutput::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                               const SignalList& list) {
+  if (!_outputPort) {
+    TRACE("ERROR: missing output port");
+    return;
+  }
+  Node::evaluate(entity, index, num, str, list);
+  endProfile();
+  // Held here: a target may unbind or clean the port while the signal runs.
+  const PortPtr port = _outputPort;
+  for (std::size_t i = 0; i < port->links.size(); ++i) {
+    const Link& link = *port->links[i];
+    if (link.input && link.input->node) Node::deliver(*link.input->node, entity, link.input->index, num, str, list);
+  }
+  if (!RunState::live || !ui::BehaviorWindow::watching(entity)) return;
+  indicateSelected(true);
+  for (const auto& link : port->links) {
+    link->indicateSignal(num, str, list);
+  }
+}
+
+std::int32_t NodeGroupOutput::set_dataType(std::int32_t value) {
+  _dataType = NodeGroup::portType(value);
+  if (!inputs.empty()) {
+    inputs[0]->dataType = _dataType;
+    inputs[0]->setColor(Port::rectId);
+  }
+  if (_outputPort) {
+    _outputPort->dataType = _dataType;
+    _outputPort->setColor(Port::rectId);
+  }
+  return _dataType;
+}
+
+PortPtr NodeGroupOutput::set_outputPort(const PortPtr& port) {
+  _outputPort = port;
+  updateGroupLabel();
+  set_dataType(_dataType);
+  return _outputPort;
+}
+
+void NodeGroupOutput::invalidateLinks(std::int32_t newType) {
+  if (newType == _dataType) return;
+  if (!inputs.empty())
+    if (auto wb = NodeGroup::dropLinks(inputs[0])) wb->renderLinks();
+  if (_outputPort && !_outputPort->get_cleaned()) {
+    NodeGroup::dropLinks(_outputPort);
+    if (_outputPort->node)
+      if (auto wb = _outputPort->node->get_workbench()) wb->renderLinks();
+  }
+}
+
+void NodeGroupOutput::updateGroupLabel() {
+  if (!_outputPort) {
+    TRACE("Error - missing outputPort in NodeGroupOutput.updateGroupLabel()");
+    return;
+  }
+  const std::string text = NodeGroup::portLabel(_tag);
+  const auto& field = _outputPort->textField;
+  if (!field) {
+    _outputPort->name = text;
+    return;
+  }
+  field->set_text(text);
+  // The label ends 6 pixels left of the pin.
+  field->set_x(std::trunc(_outputPort->offset.x - (field->get_textWidth() + 6)));
+  field->set_y(std::trunc(_outputPort->offset.y - 5));
+}
+
+void NodeGroupOutput::moveToNodeGroup(const std::string& groupId) {
+  if (auto current = enclosingGroup()) {
+    current->removeOutput(std::static_pointer_cast<NodeGroupOutput>(shared_from_this()));
+    _outputPort = nullptr;
+  }
+  set_group(groupId);
+  auto target = NodeGroup::byId(groupId);
+  if (!target) return;  // traced by the lookup; the block stays unbound
+  bindTo(target->addOutput());
+  portGroupId = groupId;
+}
+
+void NodeGroupOutput::remapPortId(const std::string& newGroupId) { NodeGroup::rebasePortId(portId, portGroupId, newGroupId); }
+
+void NodeGroupOutput::makeRenderable(bool force) {
+  Node::makeRenderable(force);
+  updateGroupLabel();
+}
+
+std::shared_ptr<platform::display::Sprite> NodeGroupOutput::getPropertyUI() { return Node::getPropertyUI(); }
+
+void NodeGroupOutput::reset(bool flag) { Node::reset(flag); }
+
+void NodeGroupOutput::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
+  if (get_cleaned()) {
+    Node::cleanup(nodeList, linkList);  // traces the refusal
+    return;
+  }
+  if (auto group = enclosingGroup()) {
+    if (linkList.isList()) NodeGroup::recordLinks(group->outputById(portId), "ngoId", get_id(), linkList);
+    group->removeOutput(std::static_pointer_cast<NodeGroupOutput>(shared_from_this()));
+  }
+  _outputPort = nullptr;
+  Node::cleanup(nodeList, linkList);
+}
+
+}  // namespace logic
