@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Perms.hpp"
+#include "logic/support/TestBlocks.hpp"
 #include "logic/NodeGroupLibrary.hpp"
 #include "net/NetTestSupport.hpp"
 #include "platform/dynamic/Json.hpp"
@@ -259,6 +260,35 @@ TEST_F(NodeGroupLibraryTest, SaveSendsTheEntryAsFormFields) {
                                                                     {"interface_layer", "false"},
                                                                     {"bg_layer", "true"}};
   EXPECT_EQ(form.fields(), expected);
+}
+
+TEST_F(NodeGroupLibraryTest, InsertStoresTheBundleDocumentAndSavesIt) {
+  answerLoad("[]");
+  allowSaving(true);
+  NodeGroupLibrary::init();
+  testblocks::Graph graph;
+  const auto bundle = graph.bundle();
+  bundle->name = "Jumper";
+  graph.recorder(bundle->get_id());
+  TraceCapture cap;
+  NodeGroupLibrary::insert(bundle, /*ui=*/true, /*bg=*/false);
+
+  const auto& entry = NodeGroupLibrary::groupData().at(bundle->get_id());
+  EXPECT_EQ(entry.name, "Jumper");
+  EXPECT_EQ(entry.data, bundle->toJSON());
+  EXPECT_EQ(Json::parse(entry.data)->field("behavior").field("nodes").length(), 2u);  // the bundle and its block
+  EXPECT_TRUE(entry.uiLayer);
+  EXPECT_FALSE(entry.bgLayer);
+  EXPECT_TRUE(cap.contains("added to library:{name: Jumper, data: {"));
+
+  ASSERT_TRUE(repliesHeard(cap, 1));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const platform::net::URLVariables form(requests[0].body);
+  EXPECT_EQ(form.get("node_group_id"), bundle->get_id());
+  EXPECT_EQ(form.get("behaviors"), entry.data);
+  EXPECT_EQ(form.get("interface_layer"), "true");
+  EXPECT_EQ(form.get("bg_layer"), "false");
 }
 
 TEST_F(NodeGroupLibraryTest, WithoutSaveRightsOnlyTheLocalLibraryChanges) {
