@@ -183,10 +183,14 @@ std::string NodeGroupLibraryEntry::toString() const {
          boolText(uiLayer) + "}";
 }
 
-void NodeGroupLibrary::init() {
+void NodeGroupLibrary::putBuiltIns() {
   _groups["-1"] = NodeGroupLibraryEntry{"Run & Jump", kRunAndJump, false, false};
   _groups["-2"] = NodeGroupLibraryEntry{"Dangerous", kDangerous, false, false};
   _groups["-3"] = NodeGroupLibraryEntry{"Ship Controls", kShipControls, false, false};
+}
+
+void NodeGroupLibrary::init() {
+  putBuiltIns();
   if (loadLibClient) return;
   loadLibClient = std::make_shared<server::RESTClient>(kController);
   loadLibClient->addEventListener(RESTClientEvent::SUCCESS, Listener(&NodeGroupLibrary::loadHandler));
@@ -268,7 +272,9 @@ std::size_t NodeGroupLibrary::length() { return _groups.size(); }
 
 void NodeGroupLibrary::cleanup() {
   _groups.clear();
-  init();
+  // Not init: when the behaviour window never asked for the user's library (a game that only plays), the
+  // world's unload must not be what sends that request; the window's own init still loads it later.
+  putBuiltIns();
 }
 
 void NodeGroupLibrary::save(const std::string& id) {

@@ -50,7 +50,7 @@ class NodeGroupLibrary {
   static bool contains(const std::string& id);
   static const std::map<std::string, NodeGroupLibraryEntry>& groupData();
   static std::size_t length();
-  // Back to the three built-ins; the user's library is not asked for again.
+  // Back to the three built-ins. Sends no request: the user's library is loaded by init alone.
   static void cleanup();
   static void save(const std::string& id);
   // Asks the server to delete the entry ("delete/" + the id, percent-encoded).
@@ -65,6 +65,7 @@ class NodeGroupLibrary {
   NodeGroupLibrary() = delete;
 
  private:
+  static void putBuiltIns();
   // Sends one save or delete request on a client of its own, kept until its reply arrives.
   static void send(const std::string& action, const std::shared_ptr<server::PostData>& postData);
 

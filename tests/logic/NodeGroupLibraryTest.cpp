@@ -139,13 +139,16 @@ TEST_F(NodeGroupLibraryTest, BuiltInsAreWholeGraphDocuments) {
   EXPECT_EQ(NodeGroupLibrary::jsonData("-2"), NodeGroupLibrary::groupData().at("-2").data);
 }
 
-TEST_F(NodeGroupLibraryTest, UserBundlesMergeOnceAndCleanupLeavesTheBuiltIns) {
+TEST_F(NodeGroupLibraryTest, UserBundlesLoadOnceAndCleanupLeavesTheBuiltIns) {
   answerLoad(R"([{"behavior_library":{"node_group_id":"-1","name":"My Run","behaviors":"{\"behavior\":{}}",)"
              R"("bg_layer":true,"interface":false}},)"
              R"({"asset_image":{"node_group_id":"X"}},)"
              R"({"behavior_library":{"node_group_id":"48CE36023E1E0749","name":"Hud","behaviors":"{}",)"
              R"("bg_layer":false,"interface":true}}])");
   TraceCapture cap;
+  NodeGroupLibrary::cleanup();  // as the world's unload does before any behaviour window opened
+  EXPECT_EQ(ids(), kBuiltIns);
+  EXPECT_EQ(count(cap, "Invoke:"), 0);
   NodeGroupLibrary::init();
   EXPECT_EQ(ids(), (std::set<std::string>{"-1", "-2", "-3", "48CE36023E1E0749"}));
   const auto& mine = NodeGroupLibrary::groupData().at("-1");  // the user's bundle replaced the built-in
