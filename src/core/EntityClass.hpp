@@ -1,69 +1,204 @@
 #pragma once
-// An entity class of the game: the record every entity of the class is made from. Its record, images,
-// physics settings and behaviours are read when entity classes load; what is here is what the message
-// registry, the images and the shell read of it.
+// An entity class of the game: the shared definition every entity of the type is made from — identity,
+// physics settings, display order and map, persistence, replication, sprite, behaviour graph, parent class,
+// trigger blocks, collision targets and HUD blocks. Entities listen to the events it dispatches when these
+// settings change.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/geom/Rectangle.hpp"
+#include "util/IdentitySet.hpp"
 
+namespace assets {
+class Image;
+}
 namespace logic {
 class Node;
 }
+namespace logic::hud {
+class UINode;
+}
 namespace model {
 class BehaviorComponent;
+}
+namespace platform::display {
+class BitmapData;
+class Tileset;
+}  // namespace platform::display
+namespace platform::physics {
+class CbType;
+}
+namespace server {
+class RESTClient;
 }
 namespace ui {
 class Workbench;
 }
 namespace util {
+class AssetLoader;
 class MailboxList;
-}
+}  // namespace util
 
 namespace core {
 
+class Entity;
+
 class EntityClass : public platform::events::EventDispatcher {
  public:
-  // A class with its top-level workbench.
-  static std::shared_ptr<EntityClass> create(std::int32_t id = 0);
+  static constexpr const char* COLLIDER_CIRCLE = "circle";
+  static constexpr const char* COLLIDER_RECTANGLE = "rectangle";
+  static constexpr const char* COLLIDER_CAPSULE = "capsule";
+  static constexpr const char* COLLIDER_POLYGON = "polygon";
+  static constexpr const char* COLLIDER_PLAYER = "player";
+  static constexpr const char* PERSIST_NONE = "none";
+  static constexpr const char* PERSIST_GLOBAL = "global";
+  static constexpr const char* PERSIST_LOCAL = "local";
+  static std::int32_t nameCount;  // the counter of default names, 1 at start
+
+  // A class with its image over the bitmap (the placeholder's when none), its default name and its top-level
+  // workbench; `map` 0 background, 1 foreground, 2 UI.
+  static std::shared_ptr<EntityClass> create(std::int32_t id = 0,
+                                             const std::shared_ptr<platform::display::BitmapData>& bitmapData = nullptr,
+                                             std::int32_t map = 1);
   EntityClass();  // use create()
   ~EntityClass() override;
 
+  // --- record and properties ---
+  // Reads the class record key by key (absent keys take their fixed fallbacks).
+  void unmarshallFromJSON(const platform::Dynamic& data);
   std::int32_t get_id() const { return _id; }
-  std::int32_t set_id(std::int32_t value) { return _id = value; }
-  // Size in grid cells; a one-cell class is 1 x 1.
+  std::int32_t set_id(std::int32_t value);
+  const std::string& get_name() const { return _name; }
+  // Unique among the game's classes: a taken name is replaced by a new one.
+  std::string set_name(const std::optional<std::string>& value);
+  bool get_moves() const { return _moves; }
+  bool set_moves(bool value);
+  bool get_physicsRotEnabled() const { return _physicsRotEnabled; }
+  bool set_physicsRotEnabled(bool value);
+  std::int32_t get_replicationPolicy() const { return _replicationPolicy; }
+  std::int32_t set_replicationPolicy(std::int32_t value);
+  std::int32_t get_gameLayer() const { return _gameLayer; }
+  std::int32_t set_gameLayer(std::int32_t value);
   std::int32_t get_cols() const { return _cols; }
-  std::int32_t set_cols(std::int32_t value) { return _cols = value; }
   std::int32_t get_rows() const { return _rows; }
-  std::int32_t set_rows(std::int32_t value) { return _rows = value; }
-
-  // The parent class, or none for a root class.
-  std::shared_ptr<EntityClass> parent;
-  // The class's Mailbox blocks by message name; made with the class and never replaced.
-  const std::shared_ptr<util::MailboxList> mailboxes;
-  // The rectangle of the class's picture.
-  platform::geom::Rectangle imageRect;
-  std::string name;
-  // The class's trigger blocks in run order.
-  std::vector<std::shared_ptr<logic::Node>> triggers;
-  bool bgGlobalLayer = false;
-  bool uiGlobalLayer = false;
-  // Owner of the behaviour graph; made on demand.
-  std::shared_ptr<model::BehaviorComponent> behaviorComponent;
-  // The top-level graph container of the class.
-  std::shared_ptr<ui::Workbench> workbench;
-
-  // The behaviour component, made when the class has none.
-  const std::shared_ptr<model::BehaviorComponent>& behaviors();
+  const std::shared_ptr<assets::Image>& get_image() const { return _image; }
+  void setTileSize(std::int32_t cols, std::int32_t rows);
+  void setBitmapData(const std::shared_ptr<platform::display::BitmapData>& bitmapData);
+  void updatePhysics();
+  void updateGameLayer(std::int32_t layer);
+  void updateGeometry();
   std::string toString() const;
 
+  // --- HUD blocks ---
+  void addUINode(const std::shared_ptr<logic::hud::UINode>& node);
+  void removeUINode(const std::shared_ptr<logic::hud::UINode>& node);
+  void refreshUI();
+  void removeUI();
+
+  // --- collision targets ---
+  void addCollisionTarget(std::int32_t id, bool isEntity);
+  void clearCollisionTargets();
+  bool collidesWith(const std::shared_ptr<Entity>& entity);
+  bool canMergeCollider();
+
+  // --- behaviour ---
+  void addNode(const std::shared_ptr<logic::Node>& node);
+  void saveBehaviors();
+  // The behaviour component, made when the class has none.
+  const std::shared_ptr<model::BehaviorComponent>& behaviors();
+  // Decodes a behaviour reply or a pasted/library document into blocks and links of this class. `rekey` gives
+  // every block a fresh id (pasting, library bundles); the result is null on success, else an error text.
+  std::optional<std::string> addBehaviorsFromJSON(const platform::Dynamic& data, bool rekey = false,
+                                                  bool isPaste = false);
+
+  // --- class tree and the per-frame run ---
+  void updateParent(const std::shared_ptr<EntityClass>& newParent);
+  std::shared_ptr<EntityClass> findRoot();
+  void addChild(const std::shared_ptr<EntityClass>& child);
+  void removeChild(const std::shared_ptr<EntityClass>& child);
+  void updateInheritedProps();
+  bool canInheritFrom(const std::shared_ptr<EntityClass>& other) const;
+  bool inheritsFrom(std::int32_t classId) const;
+  void makeDynamic();
+  void sortTriggers();
+  // Runs the trigger blocks for one entity: the ancestors' first, root first.
+  void think(const std::shared_ptr<Entity>& entity, double now);
+  std::shared_ptr<Entity> createEntity(std::int32_t x, std::int32_t y, bool centred);
+  void reset();
+
+  // --- loading, versions, reload ---
+  void loadAssets(bool force = false);
+  void loadPngs();
+  void loadBehaviors();
+  void checkLoadStatus();
+  void checkVersion();
+  void reload();
+  void cleanup();
+
+  // --- fields, in declaration order ---
+  std::shared_ptr<EntityClass> parent;
+  std::int32_t parentId = 0;
+  std::optional<std::vector<std::weak_ptr<EntityClass>>> children;  // none until the first addChild
+  std::vector<std::shared_ptr<logic::Node>> triggers;
+  const std::shared_ptr<util::MailboxList> mailboxes;
+  bool collides = true;
+  bool solid = true;
+  bool gravityEnabled = false;
+  double linearDamping = 0;
+  std::shared_ptr<platform::physics::CbType> collisionType;
+  bool kinematicRotation = false;
+  double friction = 0.5;
+  double restitution = 0;
+  double density = 1;
+  bool disjoin = false;
+  std::int32_t rectangleIndex = -1;
+  std::shared_ptr<platform::display::Tileset> tileset;
+  platform::geom::Rectangle imageRect;
+  std::optional<std::string> forward = std::string("right");
+  std::optional<std::string> collider;
+  bool networkEnabled = false;
+  bool dynamicRender = false;
+  std::map<std::int32_t, std::int32_t> collisionClassTargets;
+  std::map<std::int32_t, std::int32_t> collisionEntityTargets;
+  std::int32_t collisionFilter = 15;
+  std::optional<std::string> persistence = std::string(PERSIST_NONE);
+  bool bgGlobalLayer = false;
+  bool uiGlobalLayer = false;
+  std::shared_ptr<util::AssetLoader> loader;
+  std::shared_ptr<model::BehaviorComponent> behaviorComponent;
+  // HUD blocks and whether each one's component is on screen, in the order they were added.
+  std::vector<std::pair<std::shared_ptr<logic::hud::UINode>, bool>> uiElements;
+  std::shared_ptr<ui::Workbench> workbench;
+  struct LoadInfo {
+    bool complete = false;
+    bool assets = false;
+    bool behaviors = false;
+  } loadInfo;
+  bool behaviorsDirty = false;
+  bool hasAnimations = false;
+  std::int32_t version = 0;
+  bool focused = false;
+  std::shared_ptr<server::RESTClient> assetRestClient;
+  std::shared_ptr<server::RESTClient> behaviorRestClient;
+  std::shared_ptr<server::RESTClient> versionRestClient;
+  std::shared_ptr<server::RESTClient> reloadRestClient;
+
  private:
-  std::int32_t _id = 0;
+  std::shared_ptr<assets::Image> _image;
+  std::string _name;
+  std::int32_t _gameLayer = 1;
+  bool _moves = false;
+  bool _physicsRotEnabled = false;
   std::int32_t _cols = 1;
   std::int32_t _rows = 1;
+  std::int32_t _replicationPolicy = 0;
+  std::int32_t _id = 0;
 };
 
 }  // namespace core
