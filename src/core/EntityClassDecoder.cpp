@@ -1,0 +1,351 @@
+// Decoding a behaviour document into live blocks, ports, links and bundles of one entity class: a stored graph
+// keeps its ids; a paste, a library bundle and every legacy document are re-keyed (fresh block ids, and every
+// reference to the old ids translated). Bad records are traced and skipped; the rest of the document stays.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/EntityClass.hpp"
+#include "events/EntityClassEvent.hpp"
+#include "logic/Link.hpp"
+#include "logic/Node.hpp"
+#include "logic/NodeGroup.hpp"
+#include "logic/NodeGroupInput.hpp"
+#include "logic/NodeGroupLibrary.hpp"
+#include "logic/NodeGroupOutput.hpp"
+#include "logic/Port.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "model/BehaviorStateCommand.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+#include "ui/Workbench.hpp"
+#include "util/UUID.hpp"
+
+namespace core {
+
+using logic::NodeGroup;
+using logic::NodePtr;
+using logic::PortPtr;
+using platform::Dynamic;
+
+namespace {
+
+using IdMap = std::unordered_map<std::string, std::string>;
+using PortMap = std::unordered_map<std::string, PortPtr>;
+
+// Older documents name the HUD blocks after their former package.
+std::string renamedType(const std::string& type) {
+  static const std::pair<const char*, const char*> kRenames[] = {
+      {"logic.ui::Label", "logic.hud::Label"}, {"logic.ui.Label", "logic.hud::Label"},
+      {"logic.ui::Alert", "logic.hud::Alert"}, {"logic.ui.Alert", "logic.hud::Alert"},
+      {"logic.ui::Bar", "logic.hud::Bar"},     {"logic.ui.Bar", "logic.hud::Bar"}};
+  for (const auto& [from, to] : kRenames)
+    if (type == from) return to;
+  return type;
+}
+
+std::string dotted(std::string type) {
+  for (std::size_t at = type.find("::"); at != std::string::npos; at = type.find("::", at + 1)) type.replace(at, 2, ".");
+  return type;
+}
+
+std::string lookupText(const IdMap& map, const std::string& key) {
+  const auto it = map.find(key);
+  return it == map.end() ? std::string("null") : it->second;
+}
+
+PortPtr lookupPort(const PortMap& map, const std::string& key) {
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : it->second;
+}
+
+// A port count of a record, read through its text as the stored documents were; none reads as 0.
+std::int32_t countOf(const Dynamic& record, const char* key) {
+  return std::max(0, platform::system::num::parseInt(record.field(key).toText()).value_or(0));
+}
+
+// Whether putting `node` into `bundle` would make a bundle hold itself (directly or through its holders).
+bool wouldNestInItself(const NodeGroup& bundle, const logic::Node& node) {
+  const auto& all = NodeGroup::get_all();
+  const logic::Node* at = &bundle;
+  for (std::size_t steps = 0; at && steps <= all.size(); ++steps) {
+    if (at == &node) return true;
+    const auto& group = at->get_group();
+    const auto it = group ? all.find(*group) : all.end();
+    at = it == all.end() ? nullptr : it->second.get();
+  }
+  return at != nullptr;  // a loop among the holders themselves
+}
+
+// The block's ports of one side under their final ids. Legacy records name each port by a stored id, re-keyed
+// ones by the block's new id. Counts beyond the ports built and stored ids missing from a short legacy list
+// are traced and skipped.
+void mapPorts(const logic::Node& node, const Dynamic& record, bool input, bool legacy, bool rekey, PortMap& into) {
+  const auto& ports = input ? node.inputs : node.outputs;
+  const char* const countKey = input ? "inputCount" : "outputCount";
+  const char* const listKey = input ? "inputs" : "outputs";
+  const std::int32_t count = countOf(record, countKey);
+  const Dynamic stored = record.field(listKey);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (at >= ports.size()) {
+      TRACE("ERROR: " + node.toString() + " counts " + std::to_string(count) + " " + listKey + " but has " +
+            std::to_string(ports.size()) + "; the rest are skipped");
+      break;
+    }
+    const PortPtr& port = ports[at];
+    if (legacy) {
+      const Dynamic id = stored.at(at).field("id");
+      if (id.isNull())
+        TRACE("ERROR: legacy record of " + node.toString() + " has no stored id for " + listKey + " " +
+              std::to_string(i));
+      else
+        port->set_id(id.toText());
+    }
+    if (rekey) port->updateId(node.get_id(), port->index);
+    into[port->get_id()] = port;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data, bool rekey, bool isPaste) {
+  // A paste is always re-keyed: its blocks may already be on the canvas under their stored ids.
+  rekey = rekey || isPaste;
+  const auto self = std::static_pointer_cast<EntityClass>(shared_from_this());
+
+  // A. The graph: wrapped as {"data": {"behavior": …}}, else (older callers) bare.
+  Dynamic graph = data.field("data").field("behavior");
+  if (!graph.isObject()) {
+    TRACE("Error: bad json in behavior (possibly legacy JSON)");
+    graph = data.field("behavior");
+    if (!graph.isObject() || !graph.hasField("nodes")) {
+      TRACE("incoming JSON unparsable :(");
+      return std::string("unreadable behaviour document");
+    }
+    TRACE("Found legacy JSON, fixing...");
+  }
+  const Dynamic nodes = graph.field("nodes");
+  const Dynamic links = graph.field("links");
+  const Dynamic v = graph.field("v");
+
+  // B. Nothing to add (anything but a list counts as empty).
+  if (nodes.length() == 0 && links.length() == 0) {
+    TRACE("skip behaviors for empty JSON in " + get_name());
+    if (!rekey) {
+      TRACE("wipe BehaviorComponent...");
+      behaviorComponent = nullptr;
+    }
+    return std::nullopt;
+  }
+
+  // C. The component, and the stored record's id and version.
+  if (!behaviorComponent) {
+    behaviors();
+    dispatchEvent(std::make_shared<events::EntityClassEvent>(events::EntityClassEvent::BEHAVIORS_ADDED));
+  }
+  const auto component = behaviorComponent;
+  if (!rekey) {
+    component->id = data.field("id").toInt();
+    component->version = data.field("version").toInt();
+  }
+  TRACE("Behaviors loading from JSON. version " + std::to_string(component->version) +
+        " id:" + std::to_string(component->id));
+  TRACE("schema version -> " + v.toText());
+
+  // D. Legacy documents are upgraded, which re-keys them.
+  const bool legacy = !(v.isText() && v.asText() == model::BehaviorComponent::BEHAVIOR_VERSION);
+  if (legacy) {
+    TRACE("*** upgrade behaviors to schema v2 ***");
+    rekey = true;
+  }
+
+  PortMap inputPorts, outputPorts;
+  IdMap blockIds, portIds;
+  std::vector<NodePtr> decoded, rekeyed, refused;
+  std::vector<std::string> newBundleIds;
+  const Dynamic linkRecords = Dynamic::list();
+
+  // E. Blocks.
+  for (std::size_t r = 0; r < nodes.length(); ++r) {
+    const Dynamic record = nodes.at(r);
+    const Dynamic typeValue = record.field("behaviorType");
+    if (typeValue.isNull()) {
+      // Stopping here would leave the earlier blocks without links or places: skip this record only.
+      TRACE("ERROR: null behavior type found, nothing we can do - skipping record " + std::to_string(r) + ":" +
+            record.toText());
+      continue;
+    }
+    const std::string type = dotted(renamedType(typeValue.toText()));
+    if (uiGlobalLayer && std::find(logic::NodeGroupLibrary::gameLayerOnly.begin(),
+                                   logic::NodeGroupLibrary::gameLayerOnly.end(),
+                                   type) != logic::NodeGroupLibrary::gameLayerOnly.end()) {
+      TRACE("ERROR - cannot add node to UI object:" + type);
+      continue;
+    }
+    TRACE("Create new node type:" + type);
+    const NodePtr node = logic::Node::create(type, self, record);
+    if (!node) {
+      TRACE("ERROR: no block class " + type + ", record " + std::to_string(r) + " skipped");
+      continue;
+    }
+    node->behaviorType = type;
+    // The constructor took the record's id already (a fresh one for none), and its ports are named after it.
+    decoded.push_back(node);
+    const auto bundle = std::dynamic_pointer_cast<NodeGroup>(node);
+
+    if (rekey) {
+      rekeyed.push_back(node);
+      const std::string storedId = node->get_id();
+      const std::string newId = node->set_id(util::UUID::uuid());
+      if (bundle) newBundleIds.push_back(newId);
+      blockIds[storedId] = newId;
+      for (const auto* side : {&node->inputs, &node->outputs}) {
+        for (const auto& port : *side) {
+          const std::string before = port->get_id();
+          portIds[before] = port->updateId(newId, port->index);
+        }
+      }
+    }
+
+    if (bundle) {
+      bundle->initGroup();
+      if (!rekey && bundle->isMenuItem) bundle->updateLibrary();
+    }
+    component->nodes.insert(node);
+    if (node->isTrigger) triggers.push_back(node);
+
+    mapPorts(*node, record, true, legacy, rekey, inputPorts);
+    mapPorts(*node, record, false, legacy, rekey, outputPorts);
+  }
+
+  // F.
+  sortTriggers();
+
+  // G. Re-keyed blocks follow their bundles to the new ids, or into the bundle open in the editor.
+  if (rekey) {
+    const auto focus = ui::Workbench::get_inFocus();
+    for (const auto& node : rekeyed) {
+      const auto& group = node->get_group();
+      if (!NodeGroup::emptyGroupId(group)) {
+        const auto it = blockIds.find(*group);
+        node->set_group(it == blockIds.end() ? std::nullopt : std::optional<std::string>(it->second));
+        if (NodeGroup::exists(node->get_group())) {
+          const auto holder = NodeGroup::byId(node->get_group());
+          if (wouldNestInItself(*holder, *node)) {
+            TRACE("ERROR: " + node->toString() + " cannot go inside itself; left at the top level");
+            node->set_group(std::nullopt);
+          } else {
+            holder->addNode(node);
+          }
+        }
+      }
+      if (const auto bundle = std::dynamic_pointer_cast<NodeGroup>(node)) bundle->isMenuItem = false;
+      if (focus && !focus->groupId.empty()) {
+        const auto& now = node->get_group();
+        if (NodeGroup::emptyGroupId(now) ||
+            std::find(newBundleIds.begin(), newBundleIds.end(), *now) == newBundleIds.end())
+          node->set_group(focus->groupId);
+      }
+    }
+  }
+
+  // H. Links, through the port maps (and the old-to-new port ids of a re-keyed document).
+  for (std::size_t r = 0; r < links.length(); ++r) {
+    const Dynamic record = links.at(r);
+    const std::string inId = record.field("input_id").toText();
+    const std::string outId = record.field("output_id").toText();
+    const std::string inNew = lookupText(portIds, inId);
+    const std::string outNew = lookupText(portIds, outId);
+    if (!inputPorts.count(inId) && !inputPorts.count(inNew)) {
+      TRACE("ERROR: missing cache entry for input id:" + inId + " -> " + inNew);
+      continue;
+    }
+    if (!outputPorts.count(outId) && !outputPorts.count(outNew)) {
+      TRACE("ERROR: missing cache entry for output id:" + outId + " -> " + outNew);
+      continue;
+    }
+    const PortPtr input = lookupPort(inputPorts, rekey ? inNew : inId);
+    const PortPtr output = lookupPort(outputPorts, rekey ? outNew : outId);
+    const auto link = input && output ? logic::Link::connect(output, input) : nullptr;
+    if (!link) {
+      TRACE("[ERROR] failed to create link, clean up");
+      continue;
+    }
+    if (rekey) linkRecords.push(link->data());
+  }
+
+  // I. Places on the workbenches, library entries, and the bundle ports' serving blocks.
+  const auto focus = ui::Workbench::get_inFocus();
+  const bool topLevelInFocus = !focus || focus->groupId.empty();
+  for (const auto& node : decoded) {
+    if (node->get_cleaned()) continue;
+    if (!node->get_workbench()) {
+      node->addToWorkbench(false);
+      if (rekey) node->makeRenderable();
+    }
+    if (const auto bundle = std::dynamic_pointer_cast<NodeGroup>(node); bundle && bundle->isMenuItem)
+      logic::NodeGroupLibrary::insert(bundle, uiGlobalLayer, bgGlobalLayer);
+
+    const auto input = std::dynamic_pointer_cast<logic::NodeGroupInput>(node);
+    const auto output = std::dynamic_pointer_cast<logic::NodeGroupOutput>(node);
+    if (!input && !output) continue;
+    if (NodeGroup::emptyGroupId(node->get_group()) && topLevelInFocus) {
+      TRACE(input ? "WARNING: CANNOT ADD INPUT OUTSIDE OF NODE GROUP" : "WARNING: CANNOT ADD OUTPUT OUTSIDE OF NODE GROUP");
+      refused.push_back(node);
+      continue;
+    }
+    const auto bundle = NodeGroup::exists(node->get_group()) ? NodeGroup::byId(node->get_group()) : nullptr;
+    if (!bundle) {
+      TRACE("ERROR: no bundle " + node->get_group().value_or("null") + " for " + node->toString() + "; removed");
+      refused.push_back(node);
+      continue;
+    }
+    if (input) {
+      if (rekey) {
+        input->remapPortId(bundle->get_id());
+        bundle->mergeInput(input);
+      }
+      const auto port = bundle->inputById(input->portId);
+      if (!port) {
+        TRACE("WARNING: No port found for input id:" + input->portId);
+        continue;
+      }
+      port->name = input->get_tag();
+      port->set_nodeGroupInput(input);
+      port->dataType = input->get_dataType();
+      port->setColor(logic::Port::rectId);
+    } else {
+      if (rekey) {
+        output->remapPortId(bundle->get_id());
+        bundle->mergeOutput(output);
+      }
+      const auto port = bundle->outputById(output->portId);
+      if (!port) {
+        TRACE("ERROR: unable to find port for output " + output->portId);
+        continue;
+      }
+      output->set_outputPort(port);
+      port->nodeGroupOutput = output;
+    }
+  }
+
+  // J.
+  for (const auto& node : refused) node->cleanup();
+
+  // K. One undoable edit for everything a re-keyed decode added.
+  if (rekey) {
+    const Dynamic records = Dynamic::list();
+    for (const auto& node : decoded)
+      if (!node->get_cleaned()) records.push(node->data());
+    component->addUpdate(Dynamic::record({{"command", static_cast<std::int32_t>(model::BehaviorStateCommand::addNodes)},
+                                          {"nodes", records},
+                                          {"links", linkRecords},
+                                          {"props", nullptr},
+                                          {"prev", nullptr}}));
+  }
+  return std::nullopt;
+}
+
+}  // namespace core
