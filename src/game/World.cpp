@@ -9,6 +9,8 @@
 #include "core/Perms.hpp"
 #include "game/Level.hpp"
 #include "assets/SoundLibrary.hpp"
+#include "core/EntityClass.hpp"
+#include "game/Library.hpp"
 #include "game/LoadingScreen.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroupLibrary.hpp"
@@ -88,7 +90,7 @@ void World::resetInstance() {
   curTimeSecs = 0;
 }
 
-World::World() {
+World::World() : library(std::make_shared<Library>()) {
   // Fixed here: later changes of the logic rate do not move it.
   targetFrameDelta = 1.0 / RunState::FPS * 1000.0 - 1.5;
   set_name("gameWorld");
