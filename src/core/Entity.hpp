@@ -1,48 +1,205 @@
 #pragma once
-// One entity placed in a level or made while the game runs. What is here is the identity, the class,
-// the placement the images read, the message bookkeeping and the release; thinking, physics and the
-// stored record come with the entity model.
+// One entity placed in a level or made while the game runs: its class, its own copy of the class sprite, a
+// tile in the level's tile renderer, an optional physics body, the collisions of the current frame and the
+// entities attached to it. Its behaviour is its class's: each frame the class's trigger blocks run for it.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "math/Vector2D.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
+#include "platform/geom/Rectangle.hpp"
+
+namespace assets {
+class Image;
+}
+namespace game {
+class World;
+}
+namespace logic {
+class Node;
+}
+namespace math {
+class Bounds;
+}
+namespace platform::display {
+class Bitmap;
+class Sprite;
+class Tile;
+}  // namespace platform::display
+namespace platform::events {
+class Event;
+}
+namespace server {
+class RESTClient;
+class RESTClientEvent;
+}  // namespace server
+namespace sim {
+class ISim;
+}
 
 namespace core {
 
 class EntityClass;
+class IPhysics;
+class Particle;
 
 class Entity : public platform::events::EventDispatcher {
  public:
-  static std::shared_ptr<Entity> create(const std::shared_ptr<EntityClass>& entityClass, std::int32_t id = 0);
-  Entity();  // use create(); counts the entity for the profiler
+  using EntityPtr = std::shared_ptr<Entity>;
+
+  // Grid offsets of games stored by older versions; the world sets them from the game's size.
+  static std::int32_t legacyOffsetX;  // 10 at start
+  static std::int32_t legacyOffsetY;  // 5 at start
+  static std::int32_t nameCount;      // the number of the next default name, 1 at start
+
+  // An entity of the class at pixel (x, y) with its own image (a clone of the class image). Without a class
+  // (editor only) a new class is made from the image on the editing layer. No body, in no level list.
+  static EntityPtr create(const std::shared_ptr<EntityClass>& cls, std::int32_t x, std::int32_t y,
+                          const std::shared_ptr<assets::Image>& image, std::int32_t levelId);
+  Entity();  // use create()
   ~Entity() override;
 
-  // Negative for entities made while the game runs.
+  // --- identity and placement ---
   std::int32_t get_id() const { return _id; }
   std::int32_t set_id(std::int32_t value) { return _id = value; }
-
-  std::shared_ptr<EntityClass> entityClass;
-  std::string name;
-  bool messagesRegistered = false;  // written only by the message registry
-  bool zombie = false;              // despawned by the level; a restart brings it back
-  math::Vector2D gridPos;           // in grid cells
-  math::Vector2D initialScale{1, 1};
-  std::vector<std::shared_ptr<Entity>> attachments;
-
-  // Attaches another entity to this one and registers its mailboxes with the current level.
-  void attach(const std::shared_ptr<Entity>& other);
-  // Restarts the entity: its mailboxes are registered afresh with the current level.
-  void reset();
-  // Releases the entity; a second clean-up is refused.
+  std::int32_t get_levelId() const { return _levelId; }
+  bool get_cleaned() const { return entityClass == nullptr; }
+  bool get_isPawn() const;
+  void setDisplayPos(std::int32_t x, std::int32_t y);
+  // The key text, made once from the first cell and a random tail.
+  const std::string& hash(std::int32_t x, std::int32_t y);
+  void updateInitialScale(double sx, double sy);
+  void initForwardRadians();
+  void resetRotation();
+  bool get_canReset() const;
+  void reset(bool rebuildBody = true, bool includeAncestors = false);
   void cleanup();
-  bool get_cleaned() const { return cleaned_; }
+  std::string toString() const;
+
+  // --- think and render placement ---
+  void think(double now);
+  void preRender();
+  void updateBounds();
+  bool isInView(const math::Bounds& view, double margin = 0) const;
+  // May be the entity's own cache or the body's position: read it at once.
+  math::Vector2D get_origin();
+  math::Vector2D get_fastOrigin();
+  double rotate(double degrees, bool relative, bool rotateImage);
+  double get_rot() const;
+  const std::shared_ptr<assets::Image>& get_image() const { return _image; }
+  const std::shared_ptr<assets::Image>& set_image(const std::shared_ptr<assets::Image>& image);
+  const std::shared_ptr<platform::display::Sprite>& get_mouseTarget();
+  void updateMouseTarget();
+  bool isAttachment() const { return attachedTo.lock() != nullptr; }
+
+  // --- physics, collisions, attachments, messages ---
+  bool hasPhysics() const;
+  void rebuildPhysics(const std::shared_ptr<sim::ISim>& sim);
+  void updatePhysicsScale();
+  void resetPhysics();
+  void collide(const EntityPtr& other, std::int32_t ordinal);
+  bool collidedWith(std::int32_t id) const;
+  EntityPtr collidedWithClass(std::int32_t classId) const;
+  void clearCollisions();
+  // Refused with a trace: the entity itself, an entity already attached, or one this entity hangs from.
+  void attach(const EntityPtr& child);
+  void detach(const EntityPtr& child);
+  void detachAll();
+  void sendMessage(const std::string& message, const platform::Dynamic& data, const EntityPtr& source);
+  void updateNetworking();
+  void registerForGlobalUpdates(const std::shared_ptr<EntityClass>& cls);
+
+  // --- class events ---
+  void onBehaviorsAdded(platform::events::Event& event);
+  void onGlobalChanged(platform::events::Event& event);
+  void onPhysicsChanged(platform::events::Event& event);
+  void onGameLayerRemoved(platform::events::Event& event);
+  void onGameLayerAdded(platform::events::Event& event);
+  void onBitmapChanged(platform::events::Event& event);
+  void onBitmapBoundsChanged(platform::events::Event& event);
+
+  // --- stored record ---
+  // The record as saved: entity_class_id, game_id, grid_pos_x, grid_pos_y, level_id, name, scale_x, scale_y.
+  platform::Dynamic record() const;
+  void save();
+  // Deletes the stored record; an entity never stored (id below 1) is skipped with a trace.
+  void destroy();
+  void saveHandler(server::RESTClientEvent& event);
+  void failureHandler(server::RESTClientEvent& event);
+
+  // --- fields, in declaration order ---
+  std::shared_ptr<EntityClass> entityClass;  // null once cleaned
+  std::shared_ptr<platform::display::Sprite> imageWrapper;
+  std::int32_t halfWDiff = 0;
+  std::int32_t halfHDiff = 0;
+  math::Vector2D initialScale{1, 1};
+  math::Vector2D currentScale{1, 1};
+  std::shared_ptr<platform::display::Tile> tile;
+  bool netStateDirty = false;
+  std::shared_ptr<platform::display::Bitmap> netSprite;
+  bool isMine = false;
+  std::optional<std::string> peerId;
+  std::shared_ptr<platform::display::Bitmap> mouseTargetBmap;
+  bool messagesRegistered = false;  // written only by the message registry
+  std::weak_ptr<Entity> lastMessageSource;
+  std::shared_ptr<std::vector<EntityPtr>> spawned;  // made by spawning blocks
+  bool running = false;
+  bool displayOrderDirty = false;
+  bool wasAnimating = false;
+  std::shared_ptr<IPhysics> physics;
+  std::optional<math::Vector2D> gridPos;  // none once cleaned
+  math::Vector2D displayPos;
+  std::optional<math::Vector2D> runTimePos;
+  math::Vector2D forward{1, 0};
+  double forwardRadians = 0;
+  std::map<std::int32_t, EntityPtr> entityCollisions;
+  std::map<std::int32_t, std::int32_t> collisionOrdinals;
+  std::map<std::int32_t, EntityPtr> classCollisions;
+  bool hasCollisions = false;
+  std::weak_ptr<Entity> lastCollision;
+  std::weak_ptr<Entity> lastRaycast;
+  // Blocks that refer to this entity; none once cleaned.
+  std::optional<std::vector<std::weak_ptr<logic::Node>>> nodeRefs{std::in_place};
+  std::shared_ptr<Particle> particle;
+  std::string key;
+  bool rotateImage = true;
+  double spriteRot = 0;
+  bool revertAnimation = false;
+  bool zombie = false;  // despawned by the level; a restart brings it back
+  std::weak_ptr<Entity> attachedTo;
+  bool rotateWithAttacher = false;
+  std::vector<EntityPtr> attachments;
+  std::string name;
+  double startValue = 0;
+  std::shared_ptr<std::map<std::string, platform::Dynamic>> customProps;  // made by the custom-property block
+  std::weak_ptr<game::World> _world;
+  double _prevRotation = 0;
+  platform::geom::Rectangle bounds{0, 0, 0, 0};
 
  private:
+  void init(const std::shared_ptr<EntityClass>& cls, std::int32_t x, std::int32_t y,
+            const std::shared_ptr<assets::Image>& image);
+  EntityPtr self();
+  std::shared_ptr<server::RESTClient> restClient();
+  void forgetClient(const platform::events::Event& event);
+  // Whether `other` is this entity or hangs, directly or further up, from it.
+  bool holds(const Entity& other) const;
+
+  std::shared_ptr<assets::Image> _image;
+  std::shared_ptr<platform::display::Sprite> _mouseTarget;
+  math::Vector2D _origin;
   std::int32_t _id = 0;
-  bool cleaned_ = false;
+  std::optional<std::string> _hash;
+  std::int32_t _levelId = 0;
+  // The class and the image the construction listeners were added to, to take them off again.
+  std::weak_ptr<assets::Image> listenedImage_;
+  // Save and delete requests stay alive until their replies are in.
+  std::vector<std::shared_ptr<server::RESTClient>> pendingClients_;
 };
 
 }  // namespace core

@@ -34,9 +34,13 @@ class Tileset;
 namespace platform::physics {
 class CbType;
 }
+namespace platform::events {
+class Event;
+}
 namespace server {
 class RESTClient;
-}
+class RESTClientEvent;
+}  // namespace server
 namespace ui {
 class Workbench;
 }
@@ -134,11 +138,23 @@ class EntityClass : public platform::events::EventDispatcher {
 
   // --- loading, versions, reload ---
   void loadAssets(bool force = false);
+  void animationLoadHandler(server::RESTClientEvent& event);
+  void animationLoadFailure(server::RESTClientEvent& event);
   void loadPngs();
+  void pngLoadHandler(platform::events::Event& event);
   void loadBehaviors();
+  void behaviorLoadHandler(server::RESTClientEvent& event);
+  void behaviorLoadFailed(server::RESTClientEvent& event);
+  // Dispatches "complete" once per loading cycle, when the assets and the behaviours are both settled.
   void checkLoadStatus();
+  // "VersionCheckComplete" follows, telling whether the server holds another version of the record.
   void checkVersion();
+  void onVersionCheck(server::RESTClientEvent& event);
+  // Fetches the record again and reads it; "complete" follows whether it worked or not.
   void reload();
+  void onReloadOK(server::RESTClientEvent& event);
+  void onReloadFail(server::RESTClientEvent& event);
+  void cleanReloadHandlers();
   void cleanup();
 
   // --- fields, in declaration order ---
@@ -199,6 +215,12 @@ class EntityClass : public platform::events::EventDispatcher {
   std::int32_t _rows = 1;
   std::int32_t _replicationPolicy = 0;
   std::int32_t _id = 0;
+  // Trigger lists copied for think, one per nesting depth, kept so a frame does not allocate.
+  std::vector<std::vector<std::shared_ptr<logic::Node>>> thinkBuffers_;
+  std::size_t thinkDepth_ = 0;
+
+  void dispatchClassEvent(const char* type);
+  std::int32_t cellSize() const;
 };
 
 }  // namespace core

@@ -12,11 +12,17 @@
 namespace core {
 class Entity;
 }
+namespace platform::events {
+class Event;
+}
 namespace render {
 class IRenderSurface;
 }
 namespace server {
 class RESTClient;
+}
+namespace sim {
+class ISim;
 }
 namespace util {
 class MessageRegistry;
@@ -48,6 +54,10 @@ class Level : public platform::display::Sprite {
   std::int32_t bgColor = 0xFFFFFF;
   bool loading = false;  // the entity records have been asked for and not yet answered
   std::shared_ptr<render::IRenderSurface> renderSurface;
+  std::shared_ptr<sim::ISim> simulator;
+  std::vector<std::shared_ptr<core::Entity>> entities;  // every entity of the level, in insertion order
+  std::vector<std::shared_ptr<core::Entity>> zombies;   // stored entities despawned until a restart
+  std::vector<std::shared_ptr<core::Entity>> removals;  // transient entities to clean after the frame
   std::int32_t switchDelay = 1;
   std::shared_ptr<Level> nextLevel;  // a pending level switch
   platform::Dynamic entityDataList;  // records still to build; null when there are none to wait for
@@ -71,6 +81,19 @@ class Level : public platform::display::Sprite {
   void think(double time);
   // Builds up to maxCount entity records; completes the load when none are left.
   void processEntityList(int maxCount);
+  // The reply to the level's entity request: {"entities": [{"entity": record}, …]} or a bare list.
+  void onEntityData(platform::events::Event& event);
+  // Puts the entity into the level: its tile on its class's layer, its body, its lists.
+  void insert(const std::shared_ptr<core::Entity>& entity);
+  void removeEntity(const std::shared_ptr<core::Entity>& entity);
+  // Takes the entity out of play: stored ones wait as zombies for a restart, transient ones are cleaned.
+  void despawn(const std::shared_ptr<core::Entity>& entity);
+  void makeSmartObject(const std::shared_ptr<core::Entity>& entity);
+  void handleDynamic(const std::shared_ptr<core::Entity>& entity);
+  // The editor's deletion: the stored record goes, then the entity.
+  void destroyEntity(const std::shared_ptr<core::Entity>& entity);
+  // Cleans the transient entities despawned during the frame.
+  void flushRemovals();
   void safeRemoveChild(const std::shared_ptr<platform::display::DisplayObject>& child, const std::string& name);
   // "[Level 'name' id:12]".
   std::string toString() const;

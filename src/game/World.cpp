@@ -9,6 +9,10 @@
 #include "core/Perms.hpp"
 #include "game/Level.hpp"
 #include "assets/SoundLibrary.hpp"
+#include "assets/Image.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "game/Library.hpp"
 #include "game/LoadingScreen.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroupLibrary.hpp"
@@ -55,6 +59,8 @@ constexpr double RETURN_WINDOW_W = 200;
 constexpr double RETURN_WINDOW_H = 100;
 
 // A flag of a record: true, or a number other than 0.
+double numberOr0(const Dynamic& v) { return v.isNumber() ? v.toNumber() : 0; }
+
 bool flagOf(const Dynamic& v) {
   if (v.isBool()) return v.asBool();
   if (v.isNumber()) return v.toNumber() != 0;
@@ -88,7 +94,7 @@ void World::resetInstance() {
   curTimeSecs = 0;
 }
 
-World::World() {
+World::World() : library(std::make_shared<Library>()) {
   // Fixed here: later changes of the logic rate do not move it.
   targetFrameDelta = 1.0 / RunState::FPS * 1000.0 - 1.5;
   set_name("gameWorld");
@@ -163,11 +169,32 @@ void World::dataLoadComplete(Event& event) {
   align();
   if (RunHooks::resizeCanvas) RunHooks::resizeCanvas();
 
+  // Entities of games stored before grid positions were centred are shifted by these offsets.
+  core::Entity::legacyOffsetX = 10 - num::toInt(std::floor(numberOr0(record.field("width")) / 2 + 0.5));
+  core::Entity::legacyOffsetY = 5 - num::toInt(std::floor(numberOr0(record.field("height")) / 2 + 0.5));
+
   const Dynamic classRecords = record.field("entity_classes");
   TRACE(std::to_string(classRecords.length()) + " entity classes found");
-  // Each class record becomes an entity class here once entity classes exist: it is counted in
-  // loadCount (and the loading screen's loadMax), loads its assets and behaviours, and reports
-  // "complete" to entityClassLoaded. Until then no class is built and none is waited for.
+  const auto screen = std::dynamic_pointer_cast<LoadingScreen>(_currentLevel);
+  const auto placeholder = assets::Image::get_defaultImage()->get_bitmapData();
+  for (std::size_t i = 0; i < classRecords.length(); ++i) {
+    const Dynamic classRecord = classRecords.at(i);
+    loadCount += 1;
+    TRACE("*** found entity class: '" + classRecord.field("name").toText() + "', left to load:" +
+          std::to_string(loadCount));
+    if (screen) screen->loadMax += 1;
+    auto cls = core::EntityClass::create(0, placeholder, Level::MAP_FG);
+    cls->addEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
+    cls->unmarshallFromJSON(classRecord);
+    loading.push_back(cls);
+    if (!cls->persistence) cls->persistence = core::EntityClass::PERSIST_NONE;
+    library->insert(cls);
+  }
+  // Every class exists now, so a parent may come after its child in the records.
+  for (const Library::ClassMap* classes : {&library->objects, &library->uiObjects, &library->bgObjects}) {
+    for (const auto& [classId, cls] : *classes)
+      if (cls && cls->parentId > 0) cls->updateParent(library->byId(cls->parentId));
+  }
 
   TRACE("parse level info..");
   const Dynamic levelRecords = record.field("levels");
@@ -182,6 +209,13 @@ void World::dataLoadComplete(Event& event) {
   if (!levels.empty()) {
     currentLevelId = levels.front()->id;
     TRACE("Set initial level id:" + std::to_string(currentLevelId));
+  }
+
+  // A class may complete before loadBehaviors returns (packaged answers): walk a copy.
+  const auto classes = loading;
+  for (const auto& cls : classes) {
+    cls->loadAssets(false);
+    cls->loadBehaviors();
   }
 
   // The game starts paused: the controller plays it when it enters play mode.
@@ -199,12 +233,13 @@ void World::dataLoadComplete(Event& event) {
 }
 
 void World::entityClassLoaded(Event& event) {
-  if (auto target = event.get_target())
-    target->removeEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
+  auto cls = std::dynamic_pointer_cast<core::EntityClass>(event.get_target());
+  if (cls) cls->removeEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
   if (loadCount > 0) loadCount -= 1;
   if (auto screen = std::dynamic_pointer_cast<LoadingScreen>(_currentLevel))
     screen->set_loadCount(static_cast<std::int32_t>(loadCount));
-  TRACE("load complete: ---- remaining:" + std::to_string(loadCount));
+  TRACE("load complete:" + (cls ? cls->toString() : std::string("null")) + " ---- remaining:" +
+        std::to_string(loadCount) + "(" + std::to_string(loading.size()) + ")");
   if (loadCount == 0) {
     TRACE("WORLD LOAD COMPLETE, load level...");
     if (!levels.empty()) set_level(levels.front());
@@ -361,8 +396,10 @@ void World::unload() {
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
   unloadLevel();
   _currentLevel = nullptr;
-  // The level globals and the class library are emptied here once they exist.
+  // The level globals are emptied here once they exist.
   levels.clear();
+  library->removeAll();
+  loading.clear();
   soundLib->unloadAll();
   logic::Node::cleanupAll();
   logic::NodeGroupLibrary::cleanup();

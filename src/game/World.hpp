@@ -31,9 +31,14 @@ namespace ui {
 class Growl;
 }
 
+namespace core {
+class EntityClass;
+}
+
 namespace game {
 
 class Level;
+class Library;
 
 class World : public platform::display::Sprite {
  public:
@@ -77,6 +82,8 @@ class World : public platform::display::Sprite {
   bool initialLevelLoaded = false;
   std::vector<std::shared_ptr<Level>> levels;
   std::uint32_t loadCount = 0;  // entity classes that have not reported yet
+  std::vector<std::shared_ptr<core::EntityClass>> loading;  // the game's classes in record order
+  const std::shared_ptr<Library> library;                  // the game's entity classes; emptied by unload
   std::shared_ptr<ui::Growl> growl;
   std::shared_ptr<assets::SoundLibrary> soundLib;  // the game's sounds, emptied by unload
   std::shared_ptr<platform::display::Sprite> returnWindow;

@@ -205,7 +205,7 @@ void Node::resetEntity(const EntityPtr&) { TRACE("ERROR! empty resetEntity calle
 
 std::string Node::toString() const {
   const auto cls = entityClass.lock();
-  return "[Node:" + name + "] (" + _id + ") eclass:" + (cls ? cls->name : std::string("null"));
+  return "[Node:" + name + "] (" + _id + ") eclass:" + (cls ? cls->get_name() : std::string("null"));
 }
 
 // --- clean-up ---

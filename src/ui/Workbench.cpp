@@ -53,7 +53,7 @@ void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
   };
 }
 
-std::string className(const std::shared_ptr<core::EntityClass>& cls) { return cls ? cls->name : std::string("null"); }
+std::string className(const std::shared_ptr<core::EntityClass>& cls) { return cls ? cls->get_name() : std::string("null"); }
 }  // namespace
 
 Workbench::Workbench()

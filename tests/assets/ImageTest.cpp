@@ -182,18 +182,17 @@ TEST_F(ImageTest, SetScaleCentresAndShiftsForLargeClasses) {
   img->setScale(1, 1, 48, 48);
   EXPECT_EQ(img->get_x(), 32);
   EXPECT_EQ(img->get_y(), 32);
-  cls->set_cols(3);
+  cls->setTileSize(3, 1);
   img->setScale(1, 1, 48, 48);
   EXPECT_EQ(img->get_x(), 64);
   EXPECT_EQ(img->get_y(), 32);
-  cls->set_rows(2);
+  cls->setTileSize(3, 2);
   img->setScale(2, 0.5, 48, 48);
   EXPECT_EQ(img->get_x(), 48);   // 48 - 64 / 2 + 32 × (3 - 1) / 2
   EXPECT_EQ(img->get_y(), 56);   // 48 - 16 / 2 + 32 × (2 - 1) / 2
 
   // reset puts the picture back on the entity's cell at its initial scale.
-  cls->set_cols(1);
-  cls->set_rows(1);
+  cls->setTileSize(1, 1);
   entity->gridPos = math::Vector2D(2, 1);
   entity->initialScale = math::Vector2D(1, 1);
   img->flip(true);

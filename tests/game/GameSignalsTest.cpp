@@ -43,7 +43,7 @@ TEST_F(GameSignals, AQueuedSignalCrossesABundleInTheNextLogicFrame) {
 
   // A class whose graph is a bundle with one input, served inside by a Bundle Input block feeding a recorder.
   auto cls = core::EntityClass::create(901);
-  cls->name = "Signals";
+  cls->set_name("Signals");
   auto bundle = std::make_shared<logic::NodeGroup>(cls, Dynamic());
   bundle->initGroup();
   auto input = std::make_shared<logic::NodeGroupInput>(cls, Dynamic::record({{"group", bundle->get_id()}}));

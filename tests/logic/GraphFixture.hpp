@@ -51,7 +51,7 @@ struct Probe : logic::Node {
 
 class GraphTest : public ::testing::Test {
  protected:
-  GraphTest() { cls->name = "Robot"; }
+  GraphTest() { cls->set_name("Robot"); }
 
   std::shared_ptr<Probe> probe(const std::string& name, double y = 0, logic::NodeSetup setup = {.inputCount = 2}) {
     setup.name = name;
