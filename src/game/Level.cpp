@@ -22,6 +22,7 @@
 #include "render/TileRenderSurface.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
+#include "sim/CollisionMerger.hpp"
 #include "sim/NapeSim.hpp"
 #include "util/MessageRegistry.hpp"
 #include "util/Profiler.hpp"
@@ -279,6 +280,8 @@ void Level::processEntityList(int maxCount) {
   _loaded = true;
   dispatchEvent(std::make_shared<platform::events::Event>(LOADED));
   if (RunState::mode != RunState::BUILD_MODE) {
+    if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
+      nape->collisionMerger->buildColliders(nape->space);
     if (auto w = World::_instance) w->play();
   }
 }

@@ -98,6 +98,29 @@ TEST_F(EntityPhysicsTest, StoredStaticSolidRectanglesJoinTheMergedCollider) {
   }
 }
 
+TEST_F(EntityPhysicsTest, MergedWallsShareOneStaticBody) {
+  auto cls = wallClass();
+  auto sim = std::make_shared<sim::NapeSim>();
+  auto a = core::Entity::create(cls, 0, 0, nullptr, 1);
+  auto b = core::Entity::create(cls, 32, 0, nullptr, 1);
+  auto gone = core::Entity::create(cls, 64, 0, nullptr, 1);
+  for (std::int32_t id = 1; const auto& e : {a, b, gone}) {
+    e->set_id(id++);
+    e->rebuildPhysics(sim);
+  }
+  gone->cleanup();
+  sim->collisionMerger->buildColliders(sim->space);
+  const auto& merger = *sim->collisionMerger;
+  ASSERT_TRUE(merger.body);
+  EXPECT_EQ(merger.body->get_space(), sim->space);
+  EXPECT_EQ(merger.body->get_shapes().size(), 2u);
+  EXPECT_EQ(merger.entities.size(), 2u);
+  EXPECT_TRUE(merger.entities.at(a));
+  const auto box = merger.body->get_bounds();
+  EXPECT_NEAR(box.x, a->get_origin().x - 16, 1e-9);  // centred on the entity's origin
+  EXPECT_NEAR(box.width, 64, 1e-9);
+}
+
 TEST_F(EntityPhysicsTest, LeavingTheMergeAndLosingTheBody) {
   auto cls = wallClass();
   auto entity = entityOf(cls, 7);
