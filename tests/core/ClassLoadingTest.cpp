@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ShellTestSupport.hpp"
+#include "assets/Animation.hpp"
 #include "assets/Image.hpp"
 #include "core/EntityClass.hpp"
 #include "events/VersionCheckEvent.hpp"
@@ -81,7 +82,7 @@ TEST_F(ClassLoadingTest, WithoutAnimationsOrBehavioursOnlyThePngLoads) {
   EXPECT_EQ(bitmap->get_width(), 64);
   EXPECT_EQ(bitmap->get_height(), 32);
   EXPECT_EQ(bitmap->getPixel32(0, 0), 0xFF336699u);
-  EXPECT_EQ(bitmap->getPixel32(50, 10), 0x00FFFFFFu);
+  EXPECT_EQ(bitmap->getPixel32(50, 10) >> 24, 0u);  // transparent where the picture did not reach
   EXPECT_EQ(cls->imageRect, platform::geom::Rectangle(0, 0, 64, 32));
   EXPECT_FALSE(cls->dynamicRender);
   EXPECT_GE(cls->rectangleIndex, 0);  // geometry is built on completion
@@ -120,13 +121,15 @@ TEST_F(ClassLoadingTest, EmptyAnimationListStillLoadsThePngAndStaysStatic) {
 }
 
 TEST_F(ClassLoadingTest, OneCompleteWhicheverFetchSettlesFirst) {
-  const std::string behaviour = R"({"id":3,"version":1,"data":{"behavior":{"v":"2","nodes":[],"links":[]}}})";
+  const std::string behaviour =
+      R"({"id":3,"version":1,"data":{"behavior":{"v":"2","links":[],"nodes":[{"id":"AAAAAAAAAAAAAAA1",)"
+      R"("behaviorType":"test.Recorder","x":1,"y":2,"inputCount":2,"outputCount":1}]}}})";
   packagePng(10);
   packagePng(11);
   pkg.addAnswer("behavior", 10, "for_entity_class", behaviour);
   pkg.addAnswer("behavior", 11, "for_entity_class", behaviour);
-  auto assetsFirst = make(R"({"id":10,"behaviors_count":2})");
-  auto behavioursFirst = make(R"({"id":11,"behaviors_count":2})");
+  auto assetsFirst = make(R"({"id":10,"name":"A","behaviors_count":2})");
+  auto behavioursFirst = make(R"({"id":11,"name":"B","behaviors_count":2})");
 
   assetsFirst->loadAssets();
   EXPECT_EQ(completes, 0);
@@ -137,8 +140,10 @@ TEST_F(ClassLoadingTest, OneCompleteWhicheverFetchSettlesFirst) {
   EXPECT_EQ(completes, 1);
   behavioursFirst->loadAssets();
   EXPECT_EQ(completes, 2);
+  ASSERT_TRUE(behavioursFirst->behaviorComponent);
   EXPECT_EQ(behavioursFirst->behaviorComponent->id, 3);
-  EXPECT_TRUE(trace.contains("loaded behavior for [[EntityClass] New Type"));
+  EXPECT_EQ(behavioursFirst->behaviorComponent->nodes.size(), 1u);
+  EXPECT_TRUE(trace.contains("loaded behavior for [[EntityClass] B id:11 layer:0]:"));
 
   // A handler called again after completion announces nothing more.
   behavioursFirst->checkLoadStatus();

@@ -314,6 +314,7 @@ class Probe : public logic::Node {
   Probe(const logic::EntityClassPtr& cls, std::vector<std::string>& log, std::string label, double x, double y)
       : Node(cls, Dynamic(), logic::NodeSetup{.name = "Probe"}), log_(log), label_(std::move(label)) {
     evalPos = math::Vector2D(x, y);
+    set_active(true);
   }
   void trigger(const logic::EntityPtr& entity, double) override {
     log_.push_back(label_);

@@ -132,8 +132,9 @@ TEST_F(WorldTest, SelfReferringValuesAreReclaimedBetweenFrames) {
 TEST_F(WorldTest, EntityClassesAreFiledLinkedAndLoadedBeforeTheFirstLevel) {
   Package pkg;
   TraceCapture cap;
+  pkg.addConfig("http://127.0.0.1:9/api");  // the answers are named by the configured address
   // The child comes before its parent; the child's behaviour reply is null.
-  for (int id : {1, 2, 3, 4}) {
+  for (int id : {0, 1, 2, 3, 4}) {
     platform::display::BitmapData picture(4, 4, true, 0xFF00FF00);
     const auto bytes = picture.encode(platform::geom::Rectangle(0, 0, 4, 4));
     pkg.add(util::AssetLoader::packagedId(model::User::assetPath(7, 42) + "img_asset_" + std::to_string(id) + ".png"),
