@@ -28,9 +28,14 @@ struct Relay : logic::Node {
   }
 };
 
+std::shared_ptr<core::Entity> transient(std::shared_ptr<core::Entity> entity) {
+  entity->set_id(-2);
+  return entity;
+}
+
 struct Graph {
   logic::EntityClassPtr cls = core::EntityClass::create(1);
-  std::shared_ptr<core::Entity> entity = core::Entity::create(cls, -2);
+  std::shared_ptr<core::Entity> entity = transient(core::Entity::create(cls, 0, 0, nullptr, 0));
   std::vector<std::shared_ptr<Relay>> blocks;
 
   std::shared_ptr<Relay> add() {

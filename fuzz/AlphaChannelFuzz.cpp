@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto tint = channel.getChannel(alpha)) (void)tint->getPixel32(0, 0);
   auto cls = core::EntityClass::create(1);
   cls->imageRect = platform::geom::Rectangle(0, 0, width, height);
-  auto entity = core::Entity::create(cls);
+  auto entity = core::Entity::create(cls, 0, 0, nullptr, 0);
   (void)channel.canMergeAlpha(*entity);
   entity->cleanup();
   Grid::resetStatics();

@@ -110,7 +110,8 @@ class Entity : public platform::events::EventDispatcher {
   void attach(const EntityPtr& child);
   void detach(const EntityPtr& child);
   void detachAll();
-  void sendMessage(const std::string& message, const platform::Dynamic& data, const EntityPtr& source);
+  // Delivers to the mailboxes of the ancestors, parent first, then to the class's own.
+  void sendMessage(const std::string& message, const std::optional<double>& data, const EntityPtr& source);
   void updateNetworking();
   void registerForGlobalUpdates(const std::shared_ptr<EntityClass>& cls);
 
@@ -152,7 +153,7 @@ class Entity : public platform::events::EventDispatcher {
   bool displayOrderDirty = false;
   bool wasAnimating = false;
   std::shared_ptr<IPhysics> physics;
-  std::optional<math::Vector2D> gridPos;  // none once cleaned
+  math::Vector2D gridPos;  // in grid cells
   math::Vector2D displayPos;
   std::optional<math::Vector2D> runTimePos;
   math::Vector2D forward{1, 0};
@@ -187,8 +188,10 @@ class Entity : public platform::events::EventDispatcher {
   EntityPtr self();
   std::shared_ptr<server::RESTClient> restClient();
   void forgetClient(const platform::events::Event& event);
-  // Whether `other` is this entity or hangs, directly or further up, from it.
+  // Whether `other` is this entity or hangs, directly or further down, from it.
   bool holds(const Entity& other) const;
+  void addClassListeners();
+  void removeClassListeners();
 
   std::shared_ptr<assets::Image> _image;
   std::shared_ptr<platform::display::Sprite> _mouseTarget;
@@ -196,7 +199,7 @@ class Entity : public platform::events::EventDispatcher {
   std::int32_t _id = 0;
   std::optional<std::string> _hash;
   std::int32_t _levelId = 0;
-  // The class and the image the construction listeners were added to, to take them off again.
+  // The class image the bounds listener was added to, to take it off again.
   std::weak_ptr<assets::Image> listenedImage_;
   // Save and delete requests stay alive until their replies are in.
   std::vector<std::shared_ptr<server::RESTClient>> pendingClients_;

@@ -2,16 +2,27 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 #include "app/Grid.hpp"
 #include "app/RunState.hpp"
+#include "assets/Image.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
+#include "events/DespawnEvent.hpp"
+#include "platform/events/Listener.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
+#include "render/TileRenderSurface.hpp"
 #include "server/RESTClient.hpp"
+#include "server/RESTClientEvent.hpp"
+#include "sim/NapeSim.hpp"
 #include "util/MessageRegistry.hpp"
 #include "util/Profiler.hpp"
 
@@ -46,7 +57,6 @@ void Level::readRecord(const Dynamic& record) {
     bgColor = std::isnan(value) ? 0 : num::toInt(value);
     ordinal = num::toInt(record.field("ordinal").toNumber());
   }
-  // The level's physics simulator is made here once physics exists.
   TRACE("new level created:" + get_name());
 }
 
@@ -55,26 +65,58 @@ void Level::load() {
     TRACE("Level " + toString() + " is already loading!");
     return;
   }
+  TRACE("+Use Tile Rendering");
+  auto surface = std::make_shared<render::TileRenderSurface>();
+  renderSurface = surface;
   _loaded = false;
   loading = true;
+  simulator = std::make_shared<sim::NapeSim>();
   bgLayer = std::make_shared<platform::display::Sprite>();
   bgLayer->set_name("background layer");
   uiLayer = std::make_shared<platform::display::Sprite>();
   uiLayer->set_name("UI layer");
   clickLayer = std::make_shared<platform::display::Sprite>();
   clickLayer->set_name("Mouse Click Layer");
-  // The tile renderer goes between the background and the interface layer once it exists.
   addChild(bgLayer);
+  addChild(surface->container);
   addChild(uiLayer);
   addChild(clickLayer);
 
-  // The level's entity records ("entity", "for_level") are asked for here once entities can be built
-  // from them; until then the answer is that there are none.
-  loading = false;
-  entityDataList = Dynamic::list();
+  // A packaged answer arrives inside invoke, before the next line runs.
+  levelRestClient = std::make_shared<server::RESTClient>("entity", id);
+  levelRestClient->addEventListener(server::RESTClientEvent::FAILURE,
+                                    platform::events::Listener::method(this, &Level::loadFailure));
+  levelRestClient->addEventListener(server::RESTClientEvent::SUCCESS,
+                                    platform::events::Listener::method(this, &Level::loadHandler));
+  levelRestClient->invoke("for_level");
   TRACE("level loading started");
   if (Grid::instance) Grid::instance->editLevel(true);
 }
+
+void Level::loadHandler(platform::events::Event& event) {
+  TRACE("Level loading handler...");
+  if (!loading) {
+    TRACE("Level loading canceled");
+    return;
+  }
+  loading = false;
+  auto* reply = dynamic_cast<server::RESTClientEvent*>(&event);
+  const Dynamic data = reply ? reply->response : Dynamic();
+  if (data.isNull()) return;
+  if (data.isObject() && data.hasField("errors")) {
+    TRACE("ERROR LOADING LEVEL:" + data.field("errors").at(0).toText());
+    return;
+  }
+  // A bare list of wrappers, or an object holding it under "entities".
+  if (data.isList())
+    entityDataList = data;
+  else if (data.isObject() && data.field("entities").isList())
+    entityDataList = data.field("entities");
+  else
+    entityDataList = Dynamic::list();
+}
+
+void Level::loadFailure(platform::events::Event&) { TRACE("Level load failure"); }
 
 void Level::unload() {
   TRACE("unloading level:" + toString() + " is loaded:" + (_loaded ? "true" : "false"));
@@ -89,6 +131,13 @@ void Level::unload() {
   safeRemoveChild(clickLayer, "clickLayer");
   if (RunState::grid) RunState::grid->hideTutorial();
   if (messageRegistry) messageRegistry->cleanup();
+  flushRemovals();
+  // Persistent entities live on; the level's own go.
+  const auto all = entities;
+  for (const auto& entity : all)
+    if (entity && !entity->get_cleaned()) entity->cleanup();
+  entities.clear();
+  zombies.clear();
   smartObjects.clear();
   dynamicObjects.clear();
   loading = false;
@@ -122,7 +171,13 @@ void Level::reset(bool flag) {
     clickLayer->set_x(0);
     clickLayer->set_y(0);
   }
-  // Zombies, entity classes, entities, emitters and colliders are reset here once they exist.
+  // Zombies come back, then every entity returns to its placed state.
+  for (const auto& zombie : zombies)
+    if (zombie && !zombie->get_cleaned()) insert(zombie);
+  zombies.clear();
+  const auto all = entities;
+  for (const auto& entity : all)
+    if (entity && !entity->get_cleaned()) entity->reset();
 }
 
 bool Level::set_debug(bool value) {
@@ -132,9 +187,8 @@ bool Level::set_debug(bool value) {
 }
 
 void Level::think(double time) {
-  (void)time;  // handed to entities, emitters and live highlighting once they exist
   util::Profiler::think();
-  // Entities released during the last frame are taken off here once entities exist.
+  flushRemovals();
   if (nextLevel) {
     const std::int32_t before = switchDelay--;
     if (before < 1) {
@@ -150,20 +204,36 @@ void Level::think(double time) {
     processEntityList(MAX_ENTITIES_PER_FRAME);
     return;
   }
-  // The physics step comes first once levels have simulators; collision callbacks reach entities there.
+  // Collision callbacks reach entities during the step, before they think.
+  auto world = World::_instance;
+  if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator); nape && !(world && world->paused))
+    nape->step(1.0 / RunState::FPS);
   if (RunState::live || RunState::mode == RunState::PLAY_MODE) {
     util::Profiler::smart = static_cast<std::int32_t>(smartObjects.size());
     // Signals queued since the last frame (web replies, finished sounds) go out before entities think.
     logic::Node::evalPending();
-    // Entity think, render placement and live highlighting follow here once entities think.
+    // Copies: a think may spawn, despawn or clean entities.
+    const auto thinkers = smartObjects;
+    for (const auto& entity : thinkers)
+      if (entity && !entity->get_cleaned()) entity->think(time);
+    for (const auto& entity : thinkers) {
+      if (!entity || entity->get_cleaned()) continue;
+      entity->preRender();
+      const auto riders = entity->attachments;
+      for (const auto& rider : riders)
+        if (rider && !rider->get_cleaned()) rider->preRender();
+    }
+    const auto movers = dynamicObjects;
+    for (const auto& entity : movers)
+      if (entity && !entity->get_cleaned()) entity->preRender();
   }
 }
 
 void Level::processEntityList(int maxCount) {
   if (entityDataList.isNull()) return;
   TRACE("found " + std::to_string(entityDataList.length()) + " sets of entity data");
-  // Only built entities count towards maxCount; skipped records do not.
-  (void)maxCount;
+  auto world = World::_instance;
+  int count = 0;
   while (entityDataList.length() > 0) {
     // Built from the end of the list, so the entity of the first record is inserted last.
     auto list = entityDataList.asList();
@@ -174,16 +244,128 @@ void Level::processEntityList(int maxCount) {
       continue;
     }
     const Dynamic record = wrapper.field("entity");
-    // Entities are built from their class in the world's library; the library fills once entity
-    // classes load, so until then every record's class is missing.
-    TRACE("[ERROR] missing entity class for id:" + record.field("entity_class_id").toText());
+    const Dynamic classId = record.field("entity_class_id");
+    auto cls = world && world->library ? world->library->byId(classId.toInt()) : nullptr;
+    if (!cls) {
+      TRACE("[ERROR] missing entity class for id:" + classId.toText());
+      continue;
+    }
+    if (!cls->get_image()) {
+      TRACE("[ERROR] missing image for entity class:" + cls->toString());
+      continue;
+    }
+    const double cell = Grid::get_size();
+    double gx = record.field("grid_pos_x").toNumber();
+    double gy = record.field("grid_pos_y").toNumber();
+    if (world && world->zembrixVersion < 2) {
+      gx -= core::Entity::legacyOffsetX;
+      gy -= core::Entity::legacyOffsetY;
+    }
+    auto entity = core::Entity::create(cls, num::toInt(cell * gx), num::toInt(cell * gy), cls->get_image()->clone(), id);
+    entity->set_id(record.field("id").toInt());
+    entity->name = record.field("name").toText();
+    insert(entity);
+    const Dynamic sx = record.field("scale_x");
+    const Dynamic sy = record.field("scale_y");
+    if (record.hasField("scale_x") && record.hasField("scale_y") && (sx.toNumber() != 1 || sy.toNumber() != 1))
+      entity->updateInitialScale(sx.toNumber(), sy.toNumber());
+    if (cls->networkEnabled) entity->updateNetworking();
+    if (++count >= maxCount) {
+      TRACE("processed " + std::to_string(count) + " entities without finding the end, bail");
+      return;
+    }
   }
   entityDataList = Dynamic();
   _loaded = true;
   dispatchEvent(std::make_shared<platform::events::Event>(LOADED));
   if (RunState::mode != RunState::BUILD_MODE) {
-    if (auto world = World::_instance) world->play();
+    if (auto w = World::_instance) w->play();
   }
+}
+
+namespace {
+std::int32_t levelLayerOf(const core::EntityClass& cls) {
+  if (cls.bgGlobalLayer) return Level::MAP_BG;
+  if (cls.uiGlobalLayer) return Level::MAP_UI;
+  return Level::MAP_FG;
+}
+void dropFrom(std::vector<std::shared_ptr<core::Entity>>& list, const std::shared_ptr<core::Entity>& entity) {
+  std::erase(list, entity);
+}
+}  // namespace
+
+void Level::insert(const std::shared_ptr<core::Entity>& entity) {
+  if (!entity || entity->get_cleaned()) {
+    TRACE("ERROR - cannot insert a missing or cleaned entity into " + toString());
+    return;
+  }
+  if (std::find(entities.begin(), entities.end(), entity) == entities.end()) entities.push_back(entity);
+  const auto& cls = entity->entityClass;
+  if (renderSurface) renderSurface->insert(entity, levelLayerOf(*cls), false);
+  entity->rebuildPhysics(simulator);
+  if (entity->get_cleaned()) return;
+  handleDynamic(entity);
+  if (messageRegistry) messageRegistry->registerAllMailboxes(entity);
+  entity->preRender();
+  cls->refreshUI();
+}
+
+void Level::removeEntity(const std::shared_ptr<core::Entity>& entity) {
+  if (!entity) return;
+  dropFrom(entities, entity);
+  dropFrom(smartObjects, entity);
+  dropFrom(dynamicObjects, entity);
+  if (entity->get_cleaned()) return;
+  if (renderSurface)
+    for (std::int32_t layer = MAP_BG; layer <= MAP_UI; ++layer) renderSurface->remove(entity, layer, false);
+  if (simulator && entity->physics) simulator->destroyPhysics(entity->physics);
+  if (messageRegistry) messageRegistry->unregisterAllMailboxes(entity);
+  entity->entityClass->removeUI();
+}
+
+void Level::despawn(const std::shared_ptr<core::Entity>& entity) {
+  if (!entity || entity->get_cleaned()) return;
+  removeEntity(entity);
+  if (entity->get_id() >= 1) {
+    entity->zombie = true;
+    if (std::find(zombies.begin(), zombies.end(), entity) == zombies.end()) zombies.push_back(entity);
+    entity->detachAll();
+    entity->entityClass->dispatchEvent(std::make_shared<events::DespawnEvent>(entity));
+  } else if (std::find(removals.begin(), removals.end(), entity) == removals.end()) {
+    removals.push_back(entity);
+  }
+}
+
+void Level::flushRemovals() {
+  const auto gone = std::move(removals);
+  removals = {};
+  for (const auto& entity : gone)
+    if (entity && !entity->get_cleaned()) entity->cleanup();
+}
+
+void Level::makeSmartObject(const std::shared_ptr<core::Entity>& entity) {
+  if (!entity || entity->get_cleaned()) return;
+  dropFrom(dynamicObjects, entity);
+  if (std::find(smartObjects.begin(), smartObjects.end(), entity) == smartObjects.end()) smartObjects.push_back(entity);
+}
+
+void Level::handleDynamic(const std::shared_ptr<core::Entity>& entity) {
+  if (!entity || entity->get_cleaned()) return;
+  const auto& cls = *entity->entityClass;
+  if (cls.behaviorComponent) {
+    makeSmartObject(entity);
+    return;
+  }
+  dropFrom(smartObjects, entity);
+  dropFrom(dynamicObjects, entity);
+  if (cls.get_moves() || cls.dynamicRender) dynamicObjects.push_back(entity);
+}
+
+void Level::destroyEntity(const std::shared_ptr<core::Entity>& entity) {
+  if (!entity || entity->get_cleaned()) return;
+  entity->destroy();
+  removeEntity(entity);
+  entity->cleanup();
 }
 
 void Level::safeRemoveChild(const std::shared_ptr<platform::display::DisplayObject>& child, const std::string& name) {

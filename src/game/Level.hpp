@@ -81,8 +81,9 @@ class Level : public platform::display::Sprite {
   void think(double time);
   // Builds up to maxCount entity records; completes the load when none are left.
   void processEntityList(int maxCount);
-  // The reply to the level's entity request: {"entities": [{"entity": record}, …]} or a bare list.
-  void onEntityData(platform::events::Event& event);
+  // The reply to the level's entity request: a list of {"entity": record}, or {"errors": [...]}.
+  void loadHandler(platform::events::Event& event);
+  void loadFailure(platform::events::Event& event);
   // Puts the entity into the level: its tile on its class's layer, its body, its lists.
   void insert(const std::shared_ptr<core::Entity>& entity);
   void removeEntity(const std::shared_ptr<core::Entity>& entity);

@@ -80,7 +80,18 @@ class Package {
     const std::string name = server::RESTClient::answerFileName(client.URL(action));
     util::Config::reset();
     add(name, json);
+    if (controller == "game" && action == "fetch") answerLevelsWithNoEntities(json);
     return name;
+  }
+  // A game's levels ask for their entities as they load: each level of the record (and the placeholder level
+  // of a game without levels) gets an empty answer, which a test may replace with addAnswer.
+  void answerLevelsWithNoEntities(const std::string& gameJson) {
+    std::vector<std::int32_t> ids{0};
+    if (auto parsed = platform::dynamic::Json::parse(gameJson)) {
+      const platform::Dynamic levels = parsed->field("game").field("levels");
+      for (std::size_t i = 0; i < levels.length(); ++i) ids.push_back(levels.at(i).field("id").toInt());
+    }
+    for (const std::int32_t level : ids) addAnswer("entity", level, "for_level", "[]");
   }
   // Makes this package the asset library.
   void use() const { platform::assets::Assets::init(dir_.string()); }

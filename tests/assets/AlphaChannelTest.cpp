@@ -10,6 +10,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/dynamic/Reflect.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(AlphaChannelTest, MergesOnlyOneCellPictures) {
     bool expected;
   };
   auto cls = core::EntityClass::create(1);
-  auto entity = core::Entity::create(cls);
+  auto entity = testsupport::entityOf(cls);
   AlphaChannel channel;
   for (const auto& c : std::vector<Case>{{32, 32, true}, {33, 32, false}, {32, 33, false}, {8, 8, true}}) {
     cls->imageRect = platform::geom::Rectangle(0, 0, c.w, c.h);

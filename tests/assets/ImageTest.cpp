@@ -17,6 +17,7 @@
 #include "platform/system/Random.hpp"
 #include "platform/system/Trace.hpp"
 #include "util/TagRegistry.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST_F(ImageTest, CacheBoundsFromOpaquePixels) {
 
 TEST_F(ImageTest, SetScaleCentresAndShiftsForLargeClasses) {
   auto cls = core::EntityClass::create(3);
-  auto entity = core::Entity::create(cls);
+  auto entity = testsupport::entityOf(cls);
   auto img = image();
   img->entity = entity;
   img->setScale(1, 1, 48, 48);

@@ -22,6 +22,7 @@
 #include "events/VersionCheckEvent.hpp"
 #include "platform/dynamic/Reflect.hpp"
 #include "platform/events/EventDispatcher.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(Events, ClonesKeepTheirFields) {
   EXPECT_TRUE(r->get_bubbles());
   EXPECT_TRUE(r->get_cancelable());
 
-  auto entity = core::Entity::create(nullptr, 5);
+  auto entity = testsupport::entityOf(nullptr, 5);
   auto s = std::dynamic_pointer_cast<events::SpawnEvent>(events::SpawnEvent(entity).clone());
   ASSERT_TRUE(s);
   EXPECT_EQ(s->entity, entity);  // the same entity, not a copy

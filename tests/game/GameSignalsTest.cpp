@@ -12,6 +12,7 @@
 #include "logic/NodeGroupInput.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace game_signals_test {
 
@@ -53,8 +54,8 @@ TEST_F(GameSignals, AQueuedSignalCrossesABundleInTheNextLogicFrame) {
   for (const logic::NodePtr& block : {logic::NodePtr(bundle), logic::NodePtr(input), logic::NodePtr(recorder)})
     cls->behaviors()->nodes.insert(block);
 
-  auto entity = core::Entity::create(cls, -2);
-  auto zombie = core::Entity::create(cls, -3);
+  auto entity = testsupport::entityOf(cls, -2);
+  auto zombie = testsupport::entityOf(cls, -3);
   zombie->zombie = true;
   bundle->defer(entity, 0, 5.0);
   bundle->defer(zombie, 0, 6.0);

@@ -13,6 +13,7 @@
 #include "logic/Port.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace graph_fixture {
 
@@ -73,7 +74,7 @@ class GraphTest : public ::testing::Test {
 
   platform::system::TraceCapture trace;
   logic::EntityClassPtr cls = core::EntityClass::create(5);
-  std::shared_ptr<core::Entity> entity = core::Entity::create(cls, -2);
+  std::shared_ptr<core::Entity> entity = testsupport::entityOf(cls, -2);
   std::vector<std::string> log;
   std::vector<std::shared_ptr<Probe>> blocks;
 };

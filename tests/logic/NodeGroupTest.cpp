@@ -9,6 +9,7 @@
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/Workbench.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace nodegroup_test {
 
@@ -21,7 +22,7 @@ using testblocks::Recorder;
 class BundleTest : public ::testing::Test {
  protected:
   Graph g;
-  logic::EntityPtr entity = core::Entity::create(g.cls);
+  logic::EntityPtr entity = testsupport::entityOf(g.cls);
   std::vector<testblocks::Hit>& hits = Recorder::hits();
 };
 

@@ -10,6 +10,7 @@
 #include "platform/display/Stage.hpp"
 #include "ui/BehaviorWindow.hpp"
 #include "ui/Workbench.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace signal_test {
 
@@ -131,9 +132,9 @@ TEST_F(SignalTest, RunawayGraphsEndWithOneTraceAndTheNextSignalRunsAgain) {
 TEST_F(SignalTest, DeferredSignalsGoToLiveEntitiesOnlyAndTheQueueEmpties) {
   auto target = probe("T");
   auto dropped = probe("gone");
-  auto zombie = core::Entity::create(cls, -3);
+  auto zombie = testsupport::entityOf(cls, -3);
   zombie->zombie = true;
-  auto cleaned = core::Entity::create(cls, -4);
+  auto cleaned = testsupport::entityOf(cls, -4);
   cleaned->cleanup();
   target->requeue = 1;  // its first signal queues one more, delivered in the same pass
 
@@ -179,7 +180,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   source->addToWorkbench(false);
   source->sprite = std::make_shared<platform::display::Sprite>();
   auto wire = link(source, 0, target, 0);
-  auto other = core::Entity::create(cls, -9);
+  auto other = testsupport::entityOf(cls, -9);
   RunState::live = true;
   ui::BehaviorWindow::set_watching(entity);
 

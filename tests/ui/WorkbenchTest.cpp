@@ -12,6 +12,7 @@
 #include "render/TriList.hpp"
 #include "ui/BehaviorWindow.hpp"
 #include "ui/Workbench.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace workbench_test {
 
@@ -204,8 +205,8 @@ TEST(TriList, ConcatAppendsEveryListAndKeepsTheIndices) {
 
 TEST(BehaviorWindow, WatchingNoEntityWatchesAllAndOneEntityOnlyThatOne) {
   auto cls = core::EntityClass::create(1);
-  auto a = core::Entity::create(cls, 1);
-  auto b = core::Entity::create(cls, 2);
+  auto a = testsupport::entityOf(cls, 1);
+  auto b = testsupport::entityOf(cls, 2);
   EXPECT_TRUE(ui::BehaviorWindow::watching(a));
   EXPECT_TRUE(ui::BehaviorWindow::watching(b));
   ui::BehaviorWindow::set_watching(a);

@@ -9,6 +9,7 @@
 #include "logic/components/Mailbox.hpp"
 #include "platform/system/Trace.hpp"
 #include "util/MailboxList.hpp"
+#include "support/EntitySupport.hpp"
 
 namespace {
 
@@ -29,8 +30,8 @@ class MessageRegistryTest : public ::testing::Test {
     boxes.push_back(Mailbox::create(root->mailboxes, "r"));
     boxes.push_back(Mailbox::create(parent->mailboxes, "B"));
     boxes.push_back(Mailbox::create(child->mailboxes, "A"));
-    e1 = Entity::create(child, 11);
-    e2 = Entity::create(child, 12);
+    e1 = testsupport::entityOf(child, 11);
+    e2 = testsupport::entityOf(child, 12);
   }
   std::vector<std::shared_ptr<Entity>> byClass(std::int32_t classId, const std::string& msg) {
     std::vector<std::shared_ptr<Entity>> out;
@@ -82,7 +83,7 @@ TEST_F(MessageRegistryTest, UnregisterRemovesEverywhere) {
 TEST_F(MessageRegistryTest, OutputArrayIsReusedNotCleared) {
   registry.registerAllMailboxes(e1);
   registry.registerAllMailboxes(e2);
-  auto other = Entity::create(root, 50);
+  auto other = testsupport::entityOf(root, 50);
   std::vector<std::shared_ptr<Entity>> out(5, other);
   EXPECT_EQ(registry.entitiesByClassIdForMsg(3, "A", out), 2);
   ASSERT_EQ(out.size(), 5u);
@@ -94,7 +95,7 @@ TEST_F(MessageRegistryTest, OutputArrayIsReusedNotCleared) {
 TEST_F(MessageRegistryTest, ClassWithoutMailboxIsFoundThroughItsParent) {
   auto bare = EntityClass::create(4);
   bare->parent = parent;
-  auto e = Entity::create(bare, 40);
+  auto e = testsupport::entityOf(bare, 40);
   registry.registerAllMailboxes(e);
   EXPECT_EQ(byClass(2, "B"), std::vector{e});
   EXPECT_TRUE(byClass(4, "B").empty());
