@@ -2,6 +2,7 @@
 // and checking its stored version on the web API, and clean-up.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@
 #include "logic/triggers/Collision.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
-#include "net/NetTestSupport.hpp"
+#include "net/TestServer.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
+#include "platform/net/Network.hpp"
 #include "platform/net/URLVariables.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/ServerTestSupport.hpp"
@@ -26,6 +28,16 @@ namespace behavior_component_test {
 using platform::Dynamic;
 using platform::dynamic::Json;
 using platform::system::TraceCapture;
+
+// Delivers web replies until `done` holds, for at most about five seconds. (The shared helper of the network
+// tests cannot sit beside the game's own events namespace.)
+bool pumpUntil(const std::function<bool()>& done) {
+  for (int rounds = 0; rounds < 250 && !done(); ++rounds) {
+    platform::net::pump();
+    if (!done()) platform::net::waitForEvents(20);
+  }
+  return done();
+}
 
 std::shared_ptr<logic::Node> at(const std::shared_ptr<logic::Node>& node, double x, double y) {
   node->evalPos.x = x;
@@ -157,7 +169,7 @@ class BehaviorSaveTest : public servertest::WebClientTest {
   }
 
   static bool heard(const TraceCapture& trace, const char* line) {
-    return nettest::pumpUntil([&] { return trace.contains(line); });
+    return pumpUntil([&] { return trace.contains(line); });
   }
 
   nettest::TestServer server;
@@ -231,7 +243,7 @@ TEST_F(BehaviorSaveTest, VersionCheckTellsWhetherTheStoredVersionDiffers) {
     storedVersion = stored;
     const std::size_t before = needs.size();
     component->checkVersion();
-    ASSERT_TRUE(nettest::pumpUntil([&] { return needs.size() > before; }));
+    ASSERT_TRUE(pumpUntil([&] { return needs.size() > before; }));
     EXPECT_FALSE(component->versionRestClient);
   }
   EXPECT_EQ(needs, (std::vector<bool>{false, true, true}));
