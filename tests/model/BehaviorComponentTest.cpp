@@ -66,7 +66,7 @@ TEST(BehaviorComponentTest, TriggersRunLeftToRightThenTopDownAndTheFilterIsTheCo
   at(box1, 90, 0);
   at(box2, 10, 0);
 
-  cls->behaviorComponent->sortTriggers(cls);
+  cls->behaviorComponent->sortTriggers(*cls);
   EXPECT_EQ(cls->triggers, (std::vector<std::shared_ptr<logic::Node>>{c3, other, c2, c1}));
   EXPECT_EQ(cls->mailboxes->boxMap.at("hit"), (std::vector<util::MailboxList::MailboxPtr>{box2, box1}));
   EXPECT_EQ(cls->collisionFilter, 5);
@@ -77,12 +77,12 @@ TEST(BehaviorComponentTest, TriggersRunLeftToRightThenTopDownAndTheFilterIsTheCo
 
   // Without Collision triggers the filter is 0; without any trigger it is left as it was.
   for (const auto& c : {c1, c2, c3}) c->cleanup();
-  cls->behaviorComponent->sortTriggers(cls);
+  cls->behaviorComponent->sortTriggers(*cls);
   EXPECT_EQ(cls->collisionFilter, 0);
   other->cleanup();
   ASSERT_TRUE(cls->triggers.empty());
   cls->collisionFilter = 9;
-  cls->behaviorComponent->sortTriggers(cls);
+  cls->behaviorComponent->sortTriggers(*cls);
   EXPECT_EQ(cls->collisionFilter, 9);
 }
 
