@@ -380,7 +380,7 @@ void EntityClass::makeDynamic() {
 }
 
 void EntityClass::sortTriggers() {
-  if (behaviorComponent) behaviorComponent->sortTriggers(std::static_pointer_cast<EntityClass>(shared_from_this()));
+  if (behaviorComponent) behaviorComponent->sortTriggers(*this);
 }
 
 void EntityClass::think(const std::shared_ptr<Entity>& entity, double now) {

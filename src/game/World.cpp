@@ -175,15 +175,14 @@ void World::dataLoadComplete(Event& event) {
 
   const Dynamic classRecords = record.field("entity_classes");
   TRACE(std::to_string(classRecords.length()) + " entity classes found");
-  const auto screen = std::dynamic_pointer_cast<LoadingScreen>(_currentLevel);
-  const auto placeholder = assets::Image::get_defaultImage()->get_bitmapData();
   for (std::size_t i = 0; i < classRecords.length(); ++i) {
     const Dynamic classRecord = classRecords.at(i);
     loadCount += 1;
     TRACE("*** found entity class: '" + classRecord.field("name").toText() + "', left to load:" +
           std::to_string(loadCount));
     if (screen) screen->loadMax += 1;
-    auto cls = core::EntityClass::create(0, placeholder, Level::MAP_FG);
+    // A placeholder of its own: the class's PNG is later drawn into this bitmap.
+    auto cls = core::EntityClass::create(0, assets::Image::get_defaultImage()->get_bitmapData(), Level::MAP_FG);
     cls->addEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
     cls->unmarshallFromJSON(classRecord);
     loading.push_back(cls);
@@ -221,7 +220,8 @@ void World::dataLoadComplete(Event& event) {
   // The game starts paused: the controller plays it when it enters play mode.
   pause();
   soundLib->init();
-  if (loadCount == 0) {
+  // Classes answered from the package may all have completed already: only a game without classes is empty.
+  if (loading.empty()) {
     TRACE("world was empty, that was easy...");
     empty = true;
     set_level(levels.empty() ? Level::create(Dynamic::record({{"name", "data missing"}})) : levels.front());

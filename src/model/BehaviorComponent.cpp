@@ -65,17 +65,17 @@ std::int32_t BehaviorComponent::triggerOrder(const logic::Node& a, const logic::
   return 0;
 }
 
-void BehaviorComponent::sortTriggers(const logic::EntityClassPtr& entityClass) {
-  if (!entityClass || entityClass->triggers.empty()) return;
-  auto& triggers = entityClass->triggers;
+void BehaviorComponent::sortTriggers(core::EntityClass& entityClass) {
+  auto& triggers = entityClass.triggers;
+  if (triggers.empty()) return;
   const auto before = [](const auto& a, const auto& b) { return a && b && triggerOrder(*a, *b) < 0; };
   std::stable_sort(triggers.begin(), triggers.end(), before);
-  if (entityClass->mailboxes)
-    for (auto& [message, boxes] : entityClass->mailboxes->boxMap) std::stable_sort(boxes.begin(), boxes.end(), before);
-  entityClass->collisionFilter = 0;
+  if (entityClass.mailboxes)
+    for (auto& [message, boxes] : entityClass.mailboxes->boxMap) std::stable_sort(boxes.begin(), boxes.end(), before);
+  entityClass.collisionFilter = 0;
   for (const auto& node : triggers)
     if (const auto* collision = dynamic_cast<const logic::triggers::Collision*>(node.get()))
-      entityClass->collisionFilter |= collision->get_collisionFilter();
+      entityClass.collisionFilter |= collision->get_collisionFilter();
 }
 
 void BehaviorComponent::addUpdate(const Dynamic& record) { history->addUpdate(record); }

@@ -35,7 +35,7 @@ class BehaviorComponent : public platform::events::EventDispatcher {
   static std::int32_t triggerOrder(const logic::Node& a, const logic::Node& b);
   // Sorts the class's triggers and each of its mailbox lists by triggerOrder, and makes its collision filter
   // the union of its Collision triggers' filters. A class without triggers is left alone.
-  void sortTriggers(const logic::EntityClassPtr& entityClass);
+  void sortTriggers(core::EntityClass& entityClass);
 
   // One graph edit ({"command", "nodes", "links", "props", "prev"}) into the history.
   void addUpdate(const platform::Dynamic& record);

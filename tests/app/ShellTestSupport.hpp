@@ -107,7 +107,8 @@ class Package {
     bool first = true;
     for (const auto& [id, content] : files_) {
       body += std::string(first ? "" : ",") + "{\"id\":" + platform::dynamic::Json::quote(id) +
-              ",\"path\":" + platform::dynamic::Json::quote(id) + ",\"type\":\"TEXT\"}";
+              ",\"path\":" + platform::dynamic::Json::quote(id) + ",\"type\":\"" +
+              (id.ends_with(".png") ? "IMAGE" : "TEXT") + "\"}";
       first = false;
     }
     body += "]}";

@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "app/ShellTestSupport.hpp"
+#include "assets/Image.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
 #include "game/Level.hpp"
+#include "game/Library.hpp"
+#include "model/User.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "util/AssetLoader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 
@@ -121,6 +128,58 @@ TEST_F(WorldTest, SelfReferringValuesAreReclaimedBetweenFrames) {
   EXPECT_EQ(platform::dynamic::liveContainers(), before + 1);
   app_->runFrames(2 * game::World::kCycleCollectionFrames);
   EXPECT_LE(platform::dynamic::liveContainers(), before);
+}
+
+TEST_F(WorldTest, EntityClassesAreFiledLinkedAndLoadedBeforeTheFirstLevel) {
+  Package pkg;
+  TraceCapture cap;
+  pkg.addConfig("http://127.0.0.1:9/api");  // the answers are named by the configured address
+  // The child comes before its parent; the child's behaviour reply is null.
+  for (int id : {0, 1, 2, 3, 4}) {
+    platform::display::BitmapData picture(4, 4, true, 0xFF00FF00);
+    const auto bytes = picture.encode(platform::geom::Rectangle(0, 0, 4, 4));
+    pkg.add(util::AssetLoader::packagedId(model::User::assetPath(7, 42) + "img_asset_" + std::to_string(id) + ".png"),
+            std::string(bytes.begin(), bytes.end()));
+  }
+  pkg.addAnswer("behavior", 2, "for_entity_class", "null");
+  const std::string record =
+      R"({"game":{"id":42,"name":"Classes","gridSize":32,"width":30,"height":20,"user_id":7,"entity_classes":[)"
+      R"({"id":2,"name":"Child","parent":1,"behaviors_count":1},{"id":1,"name":"Parent","persistence":"global"},)"
+      R"({"id":3,"name":"Sky","bg":true,"parent":1},{"id":4,"name":"Hud","ui":true},{"name":"Nameless"}],)"
+      R"("levels":[{"id":11,"name":"Start","ordinal":1}]}})";
+  auto world = loadGame(pkg, record);
+
+  EXPECT_EQ(core::Entity::legacyOffsetX, -5);  // 10 - floor(30 / 2 + 0.5)
+  EXPECT_EQ(core::Entity::legacyOffsetY, -5);  // 5 - floor(20 / 2 + 0.5)
+  ASSERT_EQ(world->loading.size(), 5u);
+  EXPECT_TRUE(cap.contains("refusing to insert library element with zero id:"));
+  const auto& library = *world->library;
+  auto parent = library.byId(1), child = library.byId(2), sky = library.byId(3), hud = library.byId(4);
+  ASSERT_TRUE(parent && child && sky && hud);
+  EXPECT_EQ(library.bgObjects.count(3), 1u);
+  EXPECT_EQ(library.uiObjects.count(4), 1u);
+  EXPECT_EQ(child->parent, parent);
+  EXPECT_EQ(sky->parent, parent);
+  EXPECT_NE(child->get_image()->get_bitmapData(), parent->get_image()->get_bitmapData());
+  EXPECT_EQ(child->persistence, "none");
+  EXPECT_EQ(parent->persistence, "global");
+
+  // Every class completed (the null reply too), then the first level was asked for, once.
+  EXPECT_EQ(world->loadCount, 0u);
+  EXPECT_TRUE(cap.contains("load complete:[EntityClass] Child id:2 layer:0 ---- remaining:"));
+  EXPECT_TRUE(cap.contains("Error: loaded null behavior"));
+  EXPECT_TRUE(cap.contains("WORLD LOAD COMPLETE, load level..."));
+  EXPECT_FALSE(cap.contains("world was empty"));
+  EXPECT_FALSE(world->empty);
+  EXPECT_EQ(world->get_level(), world->levels.front());
+  ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+
+  cap.clear();
+  world->unload();
+  EXPECT_TRUE(world->library->objects.empty() && world->library->bgObjects.empty() &&
+              world->library->uiObjects.empty());
+  EXPECT_TRUE(cap.contains("cleanup class:Child"));
+  EXPECT_TRUE(world->loading.empty());
 }
 
 TEST_F(WorldTest, LevelRecordAndText) {
