@@ -132,9 +132,19 @@ void Level::unload() {
   safeRemoveChild(clickLayer, "clickLayer");
   if (RunState::grid) RunState::grid->hideTutorial();
   if (messageRegistry) messageRegistry->cleanup();
+  if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface))
+    safeRemoveChild(surface->container, "renderSurface");
   flushRemovals();
-  // Persistent entities live on; the level's own go.
-  const auto all = entities;
+  // Persistent entities live on; the level's own go, their riders with them. The riders are taken off first:
+  // detaching would despawn them, leaving stored riders as zombies of a level that is going away.
+  std::vector<std::shared_ptr<core::Entity>> all = entities;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto entity = all[i];
+    if (!entity || entity->get_cleaned() || entity->entityClass->persistence != std::string("none")) continue;
+    for (const auto& rider : entity->attachments)
+      if (rider && std::find(all.begin(), all.end(), rider) == all.end()) all.push_back(rider);
+    entity->attachments.clear();
+  }
   for (const auto& entity : all)
     if (entity && !entity->get_cleaned()) entity->cleanup();
   entities.clear();

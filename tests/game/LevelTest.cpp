@@ -145,4 +145,28 @@ TEST_F(LevelTest, PlayingFramesRunThinkThenPlacement) {
   EXPECT_EQ(built(5), entity);
 }
 
+TEST_F(LevelTest, UnloadCleansTheLevelsEntitiesAndTheirRidersButNotPersistentOnes) {
+  world->set_level(level);
+  auto keeper = core::EntityClass::create(5);
+  keeper->persistence = std::string("global");
+  world->library->insert(keeper);
+  level->entityDataList = Dynamic::list({placement(1, 4, 0, 0), placement(2, 5, 1, 0)});
+  level->processEntityList(10);
+  auto holder = built(1);
+  auto kept = built(2);
+  ASSERT_TRUE(holder && kept);
+  auto rider = cls->createEntity(0, 0, false);
+  rider->set_id(6);  // stored: despawning it would only make it a zombie
+  holder->attach(rider);
+
+  auto next = game::Level::create(Dynamic::record({{"id", 4}, {"name", "N"}}));
+  pkg.addAnswer("entity", 4, "for_level", "[]");
+  world->set_level(next);  // leaves and unloads the first level
+  EXPECT_TRUE(holder->get_cleaned());
+  EXPECT_TRUE(rider->get_cleaned());
+  EXPECT_FALSE(kept->get_cleaned());
+  EXPECT_TRUE(next->zombies.empty());
+  EXPECT_TRUE(level->entities.empty());
+}
+
 }  // namespace
