@@ -175,14 +175,14 @@ void World::dataLoadComplete(Event& event) {
 
   const Dynamic classRecords = record.field("entity_classes");
   TRACE(std::to_string(classRecords.length()) + " entity classes found");
-  const auto placeholder = assets::Image::get_defaultImage()->get_bitmapData();
   for (std::size_t i = 0; i < classRecords.length(); ++i) {
     const Dynamic classRecord = classRecords.at(i);
     loadCount += 1;
     TRACE("*** found entity class: '" + classRecord.field("name").toText() + "', left to load:" +
           std::to_string(loadCount));
     if (screen) screen->loadMax += 1;
-    auto cls = core::EntityClass::create(0, placeholder, Level::MAP_FG);
+    // A placeholder of its own: the class's PNG is later drawn into this bitmap.
+    auto cls = core::EntityClass::create(0, assets::Image::get_defaultImage()->get_bitmapData(), Level::MAP_FG);
     cls->addEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
     cls->unmarshallFromJSON(classRecord);
     loading.push_back(cls);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ShellTestSupport.hpp"
+#include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
@@ -159,6 +160,7 @@ TEST_F(WorldTest, EntityClassesAreFiledLinkedAndLoadedBeforeTheFirstLevel) {
   EXPECT_EQ(library.uiObjects.count(4), 1u);
   EXPECT_EQ(child->parent, parent);
   EXPECT_EQ(sky->parent, parent);
+  EXPECT_NE(child->get_image()->get_bitmapData(), parent->get_image()->get_bitmapData());
   EXPECT_EQ(child->persistence, "none");
   EXPECT_EQ(parent->persistence, "global");
 
