@@ -83,7 +83,20 @@ std::shared_ptr<sim::CollisionMerger> entityMerger(const std::shared_ptr<sim::IS
   return sim ? sim->get_collisionMerger() : nullptr;
 }
 
-// The ancestors of a class, parent first and upward; a ring in the tree ends the walk with a trace.
+// Calls fn with each ancestor of a class, parent first and upward, until fn answers false; a ring in the tree
+// ends the walk with a trace. Allocates nothing: collisions and messages walk it every frame.
+template <class Fn>
+void forEachEntityAncestor(const std::shared_ptr<EntityClass>& cls, Fn&& fn) {
+  int depth = 0;
+  for (const EntityClass* p = cls ? cls->parent.get() : nullptr; p; p = p->parent.get()) {
+    if (++depth > kMaxEntityClassDepth || p == cls.get()) {
+      TRACE("ERROR - class tree too deep or circular above:" + cls->toString());
+      return;
+    }
+    if (!fn(*p)) return;
+  }
+}
+
 std::vector<std::shared_ptr<EntityClass>> entityAncestors(const std::shared_ptr<EntityClass>& cls) {
   std::vector<std::shared_ptr<EntityClass>> out;
   for (auto p = cls ? cls->parent : nullptr; p; p = p->parent) {
@@ -361,9 +374,10 @@ void Entity::think(double now) {
   auto world = _world.lock();
   const auto& behaviors = entityClass->behaviorComponent;
   const bool paused = world && world->paused && !(behaviors && behaviors->runWhenPaused);
-  if (!paused && !attachments.empty()) {
-    const auto riders = attachments;  // a rider's think may detach
-    for (const auto& rider : riders) {
+  if (!paused) {
+    // By index, re-reading the list: a rider's think may detach riders.
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+      const auto rider = attachments[i];
       if (!rider || rider->get_cleaned()) continue;
       if (rider->physics) {
         const math::Vector2D o = get_origin();
@@ -522,10 +536,9 @@ double Entity::rotate(double degrees, bool relative, bool rotateImage_) {
     physics->set_rot(r);
   else
     spriteRot = r;
-  if (!attachments.empty()) {
-    const auto riders = attachments;
-    for (const auto& rider : riders)
-      if (rider && !rider->get_cleaned() && rider->rotateWithAttacher) rider->rotate(degrees, relative, rotateImage_);
+  for (std::size_t i = 0; i < attachments.size(); ++i) {
+    const auto rider = attachments[i];
+    if (rider && !rider->get_cleaned() && rider->rotateWithAttacher) rider->rotate(degrees, relative, rotateImage_);
   }
   return r;
 }
@@ -657,7 +670,10 @@ void Entity::collide(const EntityPtr& other, std::int32_t ordinal) {
   entityCollisions[otherId] = other;
   collisionOrdinals[otherId] = ordinal;
   classCollisions[other->entityClass->get_id()] = other;
-  for (const auto& ancestor : entityAncestors(other->entityClass)) classCollisions[ancestor->get_id()] = other;
+  forEachEntityAncestor(other->entityClass, [&](const EntityClass& ancestor) {
+    classCollisions[ancestor.get_id()] = other;
+    return true;
+  });
   lastCollision = other;
   hasCollisions = true;
 }
@@ -748,21 +764,24 @@ void Entity::sendMessage(const std::string& message, const std::optional<double>
   }
   lastMessageSource = source;
   auto me = self();
-  auto deliverFrom = [&](const std::shared_ptr<EntityClass>& cls) {
-    if (!cls || !cls->mailboxes) return true;
-    auto found = cls->mailboxes->boxMap.find(message);
-    if (found == cls->mailboxes->boxMap.end()) return true;
-    const auto boxes = found->second;  // a mailbox may add or remove mailboxes
-    for (const auto& box : boxes) {
+  // Answers false once the entity is cleaned: nothing more reaches it.
+  auto deliverFrom = [&](const EntityClass& cls) {
+    if (!cls.mailboxes) return true;
+    auto found = cls.mailboxes->boxMap.find(message);
+    if (found == cls.mailboxes->boxMap.end()) return true;
+    const auto& boxes = found->second;
+    // By index, re-reading the list: a mailbox may add or remove mailboxes while it runs.
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const auto box = boxes[i];
       if (box) logic::Node::deliver(*box, me, 0, data, std::nullopt, nullptr);
-      if (get_cleaned()) return false;  // a mailbox cleaned the entity: nothing more reaches it
+      if (get_cleaned()) return false;
     }
     return true;
   };
   const auto cls = entityClass;
-  for (const auto& ancestor : entityAncestors(cls))
-    if (!deliverFrom(ancestor)) return;
-  deliverFrom(cls);
+  bool live = true;
+  forEachEntityAncestor(cls, [&](const EntityClass& ancestor) { return live = deliverFrom(ancestor); });
+  if (live) deliverFrom(*cls);
 }
 
 void Entity::updateNetworking() {

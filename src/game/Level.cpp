@@ -22,6 +22,7 @@
 #include "render/TileRenderSurface.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
+#include "sim/CollisionMerger.hpp"
 #include "sim/NapeSim.hpp"
 #include "util/MessageRegistry.hpp"
 #include "util/Profiler.hpp"
@@ -212,20 +213,20 @@ void Level::think(double time) {
     util::Profiler::smart = static_cast<std::int32_t>(smartObjects.size());
     // Signals queued since the last frame (web replies, finished sounds) go out before entities think.
     logic::Node::evalPending();
-    // Copies: a think may spawn, despawn or clean entities.
-    const auto thinkers = smartObjects;
-    for (const auto& entity : thinkers)
+    // Copies into reused buffers: a think may spawn, despawn or clean entities.
+    thinkBuffer_.assign(smartObjects.begin(), smartObjects.end());
+    for (const auto& entity : thinkBuffer_)
       if (entity && !entity->get_cleaned()) entity->think(time);
-    for (const auto& entity : thinkers) {
+    for (const auto& entity : thinkBuffer_) {
       if (!entity || entity->get_cleaned()) continue;
       entity->preRender();
-      const auto riders = entity->attachments;
-      for (const auto& rider : riders)
-        if (rider && !rider->get_cleaned()) rider->preRender();
+      for (std::size_t i = 0; i < entity->attachments.size(); ++i)
+        if (const auto& rider = entity->attachments[i]; rider && !rider->get_cleaned()) rider->preRender();
     }
-    const auto movers = dynamicObjects;
-    for (const auto& entity : movers)
+    thinkBuffer_.assign(dynamicObjects.begin(), dynamicObjects.end());
+    for (const auto& entity : thinkBuffer_)
       if (entity && !entity->get_cleaned()) entity->preRender();
+    thinkBuffer_.clear();
   }
 }
 
@@ -279,6 +280,8 @@ void Level::processEntityList(int maxCount) {
   _loaded = true;
   dispatchEvent(std::make_shared<platform::events::Event>(LOADED));
   if (RunState::mode != RunState::BUILD_MODE) {
+    if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
+      nape->collisionMerger->buildColliders(nape->space);
     if (auto w = World::_instance) w->play();
   }
 }

@@ -103,6 +103,9 @@ class Level : public platform::display::Sprite {
   void readRecord(const platform::Dynamic& record);
   bool _debug = false;
   bool _loaded = false;
+
+ private:
+  std::vector<std::shared_ptr<core::Entity>> thinkBuffer_;  // the frame's entities, reused every frame
 };
 
 }  // namespace game

@@ -44,8 +44,9 @@ void NapeSim::addBody(const std::shared_ptr<core::Entity>& entity, bool collides
     auto& body = *nape->body;
     body.set_type(cls.get_moves() ? physics::BodyType::DYNAMIC : physics::BodyType::STATIC);
     // The body sits at the sprite's centre, which is where the entity's origin is.
-    const double cx = image ? image->boundCenter.x : 0;
-    const double cy = image ? image->boundCenter.y : 0;
+    const auto& own = entity->get_image();
+    const double cx = own ? own->boundCenter.x : image ? image->boundCenter.x : 0;
+    const double cy = own ? own->boundCenter.y : image ? image->boundCenter.y : 0;
     body.set_position({entity->displayPos.x + cx, entity->displayPos.y + cy});
     auto material = std::make_shared<physics::Material>(cls.restitution, cls.friction, cls.friction, cls.density);
     // A body that does not collide takes part in nothing; one that is not solid only senses.
