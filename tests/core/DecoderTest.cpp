@@ -169,6 +169,28 @@ TEST_F(DecoderTest, PastedTwiceGivesTwoIndependentCopiesAndDropsAForeignLink) {
   }
 }
 
+TEST_F(DecoderTest, PasteIntoAnOpenBundleNestsThePastedBundleWithItsContentsKept) {
+  cls->addBehaviorsFromJSON(stored(R"({"v":"2","nodes":[{"id":"OOOOOOOOOOOOOOO1","behaviorType":"logic.NodeGroup",)"
+                                   R"("name":"Outer","group":"","inputCount":0,"outputCount":0}],"links":[]})"));
+  const auto outer = std::dynamic_pointer_cast<logic::NodeGroup>(byType("logic.NodeGroup"));
+  ASSERT_TRUE(outer);
+  ui::Workbench::push(outer->childWorkbench);
+  cls->addBehaviorsFromJSON(wrapped(kGraph), true);
+
+  const auto pasted = std::dynamic_pointer_cast<logic::NodeGroup>(byType("logic.NodeGroup", 1));
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->get_group(), outer->get_id());
+  EXPECT_EQ(pasted->get_workbench(), outer->childWorkbench);
+  for (const char* type : {"logic.NodeGroupInput", "test.Recorder"}) {
+    const auto inner = byType(type, *type == 't' ? 2 : 0);
+    ASSERT_TRUE(inner) << type;
+    EXPECT_EQ(inner->get_group(), pasted->get_id()) << type;
+    EXPECT_FALSE(inner->get_cleaned()) << type;
+  }
+  EXPECT_EQ(byType("test.Recorder", 0)->get_group(), outer->get_id());
+  EXPECT_EQ(pasted->inputs.at(0)->get_nodeGroupInput(), byType("logic.NodeGroupInput"));
+}
+
 TEST_F(DecoderTest, UiClassRefusesGameLayerBlocksAndTheirLinks) {
   cls->uiGlobalLayer = true;
   const char* graph = R"({"v":"2","nodes":[
