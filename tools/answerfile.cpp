@@ -8,6 +8,10 @@
 // JSON (12, true, null, {"a":1}) keeps that type, any other is text. --number and --text pass a bare
 // parameter instead. Prints the URL on the first line and the answer file on
 // the second. -v shows the trace lines on standard error.
+//
+//   answerfile --class-image AUTHOR_ID GAME_ID CLASS_ID
+//
+// prints the URL of an entity class's picture and its packaged file instead.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "buildconfig/BuildConfig.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
 #include "platform/assets/Assets.hpp"
@@ -23,6 +28,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
+#include "util/AssetLoader.hpp"
 #include "util/Config.hpp"
 
 namespace {
@@ -49,7 +55,8 @@ std::string packageConfigOnly(const std::string& root) {
 
 int usage() {
   std::cerr << "usage: answerfile [--root DIR] [--token T] [--number N | --text S] [-v] CONTROLLER ACTION ID "
-               "[NAME=VALUE ...]\n";
+               "[NAME=VALUE ...]\n"
+               "       answerfile --class-image AUTHOR_ID GAME_ID CLASS_ID\n";
   return 2;
 }
 
@@ -57,6 +64,15 @@ int usage() {
 
 int main(int argc, char** argv) {
   using platform::Dynamic;
+  if (argc == 5 && std::string(argv[1]) == "--class-image") {
+    namespace num = platform::system::num;
+    platform::system::TraceCapture quiet;
+    model::User::assetRoot = buildconfig::BuildConfig::assetRoot;
+    const std::string url = model::User::assetPath(num::parseIntOr0(argv[2]), num::parseIntOr0(argv[3])) +
+                            "img_asset_" + std::to_string(num::parseIntOr0(argv[4])) + ".png";
+    std::cout << url << "\n" << util::AssetLoader::packagedId(url) << "\n";
+    return 0;
+  }
   std::string root;
   std::optional<std::string> token;
   std::optional<Dynamic> bare;

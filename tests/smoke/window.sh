@@ -2,7 +2,8 @@
 # Starts the game in a real window, waits until it is up, asks it to stop with SIGTERM (as a desktop
 # does on log-out) and expects a clean exit with code 0 within a few seconds.
 # On a bare X server (no window manager), it also checks that the full-screen window really covers
-# the screen (xwininfo) and that the first level's sky fills it (pixels read from an xwd screenshot).
+# the screen (xwininfo) and that the first level fills it: its sky above, its ground entities along the
+# bottom (pixels read from an xwd screenshot).
 # Usage: window.sh path/to/CopyofMOBRA
 set -u
 exe="${1:?usage: window.sh path/to/CopyofMOBRA}"
@@ -48,6 +49,11 @@ wait_for_line() {
 wait_for_line "window open" 20 || fail "the window did not open within 20 s"
 # The first level has started: frames have run.
 wait_for_line "[endTransition]" 20 || fail "the first level did not start within 20 s"
+for class in Critter Hero Ground Cloud; do
+  grep -qF "load complete:[EntityClass] $class " "$out" || fail "the class $class did not finish loading"
+done
+grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not finish loading its classes"
+grep -qF "found 20 sets of entity data" "$out" || fail "the first level did not get its entity records"
 # The whole screen: 1280 × 720 as the server was started, unless the caller has a display of its own.
 if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command -v xwd >/dev/null; then
   geometry="$(xwininfo -root -tree | sed -n 's/.*"Copy of MOBRA": ([^)]*)  *\([0-9]*x[0-9]*+[0-9-]*+[0-9-]*\).*/\1/p' | head -1)"
@@ -61,22 +67,23 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
     local offset=$((h[0] + h[19] * 12 + y * h[12] + x * h[11] / 8))
     od -An -tx1 -j "$offset" -N3 -v "$file" | awk '{ printf "%s%s%s", $3, $2, $1 }'
   }
-  sky="87ceeb"  # the first level's background colour (game/: "Meadow", bg_color 8900331)
+  sky="87ceeb"     # the first level's background colour (game/: "Meadow", bg_color 8900331)
+  ground="785532"  # the soil of the "Ground" entities along the level's bottom row
   shot="$(mktemp)"
   filled=0
   for _ in $(seq 1 100); do  # the level-switch cover fades out first
     xwd -root -silent -out "$shot" 2>/dev/null || break
     got=""
     for xy in "0 0" "1279 0" "0 719" "1279 719" "640 360"; do got="$got $(pixel "$shot" $xy)"; done
-    if [ "$got" = " $sky $sky $sky $sky $sky" ]; then
+    if [ "$got" = " $sky $sky $ground $ground $sky" ]; then
       filled=1
       break
     fi
     sleep 0.1
   done
   rm -f "$shot"
-  [ "$filled" = 1 ] || fail "the level's background does not fill the screen: corners and centre are$got"
-  echo "full screen: window $geometry, background fills the screen"
+  [ "$filled" = 1 ] || fail "the level does not fill the screen: corners (top, bottom) and centre are$got"
+  echo "full screen: window $geometry, the level's sky and ground fill the screen"
 fi
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 kill -TERM "$pid"

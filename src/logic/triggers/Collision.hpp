@@ -18,6 +18,8 @@ class Collision : public Node {
   void reset(bool flag) override;
   // Firing on collisions comes with the physics step's collision callbacks; nothing is recorded here yet.
   void trigger(const EntityPtr& entity, double now) override;
+  // The collisions a trigger reacts to are kept on the entity, so an entity's reset leaves nothing here.
+  void resetEntity(const EntityPtr& entity) override { (void)entity; }
   const NodePropertyTable& properties() const override;
 
   std::int32_t targetClassId = 0;
