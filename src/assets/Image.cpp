@@ -293,7 +293,9 @@ std::shared_ptr<Image> Image::get_defaultImage() {
   const auto hsl = ColorPicker::rgbToHsv(randomColor());
   const auto opaque = [](std::int32_t c) { return static_cast<std::uint32_t>(c) | 0xFF000000u; };
   const std::uint32_t base = opaque(ColorPicker::hsvToRgb(hsl[0], hsl[1], hsl[2]));
-  const std::int32_t g = Grid::get_size();
+  // The cell size comes from the game record: a hostile one must not make every class a giant bitmap.
+  constexpr std::int32_t kMaxPlaceholderSide = 256;
+  const std::int32_t g = std::clamp(Grid::get_size(), 1, kMaxPlaceholderSide);
   _defaultImageData = std::make_shared<BitmapData>(g, g, true, base);
   const std::uint32_t light = opaque(ColorPicker::hsvToRgb(hsl[0], hsl[1], hsl[2] * 1.5));
   for (int y = 0; y <= 15; ++y) {
