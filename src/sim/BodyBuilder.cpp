@@ -138,12 +138,29 @@ void BodyBuilder::build(NapeSim& sim, const std::shared_ptr<core::Entity>& entit
   build(hostOf(sim), entity, collides, solid);
 }
 
+namespace {
+void buildBody(const BodyBuilder::Host& host, const std::shared_ptr<core::Entity>& entity, core::NapePhysics& nape,
+               bool collides, bool solid);
+}  // namespace
+
 void BodyBuilder::build(const Host& host, const std::shared_ptr<core::Entity>& entity, bool collides, bool solid) {
   auto nape = entity ? std::dynamic_pointer_cast<core::NapePhysics>(entity->physics) : nullptr;
   if (!nape || !entity->entityClass || entity->get_cleaned()) {
     TRACE("ERROR - no physics object to build a body into");
     return;
   }
+  try {
+    buildBody(host, entity, *nape, collides, solid);
+  } catch (const physics::PhysicsError& error) {
+    // Bad class settings (a negative friction, say): the entity is left without a body in the space.
+    TRACE("ERROR - cannot build the body of " + entity->toString() + ": " + error.what());
+    if (nape->body && nape->body->get_space()) nape->body->set_space(nullptr);
+  }
+}
+
+namespace {
+void buildBody(const BodyBuilder::Host& host, const std::shared_ptr<core::Entity>& entity, core::NapePhysics& nape,
+               bool collides, bool solid) {
   auto& cls = *entity->entityClass;
   if (!cls.collider)
     cls.collider = std::string(cls.get_moves() ? core::EntityClass::COLLIDER_CIRCLE
@@ -153,8 +170,8 @@ void BodyBuilder::build(const Host& host, const std::shared_ptr<core::Entity>& e
   std::string kind = *cls.collider;
   if (kind == "null") kind.clear();
   const Extent extent = extentOf(cls);
-  const auto material = classMaterial(cls);
-  const auto slick = host.frictionless ? host.frictionless : newFrictionless();
+  const auto material = BodyBuilder::classMaterial(cls);
+  const auto slick = host.frictionless ? host.frictionless : BodyBuilder::newFrictionless();
   ShapeList shapes;
   bool player = false;
   if (entity->isAttachment()) {
@@ -182,10 +199,10 @@ void BodyBuilder::build(const Host& host, const std::shared_ptr<core::Entity>& e
     if (!solid && collides) shape->set_sensorEnabled(true);
     body->addShape(shape);
   }
-  if (!solid && !collides) body->setShapeFilters(host.ghostFilter ? host.ghostFilter : newGhostFilter());
+  if (!solid && !collides) body->setShapeFilters(host.ghostFilter ? host.ghostFilter : BodyBuilder::newGhostFilter());
   body->set_allowRotation(cls.get_physicsRotEnabled());
   if (!cls.gravityEnabled || cls.uiGlobalLayer) body->set_gravMass(0);
-  nape->body = body;
+  nape.body = body;
   body->get_userData().set("entity", entity);
   // A body without mass would end the next step; it stays linked but out of the space.
   if (body->get_shapes().empty() || !(body->get_mass() > 0)) {
@@ -194,11 +211,12 @@ void BodyBuilder::build(const Host& host, const std::shared_ptr<core::Entity>& e
   }
   body->set_space(host.space);
   if (collides) {
-    body->get_cbTypes().add(collisionAny());
-    addClassTypes(*body, cls);
+    body->get_cbTypes().add(BodyBuilder::collisionAny());
+    BodyBuilder::addClassTypes(*body, cls);
   }
   if (player && host.playerType)
     if (auto type = host.playerType()) body->get_cbTypes().add(type);
 }
+}  // namespace
 
 }  // namespace sim

@@ -177,6 +177,12 @@ TEST_F(BodyBuildingTest, BadCollidersFallBackToShapesWithMass) {
   EXPECT_EQ(sim->space->get_bodies().size(), 2u);
   EXPECT_FALSE(trace.contains("has no mass"));
   sim->step(1.0 / 30);
+
+  auto negative = classOf("circle", 10, 10);
+  negative->friction = -1;  // refused by the engine's material
+  body = build(negative);
+  EXPECT_TRUE(trace.contains("ERROR - cannot build the body of "));
+  EXPECT_EQ(sim->space->get_bodies().size(), 2u);
 }
 
 TEST_F(BodyBuildingTest, PolygonColliderFollowsTheOpaquePixels) {
