@@ -129,6 +129,7 @@ void Level::unload() {
     levelRestClient->cleanup();
     levelRestClient = nullptr;
   }
+  if (auto merger = simulator ? simulator->get_collisionMerger() : nullptr) merger->destroyColliders();
   safeRemoveChild(bgLayer, "bgLayer");
   safeRemoveChild(uiLayer, "uiLayer");
   safeRemoveChild(clickLayer, "clickLayer");
@@ -193,6 +194,8 @@ void Level::reset(bool flag) {
   const auto all = entities;
   for (const auto& entity : all)
     if (entity && !entity->get_cleaned()) entity->reset();
+  if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
+    nape->collisionMerger->reset(nape->space, simulator);
 }
 
 bool Level::set_debug(bool value) {
@@ -319,7 +322,7 @@ void Level::processEntityList(int maxCount) {
   dispatchEvent(std::make_shared<platform::events::Event>(LOADED));
   if (RunState::mode != RunState::BUILD_MODE) {
     if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
-      nape->collisionMerger->buildColliders(nape->space);
+      nape->collisionMerger->buildColliders(nape->space, simulator);
     if (auto w = World::_instance) w->play();
   }
 }

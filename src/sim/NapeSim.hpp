@@ -5,6 +5,7 @@
 
 #include "platform/display/Sprite.hpp"
 #include "platform/physics/Space.hpp"
+#include "sim/BodyBuilder.hpp"
 #include "sim/ISim.hpp"
 
 namespace platform::display {
@@ -23,7 +24,7 @@ namespace sim {
 class NapeSim : public platform::display::Sprite, public ISim {
  public:
   static constexpr int GRAVITY_FACTOR = 30;  // px/s² per unit of the game's gravity setting
-  static constexpr double BOUNCE_FACTOR = 2.05;
+  static constexpr double BOUNCE_FACTOR = BodyBuilder::BOUNCE_FACTOR;
   static constexpr double DRAG_FACTOR = 10;  // the game's drag setting per unit of engine world drag
   static constexpr double START_DRAG = 0.015;
   static double _drag;  // engine world drag (linear and angular) of every new space

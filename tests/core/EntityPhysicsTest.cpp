@@ -111,13 +111,15 @@ TEST_F(EntityPhysicsTest, MergedWallsShareOneStaticBody) {
   gone->cleanup();
   sim->collisionMerger->buildColliders(sim->space);
   const auto& merger = *sim->collisionMerger;
-  ASSERT_TRUE(merger.body);
-  EXPECT_EQ(merger.body->get_space(), sim->space);
-  EXPECT_EQ(merger.body->get_shapes().size(), 2u);
+  ASSERT_TRUE(merger.rectTuples);
+  ASSERT_EQ(merger.rectTuples->size(), 1u);  // side by side: one box, standing for the left one
+  const auto& record = merger.rectTuples->front();
+  EXPECT_EQ(record.entity, a);
+  ASSERT_TRUE(record.body);
+  EXPECT_EQ(record.body->get_space(), sim->space);
   EXPECT_EQ(merger.entities.size(), 2u);
-  EXPECT_TRUE(merger.entities.at(a));
-  const auto box = merger.body->get_bounds();
-  EXPECT_NEAR(box.x, a->get_origin().x - 16, 1e-9);  // centred on the entity's origin
+  const auto box = record.body->get_bounds();
+  EXPECT_NEAR(box.x, a->displayPos.x + cls->get_image()->bounds.x, 1e-9);
   EXPECT_NEAR(box.width, 64, 1e-9);
 }
 

@@ -295,4 +295,27 @@ TEST_F(NapeSimTest, APlayerColliderSlidesDownAWallThatHoldsAnotherBody) {
   EXPECT_LT(player->get_position().x, 10.5);  // the contact was accepted: the wall still stops it
 }
 
+TEST_F(NapeSimTest, PlayerCollidersShareOneTypeAndOneFrictionListenerPerSimulator) {
+  auto cls = core::EntityClass::create(3);
+  cls->collider = std::string(core::EntityClass::COLLIDER_PLAYER);
+  cls->set_moves(true);
+  cls->collides = cls->solid = true;
+  auto sim = std::make_shared<NapeSim>();
+  EXPECT_FALSE(sim->capsuleFrictionType);
+  std::vector<std::shared_ptr<core::Entity>> players;
+  for (std::int32_t id : {-1, -2}) {
+    players.push_back(testsupport::entityOf(cls, id));
+    players.back()->rebuildPhysics(sim);
+  }
+  ASSERT_TRUE(sim->capsuleFrictionType);
+  for (const auto& player : players) {
+    const auto& body = std::dynamic_pointer_cast<core::NapePhysics>(player->physics)->body;
+    EXPECT_TRUE(body->get_cbTypes().has(sim->capsuleFrictionType));
+    EXPECT_TRUE(body->get_cbTypes().has(NapeSim::collisionAny));
+    EXPECT_EQ(body->get_userData().get<core::Entity>("entity"), player);
+  }
+  EXPECT_EQ(sim->space->get_listeners().size(), 1u);
+  EXPECT_NE(NapeSim().usePlayerFriction(), sim->capsuleFrictionType);  // each simulator has its own
+}
+
 }  // namespace
