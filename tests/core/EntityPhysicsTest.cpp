@@ -39,20 +39,14 @@ class BodyLog : public sim::ISim {
 };
 
 // A physics object that notes the scale it is given.
-class ScaleLog : public core::IPhysics {
+class ScaleLog : public core::NapePhysics {
  public:
-  math::Vector2D get_pos() const override { return math::Vector2D(); }
-  math::Vector2D get_fastPos() const override { return math::Vector2D(); }
-  double get_rot() const override { return 0; }
-  double set_rot(double degrees) override { return degrees; }
-  void moveTo(double, double, bool) override {}
-  bool hasNetworkError() const override { return false; }
-  void updateNetworkError() override {}
-  void scale(double x, double y) override {
+  ScaleLog() : NapePhysics(0, 0) {}
+  bool scale(double x, double y) override {
     sx = x;
     sy = y;
+    return true;
   }
-  void cleanup() override {}
   double sx = 0, sy = 0;
 };
 
@@ -189,8 +183,7 @@ TEST_F(EntityPhysicsTest, BodyJoinsTheSpaceWithItsPendingCallbackType) {
   cls->set_moves(true);
   auto entity = core::Entity::create(cls, 64, 32, cls->get_image()->clone(), 1);
   entity->set_id(-4);
-  auto type = std::make_shared<platform::physics::CbType>();
-  sim::CollisionListenerRegistry::get_instance()->registerEntityId(-4, type);
+  auto type = sim::CollisionListenerRegistry::get_instance()->registerEntityId(-4);
   auto sim = std::make_shared<sim::NapeSim>();
   entity->rebuildPhysics(sim);
   auto nape = std::dynamic_pointer_cast<core::NapePhysics>(entity->physics);
