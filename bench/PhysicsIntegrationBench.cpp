@@ -83,7 +83,7 @@ struct EntityLevel {
     for (int i = 0; i < kCrates; ++i) place(crate, crateX(i), crateY(i));
   }
   void step() {
-    sim->step(kDt);
+    sim->update();  // 1 / RunState::FPS, 30 at start
     for (const auto& e : entities)
       if (e->physics) sink += e->physics->get_pos().x + e->physics->get_rot();
   }
@@ -95,6 +95,8 @@ struct LayerLevel {
   double sink = 0;
 
   LayerLevel() {
+    space->set_worldLinearDrag(sim::NapeSim::_drag);  // as every level's space has
+    space->set_worldAngularDrag(sim::NapeSim::_drag);
     // The same three boxes the merge makes.
     const double bottom = (kRows - 1) * kCell;
     for (const auto& [x, y, w, h] : {std::tuple{0.0, 0.0, kCell, bottom}, std::tuple{(kColumns - 1) * kCell, 0.0, kCell, bottom},

@@ -17,7 +17,6 @@
 #include "platform/physics/Polygon.hpp"
 #include "platform/physics/Space.hpp"
 #include "platform/system/Trace.hpp"
-#include "sim/NapeSim.hpp"
 #include "sim/PolygonTracer.hpp"
 
 namespace sim {
@@ -121,8 +120,6 @@ std::shared_ptr<physics::Material> BodyBuilder::newFrictionless() {
   return std::make_shared<physics::Material>(0, 0, 0, 0.2, 0);
 }
 
-BodyBuilder::Host BodyBuilder::hostOf(NapeSim& sim) { return {sim.space, newGhostFilter(), newFrictionless(), {}}; }
-
 std::shared_ptr<physics::Material> BodyBuilder::classMaterial(const core::EntityClass& cls) {
   return std::make_shared<physics::Material>(cls.restitution * BOUNCE_FACTOR, cls.friction, cls.friction * 2.0,
                                              std::max(0.1, cls.density), cls.friction * 0.001);
@@ -132,10 +129,6 @@ void BodyBuilder::addClassTypes(physics::Body& body, const core::EntityClass& cl
   std::set<const core::EntityClass*> seen;  // a parent loop in bad data ends here
   for (const core::EntityClass* c = &cls; c && seen.insert(c).second; c = c->parent.get())
     if (c->collisionType) body.get_cbTypes().add(c->collisionType);
-}
-
-void BodyBuilder::build(NapeSim& sim, const std::shared_ptr<core::Entity>& entity, bool collides, bool solid) {
-  build(hostOf(sim), entity, collides, solid);
 }
 
 namespace {

@@ -21,8 +21,6 @@ class Space;
 
 namespace sim {
 
-class NapeSim;
-
 class BodyBuilder {
  public:
   // Class restitution is scaled by this to give the material's elasticity.
@@ -38,8 +36,6 @@ class BodyBuilder {
     // The player bodies' callback type, its friction listener installed on first use; none leaves it out.
     std::function<std::shared_ptr<platform::physics::CbType>()> playerType;
   };
-  // A host over the simulator's space, with a fresh ghost filter and slick material.
-  static Host hostOf(NapeSim& sim);
   static std::shared_ptr<platform::physics::InteractionFilter> newGhostFilter();
   static std::shared_ptr<platform::physics::Material> newFrictionless();
 
@@ -47,8 +43,6 @@ class BodyBuilder {
   // shape that has mass (with a trace) so the level loads on; a body that still has no mass is traced and left
   // out of the space.
   static void build(const Host& host, const std::shared_ptr<core::Entity>& entity, bool collides = true,
-                    bool solid = true);
-  static void build(NapeSim& sim, const std::shared_ptr<core::Entity>& entity, bool collides = true,
                     bool solid = true);
 
   static std::shared_ptr<platform::physics::Material> classMaterial(const core::EntityClass& cls);

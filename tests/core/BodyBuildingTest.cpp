@@ -176,7 +176,7 @@ TEST_F(BodyBuildingTest, BadCollidersFallBackToShapesWithMass) {
   for (const auto& b : sim->space->get_bodies()) EXPECT_GT(b->get_mass(), 0);
   EXPECT_EQ(sim->space->get_bodies().size(), 2u);
   EXPECT_FALSE(trace.contains("has no mass"));
-  sim->step(1.0 / 30);
+  sim->update();
 
   auto negative = classOf("circle", 10, 10);
   negative->friction = -1;  // refused by the engine's material
