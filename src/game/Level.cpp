@@ -35,6 +35,8 @@ using platform::Dynamic;
 std::shared_ptr<Level> Level::create(const Dynamic& record) {
   auto level = std::make_shared<Level>();
   level->readRecord(record);
+  // A level without id (a new one, the loading screen) gets its simulator from load, if ever.
+  if (level->id > 0) level->simulator = std::make_shared<sim::NapeSim>();
   return level;
 }
 
@@ -127,9 +129,12 @@ void Level::unload() {
     levelRestClient->cleanup();
     levelRestClient = nullptr;
   }
+  if (auto merger = simulator ? simulator->get_collisionMerger() : nullptr) merger->destroyColliders();
   safeRemoveChild(bgLayer, "bgLayer");
   safeRemoveChild(uiLayer, "uiLayer");
   safeRemoveChild(clickLayer, "clickLayer");
+  if (_debug) safeRemoveChild(simulatorDisplay(), "simulator");
+  if (simulator) simulator->cleanup();
   if (RunState::grid) RunState::grid->hideTutorial();
   if (messageRegistry) messageRegistry->cleanup();
   if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface))
@@ -189,12 +194,25 @@ void Level::reset(bool flag) {
   const auto all = entities;
   for (const auto& entity : all)
     if (entity && !entity->get_cleaned()) entity->reset();
+  if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
+    nape->collisionMerger->reset(nape->space, simulator);
 }
 
 bool Level::set_debug(bool value) {
-  // The simulator's shapes are shown above the layers while set, once levels have simulators.
+  if (_debug == value) return value;
   _debug = value;
+  // The simulator's shapes are shown above the layers while set.
+  if (auto display = simulatorDisplay()) {
+    if (value && display->get_parent().get() != this)
+      addChild(display);
+    else if (!value && display->get_parent().get() == this)
+      removeChild(display);
+  }
   return value;
+}
+
+std::shared_ptr<platform::display::DisplayObject> Level::simulatorDisplay() const {
+  return std::dynamic_pointer_cast<platform::display::DisplayObject>(simulator);
 }
 
 void Level::think(double time) {
@@ -217,8 +235,11 @@ void Level::think(double time) {
   }
   // Collision callbacks reach entities during the step, before they think.
   auto world = World::_instance;
-  if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator); nape && !(world && world->paused))
-    nape->step(1.0 / RunState::FPS);
+  if (simulator && !(world && world->paused)) {
+    util::Profiler::startPhysics();
+    simulator->update();
+    util::Profiler::endPhysics();
+  }
   if (RunState::live || RunState::mode == RunState::PLAY_MODE) {
     util::Profiler::smart = static_cast<std::int32_t>(smartObjects.size());
     // Signals queued since the last frame (web replies, finished sounds) go out before entities think.
@@ -237,6 +258,16 @@ void Level::think(double time) {
     for (const auto& entity : thinkBuffer_)
       if (entity && !entity->get_cleaned()) entity->preRender();
     thinkBuffer_.clear();
+  }
+  if (_debug && simulator) {
+    // The shapes follow the camera.
+    if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface)) {
+      if (auto display = simulatorDisplay()) {
+        display->set_x(surface->scroll.x);
+        display->set_y(surface->scroll.y);
+      }
+    }
+    simulator->render();
   }
 }
 
@@ -291,7 +322,7 @@ void Level::processEntityList(int maxCount) {
   dispatchEvent(std::make_shared<platform::events::Event>(LOADED));
   if (RunState::mode != RunState::BUILD_MODE) {
     if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
-      nape->collisionMerger->buildColliders(nape->space);
+      nape->collisionMerger->buildColliders(nape->space, simulator);
     if (auto w = World::_instance) w->play();
   }
 }

@@ -98,6 +98,8 @@ class Level : public platform::display::Sprite {
   void safeRemoveChild(const std::shared_ptr<platform::display::DisplayObject>& child, const std::string& name);
   // "[Level 'name' id:12]".
   std::string toString() const;
+  // The simulator as a display object (its debug view), or null.
+  std::shared_ptr<platform::display::DisplayObject> simulatorDisplay() const;
 
  protected:
   void readRecord(const platform::Dynamic& record);

@@ -27,6 +27,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "sim/NapeSim.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/tween/Tween.hpp"
 #include "server/MultiplayerController.hpp"
@@ -261,7 +262,8 @@ void World::unmarshallProperties(const Dynamic& record) {
   gravityY = record.field("gravityY").toInt();
   set_viewHeight(cellsToPixels(record.field("height")));
   set_viewWidth(cellsToPixels(record.field("width")));
-  // "drag" (when present and not null) goes to the physics simulators once they exist.
+  // Absent or null leaves the drag as it was; a value reaches the current level's simulator at once.
+  if (const Dynamic drag = record.field("drag"); !drag.isNull()) sim::NapeSim::set_drag(drag.toNumber());
   authorId = record.field("user_id").toInt();
   zembrixVersion = record.field("zembrix_version").toInt();
   if (zembrixVersion < 1) zembrixVersion = 2;

@@ -39,20 +39,14 @@ class BodyLog : public sim::ISim {
 };
 
 // A physics object that notes the scale it is given.
-class ScaleLog : public core::IPhysics {
+class ScaleLog : public core::NapePhysics {
  public:
-  math::Vector2D get_pos() const override { return math::Vector2D(); }
-  math::Vector2D get_fastPos() const override { return math::Vector2D(); }
-  double get_rot() const override { return 0; }
-  double set_rot(double degrees) override { return degrees; }
-  void moveTo(double, double, bool) override {}
-  bool hasNetworkError() const override { return false; }
-  void updateNetworkError() override {}
-  void scale(double x, double y) override {
+  ScaleLog() : NapePhysics(0, 0) {}
+  bool scale(double x, double y) override {
     sx = x;
     sy = y;
+    return true;
   }
-  void cleanup() override {}
   double sx = 0, sy = 0;
 };
 
@@ -111,13 +105,15 @@ TEST_F(EntityPhysicsTest, MergedWallsShareOneStaticBody) {
   gone->cleanup();
   sim->collisionMerger->buildColliders(sim->space);
   const auto& merger = *sim->collisionMerger;
-  ASSERT_TRUE(merger.body);
-  EXPECT_EQ(merger.body->get_space(), sim->space);
-  EXPECT_EQ(merger.body->get_shapes().size(), 2u);
+  ASSERT_TRUE(merger.rectTuples);
+  ASSERT_EQ(merger.rectTuples->size(), 1u);  // side by side: one box, standing for the left one
+  const auto& record = merger.rectTuples->front();
+  EXPECT_EQ(record.entity, a);
+  ASSERT_TRUE(record.body);
+  EXPECT_EQ(record.body->get_space(), sim->space);
   EXPECT_EQ(merger.entities.size(), 2u);
-  EXPECT_TRUE(merger.entities.at(a));
-  const auto box = merger.body->get_bounds();
-  EXPECT_NEAR(box.x, a->get_origin().x - 16, 1e-9);  // centred on the entity's origin
+  const auto box = record.body->get_bounds();
+  EXPECT_NEAR(box.x, a->displayPos.x + cls->get_image()->bounds.x, 1e-9);
   EXPECT_NEAR(box.width, 64, 1e-9);
 }
 
@@ -187,8 +183,7 @@ TEST_F(EntityPhysicsTest, BodyJoinsTheSpaceWithItsPendingCallbackType) {
   cls->set_moves(true);
   auto entity = core::Entity::create(cls, 64, 32, cls->get_image()->clone(), 1);
   entity->set_id(-4);
-  auto type = std::make_shared<platform::physics::CbType>();
-  sim::CollisionListenerRegistry::get_instance()->registerEntityId(-4, type);
+  auto type = sim::CollisionListenerRegistry::get_instance()->registerEntityId(-4);
   auto sim = std::make_shared<sim::NapeSim>();
   entity->rebuildPhysics(sim);
   auto nape = std::dynamic_pointer_cast<core::NapePhysics>(entity->physics);
