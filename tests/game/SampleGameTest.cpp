@@ -69,6 +69,14 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   std::map<std::string, int> byClass;
   for (const auto& entity : level->entities) byClass[entity->entityClass->get_name()] += 1;
   EXPECT_EQ(byClass, (std::map<std::string, int>{{"Cloud", 2}, {"Critter", 1}, {"Ground", 16}, {"Hero", 1}}));
+  // The ground cells merge into static colliders as the level starts; no body is left without mass and no step
+  // fails.
+  const auto all = cap.messages();
+  EXPECT_GE(indexOf(all, "+++ BUILD MERGED COLLISIONS +++"), 0);
+  for (const auto& line : all) {
+    EXPECT_EQ(line.find("Error: body has no mass:"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ERROR - simulation exception occurred: "), std::string::npos) << line;
+  }
   for (const auto& entity : level->entities) {
     if (entity->name == "Hero") {
       EXPECT_EQ(entity->get_id(), 81101);

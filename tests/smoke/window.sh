@@ -54,6 +54,11 @@ for class in Critter Hero Ground Cloud; do
 done
 grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not finish loading its classes"
 grep -qF "found 20 sets of entity data" "$out" || fail "the first level did not get its entity records"
+grep -qF "+++ BUILD MERGED COLLISIONS +++" "$out" || fail "the first level did not merge its ground colliders"
+grep -qE "merged collisions in [0-9]+ms" "$out" || fail "the merge of the ground colliders did not finish"
+for bad in "Error: body has no mass:" "ERROR - simulation exception occurred: "; do
+  grep -qF "$bad" "$out" && fail "the physics traced \"$bad\""
+done
 # The whole screen: 1280 × 720 as the server was started, unless the caller has a display of its own.
 if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command -v xwd >/dev/null; then
   geometry="$(xwininfo -root -tree | sed -n 's/.*"Copy of MOBRA": ([^)]*)  *\([0-9]*x[0-9]*+[0-9-]*+[0-9-]*\).*/\1/p' | head -1)"
