@@ -328,7 +328,8 @@ TEST_F(ImageTest, PlaceholderIsAShadedCell) {
 TEST_F(ImageTest, PlaceholderOfAHugeCellSizeStaysSmall) {
   // The cell size comes from the game record; every class gets a placeholder of it.
   Grid::set_size(100000);
-  const auto& bd = Image::get_defaultImage()->get_bitmapData();
+  const auto image = Image::get_defaultImage();
+  const auto& bd = image->get_bitmapData();
   EXPECT_EQ(bd->get_width(), 256);
   EXPECT_EQ(bd->get_height(), 256);
 }

@@ -1,6 +1,7 @@
 #include "platform/physics/GeomPoly.hpp"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -13,12 +14,96 @@ namespace platform::physics {
 namespace {
 
 constexpr std::size_t kMaxDecompositionVertices = 2000;
-constexpr double kDecompositionTolerance = 1e-4;  // pixels of concavity left inside a piece
 
 double signedArea(const std::vector<Vec2>& v) {
   double sum = 0;
   for (std::size_t i = 0, n = v.size(); i < n; ++i) sum += v[i].cross(v[(i + 1) % n]);
   return sum / 2;
+}
+
+// Convex pieces of a simple polygon whose signed area is positive: ear clipping into triangles, then
+// neighbouring pieces merged across their shared diagonal while the result stays convex (Hertel-Mehlhorn).
+// Iterative and bounded, unlike the engine's recursive decomposition, which can recurse without end on some
+// outlines traced from sprites.
+std::vector<std::vector<Vec2>> decomposePositive(const std::vector<Vec2>& v) {
+  const std::size_t n = v.size();
+  const auto turn = [&](std::size_t a, std::size_t b, std::size_t c) { return (v[b] - v[a]).cross(v[c] - v[b]); };
+  const auto inside = [&](std::size_t p, std::size_t a, std::size_t b, std::size_t c) {
+    // Inside or on the triangle (a, b, c) of positive winding.
+    return (v[b] - v[a]).cross(v[p] - v[a]) >= 0 && (v[c] - v[b]).cross(v[p] - v[b]) >= 0 &&
+           (v[a] - v[c]).cross(v[p] - v[c]) >= 0;
+  };
+  std::vector<std::size_t> prev(n), next(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    prev[i] = (i + n - 1) % n;
+    next[i] = (i + 1) % n;
+  }
+  std::vector<std::vector<std::size_t>> pieces;
+  std::vector<std::pair<std::size_t, std::size_t>> diagonals;
+  std::size_t left = n, at = 0, misses = 0;
+  while (left > 3 && misses < left) {
+    const std::size_t a = prev[at], c = next[at];
+    bool ear = turn(a, at, c) > 0;
+    for (std::size_t p = next[c]; ear && p != a; p = next[p])
+      if (p != a && p != at && p != c && v[p] != v[a] && v[p] != v[at] && v[p] != v[c] && inside(p, a, at, c))
+        ear = false;
+    if (!ear) {
+      at = c;
+      ++misses;
+      continue;
+    }
+    pieces.push_back({a, at, c});
+    diagonals.emplace_back(a, c);
+    next[a] = c;
+    prev[c] = a;
+    --left;
+    misses = 0;
+    at = c;
+  }
+  if (left > 3) throw PhysicsError("Error: Cannot decompose a self-intersecting polygon");
+  pieces.push_back({prev[at], at, next[at]});
+
+  // Directed edge → the piece that holds it.
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> owner;
+  const auto own = [&](std::size_t k) {
+    const auto& q = pieces[k];
+    for (std::size_t i = 0; i < q.size(); ++i) owner[{q[i], q[(i + 1) % q.size()]}] = k;
+  };
+  for (std::size_t k = 0; k < pieces.size(); ++k) own(k);
+  std::vector<bool> gone(pieces.size(), false);
+  for (auto [u, w] : diagonals) {
+    const auto pa = owner.find({w, u}), pb = owner.find({u, w});
+    if (pa == owner.end() || pb == owner.end() || pa->second == pb->second) continue;
+    const std::size_t ka = pa->second, kb = pb->second;
+    // Piece a runs ... w, u ...; piece b runs ... u, w .... Joined: a from u round to w, then b between w and u.
+    const auto rotateTo = [](const std::vector<std::size_t>& q, std::size_t first) {
+      std::vector<std::size_t> out;
+      const auto it = std::find(q.begin(), q.end(), first);
+      out.insert(out.end(), it, q.end());
+      out.insert(out.end(), q.begin(), it);
+      return out;
+    };
+    std::vector<std::size_t> joined = rotateTo(pieces[ka], u);
+    const std::vector<std::size_t> other = rotateTo(pieces[kb], w);
+    joined.insert(joined.end(), other.begin() + 1, other.end() - 1);
+    bool convex = true;
+    for (std::size_t i = 0, m = joined.size(); convex && i < m; ++i)
+      convex = turn(joined[(i + m - 1) % m], joined[i], joined[(i + 1) % m]) >= 0;
+    if (!convex) continue;
+    owner.erase({w, u});
+    owner.erase({u, w});
+    pieces[ka] = std::move(joined);
+    gone[kb] = true;
+    own(ka);
+  }
+  std::vector<std::vector<Vec2>> out;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (gone[k]) continue;
+    std::vector<Vec2> piece;
+    for (std::size_t i : pieces[k]) piece.push_back(v[i]);
+    out.push_back(std::move(piece));
+  }
+  return out;
 }
 
 void checkFinite(const std::vector<Vec2>& v) {
@@ -32,9 +117,6 @@ void checkFinite(const std::vector<Vec2>& v) {
 // Chipmunk's polylines are a header followed by the points, allocated with malloc and freed by the library.
 struct PolylineDeleter {
   void operator()(cpPolyline* line) const { cpPolylineFree(line); }
-};
-struct PolylineSetDeleter {
-  void operator()(cpPolylineSet* set) const { cpPolylineSetFree(set, cpTrue); }
 };
 using PolylinePtr = std::unique_ptr<cpPolyline, PolylineDeleter>;
 
@@ -168,13 +250,11 @@ std::vector<GeomPoly> GeomPoly::convexDecomposition(bool) const {
   if (input.isDegenerate()) throw PhysicsError("Error: Cannot decompose a degenerate polygon");
   if (!input.isSimple()) throw PhysicsError("Error: Cannot decompose a self-intersecting polygon");
   bool clockwise = input.isClockwise();
-  if (!clockwise) std::reverse(v.begin(), v.end());  // the engine wants its positive winding
+  if (!clockwise) std::reverse(v.begin(), v.end());  // decomposed in positive winding
 
-  PolylinePtr line = closedLine(v);
-  std::unique_ptr<cpPolylineSet, PolylineSetDeleter> set(cpPolylineConvexDecomposition(line.get(), kDecompositionTolerance));
   std::vector<GeomPoly> pieces;
-  for (int i = 0; i < set->count; ++i) {
-    std::vector<Vec2> piece = cleaned(fromLine(set->lines[i]));
+  for (const auto& raw : decomposePositive(v)) {
+    std::vector<Vec2> piece = cleaned(raw);
     if (piece.size() < 3 || !(std::abs(signedArea(piece)) > 1e-9)) continue;
     if ((signedArea(piece) > 0) != clockwise) std::reverse(piece.begin(), piece.end());
     pieces.emplace_back(std::move(piece));

@@ -1,5 +1,6 @@
 #include "platform/physics/Polygon.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -12,6 +13,32 @@
 namespace platform::physics {
 
 namespace {
+
+// Andrew's monotone chain: counter-clockwise from the lowest x (then lowest y), collinear and repeated points
+// dropped. The engine's own hull reads past its array for some outlines traced from sprites.
+std::vector<cpVect> convexHull(std::vector<cpVect> points) {
+  std::sort(points.begin(), points.end(),
+            [](const cpVect& a, const cpVect& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  points.erase(std::unique(points.begin(), points.end(),
+                           [](const cpVect& a, const cpVect& b) { return a.x == b.x && a.y == b.y; }),
+               points.end());
+  if (points.size() < 3) return points;
+  const auto turn = [](const cpVect& o, const cpVect& a, const cpVect& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<cpVect> hull(2 * points.size());
+  std::size_t k = 0;
+  for (const cpVect& p : points) {  // lower chain
+    while (k >= 2 && turn(hull[k - 2], hull[k - 1], p) <= 0) --k;
+    hull[k++] = p;
+  }
+  for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {  // upper chain
+    while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);
+  return hull;
+}
 
 struct Hull {
   std::vector<cpVect> verts;
@@ -30,8 +57,8 @@ Hull hullOf(const std::vector<Vec2>& verts) {
       throw PhysicsError("Error: Vec2 components must be finite");
     h.verts.push_back(detail::toCp(v));
   }
-  int n = cpConvexHull(static_cast<int>(h.verts.size()), h.verts.data(), h.verts.data(), nullptr, 0.0);
-  h.verts.resize(static_cast<std::size_t>(n));
+  h.verts = convexHull(std::move(h.verts));
+  const int n = static_cast<int>(h.verts.size());
   h.area = n >= 3 ? cpAreaForPoly(n, h.verts.data(), 0.0) : 0.0;
   if (n < 3 || !(h.area > 1e-12)) throw PhysicsError("Error: Polygon is degenerate");
   h.centroid = detail::fromCp(cpCentroidForPoly(n, h.verts.data()));
