@@ -50,6 +50,8 @@ class NapeSim : public platform::display::Sprite, public ISim {
   // exception passes.
   void update() override;
   void render() override;
+  // The display list's own drawing of this sprite stays reachable beside the simulator's debug drawing.
+  using platform::display::Sprite::render;
   std::shared_ptr<CollisionMerger> get_collisionMerger() const override { return collisionMerger; }
   // Traces the space's bodies with their entities, then its listeners.
   void debugDump() const;
