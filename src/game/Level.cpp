@@ -9,6 +9,7 @@
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "core/ParticleEmitter.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
@@ -129,6 +130,7 @@ void Level::unload() {
     levelRestClient->cleanup();
     levelRestClient = nullptr;
   }
+  core::ParticleEmitter::releaseForLevel(*this);
   if (auto merger = simulator ? simulator->get_collisionMerger() : nullptr) merger->destroyColliders();
   safeRemoveChild(bgLayer, "bgLayer");
   safeRemoveChild(uiLayer, "uiLayer");
@@ -196,6 +198,7 @@ void Level::reset(bool flag) {
     if (entity && !entity->get_cleaned()) entity->reset();
   if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
     nape->collisionMerger->reset(nape->space, simulator);
+  core::ParticleEmitter::resetForLevel(*this);
 }
 
 bool Level::set_debug(bool value) {
@@ -258,6 +261,7 @@ void Level::think(double time) {
     for (const auto& entity : thinkBuffer_)
       if (entity && !entity->get_cleaned()) entity->preRender();
     thinkBuffer_.clear();
+    if (!(world && world->paused)) core::ParticleEmitter::thinkAll(*this, time);
   }
   if (_debug && simulator) {
     // The shapes follow the camera.
