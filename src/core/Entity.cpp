@@ -390,7 +390,7 @@ void Entity::think(double now) {
   clearCollisions();
   if (zombie) return;
   if (paused) return;
-  if (physics && (particle || entityClass->dynamicRender || isAttachment())) {
+  if (physics && (!particle.expired() || entityClass->dynamicRender || isAttachment())) {
     if (physics->hasNetworkError()) physics->updateNetworkError();
     if (entityClass->get_physicsRotEnabled()) {
       const double r = physics->get_rot();

@@ -166,7 +166,7 @@ class Entity : public platform::events::EventDispatcher {
   std::weak_ptr<Entity> lastRaycast;
   // Blocks that refer to this entity; none once cleaned.
   std::optional<std::vector<std::weak_ptr<logic::Node>>> nodeRefs{std::in_place};
-  std::shared_ptr<Particle> particle;
+  std::weak_ptr<Particle> particle;  // weak: the particle owns its entity
   std::string key;
   bool rotateImage = true;
   double spriteRot = 0;

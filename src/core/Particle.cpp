@@ -32,7 +32,7 @@ void Particle::deactivate() {
 
 void Particle::cleanup() {
   if (entity) {
-    entity->particle = nullptr;  // the entity and the particle hold each other
+    entity->particle.reset();
     if (!entity->get_cleaned()) entity->cleanup();
   }
   entity = nullptr;
