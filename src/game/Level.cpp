@@ -13,7 +13,9 @@
 #include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
+#include "core/Perms.hpp"
 #include "events/DespawnEvent.hpp"
+#include "events/LevelSaveEvent.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
@@ -155,6 +157,7 @@ void Level::unload() {
   for (const auto& entity : all)
     if (entity && !entity->get_cleaned()) entity->cleanup();
   entities.clear();
+  spaceMap = {};
   zombies.clear();
   smartObjects.clear();
   dynamicObjects.clear();
@@ -349,13 +352,116 @@ void Level::insert(const std::shared_ptr<core::Entity>& entity) {
   }
   if (std::find(entities.begin(), entities.end(), entity) == entities.end()) entities.push_back(entity);
   const auto& cls = entity->entityClass;
-  if (renderSurface) renderSurface->insert(entity, levelLayerOf(*cls), false);
+  const std::int32_t layer = levelLayerOf(*cls);
+  insertSpaceMap(entity, layer);
+  if (renderSurface) renderSurface->insert(entity, layer, false);
   entity->rebuildPhysics(simulator);
   if (entity->get_cleaned()) return;
+  if (needsThinking(*entity)) makeSmartObject(entity);
   handleDynamic(entity);
   if (messageRegistry) messageRegistry->registerAllMailboxes(entity);
   entity->preRender();
   cls->refreshUI();
+}
+
+bool Level::needsThinking(const core::Entity& entity) {
+  if (entity.isAttachment()) return true;
+  const auto& cls = entity.entityClass;
+  if (!cls) return false;
+  if (cls->behaviorComponent || cls->networkEnabled) return true;
+  // A class may be its own ancestor in a broken record: the walk stops after as many steps as can be distinct.
+  std::vector<const core::EntityClass*> seen{cls.get()};
+  for (auto ancestor = cls->parent; ancestor; ancestor = ancestor->parent) {
+    if (std::find(seen.begin(), seen.end(), ancestor.get()) != seen.end()) break;
+    seen.push_back(ancestor.get());
+    if (ancestor->behaviorComponent || ancestor->networkEnabled) return true;
+  }
+  return false;
+}
+
+namespace {
+// The integer parts of the entity's grid position, or nothing for a position that is not a number.
+bool gridCell(const core::Entity& entity, std::int32_t& x, std::int32_t& y) {
+  const double gx = entity.gridPos.x;
+  const double gy = entity.gridPos.y;
+  if (!std::isfinite(gx) || !std::isfinite(gy)) return false;
+  x = num::toInt(std::trunc(gx));
+  y = num::toInt(std::trunc(gy));
+  return true;
+}
+bool validLayer(std::int32_t layer) { return layer >= Level::MAP_BG && layer <= Level::MAP_UI; }
+}  // namespace
+
+void Level::insertSpaceMap(const std::shared_ptr<core::Entity>& entity, std::int32_t layer) {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (!entity || entity->get_cleaned() || !validLayer(layer) || !gridCell(*entity, x, y)) {
+    TRACE("ERROR - cannot insert bogus entity into spacemap");
+    return;
+  }
+  const std::int32_t cols = std::max(1, entity->entityClass->get_cols());
+  const std::int32_t rows = std::max(1, entity->entityClass->get_rows());
+  auto& map = spaceMap[static_cast<std::size_t>(layer)];
+  for (std::int32_t i = 0; i < cols; ++i)
+    for (std::int32_t j = 0; j < rows; ++j) {
+      auto& cell = map[x + i][y + j];
+      // A second insert of the same entity (a restart's zombie) must not list it twice.
+      if (std::find(cell.begin(), cell.end(), entity) == cell.end()) cell.push_back(entity);
+    }
+}
+
+void Level::deleteSpaceMap(const std::shared_ptr<core::Entity>& entity, std::int32_t layer) {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (!entity || entity->get_cleaned() || !gridCell(*entity, x, y)) {
+    TRACE("ERROR - cannot delete bogus entity from spacemap");
+    return;
+  }
+  if (!validLayer(layer)) {
+    TRACE("ERROR - cannot delete entity from bogus spacemap");
+    return;
+  }
+  auto& map = spaceMap[static_cast<std::size_t>(layer)];
+  const auto column = map.find(x);
+  if (column == map.end() || column->second.find(y) == column->second.end()) {
+    TRACE("ERROR - cannot delete entity from bogus spacemap");
+    return;
+  }
+  const std::int32_t cols = std::max(1, entity->entityClass->get_cols());
+  const std::int32_t rows = std::max(1, entity->entityClass->get_rows());
+  for (std::int32_t i = 0; i < cols; ++i) {
+    const auto col = map.find(x + i);
+    if (col == map.end()) continue;
+    for (std::int32_t j = 0; j < rows; ++j) {
+      const auto cell = col->second.find(y + j);
+      if (cell == col->second.end()) continue;
+      if (auto it = std::find(cell->second.begin(), cell->second.end(), entity); it != cell->second.end())
+        cell->second.erase(it);
+    }
+  }
+}
+
+std::shared_ptr<core::Entity> Level::cellContents(std::int32_t x, std::int32_t y) const {
+  const std::int32_t layer = Grid::get_editingLayer();
+  if (!validLayer(layer)) return nullptr;
+  const auto& map = spaceMap[static_cast<std::size_t>(layer)];
+  const auto column = map.find(x);
+  if (column == map.end()) return nullptr;
+  const auto cell = column->second.find(y);
+  if (cell == column->second.end() || cell->second.empty()) return nullptr;
+  return cell->second.front();
+}
+
+void Level::allCellContents(std::vector<std::shared_ptr<core::Entity>>& list, std::int32_t x, std::int32_t y) const {
+  const std::int32_t layer = Grid::get_editingLayer();
+  if (!validLayer(layer)) return;
+  const auto& map = spaceMap[static_cast<std::size_t>(layer)];
+  const auto column = map.find(x);
+  if (column == map.end()) return;
+  const auto cell = column->second.find(y);
+  if (cell == column->second.end()) return;
+  for (const auto& entity : cell->second)
+    if (std::find(list.begin(), list.end(), entity) == list.end()) list.push_back(entity);
 }
 
 void Level::removeEntity(const std::shared_ptr<core::Entity>& entity) {
@@ -364,6 +470,7 @@ void Level::removeEntity(const std::shared_ptr<core::Entity>& entity) {
   dropFrom(smartObjects, entity);
   dropFrom(dynamicObjects, entity);
   if (entity->get_cleaned()) return;
+  deleteSpaceMap(entity, levelLayerOf(*entity->entityClass));
   if (renderSurface)
     for (std::int32_t layer = MAP_BG; layer <= MAP_UI; ++layer) renderSurface->remove(entity, layer, false);
   if (simulator && entity->physics) simulator->destroyPhysics(entity->physics);
@@ -404,9 +511,10 @@ void Level::handleDynamic(const std::shared_ptr<core::Entity>& entity) {
     makeSmartObject(entity);
     return;
   }
-  dropFrom(smartObjects, entity);
+  // A thinking entity places itself each frame; listing it here too would place it twice.
+  if (std::find(smartObjects.begin(), smartObjects.end(), entity) != smartObjects.end()) return;
   dropFrom(dynamicObjects, entity);
-  if (cls.get_moves() || cls.dynamicRender) dynamicObjects.push_back(entity);
+  if (cls.get_moves() || cls.get_physicsRotEnabled() || cls.dynamicRender) dynamicObjects.push_back(entity);
 }
 
 void Level::destroyEntity(const std::shared_ptr<core::Entity>& entity) {
@@ -423,6 +531,52 @@ void Level::safeRemoveChild(const std::shared_ptr<platform::display::DisplayObje
     TRACE("Error: unable to remove child:" + name);
   }
 }
+
+void Level::save() {
+  if (!core::Perms::get_canSave()) {
+    TRACE("no permission to update levels, skipping...");
+    return;
+  }
+  const std::string action = id > 0 ? "update" : "new";
+  if (levelRestClient) levelRestClient->cleanup();
+  levelRestClient = std::make_shared<server::RESTClient>("level", id);
+  levelRestClient->addEventListener(server::RESTClientEvent::FAILURE,
+                                    platform::events::Listener::method(this, &Level::saveFailure));
+  levelRestClient->addEventListener(server::RESTClientEvent::SUCCESS,
+                                    platform::events::Listener::method(this, &Level::saveHandler));
+  auto world = World::_instance;
+  // The colour goes as its unsigned value: 0xFF000000 is stored negative but sent as 4278190080.
+  const Dynamic params = Dynamic::record({{"game_id", world ? world->id : 0},
+                                          {"bg_color", std::to_string(static_cast<std::uint32_t>(bgColor))},
+                                          {"name", get_name()},
+                                          {"ordinal", ordinal}});
+  levelRestClient->invoke(action, params);
+}
+
+void Level::saveHandler(platform::events::Event& event) {
+  auto* reply = dynamic_cast<server::RESTClientEvent*>(&event);
+  const Dynamic data = reply ? reply->response : Dynamic();
+  // A reply without an id cannot name the level: taking it would announce a save of a level still without id.
+  if (!data.isObject() || !data.hasField("id") || data.field("id").toInt() < 1) {
+    TRACE("bogus response from level save");
+    return;
+  }
+  const std::int32_t newId = data.field("id").toInt();
+  if (id > 0) {
+    if (newId != id) TRACE("got a bad id from server save");
+    return;
+  }
+  if (data.hasField("errors")) {
+    TRACE("Error response from server:" + data.field("errors").toText());
+    return;
+  }
+  TRACE("got a new level id assigned:" + std::to_string(newId));
+  id = newId;
+  auto self = std::static_pointer_cast<Level>(weak_from_this().lock());
+  dispatchEvent(std::make_shared<events::LevelSaveEvent>(self));
+}
+
+void Level::saveFailure(platform::events::Event&) { TRACE("Unable to save level update!"); }
 
 std::string Level::toString() const { return "[Level '" + get_name() + "' id:" + std::to_string(id) + "]"; }
 

@@ -1,7 +1,9 @@
 #pragma once
 // One level of the game: a display container the world shows while the level is current. Built once
 // per level record; its content exists between load and unload, and each load builds it afresh.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,10 @@ class Level : public platform::display::Sprite {
   std::shared_ptr<Level> nextLevel;  // a pending level switch
   platform::Dynamic entityDataList;  // records still to build; null when there are none to wait for
   std::shared_ptr<server::RESTClient> levelRestClient;
+  // Per layer: grid column -> grid row -> the entities covering that cell, in insertion order. Cells stay
+  // (possibly empty) until unload, so the editing grid reaches a cell's entities without a search.
+  using Cells = std::map<std::int32_t, std::map<std::int32_t, std::vector<std::shared_ptr<core::Entity>>>>;
+  std::array<Cells, 3> spaceMap;
 
   // Builds the layers and asks for the level's entities; "loaded" follows once they are built.
   virtual void load();
@@ -90,6 +96,22 @@ class Level : public platform::display::Sprite {
   // Takes the entity out of play: stored ones wait as zombies for a restart, transient ones are cleaned.
   void despawn(const std::shared_ptr<core::Entity>& entity);
   void makeSmartObject(const std::shared_ptr<core::Entity>& entity);
+  // Whether the entity must think each frame: attached, or its class or an ancestor class has behaviours
+  // or is replicated.
+  static bool needsThinking(const core::Entity& entity);
+  // Lists the entity in every cell its class covers from its grid position; removal uses the position
+  // at the time of the call.
+  void insertSpaceMap(const std::shared_ptr<core::Entity>& entity, std::int32_t layer);
+  void deleteSpaceMap(const std::shared_ptr<core::Entity>& entity, std::int32_t layer);
+  // The first entity of a cell of the grid's editing layer, or null.
+  std::shared_ptr<core::Entity> cellContents(std::int32_t x, std::int32_t y) const;
+  // Adds the entities of a cell of the editing layer that the list does not hold yet.
+  void allCellContents(std::vector<std::shared_ptr<core::Entity>>& list, std::int32_t x, std::int32_t y) const;
+  // Stores the level's settings: "new" for a level without id, else "update". Needs save rights.
+  void save();
+  // A creation reply adopts the id the server assigned and announces "levelSaved".
+  void saveHandler(platform::events::Event& event);
+  void saveFailure(platform::events::Event& event);
   void handleDynamic(const std::shared_ptr<core::Entity>& entity);
   // The editor's deletion: the stored record goes, then the entity.
   void destroyEntity(const std::shared_ptr<core::Entity>& entity);
