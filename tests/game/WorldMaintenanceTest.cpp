@@ -4,6 +4,7 @@
 #include "app/ShellTestSupport.hpp"
 #include "events/ReloadDataEvent.hpp"
 #include "events/VersionCheckEvent.hpp"
+#include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
@@ -167,6 +168,38 @@ TEST_F(WorldMaintenanceTest, AReplyFreesTheClientThatAnsweredNotALaterOne) {
   EXPECT_TRUE(cap.contains("Error: level reload failed"));
   EXPECT_EQ(game::World::restClient, later);
   later->cleanup();
+}
+
+TEST_F(WorldMaintenanceTest, ANewLoadIsNotCountedDownByTheClassesOfTheOneItReplaces) {
+  // Each game has one class whose behaviours are never answered, so both loads stay under way.
+  const auto gameWithPendingClass = [](int gameId, int classId) {
+    return R"({"game":{"id":)" + std::to_string(gameId) +
+           R"(,"name":"G","gridSize":32,"width":4,"height":4,"entity_classes":[{"id":)" + std::to_string(classId) +
+           R"(,"name":"Slow","behaviors_count":1}],"levels":[{"id":11,"name":"A","ordinal":1}]}})";
+  };
+  Package pkg;
+  pkg.addConfig("http://127.0.0.1:9/api");
+  pkg.addAnswer("game", 42, "fetch", gameWithPendingClass(42, 5));
+  pkg.addAnswer("game", 43, "fetch", gameWithPendingClass(43, 6));
+  pkg.use();
+  util::Config config;
+  config.load();
+  startApp();
+  auto world = game::World::get_instance();
+  Grid::create(world, 32);
+  app_->stage()->addChild(world);
+  game::World::loadById(42);
+  ASSERT_EQ(world->loadCount, 1u);
+  const auto oldClass = world->loading.front();
+
+  game::World::loadById(43);
+  ASSERT_EQ(world->loadCount, 1u);
+  for (int i = 0; i < 2; ++i) oldClass->dispatchEvent(std::make_shared<Event>(Event::COMPLETE));
+  EXPECT_EQ(world->loadCount, 1u);
+
+  world->loading.front()->dispatchEvent(std::make_shared<Event>(Event::COMPLETE));
+  EXPECT_EQ(world->loadCount, 0u);
+  EXPECT_EQ(world->get_level(), world->levels.front());
 }
 
 }  // namespace
