@@ -12,6 +12,8 @@
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "events/ReloadDataEvent.hpp"
+#include "events/VersionCheckEvent.hpp"
 #include "game/Library.hpp"
 #include "game/LoadingScreen.hpp"
 #include "logic/Node.hpp"
@@ -50,6 +52,8 @@ std::int32_t World::currentLevelId = 0;
 double World::curTimeSecs = 0;
 std::shared_ptr<server::RESTClient> World::restClient;
 std::shared_ptr<server::RESTClient> World::pngClient;
+std::shared_ptr<server::RESTClient> World::delClient;
+std::int32_t World::adminUserId = 0;
 std::shared_ptr<World> World::_instance;
 
 namespace {
@@ -89,6 +93,9 @@ void World::resetInstance() {
   if (restClient) restClient->cleanup();
   restClient = nullptr;
   pngClient = nullptr;
+  if (delClient) delClient->cleanup();
+  delClient = nullptr;
+  adminUserId = 0;
   _instance = nullptr;
   frame = 0;
   currentLevelId = 0;
@@ -136,23 +143,42 @@ void World::initWindows() {
 void World::loadById(std::int32_t id) {
   TRACE("Loading new world:" + std::to_string(id));
   auto world = get_instance();
+  // A request still in flight would fill the world with the game it asked for.
+  if (restClient) {
+    restClient->cleanup();
+    std::erase(world->pending_, restClient);
+  }
   world->unload();
-  restClient = std::make_shared<server::RESTClient>("game", id);
-  restClient->verbose = true;
-  restClient->addEventListener(RESTClientEvent::SUCCESS, Listener::method(world.get(), &World::dataLoadComplete));
-  restClient->addEventListener(RESTClientEvent::FAILURE, Listener::method(world.get(), &World::dataLoadComplete));
+  restClient = world->requestTo("game", id, &World::dataLoadComplete);
   // A packaged answer arrives before invoke returns, and its handler drops the client: keep it alive.
   auto client = restClient;
   client->invoke("fetch");
 }
 
+std::shared_ptr<server::RESTClient> World::requestTo(const std::string& controller, std::int32_t clientId,
+                                                     void (World::*handler)(Event&)) {
+  auto client = std::make_shared<server::RESTClient>(controller, clientId);
+  client->verbose = true;
+  client->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, handler));
+  client->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, handler));
+  pending_.push_back(client);  // alive until it answers, also once a later request takes its slot
+  return client;
+}
+
+void World::releaseAnswered(Event& event, void (World::*handler)(Event&),
+                            std::shared_ptr<server::RESTClient>& slot) {
+  // The fetch and both reloads share one slot, which may already hold a later request.
+  auto client = event.targetAs<server::RESTClient>();
+  if (!client) return;
+  client->removeEventListener(RESTClientEvent::SUCCESS, Listener::method(this, handler));
+  client->removeEventListener(RESTClientEvent::FAILURE, Listener::method(this, handler));
+  client->cleanup();
+  if (slot == client) slot = nullptr;
+  std::erase(pending_, client);
+}
+
 void World::dataLoadComplete(Event& event) {
-  if (restClient) {
-    restClient->removeEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &World::dataLoadComplete));
-    restClient->removeEventListener(RESTClientEvent::FAILURE, Listener::method(this, &World::dataLoadComplete));
-    restClient->cleanup();
-    restClient = nullptr;
-  }
+  releaseAnswered(event, &World::dataLoadComplete, restClient);
   auto* result = dynamic_cast<RESTClientEvent*>(&event);
   const Dynamic record = result ? result->response.field("game") : Dynamic();
   if (!record.isObject()) {
@@ -236,7 +262,8 @@ void World::dataLoadComplete(Event& event) {
 void World::entityClassLoaded(Event& event) {
   auto cls = std::dynamic_pointer_cast<core::EntityClass>(event.get_target());
   if (cls) cls->removeEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
-  if (loadCount > 0) loadCount -= 1;
+  if (loadCount == 0) return;  // not a class of the current load
+  loadCount -= 1;
   if (auto screen = std::dynamic_pointer_cast<LoadingScreen>(_currentLevel))
     screen->set_loadCount(static_cast<std::int32_t>(loadCount));
   TRACE("load complete:" + (cls ? cls->toString() : std::string("null")) + " ---- remaining:" +
@@ -389,9 +416,17 @@ void World::endTransition() {
   platform::tween::Tween::to(transition, TRANSITION_SECONDS, {{"alpha", 0.0}}).autoVisible(true);
 }
 
+void World::detachLoadingClasses() {
+  for (const auto& cls : loading)
+    if (cls) cls->removeEventListener(Event::COMPLETE, Listener::method(this, &World::entityClassLoaded));
+}
+
 void World::unload() {
   TRACE("Unloading world:" + std::to_string(id));
-  if (levels.empty()) {
+  // Classes of a load still under way would count down the next load.
+  detachLoadingClasses();
+  loadCount = 0;
+  if (levels.empty() && loading.empty()) {
     TRACE("No world loaded, nothing to unload.");
     return;
   }
@@ -450,10 +485,143 @@ void World::align() {
   }
 }
 
+void World::deleteLevel(const std::shared_ptr<Level>& level, std::function<void()> callback) {
+  TRACE("Delete level:" + (level ? level->toString() : std::string("null")));
+  if (!level) return;
+  if (delClient) delClient->cleanup();
+  delClient = std::make_shared<server::RESTClient>("level", level->id);
+  delClient->verbose = true;
+  auto answered = [this, level, callback = std::move(callback)](Event& event) {
+    auto client = event.targetAs<server::RESTClient>();
+    if (client) client->cleanup();
+    if (client && client == delClient) delClient = nullptr;
+    if (event.get_type() != RESTClientEvent::SUCCESS) {
+      TRACE("Error: failed to delete level:" + level->toString());
+      return;
+    }
+    deleteFromLevelsList(level);
+    if (callback) callback();
+  };
+  delClient->addEventListener(RESTClientEvent::SUCCESS, Listener(answered));
+  delClient->addEventListener(RESTClientEvent::FAILURE, Listener(answered));
+  auto client = delClient;  // a packaged answer arrives inside invoke
+  client->invoke("delete");
+}
+
+void World::deleteFromLevelsList(const std::shared_ptr<Level>& level) {
+  const auto found = std::find(levels.begin(), levels.end(), level);
+  if (found == levels.end()) {
+    TRACE("Can't find level to delete:-1");
+    return;
+  }
+  TRACE("Found level index:" + std::to_string(found - levels.begin()));
+  const std::int32_t removed = (*found)->ordinal;
+  levels.erase(found);
+  for (const auto& other : levels)
+    if (other->ordinal >= removed && other->ordinal > 0) other->ordinal -= 1;
+}
+
+void World::checkVersion() {
+  TRACE("Checking world to see if version is stale:" + std::to_string(gameVersion));
+  if (versionRestClient) versionRestClient->cleanup();
+  versionRestClient = requestTo("game", id, &World::onVersionCheck);
+  auto client = versionRestClient;
+  client->invoke("version");
+}
+
+void World::onVersionCheck(Event& event) {
+  releaseAnswered(event, &World::onVersionCheck, versionRestClient);
+  auto* result = dynamic_cast<RESTClientEvent*>(&event);
+  bool stale = false;
+  if (!result || event.get_type() != RESTClientEvent::SUCCESS) {
+    TRACE("Error: world version check failed");
+  } else if (const double reply = result->response.toNumber(); !std::isfinite(reply)) {
+    TRACE("Error: world version check answered no number:" + platform::dynamic::Json::stringify(result->response));
+  } else {
+    const double latest = std::trunc(reply);
+    TRACE("World version check complete. old: " + std::to_string(gameVersion) + " new:" + num::numberToString(latest));
+    stale = gameVersion < latest;
+  }
+  dispatchEvent(std::make_shared<events::VersionCheckEvent>(stale));
+}
+
+void World::reloadProperties() {
+  TRACE("Reloading game properties");
+  restClient = requestTo("game", id, &World::onReloadProperties);
+  auto client = restClient;
+  client->invoke("properties");
+}
+
+void World::onReloadProperties(Event& event) {
+  releaseAnswered(event, &World::onReloadProperties, restClient);
+  auto* result = dynamic_cast<RESTClientEvent*>(&event);
+  const Dynamic record = result && event.get_type() == RESTClientEvent::SUCCESS ? result->response.field("game")
+                                                                                 : Dynamic();
+  if (record.isObject()) {
+    unmarshallProperties(record);
+    TRACE("Game props reloaded");
+  } else {
+    TRACE("Error: game props reload failed");
+  }
+  dispatchEvent(std::make_shared<events::ReloadDataEvent>(events::ReloadDataEvent::GAME_RELOAD_COMPLETE));
+}
+
+void World::reloadLevelProperties() {
+  TRACE("Reloading level properties");
+  restClient = requestTo("level", id, &World::onReloadLevelProperties);
+  auto client = restClient;
+  client->invoke("reload");
+}
+
+void World::onReloadLevelProperties(Event& event) {
+  releaseAnswered(event, &World::onReloadLevelProperties, restClient);
+  auto* result = dynamic_cast<RESTClientEvent*>(&event);
+  const Dynamic items = result && event.get_type() == RESTClientEvent::SUCCESS ? result->response : Dynamic();
+  if (!items.isList()) {
+    TRACE("Error: level reload failed");
+    dispatchEvent(std::make_shared<events::ReloadDataEvent>(events::ReloadDataEvent::LEVEL_RELOAD_COMPLETE));
+    return;
+  }
+  std::vector<std::int32_t> seen;
+  for (std::size_t i = 0; i < items.length(); ++i) {
+    const Dynamic record = items.at(i).field("level");
+    const std::int32_t levelId = record.field("id").toInt();
+    TRACE("level data name:" + record.field("name").toText() + " id:" + std::to_string(levelId) +
+          " bgColor:" + record.field("bg_color").toText() + " ord:" + record.field("ordinal").toText());
+    seen.push_back(levelId);
+    const auto found = std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l->id == levelId; });
+    if (found != levels.end()) {
+      const auto& level = *found;
+      TRACE("Found existing level to update:" + level->get_name());
+      level->set_name(record.field("name").asText());
+      level->ordinal = record.field("ordinal").toInt();
+      const double bg = record.field("bg_color").toNumber();
+      level->bgColor = std::isnan(bg) ? 0 : num::toInt(bg);
+    } else {
+      TRACE("Level not found! must have been created:" + record.field("name").toText());
+      TRACE("Unsupported for now!");
+    }
+    if (_currentLevel) _currentLevel->buildBG();
+  }
+  // A copy: each removal shifts the list, and neighbours must not be skipped.
+  const auto before = levels;
+  for (const auto& level : before) {
+    if (std::find(seen.begin(), seen.end(), level->id) != seen.end()) continue;
+    TRACE("level was deleted on server:" + level->toString());
+    deleteFromLevelsList(level);
+    if (level == _currentLevel) {
+      TRACE("The level we're editing got deleted! We have to switch");
+      if (!levels.empty()) set_level(levels.front());
+    }
+  }
+  TRACE("Game levels reloaded");
+  dispatchEvent(std::make_shared<events::ReloadDataEvent>(events::ReloadDataEvent::LEVEL_RELOAD_COMPLETE));
+}
+
 void World::screenShot(const std::shared_ptr<platform::display::Stage>& stage) {
   using platform::display::BitmapData;
   TRACE("[SNAP]");
-  if (!core::Perms::get_canSave()) {
+  if (!core::Perms::get_canSave() && !(adminUserId > 0 && model::User::id == adminUserId)) {
     TRACE("no permission to update screenshot, skipping...");
     return;
   }

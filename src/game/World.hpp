@@ -3,6 +3,7 @@
 // level switches. It loads a game by id from the web API, keeps the game's settings and view size, and
 // drives the frame loop through its single "enterFrame" listener.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,10 @@ class World : public platform::display::Sprite {
   static constexpr std::int32_t kCycleCollectionFrames = 300;  // ten seconds of logic
   static std::int32_t currentLevelId;   // id of the level last made current
   static double curTimeSecs;            // platform time of the latest frame with a level
-  static std::shared_ptr<server::RESTClient> restClient;  // the game fetch in flight
+  static std::shared_ptr<server::RESTClient> restClient;  // the game fetch or a reload in flight
+  static std::shared_ptr<server::RESTClient> delClient;   // the level delete
+  // The account that may update any game's thumbnail; 0: none.
+  static std::int32_t adminUserId;
   static std::shared_ptr<server::RESTClient> pngClient;   // the screenshot upload
   static std::shared_ptr<World> _instance;
 
@@ -89,6 +93,7 @@ class World : public platform::display::Sprite {
   std::shared_ptr<platform::display::Sprite> returnWindow;
   std::int32_t returnWindowDelay = 0;
   std::shared_ptr<platform::display::Shape> transition;
+  std::shared_ptr<server::RESTClient> versionRestClient;
   std::shared_ptr<server::MultiplayerController> multiplayer;
   double deltaTimeMS = 0;
   double prevTimeSecs = 0;
@@ -131,6 +136,20 @@ class World : public platform::display::Sprite {
   // Renders the current view into a 300 x 300 thumbnail and stores it through the web API.
   void screenShot(const std::shared_ptr<platform::display::Stage>& stage);
   void screenShotHandler(platform::events::Event& event);
+
+  // Deletes the level on the server; on success drops it from `levels` and calls back.
+  void deleteLevel(const std::shared_ptr<Level>& level, std::function<void()> callback);
+  // Drops the level from `levels` and closes the gap in the ordinals.
+  void deleteFromLevelsList(const std::shared_ptr<Level>& level);
+  // Asks for the stored game version; "VersionCheckComplete" tells whether the loaded game is stale.
+  void checkVersion();
+  void onVersionCheck(platform::events::Event& event);
+  // Fetches the game's properties again; "gameReloadComplete" follows.
+  void reloadProperties();
+  void onReloadProperties(platform::events::Event& event);
+  // Fetches the level list's properties again, dropping levels gone from the server; "levelReloadComplete" follows.
+  void reloadLevelProperties();
+  void onReloadLevelProperties(platform::events::Event& event);
   void showReturnWindow();
   void updateReturnWindow(platform::events::Event& event);
 
@@ -142,6 +161,14 @@ class World : public platform::display::Sprite {
   void initWindows();
   void startTransition();
   void endTransition();
+  // A client for this controller and id whose replies both go to the handler.
+  std::shared_ptr<server::RESTClient> requestTo(const std::string& controller, std::int32_t clientId,
+                                                void (World::*handler)(platform::events::Event&));
+  // Detaches the handler from the client that answered and cleans it up; clears `slot` when it holds that client.
+  void releaseAnswered(platform::events::Event& event, void (World::*handler)(platform::events::Event&),
+                       std::shared_ptr<server::RESTClient>& slot);
+  // Stops listening to the classes still loading, so they no longer count against a newer load.
+  void detachLoadingClasses();
 
   std::int32_t _viewWidth = 0;
   std::int32_t _viewHeight = 0;
@@ -149,6 +176,7 @@ class World : public platform::display::Sprite {
   std::int32_t _maxPlayers = 0;
   std::shared_ptr<Level> _currentLevel;
   bool returnWindowListening_ = false;
+  std::vector<std::shared_ptr<server::RESTClient>> pending_;  // requests sent and not yet answered
 };
 
 }  // namespace game
