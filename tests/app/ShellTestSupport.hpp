@@ -159,6 +159,20 @@ class ShellTest : public ::testing::Test {
     return *app_;
   }
 
+  // A started application with the world on its stage and a grid of 32-pixel cells, nothing loaded yet; the
+  // package answers what `answers` adds, with its services at an address nothing listens on.
+  std::shared_ptr<game::World> startWorld(Package& pkg, const std::function<void(Package&)>& answers) {
+    pkg.addConfig("http://127.0.0.1:9/api");
+    answers(pkg);
+    pkg.use();
+    util::Config config;
+    config.load();
+    startApp();
+    auto world = game::World::get_instance();
+    Grid::create(world, 32);
+    app_->stage()->addChild(world);
+    return world;
+  }
   // The fixture game, started and run until its first mode switch; the controller, or null on failure.
   std::shared_ptr<Builder> startFixtureGame(int width = 1280, int height = 720) {
     auto& app = startApp(width, height);

@@ -23,24 +23,11 @@ class WorldMaintenanceTest : public ShellTest {
  protected:
   // Game 42 with levels 11, 12, 13 (ordinals 1, 2, 3) loaded; `answers` are added before the package is used.
   std::shared_ptr<game::World> load(Package& pkg, const std::function<void(Package&)>& answers = {}) {
-    auto world = start(pkg, [&](Package& p) {
+    auto world = startWorld(pkg, [&](Package& p) {
       p.addAnswer("game", 42, "fetch", kThreeLevels);
       if (answers) answers(p);
     });
     game::World::loadById(42);
-    return world;
-  }
-  // A started application and its world, nothing loaded yet.
-  std::shared_ptr<game::World> start(Package& pkg, const std::function<void(Package&)>& answers) {
-    pkg.addConfig("http://127.0.0.1:9/api");
-    answers(pkg);
-    pkg.use();
-    util::Config config;
-    config.load();
-    startApp();
-    auto world = game::World::get_instance();
-    Grid::create(world, 32);
-    app_->stage()->addChild(world);
     return world;
   }
   static std::vector<std::int32_t> ordinals(const game::World& world) {
@@ -185,7 +172,7 @@ TEST_F(WorldMaintenanceTest, ANewLoadIsNotCountedDownByTheClassesOfTheOneItRepla
            R"(,"name":"Slow","behaviors_count":1}],"levels":[{"id":11,"name":"A","ordinal":1}]}})";
   };
   Package pkg;
-  auto world = start(pkg, [&](Package& p) {
+  auto world = startWorld(pkg, [&](Package& p) {
     p.addAnswer("game", 42, "fetch", gameWithPendingClass(42, 5));
     p.addAnswer("game", 43, "fetch", gameWithPendingClass(43, 6));
   });

@@ -25,15 +25,7 @@ class WorldTest : public ShellTest {
  protected:
   // A started application, the world and its grid, with a package answering the fetch of game 42.
   std::shared_ptr<game::World> loadGame(Package& pkg, const std::string& record) {
-    pkg.addConfig("http://127.0.0.1:9/api");
-    pkg.addAnswer("game", 42, "fetch", record);
-    pkg.use();
-    util::Config config;
-    config.load();
-    startApp();
-    auto world = game::World::get_instance();
-    Grid::create(world, 32);
-    app_->stage()->addChild(world);
+    auto world = startWorld(pkg, [&](Package& p) { p.addAnswer("game", 42, "fetch", record); });
     world->addEventListener(Event::COMPLETE, Listener([this](Event&) { ++completes; }));
     game::World::loadById(42);
     return world;
