@@ -173,34 +173,36 @@ void Entity::init(const std::shared_ptr<EntityClass>& cls, std::int32_t x, std::
   util::Profiler::entities += 1;
 }
 
+namespace {
+// What an entity hears of its class; added and removed from this one table so the two never drift apart.
+struct ClassEventHandler {
+  const char* type;
+  void (Entity::*handler)(Event&);
+};
+constexpr ClassEventHandler kClassEvents[] = {
+    {events::EntityClassEvent::BEHAVIORS_ADDED, &Entity::onBehaviorsAdded},
+    {events::EntityClassEvent::GLOBAL_CHANGED, &Entity::onGlobalChanged},
+    {events::EntityClassEvent::PHYSICS_CHANGED, &Entity::onPhysicsChanged},
+    {events::EntityClassEvent::GAME_LAYER_REMOVED, &Entity::onGameLayerRemoved},
+    {events::EntityClassEvent::GAME_LAYER_ADDED, &Entity::onGameLayerAdded},
+    {events::EntityClassEvent::BITMAP_CHANGED, &Entity::onBitmapChanged},
+};
+}  // namespace
+
 void Entity::addClassListeners() {
-  using events::EntityClassEvent;
-  auto& cls = *entityClass;
-  cls.addEventListener(EntityClassEvent::BEHAVIORS_ADDED, Listener::method(this, &Entity::onBehaviorsAdded));
-  cls.addEventListener(EntityClassEvent::GLOBAL_CHANGED, Listener::method(this, &Entity::onGlobalChanged));
-  cls.addEventListener(EntityClassEvent::PHYSICS_CHANGED, Listener::method(this, &Entity::onPhysicsChanged));
-  if (const auto& classImage = cls.get_image()) {
-    classImage->addEventListener(EntityClassEvent::BITMAP_BOUNDS_CHANGED,
+  for (const auto& e : kClassEvents) entityClass->addEventListener(e.type, Listener::method(this, e.handler));
+  if (const auto& classImage = entityClass->get_image()) {
+    classImage->addEventListener(events::EntityClassEvent::BITMAP_BOUNDS_CHANGED,
                                  Listener::method(this, &Entity::onBitmapBoundsChanged));
     listenedImage_ = classImage;
   }
-  cls.addEventListener(EntityClassEvent::GAME_LAYER_REMOVED, Listener::method(this, &Entity::onGameLayerRemoved));
-  cls.addEventListener(EntityClassEvent::GAME_LAYER_ADDED, Listener::method(this, &Entity::onGameLayerAdded));
-  cls.addEventListener(EntityClassEvent::BITMAP_CHANGED, Listener::method(this, &Entity::onBitmapChanged));
 }
 
 void Entity::removeClassListeners() {
-  using events::EntityClassEvent;
-  auto& cls = *entityClass;
-  cls.removeEventListener(EntityClassEvent::BEHAVIORS_ADDED, Listener::method(this, &Entity::onBehaviorsAdded));
-  cls.removeEventListener(EntityClassEvent::GLOBAL_CHANGED, Listener::method(this, &Entity::onGlobalChanged));
-  cls.removeEventListener(EntityClassEvent::PHYSICS_CHANGED, Listener::method(this, &Entity::onPhysicsChanged));
-  cls.removeEventListener(EntityClassEvent::GAME_LAYER_REMOVED, Listener::method(this, &Entity::onGameLayerRemoved));
-  cls.removeEventListener(EntityClassEvent::GAME_LAYER_ADDED, Listener::method(this, &Entity::onGameLayerAdded));
-  cls.removeEventListener(EntityClassEvent::BITMAP_CHANGED, Listener::method(this, &Entity::onBitmapChanged));
+  for (const auto& e : kClassEvents) entityClass->removeEventListener(e.type, Listener::method(this, e.handler));
   // The class may have been given a new image since: the listener sits on the one it was added to.
   if (auto image = listenedImage_.lock())
-    image->removeEventListener(EntityClassEvent::BITMAP_BOUNDS_CHANGED,
+    image->removeEventListener(events::EntityClassEvent::BITMAP_BOUNDS_CHANGED,
                                Listener::method(this, &Entity::onBitmapBoundsChanged));
   listenedImage_.reset();
 }

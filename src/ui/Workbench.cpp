@@ -245,29 +245,20 @@ void Workbench::centerBehaviors() {
 }
 
 platform::geom::Rectangle Workbench::getAABB() const {
+  platform::geom::Rectangle box;
   bool seeded = false;
-  double left = 0, top = 0, right = 0, bottom = 0;
   for (const auto& node : nodes) {
     if (!node->sprite) {
       TRACE("cannot get AABB of null sprite");
       continue;
     }
-    const auto b = node->sprite->getBounds(node->sprite->get_parent().get());
-    if (!seeded) {
-      left = b.x, top = b.y, right = b.x + b.width, bottom = b.y + b.height;
-      seeded = true;
-      continue;
-    }
-    left = std::min(left, b.x);
-    top = std::min(top, b.y);
-    right = std::max(right, b.x + b.width);
-    bottom = std::max(bottom, b.y + b.height);
+    platform::geom::includeRect(node->sprite->getBounds(node->sprite->get_parent().get()), box, seeded);
   }
   if (!seeded) {
     TRACE("WARN - no AABB found, maybe no nodes in " + toString());
     return {0, 0, 1, 1};
   }
-  return {left, top, right - left, bottom - top};
+  return box;
 }
 
 void Workbench::cleanup() {
