@@ -12,6 +12,10 @@
 //   answerfile --class-image AUTHOR_ID GAME_ID CLASS_ID
 //
 // prints the URL of an entity class's picture and its packaged file instead.
+//
+//   answerfile --image URL
+//
+// prints URL and the packaged file that stands in for that picture (the splash is the URL "splash").
 #include <stdlib.h>
 
 #include <filesystem>
@@ -56,7 +60,8 @@ std::string packageConfigOnly(const std::string& root) {
 int usage() {
   std::cerr << "usage: answerfile [--root DIR] [--token T] [--number N | --text S] [-v] CONTROLLER ACTION ID "
                "[NAME=VALUE ...]\n"
-               "       answerfile --class-image AUTHOR_ID GAME_ID CLASS_ID\n";
+               "       answerfile --class-image AUTHOR_ID GAME_ID CLASS_ID\n"
+               "       answerfile --image URL\n";
   return 2;
 }
 
@@ -70,6 +75,11 @@ int main(int argc, char** argv) {
     model::User::assetRoot = buildconfig::BuildConfig::assetRoot;
     const std::string url = model::User::assetPath(num::parseIntOr0(argv[2]), num::parseIntOr0(argv[3])) +
                             "img_asset_" + std::to_string(num::parseIntOr0(argv[4])) + ".png";
+    std::cout << url << "\n" << util::AssetLoader::packagedId(url) << "\n";
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--image") {
+    const std::string url = argv[2];
     std::cout << url << "\n" << util::AssetLoader::packagedId(url) << "\n";
     return 0;
   }

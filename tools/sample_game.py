@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the sample game's classes, class pictures, animations, behaviour graph and level entities into game/,
 naming every file with the answer-file tool. Usage: tools/sample_game.py REPO_ROOT path/to/answerfile"""
-import json, os, struct, subprocess, sys, zlib
+import json, os, subprocess, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sample_art as art
 
 ROOT = sys.argv[1]          # the repository
 TOOL = sys.argv[2]          # the answerfile executable
@@ -19,12 +22,9 @@ def image_name(class_id):
                          capture_output=True, text=True).stdout.split("\n")
     return os.path.join(GAME, out[1])
 
-def png(width, height, pixel):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+def image_file(url):
+    out = subprocess.run([TOOL, "--image", url], check=True, capture_output=True, text=True).stdout.split("\n")
+    return os.path.join(GAME, out[1])
 
 def write(path, data):
     with open(path, "wb" if isinstance(data, bytes) else "w") as f:
@@ -33,60 +33,57 @@ def write(path, data):
 def dump(value):
     return json.dumps(value, indent=1) + "\n"
 
-# Class pictures: a critter in two frames side by side, its child the hero, the ground, the sky.
-def critter(frame_shift):
-    def pixel(x, y):
-        fx = x % 32
-        body = (fx - 16) ** 2 + (y - 18) ** 2 < 110
-        eye = (fx - 20 - (x // 32) * frame_shift) ** 2 + (y - 14) ** 2 < 6
-        if eye: return (20, 20, 30, 255)
-        if body: return (230, 140, 40, 255)
-        return (0, 0, 0, 0)
-    return pixel
+# Class pictures, the packaged splash and the default logo.
+pictures = {3101: (64, 32, art.critter(2)), 3102: (32, 32, art.hero), 3103: (32, 32, art.ground),
+            3104: (64, 32, art.cloud), 3105: (32, 32, art.player), 3106: (32, 32, art.crate(32)),
+            3107: (64, 64, art.crate(64)), 3108: (64, 32, art.coin), 3109: (32, 32, art.rock),
+            3110: (96, 64, art.hill), 3111: (32, 32, art.heart)}
+for class_id, (width, height, pixel) in pictures.items():
+    write(image_name(class_id), art.png(width, height, pixel))
+write(image_file("splash"), art.png(160, 90, art.splash))
+write(image_file("/assets/logos/default_logo.png"), art.png(320, 96, art.default_logo))
 
-def hero(x, y):
-    if 8 <= x < 24 and 4 <= y < 30:
-        return (60, 110, 220, 255) if y > 10 else (250, 210, 170, 255)
-    return (0, 0, 0, 0)
+# The game record's classes; a child may come before its parent (BigCrate before Crate).
+def cls(ident, name, **own):
+    record = {"id": ident, "name": name, "collides": True, "solid": True, "moves": False, "gravity": False,
+              "physics_rot": False, "friction": 0.5, "forward": "right", "collider": "rectangle",
+              "collisionFilter": 15, "restitution": 0, "density": 1, "bg": False, "ui": False, "rows": 1,
+              "cols": 1, "persistence": "none", "layer": 2, "assets_count": 0, "version": 1,
+              "replication_policy": 0, "sprite_version": 1, "behaviors_count": 0, "parent": 0}
+    for key, value in own.items():
+        assert key in record, key
+        record[key] = value
+    return record
 
-def ground(x, y):
-    return (90, 170, 70, 255) if y < 6 else (120, 85, 50, 255)
-
-def cloud(x, y):
-    return (255, 255, 255, 200) if (x - 32) ** 2 / 4 + (y - 16) ** 2 < 120 else (0, 0, 0, 0)
-
-write(image_name(3101), png(64, 32, critter(2)))
-write(image_name(3102), png(32, 32, hero))
-write(image_name(3103), png(32, 32, ground))
-write(image_name(3104), png(64, 32, cloud))
-
-# The game record's classes.
+falls = {"moves": True, "gravity": True}
+ghost = {"collides": False, "solid": False, "collider": None, "collisionFilter": 0, "friction": 0}
 classes = [
-    {"id": 3101, "name": "Critter", "collides": True, "solid": True, "moves": True, "gravity": True,
-     "physics_rot": False, "friction": 0.5, "forward": "right", "collider": "circle", "collisionFilter": 15,
-     "restitution": 0.2, "density": 1, "bg": False, "ui": False, "rows": 1, "cols": 2, "persistence": "none",
-     "layer": 2, "assets_count": 1, "version": 1, "replication_policy": 0, "sprite_version": 1,
-     "behaviors_count": 1, "parent": 0},
-    {"id": 3102, "name": "Hero", "collides": True, "solid": True, "moves": True, "gravity": True,
-     "physics_rot": False, "friction": 0.5, "forward": "right", "collider": "rectangle", "collisionFilter": 15,
-     "restitution": 0, "density": 1, "bg": False, "ui": False, "rows": 1, "cols": 1, "persistence": "none",
-     "layer": 3, "assets_count": 0, "version": 1, "replication_policy": 0, "sprite_version": 1,
-     "behaviors_count": 0, "parent": 3101},
-    {"id": 3103, "name": "Ground", "collides": True, "solid": True, "moves": False, "gravity": False,
-     "physics_rot": False, "friction": 0.8, "forward": "right", "collider": "rectangle", "collisionFilter": 15,
-     "restitution": 0, "density": 1, "bg": False, "ui": False, "rows": 1, "cols": 1, "persistence": "none",
-     "layer": 1, "assets_count": 0, "version": 1, "replication_policy": 0, "sprite_version": 1,
-     "behaviors_count": 0, "parent": 0},
-    {"id": 3104, "name": "Cloud", "collides": False, "solid": False, "moves": False, "gravity": False,
-     "physics_rot": False, "friction": 0, "forward": "right", "collider": None, "collisionFilter": 0,
-     "restitution": 0, "density": 1, "bg": True, "ui": False, "rows": 1, "cols": 2, "persistence": "none",
-     "layer": 0, "assets_count": 0, "version": 1, "replication_policy": 0, "sprite_version": 1,
-     "behaviors_count": 0, "parent": 0},
+    cls(3101, "Critter", **falls, collider="circle", restitution=0.2, cols=2, assets_count=1, behaviors_count=1),
+    cls(3102, "Hero", **falls, layer=3, parent=3101),
+    cls(3103, "Ground", friction=0.8, layer=1),
+    cls(3104, "Cloud", **ghost, bg=True, cols=2, layer=0),
+    cls(3105, "Player", **falls, collider="player", layer=4),
+    cls(3107, "BigCrate", **falls, physics_rot=True, friction=0.6, rows=2, cols=2, parent=3106),
+    cls(3106, "Crate", **falls, physics_rot=True, friction=0.6),
+    cls(3108, "Coin", collider="circle", solid=False, assets_count=1, layer=3),
+    cls(3109, "Rock", **falls, collider="polygon", friction=0.9),
+    cls(3110, "Hill", **ghost, bg=True, rows=2, cols=3, layer=0),
+    cls(3111, "Heart", **ghost, ui=True, persistence="global", layer=5),
 ]
+MEADOW, CAVERN = 90211, 90212
 game_file = os.path.join(ASSETS, "875fd6da5c769bbfd827ead317fed7a5.json")
 record = json.load(open(game_file))
 record["game"]["entity_classes"] = classes
+# Listed out of order: the world sorts its levels by ordinal and starts with Meadow.
+record["game"]["levels"] = [
+    {"id": CAVERN, "name": "Cavern", "ordinal": 2, "bg_color": 0x22282F, "game_id": GAME_ID},
+    {"id": MEADOW, "name": "Meadow", "ordinal": 1, "bg_color": 0x87CEEB, "game_id": GAME_ID},
+]
 write(game_file, dump(record))
+
+# The coin turns in two frames.
+write(answer("asset_image", "animations_for_entity_class", 3108),
+      dump({"animations": [{"name": "spin", "delay": 6, "offsets": [{"x": 0, "y": 0}, {"x": 32, "y": 0}]}]}))
 
 # The critter's two-frame animation.
 write(answer("asset_image", "animations_for_entity_class", 3101),
@@ -114,12 +111,33 @@ graph = {"behavior": {"v": "2", "nodes": [
 ]}}
 write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version": 1, "data": graph}))
 
-# First level: ground along the bottom, a critter, the hero and two clouds; the second level is empty.
-def entity(ident, cls, x, y, name):
-    return {"entity": {"id": ident, "entity_class_id": cls, "game_id": GAME_ID, "level_id": 90211,
-                       "grid_pos_x": x, "grid_pos_y": y, "name": name, "scale_x": 1, "scale_y": 1}}
-entities = [entity(81000 + k, 3103, k, 8, "Ground %d" % (k + 1)) for k in range(16)]
-entities += [entity(81100, 3101, 5, 6, "Critter 1"), entity(81101, 3102, 2, 7, "Hero"),
-             entity(81200, 3104, 3, 1, "Cloud 1"), entity(81201, 3104, 10, 2, "Cloud 2")]
-write(answer("entity", "for_level", 90211), dump(entities))
-write(answer("entity", "for_level", 90212), dump([]))
+# Meadow: the floor along the bottom with a ledge above, the player, crates (one half as large again), a big crate,
+# a coin on the ledge, a rock, two hills behind, the heart in the interface, the critter, the hero and two clouds.
+# The centre cell and the top corners stay clear, so that the sky shows there. Cavern: floor, ceiling, walls, the
+# player, two crates and the same heart (same id: it persists across levels).
+HEART = 81500
+def entity(ident, cls, x, y, name, level, scale=1):
+    return {"entity": {"id": ident, "entity_class_id": cls, "game_id": GAME_ID, "level_id": level,
+                       "grid_pos_x": x, "grid_pos_y": y, "name": name, "scale_x": scale, "scale_y": scale}}
+def meadow(ident, cls, x, y, name, scale=1):
+    return entity(ident, cls, x, y, name, MEADOW, scale)
+entities = [meadow(81000 + k, 3103, k, 8, "Ground %d" % (k + 1)) for k in range(16)]
+entities += [meadow(81020 + k, 3103, 11 + k, 4, "Ledge %d" % (k + 1)) for k in range(3)]
+entities += [meadow(81100, 3101, 5, 6, "Critter 1"), meadow(81101, 3102, 2, 7, "Hero"),
+             meadow(81200, 3104, 3, 1, "Cloud 1"), meadow(81201, 3104, 10, 2, "Cloud 2"),
+             meadow(81300, 3105, 0, 7, "Player"),
+             meadow(81400, 3106, 8, 7, "Crate 1"), meadow(81401, 3106, 12, 6, "Crate 2", 1.5),
+             meadow(81402, 3106, 14, 7, "Crate 3"), meadow(81410, 3107, 9, 6, "Big Crate"),
+             meadow(81420, 3108, 12, 3, "Coin"), meadow(81430, 3109, 15, 7, "Rock"),
+             meadow(81440, 3110, 0, 6, "Hill 1"), meadow(81441, 3110, 6, 6, "Hill 2"),
+             meadow(HEART, 3111, 1, 0, "Heart")]
+write(answer("entity", "for_level", MEADOW), dump(entities))
+
+def cavern(ident, cls, x, y, name):
+    return entity(ident, cls, x, y, name, CAVERN)
+shell = [("Floor", x, 8) for x in range(16)] + [("Ceiling", x, 0) for x in range(16)]
+shell += [("Wall", x, y) for x in (0, 15) for y in range(1, 8)]
+entities = [cavern(82000 + k, 3103, x, y, "%s %d" % (part, k + 1)) for k, (part, x, y) in enumerate(shell)]
+entities += [cavern(82100, 3105, 2, 7, "Player"), cavern(82200, 3106, 6, 7, "Crate 1"),
+             cavern(82201, 3106, 10, 6, "Crate 2"), cavern(HEART, 3111, 1, 0, "Heart")]
+write(answer("entity", "for_level", CAVERN), dump(entities))

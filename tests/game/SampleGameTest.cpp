@@ -1,11 +1,15 @@
-// The shipped game, started as the program starts it: its classes load with their pictures, animation and
-// graph, the class tree links, and the first level builds its entities from the packaged records.
+// The shipped game, started as the program starts it: its classes load with their pictures, animations and
+// graph, the class tree links, Meadow builds its entities from the packaged records into the right layers and
+// lists, its crates come to rest on the merged floor, and a pending switch takes the game to Cavern.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "core/NapePhysics.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "logic/NodeGroup.hpp"
@@ -13,27 +17,93 @@
 #include "logic/Port.hpp"
 #include "logic/triggers/Collision.hpp"
 #include "model/BehaviorComponent.hpp"
+#include "platform/physics/Body.hpp"
+#include "sim/CollisionMerger.hpp"
+#include "sim/ISim.hpp"
+#include "util/AssetLoader.hpp"
 
 namespace sample_game_test {
 
 using namespace shelltest;
+using EntityPtr = std::shared_ptr<core::Entity>;
+using Counts = std::map<std::string, int>;
 
-class SampleGame : public ShellTest {};
+constexpr double kFloorTop = 8 * 32;  // Meadow's floor is the bottom row of its sixteen by nine cells
+
+class SampleGame : public ShellTest {
+ protected:
+  // Starts the game and runs until its first level has built every entity.
+  std::shared_ptr<game::Level> startGame() {
+    auto& app = startApp();
+    if (!platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR))) return nullptr;
+    Main::launch(app.stage());
+    if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
+    world = game::World::get_instance();
+    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300)) return nullptr;
+    return world->get_level();
+  }
+
+  bool runLogicFrames(int count) {
+    const std::int32_t until = game::World::frame + count;
+    return runUntil([&] { return game::World::frame >= until; }, count * 8);
+  }
+
+  std::shared_ptr<game::Level> levelNamed(const std::string& name) const {
+    for (const auto& level : world->levels)
+      if (level->get_name() == name) return level;
+    return nullptr;
+  }
+
+  // Entities per class name as the level's packaged answer file lists them.
+  Counts recordedClasses(const game::Level& level) const {
+    auto client = std::make_shared<server::RESTClient>("entity", level.id);
+    client->params = platform::Dynamic();  // the level asks with no parameters
+    const auto text = platform::assets::Assets::getText(server::RESTClient::answerFileName(client->URL("for_level")));
+    client->cleanup();
+    Counts counts;
+    const auto records = platform::dynamic::Json::parse(text.value_or(""));
+    for (std::size_t i = 0; records && i < records->length(); ++i) {
+      const auto cls = world->library->byId(records->at(i).field("entity").field("entity_class_id").toInt());
+      counts[cls ? cls->get_name() : "?"] += 1;
+    }
+    return counts;
+  }
+
+  static Counts classesOf(const std::vector<EntityPtr>& list) {
+    Counts counts;
+    for (const auto& entity : list) counts[entity->entityClass->get_name()] += 1;
+    return counts;
+  }
+
+  // The entities in one layer of the level's spatial map, each once.
+  static Counts classesInLayer(const game::Level& level, std::int32_t layer) {
+    std::set<EntityPtr> seen;
+    for (const auto& [x, column] : level.spaceMap[static_cast<std::size_t>(layer)])
+      for (const auto& [y, cell] : column) seen.insert(cell.begin(), cell.end());
+    return classesOf(std::vector<EntityPtr>(seen.begin(), seen.end()));
+  }
+
+  static EntityPtr named(const game::Level& level, const std::string& name) {
+    for (const auto& entity : level.entities)
+      if (entity->name == name) return entity;
+    return nullptr;
+  }
+
+  std::shared_ptr<game::World> world;
+  TraceCapture cap;
+};
 
 TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
-  auto& app = startApp();
-  ASSERT_TRUE(platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR)));
-  TraceCapture cap;
-  Main::launch(app.stage());
-  ASSERT_TRUE(runUntil([] { return Builder::startupComplete; }));
-  auto world = game::World::get_instance();
-  ASSERT_TRUE(runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300));
+  const auto level = startGame();
+  ASSERT_TRUE(level);
 
   // Every class announced its load before the world went on to the first level.
   const auto lines = cap.messages();
   const int worldDone = indexOf(lines, "WORLD LOAD COMPLETE, load level...");
   ASSERT_GE(worldDone, 0);
-  for (const char* name : {"Critter", "Hero", "Ground", "Cloud"}) {
+  EXPECT_GE(indexOf(lines, "11 entity classes found"), 0);
+  for (const char* name :
+       {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill", "Heart"}) {
     const auto cls = world->library->byName(name);
     ASSERT_TRUE(cls) << name;
     EXPECT_TRUE(cls->loadInfo.complete) << name;
@@ -43,15 +113,19 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
     EXPECT_TRUE(announced) << name;
   }
 
+  // The class tree, also for a child listed before its parent.
   const auto critter = world->library->byName("Critter");
   const auto hero = world->library->byName("Hero");
   EXPECT_EQ(hero->parent, critter);
   EXPECT_TRUE(hero->inheritsFrom(critter->get_id()));
-  EXPECT_TRUE(world->library->byId(3104)->bgGlobalLayer);
-  // The critter's picture is two frames wide and blinks.
+  EXPECT_EQ(world->library->byName("BigCrate")->parent, world->library->byName("Crate"));
+  EXPECT_TRUE(world->library->byName("Heart")->uiGlobalLayer);
+  EXPECT_EQ(world->library->byName("Heart")->persistence, "global");
+  // The critter blinks and the coin turns, each in two frames of its picture.
   EXPECT_EQ(critter->get_image()->get_animationNames(), (std::vector<std::string>{"blink"}));
+  EXPECT_EQ(world->library->byName("Coin")->get_image()->get_animationNames(), (std::vector<std::string>{"spin"}));
 
-  // Its graph: a collision trigger into a bundle whose input passes straight to its output.
+  // The critter's graph: a collision trigger into a bundle whose input passes straight to its output.
   ASSERT_EQ(critter->triggers.size(), 1u);
   EXPECT_TRUE(std::dynamic_pointer_cast<logic::triggers::Collision>(critter->triggers[0]));
   auto bundle = logic::NodeGroup::byId("5a3c0c1e00b1a001");
@@ -63,12 +137,23 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   EXPECT_EQ(bundle->inputs[0]->links[0]->output->node, critter->triggers[0].get());
   EXPECT_EQ(critter->behaviorComponent->nodes.size(), 4u);
 
-  // The first level: sixteen ground cells, a critter, the hero and two clouds, from the packaged records.
-  const auto level = world->get_level();
-  EXPECT_EQ(level->entities.size(), 20u);
-  std::map<std::string, int> byClass;
-  for (const auto& entity : level->entities) byClass[entity->entityClass->get_name()] += 1;
-  EXPECT_EQ(byClass, (std::map<std::string, int>{{"Cloud", 2}, {"Critter", 1}, {"Ground", 16}, {"Hero", 1}}));
+  // Meadow comes first although the record lists Cavern first; it holds what its answer file lists.
+  EXPECT_EQ(level->get_name(), "Meadow");
+  ASSERT_EQ(world->levels.size(), 2u);
+  EXPECT_EQ(world->levels[1]->get_name(), "Cavern");
+  const Counts recorded = recordedClasses(*level);
+  EXPECT_EQ(recorded, (Counts{{"BigCrate", 1}, {"Cloud", 2}, {"Coin", 1}, {"Crate", 3}, {"Critter", 1}, {"Ground", 19},
+                              {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
+  EXPECT_EQ(classesOf(level->entities), recorded);
+  EXPECT_GE(indexOf(cap.messages(), "found 33 sets of entity data"), 0);
+  // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners think, the
+  // behaviour-less movers (and the turning coin) are placed from physics, the rest stay put.
+  EXPECT_EQ(classesInLayer(*level, game::Level::MAP_BG), (Counts{{"Cloud", 2}, {"Hill", 2}}));
+  EXPECT_EQ(classesInLayer(*level, game::Level::MAP_UI), (Counts{{"Heart", 1}}));
+  EXPECT_EQ(classesOf(level->smartObjects), (Counts{{"Critter", 1}, {"Hero", 1}}));
+  EXPECT_EQ(classesOf(level->dynamicObjects),
+            (Counts{{"BigCrate", 1}, {"Coin", 1}, {"Crate", 3}, {"Player", 1}, {"Rock", 1}}));
+
   // The ground cells merge into static colliders as the level starts; no body is left without mass and no step
   // fails.
   const auto all = cap.messages();
@@ -76,12 +161,87 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   for (const auto& line : all) {
     EXPECT_EQ(line.find("Error: body has no mass:"), std::string::npos) << line;
     EXPECT_EQ(line.find("ERROR - simulation exception occurred: "), std::string::npos) << line;
+    EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
   }
-  for (const auto& entity : level->entities) {
-    if (entity->name == "Hero") {
-      EXPECT_EQ(entity->get_id(), 81101);
+  const auto merger = level->simulator->get_collisionMerger();
+  ASSERT_TRUE(merger);
+  for (const auto& entity : level->entities)
+    if (entity->entityClass->get_name() == "Ground") {
+      EXPECT_TRUE(merger->has(entity)) << entity->name;
     }
+  EXPECT_EQ(named(*level, "Hero")->get_id(), 81101);
+
+  // The splash and the default logo are packaged where the image loader looks for them; the logo is wider
+  // than half the view, to which it is scaled.
+  const auto splash = platform::assets::Assets::getBitmapData(util::AssetLoader::packagedId("splash"));
+  const auto logo =
+      platform::assets::Assets::getBitmapData(util::AssetLoader::packagedId("/assets/logos/default_logo.png"));
+  ASSERT_TRUE(splash);
+  ASSERT_TRUE(logo);
+  EXPECT_GT(logo->get_width(), 256);
+}
+
+TEST_F(SampleGame, CratesComeToRestOnTheMergedFloor) {
+  const auto level = startGame();
+  ASSERT_TRUE(level);
+  std::vector<EntityPtr> falling;
+  for (const auto& entity : level->entities) {
+    const auto& name = entity->entityClass->get_name();
+    if (name == "Crate" || name == "BigCrate" || name == "Player" || name == "Rock") falling.push_back(entity);
   }
+  ASSERT_EQ(falling.size(), 6u);
+  const auto heightOf = [](const EntityPtr& entity) {
+    auto nape = std::dynamic_pointer_cast<core::NapePhysics>(entity->physics);
+    return nape && nape->body ? nape->body->get_position().y : NAN;
+  };
+  // Three seconds to fall and settle, then one more in which nothing may sink or bounce.
+  ASSERT_TRUE(runLogicFrames(90));
+  std::vector<double> settled;
+  for (const auto& entity : falling) settled.push_back(heightOf(entity));
+  ASSERT_TRUE(runLogicFrames(30));
+  for (std::size_t i = 0; i < falling.size(); ++i) {
+    const double y = heightOf(falling[i]);
+    EXPECT_NEAR(y, settled[i], 0.5) << falling[i]->name;
+    // Resting on the floor: its centre above the floor's top by about half its height (at most 32 px, the big
+    // crate), which the scaled crate, placed higher, only reaches by falling.
+    EXPECT_LT(y, kFloorTop) << falling[i]->name;
+    EXPECT_GT(y, kFloorTop - 40) << falling[i]->name;
+  }
+}
+
+TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
+  const auto meadow = startGame();
+  ASSERT_TRUE(meadow);
+  const auto cavern = levelNamed("Cavern");
+  ASSERT_TRUE(cavern);
+  meadow->nextLevel = cavern;
+  ASSERT_TRUE(runLogicFrames(1));
+  EXPECT_EQ(world->get_level(), meadow);
+  ASSERT_TRUE(runLogicFrames(1));
+  EXPECT_EQ(world->get_level(), cavern);
+  EXPECT_GE(indexOf(cap.messages(), "nextLevel found, and delay hit:[Level 'Cavern' id:90212]"), 0);
+
+  ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
+  EXPECT_EQ(classesOf(cavern->entities), recordedClasses(*cavern));
+  EXPECT_EQ(recordedClasses(*cavern), (Counts{{"Crate", 2}, {"Ground", 46}, {"Heart", 1}, {"Player", 1}}));
+  EXPECT_TRUE(meadow->entities.empty());
+}
+
+// The heart's class persists globally: Cavern keeps Meadow's heart and skips its own record of it.
+TEST_F(SampleGame, DISABLED_TheGlobalHeartCrossesToCavern) {
+  const auto meadow = startGame();
+  ASSERT_TRUE(meadow);
+  const auto heart = named(*meadow, "Heart");
+  ASSERT_TRUE(heart);
+  const auto cavern = levelNamed("Cavern");
+  ASSERT_TRUE(cavern);
+  meadow->nextLevel = cavern;
+  ASSERT_TRUE(runUntil([&] { return world->get_level() == cavern && cavern->get_loaded(); }, 300));
+  EXPECT_EQ(named(*cavern, "Heart"), heart);
+  bool skipped = false;
+  for (const auto& line : cap.messages())
+    skipped |= line.rfind("SKIP duplicate insert of global object:", 0) == 0;
+  EXPECT_TRUE(skipped);
 }
 
 }  // namespace sample_game_test

@@ -49,15 +49,17 @@ wait_for_line() {
 wait_for_line "window open" 20 || fail "the window did not open within 20 s"
 # The first level has started: frames have run.
 wait_for_line "[endTransition]" 20 || fail "the first level did not start within 20 s"
-for class in Critter Hero Ground Cloud; do
+grep -qF "11 entity classes found" "$out" || fail "the game record did not list its 11 classes"
+for class in Critter Hero Ground Cloud Player BigCrate Crate Coin Rock Hill Heart; do
   grep -qF "load complete:[EntityClass] $class " "$out" || fail "the class $class did not finish loading"
 done
 grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not finish loading its classes"
-grep -qF "found 20 sets of entity data" "$out" || fail "the first level did not get its entity records"
+grep -qF "switching to new level:[Level 'Meadow' id:90211]" "$out" || fail "the world did not switch to Meadow"
+grep -qF "found 33 sets of entity data" "$out" || fail "Meadow did not get its entity records"
 grep -qF "+++ BUILD MERGED COLLISIONS +++" "$out" || fail "the first level did not merge its ground colliders"
 grep -qE "merged collisions in [0-9]+ms" "$out" || fail "the merge of the ground colliders did not finish"
-for bad in "Error: body has no mass:" "ERROR - simulation exception occurred: "; do
-  grep -qF "$bad" "$out" && fail "the physics traced \"$bad\""
+for bad in "Error: body has no mass:" "ERROR - simulation exception occurred: " "[ERROR]"; do
+  grep -qF "$bad" "$out" && fail "the program traced \"$bad\""
 done
 # The whole screen: 1280 × 720 as the server was started, unless the caller has a display of its own.
 if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command -v xwd >/dev/null; then

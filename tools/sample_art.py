@@ -1,0 +1,108 @@
+"""The sample game's pictures, drawn pixel by pixel: one function per picture, (x, y) -> RGBA, and a PNG writer.
+Imported by tools/sample_game.py, which names the files."""
+import struct, zlib
+
+CLEAR = (0, 0, 0, 0)
+
+
+def png(width, height, pixel):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+# A critter in two frames side by side (its eye moves by frame_shift).
+def critter(frame_shift):
+    def pixel(x, y):
+        fx = x % 32
+        body = (fx - 16) ** 2 + (y - 18) ** 2 < 110
+        eye = (fx - 20 - (x // 32) * frame_shift) ** 2 + (y - 14) ** 2 < 6
+        if eye: return (20, 20, 30, 255)
+        if body: return (230, 140, 40, 255)
+        return CLEAR
+    return pixel
+
+
+def hero(x, y):
+    if 8 <= x < 24 and 4 <= y < 30:
+        return (60, 110, 220, 255) if y > 10 else (250, 210, 170, 255)
+    return CLEAR
+
+
+def ground(x, y):
+    return (90, 170, 70, 255) if y < 6 else (120, 85, 50, 255)
+
+
+def cloud(x, y):
+    return (255, 255, 255, 200) if (x - 32) ** 2 / 4 + (y - 16) ** 2 < 120 else CLEAR
+
+
+# The player fills its cell from side to side so that its box meets walls squarely.
+def player(x, y):
+    if (x - 16) ** 2 + (y - 7) ** 2 < 30: return (250, 210, 170, 255)
+    if 4 <= x < 28 and 12 <= y < 32: return (200, 40, 60, 255) if y < 24 else (40, 40, 90, 255)
+    return CLEAR
+
+
+# A wooden box of any size: a dark frame and two diagonal planks.
+def crate(size):
+    edge = max(3, size // 10)
+    def pixel(x, y):
+        if x < edge or y < edge or x >= size - edge or y >= size - edge: return (110, 70, 30, 255)
+        if abs(x - y) < edge or abs(x + y - size + 1) < edge: return (140, 95, 45, 255)
+        return (190, 140, 80, 255)
+    return pixel
+
+
+# Two frames of a turning coin: a full disc, then a narrow one.
+def coin(x, y):
+    frame, fx = divmod(x, 32)
+    half_width = 11 if frame == 0 else 4
+    inside = ((fx - 16) / half_width) ** 2 + ((y - 16) / 11) ** 2
+    if inside < 0.45: return (255, 230, 90, 255)
+    if inside < 1: return (215, 170, 30, 255)
+    return CLEAR
+
+
+# A rock with a slanted, notched outline, so that its traced collider is no box.
+def rock(x, y):
+    if y < 8 or y > 30: return CLEAR
+    left = 2 + (30 - y) // 3
+    right = 30 - max(0, 16 - y)
+    if x < left or x > right or (x > 20 and y < 14): return CLEAR
+    return (120, 120, 130, 255) if (x + y) % 7 else (95, 95, 105, 255)
+
+
+# A hill of three cells by two, drawn on the background layer.
+def hill(x, y):
+    if ((x - 48) / 48) ** 2 + ((y - 64) / 56) ** 2 < 1:
+        return (70, 150, 60, 255) if (x // 8 + y // 8) % 5 else (60, 135, 55, 255)
+    return CLEAR
+
+
+def heart(x, y):
+    u, v = (x - 15.5) / 12, (16 - y) / 12
+    return (220, 30, 60, 255) if (u * u + v * v - 1) ** 3 - u * u * v ** 3 < 0 else CLEAR
+
+
+# The packaged splash: a dark card with the heart centred.
+def splash(x, y):
+    if 64 <= x < 96 and 29 <= y < 61:
+        px = heart(x - 64, y - 29)
+        if px[3]: return px
+    return (30, 34, 48, 255)
+
+
+# The default logo: a rounded frame with three rising bars and a disc, wider than half of a 512-pixel view.
+def default_logo(x, y):
+    w, h, r = 320, 96, 20
+    cx, cy = min(max(x, r), w - 1 - r), min(max(y, r), h - 1 - r)
+    d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+    if d > r: return CLEAR
+    if d > r - 4: return (240, 240, 250, 255)
+    for k in range(3):
+        if 40 + 36 * k <= x < 64 + 36 * k and 72 - 16 * k <= y < 80: return (250, 190, 40, 255)
+    if (x - 240) ** 2 + (y - 48) ** 2 < 26 ** 2: return (230, 60, 80, 255)
+    return (40, 60, 110, 255)
