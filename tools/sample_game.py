@@ -116,11 +116,11 @@ write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version":
 # The centre cell and the top corners stay clear, so that the sky shows there. Cavern: floor, ceiling, walls, the
 # player, two crates and the same heart (same id: it persists across levels).
 HEART = 81500
-def entity(ident, cls, x, y, name, level, scale=1):
-    return {"entity": {"id": ident, "entity_class_id": cls, "game_id": GAME_ID, "level_id": level,
+def entity(ident, class_id, x, y, name, level, scale=1):
+    return {"entity": {"id": ident, "entity_class_id": class_id, "game_id": GAME_ID, "level_id": level,
                        "grid_pos_x": x, "grid_pos_y": y, "name": name, "scale_x": scale, "scale_y": scale}}
-def meadow(ident, cls, x, y, name, scale=1):
-    return entity(ident, cls, x, y, name, MEADOW, scale)
+def meadow(ident, class_id, x, y, name, scale=1):
+    return entity(ident, class_id, x, y, name, MEADOW, scale)
 entities = [meadow(81000 + k, 3103, k, 8, "Ground %d" % (k + 1)) for k in range(16)]
 entities += [meadow(81020 + k, 3103, 11 + k, 4, "Ledge %d" % (k + 1)) for k in range(3)]
 entities += [meadow(81100, 3101, 5, 6, "Critter 1"), meadow(81101, 3102, 2, 7, "Hero"),
@@ -133,8 +133,8 @@ entities += [meadow(81100, 3101, 5, 6, "Critter 1"), meadow(81101, 3102, 2, 7, "
              meadow(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", MEADOW), dump(entities))
 
-def cavern(ident, cls, x, y, name):
-    return entity(ident, cls, x, y, name, CAVERN)
+def cavern(ident, class_id, x, y, name):
+    return entity(ident, class_id, x, y, name, CAVERN)
 shell = [("Floor", x, 8) for x in range(16)] + [("Ceiling", x, 0) for x in range(16)]
 shell += [("Wall", x, y) for x in (0, 15) for y in range(1, 8)]
 entities = [cavern(82000 + k, 3103, x, y, "%s %d" % (part, k + 1)) for k, (part, x, y) in enumerate(shell)]
