@@ -21,6 +21,7 @@
 #include "platform/events/Listener.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
@@ -190,8 +191,18 @@ void Level::unload() {
   TRACE("unloading level:" + toString() + " is loaded:" + (_loaded ? "true" : "false"));
   if (!_loaded) return;
   _loaded = false;
+  if (auto stage = mouseStage_.lock()) {
+    const auto listener = platform::events::Listener::method(this, &Level::onMouseMove);
+    stage->removeEventListener(platform::events::MouseEvent::MOUSE_MOVE, listener);
+    stage->removeEventListener(platform::events::MouseEvent::MOUSE_DOWN, listener);
+  }
+  mouseStage_.reset();
   mouseHandler = false;
   if (levelRestClient) {
+    levelRestClient->removeEventListener(server::RESTClientEvent::FAILURE,
+                                         platform::events::Listener::method(this, &Level::loadFailure));
+    levelRestClient->removeEventListener(server::RESTClientEvent::SUCCESS,
+                                         platform::events::Listener::method(this, &Level::loadHandler));
     levelRestClient->cleanup();
     levelRestClient = nullptr;
   }
@@ -754,6 +765,29 @@ void Level::safeRemoveChild(const std::shared_ptr<platform::display::DisplayObje
   } else {
     TRACE("Error: unable to remove child:" + name);
   }
+}
+
+void Level::initMouse() {
+  auto stage = findStage();
+  if (!stage) {
+    TRACE("Error: cannot init mouse with no stage");
+    return;
+  }
+  if (mouseHandler) return;
+  const auto listener = platform::events::Listener::method(this, &Level::onMouseMove);
+  stage->addEventListener(platform::events::MouseEvent::MOUSE_MOVE, listener);
+  stage->addEventListener(platform::events::MouseEvent::MOUSE_DOWN, listener);
+  mouseStage_ = stage;
+  mouseHandler = true;
+}
+
+void Level::onMouseMove(platform::events::Event& event) {
+  auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
+  if (!mouse) return;
+  mousePos = platform::geom::Point(mouse->get_stageX(), mouse->get_stageY());
+  // Level coordinates are the world's.
+  if (auto world = World::_instance) mousePos = world->globalToLocal(mousePos);
+  newMouse = mousePos;
 }
 
 void Level::save() {

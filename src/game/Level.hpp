@@ -18,6 +18,9 @@
 namespace core {
 class Entity;
 }
+namespace platform::display {
+class Stage;
+}
 namespace platform::events {
 class Event;
 }
@@ -166,6 +169,9 @@ class Level : public platform::display::Sprite {
   // ones released.
   void drainDeadList();
   void safeRemoveChild(const std::shared_ptr<platform::display::DisplayObject>& child, const std::string& name);
+  // Follows the pointer on the stage (moves and presses) into mousePos and newMouse.
+  void initMouse();
+  void onMouseMove(platform::events::Event& event);
   // "[Level 'name' id:12]".
   std::string toString() const;
   // The simulator as a display object (its debug view), or null.
@@ -180,6 +186,7 @@ class Level : public platform::display::Sprite {
   // The layer's map of the entity's class.
   EntityMap& mapOf(std::int32_t layer);
   void updateViewBounds();
+  std::weak_ptr<platform::display::Stage> mouseStage_;  // the stage the pointer listeners are on
 };
 
 }  // namespace game

@@ -18,7 +18,9 @@
 #include "logic/Node.hpp"
 #include "logic/triggers/InView.hpp"
 #include "model/BehaviorComponent.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/display/Tile.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/physics/Space.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "render/TileRenderSurface.hpp"
@@ -377,6 +379,42 @@ TEST_F(LevelTest, ViewBoundsFollowTheScrollAndZoomOnlyWhileAnInViewBlockExists) 
   level->think(2);
   // Unzoomed (40, -10)-(240, 90); twice the zoom shows half of it about the same centre.
   EXPECT_EQ(level->viewBounds.toString(), math::Bounds(90, 15, 190, 65).toString());
+}
+
+TEST_F(LevelTest, ThePointerIsFollowedOnTheStageForOneFrameUntilUnload) {
+  TraceCapture cap;
+  level->initMouse();
+  EXPECT_TRUE(cap.contains("Error: cannot init mouse with no stage"));
+  EXPECT_FALSE(level->mouseHandler);
+
+  auto& app = startApp();
+  app.stage()->addChild(world);
+  world->set_level(level);
+  RunState::mode = RunState::PLAY_MODE;
+  RunState::startupComplete = true;
+  level->think(0);  // completes the empty load
+  level->initMouse();
+  level->initMouse();  // attached once
+  world->set_x(10);
+  world->set_y(20);
+  const auto moveTo = [&](double x, double y) {
+    auto event = std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_MOVE);
+    event->set_stageX(x);
+    event->set_stageY(y);
+    app.stage()->dispatchEvent(event);
+  };
+  moveTo(50, 30);
+  ASSERT_TRUE(level->newMouse.has_value());
+  EXPECT_EQ(level->newMouse->x, 40);  // in the world's coordinates
+  EXPECT_EQ(level->newMouse->y, 10);
+  level->think(1);
+  EXPECT_FALSE(level->newMouse.has_value());
+  EXPECT_EQ(level->mousePos.x, 40);
+
+  level->unload();
+  EXPECT_FALSE(level->mouseHandler);
+  moveTo(90, 90);
+  EXPECT_EQ(level->mousePos.x, 40);
 }
 
 }  // namespace
