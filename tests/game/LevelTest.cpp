@@ -2,7 +2,9 @@
 // placing their tiles each frame.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Grid.hpp"
@@ -47,8 +49,12 @@ class ThinkCounter : public logic::Node {
     runWhenPaused = true;
     set_active(true);
   }
-  void trigger(const logic::EntityPtr&, double) override { ++runs; }
+  void trigger(const logic::EntityPtr&, double) override {
+    ++runs;
+    if (then) std::exchange(then, nullptr)();
+  }
   int runs = 0;
+  std::function<void()> then;  // runs once, inside the next trigger
 };
 
 class LevelTest : public shelltest::ShellTest {
@@ -301,6 +307,17 @@ TEST_F(LevelTest, APausedFrameThinksButStepsNoPhysicsAndNoEmitters) {
     EXPECT_EQ(cap.contains("Particle has no entity!"), f.emitterThought);
     EXPECT_FALSE(level->newMouse.has_value());
   }
+}
+
+TEST_F(LevelTest, AnEntitySpawnedWhileEntitiesThinkThinksInTheSameFrame) {
+  auto counter = playingThinker();
+  counter->then = [&] {
+    auto spawned = built(1)->entityClass->createEntity(64, 0, false);
+    spawned->set_id(-9);
+    level->insert(spawned);
+  };
+  level->think(1);
+  EXPECT_EQ(counter->runs, 2);
 }
 
 TEST_F(LevelTest, APendingSwitchFreezesOneFrameAndSwitchesInTheNext) {
