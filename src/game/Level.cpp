@@ -13,13 +13,17 @@
 #include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
+#include "logic/triggers/InView.hpp"
+#include "core/Particle.hpp"
 #include "core/Perms.hpp"
 #include "events/DespawnEvent.hpp"
 #include "events/LevelSaveEvent.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
 #include "render/TileRenderSurface.hpp"
@@ -34,6 +38,37 @@ namespace game {
 
 namespace num = platform::system::num;
 using platform::Dynamic;
+
+std::vector<std::pair<std::shared_ptr<core::Entity>, std::string>> Level::globals;
+
+namespace {
+// Drops the first occurrence: the lists hold an entity once.
+void dropFrom(std::vector<std::shared_ptr<core::Entity>>& list, const std::shared_ptr<core::Entity>& entity) {
+  if (auto it = std::find(list.begin(), list.end(), entity); it != list.end()) list.erase(it);
+}
+const platform::system::ResetRegistration resetOfLevelGlobals{"game::Level::globals", &Level::resetGlobals};
+}  // namespace
+
+void Level::resetGlobals() { globals.clear(); }
+
+void Level::EntityMap::set(const EntityPtr& entity) {
+  for (auto& held : list_)
+    if (held->key == entity->key) {
+      held = entity;
+      return;
+    }
+  list_.push_back(entity);
+}
+
+Level::EntityPtr Level::EntityMap::get(const std::string& key) const {
+  for (const auto& held : list_)
+    if (held->key == key) return held;
+  return nullptr;
+}
+
+bool Level::EntityMap::erase(const std::string& key) {
+  return std::erase_if(list_, [&](const EntityPtr& held) { return held->key == key; }) > 0;
+}
 
 std::shared_ptr<Level> Level::create(const Dynamic& record) {
   auto level = std::make_shared<Level>();
@@ -106,6 +141,36 @@ void Level::loadHandler(platform::events::Event& event) {
     return;
   }
   loading = false;
+  // The entities kept from earlier levels come first; insert may rewrite globals, so walk a copy.
+  const auto kept = globals;
+  for (const auto& [entity, word] : kept) {
+    if (!entity) {
+      TRACE("NULL GLOBAL ENTITY WTF?" "?!!");
+      continue;
+    }
+    if (entity->get_cleaned()) {
+      TRACE("NULL GLOBAL ENTITYCLASS WTF?" "?!!");
+      continue;
+    }
+    TRACE("Check global:" + entity->toString());
+    const std::string persistence = entity->entityClass->persistence.value_or("none");
+    if (persistence == "global") {
+      TRACE("Add global:" + entity->toString());
+    } else if (persistence == "local" && entity->get_levelId() == id) {
+      TRACE("Add persistent local:" + entity->toString());
+    } else {
+      continue;  // a local entity of another level stays recorded for its own
+    }
+    if (entity->zombie) {
+      zombies.push_back(entity);
+      TRACE("do not reinsert zombie:" + entity->toString());
+      continue;
+    }
+    insert(entity);
+    // The last level's registry is gone; the flag still says registered.
+    entity->messagesRegistered = false;
+    if (messageRegistry) messageRegistry->registerAllMailboxes(entity);
+  }
   auto* reply = dynamic_cast<server::RESTClientEvent*>(&event);
   const Dynamic data = reply ? reply->response : Dynamic();
   if (data.isNull()) return;
@@ -113,13 +178,11 @@ void Level::loadHandler(platform::events::Event& event) {
     TRACE("ERROR LOADING LEVEL:" + data.field("errors").at(0).toText());
     return;
   }
-  // A bare list of wrappers, or an object holding it under "entities".
-  if (data.isList())
-    entityDataList = data;
-  else if (data.isObject() && data.field("entities").isList())
-    entityDataList = data.field("entities");
-  else
-    entityDataList = Dynamic::list();
+  if (!data.isList()) {
+    TRACE("ERROR LOADING LEVEL: not a list of entities:" + data.toText());
+    return;
+  }
+  entityDataList = data;
 }
 
 void Level::loadFailure(platform::events::Event&) { TRACE("Level load failure"); }
@@ -128,37 +191,61 @@ void Level::unload() {
   TRACE("unloading level:" + toString() + " is loaded:" + (_loaded ? "true" : "false"));
   if (!_loaded) return;
   _loaded = false;
+  if (auto stage = mouseStage_.lock()) {
+    const auto listener = platform::events::Listener::method(this, &Level::onMouseMove);
+    stage->removeEventListener(platform::events::MouseEvent::MOUSE_MOVE, listener);
+    stage->removeEventListener(platform::events::MouseEvent::MOUSE_DOWN, listener);
+  }
+  mouseStage_.reset();
+  mouseHandler = false;
   if (levelRestClient) {
+    levelRestClient->removeEventListener(server::RESTClientEvent::FAILURE,
+                                         platform::events::Listener::method(this, &Level::loadFailure));
+    levelRestClient->removeEventListener(server::RESTClientEvent::SUCCESS,
+                                         platform::events::Listener::method(this, &Level::loadHandler));
     levelRestClient->cleanup();
     levelRestClient = nullptr;
   }
+  // Resets the level's emitters, forgets them and releases the particle pool.
   core::ParticleEmitter::releaseForLevel(*this);
   if (auto merger = simulator ? simulator->get_collisionMerger() : nullptr) merger->destroyColliders();
   safeRemoveChild(bgLayer, "bgLayer");
   safeRemoveChild(uiLayer, "uiLayer");
   safeRemoveChild(clickLayer, "clickLayer");
-  if (_debug) safeRemoveChild(simulatorDisplay(), "simulator");
-  if (simulator) simulator->cleanup();
-  if (RunState::grid) RunState::grid->hideTutorial();
-  if (messageRegistry) messageRegistry->cleanup();
   if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface))
     safeRemoveChild(surface->container, "renderSurface");
-  flushRemovals();
-  // Persistent entities live on; the level's own go, their riders with them. The riders are taken off first:
-  // detaching would despawn them, leaving stored riders as zombies of a level that is going away.
-  std::vector<std::shared_ptr<core::Entity>> all = entities;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const auto entity = all[i];
+  if (_debug) safeRemoveChild(simulatorDisplay(), "simulator");
+  if (simulator) simulator->cleanup();
+  zombies.clear();
+  // What the last frame removed is released before the level's own entities go.
+  drainDeadList();
+  std::vector<EntityPtr> all;
+  for (const auto* map : {&entities, &bgEntities, &uiEntities}) all.insert(all.end(), map->begin(), map->end());
+  // Riders go with the entity that carries them. They are taken off first: detaching would despawn them,
+  // leaving stored riders as zombies of a level that is going away. Persistent carriers keep theirs.
+  std::vector<EntityPtr> riders;
+  for (const auto& entity : all) {
     if (!entity || entity->get_cleaned() || entity->entityClass->persistence != std::string("none")) continue;
-    for (const auto& rider : entity->attachments)
-      if (rider && std::find(all.begin(), all.end(), rider) == all.end()) all.push_back(rider);
+    riders.insert(riders.end(), entity->attachments.begin(), entity->attachments.end());
     entity->attachments.clear();
   }
-  for (const auto& entity : all)
-    if (entity && !entity->get_cleaned()) entity->cleanup();
+  for (const auto& entity : all) {
+    if (!entity || entity->get_cleaned()) continue;
+    removeEntity(entity);
+    entity->cleanup();
+  }
+  for (const auto& rider : riders)
+    if (rider && !rider->get_cleaned()) rider->cleanup();
+  // The removals above must not reach the next load's first frame: it would take the persistent entities
+  // it has just re-inserted off the per-frame lists.
+  deadList.clear();
   entities.clear();
+  bgEntities.clear();
+  uiEntities.clear();
   spaceMap = {};
-  zombies.clear();
+  if (RunState::grid) RunState::grid->hideTutorial();
+  if (renderSurface) renderSurface->cleanup();
+  if (messageRegistry) messageRegistry->cleanup();
   smartObjects.clear();
   dynamicObjects.clear();
   loading = false;
@@ -184,24 +271,42 @@ void Level::buildBG() {
 }
 
 void Level::reset(bool flag) {
-  (void)flag;  // closes the grid's open entity window once the editor has one
+  (void)flag;  // closes the grid's open pop-up window once the editor has one
   if (!_loaded) return;
+  if (renderSurface) {
+    renderSurface->bgDirty();
+    renderSurface->set_spriteMode(RunState::mode == RunState::BUILD_MODE);
+    renderSurface->setMaskEnabled(RunState::live && RunState::mode == RunState::PLAY_MODE);
+  }
   if (clickLayer) {
     clickLayer->set_scaleX(1);
     clickLayer->set_scaleY(1);
     clickLayer->set_x(0);
     clickLayer->set_y(0);
   }
-  // Zombies come back, then every entity returns to its placed state.
-  for (const auto& zombie : zombies)
-    if (zombie && !zombie->get_cleaned()) insert(zombie);
-  zombies.clear();
-  const auto all = entities;
-  for (const auto& entity : all)
-    if (entity && !entity->get_cleaned()) entity->reset();
+  const auto risen = std::move(zombies);
+  zombies = {};
+  for (const auto& zombie : risen) {
+    if (!zombie || zombie->get_cleaned() || !zombie->get_canReset()) {
+      TRACE("NOT resurrecting:" + (zombie ? zombie->toString() : std::string("null")));
+      continue;
+    }
+    TRACE("resurrecting:" + zombie->toString());
+    insert(zombie);
+    zombie->reset();
+  }
+  if (auto world = World::_instance; world && world->library) {
+    for (const auto& cls : world->library->get_allFG()) cls->reset();
+    for (const auto& cls : world->library->get_allBG()) cls->reset();
+    for (const auto& cls : world->library->get_allUI()) cls->reset();
+  }
+  // By index: a reset may add or drop entities.
+  for (auto* list : {&smartObjects, &dynamicObjects})
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (const auto entity = (*list)[i]; entity && !entity->get_cleaned()) entity->reset();
+  core::ParticleEmitter::resetForLevel(*this);
   if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
     nape->collisionMerger->reset(nape->space, simulator);
-  core::ParticleEmitter::resetForLevel(*this);
 }
 
 bool Level::set_debug(bool value) {
@@ -221,10 +326,50 @@ std::shared_ptr<platform::display::DisplayObject> Level::simulatorDisplay() cons
   return std::dynamic_pointer_cast<platform::display::DisplayObject>(simulator);
 }
 
+void Level::drainDeadList() {
+  while (!deadList.empty()) {
+    const auto entity = std::move(deadList.back());
+    deadList.pop_back();
+    if (!entity) continue;
+    // Placed entities were released by their remover or wait as zombies; transient ones end here.
+    if (entity->get_id() < 0) {
+      entity->cleanup();
+      if (auto particle = entity->particle.lock()) particle->state = core::Particle::STATE_DEAD;
+    }
+    dropFrom(smartObjects, entity);
+    dropFrom(dynamicObjects, entity);
+  }
+}
+
+void Level::updateViewBounds() {
+  auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface);
+  if (!surface) return;
+  const auto& rect = surface->viewRect;
+  const auto& scroll = surface->scroll;
+  double left = rect.x - scroll.x;
+  double top = rect.y - scroll.y;
+  double right = rect.x + rect.width - scroll.x;
+  double bottom = rect.y + rect.height - scroll.y;
+  // A zoomed foreground shows less (or more) of the level about the same centre.
+  const double zoom = surface->fgLayer ? surface->fgLayer->get_scaleX() : 1;
+  if (zoom != 1) {
+    const double w = right - left;
+    const double h = bottom - top;
+    const double zw = w / zoom;
+    const double zh = h / zoom;
+    left -= (zw - w) / 2;
+    top -= (zh - h) / 2;
+    right = left + zw;
+    bottom = top + zh;
+  }
+  viewBounds.update(left, top, right, bottom);
+}
+
 void Level::think(double time) {
   util::Profiler::think();
-  flushRemovals();
+  drainDeadList();
   if (nextLevel) {
+    // Frozen while a switch is pending; the switch happens once the delay has run out.
     const std::int32_t before = switchDelay--;
     if (before < 1) {
       TRACE("nextLevel found, and delay hit:" + nextLevel->toString());
@@ -241,31 +386,34 @@ void Level::think(double time) {
   }
   // Collision callbacks reach entities during the step, before they think.
   auto world = World::_instance;
-  if (simulator && !(world && world->paused)) {
+  const bool paused = world && world->paused;
+  if (simulator && !paused) {
     util::Profiler::startPhysics();
     simulator->update();
     util::Profiler::endPhysics();
   }
   if (RunState::live || RunState::mode == RunState::PLAY_MODE) {
     util::Profiler::smart = static_cast<std::int32_t>(smartObjects.size());
+    if (logic::triggers::InView::viewInUse) updateViewBounds();
     // Signals queued since the last frame (web replies, finished sounds) go out before entities think.
     logic::Node::evalPending();
-    // Copies into reused buffers: a think may spawn, despawn or clean entities.
-    thinkBuffer_.assign(smartObjects.begin(), smartObjects.end());
-    for (const auto& entity : thinkBuffer_)
-      if (entity && !entity->get_cleaned()) entity->think(time);
-    for (const auto& entity : thinkBuffer_) {
+    // Walked by index with the length read each time: an entity spawned by a block thinks in this frame.
+    // Each is held while it runs, as its think may drop it from the list.
+    for (std::size_t i = 0; i < smartObjects.size(); ++i)
+      if (const auto entity = smartObjects[i]; entity && !entity->get_cleaned()) entity->think(time);
+    for (std::size_t i = 0; i < smartObjects.size(); ++i) {
+      const auto entity = smartObjects[i];
       if (!entity || entity->get_cleaned()) continue;
       entity->preRender();
-      for (std::size_t i = 0; i < entity->attachments.size(); ++i)
-        if (const auto& rider = entity->attachments[i]; rider && !rider->get_cleaned()) rider->preRender();
+      for (std::size_t j = 0; j < entity->attachments.size(); ++j)
+        if (const auto rider = entity->attachments[j]; rider && !rider->get_cleaned()) rider->preRender();
     }
-    thinkBuffer_.assign(dynamicObjects.begin(), dynamicObjects.end());
-    for (const auto& entity : thinkBuffer_)
-      if (entity && !entity->get_cleaned()) entity->preRender();
-    thinkBuffer_.clear();
-    if (!(world && world->paused)) core::ParticleEmitter::thinkAll(*this, time);
+    for (std::size_t i = 0; i < dynamicObjects.size(); ++i)
+      if (const auto entity = dynamicObjects[i]; entity && !entity->get_cleaned()) entity->preRender();
+    if (!paused) core::ParticleEmitter::thinkAll(*this, time);
   }
+  // Live highlighting steps here once the live mode has a frame step of its own.
+  // TODO(merge): drawWindow->think() once ui/imageeditor/v2/SpriteEdit.hpp is in.
   if (_debug && simulator) {
     // The shapes follow the camera.
     if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface)) {
@@ -276,6 +424,8 @@ void Level::think(double time) {
     }
     simulator->render();
   }
+  if (RunState::mode != RunState::BUILD_MODE && renderSurface) renderSurface->render();
+  newMouse.reset();
 }
 
 void Level::processEntityList(int maxCount) {
@@ -303,15 +453,37 @@ void Level::processEntityList(int maxCount) {
       TRACE("[ERROR] missing image for entity class:" + cls->toString());
       continue;
     }
+    const std::int32_t recordId = record.field("id").toInt();
+    if (const auto global = std::find_if(globals.begin(), globals.end(),
+                                         [&](const auto& kept) { return kept.first && kept.first->get_id() == recordId; });
+        global != globals.end()) {
+      // Re-inserted by the reply handler: the placed copy is not built again.
+      TRACE("SKIP duplicate insert of global object:" + global->first->toString());
+      continue;
+    }
+    const Dynamic posX = record.field("grid_pos_x");
+    const Dynamic posY = record.field("grid_pos_y");
+    double gx = posX.toNumber();
+    double gy = posY.toNumber();
+    // An absent position reads as 0; anything else that is not a finite number cannot be placed.
+    if ((!posX.isNull() && !posX.isNumber()) || (!posY.isNull() && !posY.isNumber()) ||
+        (posX.isNumber() && !std::isfinite(gx)) || (posY.isNumber() && !std::isfinite(gy))) {
+      TRACE("[ERROR] bad grid position in entity record:" + record.toText());
+      continue;
+    }
+    if (posX.isNull()) gx = 0;
+    if (posY.isNull()) gy = 0;
     const double cell = Grid::get_size();
-    double gx = record.field("grid_pos_x").toNumber();
-    double gy = record.field("grid_pos_y").toNumber();
     if (world && world->zembrixVersion < 2) {
       gx -= core::Entity::legacyOffsetX;
       gy -= core::Entity::legacyOffsetY;
     }
-    auto entity = core::Entity::create(cls, num::toInt(cell * gx), num::toInt(cell * gy), cls->get_image()->clone(), id);
-    entity->set_id(record.field("id").toInt());
+    const std::int32_t x = num::toInt(cell * gx);
+    const std::int32_t y = num::toInt(cell * gy);
+    auto entity = core::Entity::create(cls, x, y, cls->get_image()->clone(), id);
+    // The player object of a record is this peer's own.
+    if (world && world->zembrixVersion >= 2 && cls->get_replicationPolicy() == 2) entity->isMine = true;
+    entity->set_id(recordId);
     entity->name = record.field("name").toText();
     insert(entity);
     const Dynamic sx = record.field("scale_x");
@@ -326,6 +498,7 @@ void Level::processEntityList(int maxCount) {
   }
   entityDataList = Dynamic();
   _loaded = true;
+  if (renderSurface) renderSurface->set_spriteMode(RunState::mode == RunState::BUILD_MODE);
   dispatchEvent(std::make_shared<platform::events::Event>(LOADED));
   if (RunState::mode != RunState::BUILD_MODE) {
     if (auto nape = std::dynamic_pointer_cast<sim::NapeSim>(simulator))
@@ -340,28 +513,51 @@ std::int32_t levelLayerOf(const core::EntityClass& cls) {
   if (cls.uiGlobalLayer) return Level::MAP_UI;
   return Level::MAP_FG;
 }
-void dropFrom(std::vector<std::shared_ptr<core::Entity>>& list, const std::shared_ptr<core::Entity>& entity) {
-  std::erase(list, entity);
-}
 }  // namespace
 
-void Level::insert(const std::shared_ptr<core::Entity>& entity) {
+Level::EntityMap& Level::mapOf(std::int32_t layer) {
+  if (layer == MAP_BG) return bgEntities;
+  if (layer == MAP_UI) return uiEntities;
+  return entities;
+}
+
+bool Level::insert(const std::shared_ptr<core::Entity>& entity) {
   if (!entity || entity->get_cleaned()) {
     TRACE("ERROR - cannot insert a missing or cleaned entity into " + toString());
-    return;
+    return true;
   }
-  if (std::find(entities.begin(), entities.end(), entity) == entities.end()) entities.push_back(entity);
-  const auto& cls = entity->entityClass;
+  const auto cls = entity->entityClass;
   const std::int32_t layer = levelLayerOf(*cls);
+  if (layer != MAP_BG) updatePersistence(entity);
+  mapOf(layer).set(entity);
   insertSpaceMap(entity, layer);
-  if (renderSurface) renderSurface->insert(entity, layer, false);
-  entity->rebuildPhysics(simulator);
-  if (entity->get_cleaned()) return;
+  if (messageRegistry) messageRegistry->registerAllMailboxes(entity);
   if (needsThinking(*entity)) makeSmartObject(entity);
   handleDynamic(entity);
-  if (messageRegistry) messageRegistry->registerAllMailboxes(entity);
-  entity->preRender();
+  if (renderSurface) renderSurface->insert(entity, layer, entity->get_id() < 0);
   cls->refreshUI();
+  entity->rebuildPhysics(simulator);
+  // The tile is placed at once, so an editing level, which runs no behaviour, shows it where it stands.
+  if (!entity->get_cleaned()) entity->preRender();
+  return true;
+}
+
+bool Level::updatePersistence(const std::shared_ptr<core::Entity>& entity) {
+  if (!entity || entity->get_cleaned()) {
+    TRACE("Error: cannot check persistence setting of null eclass:" + (entity ? entity->toString() : std::string("null")));
+    return false;
+  }
+  const std::string word = entity->entityClass->persistence.value_or("none");
+  const auto held = std::find_if(globals.begin(), globals.end(), [&](const auto& kept) { return kept.first == entity; });
+  if (word == "none") {
+    if (held != globals.end()) globals.erase(held);
+    return false;
+  }
+  if (held != globals.end())
+    held->second = word;
+  else
+    globals.emplace_back(entity, word);
+  return true;
 }
 
 bool Level::needsThinking(const core::Entity& entity) {
@@ -465,37 +661,68 @@ void Level::allCellContents(std::vector<std::shared_ptr<core::Entity>>& list, st
 }
 
 void Level::removeEntity(const std::shared_ptr<core::Entity>& entity) {
-  if (!entity) return;
-  dropFrom(entities, entity);
-  dropFrom(smartObjects, entity);
-  dropFrom(dynamicObjects, entity);
-  if (entity->get_cleaned()) return;
-  deleteSpaceMap(entity, levelLayerOf(*entity->entityClass));
-  if (renderSurface)
-    for (std::int32_t layer = MAP_BG; layer <= MAP_UI; ++layer) renderSurface->remove(entity, layer, false);
-  if (simulator && entity->physics) simulator->destroyPhysics(entity->physics);
+  if (!entity || entity->get_cleaned()) {
+    TRACE("ERROR - attempted to removeEntity() on cleaned entity");
+    return;
+  }
+  const auto cls = entity->entityClass;
+  // It stays on the per-frame lists until the next frame takes it off the dead list: it may still think
+  // in the rest of this one.
+  if (cls->bgGlobalLayer) {
+    removeBgEntity(entity);
+    deadList.push_back(entity);
+    return;
+  }
+  if (cls->uiGlobalLayer) {
+    removeUiEntity(entity);
+    cls->removeUI();
+    deadList.push_back(entity);
+    return;
+  }
+  deleteSpaceMap(entity, MAP_FG);
+  if (renderSurface) renderSurface->remove(entity, MAP_FG, entity->get_id() < 0);
   if (messageRegistry) messageRegistry->unregisterAllMailboxes(entity);
-  entity->entityClass->removeUI();
+  deadList.push_back(entity);
+  entity->detachAll();
+  entities.erase(entity->key);
+  if (simulator && entity->physics) simulator->destroyPhysics(entity->physics);
+  if (!entity->get_cleaned()) entity->entityClass->removeUI();
+}
+
+namespace {
+// Background and interface entities leave the same way, each from its own layer and map.
+void removeLayerEntity(Level& level, Level::EntityMap& map, const std::shared_ptr<core::Entity>& entity,
+                       std::int32_t layer, const char* kind) {
+  TRACE(std::string("removing ") + kind + " entity:" + entity->toString() + " and image:" +
+        (entity->get_image() ? "image" : "null"));
+  level.deleteSpaceMap(entity, layer);
+  if (level.renderSurface) level.renderSurface->remove(entity, layer, false);
+  if (level.messageRegistry) level.messageRegistry->unregisterAllMailboxes(entity);
+  map.erase(entity->key);
+  TRACE(std::string("destroy ") + (layer == Level::MAP_BG ? "bg" : "ui") + " physics:" +
+        (entity->physics ? "physics" : "null"));
+  if (level.simulator && entity->physics) level.simulator->destroyPhysics(entity->physics);
+}
+}  // namespace
+
+void Level::removeBgEntity(const std::shared_ptr<core::Entity>& entity) {
+  removeLayerEntity(*this, bgEntities, entity, MAP_BG, "background");
+}
+
+void Level::removeUiEntity(const std::shared_ptr<core::Entity>& entity) {
+  removeLayerEntity(*this, uiEntities, entity, MAP_UI, "UI");
 }
 
 void Level::despawn(const std::shared_ptr<core::Entity>& entity) {
   if (!entity || entity->get_cleaned()) return;
   removeEntity(entity);
-  if (entity->get_id() >= 1) {
-    entity->zombie = true;
+  if (entity->get_id() > 0) {
     if (std::find(zombies.begin(), zombies.end(), entity) == zombies.end()) zombies.push_back(entity);
-    entity->detachAll();
-    entity->entityClass->dispatchEvent(std::make_shared<events::DespawnEvent>(entity));
-  } else if (std::find(removals.begin(), removals.end(), entity) == removals.end()) {
-    removals.push_back(entity);
+    entity->zombie = true;
   }
-}
-
-void Level::flushRemovals() {
-  const auto gone = std::move(removals);
-  removals = {};
-  for (const auto& entity : gone)
-    if (entity && !entity->get_cleaned()) entity->cleanup();
+  entity->detachAll();
+  if (entity->entityClass) entity->entityClass->dispatchEvent(std::make_shared<events::DespawnEvent>(entity));
+  entity->running = false;
 }
 
 void Level::makeSmartObject(const std::shared_ptr<core::Entity>& entity) {
@@ -518,9 +745,17 @@ void Level::handleDynamic(const std::shared_ptr<core::Entity>& entity) {
 }
 
 void Level::destroyEntity(const std::shared_ptr<core::Entity>& entity) {
-  if (!entity || entity->get_cleaned()) return;
-  entity->destroy();
+  if (!entity) {
+    TRACE("Error: cannot remove null entity");
+    return;
+  }
+  TRACE("destroyEntity:" + entity->toString() + " from server");
+  if (entity->get_cleaned()) {
+    removeEntity(entity);  // traced there
+    return;
+  }
   removeEntity(entity);
+  entity->destroy();
   entity->cleanup();
 }
 
@@ -530,6 +765,29 @@ void Level::safeRemoveChild(const std::shared_ptr<platform::display::DisplayObje
   } else {
     TRACE("Error: unable to remove child:" + name);
   }
+}
+
+void Level::initMouse() {
+  auto stage = findStage();
+  if (!stage) {
+    TRACE("Error: cannot init mouse with no stage");
+    return;
+  }
+  if (mouseHandler) return;
+  const auto listener = platform::events::Listener::method(this, &Level::onMouseMove);
+  stage->addEventListener(platform::events::MouseEvent::MOUSE_MOVE, listener);
+  stage->addEventListener(platform::events::MouseEvent::MOUSE_DOWN, listener);
+  mouseStage_ = stage;
+  mouseHandler = true;
+}
+
+void Level::onMouseMove(platform::events::Event& event) {
+  auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
+  if (!mouse) return;
+  mousePos = platform::geom::Point(mouse->get_stageX(), mouse->get_stageY());
+  // Level coordinates are the world's.
+  if (auto world = World::_instance) mousePos = world->globalToLocal(mousePos);
+  newMouse = mousePos;
 }
 
 void Level::save() {

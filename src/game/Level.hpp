@@ -5,14 +5,21 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "math/Bounds.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/geom/Point.hpp"
 
 namespace core {
 class Entity;
+}
+namespace platform::display {
+class Stage;
 }
 namespace platform::events {
 class Event;
@@ -29,11 +36,34 @@ class ISim;
 namespace util {
 class MessageRegistry;
 }
+namespace ui::imageeditor::v2 {
+class SpriteEdit;
+}
 
 namespace game {
 
 class Level : public platform::display::Sprite {
  public:
+  using EntityPtr = std::shared_ptr<core::Entity>;
+  // The entities of one layer by their key, in insertion order; an insert with a key already there
+  // replaces that entry in place. Walks yield the entities themselves.
+  class EntityMap {
+   public:
+    void set(const EntityPtr& entity);
+    EntityPtr get(const std::string& key) const;
+    bool erase(const std::string& key);
+    bool empty() const { return list_.empty(); }
+    std::size_t size() const { return list_.size(); }
+    void clear() { list_.clear(); }
+    const EntityPtr& back() const { return list_.back(); }
+    std::vector<EntityPtr>::const_iterator begin() const { return list_.begin(); }
+    std::vector<EntityPtr>::const_iterator end() const { return list_.end(); }
+    const std::vector<EntityPtr>& values() const { return list_; }
+
+   private:
+    std::vector<EntityPtr> list_;
+  };
+
   static constexpr const char* LOADED = "loaded";
   static constexpr int MAX_ENTITIES_PER_FRAME = 200;
   static constexpr int MAP_BG = 0;
@@ -57,9 +87,19 @@ class Level : public platform::display::Sprite {
   bool loading = false;  // the entity records have been asked for and not yet answered
   std::shared_ptr<render::IRenderSurface> renderSurface;
   std::shared_ptr<sim::ISim> simulator;
-  std::vector<std::shared_ptr<core::Entity>> entities;  // every entity of the level, in insertion order
-  std::vector<std::shared_ptr<core::Entity>> zombies;   // stored entities despawned until a restart
-  std::vector<std::shared_ptr<core::Entity>> removals;  // transient entities to clean after the frame
+  EntityMap entities;    // foreground entities
+  EntityMap bgEntities;  // background entities
+  EntityMap uiEntities;  // interface (HUD) entities
+  std::vector<std::shared_ptr<core::Entity>> zombies;  // stored entities despawned until a restart
+  // Entities removed during a frame; the next frame takes them off the per-frame lists and releases the
+  // transient ones.
+  std::vector<std::shared_ptr<core::Entity>> deadList;
+  bool mouseHandler = false;  // the stage's pointer listeners are attached
+  platform::geom::Point mousePos;
+  // The pointer position of this frame only: the frame step forgets it at its end.
+  std::optional<platform::geom::Point> newMouse = platform::geom::Point();
+  math::Bounds viewBounds;  // the visible part of the level, in level pixels
+  std::shared_ptr<ui::imageeditor::v2::SpriteEdit> drawWindow;  // the open sprite editor
   std::int32_t switchDelay = 1;
   std::shared_ptr<Level> nextLevel;  // a pending level switch
   platform::Dynamic entityDataList;  // records still to build; null when there are none to wait for
@@ -68,6 +108,13 @@ class Level : public platform::display::Sprite {
   // (possibly empty) until unload, so the editing grid reaches a cell's entities without a search.
   using Cells = std::map<std::int32_t, std::map<std::int32_t, std::vector<std::shared_ptr<core::Entity>>>>;
   std::array<Cells, 3> spaceMap;
+
+  // Entities kept across level switches, with their class's persistence word ("global", "local") as it
+  // was when recorded, in the order they were recorded.
+  static std::vector<std::pair<std::shared_ptr<core::Entity>, std::string>> globals;
+  static void resetGlobals();
+  // Records or forgets the entity in `globals` by its class's persistence; true when recorded.
+  bool updatePersistence(const std::shared_ptr<core::Entity>& entity);
 
   // Builds the layers and asks for the level's entities; "loaded" follows once they are built.
   virtual void load();
@@ -91,8 +138,11 @@ class Level : public platform::display::Sprite {
   void loadHandler(platform::events::Event& event);
   void loadFailure(platform::events::Event& event);
   // Puts the entity into the level: its tile on its class's layer, its body, its lists.
-  void insert(const std::shared_ptr<core::Entity>& entity);
+  // Always true.
+  bool insert(const std::shared_ptr<core::Entity>& entity);
   void removeEntity(const std::shared_ptr<core::Entity>& entity);
+  void removeBgEntity(const std::shared_ptr<core::Entity>& entity);
+  void removeUiEntity(const std::shared_ptr<core::Entity>& entity);
   // Takes the entity out of play: stored ones wait as zombies for a restart, transient ones are cleaned.
   void despawn(const std::shared_ptr<core::Entity>& entity);
   void makeSmartObject(const std::shared_ptr<core::Entity>& entity);
@@ -115,9 +165,13 @@ class Level : public platform::display::Sprite {
   void handleDynamic(const std::shared_ptr<core::Entity>& entity);
   // The editor's deletion: the stored record goes, then the entity.
   void destroyEntity(const std::shared_ptr<core::Entity>& entity);
-  // Cleans the transient entities despawned during the frame.
-  void flushRemovals();
+  // Takes every entity off the dead list, last in first out: off the per-frame lists, and the transient
+  // ones released.
+  void drainDeadList();
   void safeRemoveChild(const std::shared_ptr<platform::display::DisplayObject>& child, const std::string& name);
+  // Follows the pointer on the stage (moves and presses) into mousePos and newMouse.
+  void initMouse();
+  void onMouseMove(platform::events::Event& event);
   // "[Level 'name' id:12]".
   std::string toString() const;
   // The simulator as a display object (its debug view), or null.
@@ -129,7 +183,10 @@ class Level : public platform::display::Sprite {
   bool _loaded = false;
 
  private:
-  std::vector<std::shared_ptr<core::Entity>> thinkBuffer_;  // the frame's entities, reused every frame
+  // The layer's map of the entity's class.
+  EntityMap& mapOf(std::int32_t layer);
+  void updateViewBounds();
+  std::weak_ptr<platform::display::Stage> mouseStage_;  // the stage the pointer listeners are on
 };
 
 }  // namespace game

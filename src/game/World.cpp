@@ -433,7 +433,7 @@ void World::unload() {
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
   unloadLevel();
   _currentLevel = nullptr;
-  // The level globals are emptied here once they exist.
+  Level::resetGlobals();
   levels.clear();
   library->removeAll();
   loading.clear();

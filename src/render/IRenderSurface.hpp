@@ -12,6 +12,8 @@ namespace render {
 class IRenderSurface {
  public:
   virtual ~IRenderSurface() = default;
+  // In sprite mode (editing) every entity is drawn as its plain class sprite.
+  virtual bool set_spriteMode(bool value) = 0;
   // Fits the drawing area to the view: the whole logical stage with the ExpandView scale mode, else the
   // world's view; then resets its position.
   virtual void resize() = 0;
@@ -19,6 +21,14 @@ class IRenderSurface {
   // entities carried by another.
   virtual void insert(const std::shared_ptr<core::Entity>& entity, std::int32_t layer, bool attached) = 0;
   virtual void remove(const std::shared_ptr<core::Entity>& entity, std::int32_t layer, bool attached) = 0;
+  // Draws the frame's tiles.
+  virtual void render() = 0;
+  // Masks are only wanted while playing inside the editor.
+  virtual void setMaskEnabled(bool value) = 0;
+  // The background must be drawn again at the next render.
+  virtual void bgDirty() = 0;
+  // Lets go of every tile; the surface is not used again.
+  virtual void cleanup() = 0;
   // Moves the entity's tile back to the layer after a change of its draw order.
   virtual void swapRenderLayer(const std::shared_ptr<core::Entity>& entity, std::int32_t layer) = 0;
 };

@@ -16,6 +16,8 @@ TileRenderSurface::TileRenderSurface() : container(std::make_shared<platform::di
     layer = std::make_shared<platform::display::Tilemap>(RunState::WIDTH, RunState::HEIGHT);
     container->addChild(layer);
   }
+  fgLayer = layers[1];
+  viewRect = platform::geom::Rectangle(0, 0, RunState::WIDTH, RunState::HEIGHT);
 }
 
 TileRenderSurface::~TileRenderSurface() = default;
@@ -29,8 +31,16 @@ void TileRenderSurface::resize() {
     layer->set_width(w);
     layer->set_height(h);
   }
+  viewRect = platform::geom::Rectangle(0, 0, w, h);
   container->set_x(0);
   container->set_y(0);
+}
+
+// The display list draws the tiles; a frame only settles the background flag.
+void TileRenderSurface::render() { backgroundDirty = false; }
+
+void TileRenderSurface::cleanup() {
+  for (auto& layer : layers) layer->removeTiles();
 }
 
 namespace {
@@ -51,8 +61,10 @@ void TileRenderSurface::insert(const std::shared_ptr<core::Entity>& entity, std:
 
 void TileRenderSurface::remove(const std::shared_ptr<core::Entity>& entity, std::int32_t layer, bool attached) {
   (void)attached;
-  if (!entity || !entity->tile || !validLayer(layer)) return;
-  layers[layer]->removeTile(entity->tile);
+  (void)layer;  // the tile leaves whichever layer holds it
+  if (!entity || !entity->tile) return;
+  for (auto& held : layers)
+    if (held->getTileIndex(entity->tile) >= 0) held->removeTile(entity->tile);
 }
 
 void TileRenderSurface::swapRenderLayer(const std::shared_ptr<core::Entity>& entity, std::int32_t layer) {

@@ -12,6 +12,7 @@
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
+#include "core/Particle.hpp"
 #include "game/World.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "render/TileRenderSurface.hpp"
@@ -172,6 +173,31 @@ TEST_F(LevelListsTest, OnlyPlacedEntitiesWaitAsZombies) {
   EXPECT_FALSE(spawned->zombie);
   EXPECT_EQ(level->cellContents(0, 0), nullptr);
   EXPECT_EQ(level->cellContents(1, 0), nullptr);
+}
+
+TEST_F(LevelListsTest, TheNextFrameTakesRemovedEntitiesOffTheListsAndReleasesOnlyTransientOnes) {
+  auto cls = makeClass(4);
+  cls->set_moves(true);
+  auto placed = place(cls, 5, 0, 0);
+  auto spark = place(cls, -3, 1, 0);
+  auto particle = std::make_shared<core::Particle>();
+  particle->state = core::Particle::STATE_ALIVE;
+  spark->particle = particle;
+  level->insert(placed);
+  level->insert(spark);
+  level->makeSmartObject(spark);
+  level->removeEntity(placed);
+  level->removeEntity(spark);
+  // Still listed for the rest of the frame they were removed in.
+  EXPECT_TRUE(holds(level->dynamicObjects, placed));
+  EXPECT_TRUE(holds(level->smartObjects, spark));
+  level->think(0);
+  EXPECT_TRUE(level->deadList.empty());
+  EXPECT_TRUE(level->smartObjects.empty());
+  EXPECT_TRUE(level->dynamicObjects.empty());
+  EXPECT_FALSE(placed->get_cleaned());
+  EXPECT_TRUE(spark->get_cleaned());
+  EXPECT_EQ(particle->state, core::Particle::STATE_DEAD);
 }
 
 }  // namespace

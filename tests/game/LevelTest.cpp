@@ -2,7 +2,9 @@
 // placing their tiles each frame.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Grid.hpp"
@@ -13,9 +15,18 @@
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
+#include "core/Particle.hpp"
+#include "core/ParticleEmitter.hpp"
+#include "logic/Node.hpp"
+#include "logic/triggers/InView.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/display/Tile.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/physics/Space.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "render/TileRenderSurface.hpp"
+#include "sim/NapeSim.hpp"
 #include "util/Config.hpp"
 
 namespace {
@@ -23,12 +34,28 @@ namespace {
 using platform::Dynamic;
 using platform::system::TraceCapture;
 
-Dynamic placement(std::int32_t id, std::int32_t classId, double x, double y, Dynamic extra = Dynamic::object()) {
+Dynamic placement(std::int32_t id, std::int32_t classId, const Dynamic& x, const Dynamic& y,
+                  Dynamic extra = Dynamic::object()) {
   Dynamic record = Dynamic::record({{"id", id}, {"entity_class_id", classId}, {"grid_pos_x", x}, {"grid_pos_y", y},
                                     {"name", "E" + std::to_string(id)}});
   for (const auto& key : extra.fields()) record.setField(key, extra.field(key));
   return Dynamic::record({{"entity", record}});
 }
+
+// A trigger block that counts the frames its entity thinks, paused or not.
+class ThinkCounter : public logic::Node {
+ public:
+  explicit ThinkCounter(const logic::EntityClassPtr& cls) : Node(cls, Dynamic(), logic::NodeSetup{.name = "Counter"}) {
+    runWhenPaused = true;
+    set_active(true);
+  }
+  void trigger(const logic::EntityPtr&, double) override {
+    ++runs;
+    if (then) std::exchange(then, nullptr)();
+  }
+  int runs = 0;
+  std::function<void()> then;  // runs once, inside the next trigger
+};
 
 class LevelTest : public shelltest::ShellTest {
  protected:
@@ -46,15 +73,41 @@ class LevelTest : public shelltest::ShellTest {
     answer("[]");
   }
   // The packaged answer to level 3's entity request.
-  void answer(const std::string& json) {
-    pkg.addAnswer("entity", 3, "for_level", json);
+  void answer(const std::string& json, std::int32_t levelId = 3) {
+    pkg.addAnswer("entity", levelId, "for_level", json);
     pkg.use();
     config.load();
   }
-  std::shared_ptr<core::Entity> built(std::int32_t id) const {
-    for (const auto& e : level->entities)
+  std::shared_ptr<core::Entity> built(std::int32_t id) const { return builtIn(*level, id); }
+  static std::shared_ptr<core::Entity> builtIn(const game::Level& in, std::int32_t id) {
+    for (const auto& e : in.entities)
       if (e->get_id() == id) return e;
     return nullptr;
+  }
+  // Records of the class, ids from `first` on, placed along the top row.
+  static std::vector<Dynamic> placements(std::int32_t first, std::int32_t classId, int count) {
+    std::vector<Dynamic> records;
+    for (int i = 0; i < count; ++i) records.push_back(placement(first + i, classId, i % 40, i / 40));
+    return records;
+  }
+  // A class whose entities think every frame through a counting trigger.
+  std::shared_ptr<ThinkCounter> thinking(const std::shared_ptr<core::EntityClass>& thinker) {
+    auto block = std::make_shared<ThinkCounter>(thinker);
+    thinker->behaviors()->nodes.insert(block);
+    thinker->triggers.push_back(block);
+    return block;
+  }
+  // The level current and playing, with one entity (id 1) that counts its thinks.
+  std::shared_ptr<ThinkCounter> playingThinker() {
+    auto thinker = core::EntityClass::create(6);
+    world->library->insert(thinker);
+    auto counter = thinking(thinker);
+    world->set_level(level);
+    level->entityDataList = Dynamic::list({placement(1, 6, 1, 1)});
+    level->processEntityList(10);
+    RunState::mode = RunState::PLAY_MODE;
+    RunState::startupComplete = true;
+    return counter;
   }
   std::shared_ptr<game::World> world;
   std::shared_ptr<core::EntityClass> cls;
@@ -167,6 +220,218 @@ TEST_F(LevelTest, UnloadCleansTheLevelsEntitiesAndTheirRidersButNotPersistentOne
   EXPECT_FALSE(kept->get_cleaned());
   EXPECT_TRUE(next->zombies.empty());
   EXPECT_TRUE(level->entities.empty());
+}
+
+TEST_F(LevelTest, RecordsAreBuiltAtMostTwoHundredAFrameAndSkippedOnesDoNotCount) {
+  struct Case {
+    const char* name;
+    int valid;
+    int unknown;                    // records of a class not in the library, taken first
+    std::vector<std::size_t> built;  // entities after each frame's batch
+  };
+  const Case cases[] = {
+      {"450 records", 450, 0, {200, 400, 450}},
+      {"exactly one batch: a second call completes", 200, 0, {200, 200}},
+      {"10 unknown-class records then 200 valid ones", 200, 10, {200, 200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
+    level->renderSurface = std::make_shared<render::TileRenderSurface>();
+    auto records = placements(1000, 4, c.valid);
+    const auto unknown = placements(5000, 77, c.unknown);
+    records.insert(records.end(), unknown.begin(), unknown.end());  // the end of the list is built first
+    level->entityDataList = Dynamic::list(records);
+    for (std::size_t frame = 0; frame < c.built.size(); ++frame) {
+      EXPECT_FALSE(level->get_loaded()) << "frame " << frame;
+      level->processEntityList(game::Level::MAX_ENTITIES_PER_FRAME);
+      EXPECT_EQ(level->entities.size(), c.built[frame]) << "frame " << frame;
+    }
+    EXPECT_TRUE(level->get_loaded());
+  }
+}
+
+TEST_F(LevelTest, BadRecordsAreTracedAndSkippedAndTheRestLoads) {
+  level->entityDataList = Dynamic::list({
+      placement(1, 4, 1, 1),
+      placement(2, 4, Dynamic("left"), 1),
+      placement(3, 4, 1, Dynamic::list({1})),
+      placement(4, 4, 2, 2),
+      placement(5, 99, 0, 0),
+      Dynamic(12),
+      Dynamic(),
+  });
+  TraceCapture cap;
+  level->processEntityList(game::Level::MAX_ENTITIES_PER_FRAME);
+  EXPECT_TRUE(cap.contains("cowardly refusing to parse this:12"));
+  EXPECT_TRUE(cap.contains("[ERROR] missing entity class for id:99"));
+  EXPECT_TRUE(cap.contains("[ERROR] bad grid position in entity record:"));
+  EXPECT_EQ(level->entities.size(), 2u);
+  EXPECT_TRUE(built(1) && built(4));
+  EXPECT_TRUE(level->get_loaded());
+}
+
+TEST_F(LevelTest, AnAnswerThatIsNeitherAListNorErrorsIsTracedAndLeavesTheLevelLoading) {
+  for (const char* json : {R"({"entity": {"id": 1}})", "5", R"("text")", R"({"errors": ["gone"]})"}) {
+    SCOPED_TRACE(json);
+    answer(json);
+    level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
+    TraceCapture cap;
+    world->set_level(level);
+    EXPECT_TRUE(cap.contains("ERROR LOADING LEVEL:"));
+    EXPECT_TRUE(level->entityDataList.isNull());
+    level->think(0);
+    EXPECT_FALSE(level->get_loaded());
+  }
+}
+
+TEST_F(LevelTest, APausedFrameThinksButStepsNoPhysicsAndNoEmitters) {
+  auto counter = playingThinker();
+  auto space = std::dynamic_pointer_cast<sim::NapeSim>(level->simulator)->space;
+  auto emitter = core::ParticleEmitter::create(4);
+  emitter->livelist.push_back(std::make_shared<core::Particle>());  // traced each time the emitter thinks
+
+  struct Frame {
+    bool paused;
+    int runs;
+    unsigned steps;
+    bool emitterThought;
+  };
+  for (const Frame f : {Frame{true, 1, 0, false}, Frame{false, 2, 1, true}}) {
+    SCOPED_TRACE(f.paused ? "paused" : "playing");
+    world->paused = f.paused;
+    TraceCapture cap;
+    level->think(1);
+    EXPECT_EQ(counter->runs, f.runs);
+    EXPECT_EQ(space->get_timeStamp(), f.steps);
+    EXPECT_EQ(cap.contains("Particle has no entity!"), f.emitterThought);
+    EXPECT_FALSE(level->newMouse.has_value());
+  }
+}
+
+TEST_F(LevelTest, AnEntitySpawnedWhileEntitiesThinkThinksInTheSameFrame) {
+  auto counter = playingThinker();
+  counter->then = [&] {
+    auto spawned = built(1)->entityClass->createEntity(64, 0, false);
+    spawned->set_id(-9);
+    level->insert(spawned);
+  };
+  level->think(1);
+  EXPECT_EQ(counter->runs, 2);
+}
+
+TEST_F(LevelTest, APendingSwitchFreezesOneFrameAndSwitchesInTheNext) {
+  auto counter = playingThinker();
+  auto space = std::dynamic_pointer_cast<sim::NapeSim>(level->simulator)->space;
+  world->paused = false;
+  auto next = game::Level::create(Dynamic::record({{"id", 4}, {"name", "N"}}));
+  pkg.addAnswer("entity", 4, "for_level", "[]");
+
+  level->nextLevel = next;
+  level->newMouse = platform::geom::Point(3, 4);
+  level->think(1);
+  EXPECT_EQ(counter->runs, 0);
+  EXPECT_EQ(space->get_timeStamp(), 0u);
+  EXPECT_EQ(level->switchDelay, 0);
+  EXPECT_EQ(world->get_level(), level);
+  EXPECT_TRUE(level->newMouse.has_value());  // a frozen frame is not a completed one
+
+  level->think(2);
+  EXPECT_EQ(world->get_level(), next);
+  EXPECT_EQ(level->switchDelay, 1);
+  EXPECT_FALSE(level->nextLevel);
+  EXPECT_EQ(counter->runs, 0);
+}
+
+TEST_F(LevelTest, AGlobalEntityTravelsWithThePlayerAndIsNotBuiltTwice) {
+  auto keeper = core::EntityClass::create(5);
+  keeper->persistence = std::string("global");
+  world->library->insert(keeper);
+  thinking(keeper);
+  RunState::mode = RunState::PLAY_MODE;
+  RunState::startupComplete = true;
+  const std::string records = "[" + platform::dynamic::Json::stringify(placement(7, 5, 1, 1)) + "," +
+                              platform::dynamic::Json::stringify(placement(8, 4, 2, 1)) + "]";
+  answer(records);
+  world->set_level(level);
+  level->think(0);
+  auto kept = built(7);
+  ASSERT_TRUE(kept && level->get_loaded());
+
+  // Another level whose records hold the same entity again.
+  auto next = game::Level::create(Dynamic::record({{"id", 4}, {"name", "N"}}));
+  answer(records, 4);
+  TraceCapture cap;
+  world->set_level(next);
+  next->think(0);
+  ASSERT_TRUE(next->get_loaded());
+  EXPECT_TRUE(cap.contains("SKIP duplicate insert of global object:" + kept->toString()));
+  EXPECT_EQ(builtIn(*next, 7), kept);
+  EXPECT_EQ(next->entities.size(), 2u);
+
+  // Back to the first level: its own earlier unload must not take the global entity off the thinkers.
+  world->set_level(level);
+  level->think(0);
+  ASSERT_TRUE(level->get_loaded());
+  level->think(1);
+  EXPECT_EQ(built(7), kept);
+  EXPECT_EQ(std::count(level->smartObjects.begin(), level->smartObjects.end(), kept), 1);
+}
+
+TEST_F(LevelTest, ViewBoundsFollowTheScrollAndZoomOnlyWhileAnInViewBlockExists) {
+  world->set_level(level);
+  RunState::mode = RunState::PLAY_MODE;
+  RunState::startupComplete = true;
+  level->think(0);  // completes the empty load
+  ASSERT_TRUE(level->get_loaded());
+  auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface);
+  surface->viewRect = platform::geom::Rectangle(0, 0, 200, 100);
+  surface->scroll = math::Vector2D(-40, 10);
+  surface->fgLayer->set_scaleX(2);
+  level->viewBounds = math::Bounds(1, 2, 3, 4);
+  level->think(1);
+  EXPECT_EQ(level->viewBounds.toString(), math::Bounds(1, 2, 3, 4).toString());  // kept without the block
+
+  logic::triggers::InView::viewInUse = true;
+  level->think(2);
+  // Unzoomed (40, -10)-(240, 90); twice the zoom shows half of it about the same centre.
+  EXPECT_EQ(level->viewBounds.toString(), math::Bounds(90, 15, 190, 65).toString());
+}
+
+TEST_F(LevelTest, ThePointerIsFollowedOnTheStageForOneFrameUntilUnload) {
+  TraceCapture cap;
+  level->initMouse();
+  EXPECT_TRUE(cap.contains("Error: cannot init mouse with no stage"));
+  EXPECT_FALSE(level->mouseHandler);
+
+  auto& app = startApp();
+  app.stage()->addChild(world);
+  world->set_level(level);
+  RunState::mode = RunState::PLAY_MODE;
+  RunState::startupComplete = true;
+  level->think(0);  // completes the empty load
+  level->initMouse();
+  level->initMouse();  // attached once
+  world->set_x(10);
+  world->set_y(20);
+  const auto moveTo = [&](double x, double y) {
+    auto event = std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_MOVE);
+    event->set_stageX(x);
+    event->set_stageY(y);
+    app.stage()->dispatchEvent(event);
+  };
+  moveTo(50, 30);
+  ASSERT_TRUE(level->newMouse.has_value());
+  EXPECT_EQ(level->newMouse->x, 40);  // in the world's coordinates
+  EXPECT_EQ(level->newMouse->y, 10);
+  level->think(1);
+  EXPECT_FALSE(level->newMouse.has_value());
+  EXPECT_EQ(level->mousePos.x, 40);
+
+  level->unload();
+  EXPECT_FALSE(level->mouseHandler);
+  moveTo(90, 90);
+  EXPECT_EQ(level->mousePos.x, 40);
 }
 
 }  // namespace
