@@ -69,9 +69,18 @@ class SampleGame : public ShellTest {
     return counts;
   }
 
-  static Counts classesOf(const std::vector<EntityPtr>& list) {
+  template <class List>
+  static Counts classesOf(const List& list) {
     Counts counts;
     for (const auto& entity : list) counts[entity->entityClass->get_name()] += 1;
+    return counts;
+  }
+
+  // Every entity of the level, whatever its layer.
+  static Counts allClasses(const game::Level& level) {
+    Counts counts;
+    for (const auto* layer : {&level.bgEntities, &level.entities, &level.uiEntities})
+      for (const auto& [name, count] : classesOf(*layer)) counts[name] += count;
     return counts;
   }
 
@@ -84,8 +93,9 @@ class SampleGame : public ShellTest {
   }
 
   static EntityPtr named(const game::Level& level, const std::string& name) {
-    for (const auto& entity : level.entities)
-      if (entity->name == name) return entity;
+    for (const auto* layer : {&level.bgEntities, &level.entities, &level.uiEntities})
+      for (const auto& entity : *layer)
+        if (entity->name == name) return entity;
     return nullptr;
   }
 
@@ -144,7 +154,9 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   const Counts recorded = recordedClasses(*level);
   EXPECT_EQ(recorded, (Counts{{"BigCrate", 1}, {"Cloud", 2}, {"Coin", 1}, {"Crate", 3}, {"Critter", 1}, {"Ground", 19},
                               {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
-  EXPECT_EQ(classesOf(level->entities), recorded);
+  EXPECT_EQ(allClasses(*level), recorded);
+  EXPECT_EQ(classesOf(level->bgEntities), (Counts{{"Cloud", 2}, {"Hill", 2}}));
+  EXPECT_EQ(classesOf(level->uiEntities), (Counts{{"Heart", 1}}));
   EXPECT_GE(indexOf(cap.messages(), "found 33 sets of entity data"), 0);
   // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners think, the
   // behaviour-less movers (and the turning coin) are placed from physics, the rest stay put.
@@ -222,13 +234,13 @@ TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
   EXPECT_GE(indexOf(cap.messages(), "nextLevel found, and delay hit:[Level 'Cavern' id:90212]"), 0);
 
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
-  EXPECT_EQ(classesOf(cavern->entities), recordedClasses(*cavern));
+  EXPECT_EQ(allClasses(*cavern), recordedClasses(*cavern));
   EXPECT_EQ(recordedClasses(*cavern), (Counts{{"Crate", 2}, {"Ground", 46}, {"Heart", 1}, {"Player", 1}}));
   EXPECT_TRUE(meadow->entities.empty());
 }
 
 // The heart's class persists globally: Cavern keeps Meadow's heart and skips its own record of it.
-TEST_F(SampleGame, DISABLED_TheGlobalHeartCrossesToCavern) {
+TEST_F(SampleGame, TheGlobalHeartCrossesToCavern) {
   const auto meadow = startGame();
   ASSERT_TRUE(meadow);
   const auto heart = named(*meadow, "Heart");
