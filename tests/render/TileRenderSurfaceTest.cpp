@@ -2,9 +2,11 @@
 // wrapping, sprite mode, the fields read by name and the end of its use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Grid.hpp"
