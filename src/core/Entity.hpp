@@ -23,6 +23,9 @@ class World;
 namespace logic {
 class Node;
 }
+namespace ui {
+class SimpleSprite;
+}
 namespace math {
 class Bounds;
 }
@@ -135,7 +138,7 @@ class Entity : public platform::events::EventDispatcher {
 
   // --- fields, in declaration order ---
   std::shared_ptr<EntityClass> entityClass;  // null once cleaned
-  std::shared_ptr<platform::display::Sprite> imageWrapper;
+  std::shared_ptr<ui::SimpleSprite> imageWrapper;  // holds _image for the renderer's sprite mode
   std::int32_t halfWDiff = 0;
   std::int32_t halfHDiff = 0;
   math::Vector2D initialScale{1, 1};

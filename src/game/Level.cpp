@@ -119,7 +119,7 @@ void Level::load() {
   clickLayer = std::make_shared<platform::display::Sprite>();
   clickLayer->set_name("Mouse Click Layer");
   addChild(bgLayer);
-  addChild(surface->container);
+  addChild(surface);
   addChild(uiLayer);
   addChild(clickLayer);
 
@@ -213,7 +213,7 @@ void Level::unload() {
   safeRemoveChild(uiLayer, "uiLayer");
   safeRemoveChild(clickLayer, "clickLayer");
   if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface))
-    safeRemoveChild(surface->container, "renderSurface");
+    safeRemoveChild(surface, "renderSurface");
   if (_debug) safeRemoveChild(simulatorDisplay(), "simulator");
   if (simulator) simulator->cleanup();
   zombies.clear();
