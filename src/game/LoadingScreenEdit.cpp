@@ -1,6 +1,7 @@
 // The loading screen as the editor of the game's splash settings, and their saving.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/Grid.hpp"
 #include "app/Main.hpp"
