@@ -60,6 +60,13 @@ std::shared_ptr<LoadingScreen> LoadingScreen::create(bool edit) {
 LoadingScreen::~LoadingScreen() = default;
 
 void LoadingScreen::loadLogo(const std::string& url, bool stamp, void (LoadingScreen::*handler)(Event&)) {
+  if (auto previous = loader) {
+    // A reset before the first image arrived: that image must not land in the new loader's place.
+    previous->removeEventListener(util::AssetLoader::LOAD_COMPLETE, Listener::method(this, &LoadingScreen::imgLoadHandler));
+    previous->removeEventListener(util::AssetLoader::LOAD_COMPLETE,
+                                  Listener::method(this, &LoadingScreen::onDefaultImageLoad));
+    previous->cleanup();
+  }
   auto request = std::make_shared<util::AssetLoader>(std::nullopt, stamp);
   if (World::_instance) request->assetVersion = World::_instance->gameVersion;
   loader = request;

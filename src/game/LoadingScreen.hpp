@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "game/Level.hpp"
 #include "platform/geom/Point.hpp"

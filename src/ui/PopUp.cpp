@@ -23,7 +23,11 @@ void PopUp::set_targetObject(const std::shared_ptr<platform::display::DisplayObj
   _targetObject = target;
   _targetRect.reset();
   if (target) {
-    if (auto stage = target->findStage()) _targetRect = target->getBounds(stage.get());
+    // The object's bounds where the pop-up lives: its parent, or the stage before it has one.
+    if (auto parent = get_parent())
+      _targetRect = target->getBounds(parent.get());
+    else if (auto stage = target->findStage())
+      _targetRect = target->getBounds(stage.get());
   }
   reposition();
 }
@@ -37,17 +41,12 @@ void PopUp::set_targetRect(const platform::geom::Rectangle& rect) {
 void PopUp::reposition() {
   if (!_targetRect) return;
   const auto& r = *_targetRect;
-  double gx = r.x;
-  double gy = r.y + r.height;
-  if (auto stage = findStage()) {
-    // Flip above the anchor when the pop-up would leave the stage at the bottom; keep it inside sideways.
-    if (gy + _height > stage->get_stageHeight() && r.y - _height >= 0) gy = r.y - _height;
-    if (gx + _width > stage->get_stageWidth()) gx = stage->get_stageWidth() - _width;
-    if (gx < 0) gx = 0;
-  }
-  platform::geom::Point local(gx, gy);
-  if (auto parent = get_parent()) local = parent->globalToLocal(local);
-  move(local.x, local.y);
+  double y = r.y + r.height;
+  auto parent = get_parent();
+  auto stage = findStage();
+  if (parent && stage && parent->localToGlobal(platform::geom::Point(r.x, y + _height)).y > stage->get_stageHeight())
+    y = r.y - _height;  // no room below: above the anchor
+  move(r.x, y);
 }
 
 std::shared_ptr<platform::display::Sprite> PopUp::addButtonWith(const std::string& caption, double xpos, double ypos,

@@ -1,7 +1,7 @@
 #pragma once
 // The frame of every pop-up window: a panel with a border that anchors itself just below an object or a
-// rectangle (in stage coordinates), or above it when there is no room below, and closes by leaving its
-// parent.
+// rectangle (in its parent's coordinates), or above it when there is no room below on the stage, and
+// closes by leaving its parent.
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +28,7 @@ class PopUp : public com::corvix::components::Component {
 
   // Anchors next to the object as it is placed now; the object is held weakly.
   void set_targetObject(const std::shared_ptr<platform::display::DisplayObject>& target);
-  // Anchors next to a rectangle in stage coordinates.
+  // Anchors next to a rectangle in the parent's coordinates.
   void set_targetRect(const platform::geom::Rectangle& rect);
   std::optional<platform::geom::Rectangle> get_targetRect() const { return _targetRect; }
 

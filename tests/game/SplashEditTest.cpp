@@ -206,9 +206,17 @@ TEST_F(SplashEditTest, ColourPopUpsPickOnlyNewColoursAndASecondClickCloses) {
   EXPECT_TRUE(screen->stateRestClient);
   EXPECT_TRUE(screen->resetBtn->get_enabled());
 
-  screen->onBgClick(click);
+  // A real click on the background: the pop-up is anchored at the click point, in the overlay's coordinates.
+  const Point at = screen->bgLayer->localToGlobal(Point(5, 5));
+  app_->stage()->onMouseMove(at.x, at.y);
+  app_->stage()->onMouseButton(at.x, at.y, MouseButton::Left, true);
+  app_->stage()->onMouseButton(at.x, at.y, MouseButton::Left, false);
   ASSERT_TRUE(screen->colorPop);
   EXPECT_EQ(screen->colorPop->get_title(), "background");
+  ASSERT_TRUE(screen->colorPop->get_targetRect());
+  EXPECT_DOUBLE_EQ(screen->colorPop->get_targetRect()->x, at.x);
+  EXPECT_DOUBLE_EQ(screen->colorPop->get_targetRect()->y, at.y);
+  EXPECT_DOUBLE_EQ(screen->colorPop->get_targetRect()->width, 1);
   auto open = screen->colorPop;
   screen->onBarClick(click);
   EXPECT_FALSE(screen->colorPop) << "the second click only closes";

@@ -6,6 +6,7 @@
 // them (virtual calls do not reach a subclass from inside a C++ constructor).
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/display/Sprite.hpp"
