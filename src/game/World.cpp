@@ -15,6 +15,7 @@
 #include "events/ReloadDataEvent.hpp"
 #include "events/VersionCheckEvent.hpp"
 #include "game/Library.hpp"
+#include "com/corvix/components/Label.hpp"
 #include "game/LoadingScreen.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroupLibrary.hpp"
@@ -37,6 +38,7 @@
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/Growl.hpp"
+#include "ui/hud/HUDWindow.hpp"
 #include "util/Profiler.hpp"
 
 namespace game {
@@ -121,21 +123,11 @@ void World::build() {
 
 void World::initWindows() {
   growl = ui::Growl::create();
-  // The return-to-editor window: a plain panel until the HUD windows exist.
-  returnWindow = std::make_shared<platform::display::Sprite>();
-  returnWindow->set_name("returnWindow");
-  auto& g = returnWindow->get_graphics();
-  g.beginFill(0x000000, 0.8);
-  g.drawRoundRect(0, 0, RETURN_WINDOW_W, RETURN_WINDOW_H, 10, 10);
-  g.endFill();
-  auto label = std::make_shared<platform::text::TextField>();
-  label->set_selectable(false);
-  label->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
-  label->set_textColor(0xFFFFFF);
-  label->set_text("Press ESCAPE to open editor.");
-  label->set_x(RETURN_WINDOW_W / 2 - label->get_width() / 2);
-  label->set_y(RETURN_WINDOW_H / 2 - label->get_height() / 2);
-  returnWindow->addChild(label);
+  returnWindow = ui::hud::HUDWindow::create(nullptr, 0, 0, "");
+  returnWindow->set_width(RETURN_WINDOW_W);
+  returnWindow->set_height(RETURN_WINDOW_H);
+  returnLabel = com::corvix::components::Label::create(returnWindow, 0, 0, "Press ESCAPE to open editor.");
+  returnLabel->set_autoSize(true);
   returnWindow->set_visible(false);
   align();
 }
@@ -480,8 +472,15 @@ void World::align() {
     growl->set_y(RunState::HEIGHT - growl->get_height() - 10);
   }
   if (returnWindow) {
-    returnWindow->set_x(RunState::WIDTH / 2.0 - RETURN_WINDOW_W / 2);
-    returnWindow->set_y(RunState::HEIGHT / 2.0 - RETURN_WINDOW_H / 2);
+    returnWindow->set_x(RunState::WIDTH / 2.0 - returnWindow->get_width() / 2);
+    returnWindow->set_y(RunState::HEIGHT / 2.0 - returnWindow->get_height() / 2);
+    if (returnLabel) {
+      // The label is measured now: its auto-size settles when it draws.
+      returnLabel->drawNow();
+      const double bar = returnWindow->titleBar ? returnWindow->titleBar->get_height() : 0;
+      returnLabel->move(returnWindow->get_width() / 2 - returnLabel->get_width() / 2,
+                        returnWindow->get_height() / 2 - returnLabel->get_height() / 2 - bar / 2);
+    }
   }
 }
 
@@ -689,7 +688,8 @@ void World::updateReturnWindow(Event&) {
 }
 
 void World::think(Event&) {
-  // Widgets queued for redrawing draw here once the widget kit exists.
+  // Widgets redraw at the stage rate, also on frames without a level or logic.
+  com::corvix::components::Component::drawAll();
   if (!_currentLevel) return;
   curTimeSecs = platform::system::Clock::getTimer() / 1000.0;
   deltaTimeMS = (curTimeSecs - prevTimeSecs) * 1000.0;

@@ -10,6 +10,7 @@
 
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
+#include "ui/hud/HUDWindow.hpp"
 
 namespace platform::display {
 class Shape;
@@ -30,6 +31,9 @@ class RESTClient;
 }  // namespace server
 namespace ui {
 class Growl;
+}
+namespace com::corvix::components {
+class Label;
 }
 
 namespace core {
@@ -90,7 +94,8 @@ class World : public platform::display::Sprite {
   const std::shared_ptr<Library> library;                  // the game's entity classes; emptied by unload
   std::shared_ptr<ui::Growl> growl;
   std::shared_ptr<assets::SoundLibrary> soundLib;  // the game's sounds, emptied by unload
-  std::shared_ptr<platform::display::Sprite> returnWindow;
+  std::shared_ptr<ui::hud::HUDWindow> returnWindow;
+  std::shared_ptr<com::corvix::components::Label> returnLabel;
   std::int32_t returnWindowDelay = 0;
   std::shared_ptr<platform::display::Shape> transition;
   std::shared_ptr<server::RESTClient> versionRestClient;

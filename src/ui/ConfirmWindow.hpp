@@ -1,0 +1,42 @@
+#pragma once
+// A confirmation dialog: a message with a confirm and a "Cancel" button. It answers "confirm" or
+// "cancel" and closes; it takes no decision itself.
+#include <memory>
+#include <string>
+
+#include "ui/PopUp.hpp"
+
+namespace ui {
+
+class ConfirmWindow : public PopUp {
+ public:
+  static constexpr const char* CONFIRM = "confirm";
+  static constexpr const char* CANCEL = "cancel";
+
+  static std::shared_ptr<ConfirmWindow> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                               double xpos, double ypos,
+                                               const std::string& message = "This is permanent. Are you sure?",
+                                               const std::string& confirmLabel = "Delete");
+  ConfirmWindow(std::string message, std::string confirmLabel);  // use create()
+
+  // Open from the end of construction until the first close.
+  bool isOpen = false;
+  const std::string& get_message() const { return message_; }
+  const std::string& get_confirmLabel() const { return confirmLabel_; }
+
+  // The confirm button: "confirm", then close.
+  void confirm();
+  // The cancel button: "cancel", then close.
+  void onCancel();
+  // Only the first close of an open dialog takes it off its parent.
+  void close(platform::events::Event* event = nullptr) override;
+
+ protected:
+  void addChildren() override;
+
+ private:
+  std::string message_;
+  std::string confirmLabel_;
+};
+
+}  // namespace ui
