@@ -32,6 +32,7 @@
 #include "sim/CollisionMerger.hpp"
 #include "sim/NapeSim.hpp"
 #include "util/MessageRegistry.hpp"
+#include "ui/imageeditor/v2/SpriteEdit.hpp"
 #include "util/Profiler.hpp"
 
 namespace game {
@@ -413,7 +414,7 @@ void Level::think(double time) {
     if (!paused) core::ParticleEmitter::thinkAll(*this, time);
   }
   // Live highlighting steps here once the live mode has a frame step of its own.
-  // TODO(merge): drawWindow->think() once ui/imageeditor/v2/SpriteEdit.hpp is in.
+  if (drawWindow) drawWindow->think();
   if (_debug && simulator) {
     // The shapes follow the camera.
     if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface)) {

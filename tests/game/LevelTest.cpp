@@ -27,6 +27,7 @@
 #include "platform/dynamic/Json.hpp"
 #include "render/TileRenderSurface.hpp"
 #include "sim/NapeSim.hpp"
+#include "ui/imageeditor/v2/SpriteEdit.hpp"
 #include "util/Config.hpp"
 
 namespace {
@@ -307,6 +308,19 @@ TEST_F(LevelTest, APausedFrameThinksButStepsNoPhysicsAndNoEmitters) {
     EXPECT_EQ(cap.contains("Particle has no entity!"), f.emitterThought);
     EXPECT_FALSE(level->newMouse.has_value());
   }
+}
+
+TEST_F(LevelTest, AnOpenSpriteEditorStepsOncePerFrame) {
+  world->set_level(level);
+  RunState::startupComplete = true;
+  level->think(0);  // builds the (empty) entity list
+  ASSERT_TRUE(level->get_loaded());
+  level->drawWindow = ui::imageeditor::v2::SpriteEdit::create(nullptr, cls);
+  for (const bool paused : {true, false}) {
+    world->paused = paused;
+    level->think(1);
+  }
+  EXPECT_EQ(level->drawWindow->get_frames(), 2);
 }
 
 TEST_F(LevelTest, AnEntitySpawnedWhileEntitiesThinkThinksInTheSameFrame) {
