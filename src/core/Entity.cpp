@@ -445,7 +445,9 @@ void Entity::preRender() {
   const double w = classImage ? classImage->bounds.width * currentScale.x : 0;
   const double h = classImage ? classImage->bounds.height * currentScale.y : 0;
   bounds = platform::geom::Rectangle(tile->get_x() - w / 2, tile->get_y() - h / 2, w, h);
-  if (rotateImage || cls.get_physicsRotEnabled() || cls.kinematicRotation) tile->set_rotation(get_rot());
+  // Drawn turned only while something asks for it: a turn left from an earlier frame is dropped.
+  const bool turned = rotateImage || cls.get_physicsRotEnabled() || cls.kinematicRotation;
+  tile->set_rotation(turned ? get_rot() : 0);
   if (_image) tile->set_alpha(_image->get_alpha());
   if (physics && _image && _image->physicsDirty && !attached) {
     updatePhysicsScale();

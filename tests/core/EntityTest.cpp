@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "game/World.hpp"
 #include "logic/components/Mailbox.hpp"
 #include "math/Bounds.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/Tile.hpp"
 #include "util/MailboxList.hpp"
 #include "util/MessageRegistry.hpp"
 #include "support/EntitySupport.hpp"
@@ -326,6 +329,44 @@ TEST_F(EntityTest, ParentMailboxHearsFirstAndACleaningMailboxStopsDelivery) {
   entity->sendMessage("go", 1.0, sender);
   EXPECT_TRUE(cap.contains("ERROR - cannot send message to cleaned object:[Entity] MISSING CLASS!"));
   EXPECT_EQ(log.size(), 1u);
+}
+
+// The tile follows the entity each frame: its frame, scale mirrored by the image's flags, alpha, and a turn
+// only while something asks for one (a tile left turned after rotateImage is dropped would be drawn wrong).
+TEST_F(EntityTest, PreRenderPlacesTheTileFromTheEntityAndItsImage) {
+  auto cls = core::EntityClass::create(1, std::make_shared<platform::display::BitmapData>(32, 32, true, 0xFFFF0000));
+  cls->updateGeometry();
+  auto entity = core::Entity::create(cls, 0, 0, cls->get_image()->clone(), 0);
+  const auto& image = entity->get_image();
+  ASSERT_TRUE(image);
+  entity->currentScale = math::Vector2D(2, 3);
+  struct Flip {
+    bool reversed, vertical;
+    double scaleX, scaleY;
+  };
+  for (const Flip& f : {Flip{false, false, 2, 3}, Flip{true, false, -2, 3}, Flip{true, true, 2, -3},
+                        Flip{false, true, 2, 3}}) {
+    image->reversed = f.reversed;
+    image->verticalFlip = f.vertical;
+    entity->preRender();
+    EXPECT_EQ(entity->tile->get_scaleX(), f.scaleX) << f.reversed << f.vertical;
+    EXPECT_EQ(entity->tile->get_scaleY(), f.scaleY) << f.reversed << f.vertical;
+  }
+  EXPECT_EQ(entity->tile->get_id(), cls->rectangleIndex);
+  EXPECT_EQ(entity->tile->get_tileset(), cls->tileset);
+  image->set_alpha(0.25);
+  entity->preRender();
+  EXPECT_EQ(entity->tile->get_alpha(), 0.25);
+
+  entity->rotate(30, false, true);
+  entity->preRender();
+  EXPECT_EQ(entity->tile->get_rotation(), 30);
+  entity->rotate(45, false, false);
+  entity->preRender();
+  EXPECT_EQ(entity->tile->get_rotation(), 0);
+  cls->kinematicRotation = true;
+  entity->preRender();
+  EXPECT_EQ(entity->tile->get_rotation(), 45);
 }
 
 }  // namespace

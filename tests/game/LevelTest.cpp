@@ -199,6 +199,40 @@ TEST_F(LevelTest, PlayingFramesRunThinkThenPlacement) {
   EXPECT_EQ(built(5), entity);
 }
 
+// Reset hands the run state to the renderer: pictures as sprites while editing, the view mask only for a live
+// game in play; a frame draws tiles (applies the scroll) only outside the editor.
+TEST_F(LevelTest, ResetSetsTheRenderersModeAndMaskAndOnlyPlayFramesRenderTiles) {
+  world->set_level(level);
+  level->entityDataList = Dynamic::list({});
+  level->processEntityList(10);
+  auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface);
+  ASSERT_TRUE(surface);
+  struct Case {
+    std::int32_t mode;
+    bool live, sprites, masked;
+  };
+  for (const Case& c : {Case{RunState::BUILD_MODE, false, true, false}, Case{RunState::BUILD_MODE, true, true, false},
+                        Case{RunState::PLAY_MODE, false, false, false}, Case{RunState::PLAY_MODE, true, false, true}}) {
+    RunState::mode = c.mode;
+    RunState::live = c.live;
+    surface->_bgDirty = false;
+    level->reset(false);
+    EXPECT_TRUE(surface->_bgDirty) << c.mode << c.live;
+    EXPECT_EQ(surface->get_spriteMode(), c.sprites) << c.mode << c.live;
+    EXPECT_EQ(surface->get_mask() != nullptr, c.masked) << c.mode << c.live;
+  }
+
+  RunState::startupComplete = true;
+  const double restX = surface->fgLayer->get_x();
+  surface->scroll = math::Vector2D(-10, -20);
+  RunState::mode = RunState::BUILD_MODE;
+  level->think(1);
+  EXPECT_EQ(surface->fgLayer->get_x(), restX);
+  RunState::mode = RunState::PLAY_MODE;
+  level->think(2);
+  EXPECT_EQ(surface->fgLayer->get_x(), restX - 10);
+}
+
 TEST_F(LevelTest, UnloadCleansTheLevelsEntitiesAndTheirRidersButNotPersistentOnes) {
   world->set_level(level);
   auto keeper = core::EntityClass::create(5);

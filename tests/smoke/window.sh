@@ -3,10 +3,10 @@
 # does on log-out) and expects a clean exit with code 0 within a few seconds.
 # On a bare X server (no window manager), it also checks that the full-screen window really covers
 # the screen (xwininfo) and that the first level fills it: its sky above, its ground entities along the
-# bottom (pixels read from an xwd screenshot).
+# bottom and the interface's heart near the top left, drawn above them (pixels read from an xwd screenshot).
 # Usage: window.sh path/to/CopyofMOBRA
 set -u
-exe="${1:?usage: window.sh path/to/CopyofMOBRA}"
+exe="$(realpath "${1:?usage: window.sh path/to/CopyofMOBRA}")"  # the program is started from its own folder
 
 if [ -z "${DISPLAY:-}" ]; then
   if ! command -v xvfb-run >/dev/null 2>&1; then
@@ -56,6 +56,7 @@ done
 grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not finish loading its classes"
 grep -qF "switching to new level:[Level 'Meadow' id:90211]" "$out" || fail "the world did not switch to Meadow"
 grep -qF "found 33 sets of entity data" "$out" || fail "Meadow did not get its entity records"
+grep -qF "+Use Tile Rendering" "$out" || fail "the level did not set up its tile renderer"
 grep -qF "+++ BUILD MERGED COLLISIONS +++" "$out" || fail "the first level did not merge its ground colliders"
 grep -qE "merged collisions in [0-9]+ms" "$out" || fail "the merge of the ground colliders did not finish"
 for bad in "Error: body has no mass:" "ERROR - simulation exception occurred: " "[ERROR]"; do
@@ -76,21 +77,22 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
   }
   sky="87ceeb"     # the first level's background colour (game/: "Meadow", bg_color 8900331)
   ground="785532"  # the soil of the "Ground" entities along the level's bottom row
+  heart="dc1e3c"   # the interface's "Heart" at cell (1, 0): its centre, (48, 16) in the view, is (120, 40) on screen
   shot="$(mktemp)"
   filled=0
   for _ in $(seq 1 100); do  # the level-switch cover fades out first
     xwd -root -silent -out "$shot" 2>/dev/null || break
     got=""
-    for xy in "0 0" "1279 0" "0 719" "1279 719" "640 360"; do got="$got $(pixel "$shot" $xy)"; done
-    if [ "$got" = " $sky $sky $ground $ground $sky" ]; then
+    for xy in "0 0" "1279 0" "0 719" "1279 719" "640 360" "120 40"; do got="$got $(pixel "$shot" $xy)"; done
+    if [ "$got" = " $sky $sky $ground $ground $sky $heart" ]; then
       filled=1
       break
     fi
     sleep 0.1
   done
   rm -f "$shot"
-  [ "$filled" = 1 ] || fail "the level does not fill the screen: corners (top, bottom) and centre are$got"
-  echo "full screen: window $geometry, the level's sky and ground fill the screen"
+  [ "$filled" = 1 ] || fail "the level does not fill the screen: corners (top, bottom), centre and heart are$got"
+  echo "full screen: window $geometry, the level's sky and ground fill the screen, the heart above them"
 fi
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 kill -TERM "$pid"
