@@ -19,12 +19,14 @@
 #include "platform/display/Tilemap.hpp"
 #include "platform/display/Tileset.hpp"
 #include "platform/geom/Point.hpp"
+#include "platform/system/Trace.hpp"
 #include "render/RenderTestSupport.hpp"
 #include "render/TileRenderSurface.hpp"
 
 namespace sample_game_render_test {
 
 using namespace shelltest;
+using platform::system::TraceCapture;
 using platform::display::BitmapData;
 using platform::display::Tilemap;
 using platform::geom::Point;

@@ -12,12 +12,14 @@
 #include "core/NapePhysics.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
+#include "logic/Link.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/NodeGroupInput.hpp"
 #include "logic/Port.hpp"
 #include "logic/triggers/Collision.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/physics/Body.hpp"
+#include "platform/system/Trace.hpp"
 #include "sim/CollisionMerger.hpp"
 #include "sim/ISim.hpp"
 #include "util/AssetLoader.hpp"
@@ -25,6 +27,7 @@
 namespace sample_game_test {
 
 using namespace shelltest;
+using platform::system::TraceCapture;
 using EntityPtr = std::shared_ptr<core::Entity>;
 using Counts = std::map<std::string, int>;
 
