@@ -58,7 +58,7 @@ def cls(ident, name, **own):
 falls = {"moves": True, "gravity": True}
 ghost = {"collides": False, "solid": False, "collider": None, "collisionFilter": 0, "friction": 0}
 classes = [
-    cls(3101, "Critter", **falls, collider="circle", restitution=0.2, cols=2, assets_count=1, behaviors_count=1),
+    cls(3101, "Critter", **falls, collider="circle", restitution=0.2, assets_count=1, behaviors_count=1),
     cls(3102, "Hero", **falls, layer=3, parent=3101),
     cls(3103, "Ground", friction=0.8, layer=1),
     cls(3104, "Cloud", **ghost, bg=True, cols=2, layer=0),
