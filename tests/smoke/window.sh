@@ -57,6 +57,8 @@ grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not 
 grep -qF "switching to new level:[Level 'Meadow' id:90211]" "$out" || fail "the world did not switch to Meadow"
 grep -qF "found 33 sets of entity data" "$out" || fail "Meadow did not get its entity records"
 grep -qF "+Use Tile Rendering" "$out" || fail "the level did not set up its tile renderer"
+grep -qF "[LoadingScreen] showSplashImage" "$out" || fail "the loading screen did not show the splash"
+grep -qF "[endTransition]" "$out" || fail "the cover over the first level did not start to fade"
 grep -qF "+++ BUILD MERGED COLLISIONS +++" "$out" || fail "the first level did not merge its ground colliders"
 grep -qE "merged collisions in [0-9]+ms" "$out" || fail "the merge of the ground colliders did not finish"
 for bad in "Error: body has no mass:" "ERROR - simulation exception occurred: " "[ERROR]"; do
