@@ -1,65 +1,52 @@
-// The gamepad router numbers gamepads in order of connection.
-#include <SDL.h>
+// The gamepad router numbers gamepads in order of connection and puts Controller blocks onto their pad.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
+#include "core/EntityClass.hpp"
+#include "logic/triggers/Controller.hpp"
+#include "platform/app/FakeGamepads.hpp"
 #include "platform/app/Gamepad.hpp"
-#include "platform/app/Gamepads.hpp"
+#include "platform/app/GamepadEvent.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/ControllerHandler.hpp"
 
-namespace {
+namespace controller_handler_test {
 
-using platform::app::Gamepads;
+using logic::triggers::Controller;
+using logic::triggers::ControllerEvent;
+using platform::Dynamic;
 using platform::system::TraceCapture;
 using ui::ControllerHandler;
 
-class PluggedPads : public Gamepads::Backend {
- public:
-  // Shares the map: the registry keeps its backend until the reset after the test, past the fixture.
-  explicit PluggedPads(std::shared_ptr<std::map<int, Gamepads::DeviceInfo>> present)
-      : owner_(std::move(present)), present_(*owner_) {}
-  int count() override { return static_cast<int>(present_.size()); }
-  std::int32_t deviceIdAt(int index) override {
-    const auto it = present_.find(index);
-    return it == present_.end() ? -1 : it->second.deviceId;
-  }
-  std::optional<Gamepads::DeviceInfo> open(int index) override {
-    const auto it = present_.find(index);
-    if (it == present_.end()) return std::nullopt;
-    return it->second;
-  }
-  void close(std::int32_t) override {}
-
- private:
-  std::shared_ptr<std::map<int, Gamepads::DeviceInfo>> owner_;
-  std::map<int, Gamepads::DeviceInfo>& present_;
-};
-
 class ControllerHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override { Gamepads::setBackend(std::make_unique<PluggedPads>(presentOwner)); }
-  void plug(int index, std::int32_t deviceId, const std::string& name) {
-    present[index] = {deviceId, name, "guid"};
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERDEVICEADDED;
-    e.cdevice.which = index;
-    Gamepads::instance()->handleEvent(e);
+  // A block for the A button of the given controller id, entered in the router as the factory does.
+  std::shared_ptr<Controller> aButtonBlock(int controllerId) {
+    const Dynamic record = Dynamic::object();
+    record.setField("controllerId", controllerId);
+    record.setField("buttonId", 6);
+    return Controller::create(cls, record);
   }
-  std::shared_ptr<std::map<int, Gamepads::DeviceInfo>> presentOwner =
-      std::make_shared<std::map<int, Gamepads::DeviceInfo>>();
-  std::map<int, Gamepads::DeviceInfo>& present = *presentOwner;
+  // Whether a press of A on the pad reached the block (and leaves the block as it was).
+  bool reaches(std::int32_t deviceId, Controller& block) {
+    block.state.event = ControllerEvent::None;
+    pads.button(deviceId, platform::app::GamepadButton::A, true);
+    return block.state.event == ControllerEvent::ButtonDown;
+  }
+
+  fake_gamepads::PadDriver pads;
+  logic::EntityClassPtr cls = core::EntityClass::create(3);
 };
 
 TEST_F(ControllerHandlerTest, GamepadsAreNumberedFromOneInOrderOfConnection) {
-  plug(0, 100, "Early pad");  // before the router exists: never numbered
+  pads.plug(100, "Early pad");  // before the router exists: never numbered
   auto router = ControllerHandler::get_instance();
   EXPECT_EQ(ControllerHandler::get_instance(), router);
   TraceCapture cap;
-  plug(1, 101, "Pad B");
-  plug(2, 102, "Pad A");
+  pads.plug(101, "Pad B");
+  pads.plug(102, "Pad A");
   EXPECT_TRUE(cap.contains("Connected Controller: Pad B"));
   EXPECT_TRUE(cap.contains("Players Connected: 2"));
   EXPECT_TRUE(cap.contains(std::string(34, '*')));
@@ -76,4 +63,77 @@ TEST_F(ControllerHandlerTest, GamepadsAreNumberedFromOneInOrderOfConnection) {
   EXPECT_EQ(router->playersConnected, 2);  // never lowered: a pad plugged in again gets a new number
 }
 
-}  // namespace
+TEST_F(ControllerHandlerTest, BlocksMeetTheirPadWhicheverComesFirst) {
+  const auto router = ControllerHandler::get_instance();
+  const auto early = aButtonBlock(1);
+  const auto second = aButtonBlock(2);
+  TraceCapture cap;
+  pads.plug(100);
+  EXPECT_TRUE(cap.contains("ControllerHandler:addHandlers"));
+  EXPECT_TRUE(reaches(100, *early));
+  EXPECT_FALSE(reaches(100, *second));
+
+  const auto late = aButtonBlock(1);  // its pad is there already: attached at registration
+  EXPECT_TRUE(reaches(100, *late));
+
+  router->registerNode(late, false);
+  EXPECT_TRUE(cap.contains("Error! refusing to register duplicate Controller node"));
+  EXPECT_EQ(router->localNodes.size(), 3u);
+
+  // Unplugged and plugged in again, the pad is controller 2: blocks set to 1 no longer hear it.
+  pads.unplug(100);
+  pads.plug(100);
+  EXPECT_TRUE(router->isConnected(2));
+  EXPECT_FALSE(reaches(100, *early));
+  EXPECT_TRUE(reaches(100, *second));
+}
+
+TEST_F(ControllerHandlerTest, RemovedHandlersStopTheSignals) {
+  const auto router = ControllerHandler::get_instance();
+  pads.plug(100);
+  const auto block = aButtonBlock(1);
+  const auto other = aButtonBlock(1);
+  ASSERT_TRUE(reaches(100, *block));
+
+  TraceCapture cap;
+  ControllerHandler::removeHandlers(router->playerControllers[0], block);
+  EXPECT_TRUE(cap.contains("ControllerHandler:removeHandlers"));
+  EXPECT_FALSE(reaches(100, *block));
+  EXPECT_TRUE(reaches(100, *other));
+
+  other->cleanup();  // leaves the router and the pad
+  EXPECT_FALSE(reaches(100, *other));
+  EXPECT_EQ(router->localNodes.size(), 1u);
+  router->unregisterNode(other, false);
+  EXPECT_TRUE(cap.contains("Error! unable to unregister missing Controller node"));
+}
+
+TEST_F(ControllerHandlerTest, TheRouterDoesNotKeepDroppedBlocksAlive) {
+  const auto router = ControllerHandler::get_instance();
+  pads.plug(100);
+  std::weak_ptr<Controller> dropped = aButtonBlock(1);  // never cleaned up, only let go
+  EXPECT_TRUE(dropped.expired());
+  // Its listeners on the pad went quiet with it; the pad's events still reach the others.
+  const auto kept = aButtonBlock(1);
+  EXPECT_TRUE(reaches(100, *kept));
+  EXPECT_EQ(router->localNodes.size(), 1u);
+}
+
+TEST_F(ControllerHandlerTest, UnpluggedPadsNobodyReportedAreKeptUpToABound) {
+  const auto router = ControllerHandler::get_instance();
+  const int cycles = static_cast<int>(ControllerHandler::kMaxStaleControllers) + 6;
+  TraceCapture cap;
+  for (int k = 0; k < cycles; ++k) {
+    pads.plug(200 + k);
+    pads.unplug(200 + k);
+  }
+  pads.plug(999);
+  // Without a Disconnected block an unplugged pad still counts as connected, but only the newest ones are kept.
+  EXPECT_EQ(router->playerControllers.size(), ControllerHandler::kMaxStaleControllers + 1);
+  EXPECT_FALSE(router->isConnected(1));
+  EXPECT_TRUE(router->isConnected(cycles));
+  EXPECT_TRUE(router->isConnected(cycles + 1));
+  EXPECT_TRUE(cap.contains("forgetting unplugged controller #1 "));
+}
+
+}  // namespace controller_handler_test

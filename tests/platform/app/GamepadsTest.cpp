@@ -1,10 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 #include "platform/app/Application.hpp"
+#include "platform/app/FakeGamepads.hpp"
 #include "platform/app/Gamepads.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -15,57 +15,11 @@ using app::GamepadButton;
 using app::GamepadEvent;
 using app::Gamepads;
 
-// Pads plugged in by the test: device index → the device's id and name.
-struct FakePads {
-  std::map<int, Gamepads::DeviceInfo> present;
-  std::vector<std::int32_t> closed;
-};
-
-class FakeBackend : public Gamepads::Backend {
- public:
-  // Shares the pads: the registry keeps its backend until the reset after the test, past the fixture.
-  explicit FakeBackend(std::shared_ptr<FakePads> pads) : owner_(std::move(pads)), pads_(*owner_) {}
-  int count() override { return static_cast<int>(pads_.present.size()); }
-  std::int32_t deviceIdAt(int index) override {
-    const auto it = pads_.present.find(index);
-    return it == pads_.present.end() ? -1 : it->second.deviceId;
-  }
-  std::optional<Gamepads::DeviceInfo> open(int index) override {
-    const auto it = pads_.present.find(index);
-    if (it == pads_.present.end()) return std::nullopt;
-    return it->second;
-  }
-  void close(std::int32_t deviceId) override { pads_.closed.push_back(deviceId); }
-
- private:
-  std::shared_ptr<FakePads> owner_;
-  FakePads& pads_;
-};
-
-SDL_Event deviceEvent(Uint32 type, Sint32 which) {
-  SDL_Event e{};
-  e.type = type;
-  e.cdevice.which = which;
-  return e;
-}
-
-SDL_Event axisEvent(SDL_JoystickID which, int axis, Sint16 value) {
-  SDL_Event e{};
-  e.type = SDL_CONTROLLERAXISMOTION;
-  e.caxis.which = which;
-  e.caxis.axis = static_cast<Uint8>(axis);
-  e.caxis.value = value;
-  return e;
-}
-
-SDL_Event buttonEvent(SDL_JoystickID which, int button, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-  e.cbutton.which = which;
-  e.cbutton.button = static_cast<Uint8>(button);
-  e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-  return e;
-}
+using fake_gamepads::axisEvent;
+using fake_gamepads::buttonEvent;
+using fake_gamepads::deviceEvent;
+using fake_gamepads::FakeBackend;
+using fake_gamepads::FakePads;
 
 class GamepadsTest : public ::testing::Test {
  protected:
