@@ -350,7 +350,12 @@ void Entity::cleanup() {
   entityClass = nullptr;
   physics = nullptr;
   gridPos = math::Vector2D();
+  // A target left in the click layer would still catch the pointer for an entity that is gone.
+  if (_mouseTarget) {
+    if (auto holder = _mouseTarget->get_parent()) holder->removeChild(_mouseTarget);
+  }
   _mouseTarget = nullptr;
+  mouseTargetBmap = nullptr;
   util::Profiler::entities -= 1;
 }
 

@@ -97,6 +97,8 @@ class Entity : public platform::events::EventDispatcher {
   const std::shared_ptr<assets::Image>& get_image() const { return _image; }
   const std::shared_ptr<assets::Image>& set_image(const std::shared_ptr<assets::Image>& image);
   const std::shared_ptr<platform::display::Sprite>& get_mouseTarget();
+  // The mouse target if one was made; never makes one.
+  const std::shared_ptr<platform::display::Sprite>& mouseTargetIfMade() const { return _mouseTarget; }
   void updateMouseTarget();
   bool isAttachment() const { return attachedTo.lock() != nullptr; }
 

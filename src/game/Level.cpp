@@ -32,6 +32,7 @@
 #include "sim/CollisionMerger.hpp"
 #include "sim/NapeSim.hpp"
 #include "util/MessageRegistry.hpp"
+#include "util/NetworkRegistry.hpp"
 #include "ui/imageeditor/v2/SpriteEdit.hpp"
 #include "util/Profiler.hpp"
 
@@ -789,6 +790,9 @@ void Level::onMouseMove(platform::events::Event& event) {
   // Level coordinates are the world's.
   if (auto world = World::_instance) mousePos = world->globalToLocal(mousePos);
   newMouse = mousePos;
+  auto& registry = *util::NetworkRegistry::get_instance();
+  if (registry.replicateMouseMove)
+    registry.setNetMouseOut(platform::system::num::toInt(mousePos.x), platform::system::num::toInt(mousePos.y));
 }
 
 void Level::save() {

@@ -1,8 +1,11 @@
 #include "util/NetworkRegistry.hpp"
 
 #include "core/Entity.hpp"
+#include "logic/triggers/MouseClick.hpp"
+#include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "util/NetMouseInfo.hpp"
 
 namespace util {
 
@@ -46,5 +49,59 @@ void markPolicy(std::map<std::int32_t, NetworkRegistry::Entry>& entities, const 
 void NetworkRegistry::setShared(const std::shared_ptr<core::Entity>& entity) { markPolicy(entities, entity, POLICY_SHARED); }
 
 void NetworkRegistry::setPawn(const std::shared_ptr<core::Entity>& entity) { markPolicy(entities, entity, POLICY_PAWN); }
+
+void NetworkRegistry::setNetMouseOut(std::int32_t x, std::int32_t y) {
+  netMouseOut = math::Vector2D(x, y);
+  netMouseOutDirty = true;
+}
+
+void NetworkRegistry::setNetMouseIn(const std::string& peer, std::int32_t x, std::int32_t y, std::int32_t sx,
+                                    std::int32_t sy) {
+  auto& info = netMouseIn[peer];
+  if (!info) {
+    info = std::make_shared<NetMouseInfo>(x, y, sx, sy);
+    return;
+  }
+  info->targetX = x;
+  info->targetY = y;
+  info->sx = sx;
+  info->sy = sy;
+  info->dirty = true;
+}
+
+std::shared_ptr<NetMouseInfo> NetworkRegistry::getNetMouseIn(const std::string& peer) {
+  auto it = netMouseIn.find(peer);
+  if (it == netMouseIn.end() || !it->second) return nullptr;
+  auto& info = *it->second;
+  info.x += (info.targetX - info.x) * 0.5;
+  info.y += (info.targetY - info.y) * 0.5;
+  const double dx = info.targetX - info.x;
+  const double dy = info.targetY - info.y;
+  if (dx > -1 && dx < 1 && dy > -1 && dy < 1) info.dirty = false;
+  return it->second;
+}
+
+bool NetworkRegistry::isPeerNetMouseInDirty(const std::string& peer) const {
+  auto it = netMouseIn.find(peer);
+  return it != netMouseIn.end() && it->second && it->second->dirty;
+}
+
+bool NetworkRegistry::isNetMouseInDirty() const {
+  for (const auto& [peer, info] : netMouseIn)
+    if (info && info->dirty) return true;
+  return false;
+}
+
+void NetworkRegistry::setNetClickIn(const std::string& peer, std::int32_t event, bool global, std::int32_t entityId) {
+  namespace num = platform::system::num;
+  TRACE("process incoming mouse click from " + peer + " event:" + num::intToString(event) +
+        " global:" + (global ? "true" : "false") + " id:" + num::intToString(entityId));
+  // The count is of records waiting: a replaced one was counted already, and counting it again would leave
+  // the click blocks looking for a record that is not there.
+  const bool replaced = !netMouseClicks.insert_or_assign(peer, NetClick{entityId, global, event}).second;
+  auto& pending = logic::triggers::MouseClick::netClickEvents;
+  if (!replaced) pending = num::add(pending, 1);
+  TRACE("NCE:" + num::intToString(pending));
+}
 
 }  // namespace util
