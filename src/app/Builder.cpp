@@ -61,7 +61,6 @@ const platform::system::ResetRegistration resetOfBuilder{"Builder", [] { Builder
 
 namespace {
 
-std::string boolText(bool v) { return v ? "true" : "false"; }
 std::string numText(double v) { return num::numberToString(v); }
 
 // Device pixels per window pixel.
@@ -178,7 +177,7 @@ void Builder::onConfigLoaded(Event&) {
   isChrome = param("chrome") == "true";
   if (auto sm = param("scale_mode")) scaleMode = scaleModeFromSetting(*sm).value_or(ScaleMode::None);
   TRACE("mode param:" + modeParam.value_or("null") + " mode setting:" + std::to_string(mode) +
-        " chrome:" + boolText(isChrome));
+        " chrome:" + std::string(num::boolToString(isChrome)));
 
   splashBg = buildconfig::BuildConfig::splashBg;
   splashBar = buildconfig::BuildConfig::splashBar;
@@ -557,7 +556,7 @@ void Builder::resizeHandler() {
     TRACE("stage dims:   " + std::to_string(stage->get_stageWidth()) + "," + std::to_string(stage->get_stageHeight()));
     TRACE("stage scale:  " + numText(stage->get_scaleX()) + "," + numText(stage->get_scaleY()) + " / " +
           numText(stage->get_contentsScaleFactor()));
-    TRACE("fullscreen OK:" + boolText(true));
+    TRACE("fullscreen OK:true");
     WIDTH = stage->get_stageWidth();
     HEIGHT = stage->get_stageHeight();
   }
@@ -673,7 +672,7 @@ void Builder::toggleFullscreen(std::optional<ScaleMode> requested, std::optional
   auto stage = get_stage();
   const StageDisplayState state = stage ? stage->get_displayState() : StageDisplayState::Normal;
   TRACE("current state:" + platform::display::displayStateName(state) +
-        " force:" + (force ? boolText(*force) : std::string("null")));
+        " force:" + (force ? std::string(num::boolToString(*force)) : std::string("null")));
   const bool on = force ? *force : state != StageDisplayState::FullScreenInteractive;
   auto* app = platform::app::Application::current();
   if (on) {

@@ -7,6 +7,7 @@
 #include "platform/app/Gamepad.hpp"
 #include "platform/app/GamepadEvent.hpp"
 #include "platform/app/Gamepads.hpp"
+#include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -21,7 +22,6 @@ std::shared_ptr<ControllerHandler> ControllerHandler::_instance;
 namespace {
 const platform::system::ResetRegistration resetOfControllerHandler{"ui::ControllerHandler", &ControllerHandler::reset};
 
-std::string flagText(bool flag) { return flag ? "true" : "false"; }
 
 // Finds the block in a list of weak entries, dropping entries whose block has gone on the way.
 std::vector<std::weak_ptr<Controller>>::iterator findBlock(std::vector<std::weak_ptr<Controller>>& list,
@@ -112,7 +112,8 @@ void ControllerHandler::registerNode(const std::shared_ptr<Block>& block, bool n
     return;
   }
   const auto cls = block->get_entityClass();
-  TRACE("[+] register new Controller node for:" + block->toString() + " networked:" + flagText(networked) +
+  TRACE("[+] register new Controller node for:" + block->toString() +
+        " networked:" + platform::system::num::boolToString(networked) +
         " ec:" + (cls ? cls->get_name() : std::string("null")));
   auto& list = networked ? networkedNodes : localNodes;
   const auto found = findBlock(list, block);
@@ -134,7 +135,8 @@ void ControllerHandler::unregisterNode(const std::shared_ptr<Block>& block, bool
     TRACE("Error! unable to unregister a null Controller node");
     return;
   }
-  TRACE("[-] unregister old Controller node for '" + block->toString() + "' networked:" + flagText(networked));
+  TRACE("[-] unregister old Controller node for '" + block->toString() +
+        "' networked:" + platform::system::num::boolToString(networked));
   auto& list = networked ? networkedNodes : localNodes;
   const auto it = findBlock(list, block);
   if (it == list.end()) {

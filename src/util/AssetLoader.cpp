@@ -48,7 +48,6 @@ struct StaticsSentinel {
 
 constexpr double kAlertDelayMs = 5000;
 
-const char* boolText(bool b) { return b ? "true" : "false"; }
 
 // The loader that issued a load event (its target is the loader's contentLoaderInfo).
 std::shared_ptr<ZXLoader> issuer(const Event& event) {
@@ -316,8 +315,8 @@ void AssetLoader::onAssetFail(Event& event) {
     failures[request->tag] = true;
     retried = queue && queue->size() > before;
   } else if (!RunState::playOnly && !RunState::embedded && !suppressError) {
-    TRACE(std::string("ASSET FAIL - playonly:") + boolText(RunState::playOnly) +
-          " embedded:" + boolText(RunState::embedded));
+    TRACE(std::string("ASSET FAIL - playonly:") + platform::system::num::boolToString(RunState::playOnly) +
+          " embedded:" + platform::system::num::boolToString(RunState::embedded));
     platform::app::setTimeout([] { ui::ConnectionAlert::create("Game art did not load correctly"); }, kAlertDelayMs);
   }
   // Nobody will fetch the URL again for those who wait on it: tell them now rather than never.

@@ -75,7 +75,6 @@ const char* const kLevelTypes[] = {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP,
                                    MouseEvent::RIGHT_MOUSE_UP, "touchBegin", "touchEnd",
                                    MouseEvent::ROLL_OVER, MouseEvent::ROLL_OUT};
 
-std::string boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -87,7 +86,7 @@ MouseClick::MouseClick(const EntityClassPtr& entityClass, const platform::Dynami
   // This platform reports a mouse, never touch points.
   TRACE("Force mouse CLICK events on Windows.");
   multiTouchSupported = false;
-  TRACE("Init MouseClick - multitouch enabled:" + boolText(multiTouchSupported));
+  TRACE("Init MouseClick - multitouch enabled:" + std::string(num::boolToString(multiTouchSupported)));
   isTrigger = true;
   runWhenPaused = true;
   serializable(record, {"global", "rightClick", "skipAlpha"});
@@ -405,7 +404,7 @@ void MouseClick::replicateClick(std::int32_t event, const EntityPtr& entity) {
   if (!networkEnabled || !world || !world->multiplayer) return;
   const bool isGlobal = !entity;
   const std::int32_t target = isGlobal ? 0 : entity->get_id();
-  TRACE("replicate CLICK type:" + num::intToString(event) + " global:" + boolText(isGlobal) +
+  TRACE("replicate CLICK type:" + num::intToString(event) + " global:" + std::string(num::boolToString(isGlobal)) +
         " target:" + num::intToString(target));
   auto msg = std::make_shared<server::PeerMsg>(server::PeerMsg::MOUSE_CLICK);
   // The payload's bytes come with the session's serializer.

@@ -3,6 +3,7 @@
 #include "core/Entity.hpp"
 #include "logic/Link.hpp"
 #include "logic/Port.hpp"
+#include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace logic::triggers {
@@ -17,7 +18,6 @@ const bool timerRegistered = NodeRegistry::instance().add(
       return node;
     });
 
-const char* boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -150,10 +150,12 @@ void Timer::checkAutoActivate(const LinkPtr& link, std::int32_t change) {
       if (change == 2) {
         // The link is still in the list while it is about to go.
         autoStart = count < 2;
-        TRACE(std::string("were just about to delete the last one, autoStart:") + boolText(autoStart));
+        TRACE(std::string("were just about to delete the last one, autoStart:") +
+              platform::system::num::boolToString(autoStart));
       } else {
         autoStart = count < 1;
-        TRACE(std::string("we just added one, autoStart:") + boolText(autoStart) + " len:" + std::to_string(count));
+        TRACE(std::string("we just added one, autoStart:") + platform::system::num::boolToString(autoStart) +
+              " len:" + std::to_string(count));
       }
     } else {
       autoStart = count < 1;

@@ -39,6 +39,8 @@ std::string numberToString(double value);
 // shorter ("100", "0.1", "1e+21"), with the same words for NaN and the infinities.
 std::string numberToShortestString(double value);
 std::string intToString(std::int64_t value);
+// "true" or "false", as a flag joins a text.
+inline const char* boolToString(bool value) { return value ? "true" : "false"; }
 
 bool isWhole(double value);          // finite and without fraction
 bool fitsInt(double value);          // whole and within the signed 32-bit range
