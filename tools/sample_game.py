@@ -62,7 +62,7 @@ classes = [
     cls(3102, "Hero", **falls, layer=3, parent=3101),
     cls(3103, "Ground", friction=0.8, layer=1),
     cls(3104, "Cloud", **ghost, bg=True, cols=2, layer=0),
-    cls(3105, "Player", **falls, collider="player", layer=4),
+    cls(3105, "Player", **falls, collider="player", layer=4, behaviors_count=1),
     cls(3107, "BigCrate", **falls, physics_rot=True, friction=0.6, rows=2, cols=2, parent=3106),
     cls(3106, "Crate", **falls, physics_rot=True, friction=0.6),
     cls(3108, "Coin", collider="circle", solid=False, assets_count=1, layer=3),
@@ -110,6 +110,16 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": ngo + "i0", "output_id": ngi + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version": 1, "data": graph}))
+
+# The player's graph: holding Right (key code 39) sets its velocity across to 1 (27.3 px/s) in every frame.
+right, speed = "5a3c0c1e00b1a101", "5a3c0c1e00b1a102"
+graph = {"behavior": {"v": "2", "nodes": [
+    block(right, "logic.triggers.Keyboard", "Keyboard", 0, 0, "", 0, 2, keyCode=39, repeats=True, delay=0),
+    block(speed, "logic.properties.Physics", "Velocity", 180, 0, "", 3, 3),
+], "links": [
+    {"input_id": speed + "i0", "output_id": right + "o0"},
+]}}
+write(answer("behavior", "for_entity_class", 3105), dump({"id": 7302, "version": 1, "data": graph}))
 
 # Meadow: the floor along the bottom with a ledge above, the player, crates (one half as large again), a big crate,
 # a coin on the ledge, a rock, two hills behind, the heart in the interface, the critter, the hero and two clouds.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/RunState.hpp"
+#include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/system/Num.hpp"
@@ -161,3 +162,28 @@ void Grid::hideTutorial() {
 void Grid::buildGrid() {
   if (RunHooks::drawBackground) RunHooks::drawBackground();
 }
+
+void Grid::deleteSelected() { deleteMultiSelectList(true); }
+
+void Grid::deleteMultiSelectList(bool flag) {
+  (void)flag;
+  if (multiSelectList.empty()) return;
+  const auto level = world ? world->get_level() : nullptr;
+  if (!level) {
+    TRACE("cannot delete the selection: no level");
+    return;
+  }
+  const auto selected = std::move(multiSelectList);
+  multiSelectList.clear();
+  for (const auto& weak : selected)
+    if (auto entity = weak.lock()) level->destroyEntity(entity);
+}
+
+void Grid::copySelectionList() {
+  clipboard.clear();
+  for (const auto& weak : multiSelectList)
+    if (auto entity = weak.lock(); entity && !entity->get_cleaned()) clipboard.push_back(entity->record());
+  TRACE("copied " + std::to_string(clipboard.size()) + " entities");
+}
+
+void Grid::paste() { TRACE("paste skipped: placing copies needs the editor's placement cursor"); }

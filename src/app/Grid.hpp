@@ -4,9 +4,14 @@
 // play-only export.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/display/Sprite.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 
+namespace core {
+class Entity;
+}
 namespace game {
 class World;
 }
@@ -70,6 +75,21 @@ class Grid : public platform::display::Sprite {
   void hideHint() {}
   // Has the controller redraw the editor background, which follows the cell size.
   void buildGrid();
+
+  // --- selection and clipboard (the editor's keys) ---
+  // The entity window open on the grid; it keeps the clipboard keys while it is open.
+  std::shared_ptr<platform::display::DisplayObject> currentWindow;
+  // The selected entities, held weakly: a selection never keeps a removed entity.
+  std::vector<std::weak_ptr<core::Entity>> multiSelectList;
+  // The records of the copied entities.
+  std::vector<platform::Dynamic> clipboard;
+  // Deletes the selection from the level and the stored game.
+  void deleteSelected();
+  // The same; `flag` is kept for the editor's callers, which pass false from the cut key.
+  void deleteMultiSelectList(bool flag);
+  void copySelectionList();
+  // Placing copies needs the editor's placement cursor, which is not built: traced and skipped.
+  void paste();
 
  private:
   void build(const std::shared_ptr<game::World>& world, std::int32_t size);

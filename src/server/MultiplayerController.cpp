@@ -1,6 +1,8 @@
 #include "server/MultiplayerController.hpp"
 
+#include "core/Entity.hpp"
 #include "platform/system/Trace.hpp"
+#include "ui/KeyHandler.hpp"
 
 namespace server {
 
@@ -16,6 +18,36 @@ void MultiplayerController::despawnPawns() {
 void MultiplayerController::sendStateEvent(const std::string& event) {
   TRACE("multiplayer state event: " + event);
   stateEvents_.push_back(event);
+}
+
+void MultiplayerController::broadcast(const PeerMsg& msg, bool flag, std::shared_ptr<const PeerMsgPayload> payload) {
+  if (outbox.size() >= kMaxOutbox) {
+    TRACE("ERROR - peer outbox full, dropping the oldest message of type:" + std::to_string(outbox.front().msg.msgType));
+    outbox.pop_front();
+  }
+  outbox.push_back(Outgoing{msg, flag, std::move(payload)});
+}
+
+void MultiplayerController::recieve(const std::string& peerId, const PeerMsg& msg, const PeerMsgPayload& payload) {
+  switch (msg.msgType) {
+    case PeerMsg::KEYBOARD:
+      if (const auto* key = dynamic_cast<const PeerMsgKeypress*>(&payload)) {
+        ui::KeyHandler::remoteKeyHandler(peerId, key->keyCode, key->charCode, key->down);
+      } else {
+        TRACE("ERROR - KEYBOARD message without a key payload from:" + peerId);
+      }
+      break;
+    case PeerMsg::MOUSE_CLICK:
+      // Handed to the network registry with the click's replication.
+      break;
+    default:
+      TRACE("unhandled peer message type:" + std::to_string(msg.msgType));
+      break;
+  }
+}
+
+void MultiplayerController::cleanupNetworking(const std::shared_ptr<core::Entity>& entity) {
+  if (entity && entity->get_isPawn() && !entity->isMine) ui::KeyHandler::clearPawnKeystates(entity);
 }
 
 }  // namespace server

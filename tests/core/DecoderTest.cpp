@@ -220,8 +220,8 @@ TEST_F(DecoderTest, BadRecordsAreTracedAndSkipped) {
       {"no behaviorType", R"("v":"2",)", R"({"id":"XXXXXXXXXXXXXXX1","x":0,"y":0})",
        "ERROR: null behavior type found", 2},
       {"not a record", R"("v":"2",)", "17", "ERROR: null behavior type found", 2},
-      {"unknown type", R"("v":"2",)", R"({"id":"XXXXXXXXXXXXXXX1","behaviorType":"logic.triggers::Keyboard"})",
-       "ERROR: no block class logic.triggers.Keyboard", 2},
+      {"unknown type", R"("v":"2",)", R"({"id":"XXXXXXXXXXXXXXX1","behaviorType":"test.triggers::Missing"})",
+       "ERROR: no block class test.triggers.Missing", 2},
       {"legacy port list shorter than its count", "",
        R"({"id":9,"behaviorType":"test.Recorder","inputCount":3,"outputCount":1,"inputs":[{"id":90}],"outputs":[{"id":91}]})",
        "has no stored id for inputs 1", 3},
@@ -262,40 +262,58 @@ TEST_F(DecoderTest, BadRecordsAreTracedAndSkipped) {
 
 TEST_F(DecoderTest, BuiltInLibraryBundlesDecodeAroundTheBlocksNotBuiltYet) {
   logic::NodeGroupLibrary::cleanup();  // the built-ins, without asking the server
-  struct Case {
-    const char* id;
-    const char* name;
-    std::size_t blocks;     // the bundle and the inner blocks whose classes exist
-    std::size_t unknown;    // inner blocks traced as unknown
-    std::size_t collisions; // Collision triggers among them
+  // Which inner blocks decode depends on the block classes built so far: the expectations follow the registry.
+  const auto path = [](std::string type) {
+    for (auto at = type.find("::"); at != std::string::npos; at = type.find("::")) type.replace(at, 2, ".");
+    return type;
   };
-  const Case cases[] = {{"-1", "Run & Jump", 2, 10, 1}, {"-2", "Dangerous", 2, 3, 1}, {"-3", "Ship Controls", 1, 8, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  const auto built = [&](const Dynamic& node) {
+    return logic::NodeRegistry::instance().has(path(node.field("behaviorType").toText()));
+  };
+  for (const auto& [id, name] : {std::pair{"-1", "Run & Jump"}, {"-2", "Dangerous"}, {"-3", "Ship Controls"}}) {
+    SCOPED_TRACE(name);
     cls = core::EntityClass::create(4);
     trace.clear();
-    const auto text = logic::NodeGroupLibrary::jsonData(c.id);
+    const auto text = logic::NodeGroupLibrary::jsonData(id);
     ASSERT_TRUE(text);
     const Dynamic graph = parse(*text).field("behavior");
+    const Dynamic nodes = graph.field("nodes");
+    std::size_t unknown = 0;
+    std::set<std::string> builtIds;
+    for (std::size_t i = 1; i < nodes.length(); ++i) {  // the first is the bundle itself
+      if (built(nodes.at(i))) builtIds.insert(nodes.at(i).field("id").toText());
+      else ++unknown;
+    }
+    std::size_t linkable = 0;
+    const auto owner = [](const std::string& portId) { return portId.substr(0, portId.size() - 2); };
+    for (std::size_t i = 0; i < graph.field("links").length(); ++i) {
+      const auto link = graph.field("links").at(i);
+      linkable += builtIds.contains(owner(link.field("input_id").toText())) &&
+                  builtIds.contains(owner(link.field("output_id").toText()));
+    }
     cls->addBehaviorsFromJSON(Dynamic::record({{"data", Dynamic::record({{"behavior", graph}})}}), true);
 
-    EXPECT_EQ(traced("ERROR: no block class "), c.unknown);
-    ASSERT_EQ(blocks().size(), c.blocks);
+    EXPECT_EQ(traced("ERROR: no block class "), unknown);
+    ASSERT_EQ(blocks().size(), 1 + builtIds.size());
     const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(byType("logic.NodeGroup"));
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(bundle->name, c.name);
-    EXPECT_NE(bundle->get_id(), graph.field("nodes").at(0).field("id").toText());
+    EXPECT_EQ(bundle->name, name);
+    EXPECT_NE(bundle->get_id(), nodes.at(0).field("id").toText());
     EXPECT_TRUE(logic::NodeGroup::emptyGroupId(bundle->get_group()));
     EXPECT_FALSE(logic::NodeGroupLibrary::contains(bundle->get_id()));
-    // Every link touches a block not built yet.
-    EXPECT_TRUE(cls->behaviorComponent->links.empty());
-    EXPECT_EQ(traced("ERROR: missing cache entry for "), graph.field("links").length());
-    EXPECT_EQ(cls->triggers.size(), c.collisions);
+    // A link is made only between two built blocks.
+    EXPECT_EQ(cls->behaviorComponent->links.size(), linkable);
+    EXPECT_EQ(traced("ERROR: missing cache entry for "), graph.field("links").length() - linkable);
+    std::size_t triggers = 0;
+    for (const auto& node : blocks()) triggers += node->isTrigger;
+    EXPECT_EQ(cls->triggers.size(), triggers);
     for (const auto& trigger : cls->triggers) {
       EXPECT_EQ(trigger->get_group(), bundle->get_id());
       EXPECT_EQ(trigger->get_workbench(), bundle->childWorkbench);
     }
-    EXPECT_EQ(cls->collisionFilter, 15);  // the bundles' triggers listen to every group
+    // The bundles' Collision triggers listen to every group; sorting other triggers alone leaves no group.
+    const bool collision = byType("logic.triggers.Collision") != nullptr;
+    EXPECT_EQ(cls->collisionFilter, collision || triggers == 0 ? 15 : 0);
     ASSERT_EQ(cls->behaviorComponent->history->get_updates().size(), 1u);
   }
   // The legacy HUD package is renamed before the lookup.

@@ -165,9 +165,8 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   // behaviour-less movers (and the turning coin) are placed from physics, the rest stay put.
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_BG), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_UI), (Counts{{"Heart", 1}}));
-  EXPECT_EQ(classesOf(level->smartObjects), (Counts{{"Critter", 1}, {"Hero", 1}}));
-  EXPECT_EQ(classesOf(level->dynamicObjects),
-            (Counts{{"BigCrate", 1}, {"Coin", 1}, {"Crate", 3}, {"Player", 1}, {"Rock", 1}}));
+  EXPECT_EQ(classesOf(level->smartObjects), (Counts{{"Critter", 1}, {"Hero", 1}, {"Player", 1}}));
+  EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"BigCrate", 1}, {"Coin", 1}, {"Crate", 3}, {"Rock", 1}}));
 
   // The ground cells merge into static colliders as the level starts; no body is left without mass and no step
   // fails.
