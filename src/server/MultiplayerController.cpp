@@ -3,6 +3,7 @@
 #include "core/Entity.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/KeyHandler.hpp"
+#include "util/NetworkRegistry.hpp"
 
 namespace server {
 
@@ -37,13 +38,30 @@ void MultiplayerController::recieve(const std::string& peerId, const PeerMsg& ms
         TRACE("ERROR - KEYBOARD message without a key payload from:" + peerId);
       }
       break;
-    case PeerMsg::MOUSE_CLICK:
-      // Handed to the network registry with the click's replication.
+    case PeerMsg::MOUSE_CLICK: {
+      const auto* click = dynamic_cast<const PeerMsgMouseClick*>(&payload);
+      if (!click) {
+        TRACE("ERROR - MOUSE_CLICK message without a click payload from:" + peerId);
+      } else if (!knowsPawnOf(peerId)) {
+        // Only a peer playing a pawn here may click for it.
+        TRACE("ignoring mouse click from a peer without a pawn:" + peerId);
+      } else {
+        util::NetworkRegistry::get_instance()->setNetClickIn(peerId, click->event, click->global, click->entityId);
+      }
       break;
+    }
     default:
       TRACE("unhandled peer message type:" + std::to_string(msg.msgType));
       break;
   }
+}
+
+bool MultiplayerController::knowsPawnOf(const std::string& peerId) {
+  for (const auto& [id, entry] : util::NetworkRegistry::get_instance()->entities) {
+    const auto entity = entry.entity.lock();
+    if (entity && entry.policy == util::NetworkRegistry::POLICY_PAWN && entity->peerId == peerId) return true;
+  }
+  return false;
 }
 
 void MultiplayerController::cleanupNetworking(const std::shared_ptr<core::Entity>& entity) {

@@ -37,6 +37,8 @@ class MultiplayerController : public platform::events::EventDispatcher {
   void broadcast(const PeerMsg& msg, bool flag, std::shared_ptr<const PeerMsgPayload> payload = nullptr);
   // A message from the peer with that user id, with its decoded payload.
   void recieve(const std::string& peerId, const PeerMsg& msg, const PeerMsgPayload& payload);
+  // Whether a pawn of that peer is registered for replication here.
+  static bool knowsPawnOf(const std::string& peerId);
   // A networked player entity went away: its peer's key states go with it.
   void cleanupNetworking(const std::shared_ptr<core::Entity>& entity);
 

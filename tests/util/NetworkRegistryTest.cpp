@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "app/Main.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
 #include "logic/triggers/MouseClick.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/system/Trace.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/PeerMsg.hpp"
+#include "support/EntitySupport.hpp"
 #include "util/NetMouseInfo.hpp"
 #include "util/NetworkDebugDraw.hpp"
 
@@ -47,6 +53,27 @@ TEST(NetworkRegistryTest, APeersClickReplacesItsUnconsumedOneAndIsCountedOnce) {
   EXPECT_EQ(a.event, 0);
   EXPECT_TRUE(a.global);
   EXPECT_EQ(a.entityId, 0);
+}
+
+// A session hands a peer's click to the registry only when that peer plays a pawn here.
+TEST(NetworkRegistryTest, OnlyPeersWithAPawnHereHaveTheirClicksRecorded) {
+  auto& registry = *util::NetworkRegistry::get_instance();
+  auto cls = core::EntityClass::create(7);
+  cls->set_replicationPolicy(util::NetworkRegistry::POLICY_PAWN);
+  auto pawn = testsupport::entityOf(cls, 12);
+  pawn->peerId = "peer-1";
+  registry.registerEntity(pawn);
+  registry.setPawn(pawn);
+
+  server::MultiplayerController session;
+  platform::system::TraceCapture trace;
+  session.recieve("stranger", server::PeerMsg(server::PeerMsg::MOUSE_CLICK), server::PeerMsgMouseClick(1, true));
+  EXPECT_TRUE(registry.netMouseClicks.empty());
+  EXPECT_TRUE(trace.contains("ignoring mouse click from a peer without a pawn:stranger"));
+  session.recieve("peer-1", server::PeerMsg(server::PeerMsg::MOUSE_CLICK), server::PeerMsgMouseClick(1, false, 12));
+  ASSERT_EQ(registry.netMouseClicks.count("peer-1"), 1u);
+  EXPECT_EQ(registry.netMouseClicks.at("peer-1").entityId, 12);
+  registry.unregisterEntity(pawn);
 }
 
 TEST(NetworkDebugDrawTest, HandledEventsMarkThePeersStripOnlyWhileShown) {

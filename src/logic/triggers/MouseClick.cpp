@@ -406,11 +406,9 @@ void MouseClick::replicateClick(std::int32_t event, const EntityPtr& entity) {
   const std::int32_t target = isGlobal ? 0 : entity->get_id();
   TRACE("replicate CLICK type:" + num::intToString(event) + " global:" + std::string(num::boolToString(isGlobal)) +
         " target:" + num::intToString(target));
-  auto msg = std::make_shared<server::PeerMsg>(server::PeerMsg::MOUSE_CLICK);
   // The payload's bytes come with the session's serializer.
-  const server::PeerMsgMouseClick payload(event, isGlobal, target);
-  (void)payload, (void)msg;
-  // The controller's broadcast is still to come: world->multiplayer->broadcast(msg, true);
+  world->multiplayer->broadcast(server::PeerMsg(server::PeerMsg::MOUSE_CLICK), true,
+                                std::make_shared<server::PeerMsgMouseClick>(event, isGlobal, target));
 }
 
 const NodePropertyTable& MouseClick::properties() const {
