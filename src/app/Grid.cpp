@@ -126,6 +126,11 @@ bool Grid::set_cursorVisible(bool v) {
   return v;
 }
 
+std::int32_t Grid::set_proximitySize(std::int32_t size) {
+  _proximitySize = size < 1 ? 0 : size;
+  return size;
+}
+
 void Grid::editLevel(bool flag) {
   editing = flag;
   set_cursorVisible(flag);

@@ -66,6 +66,9 @@ class Grid : public platform::display::Sprite {
   bool get_modalLock() const { return _modalLock; }
   bool set_modalLock(bool v);
   bool set_cursorVisible(bool v);
+  // Side of the proximity outline the proximity blocks' settings show; below 1 there is none (0).
+  std::int32_t get_proximitySize() const { return _proximitySize; }
+  std::int32_t set_proximitySize(std::int32_t size);
 
   void editLevel(bool flag);
   void onLevelLoad();
@@ -98,4 +101,5 @@ class Grid : public platform::display::Sprite {
   static std::int32_t _editingLayer;
   bool _enabled = false;
   bool _modalLock = false;
+  std::int32_t _proximitySize = 0;
 };

@@ -50,7 +50,7 @@ TEST(BehaviorComponentTest, TriggersRunLeftToRightThenTopDownAndTheFilterIsTheCo
   const auto cls = graph.cls;
   const auto collision = [&](double x, double y, int filter) {
     auto block = graph.add<logic::triggers::Collision>("logic.triggers.Collision");
-    block->collisionFilter = filter;
+    block->set_collisionFilter(filter);
     cls->triggers.push_back(at(block, x, y));
     return block;
   };
@@ -97,13 +97,17 @@ TEST(BehaviorComponentTest, CollisionTriggerSavesItsTargetAndRegistersItOnReset)
   const Dynamic saved = block->data();
   EXPECT_EQ(saved.field("targetClassId").asInt(), 12);
   EXPECT_EQ(saved.field("targetEntityId").asInt(), 40);
-  EXPECT_EQ(saved.field("collideWithEntity").asBool(true), false);
+  // A class and an entity together target that one entity, whatever the record said.
+  EXPECT_EQ(saved.field("collideWithEntity").asBool(false), true);
 
   logic::Node::resetAll(false);
-  EXPECT_EQ(graph.cls->collisionClassTargets[12], 1);
-  block->collideWithEntity = true;
-  logic::Node::resetAll(false);
   EXPECT_EQ(graph.cls->collisionEntityTargets[40], 1);
+  EXPECT_TRUE(graph.cls->collisionClassTargets.empty());
+  // Without a target class the block watches any entity.
+  block->set_targetClassId(0);
+  logic::Node::resetAll(false);
+  EXPECT_EQ(block->get_targetEntityId(), 0);
+  EXPECT_EQ(graph.cls->collisionClassTargets[0], 1);
 }
 
 TEST(BehaviorComponentTest, HistoryKeepsEditsAndUndoRedoStepThroughThem) {

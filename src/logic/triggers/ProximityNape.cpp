@@ -1,0 +1,151 @@
+#include "logic/triggers/ProximityNape.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "core/IPhysics.hpp"
+#include "game/Level.hpp"
+#include "game/World.hpp"
+#include "platform/physics/Body.hpp"
+#include "platform/physics/PhysicsError.hpp"
+#include "platform/physics/Space.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+#include "sim/CollisionMerger.hpp"
+#include "sim/NapeSim.hpp"
+
+namespace logic::triggers {
+
+namespace physics = platform::physics;
+
+namespace {
+
+const bool proximityNapeRegistered = ProximityBase::registerPath<ProximityNape>("logic.triggers.ProximityNape");
+
+std::shared_ptr<physics::Space> currentSpace() {
+  const auto& world = game::World::_instance;
+  const auto level = world ? world->get_level() : nullptr;
+  const auto nape = level ? std::dynamic_pointer_cast<sim::NapeSim>(level->simulator) : nullptr;
+  return nape ? nape->space : nullptr;
+}
+
+}  // namespace
+
+ProximityNape::ProximityNape(const EntityClassPtr& entityClass, const platform::Dynamic& record)
+    : ProximityBase(entityClass, record) {
+  (void)proximityNapeRegistered;
+  restore(record, {"targetEntityId", "threshold", "once", "targetClassId", "nearestOnly", "delay", "firstObject",
+                   "allObjects", "contains", "shape"});
+}
+
+std::int32_t ProximityNape::set_targetEntityId(std::int32_t value) {
+  _targetEntityId = value;
+  if (value > 0) sim::CollisionMerger::blacklistedEntityIds.insert(value);
+  updateStatus();
+  return value;
+}
+
+void ProximityNape::trigger(const EntityPtr& entity, double now) {
+  (void)now;
+  targetObject = nullptr;
+  if (!entity) return;
+  const auto record = triggered.find(entity->get_id());
+  const bool has = record != triggered.end();
+  if (once && has) return;
+  Measured measured(*this);
+  if (heldBack(has, has ? record->second : 0)) return;
+
+  bodyList.clear();
+  const math::Vector2D origin = entity->get_fastOrigin();
+  const auto space = currentSpace();
+  if (!space) return;
+  const double t = threshold;
+  try {
+    if (shape == CIRCLE_PROXIMITY) {
+      space->bodiesInCircle(physics::Vec2(origin.x, origin.y), t, contains, nullptr, bodyList);
+    } else if (shape == BOX_PROXIMITY) {
+      space->bodiesInAABB(physics::AABB(origin.x - t, origin.y - t, 2 * t, 2 * t), contains, true, nullptr, bodyList);
+    } else {
+      TRACE("ERROR - unknown proximity shape found:" + std::to_string(shape));
+      return;
+    }
+  } catch (const physics::PhysicsError& error) {
+    // A negative threshold or an origin the engine refuses: nothing is found this frame.
+    TRACE("ERROR - proximity query refused: " + std::string(error.what()));
+    bodyList.clear();
+    return;
+  }
+
+  double nearest = 2147483647.0;
+  // By index with the length read afresh: a chain started by a firing runs other blocks' queries.
+  for (std::size_t i = 0; i < bodyList.size(); ++i) {
+    const auto body = bodyList[i];
+    const auto target = body ? body->get_userData().get<core::Entity>("entity") : nullptr;
+    if (!target || !target->entityClass) continue;
+    const bool matches = (_targetEntityId > 0 && target->get_id() == _targetEntityId) ||
+                         (_targetClassId > 0 && (target->entityClass->get_id() == _targetClassId ||
+                                                 target->entityClass->inheritsFrom(_targetClassId)));
+    if (!matches) continue;
+    if (firstObject || _targetEntityId > 0) {
+      targetObject = target;
+      evaluate(entity, 0, 1.0, {}, nullptr);
+      targetObject = nullptr;
+      bodyList.clear();
+      return;
+    }
+    if (nearestOnly) {
+      const math::Vector2D at = target->get_fastOrigin();
+      const double distance = std::hypot(at.x - origin.x, at.y - origin.y);
+      if (nearest > distance) {
+        nearest = distance;
+        targetObject = target;
+      }
+    } else if (allObjects) {
+      targetObject = target;
+      evaluate(entity, 0, 1.0, {}, nullptr);
+      targetObject = nullptr;
+    }
+  }
+  if (nearestOnly && targetObject) evaluate(entity, 0, 1.0, {}, nullptr);
+  targetObject = nullptr;
+  bodyList.clear();  // keeps no body alive between frames
+}
+
+bool ProximityNape::validateTarget(const EntityPtr& entity) const {
+  return targetObject && targetObject != entity && targetObject->physics;
+}
+
+void ProximityNape::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                             const SignalList& list) {
+  if (!entity || !validateTarget(entity)) return;
+  const auto target = targetObject;  // held while the outputs run
+  Node::evaluate(entity, index, num, str, list);
+  triggered[entity->get_id()] = game::World::frame;
+  noteSpawned(*entity);
+  evaluateOutputs(entity, 0, platform::system::num::toInt(target->physics->get_pos().x), {}, nullptr);
+  // The chain started by "x" may have removed the target or its physics.
+  if (targetObject != target || !validateTarget(entity)) return;
+  evaluateOutputs(entity, 1, platform::system::num::toInt(target->physics->get_pos().y), {}, nullptr);
+}
+
+void ProximityNape::reset(bool flag) {
+  (void)flag;
+  triggered.clear();
+}
+
+void ProximityNape::resetEntity(const EntityPtr& entity) {
+  if (entity) triggered.erase(entity->get_id());
+}
+
+void ProximityNape::onDespawn(const EntityPtr& entity) { resetEntity(entity); }
+
+const NodePropertyTable& ProximityNape::properties() const {
+  static const NodePropertyTable table = NodeProperties<ProximityNape>(sharedProperties())
+                                             .member("contains", &ProximityNape::contains)
+                                             .member("shape", &ProximityNape::shape);
+  return table;
+}
+
+}  // namespace logic::triggers
