@@ -299,6 +299,17 @@ class NodeProperties {
   NodePropertyTable table_;
 };
 
+// Registers a block class whose blocks keep per-entity state: each enters the reset registry as it is made.
+// It must be shared first, so its factory enters it rather than its constructor.
+template <class Block>
+bool registerResettingNode(const char* path) {
+  return NodeRegistry::instance().add(path, [](const EntityClassPtr& cls, const platform::Dynamic& record) -> NodePtr {
+    auto node = std::make_shared<Block>(cls, record);
+    Node::addToResetRegistry(node);
+    return node;
+  });
+}
+
 }  // namespace logic
 
 // At namespace scope in a block class's .cpp: REGISTER_NODE("logic.triggers.Keyboard", logic::triggers::Keyboard);

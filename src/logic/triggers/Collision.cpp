@@ -28,12 +28,7 @@ namespace physics = platform::physics;
 namespace {
 
 // A block can enter the reset registry only once it is shared, so the factory does it.
-const bool collisionRegistered = NodeRegistry::instance().add(
-    "logic.triggers.Collision", [](const EntityClassPtr& entityClass, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<Collision>(entityClass, record);
-      Node::addToResetRegistry(node);
-      return node;
-    });
+const bool collisionRegistered = registerResettingNode<Collision>("logic.triggers.Collision");
 
 std::shared_ptr<game::Level> currentLevel() {
   const auto& world = game::World::_instance;

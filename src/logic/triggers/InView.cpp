@@ -14,12 +14,7 @@ namespace {
 const platform::system::ResetRegistration resetOfInView{"logic::triggers::InView", [] { InView::viewInUse = false; }};
 
 // A block can enter the reset registry only once it is shared, so the factory does it.
-const bool inViewRegistered = NodeRegistry::instance().add(
-    "logic.triggers.InView", [](const EntityClassPtr& entityClass, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<InView>(entityClass, record);
-      Node::addToResetRegistry(node);
-      return node;
-    });
+const bool inViewRegistered = registerResettingNode<InView>("logic.triggers.InView");
 
 }  // namespace
 

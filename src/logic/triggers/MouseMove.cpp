@@ -15,12 +15,7 @@ namespace num = platform::system::num;
 
 namespace {
 
-const bool mouseMoveRegistered = NodeRegistry::instance().add(
-    "logic.triggers.MouseMove", [](const EntityClassPtr& entityClass, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<MouseMove>(entityClass, record);
-      Node::addToResetRegistry(node);
-      return node;
-    });
+const bool mouseMoveRegistered = registerResettingNode<MouseMove>("logic.triggers.MouseMove");
 
 std::shared_ptr<game::Level> currentLevel() {
   return game::World::_instance ? game::World::_instance->get_level() : nullptr;

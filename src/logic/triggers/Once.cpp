@@ -9,12 +9,7 @@ namespace logic::triggers {
 namespace {
 
 // A block can enter the reset registry only once it is shared, so the factory does it.
-const bool onceRegistered = NodeRegistry::instance().add(
-    "logic.triggers.Once", [](const EntityClassPtr& entityClass, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<Once>(entityClass, record);
-      Node::addToResetRegistry(node);
-      return node;
-    });
+const bool onceRegistered = registerResettingNode<Once>("logic.triggers.Once");
 
 }  // namespace
 

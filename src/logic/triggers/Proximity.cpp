@@ -104,7 +104,7 @@ NodeProperties<ProximityBase> ProximityBase::sharedProperties() {
 // --- the distance block ---
 
 namespace {
-const bool proximityRegistered = ProximityBase::registerPath<Proximity>("logic.triggers.Proximity");
+const bool proximityRegistered = registerResettingNode<Proximity>("logic.triggers.Proximity");
 }  // namespace
 
 Proximity::Proximity(const EntityClassPtr& entityClass, const platform::Dynamic& record)

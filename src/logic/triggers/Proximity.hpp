@@ -28,16 +28,6 @@ class ProximityBase : public Node {
   // The target class's name as the status, when the game knows the class.
   void updateStatus();
   bool get_active() const override { return true; }
-  // Registers a proximity block's class path; its blocks enter the reset registry as they are made (they must
-  // be shared first).
-  template <class Block>
-  static bool registerPath(const char* path) {
-    return NodeRegistry::instance().add(path, [](const EntityClassPtr& cls, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<Block>(cls, record);
-      Node::addToResetRegistry(node);
-      return node;
-    });
-  }
   // Also hides the editing grid's proximity outline.
   void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
 

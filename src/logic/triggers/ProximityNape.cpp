@@ -22,7 +22,7 @@ namespace physics = platform::physics;
 
 namespace {
 
-const bool proximityNapeRegistered = ProximityBase::registerPath<ProximityNape>("logic.triggers.ProximityNape");
+const bool proximityNapeRegistered = registerResettingNode<ProximityNape>("logic.triggers.ProximityNape");
 
 std::shared_ptr<physics::Space> currentSpace() {
   const auto& world = game::World::_instance;

@@ -11,12 +11,7 @@ namespace logic::triggers {
 namespace {
 
 // A block can enter the reset registry only once it is shared, so the factory does it.
-const bool timerRegistered = NodeRegistry::instance().add(
-    "logic.triggers.Timer", [](const EntityClassPtr& entityClass, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<Timer>(entityClass, record);
-      Node::addToResetRegistry(node);
-      return node;
-    });
+const bool timerRegistered = registerResettingNode<Timer>("logic.triggers.Timer");
 
 
 }  // namespace
