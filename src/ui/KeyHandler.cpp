@@ -10,10 +10,12 @@
 #include "logic/triggers/Keyboard.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/KeyboardEvent.hpp"
+#include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerMsg.hpp"
+#include "util/NetworkDebugDraw.hpp"
 
 namespace ui {
 
@@ -38,6 +40,7 @@ constexpr std::int32_t KEY_ESCAPE = 27;
 constexpr std::int32_t KEY_C = 67;
 constexpr std::int32_t KEY_D = 68;
 constexpr std::int32_t KEY_E = 69;
+constexpr std::int32_t KEY_M = 77;
 constexpr std::int32_t KEY_S = 83;
 constexpr std::int32_t KEY_V = 86;
 constexpr std::int32_t KEY_X = 88;
@@ -125,6 +128,13 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
         dispatchEvent(std::make_shared<Event>(DEBUG_MODE));
       }
       break;
+    case KEY_M:
+      if (event.get_ctrlKey() && event.get_shiftKey()) {
+        const auto& overlay = util::NetworkDebugDraw::get_instance();
+        overlay->set_enabled(!overlay->get_enabled());
+        TRACE(std::string("net debug mode:") + platform::system::num::boolToString(overlay->get_enabled()));
+      }
+      break;
     case KEY_E:
       if (event.get_ctrlKey()) {
         TRACE("ping...");
@@ -134,7 +144,6 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
     default:
       break;
   }
-  // Ctrl+Shift+M switches the multiplayer debug overlay, which comes with the session's replication.
 
   // The level editor's clipboard, never while an entity window has the keys.
   auto grid = Grid::instance;

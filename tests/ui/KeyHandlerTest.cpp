@@ -18,6 +18,7 @@
 #include "server/PeerMsg.hpp"
 #include "support/EntitySupport.hpp"
 #include "ui/KeyHandler.hpp"
+#include "util/NetworkDebugDraw.hpp"
 
 namespace {
 
@@ -199,6 +200,15 @@ TEST_F(KeyHandlerTest, GlobalKeys) {
   key(KeyboardEvent::KEY_DOWN, 69, 0, true);
   EXPECT_EQ(events, (std::vector<std::string>{"modeChange", "screenShot", "debugMode", "ping"}));
   EXPECT_EQ(toggles, 1);
+
+  // Ctrl+Shift+M switches the multiplayer debug overlay; Ctrl alone does not.
+  key(KeyboardEvent::KEY_DOWN, 77, 0, true);
+  EXPECT_FALSE(util::NetworkDebugDraw::get_instance()->get_enabled());
+  key(KeyboardEvent::KEY_DOWN, 77, 0, true, true);
+  EXPECT_TRUE(util::NetworkDebugDraw::get_instance()->get_enabled());
+  EXPECT_TRUE(trace.contains("net debug mode:true"));
+  key(KeyboardEvent::KEY_DOWN, 77, 0, true, true);
+  EXPECT_FALSE(util::NetworkDebugDraw::get_instance()->get_enabled());
 
   key(KeyboardEvent::KEY_DOWN, 16);
   EXPECT_TRUE(KeyHandler::shiftDown);

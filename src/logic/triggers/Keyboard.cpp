@@ -17,6 +17,7 @@
 #include "ui/KeyHandler.hpp"
 #include "ui/Workbench.hpp"
 #include "ui/nodeproperties/KeyboardProperties.hpp"
+#include "util/NetworkDebugDraw.hpp"
 
 namespace logic::triggers {
 
@@ -145,7 +146,7 @@ void Keyboard::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
     if (!state || !state->active) return;
     down = state->down;
     remote = true;
-    // The multiplayer debug overlay marks handled peer events once it exists.
+    util::NetworkDebugDraw::get_instance()->eventHandled(entity->peerId);
   }
   // Events that only set remoteActive are not this entity's.
   if (!remote && !_active) return;
