@@ -14,7 +14,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev
   libpcre3-dev
   libssl-dev zlib1g-dev
-  xvfb xauth x11-utils x11-apps
+  xvfb xauth x11-utils x11-apps xdotool
 )
 # scripts/fuzz (`deps.sh fuzz`) also needs clang and libFuzzer; scripts/startup-bench (`deps.sh bench`)
 # needs LÖVE for its comparison. The normal build and CI need neither.

@@ -3,7 +3,8 @@
 # does on log-out) and expects a clean exit with code 0 within a few seconds.
 # On a bare X server (no window manager), it also checks that the full-screen window really covers
 # the screen (xwininfo) and that the first level fills it: its sky above, its ground entities along the
-# bottom and the interface's heart near the top left, drawn above them (pixels read from an xwd screenshot).
+# bottom and the interface's heart near the top left, drawn above them (pixels read from an xwd screenshot),
+# and that holding the Right key (xdotool) walks the player to the right.
 # Usage: window.sh path/to/CopyofMOBRA
 set -u
 exe="$(realpath "${1:?usage: window.sh path/to/CopyofMOBRA}")"  # the program is started from its own folder
@@ -92,9 +93,42 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
     fi
     sleep 0.1
   done
-  rm -f "$shot"
   [ "$filled" = 1 ] || fail "the level does not fill the screen: corners (top, bottom), centre and heart are$got"
   echo "full screen: window $geometry, the level's sky and ground fill the screen, the heart above them"
+
+  # Holding Right moves the player right at the speed its graph sets: 27.3 level pixels a second, 2.5 screen
+  # pixels each. Its shirt crosses the screen row 600; its left edge is the first shirt pixel of the row.
+  shirt="c8283c"
+  player_x() {
+    local file="$1" h
+    read -ra h <<<"$(od -An -tu4 --endian=big -N100 -v "$file" | tr -s ' \n' ' ')"
+    od -An -tx1 -v -w4 -j $((h[0] + h[19] * 12 + 600 * h[12])) -N $((1280 * 4)) "$file" |
+      awk -v want="$shirt" '{ if ($3 $2 $1 == want) { print NR - 1; exit } }'
+  }
+  if command -v xdotool >/dev/null; then
+    xwd -root -silent -out "$shot"
+    x0="$(player_x "$shot")"
+    [ -n "$x0" ] || fail "the player's shirt is not on screen row 600"
+    xdotool keydown Right
+    t0="$(date +%s.%N)"
+    sleep 0.5
+    xwd -root -silent -out "$shot"
+    t1="$(date +%s.%N)"
+    xa="$(player_x "$shot")"
+    sleep 1.5
+    xwd -root -silent -out "$shot"
+    t2="$(date +%s.%N)"
+    xb="$(player_x "$shot")"
+    xdotool keyup Right
+    [ -n "$xa" ] && [ -n "$xb" ] || fail "the player left screen row 600 while Right was held"
+    # The speed between the two screenshots taken while the key was held, against 27.3 × 2.5 screen px/s; a
+    # slow machine that draws fewer logic frames a second moves it slower (the headless test counts frames).
+    speed="$(awk -v a="$xa" -v b="$xb" -v t1="$t1" -v t2="$t2" 'BEGIN { printf "%.1f", (b - a) / (t2 - t1) }')"
+    awk -v v="$speed" 'BEGIN { exit !(v > 68.25 * 0.35 && v < 68.25 * 1.4) }' ||
+      fail "holding Right moved the player from x $x0 to $xa then $xb: $speed screen px/s, not about 68"
+    echo "Right held: the player moved from x $x0 to $xb, $speed screen px/s (27.3 level px/s)"
+  fi
+  rm -f "$shot"
 fi
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 kill -TERM "$pid"
