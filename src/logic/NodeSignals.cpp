@@ -20,6 +20,8 @@
 
 namespace logic {
 
+std::int32_t intOf(const SignalNum& num) { return platform::system::num::toInt(numberOf(num)); }
+
 std::vector<PendingContext> Node::pendingContexts;
 
 namespace {

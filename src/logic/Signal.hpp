@@ -1,6 +1,7 @@
 #pragma once
 // The values a signal carries between blocks: an optional number, an optional text and an optional list. They
 // travel by reference, so sending a signal along a chain copies nothing.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,5 +29,10 @@ using EntityClassPtr = std::shared_ptr<core::EntityClass>;
 using SignalNum = std::optional<double>;
 using SignalStr = std::optional<std::string>;
 using SignalList = platform::Dynamic::ListPtr;  // null: no list
+
+// The number a block computes with: a missing number, and NaN (which would slip past every clamp), count as 0.
+inline double numberOf(const SignalNum& num) { return num && !std::isnan(*num) ? *num : 0.0; }
+// The same number truncated toward zero to an Int, the one conversion blocks use.
+std::int32_t intOf(const SignalNum& num);
 
 }  // namespace logic

@@ -39,7 +39,7 @@ void Physics::evaluate(const EntityPtr& entity, std::int32_t index, const Signal
                        const SignalList& list) {
   Node::evaluate(entity, index, num, str, list);
   if (entity && entity->physics) {
-    const double n = num.value_or(0.0);
+    const double n = numberOf(num);
     auto& body = *entity->physics;
     switch (index) {
       case 0:
