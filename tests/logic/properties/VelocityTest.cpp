@@ -89,10 +89,11 @@ TEST_F(VelocityTest, SignalsPassOnThroughTheirOwnIndexWithOrWithoutABody) {
   EXPECT_EQ(Recorder::hits()[1].index, 0);  // output 2 feeds the recorder's input 0
   EXPECT_EQ(Recorder::hits()[3].entity, bodiless);
 
-  // A NaN is refused by the body, which keeps its speed.
+  // A NaN counts as a missing number: 0, never handed to the body.
   platform::system::TraceCapture trace;
   velocity->evaluate(entity, 0, std::nan(""), std::nullopt, nullptr);
-  EXPECT_TRUE(trace.contains("ERROR - tried to set Velocity to NaN!"));
+  EXPECT_FALSE(trace.contains("ERROR - tried to set Velocity to NaN!"));
+  EXPECT_EQ(speed().x, 0);
 }
 
 TEST_F(VelocityTest, AClassWithoutPhysicsIsFlagged) {
