@@ -313,8 +313,9 @@ bool registerResettingNode(const char* path) {
 }  // namespace logic
 
 // At namespace scope in a block class's .cpp: REGISTER_NODE("logic.triggers.Keyboard", logic::triggers::Keyboard);
-// The class needs a constructor (entity class, record).
-#define REGISTER_NODE(path, Class)                                                                          \
-  namespace {                                                                                               \
-  const ::logic::NodeRegistry::Registrar<Class> PLATFORM_REFLECT_CAT(nodeRegistrar_, __LINE__){path};        \
+// The class needs a constructor (entity class, record). The registrar is named by a counter, not the line:
+// files compiled together in one unity batch may register on the same line.
+#define REGISTER_NODE(path, Class)                                                                       \
+  namespace {                                                                                            \
+  const ::logic::NodeRegistry::Registrar<Class> PLATFORM_REFLECT_CAT(nodeRegistrar_, __COUNTER__){path}; \
   }

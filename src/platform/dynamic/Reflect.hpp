@@ -260,7 +260,7 @@ struct ClassRegistrar {
 // At namespace scope in a class's .cpp: REGISTER_CLASS(logic::Node, "logic.triggers.Keyboard", Keyboard);
 // Note: an object file whose only reference is a registrar is dropped from a static library by the linker
 // unless the library is linked whole.
-#define REGISTER_CLASS(Base, path, Class)                                                           \
-  namespace {                                                                                       \
-  const ::platform::dynamic::ClassRegistrar<Base, Class> PLATFORM_REFLECT_CAT(classRegistrar_, __LINE__){path}; \
+#define REGISTER_CLASS(Base, path, Class)                                                                          \
+  namespace {                                                                                                      \
+  const ::platform::dynamic::ClassRegistrar<Base, Class> PLATFORM_REFLECT_CAT(classRegistrar_, __COUNTER__){path}; \
   }
