@@ -184,7 +184,10 @@ bool Image::selectAnimation(const std::optional<std::string>& name, std::int32_t
       currentAnimation->priority > priority) {
     return true;
   }
-  currentAnimation = animationByName(*name);
+  auto named = animationByName(*name);
+  // The animation left behind must not look as if it still played.
+  if (currentAnimation && currentAnimation != named) currentAnimation->reset();
+  currentAnimation = std::move(named);
   if (!currentAnimation) {
     TRACE("ERROR: unable to select animation: '" + *name + "'");
     return false;
