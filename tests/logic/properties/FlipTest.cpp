@@ -2,6 +2,7 @@
 // turn with the entity are mirrored on every signal; a capsule's shapes turn back so the capsule stays upright.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 

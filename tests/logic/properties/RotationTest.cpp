@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "logic/properties/Rotation.hpp"
 #include "logic/triggers/TriggerLevel.hpp"
