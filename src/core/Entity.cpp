@@ -529,7 +529,8 @@ math::Vector2D Entity::get_fastOrigin() {
 }
 
 double Entity::rotate(double degrees, bool relative, bool rotateImage_) {
-  if (std::isnan(degrees)) return 0;
+  // An infinite angle has no remainder: it would leave NaN in the rotation and in `forward`.
+  if (!std::isfinite(degrees)) return 0;
   EntityDepthGuard depth;
   if (depth.tooDeep()) {
     TRACE("ERROR - attachments nested too deep, skipping rotate:" + toString());

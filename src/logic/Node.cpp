@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "app/RunState.hpp"
 #include "com/corvix/components/Style.hpp"
@@ -311,6 +312,13 @@ const NodePropertyTable& Node::baseProperties() {
 }
 
 const NodePropertyTable& Node::properties() const { return baseProperties(); }
+
+bool savedFlag(const Dynamic& value) {
+  if (value.isNull()) return false;
+  if (value.isBool()) return value.asBool();
+  if (value.isNumber()) return value.toNumber() != 0;
+  throw std::invalid_argument("a flag must be true or false, not " + platform::dynamic::Json::stringify(value));
+}
 
 void Node::serializable(const Dynamic& record, const std::vector<std::string>& keys) {
   const auto& table = properties();

@@ -266,6 +266,10 @@ class Node : public std::enable_shared_from_this<Node> {
   bool _inResetRegistry = false;
 };
 
+// A saved Bool setting: true, false, a number (non-zero is true) or null (a missing key, false); anything else
+// (a text such as "up", a list) throws, so the record's restore reports it and leaves the setting alone.
+bool savedFlag(const platform::Dynamic& value);
+
 // Extends a property table with members and accessors of a block class D (a subclass of Node):
 //   static const NodePropertyTable table = NodeProperties<NodeGroup>(Node::baseProperties())
 //       .member("isMenuItem", &NodeGroup::isMenuItem).table();
@@ -280,6 +284,13 @@ class NodeProperties {
         [field](Node& n, const platform::Dynamic& v) {
           static_cast<D&>(n).*field = platform::dynamic::fromDynamic<V>(v);
         });
+    return *this;
+  }
+  // A Bool member restored strictly (savedFlag).
+  NodeProperties& flag(const std::string& name, bool D::*field) {
+    table_.add(
+        name, [field](const Node& n) { return platform::Dynamic(static_cast<const D&>(n).*field); },
+        [field](Node& n, const platform::Dynamic& v) { static_cast<D&>(n).*field = savedFlag(v); });
     return *this;
   }
   template <class G, class S>
