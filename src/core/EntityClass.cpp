@@ -54,10 +54,6 @@ std::optional<std::string> recordText(const Dynamic& v) {
 }
 
 std::shared_ptr<game::World> world() { return game::World::_instance; }
-std::shared_ptr<game::Level> currentLevel() {
-  auto w = world();
-  return w ? w->get_level() : nullptr;
-}
 }  // namespace
 
 std::shared_ptr<EntityClass> EntityClass::create(std::int32_t id,
@@ -216,7 +212,7 @@ std::string EntityClass::toString() const {
 void EntityClass::addUINode(const std::shared_ptr<logic::hud::UINode>& node) {
   if (!node) return;
   uiElements.emplace_back(node, false);
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   if (level && level->uiLayer) refreshUI();
 }
 
@@ -225,7 +221,7 @@ void EntityClass::removeUINode(const std::shared_ptr<logic::hud::UINode>& node) 
 }
 
 void EntityClass::refreshUI() {
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   auto layer = level ? level->uiLayer : nullptr;
   // A component may add HUD blocks of its own: walk a copy and mark the entries by node.
   const auto entries = uiElements;
@@ -239,7 +235,7 @@ void EntityClass::refreshUI() {
 }
 
 void EntityClass::removeUI() {
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   auto layer = level ? level->uiLayer : nullptr;
   const auto entries = uiElements;
   for (const auto& [node, shown] : entries) {
@@ -414,7 +410,7 @@ std::shared_ptr<Entity> EntityClass::createEntity(std::int32_t x, std::int32_t y
     px = num::toInt(std::floor(x - b.width / 2 - b.x + 0.5));
     py = num::toInt(std::floor(y - b.height / 2 - b.y + 0.5));
   }
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   return Entity::create(std::static_pointer_cast<EntityClass>(shared_from_this()), px, py, image,
                         level ? level->id : 0);
 }

@@ -83,6 +83,8 @@ std::int32_t cellsToPixels(const Dynamic& cells) {
 
 }  // namespace
 
+std::shared_ptr<Level> World::currentLevel() { return _instance ? _instance->get_level() : nullptr; }
+
 std::shared_ptr<World> World::get_instance() {
   if (!_instance) {
     _instance = std::make_shared<World>();

@@ -66,6 +66,8 @@ class World : public platform::display::Sprite {
   static std::shared_ptr<World> get_instance();
   // Forgets the singleton (tests); a later get_instance makes a new one.
   static void resetInstance();
+  // The running world's current level; null without a world or a level (never makes the world).
+  static std::shared_ptr<Level> currentLevel();
 
   // Unloads whatever game the world holds and fetches the game from the web API; "complete" follows on
   // the world once the record is read, every entity class has reported and the first level has loaded.

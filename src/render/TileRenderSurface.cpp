@@ -30,11 +30,6 @@ using platform::geom::Rectangle;
 
 namespace {
 
-std::shared_ptr<game::Level> currentLevel() {
-  auto world = game::World::_instance;
-  return world ? world->get_level() : nullptr;
-}
-
 std::shared_ptr<TileContainer> containerAt(const TileContainer& layer, int index) {
   auto tile = layer.getTileAt(index);
   if (!tile || !tile->isContainer()) return nullptr;
@@ -148,7 +143,7 @@ void TileRenderSurface::resize() {
 }
 
 void TileRenderSurface::resetPos() {
-  auto level = _spriteMode ? nullptr : currentLevel();
+  auto level = _spriteMode ? nullptr : game::World::currentLevel();
   const auto& bg = level ? level->bgLayer : nullptr;
   set_x(bg ? bg->get_x() : 0);
   set_y(bg ? bg->get_y() : 0);
@@ -217,7 +212,7 @@ bool TileRenderSurface::holds(const std::shared_ptr<core::Entity>& entity, std::
 }
 
 void TileRenderSurface::render() {
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   const auto& bg = level ? level->bgLayer : nullptr;
   const double ox = bg ? bg->get_x() : 0;
   const double oy = bg ? bg->get_y() : 0;
@@ -309,7 +304,7 @@ void TileRenderSurface::copyTile(const Tile& tile, TileContainer& container) {
 void TileRenderSurface::buildRepeatLayers() {
   TRACE("*** BUILD REPEAT LAYERS ***");
   layerRects.clear();
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   if (!level) return;
   auto world = game::World::_instance;
   const double viewW = world ? world->get_viewWidth() : 0;

@@ -30,11 +30,6 @@ namespace {
 // A block can enter the reset registry only once it is shared, so the factory does it.
 const bool collisionRegistered = registerResettingNode<Collision>("logic.triggers.Collision");
 
-std::shared_ptr<game::Level> currentLevel() {
-  const auto& world = game::World::_instance;
-  return world ? world->get_level() : nullptr;
-}
-
 std::shared_ptr<core::EntityClass> classById(std::int32_t id) {
   const auto& world = game::World::_instance;
   return world && world->library ? world->library->byId(id) : nullptr;
@@ -102,7 +97,7 @@ void Collision::syncState() {
   }
   collideWithEntity = _targetEntityId >= 1 && _targetClassId >= 1;
   if (!collideWithEntity) return;
-  if (const auto level = currentLevel(); level && level->get_loaded())
+  if (const auto level = game::World::currentLevel(); level && level->get_loaded())
     for (const auto& e : level->entities)
       if (e && e->get_id() == _targetEntityId) {
         set_status(e->name);
@@ -125,7 +120,7 @@ void Collision::reset(bool flag) {
     }
 
     removeListeners();
-    const auto level = currentLevel();
+    const auto level = game::World::currentLevel();
     if (const auto space = levelSpace(level)) {
       std::shared_ptr<physics::CbType> targetType = sim::NapeSim::collisionAny;
       bool listen = true;
@@ -171,7 +166,7 @@ void Collision::addListenersForChildren(const std::shared_ptr<core::EntityClass>
   if (own->children)
     for (const auto& weak : *own->children)
       if (const auto child = weak.lock()) addListenersForChildren(child, target);
-  addListener(levelSpace(currentLevel()), own->collisionType, target->collisionType);
+  addListener(levelSpace(game::World::currentLevel()), own->collisionType, target->collisionType);
 }
 
 void Collision::addListener(const std::shared_ptr<physics::Space>& space, const std::shared_ptr<physics::CbType>& first,

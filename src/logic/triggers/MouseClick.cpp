@@ -110,12 +110,8 @@ bool MouseClick::outputLinked(std::int32_t output) const {
   return output >= 0 && static_cast<std::size_t>(output) < activeOutputs.size() && activeOutputs[output];
 }
 
-std::shared_ptr<game::Level> MouseClick::currentLevel() const {
-  return game::World::_instance ? game::World::_instance->get_level() : nullptr;
-}
-
 std::shared_ptr<platform::display::DisplayObjectContainer> MouseClick::targetLayer(const core::Entity& entity) const {
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   if (!level) return nullptr;
   const bool ui = entity.entityClass && entity.entityClass->uiGlobalLayer;
   return ui ? level->uiLayer : level->clickLayer;
@@ -133,7 +129,7 @@ void MouseClick::reset(bool flag) {
   // Entries of targets that are gone are of no use to anyone.
   std::erase_if(spriteToEntity, [](const auto& entry) { return entry.first.expired() || entry.second.expired(); });
   if (global) return;
-  if (auto level = currentLevel(); level && cls) {
+  if (auto level = game::World::currentLevel(); level && cls) {
     for (const auto* map : {&level->entities, &level->uiEntities}) {
       // Listening may insert the target into a layer, never into these maps: a copy is not needed.
       for (const auto& entity : *map) {
@@ -254,7 +250,7 @@ void MouseClick::mouseHandler(platform::events::Event& event) {
 
 void MouseClick::initGlobalListener() {
   if (globalClicksHandled) return;
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   if (!level) {
     auto cls = get_entityClass();
     TRACE("Error: Unable to add global click handler (level is null)! for " + (cls ? cls->get_name() : std::string("null")));
@@ -276,7 +272,7 @@ void MouseClick::initGlobalListener() {
 
 void MouseClick::removeGlobalListeners() {
   const auto listener = Listener::method(this, &MouseClick::mouseHandlerGlobal);
-  for (const auto& level : {globalLevel_.lock(), currentLevel()})
+  for (const auto& level : {globalLevel_.lock(), game::World::currentLevel()})
     if (level)
       for (const char* type : kLevelTypes) level->removeEventListener(type, listener);
   if (auto stage = globalStage_.lock()) {

@@ -88,7 +88,6 @@ class MouseClick : public Node {
   // Whether the pointer of the event lies on a visible pixel of the entity's mouse-target bitmap.
   bool onOpaquePixel(const core::Entity& entity, platform::events::Event& event);
   void removeGlobalListeners();
-  std::shared_ptr<game::Level> currentLevel() const;
   std::shared_ptr<platform::display::DisplayObjectContainer> targetLayer(const core::Entity& entity) const;
   // Entities of this block's class with an event recorded by this block and not fired yet.
   std::set<std::int32_t> pendingIds_;

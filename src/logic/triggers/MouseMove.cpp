@@ -17,10 +17,6 @@ namespace {
 
 const bool mouseMoveRegistered = registerResettingNode<MouseMove>("logic.triggers.MouseMove");
 
-std::shared_ptr<game::Level> currentLevel() {
-  return game::World::_instance ? game::World::_instance->get_level() : nullptr;
-}
-
 }  // namespace
 
 MouseMove::MouseMove(const EntityClassPtr& entityClass, const platform::Dynamic& record)
@@ -36,7 +32,7 @@ MouseMove::MouseMove(const EntityClassPtr& entityClass, const platform::Dynamic&
 }
 
 bool MouseMove::get_active() const {
-  auto level = currentLevel();
+  auto level = game::World::currentLevel();
   if (!initialized) {
     if (level) level->initMouse();
     initialized = true;
@@ -68,7 +64,7 @@ void MouseMove::evaluate(const EntityPtr& entity, std::int32_t index, const Sign
       y = num::sub(y, info->sy);
     }
   } else {
-    auto level = currentLevel();
+    auto level = game::World::currentLevel();
     if (!level || !level->newMouse) return;
     double px = level->newMouse->x;
     double py = level->newMouse->y;
