@@ -131,6 +131,13 @@ TEST_F(BodyBlocksTest, MaterialWritesEveryShapeOfTheBody) {
     material->evaluate(hero, c.index, c.in, std::nullopt, nullptr);
     for (const auto& shape : shapes) EXPECT_NEAR(valuesOf(*shape).*c.field, c.expected, 1e-12) << c.index;
   }
+
+  // A negative bounce is kept, and the bodies still collide with it.
+  hero->physics->set_velocityX(10);
+  frames(30);
+  EXPECT_DOUBLE_EQ(valuesOf(*shapes[0]).elasticity, -0.41);
+  EXPECT_GT(bodyOf(other)->get_velocity().x, 100);  // pushed along, not passed through
+  EXPECT_LT(bodyOf(hero)->get_position().x, bodyOf(other)->get_position().x);
 }
 
 TEST_F(BodyBlocksTest, MaterialRefusedFrictionChangesNothingAndPassesOn) {
