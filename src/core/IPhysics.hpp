@@ -52,6 +52,8 @@ class IPhysics {
   virtual void reset() = 0;
   virtual bool set_active(bool value) = 0;
   virtual bool get_active() = 0;
+  // The simulator removed the body for good; nothing may put it back.
+  virtual bool get_destroyed() const = 0;
   virtual void cleanup() = 0;
 };
 

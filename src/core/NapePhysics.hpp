@@ -62,6 +62,7 @@ class NapePhysics : public IPhysics, public std::enable_shared_from_this<NapePhy
   void reset() override;
   bool set_active(bool value) override;
   bool get_active() override;
+  bool get_destroyed() const override { return destroyed; }
   void cleanup() override;
 
   // The sleep handler: snaps a replicated body that came to rest away from its last received position.

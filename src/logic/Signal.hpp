@@ -34,5 +34,10 @@ using SignalList = platform::Dynamic::ListPtr;  // null: no list
 inline double numberOf(const SignalNum& num) { return num && !std::isnan(*num) ? *num : 0.0; }
 // The same number truncated toward zero to an Int, the one conversion blocks use.
 std::int32_t intOf(const SignalNum& num);
+// A number held between lo and hi; a missing number and NaN stay missing, so no clamp turns them into a bound.
+inline SignalNum clampedNumber(const SignalNum& num, double lo, double hi) {
+  if (!num || std::isnan(*num)) return std::nullopt;
+  return *num < lo ? lo : *num > hi ? hi : *num;
+}
 
 }  // namespace logic

@@ -320,7 +320,9 @@ void World::tag(Contact& c) {
     c.epoch = materialEpoch;
   }
   bool noPreWork = preListeners.empty() || c.decided || c.unmatchedVersion == listenerVersion;
+  // The engine multiplies its own elasticities, which are ours only when neither is negative.
   bool engineMixes = noPreWork && !c.frictionSet && !c.elasticitySet && onOngoingListeners.empty() &&
+                     c.shapeA->elasticity_ >= 0 && c.shapeB->elasticity_ >= 0 &&
                      c.mixedElasticity == c.shapeA->elasticity_ * c.shapeB->elasticity_;
   c.arbiter->data = reinterpret_cast<cpDataPointer>(reinterpret_cast<std::uintptr_t>(&c) | (engineMixes ? 1u : 0u));
 }

@@ -2,6 +2,7 @@
 // Surface and mass settings of shapes. One material may be shared by many shapes (as the body builders share the
 // class material and the frictionless one); a change reaches every shape that uses it at once, and a density
 // change recomputes the mass of their bodies.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ class Material {
   // Grams per square pixel; must be finite and above 0. Mass = area × density / 1000.
   double get_density() const { return density_; }
   double set_density(double value);
+
+  // The shapes that use this material, on any body.
+  std::size_t get_userCount() const { return users_.size(); }
 
   std::shared_ptr<Material> copy() const;
   std::string toString() const;

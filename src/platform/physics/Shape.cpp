@@ -120,7 +120,9 @@ void Shape::materialChanged(bool massChanged) {
   frictionRoot_ = std::sqrt(material_->get_dynamicFriction());
   elasticity_ = material_->get_elasticity();
   cpShapeSetFriction(cp_, frictionRoot_);
-  cpShapeSetElasticity(cp_, material_->get_elasticity());
+  // The engine refuses (aborts on) a negative elasticity, which a material accepts; contacts of such a shape
+  // always take the mixed value from us (see World::tag), so the engine's copy only needs to be valid.
+  cpShapeSetElasticity(cp_, std::max(0.0, elasticity_));
   if (massChanged && body_) body_->updateMass();
 }
 

@@ -4,6 +4,7 @@
 // block sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +33,10 @@ namespace trigger_level {
 
 using platform::Dynamic;
 
-// Logs "port:value" and the entity's id for every signal that reaches one of its two inputs.
+// Logs "port:value" and the entity's id for every signal that reaches one of its inputs (two, or more).
 struct Probe : logic::Node {
-  explicit Probe(const logic::EntityClassPtr& cls)
-      : Node(cls, Dynamic(), logic::NodeSetup{.name = "Probe", .inputCount = 2, .outputCount = 0}) {}
+  explicit Probe(const logic::EntityClassPtr& cls, std::int32_t inputs = 2)
+      : Node(cls, Dynamic(), logic::NodeSetup{.name = "Probe", .inputCount = inputs, .outputCount = 0}) {}
   void evaluate(const logic::EntityPtr& entity, std::int32_t index, const logic::SignalNum& num,
                 const logic::SignalStr& str, const logic::SignalList& list) override {
     Node::evaluate(entity, index, num, str, list);
@@ -111,7 +112,7 @@ class TriggerLevel : public shelltest::ShellTest {
     auto node = std::dynamic_pointer_cast<Block>(logic::Node::create(path, cls, record));
     if (!node) return nullptr;
     cls->triggers.push_back(node);
-    probe = std::make_shared<Probe>(cls);
+    probe = std::make_shared<Probe>(cls, std::max<std::int32_t>(2, static_cast<std::int32_t>(node->outputs.size())));
     for (std::size_t i = 0; i < node->outputs.size(); ++i)
       logic::Link::connect(node->outputs[i], probe->inputs.at(i));
     return node;
