@@ -80,7 +80,8 @@ const std::vector<ShaderKind>& shaderKinds() {
        [](const Settings& r) -> std::shared_ptr<Effect> {
          return std::make_shared<shaders::Scanline>(at(r, 0), at(r, 1));
        },
-       isA<shaders::Scanline>, [](const Settings& s) { return Values{{"scanlines", {at(s, 0)}}, {"curve", {at(s, 1)}}}; },
+       isA<shaders::Scanline>,
+       [](const Settings& s) { return Values{{"scanlines", {at(s, 0)}}, {"curve", {at(s, 1)}}}; },
        {}, 1},
       {Shader::SHADER_GLITCH, {"on", "off"}, true, [] { return Settings{0.03, 0.2, 5, 30, 0.02}; },
        [](const Settings& r) -> std::shared_ptr<Effect> {
@@ -188,7 +189,9 @@ const ShaderKind* kindNamed(const std::string& name) {
 
 void traceUnknownKind(const std::string& type) { TRACE("Error - unknown shader type:" + type + ", abort!"); }
 
-bool isLayerMode(std::int32_t mode) { return mode >= Shader::MODE_WORLD && mode <= Shader::MODE_TEXT && mode != Shader::MODE_OBJECT; }
+bool isLayerMode(std::int32_t mode) {
+  return mode >= Shader::MODE_WORLD && mode <= Shader::MODE_TEXT && mode != Shader::MODE_OBJECT;
+}
 
 std::string listText(const Settings& list) {
   std::string text = "[";
@@ -230,7 +233,8 @@ Shader::Shader(const EntityClassPtr& entityClass, const Dynamic& record)
   // A block made before the application (a tool, a test without a window) has no stage to follow.
   if (auto* app = platform::app::Application::current()) {
     if (const auto& stage = app->stage())
-      resizeSub_ = stage->subscribe(platform::events::Event::RESIZE, platform::events::Listener::method(this, &Shader::resizeHandler));
+      resizeSub_ = stage->subscribe(platform::events::Event::RESIZE,
+                                    platform::events::Listener::method(this, &Shader::resizeHandler));
   }
 }
 
@@ -525,12 +529,14 @@ void Shader::setSettingsRecord(const Dynamic& value) {
   // Missing or refused settings give the kind's defaults.
   settingsMissing_ = true;
   if (value.isNull()) return;
-  if (!value.isList()) throw std::invalid_argument("settings must be a list of numbers, not " + platform::dynamic::Json::stringify(value));
+  const auto refuse = [&] {
+    throw std::invalid_argument("settings must be a list of numbers, not " + platform::dynamic::Json::stringify(value));
+  };
+  if (!value.isList()) refuse();
   Settings read;
   for (std::size_t i = 0; i < value.length(); ++i) {
     const Dynamic entry = value.at(i);
-    if (!entry.isNumber() || !std::isfinite(entry.asFloat()))
-      throw std::invalid_argument("settings must be a list of numbers, not " + platform::dynamic::Json::stringify(value));
+    if (!entry.isNumber() || !std::isfinite(entry.asFloat())) refuse();
     read.push_back(entry.asFloat());
   }
   settings = std::move(read);

@@ -44,8 +44,10 @@ class ShaderTest : public trigger_level::TriggerLevel {
     if (!settings.isNull()) record.setField("settings", settings);
     return block<Shader>("logic.properties.Shader", cls, record);
   }
-  static void on(Shader& b, const logic::EntityPtr& e) { b.evaluate(e, static_cast<std::int32_t>(b.inputs.size()) - 2, 1.0, std::nullopt, nullptr); }
-  static void off(Shader& b, const logic::EntityPtr& e) { b.evaluate(e, static_cast<std::int32_t>(b.inputs.size()) - 1, 1.0, std::nullopt, nullptr); }
+  // "on" and "off" are always the last two inputs.
+  static void on(Shader& b, const logic::EntityPtr& e) { b.evaluate(e, inputCount(b) - 2, 1.0, {}, nullptr); }
+  static void off(Shader& b, const logic::EntityPtr& e) { b.evaluate(e, inputCount(b) - 1, 1.0, {}, nullptr); }
+  static std::int32_t inputCount(const Shader& b) { return static_cast<std::int32_t>(b.inputs.size()); }
   static std::vector<double> value(const Shader& b, const char* name) { return b.shader->get_data().getValue(name); }
   // The target's one filter draws the block's current effect (a display object keeps a copy of the filter).
   static bool shows(const DisplayObject& target, const Shader& b) {
