@@ -111,13 +111,18 @@ graph = {"behavior": {"v": "2", "nodes": [
 ]}}
 write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version": 1, "data": graph}))
 
-# The player's graph: holding Right (key code 39) sets its velocity across to 1 (27.3 px/s) in every frame.
+# The player's graph: holding Right (key code 39) sets its velocity across to 1 (27.3 px/s) in every frame;
+# pressing I (key code 73) lays the colour negative over the whole level.
 right, speed = "5a3c0c1e00b1a101", "5a3c0c1e00b1a102"
+invert_key, invert = "5a3c0c1e00b1a103", "5a3c0c1e00b1a104"
 graph = {"behavior": {"v": "2", "nodes": [
     block(right, "logic.triggers.Keyboard", "Keyboard", 0, 0, "", 0, 2, keyCode=39, repeats=True, delay=0),
     block(speed, "logic.properties.Physics", "Velocity", 180, 0, "", 3, 3),
+    block(invert_key, "logic.triggers.Keyboard", "Keyboard", 0, 80, "", 0, 2, keyCode=73, repeats=False, delay=0),
+    block(invert, "logic.properties.Shader", "Shader", 180, 80, "", 2, 2, mode=1, type="invert", settings=[]),
 ], "links": [
     {"input_id": speed + "i0", "output_id": right + "o0"},
+    {"input_id": invert + "i0", "output_id": invert_key + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3105), dump({"id": 7302, "version": 1, "data": graph}))
 

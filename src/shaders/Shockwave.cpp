@@ -44,13 +44,7 @@ const math::Vector2D* levelScroll() {
 
 }  // namespace
 
-Shockwave::Shockwave(double x, double y, double sx, double sy, double speed)
-    : GraphicsShader("", GraphicsShader::fragmentHeader() + kShockwaveFragment),
-      uTime(get_data().getFloat("uTime")),
-      center(get_data().getFloat("center")),
-      sx(get_data().getFloat("sx")),
-      sy(get_data().getFloat("sy")),
-      speed(get_data().getFloat("speed")) {
+std::vector<double> Shockwave::centerOf(double x, double y) {
   const WorldView view = WorldView::read();
   const math::Vector2D* scroll = levelScroll();
   if (!scroll || view.empty) {
@@ -59,9 +53,19 @@ Shockwave::Shockwave(double x, double y, double sx, double sy, double speed)
     TRACE("ERROR: shockwave effect: " + problem);
   }
   const double scrollX = scroll ? scroll->x : 0, scrollY = scroll ? scroll->y : 0;
+  return {(x + scrollX) / view.width, (y + scrollY) / view.height};
+}
+
+Shockwave::Shockwave(double x, double y, double sx, double sy, double speed)
+    : GraphicsShader("", GraphicsShader::fragmentHeader() + kShockwaveFragment),
+      uTime(get_data().getFloat("uTime")),
+      center(get_data().getFloat("center")),
+      sx(get_data().getFloat("sx")),
+      sy(get_data().getFloat("sy")),
+      speed(get_data().getFloat("speed")) {
   auto& data = get_data();
   data.setValue("uTime", {0});
-  data.setValue("center", {(x + scrollX) / view.width, (y + scrollY) / view.height});
+  data.setValue("center", centerOf(x, y));
   data.setValue("sx", {sx});
   data.setValue("sy", {sy});
   data.setValue("speed", {speed});

@@ -4,7 +4,7 @@
 # On a bare X server (no window manager), it also checks that the full-screen window really covers
 # the screen (xwininfo) and that the first level fills it: its sky above, its ground entities along the
 # bottom and the interface's heart near the top left, drawn above them (pixels read from an xwd screenshot),
-# and that holding the Right key (xdotool) walks the player to the right.
+# that holding the Right key (xdotool) walks the player to the right, and that I inverts the level's colours.
 # Usage: window.sh path/to/CopyofMOBRA
 set -u
 exe="$(realpath "${1:?usage: window.sh path/to/CopyofMOBRA}")"  # the program is started from its own folder
@@ -127,6 +127,22 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
     awk -v v="$speed" 'BEGIN { exit !(v > 68.25 * 0.35 && v < 68.25 * 1.4) }' ||
       fail "holding Right moved the player from x $x0 to $xa then $xb: $speed screen px/s, not about 68"
     echo "Right held: the player moved from x $x0 to $xb, $speed screen px/s (27.3 level px/s)"
+
+    # I switches on the player's colour-negative effect over the whole level: the sky turns into its inverse.
+    # Held for a moment: only a key's last event before a logic frame counts, and a tap may end within one.
+    inverse="783114"
+    xdotool keydown i
+    sleep 0.2
+    xdotool keyup i
+    got=""
+    for _ in $(seq 1 50); do
+      xwd -root -silent -out "$shot" 2>/dev/null || break
+      got="$(pixel "$shot" 0 0)"
+      [ "$got" = "$inverse" ] && break
+      sleep 0.1
+    done
+    [ "$got" = "$inverse" ] || fail "after I the sky at (0, 0) is ${got:-unreadable}, not its inverse $inverse"
+    echo "I pressed: the sky $sky turned into $inverse"
   fi
   rm -f "$shot"
 fi
