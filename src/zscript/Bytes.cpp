@@ -10,9 +10,9 @@ namespace zscript {
 
 namespace {
 
-constexpr std::uint8_t absentNode = 0xFF;
+constexpr std::uint8_t kAbsentNode = 0xFF;
 
-[[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
+[[noreturn]] void throwText(const std::string& text) { throw std::runtime_error(text); }
 
 // Float text as the encoder writes it; the special values read back as themselves instead of NaN.
 double floatFromText(const std::string& text) {
@@ -22,17 +22,17 @@ double floatFromText(const std::string& text) {
 }
 
 // Depth of the node being encoded or decoded, undone on every exit.
-class DepthGuard {
+class NestingGuard {
  public:
-  explicit DepthGuard(int& depth) : depth_(depth) {
+  explicit NestingGuard(int& depth) : depth_(depth) {
     if (++depth_ > Bytes::maxDepth) {
       --depth_;
-      fail("Expression nested deeper than " + std::to_string(Bytes::maxDepth) + " levels");
+      throwText("Expression nested deeper than " + std::to_string(Bytes::maxDepth) + " levels");
     }
   }
-  ~DepthGuard() { --depth_; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
+  ~NestingGuard() { --depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
 
  private:
   int& depth_;
@@ -56,7 +56,7 @@ ExprPtr Bytes::decode(std::span<const std::uint8_t> bytes) {
 // ---- elements
 
 std::uint8_t Bytes::readByte() {
-  if (pin >= bin.size()) fail("Unexpected end of bytes at " + std::to_string(pin));
+  if (pin >= bin.size()) throwText("Unexpected end of bytes at " + std::to_string(pin));
   return bin[pin++];
 }
 
@@ -77,7 +77,7 @@ void Bytes::doEncodeString(const std::string& v) {
     return;
   }
   // Checked before the table changes, so a refused text leaves both tables as they were.
-  if (v.size() > 255) fail("Text of " + std::to_string(v.size()) + " bytes is too long for the binary form");
+  if (v.size() > 255) throwText("Text of " + std::to_string(v.size()) + " bytes is too long for the binary form");
   if (nstrings == 256) {
     hstrings.clear();
     nstrings = 1;
@@ -91,11 +91,11 @@ void Bytes::doEncodeString(const std::string& v) {
 std::string Bytes::doDecodeString() {
   const std::uint8_t id = readByte();
   if (id != 0) {
-    if (id >= strings.size()) fail("Invalid string id " + std::to_string(id));
+    if (id >= strings.size()) throwText("Invalid string id " + std::to_string(id));
     return strings[id];
   }
   const std::size_t length = readByte();
-  if (length > bin.size() - pin) fail("Text of " + std::to_string(length) + " bytes runs past the end");
+  if (length > bin.size() - pin) throwText("Text of " + std::to_string(length) + " bytes runs past the end");
   std::string text(reinterpret_cast<const char*>(bin.data() + pin), length);
   pin += length;
   if (strings.size() == 256) strings.resize(1);
@@ -128,14 +128,14 @@ Const Bytes::doDecodeConst() {
     case 0x01: return Const::CInt(doDecodeInt());
     case 0x02: return Const::CFloat(floatFromText(doDecodeString()));
     case 0x03: return Const::CString(doDecodeString());
-    default: fail("Invalid code " + std::to_string(tag));
+    default: throwText("Invalid code " + std::to_string(tag));
   }
 }
 
 // ---- encoding
 
 void Bytes::encodeCount(std::size_t n, std::size_t limit, const char* what) {
-  if (n > limit) fail(std::string(what) + " of " + std::to_string(n) + " items is too long for the binary form");
+  if (n > limit) throwText(std::string(what) + " of " + std::to_string(n) + " items is too long for the binary form");
   bout.push_back(static_cast<std::uint8_t>(n));
 }
 
@@ -146,7 +146,7 @@ void Bytes::encodeList(const ExprList& list) {
 
 void Bytes::encodeRequired(const ExprPtr& e) {
   // 0xFF here would read back as a different tree, or not at all.
-  if (!e) fail("Missing node where the tree needs one");
+  if (!e) throwText("Missing node where the tree needs one");
   doEncode(e);
 }
 
@@ -154,16 +154,16 @@ void Bytes::encodeOptional(const ExprPtr& e) {
   if (e) {
     doEncode(e);
   } else {
-    bout.push_back(absentNode);
+    bout.push_back(kAbsentNode);
   }
 }
 
 void Bytes::doEncode(const ExprPtr& e) {
   if (!e) {
-    bout.push_back(absentNode);
+    bout.push_back(kAbsentNode);
     return;
   }
-  DepthGuard guard(depth);
+  NestingGuard guard(depth);
   bout.push_back(static_cast<std::uint8_t>(e->index()));
   std::visit(
       [this](const auto& n) {
@@ -217,7 +217,7 @@ void Bytes::doEncode(const ExprPtr& e) {
           encodeRequired(n.e);
           encodeRequired(n.index);
         } else if constexpr (std::is_same_v<T, Expr::EArrayDecl>) {
-          if (n.e.size() >= 255) fail("assert");
+          if (n.e.size() >= 255) throwText("assert");
           encodeList(n.e);
         } else if constexpr (std::is_same_v<T, Expr::ENew>) {
           doEncodeString(n.cl);
@@ -239,12 +239,12 @@ void Bytes::doEncode(const ExprPtr& e) {
         } else if constexpr (std::is_same_v<T, Expr::ESwitch>) {
           encodeRequired(n.e);
           for (const SwitchCaseEntry& c : n.cases) {
-            if (c.values.empty()) fail("assert");
+            if (c.values.empty()) throwText("assert");
             for (const ExprPtr& value : c.values) encodeRequired(value);
-            bout.push_back(absentNode);
+            bout.push_back(kAbsentNode);
             encodeRequired(c.expr);
           }
-          bout.push_back(absentNode);
+          bout.push_back(kAbsentNode);
           encodeOptional(n.defaultExpr);
         } else if constexpr (std::is_same_v<T, Expr::EMeta>) {
           doEncodeString(n.name);
@@ -266,7 +266,7 @@ void Bytes::doEncode(const ExprPtr& e) {
 
 ExprPtr Bytes::decodeRequired() {
   ExprPtr e = doDecode();
-  if (!e) fail("Absent node at " + std::to_string(pin - 1) + " where the tree needs one");
+  if (!e) throwText("Absent node at " + std::to_string(pin - 1) + " where the tree needs one");
   return e;
 }
 
@@ -280,8 +280,8 @@ ExprList Bytes::decodeList() {
 
 ExprPtr Bytes::doDecode() {
   const std::uint8_t code = readByte();
-  if (code == absentNode) return nullptr;
-  DepthGuard guard(depth);
+  if (code == kAbsentNode) return nullptr;
+  NestingGuard guard(depth);
   return decodeNode(code);
 }
 
@@ -347,7 +347,7 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
     }
     case Expr::indexOf<Expr::EArrayDecl>(): {
       // The encoder never writes 255 items here, so such bytes were not made by it.
-      if (pin < bin.size() && bin[pin] == 255) fail("assert");
+      if (pin < bin.size() && bin[pin] == 255) throwText("assert");
       return Expr::make(Expr::EArrayDecl{decodeList()});
     }
     case Expr::indexOf<Expr::ENew>(): {
@@ -404,7 +404,7 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
       static const CTypePtr voidType = CType::make(CType::CTPath{Path{"Void"}, std::nullopt});
       return Expr::make(Expr::ECheckType{decodeRequired(), voidType});
     }
-    default: fail("Invalid code " + std::to_string(code));
+    default: throwText("Invalid code " + std::to_string(code));
   }
 }
 
