@@ -278,11 +278,12 @@ std::int32_t Dynamic::toInt() const {
 }
 
 namespace {
-// Writes the text form; stops once the text passes the length cap, so a list that holds itself many times
-// over costs no more than the cap.
+// Writes the text form. A value met again inside itself is written "...", so a list that holds itself many
+// times over costs its size, not a power of it; and writing stops once the text passes the length cap.
 struct TextWriter {
   std::string out;
   bool cut = false;
+  std::vector<const void*> path;  // the containers being written, outermost first
 
   void write(const Dynamic& v, int depth) {
     if (cut) return;
@@ -290,10 +291,17 @@ struct TextWriter {
       cut = true;
       return;
     }
-    if (depth > kMaxDepth) {
+    const void* id = v.isFunction() || v.isHost() ? nullptr : v.identity();
+    if (depth > kMaxDepth || (id && std::find(path.begin(), path.end(), id) != path.end())) {
       out += "...";
       return;
     }
+    if (id) path.push_back(id);
+    writeKind(v, depth);
+    if (id) path.pop_back();
+  }
+
+  void writeKind(const Dynamic& v, int depth) {
     switch (v.kind()) {
       case Dynamic::Kind::Null: out += "null"; break;
       case Dynamic::Kind::Bool: out += v.asBool() ? "true" : "false"; break;
@@ -358,26 +366,35 @@ struct TextWriter {
   }
 };
 
-bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth) {
-  if (a.kind() == Dynamic::Kind::List && b.kind() == Dynamic::Kind::List) {
+// A pair already being compared further out counts as equal here (the rest of the walk decides), so values
+// that hold themselves compare in time linear in their size.
+using ComparePath = std::vector<std::pair<const void*, const void*>>;
+
+bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth, ComparePath& path) {
+  const bool lists = a.kind() == Dynamic::Kind::List && b.kind() == Dynamic::Kind::List;
+  const bool objects = a.kind() == Dynamic::Kind::Object && b.kind() == Dynamic::Kind::Object;
+  if (!lists && !objects) return a == b;
+  const std::pair<const void*, const void*> pair{a.identity(), b.identity()};
+  if (pair.first == pair.second || std::find(path.begin(), path.end(), pair) != path.end()) return true;
+  if (depth > kMaxDepth) return false;
+  path.push_back(pair);
+  bool equal = true;
+  if (lists) {
     auto la = a.asList(), lb = b.asList();
-    if (la == lb) return true;
-    if (la->size() != lb->size() || depth > kMaxDepth) return false;
-    for (std::size_t i = 0; i < la->size(); ++i)
-      if (!deepEqualsAt((*la)[i], (*lb)[i], depth + 1)) return false;
-    return true;
-  }
-  if (a.kind() == Dynamic::Kind::Object && b.kind() == Dynamic::Kind::Object) {
+    equal = la->size() == lb->size();
+    for (std::size_t i = 0; equal && i < la->size() && i < lb->size(); ++i)
+      equal = deepEqualsAt((*la)[i], (*lb)[i], depth + 1, path);
+  } else {
     auto oa = a.asObject(), ob = b.asObject();
-    if (oa == ob) return true;
-    if (oa->size() != ob->size() || depth > kMaxDepth) return false;
-    for (const auto& [name, item] : oa->entries()) {
+    equal = oa->size() == ob->size();
+    for (std::size_t i = 0; equal && i < oa->entries().size(); ++i) {
+      const auto& [name, item] = oa->entries()[i];
       const Dynamic* other = ob->find(name);
-      if (!other || !deepEqualsAt(item, *other, depth + 1)) return false;
+      equal = other && deepEqualsAt(item, *other, depth + 1, path);
     }
-    return true;
   }
-  return a == b;
+  path.pop_back();
+  return equal;
 }
 }  // namespace
 
@@ -506,7 +523,10 @@ bool operator==(const Dynamic& a, const Dynamic& b) {
   }
 }
 
-bool deepEquals(const Dynamic& a, const Dynamic& b) { return deepEqualsAt(a, b, 0); }
+bool deepEquals(const Dynamic& a, const Dynamic& b) {
+  ComparePath path;
+  return deepEqualsAt(a, b, 0, path);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Functions, enum values, host objects

@@ -113,6 +113,8 @@ std::size_t codePointIndex(std::string_view s, std::size_t offset) {
 
 const std::string& text(const Dynamic& self) { return *self.textPtr(); }
 
+std::int32_t asIndex(std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
+
 // An optional integer argument: none when null.
 std::optional<std::int32_t> optInt(const Dynamic& v) {
   if (v.isNull()) return std::nullopt;
@@ -137,7 +139,7 @@ Dynamic textIndexOf(const Dynamic& self, const Args& args) {
   std::string needle = arg(args, 0).toScriptText();
   std::int32_t start = std::max(0, optInt(arg(args, 1)).value_or(0));
   std::size_t length = textLength(s);
-  if (static_cast<std::size_t>(start) > length) return needle.empty() ? static_cast<std::int32_t>(length) : -1;
+  if (static_cast<std::size_t>(start) > length) return needle.empty() ? asIndex(length) : -1;
   std::size_t found = s.find(needle, byteOffset(s, static_cast<std::size_t>(start)));
   if (found == std::string::npos) return -1;
   return static_cast<std::int32_t>(codePointIndex(s, found));
@@ -147,7 +149,7 @@ Dynamic textLastIndexOf(const Dynamic& self, const Args& args) {
   const std::string& s = text(self);
   std::string needle = arg(args, 0).toScriptText();
   std::size_t length = textLength(s);
-  std::int32_t start = optInt(arg(args, 1)).value_or(static_cast<std::int32_t>(std::min<std::size_t>(length, INT32_MAX)));
+  std::int32_t start = optInt(arg(args, 1)).value_or(asIndex(length));
   if (start < 0) start = 0;
   std::size_t found = s.rfind(needle, byteOffset(s, static_cast<std::size_t>(start)));
   if (found == std::string::npos) return -1;
@@ -198,9 +200,7 @@ Dynamic textSubstring(const Dynamic& self, const Args& args) {
   const std::string& s = text(self);
   std::int64_t length = static_cast<std::int64_t>(textLength(s));
   std::int64_t start = std::clamp<std::int64_t>(arg(args, 0).toInt(), 0, length);
-  std::int64_t end = std::clamp<std::int64_t>(optInt(arg(args, 1)).value_or(static_cast<std::int32_t>(
-                                                   std::min<std::int64_t>(length, INT32_MAX))),
-                                               0, length);
+  std::int64_t end = std::clamp<std::int64_t>(optInt(arg(args, 1)).value_or(asIndex(textLength(s))), 0, length);
   if (start > end) std::swap(start, end);
   return Utf8::sub(s, static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
@@ -464,10 +464,10 @@ Dynamic Dynamic::member(std::string_view name) const {
   switch (kind()) {
     case Kind::Object: return field(name);
     case Kind::Text:
-      if (name == "length") return static_cast<std::int32_t>(std::min<std::size_t>(textLength(*textPtr()), INT32_MAX));
+      if (name == "length") return asIndex(textLength(*textPtr()));
       return boundMember(kTextMethods, *this, name);
     case Kind::List:
-      if (name == "length") return static_cast<std::int32_t>(length());
+      if (name == "length") return asIndex(length());
       return boundMember(kListMethods, *this, name);
     case Kind::Map: return boundMember(kMapMethods, *this, name);
     case Kind::Host: {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "platform/system/Trace.hpp"
 
 using platform::Dynamic;
 using platform::dynamic::MapKeys;
@@ -301,14 +303,34 @@ TEST(ScriptLimits, GrowingLoopsStopAtTheCapWithAThrownError) {
   EXPECT_EQ(rounds, 19);  // 2 << 19 bytes, the cap itself, is the last that fits
 }
 
-TEST(ScriptLimits, TextFormOfAListHoldingItselfManyTimesIsCutNotEndless) {
-  Dynamic self = Dynamic::list();
-  for (int i = 0; i < 4; ++i) self.push(self);  // printed naively, 4^512 items
-  std::string text = self.toText();
+TEST(ScriptLimits, TextFormsPastTheCapAreCutOrRefused) {
+  Dynamic big = Dynamic::list();
+  for (int i = 0; i < 2000; ++i) big.push(std::string(1000, 'x'));
+  std::string text = big.toText();
   EXPECT_EQ(text.size(), Dynamic::kMaxLength + 3);
   EXPECT_EQ(text.substr(text.size() - 3), "...");
-  EXPECT_EQ(thrownBy([&] { self.member("toString").call(); }), "Text too long");
-  self.asList()->clear();
+  EXPECT_EQ(thrownBy([&] { big.member("toString").call(); }), "Text too long");
+  EXPECT_EQ(thrownBy([&] { platform::dynamic::Dynamic::list({big}).member("join").call({","}); }), "Text too long");
+}
+
+// Written or compared naively, a list holding itself four times costs 4^depth steps.
+TEST(ScriptLimits, ValuesHoldingThemselvesManyTimesPrintAndCompareInLinearTime) {
+  auto make = [] {
+    Dynamic self = Dynamic::list();
+    for (int i = 0; i < 4; ++i) self.push(self);
+    return self;
+  };
+  Dynamic a = make(), b = make();
+  EXPECT_EQ(a.toText(), "[...,...,...,...]");
+  EXPECT_EQ(a.member("toString").call(), Dynamic("[...,...,...,...]"));
+  EXPECT_TRUE(platform::dynamic::deepEquals(a, b));
+  b.push(1);
+  EXPECT_FALSE(platform::dynamic::deepEquals(a, b));
+  platform::system::TraceCapture cap;
+  EXPECT_EQ(platform::dynamic::Json::stringify(a), "[null,null,null,null]");
+  EXPECT_TRUE(cap.contains("holds itself"));
+  a.asList()->clear();
+  b.asList()->clear();
 }
 
 }  // namespace
