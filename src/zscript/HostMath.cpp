@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 
 #include "platform/system/Num.hpp"
 #include "platform/system/Random.hpp"
@@ -77,7 +78,7 @@ HostMath::HostMath() : FixedHost("Math") {
   add("max", binary([](double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : (a > b ? a : b); }));
   add("isNaN", unary([](double x) { return static_cast<bool>(std::isnan(x)); }));
   add("isFinite", unary([](double x) { return static_cast<bool>(std::isfinite(x)); }));
-  add("PI", Dynamic(M_PI));
+  add("PI", Dynamic(std::numbers::pi));
   add("NaN", Dynamic(std::numeric_limits<double>::quiet_NaN()));
   add("POSITIVE_INFINITY", Dynamic(std::numeric_limits<double>::infinity()));
   add("NEGATIVE_INFINITY", Dynamic(-std::numeric_limits<double>::infinity()));
