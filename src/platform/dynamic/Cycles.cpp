@@ -87,29 +87,71 @@ class CycleCollector {
   static Container* node(const Dynamic& value) {
     if (auto* list = std::get_if<Dynamic::ListPtr>(&value.value_)) return list->get();
     if (auto* object = std::get_if<Dynamic::ObjectPtr>(&value.value_)) return object->get();
+    if (auto* map = std::get_if<Dynamic::MapPtr>(&value.value_)) return map->get();
+    if (auto* fn = std::get_if<Dynamic::FunctionPtr>(&value.value_)) return fn->get();
+    if (auto* e = std::get_if<Dynamic::EnumPtr>(&value.value_)) return const_cast<DynamicEnum*>(e->get());
     return nullptr;
   }
 
   template <class Visit>
   static void forEachChild(Container* n, Visit visit) {
-    if (n->type_ == Container::Type::List) {
-      for (const Dynamic& item : static_cast<const DynamicList&>(*n))
-        if (Container* c = node(item)) visit(c);
-    } else {
-      for (const auto& field : static_cast<const DynamicObject&>(*n).fields_)
-        if (Container* c = node(field.second)) visit(c);
+    auto each = [&](const Dynamic& item) {
+      if (Container* c = node(item)) visit(c);
+    };
+    switch (n->type_) {
+      case Container::Type::List:
+        for (const Dynamic& item : static_cast<const DynamicList&>(*n)) each(item);
+        break;
+      case Container::Type::Object:
+        for (const auto& field : static_cast<const DynamicObject&>(*n).fields_) each(field.second);
+        break;
+      case Container::Type::Map:
+        for (const auto& [key, value] : static_cast<const DynamicMap&>(*n).entries_) {
+          each(key);
+          each(value);
+        }
+        break;
+      case Container::Type::Enum:
+        for (const Dynamic& item : static_cast<const DynamicEnum&>(*n).args_) each(item);
+        break;
+      case Container::Type::Function: each(static_cast<const DynamicFunction&>(*n).captured_); break;
     }
   }
 
   // Moves the contents out before they end, so a destructor that looks at the node finds it empty.
   static void clear(Container* n) {
-    if (n->type_ == Container::Type::List) {
-      std::vector<Dynamic> items;
-      items.swap(static_cast<DynamicList&>(*n));
-    } else {
-      auto& object = static_cast<DynamicObject&>(*n);
-      std::vector<Dynamic::Field> fields = std::move(object.fields_);
-      object.clear();
+    switch (n->type_) {
+      case Container::Type::List: {
+        std::vector<Dynamic> items;
+        items.swap(static_cast<DynamicList&>(*n));
+        break;
+      }
+      case Container::Type::Object: {
+        auto& object = static_cast<DynamicObject&>(*n);
+        std::vector<Dynamic::Field> fields = std::move(object.fields_);
+        object.clear();
+        break;
+      }
+      case Container::Type::Map: {
+        auto& map = static_cast<DynamicMap&>(*n);
+        auto entries = std::move(map.entries_);
+        map.clear();
+        break;
+      }
+      case Container::Type::Enum: {
+        auto args = std::move(static_cast<DynamicEnum&>(*n).args_);
+        break;
+      }
+      case Container::Type::Function: {
+        auto& fn = static_cast<DynamicFunction&>(*n);
+        Dynamic captured = std::move(fn.captured_);
+        fn.captured_ = Dynamic();
+        auto plain = std::move(fn.fn_);
+        auto closure = std::move(fn.closure_);
+        fn.fn_ = nullptr;
+        fn.closure_ = nullptr;
+        break;
+      }
     }
   }
 };

@@ -126,7 +126,25 @@ Dynamic::Dynamic(ObjectPtr v) {
 }
 
 Dynamic::Dynamic(Function fn) {
-  if (fn) value_ = std::make_shared<const Function>(std::move(fn));
+  if (fn) value_ = std::make_shared<DynamicFunction>(std::move(fn));
+}
+
+Dynamic Dynamic::closure(Closure fn, Dynamic captured) {
+  Dynamic d;
+  if (fn) d.value_ = std::make_shared<DynamicFunction>(std::move(fn), std::move(captured));
+  return d;
+}
+
+Dynamic Dynamic::map(MapKeys keys) {
+  Dynamic d;
+  d.value_ = std::make_shared<DynamicMap>(keys);
+  return d;
+}
+
+Dynamic Dynamic::enumValue(std::string type, std::string constructor, std::int32_t index, std::vector<Dynamic> args) {
+  Dynamic d;
+  d.value_ = EnumPtr(std::make_shared<DynamicEnum>(std::move(type), std::move(constructor), index, std::move(args)));
+  return d;
 }
 
 Dynamic Dynamic::list(std::initializer_list<Dynamic> items) { return Dynamic(std::make_shared<List>(items)); }
@@ -166,6 +184,8 @@ const char* Dynamic::kindName(Kind kind) {
     case Kind::Object: return "Object";
     case Kind::Function: return "Function";
     case Kind::Host: return "Host";
+    case Kind::Map: return "Map";
+    case Kind::Enum: return "Enum";
   }
   return "?";
 }
@@ -207,6 +227,36 @@ Dynamic::FunctionPtr Dynamic::asFunction() const {
   return f ? *f : nullptr;
 }
 
+Dynamic::MapPtr Dynamic::asMap() const {
+  auto* m = std::get_if<MapPtr>(&value_);
+  return m ? *m : nullptr;
+}
+
+Dynamic::EnumPtr Dynamic::asEnum() const {
+  auto* e = std::get_if<EnumPtr>(&value_);
+  return e ? *e : nullptr;
+}
+
+HostObject* Dynamic::asHostObject() const {
+  auto* h = std::get_if<Host>(&value_);
+  return h ? h->members : nullptr;
+}
+
+const void* Dynamic::identity() const {
+  return std::visit(
+      [](const auto& v) -> const void* {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, Host>)
+          return v.ptr.get();
+        else if constexpr (std::is_same_v<V, ListPtr> || std::is_same_v<V, ObjectPtr> ||
+                           std::is_same_v<V, FunctionPtr> || std::is_same_v<V, MapPtr> || std::is_same_v<V, EnumPtr>)
+          return v.get();
+        else
+          return nullptr;
+      },
+      value_);
+}
+
 double Dynamic::toNumber() const {
   switch (kind()) {
     case Kind::Bool: return std::get<bool>(value_) ? 1 : 0;
@@ -228,74 +278,150 @@ std::int32_t Dynamic::toInt() const {
 }
 
 namespace {
-void writeText(const Dynamic& v, std::string& out, int depth) {
-  if (depth > kMaxDepth) {
-    out += "...";
-    return;
-  }
-  switch (v.kind()) {
-    case Dynamic::Kind::Null: out += "null"; break;
-    case Dynamic::Kind::Bool: out += v.asBool() ? "true" : "false"; break;
-    case Dynamic::Kind::Int: out += std::to_string(v.asInt()); break;
-    case Dynamic::Kind::Float: out += num::numberToString(v.asFloat()); break;
-    case Dynamic::Kind::Text: out += *v.textPtr(); break;
-    case Dynamic::Kind::List: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& item : *v.asList()) {
-        if (!first) out.push_back(',');
-        first = false;
-        writeText(item, out, depth + 1);
-      }
-      out.push_back(']');
-      break;
-    }
-    case Dynamic::Kind::Object: {
-      out.push_back('{');
-      bool first = true;
-      for (const auto& [name, item] : v.asObject()->entries()) {
-        if (!first) out += ", ";
-        first = false;
-        out += name;
-        out += ": ";
-        writeText(item, out, depth + 1);
-      }
-      out.push_back('}');
-      break;
-    }
-    case Dynamic::Kind::Function: out += "<function>"; break;
-    case Dynamic::Kind::Host: out += "<object>"; break;
-  }
-}
+// Writes the text form. A value met again inside itself is written "...", so a list that holds itself many
+// times over costs its size, not a power of it; and writing stops once the text passes the length cap.
+struct TextWriter {
+  std::string out;
+  bool cut = false;
+  std::vector<const void*> path;  // the containers being written, outermost first
 
-bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth) {
-  if (a.kind() == Dynamic::Kind::List && b.kind() == Dynamic::Kind::List) {
-    auto la = a.asList(), lb = b.asList();
-    if (la == lb) return true;
-    if (la->size() != lb->size() || depth > kMaxDepth) return false;
-    for (std::size_t i = 0; i < la->size(); ++i)
-      if (!deepEqualsAt((*la)[i], (*lb)[i], depth + 1)) return false;
-    return true;
-  }
-  if (a.kind() == Dynamic::Kind::Object && b.kind() == Dynamic::Kind::Object) {
-    auto oa = a.asObject(), ob = b.asObject();
-    if (oa == ob) return true;
-    if (oa->size() != ob->size() || depth > kMaxDepth) return false;
-    for (const auto& [name, item] : oa->entries()) {
-      const Dynamic* other = ob->find(name);
-      if (!other || !deepEqualsAt(item, *other, depth + 1)) return false;
+  void write(const Dynamic& v, int depth) {
+    if (cut) return;
+    if (out.size() > Dynamic::kMaxLength) {
+      cut = true;
+      return;
     }
-    return true;
+    const void* id = v.isFunction() || v.isHost() ? nullptr : v.identity();
+    if (depth > kMaxDepth || (id && std::find(path.begin(), path.end(), id) != path.end())) {
+      out += "...";
+      return;
+    }
+    if (id) path.push_back(id);
+    writeKind(v, depth);
+    if (id) path.pop_back();
   }
-  return a == b;
+
+  void writeKind(const Dynamic& v, int depth) {
+    switch (v.kind()) {
+      case Dynamic::Kind::Null: out += "null"; break;
+      case Dynamic::Kind::Bool: out += v.asBool() ? "true" : "false"; break;
+      case Dynamic::Kind::Int: out += std::to_string(v.asInt()); break;
+      case Dynamic::Kind::Float: out += num::numberToString(v.asFloat()); break;
+      case Dynamic::Kind::Text: out += *v.textPtr(); break;
+      case Dynamic::Kind::List: {
+        out.push_back('[');
+        auto list = v.asList();
+        for (std::size_t i = 0; i < list->size() && !cut; ++i) {
+          if (i) out.push_back(',');
+          write((*list)[i], depth + 1);
+        }
+        out.push_back(']');
+        break;
+      }
+      case Dynamic::Kind::Object: {
+        out.push_back('{');
+        auto object = v.asObject();
+        const auto& entries = object->entries();
+        for (std::size_t i = 0; i < entries.size() && !cut; ++i) {
+          if (i) out += ", ";
+          out += entries[i].first;
+          out += ": ";
+          write(entries[i].second, depth + 1);
+        }
+        out.push_back('}');
+        break;
+      }
+      case Dynamic::Kind::Map: {
+        out.push_back('{');
+        auto map = v.asMap();
+        auto keys = map->keys();
+        for (std::size_t i = 0; i < keys.size() && !cut; ++i) {
+          if (i) out += ", ";
+          write(keys[i], depth + 1);
+          out += " => ";
+          write(map->get(keys[i]), depth + 1);
+        }
+        out.push_back('}');
+        break;
+      }
+      case Dynamic::Kind::Enum: {
+        auto e = v.asEnum();
+        out += e->constructor();
+        if (e->args().empty()) break;
+        out.push_back('(');
+        for (std::size_t i = 0; i < e->args().size() && !cut; ++i) {
+          if (i) out.push_back(',');
+          write(e->args()[i], depth + 1);
+        }
+        out.push_back(')');
+        break;
+      }
+      case Dynamic::Kind::Function: out += "<function>"; break;
+      case Dynamic::Kind::Host: {
+        HostObject* host = v.asHostObject();
+        out += host ? host->typeName() : std::string("<object>");
+        break;
+      }
+    }
+  }
+};
+
+// A pair already being compared further out counts as equal here (the rest of the walk decides), so values
+// that hold themselves compare in time linear in their size.
+using ComparePath = std::vector<std::pair<const void*, const void*>>;
+
+bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth, ComparePath& path) {
+  const bool lists = a.kind() == Dynamic::Kind::List && b.kind() == Dynamic::Kind::List;
+  const bool objects = a.kind() == Dynamic::Kind::Object && b.kind() == Dynamic::Kind::Object;
+  if (!lists && !objects) return a == b;
+  const std::pair<const void*, const void*> pair{a.identity(), b.identity()};
+  if (pair.first == pair.second || std::find(path.begin(), path.end(), pair) != path.end()) return true;
+  if (depth > kMaxDepth) return false;
+  path.push_back(pair);
+  bool equal = true;
+  if (lists) {
+    auto la = a.asList(), lb = b.asList();
+    equal = la->size() == lb->size();
+    for (std::size_t i = 0; equal && i < la->size() && i < lb->size(); ++i)
+      equal = deepEqualsAt((*la)[i], (*lb)[i], depth + 1, path);
+  } else {
+    auto oa = a.asObject(), ob = b.asObject();
+    equal = oa->size() == ob->size();
+    for (std::size_t i = 0; equal && i < oa->entries().size(); ++i) {
+      const auto& [name, item] = oa->entries()[i];
+      const Dynamic* other = ob->find(name);
+      equal = other && deepEqualsAt(item, *other, depth + 1, path);
+    }
+  }
+  path.pop_back();
+  return equal;
 }
 }  // namespace
 
 std::string Dynamic::toText() const {
   if (auto* s = std::get_if<std::string>(&value_)) return *s;
-  std::string out;
-  writeText(*this, out, 0);
-  return out;
+  TextWriter writer;
+  writer.write(*this, 0);
+  if (writer.cut) {
+    writer.out.resize(kMaxLength);
+    writer.out += "...";
+  }
+  return std::move(writer.out);
+}
+
+std::string Dynamic::toScriptText() const {
+  if (auto* s = std::get_if<std::string>(&value_)) return *s;
+  TextWriter writer;
+  writer.write(*this, 0);
+  if (writer.cut || writer.out.size() > kMaxLength) throw ValueError("Text too long");
+  return std::move(writer.out);
+}
+
+bool Dynamic::isTrue() const {
+  if (auto* b = std::get_if<bool>(&value_)) return *b;
+  if (auto* i = std::get_if<std::int32_t>(&value_)) return *i == 1;
+  if (auto* d = std::get_if<double>(&value_)) return *d == 1.0;
+  return false;
 }
 
 Dynamic Dynamic::field(std::string_view name) const {
@@ -346,6 +472,10 @@ bool Dynamic::setAt(std::size_t index, Dynamic value) const {
             std::to_string(items.size()) + " items)");
       return false;
     }
+    if (index >= kMaxLength) {
+      TRACE("ERROR: list index " + std::to_string(index) + " is past the longest a list may be");
+      return false;
+    }
     items.resize(index + 1);
   }
   items[index] = std::move(value);
@@ -355,13 +485,17 @@ bool Dynamic::setAt(std::size_t index, Dynamic value) const {
 bool Dynamic::push(Dynamic value) const {
   auto* l = std::get_if<ListPtr>(&value_);
   if (!l) return false;
+  if ((*l)->size() >= kMaxLength) {
+    TRACE("ERROR: a list is at the longest a list may be; the item is dropped");
+    return false;
+  }
   (*l)->push_back(std::move(value));
   return true;
 }
 
 Dynamic Dynamic::call(const std::vector<Dynamic>& args) const {
   auto* f = std::get_if<FunctionPtr>(&value_);
-  if (!f || !*f || !**f) return Dynamic();
+  if (!f || !*f) return Dynamic();
   return (**f)(args);
 }
 
@@ -378,6 +512,8 @@ bool operator==(const Dynamic& a, const Dynamic& b) {
     case Dynamic::Kind::List: return a.asList() == b.asList();
     case Dynamic::Kind::Object: return a.asObject() == b.asObject();
     case Dynamic::Kind::Function: return a.asFunction() == b.asFunction();
+    case Dynamic::Kind::Map: return a.asMap() == b.asMap();
+    case Dynamic::Kind::Enum: return DynamicEnum::equal(*a.asEnum(), *b.asEnum());
     case Dynamic::Kind::Host: {
       auto& ha = std::get<Dynamic::Host>(a.value_);
       auto& hb = std::get<Dynamic::Host>(b.value_);
@@ -387,6 +523,78 @@ bool operator==(const Dynamic& a, const Dynamic& b) {
   }
 }
 
-bool deepEquals(const Dynamic& a, const Dynamic& b) { return deepEqualsAt(a, b, 0); }
+bool deepEquals(const Dynamic& a, const Dynamic& b) {
+  ComparePath path;
+  return deepEqualsAt(a, b, 0, path);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Functions, enum values, host objects
+
+DynamicFunction::DynamicFunction(Dynamic::Function fn) : Container(Type::Function), fn_(std::move(fn)) {}
+DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured)
+    : Container(Type::Function), closure_(std::move(fn)), captured_(std::move(captured)) {}
+DynamicFunction::~DynamicFunction() = default;
+
+Dynamic DynamicFunction::operator()(const std::vector<Dynamic>& args) const {
+  if (closure_) return closure_(captured_, args);
+  if (fn_) return fn_(args);
+  return Dynamic();  // emptied by the cycle collector
+}
+
+DynamicEnum::DynamicEnum(std::string type, std::string constructor, std::int32_t index, std::vector<Dynamic> args)
+    : Container(Type::Enum),
+      type_(std::move(type)),
+      constructor_(std::move(constructor)),
+      index_(index),
+      args_(std::move(args)) {}
+DynamicEnum::~DynamicEnum() = default;
+
+namespace {
+bool enumEqual(const DynamicEnum& a, const DynamicEnum& b, int depth) {
+  if (&a == &b) return true;
+  if (a.index() != b.index() || a.args().size() != b.args().size() || a.typeName() != b.typeName() ||
+      a.constructor() != b.constructor() || depth > kMaxDepth)
+    return false;
+  for (std::size_t i = 0; i < a.args().size(); ++i) {
+    const Dynamic& x = a.args()[i];
+    const Dynamic& y = b.args()[i];
+    if (x.isEnum() && y.isEnum()) {
+      if (!enumEqual(*x.asEnum(), *y.asEnum(), depth + 1)) return false;
+    } else if (!(x == y)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t enumHash(const DynamicEnum& e, int depth) {
+  std::size_t h = std::hash<std::string>{}(e.typeName()) * 31u + static_cast<std::uint32_t>(e.index());
+  if (depth > 8) return h;  // deeper arguments only refine the hash; equality still looks at them
+  for (const Dynamic& arg : e.args()) {
+    std::size_t part = 0;
+    if (arg.isEnum())
+      part = enumHash(*arg.asEnum(), depth + 1);
+    else if (arg.isNumber())
+      part = std::hash<double>{}(arg.toNumber());  // 1 and 1.0 are equal, so they hash alike
+    else if (const std::string* text = arg.textPtr())
+      part = std::hash<std::string>{}(*text);
+    else if (arg.isBool())
+      part = arg.asBool() ? 1 : 2;
+    else
+      part = std::hash<const void*>{}(arg.identity());
+    h = h * 1000003u ^ part;
+  }
+  return h;
+}
+}  // namespace
+
+bool DynamicEnum::equal(const DynamicEnum& a, const DynamicEnum& b) { return enumEqual(a, b, 0); }
+
+std::size_t DynamicEnum::hash() const { return enumHash(*this, 0); }
+
+void HostObject::setMember(std::string_view name, const Dynamic&) {
+  throw ValueError("Invalid field:" + std::string(name));
+}
 
 }  // namespace platform::dynamic

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,15 +20,29 @@ namespace platform::dynamic {
 class Dynamic;
 class DynamicList;
 class DynamicObject;
+class DynamicMap;
+class DynamicEnum;
+class DynamicFunction;
+class HostObject;
 
-// Lists and objects are shared, so a script can make one hold itself, directly or through others; such a
-// graph keeps its own use counts above zero. collectCycles() frees every list and object that only such
-// references keep alive: their contents are cleared, which ends the cycle. Run it at safe points, where no
-// code holds a bare reference into a value (between frames, at a level switch), on the thread that uses the
-// values. Cost: one pass over every live list and object, none over texts and numbers. A cycle that passes
-// through a function or host object is not seen through and stays. Returns the lists and objects freed.
+// The kind of key a map takes.
+enum class MapKeys : std::uint8_t { Text, Int, Object, Enum };
+
+// What a value operation throws at a script: a plain text ("Invalid field:x", "Null Object Reference", ...).
+class ValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Lists, objects, maps, enum values and functions are shared, so a script can make one hold itself, directly
+// or through others; such a graph keeps its own use counts above zero. collectCycles() frees every such node
+// that only such references keep alive: its contents are cleared, which ends the cycle. Run it at safe
+// points, where no code holds a bare reference into a value (between frames, at a level switch), on the
+// thread that uses the values. Cost: one pass over every live node, none over texts and numbers. A function
+// is seen through only to the value it is bound to (its receiver or captured scope): what a C++ lambda
+// captures, and what a host object holds, is not, and a cycle through them stays. Returns the nodes freed.
 std::size_t collectCycles();
-// Lists and objects alive now (tests, diagnostics).
+// Lists, objects, maps, enum values and functions alive now (tests, diagnostics).
 std::size_t liveContainers();
 
 namespace detail {
@@ -37,7 +52,7 @@ class CycleCollector;
 // can visit them all. A copy is a new node.
 class Container : public std::enable_shared_from_this<Container> {
  protected:
-  enum class Type : std::uint8_t { List, Object };
+  enum class Type : std::uint8_t { List, Object, Map, Enum, Function };
   explicit Container(Type type = Type::List) noexcept;  // the default serves a list's inherited constructors
   Container(const Container& other) noexcept : Container(other.type_) {}
   Container& operator=(const Container&) noexcept { return *this; }
@@ -58,19 +73,27 @@ std::int32_t fieldHash(std::string_view name);
 
 class Dynamic {
  public:
-  enum class Kind { Null, Bool, Int, Float, Text, List, Object, Function, Host };
+  enum class Kind { Null, Bool, Int, Float, Text, List, Object, Function, Host, Map, Enum };
 
   using List = DynamicList;
   using ListPtr = std::shared_ptr<List>;
   using ObjectPtr = std::shared_ptr<DynamicObject>;
+  using MapPtr = std::shared_ptr<DynamicMap>;
+  using EnumPtr = std::shared_ptr<const DynamicEnum>;
   using Function = std::function<Dynamic(const std::vector<Dynamic>&)>;
-  using FunctionPtr = std::shared_ptr<const Function>;
+  // A function that keeps a value the cycle collector can see through (a receiver, a captured scope).
+  using Closure = std::function<Dynamic(const Dynamic& captured, const std::vector<Dynamic>& args)>;
+  using FunctionPtr = std::shared_ptr<DynamicFunction>;
   using Field = std::pair<std::string, Dynamic>;
 
   struct Host {
     std::shared_ptr<void> ptr;
     std::type_index type = typeid(void);
+    HostObject* members = nullptr;  // set when the object answers member reads and writes by name
   };
+
+  // The most items a list and the most bytes a text may hold; growing past it throws or is refused.
+  static constexpr std::size_t kMaxLength = 1u << 20;
 
   Dynamic() = default;
   Dynamic(std::nullptr_t) {}
@@ -103,10 +126,26 @@ class Dynamic {
   static Dynamic record(std::initializer_list<Field> fields);
   static Dynamic record(std::vector<Field> fields);
   static Dynamic function(Function fn) { return Dynamic(std::move(fn)); }
+  // A function called with `captured` and its arguments; the collector sees `captured`.
+  static Dynamic closure(Closure fn, Dynamic captured);
+  // A new empty map whose keys are of one kind (see DynamicMap).
+  static Dynamic map(MapKeys keys);
+  // An enumeration value: its type and constructor names, the constructor's index and its arguments.
+  static Dynamic enumValue(std::string type, std::string constructor, std::int32_t index,
+                           std::vector<Dynamic> args = {});
+  // An iterator (an object with hasNext and next) over the integers from..to-1; empty when from >= to.
+  static Dynamic interval(std::int32_t from, std::int32_t to);
+  // An iterator over a list's items, read as it goes, so items pushed while iterating are met too.
+  static Dynamic iterator(Dynamic list);
   template <class T>
   static Dynamic host(std::shared_ptr<T> object) {
     Dynamic d;
-    if (object) d.value_ = Host{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)), typeid(T)};
+    if (object) {
+      HostObject* members = nullptr;
+      if constexpr (std::is_base_of_v<HostObject, T>) members = const_cast<std::remove_const_t<T>*>(object.get());
+      d.value_ = Host{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)),
+                      typeid(T), members};
+    }
     return d;
   }
 
@@ -121,6 +160,8 @@ class Dynamic {
   bool isObject() const { return kind() == Kind::Object; }
   bool isFunction() const { return kind() == Kind::Function; }
   bool isHost() const { return kind() == Kind::Host; }
+  bool isMap() const { return kind() == Kind::Map; }
+  bool isEnum() const { return kind() == Kind::Enum; }
   template <class T>
   bool isHostOf() const {
     auto* h = std::get_if<Host>(&value_);
@@ -140,6 +181,12 @@ class Dynamic {
   ListPtr asList() const;       // null when not a list
   ObjectPtr asObject() const;   // null when not an object
   FunctionPtr asFunction() const;
+  MapPtr asMap() const;    // null when not a map
+  EnumPtr asEnum() const;  // null when not an enum value
+  HostObject* asHostObject() const;  // the host's member table; null for other values and plain hosts
+  // The shared node a reference value points at (list, object, map, enum value, function, host); null for
+  // null, bools, numbers and texts. Two values with the same identity are the same object.
+  const void* identity() const;
   template <class T>
   std::shared_ptr<T> asHost() const {
     auto* h = std::get_if<Host>(&value_);
@@ -155,8 +202,20 @@ class Dynamic {
   // anything else 0.
   std::int32_t toInt() const;
   // Standard text form: "null", "true"/"false", decimal integers, floats as num::numberToString, texts as they
-  // are, lists as "[a,b]", objects as "{a: 1, b: x}".
+  // are, lists as "[a,b]", objects as "{a: 1, b: x}", maps as "{k => v, k2 => v2}", enum values as "Name" or
+  // "Name(a,b)". A form longer than kMaxLength is cut and ends in "...".
   std::string toText() const;
+  // The same form for a script: throws ValueError instead of cutting.
+  std::string toScriptText() const;
+  // The truth test of scripts: the Bool true, the Int 1 and the Float 1.0; nothing else.
+  bool isTrue() const;
+
+  // Members by name, as a script reads and writes them. A read gives an object's field; `length` of a text or
+  // list; a text's, list's or map's method bound to it (a function); a host object's member; null for a name
+  // the value lacks and for null itself. A write sets an object's field, is ignored by a list, goes to a host
+  // object (which may refuse), and throws ValueError "Invalid field:" + name on anything else.
+  Dynamic member(std::string_view name) const;
+  void setMember(std::string_view name, Dynamic value) const;
 
   // Object fields; all are no-ops (null, false, empty) on values that are not objects.
   Dynamic field(std::string_view name) const;
@@ -176,12 +235,15 @@ class Dynamic {
   Dynamic call(const std::vector<Dynamic>& args = {}) const;
 
   // Equality of the run-time: numbers by value (1 == 1.0, NaN equals nothing), bools and texts by value,
-  // lists, objects, functions and host objects by identity, null only to null.
+  // enum values by type, constructor and equal arguments, lists, objects, maps, functions and host objects by
+  // identity, null only to null.
   friend bool operator==(const Dynamic& a, const Dynamic& b);
 
  private:
   friend class detail::CycleCollector;
-  std::variant<std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host> value_;
+  std::variant<std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host,
+               MapPtr, EnumPtr>
+      value_;
 };
 
 // The items of a list value: a vector that the cycle collector can find.
@@ -229,6 +291,90 @@ class DynamicObject : public detail::Container {
   std::vector<Dynamic::Field> fields_;
   // Name to position, kept only once the object is large enough for a linear scan to cost.
   std::unique_ptr<Index> index_;
+};
+
+// A function value: a plain C++ function, or a closure bound to a value that the collector sees through.
+class DynamicFunction : public detail::Container {
+ public:
+  explicit DynamicFunction(Dynamic::Function fn);
+  DynamicFunction(Dynamic::Closure fn, Dynamic captured);
+  ~DynamicFunction();
+  Dynamic operator()(const std::vector<Dynamic>& args) const;
+  const Dynamic& captured() const { return captured_; }
+
+ private:
+  friend class detail::CycleCollector;
+  Dynamic::Function fn_;
+  Dynamic::Closure closure_;
+  Dynamic captured_;
+};
+
+// A map with keys of one kind behind one interface, entries in the order their keys were first set.
+// Text keys compare by text, integer keys by value (a number key is taken as its integer value), enum keys by
+// type, constructor and arguments, object keys by identity (texts among them by text). Keys are held
+// strongly, so a key object lives as long as its entry.
+class DynamicMap : public detail::Container {
+ public:
+  explicit DynamicMap(MapKeys kind);
+  ~DynamicMap();
+  DynamicMap(const DynamicMap&) = delete;
+  DynamicMap& operator=(const DynamicMap&) = delete;
+
+  MapKeys keyKind() const { return kind_; }
+  // Whether a key of this kind can be stored here (null never can).
+  bool accepts(const Dynamic& key) const;
+  Dynamic get(const Dynamic& key) const;  // null when absent
+  // Throws ValueError for a key the map does not take, or past kMaxLength entries.
+  void set(const Dynamic& key, Dynamic value);
+  bool exists(const Dynamic& key) const;
+  bool remove(const Dynamic& key);
+  std::vector<Dynamic> keys() const;
+  std::vector<Dynamic> values() const;
+  std::size_t size() const { return live_; }
+  void clear();
+
+ private:
+  friend class detail::CycleCollector;
+  struct Index;
+  Dynamic normalise(const Dynamic& key) const;
+  const std::size_t* find(const Dynamic& key) const;  // the entry's position
+  void compact();
+  MapKeys kind_;
+  std::vector<std::pair<Dynamic, Dynamic>> entries_;  // a removed entry keeps a null key until compaction
+  std::size_t live_ = 0;
+  std::unique_ptr<Index> index_;
+};
+
+// An enumeration value; immutable once made.
+class DynamicEnum : public detail::Container {
+ public:
+  DynamicEnum(std::string type, std::string constructor, std::int32_t index, std::vector<Dynamic> args);
+  ~DynamicEnum();
+  const std::string& typeName() const { return type_; }
+  const std::string& constructor() const { return constructor_; }
+  std::int32_t index() const { return index_; }
+  const std::vector<Dynamic>& args() const { return args_; }
+  // Same type, constructor and equal arguments (enum arguments compared the same way, others by ==).
+  static bool equal(const DynamicEnum& a, const DynamicEnum& b);
+  std::size_t hash() const;
+
+ private:
+  friend class detail::CycleCollector;
+  std::string type_;
+  std::string constructor_;
+  std::int32_t index_;
+  std::vector<Dynamic> args_;
+};
+
+// A system object that scripts may reach: it answers member reads and writes by name.
+class HostObject {
+ public:
+  virtual ~HostObject() = default;
+  virtual std::string typeName() const = 0;
+  // The member's value (a method as a function); null for a name it lacks.
+  virtual Dynamic getMember(std::string_view name) const = 0;
+  // Changes a member it declares; the default refuses every write with ValueError "Invalid field:" + name.
+  virtual void setMember(std::string_view name, const Dynamic& value);
 };
 
 }  // namespace platform::dynamic

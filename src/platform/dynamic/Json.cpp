@@ -1,6 +1,8 @@
 #include "platform/dynamic/Json.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
@@ -290,6 +292,22 @@ class Printer {
       out += "null";
       return;
     }
+    // A value inside itself has no JSON form; cutting it at once also keeps a list that holds itself many
+    // times over from costing a power of its size.
+    const void* id = v.isList() || v.isObject() ? v.identity() : nullptr;
+    if (id && std::find(path_.begin(), path_.end(), id) != path_.end()) {
+      if (!warned_)
+        TRACE("ERROR: JSON output nested too deep: a value that holds itself; the inner one is written as null");
+      warned_ = true;
+      out += "null";
+      return;
+    }
+    if (id) path_.push_back(id);
+    writeKind(v, depth);
+    if (id) path_.pop_back();
+  }
+
+  void writeKind(const Dynamic& v, int depth) {
     switch (v.kind()) {
       case Dynamic::Kind::Bool: out += v.asBool() ? "true" : "false"; break;
       case Dynamic::Kind::Int: out += std::to_string(v.asInt()); break;
@@ -340,6 +358,7 @@ class Printer {
 
   std::string_view indent_;
   bool warned_ = false;
+  std::vector<const void*> path_;  // the lists and objects being written, outermost first
 };
 
 }  // namespace

@@ -11,6 +11,7 @@ using platform::Dynamic;
 using platform::dynamic::collectCycles;
 using platform::dynamic::DynamicList;
 using platform::dynamic::liveContainers;
+using platform::dynamic::MapKeys;
 
 namespace {
 
@@ -19,6 +20,7 @@ struct CycleCase {
   std::size_t nodes;
   // Builds the cycle and returns one value of it.
   std::function<Dynamic()> build;
+  bool printsItself = true;  // its text form runs round the cycle (a function's does not)
 };
 
 const CycleCase kCycles[] = {
@@ -50,6 +52,40 @@ const CycleCase kCycles[] = {
        b.setField("tail", Dynamic::list({Dynamic::record({{"k", 1}})}));
        return a;
      }},
+    {"a list holding its own bound push", 2,
+     [] {
+       Dynamic self = Dynamic::list();
+       Dynamic push = self.member("push");
+       push.call({push});
+       return self;
+     },
+     false},
+    {"two maps holding each other", 2,
+     [] {
+       Dynamic a = Dynamic::map(MapKeys::Text), b = Dynamic::map(MapKeys::Int);
+       a.asMap()->set("b", b);
+       b.asMap()->set(1, a);
+       return a;
+     }},
+    {"a map keyed by itself", 1,
+     [] {
+       Dynamic m = Dynamic::map(MapKeys::Object);
+       m.asMap()->set(m, 1);
+       return m;
+     }},
+    {"an enum value holding the list that holds it", 2,
+     [] {
+       Dynamic list = Dynamic::list();
+       list.push(Dynamic::enumValue("E", "C", 0, {list}));
+       return list;
+     }},
+    {"a list holding its own iterator", 5,  // the list, the iterator, its state and its two methods
+     [] {
+       Dynamic list = Dynamic::list();
+       list.push(list.member("iterator").call());
+       return list;
+     },
+     false},
 };
 
 class DynamicCycles : public ::testing::Test {
@@ -78,7 +114,9 @@ TEST_F(DynamicCycles, CyclesHeldFromOutsideSurviveWhole) {
     nodes += c.nodes;
     EXPECT_EQ(collectCycles(), 0u) << c.name;
     EXPECT_EQ(liveContainers(), baseline_ + nodes) << c.name;
-    EXPECT_NE(held.back().toText().find("..."), std::string::npos) << c.name << ": the cycle is still whole";
+    if (c.printsItself) {
+      EXPECT_NE(held.back().toText().find("..."), std::string::npos) << c.name << ": the cycle is still whole";
+    }
   }
   held.clear();
   EXPECT_EQ(collectCycles(), nodes);
@@ -130,6 +168,22 @@ TEST_F(DynamicCycles, ScriptsBuildingCyclesEveryFrameDoNotGrow) {
     if (frame % 60 == 59) {
       EXPECT_EQ(collectCycles(), 120u);  // sixty frames of two nodes each
       EXPECT_EQ(liveContainers(), baseline_);
+    }
+  }
+}
+
+TEST_F(DynamicCycles, HundredThousandScriptCyclesLeaveTheLiveCountFlat) {
+  for (int round = 0; round < 100000; ++round) {
+    {
+      Dynamic a = Dynamic::list({round});
+      a.member("push").call({a});  // a.push(a)
+      Dynamic m = Dynamic::map(MapKeys::Text), n = Dynamic::map(MapKeys::Text);
+      m.member("set").call({"n", n});
+      n.member("set").call({"m", m});
+    }
+    if (round % 10000 == 9999) {
+      collectCycles();
+      EXPECT_EQ(liveContainers(), baseline_) << "after round " << round;
     }
   }
 }
