@@ -29,7 +29,7 @@ const Dynamic& arg(const Args& args, std::size_t i) {
   return i < args.size() ? args[i] : none;
 }
 
-Dynamic bind(Method method, Dynamic self) {
+Dynamic bindMethod(Method method, Dynamic self) {
   return Dynamic::closure([method](const Dynamic& captured, const Args& args) { return method(captured, args); },
                           std::move(self));
 }
@@ -57,8 +57,8 @@ Dynamic callArg(const Dynamic& fn, const Args& args) {
 
 Dynamic makeIterator(Dynamic state, Method hasNext, Method next) {
   auto object = std::make_shared<DynamicObject>();
-  object->set("hasNext", bind(hasNext, state));
-  object->set("next", bind(next, state));
+  object->set("hasNext", bindMethod(hasNext, state));
+  object->set("next", bindMethod(next, state));
   return Dynamic(std::move(object));
 }
 
@@ -447,7 +447,7 @@ constexpr MethodEntry kMapMethods[] = {
 template <std::size_t N>
 Dynamic boundMember(const MethodEntry (&table)[N], const Dynamic& self, std::string_view name) {
   Method method = findMethod(table, table + N, name);
-  return method ? bind(method, self) : Dynamic();
+  return method ? bindMethod(method, self) : Dynamic();
 }
 }  // namespace
 
