@@ -92,6 +92,12 @@ class EntityClass : public platform::events::EventDispatcher {
   std::int32_t get_cols() const { return _cols; }
   std::int32_t get_rows() const { return _rows; }
   const std::shared_ptr<assets::Image>& get_image() const { return _image; }
+  // The editor's entity window gives the class a new sprite; none leaves the class without one, and a level
+  // then skips its records.
+  const std::shared_ptr<assets::Image>& set_image(std::shared_ptr<assets::Image> image) {
+    _image = std::move(image);
+    return _image;
+  }
   void setTileSize(std::int32_t cols, std::int32_t rows);
   void setBitmapData(const std::shared_ptr<platform::display::BitmapData>& bitmapData);
   void updatePhysics();

@@ -293,13 +293,18 @@ TEST_F(LevelTest, BadRecordsAreTracedAndSkippedAndTheRestLoads) {
       placement(3, 4, 1, Dynamic::list({1})),
       placement(4, 4, 2, 2),
       placement(5, 99, 0, 0),
+      placement(6, 8, 0, 0),
       Dynamic(12),
       Dynamic(),
   });
+  auto imageless = core::EntityClass::create(8);
+  imageless->set_image(nullptr);
+  world->library->insert(imageless);
   TraceCapture cap;
   level->processEntityList(game::Level::MAX_ENTITIES_PER_FRAME);
   EXPECT_TRUE(cap.contains("cowardly refusing to parse this:12"));
   EXPECT_TRUE(cap.contains("[ERROR] missing entity class for id:99"));
+  EXPECT_TRUE(cap.contains("[ERROR] missing image for entity class:" + imageless->toString()));
   EXPECT_TRUE(cap.contains("[ERROR] bad grid position in entity record:"));
   EXPECT_EQ(level->entities.size(), 2u);
   EXPECT_TRUE(built(1) && built(4));
