@@ -1,0 +1,77 @@
+#pragma once
+// Shared by the fuzz targets that run a whole game headless from packaged answers: the package with its
+// configuration, the answer files named by the client's own URL builder, and one world run per input.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.hpp"
+#include "app/Builder.hpp"
+#include "app/Grid.hpp"
+#include "game/World.hpp"
+#include "logic/Node.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/display/Stage.hpp"
+#include "server/RESTClient.hpp"
+#include "util/Config.hpp"
+
+namespace fuzz {
+
+class HeadlessGame {
+ public:
+  static constexpr std::int32_t kGameId = 42;
+
+  // The packaged game record answers the game fetch (replaced per input when empty); the sound list is empty.
+  explicit HeadlessGame(std::string_view gameRecord = "{}") {
+    package.write(util::Config::CONFIG_ASSET,
+                  "<config>\n<servicesURL>http://127.0.0.1:9/api</servicesURL>\n<platform>desktop</platform>\n"
+                  "</config>\n");
+    package.install();
+    util::Config().load();
+    gameAnswer = answerFile("game", kGameId, "fetch");
+    soundAnswer = answerFile("asset_sound", 0, "list");
+    package.write(gameAnswer, gameRecord);
+    package.write(soundAnswer, "[]");
+    package.install();
+    Builder::bundled = true;
+    app = new platform::app::Application(platform::app::Application::headlessConfig());
+  }
+
+  static std::string answerFile(const std::string& controller, std::int32_t id, const std::string& action) {
+    server::RESTClient client(controller, id);
+    client.params = platform::Dynamic();  // as the game's own requests send it
+    return server::RESTClient::answerFileName(client.URL(action));
+  }
+
+  // Loads the game (`loaded` runs right after the load call), steps `frames` frames, runs `then` with the
+  // world; then everything goes.
+  void run(int frames, const std::function<void(game::World&)>& loaded = {},
+           const std::function<void(game::World&)>& then = {}) {
+    auto world = game::World::get_instance();
+    Grid::create(world, 32);
+    app->stage()->addChild(world);
+    game::World::loadById(kGameId);
+    if (loaded) loaded(*world);
+    step(frames);
+    if (then) then(*world);
+
+    world->unload();
+    app->stage()->removeChild(world);
+    game::World::resetInstance();
+    Grid::resetStatics();
+    logic::Node::cleanupAll();
+    platform::dynamic::collectCycles();
+  }
+
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i) app->stepFrame();
+  }
+
+  Package package;
+  std::string gameAnswer, soundAnswer;
+  // Never destroyed: at exit the tween and sound statics it stops may already be gone.
+  platform::app::Application* app = nullptr;
+};
+
+}  // namespace fuzz
