@@ -1,0 +1,101 @@
+#pragma once
+// The expression language's interpreter: runs parsed trees against a table of global variables that lives as
+// long as the interpreter. Trees are compiled once into a form with names resolved to slots; the compiled form
+// is kept for the last trees run, so a host that runs the same tree every frame pays for it once.
+// Every failure is thrown: ScriptError (an Error), ThrownValue (a program's `throw` reaching the host), or
+// platform::dynamic::ValueError (a text from the value model).
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dynamic/Dynamic.hpp"
+#include "zscript/Expr.hpp"
+
+namespace zscript {
+
+struct InterpCore;
+
+namespace _Interp {
+// The signals that leave loops and functions. They travel beside the evaluation, not as exceptions, so a
+// program's try/catch never sees them.
+enum class Stop : int { SBreak, SContinue, SReturn };
+const TypeTable& stopTable();
+}  // namespace _Interp
+
+// Scripts come with downloaded games: every run is bounded. Reaching a limit throws LimitError, which the
+// program's own try/catch cannot catch.
+struct InterpLimits {
+  std::int64_t maxSteps = 1'000'000;      // loop rounds and interpreted calls per execute
+  int maxCallDepth = 200;                 // interpreted calls active at once
+  std::size_t maxStackBytes = 1u << 20;   // native stack one execute may use
+};
+
+// A limit reached: an ECustom error naming the limit.
+class LimitError : public ScriptError {
+ public:
+  using ScriptError::ScriptError;
+};
+
+// A value thrown by the program's `throw` that no try caught.
+class ThrownValue : public std::exception {
+ public:
+  explicit ThrownValue(platform::Dynamic value);
+  const platform::Dynamic& value() const { return value_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  platform::Dynamic value_;
+  std::string text_;
+};
+
+// The global variables: text-keyed, kept for the interpreter's whole life.
+class Variables {
+ public:
+  void set(std::string_view name, platform::Dynamic value);
+  // Null when absent; `has` tells a global holding null from none.
+  platform::Dynamic get(std::string_view name) const;
+  bool has(std::string_view name) const;
+  bool remove(std::string_view name);
+  std::vector<std::string> names() const;  // in the order they were first set
+
+ private:
+  friend class Interp;
+  explicit Variables(InterpCore* core) : core_(core) {}
+  InterpCore* core_;
+};
+
+class Interp {
+ public:
+  Interp();
+  explicit Interp(InterpLimits limits);
+  ~Interp();
+  Interp(const Interp&) = delete;
+  Interp& operator=(const Interp&) = delete;
+
+  Variables& variables() { return variables_; }
+  InterpLimits& limits();
+
+  // Runs a program: the value of its `return` or of its last evaluated node.
+  platform::Dynamic execute(const ExprPtr& tree);
+  // The value of a global (locals exist only while a program runs); EUnknownVariable when there is none.
+  platform::Dynamic resolve(std::string_view name) const;
+  // The position record trace hands on: fileName "zscript", lineNumber 0.
+  static platform::Dynamic posInfos();
+  // How a failure reads when caught by a program: an Error becomes an enum value of "zscript.Error", a value
+  // error its text, a thrown value itself.
+  static platform::Dynamic caughtValue(const std::exception& e);
+  static platform::Dynamic errorValue(const Error& error);
+
+  // The operator texts, in table order: the binary operators, then the compound assignments.
+  static const std::vector<std::string>& binops();
+
+ private:
+  std::shared_ptr<InterpCore> core_;
+  Variables variables_;
+};
+
+}  // namespace zscript
