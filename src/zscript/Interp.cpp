@@ -104,7 +104,7 @@ Dynamic InterpCore::readGlobal(int id) const {
 }
 
 Dynamic InterpCore::run(const Program& program) {
-  char here = 0;
+  const char* here = stackTop();
   struct Run {
     InterpCore& core;
     Slot* base = nullptr;
@@ -126,7 +126,7 @@ Dynamic InterpCore::run(const Program& program) {
       core.frame = nullptr;
       --core.running;
     }
-  } guard(*this, program.frameSize, &here);
+  } guard(*this, program.frameSize, here);
   return bodyResult(eval(*program.root));
 }
 

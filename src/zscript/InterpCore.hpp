@@ -211,6 +211,8 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   }
   [[noreturn]] void stepLimit();
   void checkStack();
+  // The machine stack's current frame (not a local's address, which a sanitizer may move to the heap).
+  [[gnu::always_inline]] static const char* stackTop() { return static_cast<const char*>(__builtin_frame_address(0)); }
   // The value of a node that is a constant or a variable, in place; null when it must be evaluated.
   const Dynamic* peek(const Node& n) const {
     switch (n.op) {

@@ -106,8 +106,7 @@ void InterpCore::stepLimit() {
 }
 
 void InterpCore::checkStack() {
-  char here = 0;
-  const char* now = &here;
+  const char* now = stackTop();
   if (stackBase && now < stackBase && static_cast<std::size_t>(stackBase - now) > limits.maxStackBytes)
     throw LimitError(Error::custom("Stack limit reached: the program nests too deeply"));
 }
@@ -806,7 +805,7 @@ Dynamic InterpCore::callFromHost(const FunctionInfo& info, const Dynamic& captur
   std::vector<Dynamic> copy = args;
   if (running > 0) return callScript(info, captured, copy.data(), copy.size());
   // Called by the host outside any run: the call is a run of its own.
-  char here = 0;
+  const char* here = stackTop();
   struct Running {
     InterpCore& core;
     explicit Running(InterpCore& c, const char* base) : core(c) {
@@ -816,7 +815,7 @@ Dynamic InterpCore::callFromHost(const FunctionInfo& info, const Dynamic& captur
       c.signalled = false;
     }
     ~Running() { --core.running; }
-  } guard(*this, &here);
+  } guard(*this, here);
   return callScript(info, captured, copy.data(), copy.size());
 }
 
