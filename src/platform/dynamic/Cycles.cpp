@@ -85,11 +85,11 @@ class CycleCollector {
 
  private:
   static Container* node(const Dynamic& value) {
-    if (auto* list = std::get_if<Dynamic::ListPtr>(&value.value_)) return list->get();
-    if (auto* object = std::get_if<Dynamic::ObjectPtr>(&value.value_)) return object->get();
-    if (auto* map = std::get_if<Dynamic::MapPtr>(&value.value_)) return map->get();
-    if (auto* fn = std::get_if<Dynamic::FunctionPtr>(&value.value_)) return fn->get();
-    if (auto* e = std::get_if<Dynamic::EnumPtr>(&value.value_)) return const_cast<DynamicEnum*>(e->get());
+    if (auto* list = detail::get_if<Dynamic::ListPtr>(&value.value_)) return list->get();
+    if (auto* object = detail::get_if<Dynamic::ObjectPtr>(&value.value_)) return object->get();
+    if (auto* map = detail::get_if<Dynamic::MapPtr>(&value.value_)) return map->get();
+    if (auto* fn = detail::get_if<Dynamic::FunctionPtr>(&value.value_)) return fn->get();
+    if (auto* e = detail::get_if<Dynamic::EnumPtr>(&value.value_)) return const_cast<DynamicEnum*>(e->get());
     return nullptr;
   }
 

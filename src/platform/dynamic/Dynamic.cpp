@@ -129,9 +129,9 @@ Dynamic::Dynamic(Function fn) {
   if (fn) value_ = std::make_shared<DynamicFunction>(std::move(fn));
 }
 
-Dynamic Dynamic::closure(Closure fn, Dynamic captured) {
+Dynamic Dynamic::closure(Closure fn, Dynamic captured, const void* tag, const void* payload) {
   Dynamic d;
-  if (fn) d.value_ = std::make_shared<DynamicFunction>(std::move(fn), std::move(captured));
+  if (fn) d.value_ = std::make_shared<DynamicFunction>(std::move(fn), std::move(captured), tag, payload);
   return d;
 }
 
@@ -191,88 +191,90 @@ const char* Dynamic::kindName(Kind kind) {
 }
 
 bool Dynamic::asBool(bool def) const {
-  auto* v = std::get_if<bool>(&value_);
+  auto* v = detail::get_if<bool>(&value_);
   return v ? *v : def;
 }
 
 std::int32_t Dynamic::asInt(std::int32_t def) const {
-  if (auto* i = std::get_if<std::int32_t>(&value_)) return *i;
-  if (auto* d = std::get_if<double>(&value_)) return num::toInt(*d);
+  if (auto* i = detail::get_if<std::int32_t>(&value_)) return *i;
+  if (auto* d = detail::get_if<double>(&value_)) return num::toInt(*d);
   return def;
 }
 
 double Dynamic::asFloat(double def) const {
-  if (auto* d = std::get_if<double>(&value_)) return *d;
-  if (auto* i = std::get_if<std::int32_t>(&value_)) return *i;
+  if (auto* d = detail::get_if<double>(&value_)) return *d;
+  if (auto* i = detail::get_if<std::int32_t>(&value_)) return *i;
   return def;
 }
 
 std::string Dynamic::asText(std::string def) const {
-  auto* s = std::get_if<std::string>(&value_);
+  auto* s = detail::get_if<std::string>(&value_);
   return s ? *s : def;
 }
 
 Dynamic::ListPtr Dynamic::asList() const {
-  auto* l = std::get_if<ListPtr>(&value_);
+  auto* l = detail::get_if<ListPtr>(&value_);
   return l ? *l : nullptr;
 }
 
 Dynamic::ObjectPtr Dynamic::asObject() const {
-  auto* o = std::get_if<ObjectPtr>(&value_);
+  auto* o = detail::get_if<ObjectPtr>(&value_);
   return o ? *o : nullptr;
 }
 
 Dynamic::FunctionPtr Dynamic::asFunction() const {
-  auto* f = std::get_if<FunctionPtr>(&value_);
+  auto* f = detail::get_if<FunctionPtr>(&value_);
   return f ? *f : nullptr;
 }
 
+const DynamicFunction* Dynamic::functionPtr() const {
+  auto* f = detail::get_if<FunctionPtr>(&value_);
+  return f ? f->get() : nullptr;
+}
+
 Dynamic::MapPtr Dynamic::asMap() const {
-  auto* m = std::get_if<MapPtr>(&value_);
+  auto* m = detail::get_if<MapPtr>(&value_);
   return m ? *m : nullptr;
 }
 
 Dynamic::EnumPtr Dynamic::asEnum() const {
-  auto* e = std::get_if<EnumPtr>(&value_);
+  auto* e = detail::get_if<EnumPtr>(&value_);
   return e ? *e : nullptr;
 }
 
 HostObject* Dynamic::asHostObject() const {
-  auto* h = std::get_if<Host>(&value_);
+  auto* h = detail::get_if<Host>(&value_);
   return h ? h->members : nullptr;
 }
 
 const void* Dynamic::identity() const {
-  return std::visit(
-      [](const auto& v) -> const void* {
-        using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, Host>)
-          return v.ptr.get();
-        else if constexpr (std::is_same_v<V, ListPtr> || std::is_same_v<V, ObjectPtr> ||
-                           std::is_same_v<V, FunctionPtr> || std::is_same_v<V, MapPtr> || std::is_same_v<V, EnumPtr>)
-          return v.get();
-        else
-          return nullptr;
-      },
-      value_);
+  switch (kind()) {
+    case Kind::List: return detail::get_if<ListPtr>(&value_)->get();
+    case Kind::Object: return detail::get_if<ObjectPtr>(&value_)->get();
+    case Kind::Function: return detail::get_if<FunctionPtr>(&value_)->get();
+    case Kind::Host: return detail::get_if<Host>(&value_)->ptr.get();
+    case Kind::Map: return detail::get_if<MapPtr>(&value_)->get();
+    case Kind::Enum: return detail::get_if<EnumPtr>(&value_)->get();
+    default: return nullptr;
+  }
 }
 
 double Dynamic::toNumber() const {
   switch (kind()) {
-    case Kind::Bool: return std::get<bool>(value_) ? 1 : 0;
-    case Kind::Int: return std::get<std::int32_t>(value_);
-    case Kind::Float: return std::get<double>(value_);
-    case Kind::Text: return num::parseFloat(std::get<std::string>(value_));
+    case Kind::Bool: return detail::get<bool>(value_) ? 1 : 0;
+    case Kind::Int: return detail::get<std::int32_t>(value_);
+    case Kind::Float: return detail::get<double>(value_);
+    case Kind::Text: return num::parseFloat(detail::get<std::string>(value_));
     default: return 0;
   }
 }
 
 std::int32_t Dynamic::toInt() const {
   switch (kind()) {
-    case Kind::Bool: return std::get<bool>(value_) ? 1 : 0;
-    case Kind::Int: return std::get<std::int32_t>(value_);
-    case Kind::Float: return num::toInt(std::get<double>(value_));
-    case Kind::Text: return num::parseIntOr0(std::get<std::string>(value_));
+    case Kind::Bool: return detail::get<bool>(value_) ? 1 : 0;
+    case Kind::Int: return detail::get<std::int32_t>(value_);
+    case Kind::Float: return num::toInt(detail::get<double>(value_));
+    case Kind::Text: return num::parseIntOr0(detail::get<std::string>(value_));
     default: return 0;
   }
 }
@@ -399,7 +401,7 @@ bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth, ComparePath& pa
 }  // namespace
 
 std::string Dynamic::toText() const {
-  if (auto* s = std::get_if<std::string>(&value_)) return *s;
+  if (auto* s = detail::get_if<std::string>(&value_)) return *s;
   TextWriter writer;
   writer.write(*this, 0);
   if (writer.cut) {
@@ -410,7 +412,7 @@ std::string Dynamic::toText() const {
 }
 
 std::string Dynamic::toScriptText() const {
-  if (auto* s = std::get_if<std::string>(&value_)) return *s;
+  if (auto* s = detail::get_if<std::string>(&value_)) return *s;
   TextWriter writer;
   writer.write(*this, 0);
   if (writer.cut || writer.out.size() > kMaxLength) throw ValueError("Text too long");
@@ -418,52 +420,52 @@ std::string Dynamic::toScriptText() const {
 }
 
 bool Dynamic::isTrue() const {
-  if (auto* b = std::get_if<bool>(&value_)) return *b;
-  if (auto* i = std::get_if<std::int32_t>(&value_)) return *i == 1;
-  if (auto* d = std::get_if<double>(&value_)) return *d == 1.0;
+  if (auto* b = detail::get_if<bool>(&value_)) return *b;
+  if (auto* i = detail::get_if<std::int32_t>(&value_)) return *i == 1;
+  if (auto* d = detail::get_if<double>(&value_)) return *d == 1.0;
   return false;
 }
 
 Dynamic Dynamic::field(std::string_view name) const {
-  auto* o = std::get_if<ObjectPtr>(&value_);
+  auto* o = detail::get_if<ObjectPtr>(&value_);
   return o ? (*o)->get(name) : Dynamic();
 }
 
 bool Dynamic::hasField(std::string_view name) const {
-  auto* o = std::get_if<ObjectPtr>(&value_);
+  auto* o = detail::get_if<ObjectPtr>(&value_);
   return o && (*o)->has(name);
 }
 
 bool Dynamic::setField(std::string_view name, Dynamic value) const {
-  auto* o = std::get_if<ObjectPtr>(&value_);
+  auto* o = detail::get_if<ObjectPtr>(&value_);
   if (!o) return false;
   (*o)->set(name, std::move(value));
   return true;
 }
 
 bool Dynamic::deleteField(std::string_view name) const {
-  auto* o = std::get_if<ObjectPtr>(&value_);
+  auto* o = detail::get_if<ObjectPtr>(&value_);
   return o && (*o)->remove(name);
 }
 
 std::vector<std::string> Dynamic::fields() const {
-  auto* o = std::get_if<ObjectPtr>(&value_);
+  auto* o = detail::get_if<ObjectPtr>(&value_);
   return o ? (*o)->keys() : std::vector<std::string>{};
 }
 
 std::size_t Dynamic::length() const {
-  auto* l = std::get_if<ListPtr>(&value_);
+  auto* l = detail::get_if<ListPtr>(&value_);
   return l ? (*l)->size() : 0;
 }
 
 Dynamic Dynamic::at(std::size_t index) const {
-  auto* l = std::get_if<ListPtr>(&value_);
+  auto* l = detail::get_if<ListPtr>(&value_);
   if (!l || index >= (*l)->size()) return Dynamic();
   return (**l)[index];
 }
 
 bool Dynamic::setAt(std::size_t index, Dynamic value) const {
-  auto* l = std::get_if<ListPtr>(&value_);
+  auto* l = detail::get_if<ListPtr>(&value_);
   if (!l) return false;
   auto& items = **l;
   if (index >= items.size()) {
@@ -483,7 +485,7 @@ bool Dynamic::setAt(std::size_t index, Dynamic value) const {
 }
 
 bool Dynamic::push(Dynamic value) const {
-  auto* l = std::get_if<ListPtr>(&value_);
+  auto* l = detail::get_if<ListPtr>(&value_);
   if (!l) return false;
   if ((*l)->size() >= kMaxLength) {
     TRACE("ERROR: a list is at the longest a list may be; the item is dropped");
@@ -494,7 +496,7 @@ bool Dynamic::push(Dynamic value) const {
 }
 
 Dynamic Dynamic::call(const std::vector<Dynamic>& args) const {
-  auto* f = std::get_if<FunctionPtr>(&value_);
+  auto* f = detail::get_if<FunctionPtr>(&value_);
   if (!f || !*f) return Dynamic();
   return (**f)(args);
 }
@@ -515,8 +517,8 @@ bool operator==(const Dynamic& a, const Dynamic& b) {
     case Dynamic::Kind::Map: return a.asMap() == b.asMap();
     case Dynamic::Kind::Enum: return DynamicEnum::equal(*a.asEnum(), *b.asEnum());
     case Dynamic::Kind::Host: {
-      auto& ha = std::get<Dynamic::Host>(a.value_);
-      auto& hb = std::get<Dynamic::Host>(b.value_);
+      auto& ha = detail::get<Dynamic::Host>(a.value_);
+      auto& hb = detail::get<Dynamic::Host>(b.value_);
       return ha.ptr == hb.ptr;
     }
     default: return false;
@@ -532,8 +534,12 @@ bool deepEquals(const Dynamic& a, const Dynamic& b) {
 // Functions, enum values, host objects
 
 DynamicFunction::DynamicFunction(Dynamic::Function fn) : Container(Type::Function), fn_(std::move(fn)) {}
-DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured)
-    : Container(Type::Function), closure_(std::move(fn)), captured_(std::move(captured)) {}
+DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured, const void* tag, const void* payload)
+    : Container(Type::Function),
+      closure_(std::move(fn)),
+      captured_(std::move(captured)),
+      tag_(tag),
+      payload_(payload) {}
 DynamicFunction::~DynamicFunction() = default;
 
 Dynamic DynamicFunction::operator()(const std::vector<Dynamic>& args) const {

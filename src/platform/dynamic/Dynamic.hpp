@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/dynamic/Storage.hpp"
+
 namespace platform::dynamic {
 
 class Dynamic;
@@ -96,6 +98,11 @@ class Dynamic {
   static constexpr std::size_t kMaxLength = 1u << 20;
 
   Dynamic() = default;
+  [[gnu::always_inline]] Dynamic(const Dynamic& other) = default;
+  [[gnu::always_inline]] Dynamic(Dynamic&& other) noexcept = default;
+  [[gnu::always_inline]] Dynamic& operator=(const Dynamic& other) = default;
+  [[gnu::always_inline]] Dynamic& operator=(Dynamic&& other) noexcept = default;
+  ~Dynamic() = default;
   Dynamic(std::nullptr_t) {}
   Dynamic(bool v) : value_(v) {}
   template <std::integral T>
@@ -126,8 +133,9 @@ class Dynamic {
   static Dynamic record(std::initializer_list<Field> fields);
   static Dynamic record(std::vector<Field> fields);
   static Dynamic function(Function fn) { return Dynamic(std::move(fn)); }
-  // A function called with `captured` and its arguments; the collector sees `captured`.
-  static Dynamic closure(Closure fn, Dynamic captured);
+  // A function called with `captured` and its arguments; the collector sees `captured`. `tag` (an address the
+  // maker owns) and `payload` let the maker recognise its own functions later and reach them directly.
+  static Dynamic closure(Closure fn, Dynamic captured, const void* tag = nullptr, const void* payload = nullptr);
   // A new empty map whose keys are of one kind (see DynamicMap).
   static Dynamic map(MapKeys keys);
   // An enumeration value: its type and constructor names, the constructor's index and its arguments.
@@ -164,7 +172,7 @@ class Dynamic {
   bool isEnum() const { return kind() == Kind::Enum; }
   template <class T>
   bool isHostOf() const {
-    auto* h = std::get_if<Host>(&value_);
+    auto* h = detail::get_if<Host>(&value_);
     return h && h->type == typeid(T);
   }
   static const char* kindName(Kind kind);
@@ -176,11 +184,16 @@ class Dynamic {
   double asFloat(double def = 0) const;
   std::string asText(std::string def = {}) const;
   // The text in place, without a copy; null when not a text. Not for temporaries, whose text dies with them.
-  const std::string* textPtr() const& { return std::get_if<std::string>(&value_); }
+  const std::string* textPtr() const& { return detail::get_if<std::string>(&value_); }
   const std::string* textPtr() const&& = delete;
+  // Numbers and flags in place; null when of another kind. Inline, for evaluation loops.
+  const std::int32_t* intPtr() const { return detail::get_if<std::int32_t>(&value_); }
+  const double* floatPtr() const { return detail::get_if<double>(&value_); }
+  const bool* boolPtr() const { return detail::get_if<bool>(&value_); }
   ListPtr asList() const;       // null when not a list
   ObjectPtr asObject() const;   // null when not an object
   FunctionPtr asFunction() const;
+  const DynamicFunction* functionPtr() const;  // the function in place, without a copy; null when not one
   MapPtr asMap() const;    // null when not a map
   EnumPtr asEnum() const;  // null when not an enum value
   HostObject* asHostObject() const;  // the host's member table; null for other values and plain hosts
@@ -189,7 +202,7 @@ class Dynamic {
   const void* identity() const;
   template <class T>
   std::shared_ptr<T> asHost() const {
-    auto* h = std::get_if<Host>(&value_);
+    auto* h = detail::get_if<Host>(&value_);
     if (!h || h->type != typeid(T)) return nullptr;
     return std::static_pointer_cast<T>(h->ptr);
   }
@@ -241,8 +254,8 @@ class Dynamic {
 
  private:
   friend class detail::CycleCollector;
-  std::variant<std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host,
-               MapPtr, EnumPtr>
+  detail::Storage<4, std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host,
+                  MapPtr, EnumPtr>
       value_;
 };
 
@@ -297,16 +310,22 @@ class DynamicObject : public detail::Container {
 class DynamicFunction : public detail::Container {
  public:
   explicit DynamicFunction(Dynamic::Function fn);
-  DynamicFunction(Dynamic::Closure fn, Dynamic captured);
+  DynamicFunction(Dynamic::Closure fn, Dynamic captured, const void* tag = nullptr, const void* payload = nullptr);
   ~DynamicFunction();
   Dynamic operator()(const std::vector<Dynamic>& args) const;
   const Dynamic& captured() const { return captured_; }
+  // What the closure's maker passed to tell its own functions apart; null for others. Only a maker that finds
+  // its own tag may read the payload.
+  const void* tag() const { return tag_; }
+  const void* payload() const { return payload_; }
 
  private:
   friend class detail::CycleCollector;
   Dynamic::Function fn_;
   Dynamic::Closure closure_;
   Dynamic captured_;
+  const void* tag_ = nullptr;
+  const void* payload_ = nullptr;
 };
 
 // A map with keys of one kind behind one interface, entries in the order their keys were first set.

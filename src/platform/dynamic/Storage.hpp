@@ -1,0 +1,164 @@
+#pragma once
+// The tagged union a Dynamic keeps its value in. Null, bools and numbers are copied, moved and dropped inline
+// without a dispatch, which std::variant does not manage for a type list with strings and pointers in it; the
+// rest go through one out-of-line switch.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace platform::dynamic::detail {
+
+template <class T, class... Ts>
+constexpr int kIndexOf = [] {
+  int i = 0;
+  int found = -1;
+  ((std::is_same_v<T, Ts> ? (found = i, ++i) : ++i), ...);
+  return found;
+}();
+
+// Ts starts with the trivially copyable alternatives, Trivial of them, each at most 8 bytes.
+template <int Trivial, class... Ts>
+class Storage {
+  template <std::size_t I>
+  using Alt = std::tuple_element_t<I, std::tuple<Ts...>>;
+  static constexpr std::size_t kSize = std::max({sizeof(Ts)...});
+  static constexpr std::size_t kAlign = std::max({alignof(Ts)...});
+
+ public:
+  Storage() noexcept : bits_(0) {}  // the first alternative, which has no content
+  template <class T>
+    requires(kIndexOf<std::decay_t<T>, Ts...> >= 0)
+  Storage(T&& v) {  // NOLINT: converting, like a variant
+    construct<std::decay_t<T>>(std::forward<T>(v));
+  }
+  [[gnu::always_inline]] Storage(const Storage& o) {
+    if (o.index_ < Trivial)
+      copyTrivial(o);
+    else
+      copyHeavy(o);
+  }
+  [[gnu::always_inline]] Storage(Storage&& o) noexcept {
+    if (o.index_ < Trivial)
+      copyTrivial(o);
+    else
+      moveHeavy(std::move(o));
+  }
+  [[gnu::always_inline]] ~Storage() {
+    if (index_ >= Trivial) destroyHeavy();
+  }
+  [[gnu::always_inline]] Storage& operator=(const Storage& o) {
+    if (index_ < Trivial && o.index_ < Trivial) {
+      copyTrivial(o);
+    } else if (this != &o) {
+      Storage copy(o);  // o may live inside what this holds
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  [[gnu::always_inline]] Storage& operator=(Storage&& o) noexcept {
+    if (index_ < Trivial && o.index_ < Trivial) {
+      copyTrivial(o);
+    } else if (this != &o) {
+      Storage moved(std::move(o));
+      if (index_ >= Trivial) destroyHeavy();
+      if (moved.index_ < Trivial)
+        copyTrivial(moved);
+      else
+        moveHeavy(std::move(moved));
+    }
+    return *this;
+  }
+  template <class T>
+    requires(kIndexOf<std::decay_t<T>, Ts...> >= 0)
+  [[gnu::always_inline]] Storage& operator=(T&& v) {
+    using D = std::decay_t<T>;
+    if constexpr (kIndexOf<D, Ts...> < Trivial) {
+      if (index_ >= Trivial) destroyHeavy();
+      construct<D>(std::forward<T>(v));
+      return *this;
+    } else {
+      return *this = Storage(std::forward<T>(v));
+    }
+  }
+
+  std::size_t index() const noexcept { return index_; }
+
+  template <class T>
+  T* getIf() noexcept {
+    return index_ == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<T*>(buf_)) : nullptr;
+  }
+  template <class T>
+  const T* getIf() const noexcept {
+    return index_ == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<const T*>(buf_)) : nullptr;
+  }
+
+ private:
+  template <class T, class A>
+  void construct(A&& v) {
+    if constexpr (kIndexOf<T, Ts...> < Trivial) bits_ = 0;  // whole bytes for copyTrivial
+    ::new (static_cast<void*>(buf_)) T(std::forward<A>(v));
+    index_ = static_cast<std::uint8_t>(kIndexOf<T, Ts...>);
+  }
+  void copyTrivial(const Storage& o) noexcept {
+    bits_ = o.bits_;
+    index_ = o.index_;
+  }
+  template <std::size_t... I>
+  void copyHeavyAt(const Storage& o, std::index_sequence<I...>) {
+    ((o.index_ == I ? construct<Alt<I>>(*o.template at<I>()) : void()), ...);
+  }
+  template <std::size_t... I>
+  void moveHeavyAt(Storage&& o, std::index_sequence<I...>) noexcept {
+    ((o.index_ == I ? construct<Alt<I>>(std::move(*o.template at<I>())) : void()), ...);
+  }
+  template <std::size_t... I>
+  void destroyHeavyAt(std::index_sequence<I...>) noexcept {
+    ((index_ == I ? at<I>()->~Alt<I>() : void()), ...);
+  }
+  [[gnu::noinline]] void copyHeavy(const Storage& o) {
+    index_ = 0;
+    copyHeavyAt(o, std::index_sequence_for<Ts...>{});
+  }
+  [[gnu::noinline]] void moveHeavy(Storage&& o) noexcept {
+    index_ = 0;
+    moveHeavyAt(std::move(o), std::index_sequence_for<Ts...>{});
+  }
+  [[gnu::noinline]] void destroyHeavy() noexcept {
+    destroyHeavyAt(std::index_sequence_for<Ts...>{});
+    index_ = 0;
+  }
+  template <std::size_t I>
+  Alt<I>* at() noexcept {
+    return std::launder(reinterpret_cast<Alt<I>*>(buf_));
+  }
+  template <std::size_t I>
+  const Alt<I>* at() const noexcept {
+    return std::launder(reinterpret_cast<const Alt<I>*>(buf_));
+  }
+
+  union {
+    std::uint64_t bits_;  // the trivial alternatives, copied as one word
+    alignas(kAlign) unsigned char buf_[kSize];
+  };
+  std::uint8_t index_ = 0;
+};
+
+template <class T, int N, class... Ts>
+T* get_if(Storage<N, Ts...>* s) noexcept {
+  return s->template getIf<T>();
+}
+template <class T, int N, class... Ts>
+const T* get_if(const Storage<N, Ts...>* s) noexcept {
+  return s->template getIf<T>();
+}
+// Only where the kind was checked first.
+template <class T, int N, class... Ts>
+const T& get(const Storage<N, Ts...>& s) noexcept {
+  return *s.template getIf<T>();
+}
+
+}  // namespace platform::dynamic::detail

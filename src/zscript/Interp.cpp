@@ -1,0 +1,232 @@
+// The interpreter's public side: the global table, runs, the trace function and how failures read when caught.
+#include "zscript/Interp.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <new>
+
+#include "platform/system/Trace.hpp"
+#include "zscript/InterpCore.hpp"
+
+namespace zscript {
+
+using platform::dynamic::ValueError;
+
+namespace _Interp {
+const TypeTable& stopTable() {
+  static constexpr std::array<std::string_view, 3> names{"SBreak", "SContinue", "SReturn"};
+  static constexpr std::array<int, 3> counts{0, 0, 0};
+  static const TypeTable table{names, counts};
+  return table;
+}
+}  // namespace _Interp
+
+// ---------------------------------------------------------------------------------------------------------------
+// Frames
+
+Slot* SlotStack::push(std::size_t count, Mark& mark) {
+  mark = {chunk_, top_};
+  constexpr std::size_t kChunk = 1024;
+  if (chunks_.empty()) {
+    chunks_.push_back(std::make_unique<Slot[]>(std::max(kChunk, count)));
+    sizes_.push_back(std::max(kChunk, count));
+  }
+  if (top_ + count > sizes_[chunk_]) {
+    ++chunk_;
+    if (chunk_ == chunks_.size() || sizes_[chunk_] < count) {
+      std::size_t size = std::max(kChunk, count);
+      if (chunk_ == chunks_.size()) {
+        chunks_.push_back(std::make_unique<Slot[]>(size));
+        sizes_.push_back(size);
+      } else {
+        chunks_[chunk_] = std::make_unique<Slot[]>(size);
+        sizes_[chunk_] = size;
+      }
+    }
+    top_ = 0;
+  }
+  Slot* base = chunks_[chunk_].get() + top_;
+  top_ += count;
+  return base;
+}
+
+void SlotStack::pop(Slot* base, std::size_t count, const Mark& mark) {
+  for (std::size_t i = 0; i < count; ++i) base[i] = Slot();
+  chunk_ = mark.chunk;
+  top_ = mark.top;
+}
+
+void SlotStack::clear() {
+  chunks_.clear();
+  sizes_.clear();
+  chunk_ = 0;
+  top_ = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Globals
+
+InterpCore::InterpCore() {
+  static std::atomic<std::uint64_t> next{1};
+  id = next++;
+}
+
+int InterpCore::symbol(std::string_view name) {
+  auto [it, added] = symbols.try_emplace(std::string(name), static_cast<int>(symbolNames.size()));
+  if (added) {
+    symbolNames.emplace_back(name);
+    globals.emplace_back();
+  }
+  return it->second;
+}
+
+const GlobalEntry* InterpCore::global(std::string_view name) const {
+  auto it = symbols.find(std::string(name));
+  if (it == symbols.end()) return nullptr;
+  const GlobalEntry& entry = globals[static_cast<std::size_t>(it->second)];
+  return entry.present ? &entry : nullptr;
+}
+
+void InterpCore::setGlobal(int id, Dynamic value) {
+  GlobalEntry& entry = globals[static_cast<std::size_t>(id)];
+  if (!entry.present) {
+    entry.present = true;
+    globalOrder.push_back(id);
+  }
+  entry.value = std::move(value);
+}
+
+Dynamic InterpCore::readGlobal(int id) const {
+  const GlobalEntry& entry = globals[static_cast<std::size_t>(id)];
+  if (!entry.present) throw ScriptError(Error::unknownVariable(symbolNames[static_cast<std::size_t>(id)]));
+  return entry.value;
+}
+
+Dynamic InterpCore::run(const Program& program) {
+  char here = 0;
+  struct Run {
+    InterpCore& core;
+    Slot* base = nullptr;
+    SlotStack::Mark mark{};
+    std::size_t size;
+    Run(InterpCore& c, std::size_t frameSize, const char* stackTop) : core(c), size(frameSize) {
+      if (c.running == 0) c.stackBase = stackTop;
+      ++c.running;
+      c.steps = 0;
+      c.depth = 0;
+      c.signalled = false;
+      c.declared.clear();
+      base = c.stack.push(frameSize, mark);
+      c.frame = base;
+    }
+    ~Run() {
+      core.restore(0);
+      core.stack.pop(base, size, mark);
+      core.frame = nullptr;
+      --core.running;
+    }
+  } guard(*this, program.frameSize, &here);
+  return bodyResult(eval(*program.root));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Public side
+
+ThrownValue::ThrownValue(Dynamic value) : value_(std::move(value)), text_(value_.toText()) {}
+
+void Variables::set(std::string_view name, Dynamic value) { core_->setGlobal(core_->symbol(name), std::move(value)); }
+
+Dynamic Variables::get(std::string_view name) const {
+  const GlobalEntry* entry = core_->global(name);
+  return entry ? entry->value : Dynamic();
+}
+
+bool Variables::has(std::string_view name) const { return core_->global(name) != nullptr; }
+
+bool Variables::remove(std::string_view name) {
+  auto it = core_->symbols.find(std::string(name));
+  if (it == core_->symbols.end()) return false;
+  GlobalEntry& entry = core_->globals[static_cast<std::size_t>(it->second)];
+  if (!entry.present) return false;
+  entry = GlobalEntry();
+  auto& order = core_->globalOrder;
+  order.erase(std::find(order.begin(), order.end(), it->second));
+  return true;
+}
+
+std::vector<std::string> Variables::names() const {
+  std::vector<std::string> out;
+  out.reserve(core_->globalOrder.size());
+  for (int id : core_->globalOrder) out.push_back(core_->symbolNames[static_cast<std::size_t>(id)]);
+  return out;
+}
+
+Interp::Interp() : Interp(InterpLimits{}) {}
+
+Interp::Interp(InterpLimits limits) : core_(std::make_shared<InterpCore>()), variables_(core_.get()) {
+  core_->limits = limits;
+  variables_.set("null", Dynamic());
+  variables_.set("true", true);
+  variables_.set("false", false);
+  variables_.set("trace", Dynamic::function([](const std::vector<Dynamic>& args) {
+    Dynamic position = posInfos();
+    std::string message = args.empty() ? "null" : values::textOf(args.front());
+    if (args.size() > 1) {
+      auto rest = std::make_shared<platform::dynamic::DynamicList>(args.begin() + 1, args.end());
+      for (const Dynamic& extra : *rest) message += ", " + values::textOf(extra);
+      position.setField("customParams", Dynamic(std::move(rest)));
+    }
+    platform::system::traceAt(position.field("fileName").asText().c_str(), position.field("lineNumber").asInt(),
+                              message);
+    return Dynamic();
+  }));
+}
+
+Interp::~Interp() {
+  // Frames and declarations may hold values until the core goes; function values outliving it find it gone.
+  core_->declared.clear();
+  core_->stack.clear();
+}
+
+InterpLimits& Interp::limits() { return core_->limits; }
+
+Dynamic Interp::execute(const ExprPtr& tree) {
+  if (!tree) return Dynamic();
+  std::shared_ptr<Program> program = core_->compile(tree);
+  return core_->run(*program);
+}
+
+Dynamic Interp::resolve(std::string_view name) const {
+  const GlobalEntry* entry = core_->global(name);
+  if (!entry) throw ScriptError(Error::unknownVariable(std::string(name)));
+  return entry->value;
+}
+
+Dynamic Interp::posInfos() { return Dynamic::record({{"fileName", "zscript"}, {"lineNumber", 0}}); }
+
+Dynamic Interp::errorValue(const Error& error) {
+  std::vector<Dynamic> args;
+  switch (error.kind) {
+    case Error::EInvalidChar: args.emplace_back(error.code); break;
+    case Error::EUnterminatedString:
+    case Error::EUnterminatedComment: break;
+    default: args.emplace_back(error.text); break;
+  }
+  return Dynamic::enumValue("zscript.Error", std::string(error.name()), error.index(), std::move(args));
+}
+
+Dynamic Interp::caughtValue(const std::exception& e) {
+  if (auto* thrown = dynamic_cast<const ThrownValue*>(&e)) return thrown->value();
+  if (auto* script = dynamic_cast<const ScriptError*>(&e)) return errorValue(script->error());
+  return Dynamic(e.what());
+}
+
+const std::vector<std::string>& Interp::binops() {
+  static const std::vector<std::string> table{
+      "+",  "-",  "*",  "/",  "%",  "&",  "|",  "^",  "<<",  ">>",  ">>>", "==", "!=", ">=", "<=", ">",
+      "<",  "||", "&&", "=",  "...", "+=", "-=", "*=", "/=", "%=", "&=",  "|=",  "^=",  "<<=", ">>=", ">>>="};
+  return table;
+}
+
+}  // namespace zscript
