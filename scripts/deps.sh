@@ -16,12 +16,13 @@ packages=(
   libssl-dev zlib1g-dev
   xvfb xauth x11-utils x11-apps xdotool
 )
-# scripts/fuzz (`deps.sh fuzz`) also needs clang and libFuzzer; scripts/startup-bench (`deps.sh bench`)
-# needs LÖVE for its comparison. The normal build and CI need neither.
+# scripts/fuzz (`deps.sh fuzz`, also run by CI) needs clang and libFuzzer. The benchmarks' comparisons
+# (`deps.sh bench`) need LÖVE (scripts/startup-bench) and Lua 5.4 (bench/zscript-vs-lua.sh); the normal
+# build needs neither.
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libfuzzer-14-dev)
 elif [ "${1:-}" = "bench" ]; then
-  packages+=(love)
+  packages+=(love lua5.4)
 fi
 
 missing=()
