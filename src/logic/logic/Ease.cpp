@@ -1,7 +1,5 @@
 #include "logic/logic/Ease.hpp"
 
-#include <algorithm>
-
 #include "core/Entity.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -56,11 +54,7 @@ void Ease::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum
   if (!it->second) {
     it->second = easeIdleState();
     // A spawned entity tells the block when it goes, so its state goes with it.
-    if (entity->get_id() < 0 && entity->nodeRefs) {
-      auto& refs = *entity->nodeRefs;
-      if (std::none_of(refs.begin(), refs.end(), [this](const auto& ref) { return ref.lock().get() == this; }))
-        refs.push_back(weak_from_this());
-    }
+    joinNodeRefs(entity);
   }
   const std::shared_ptr<EaseState> state = it->second;
   if (index == 0 || index == 1) {

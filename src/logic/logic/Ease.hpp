@@ -3,11 +3,11 @@
 // starts an entity's ease once that entity has been given both a start and an end value, knows only the "in"
 // variants of seven curves, and signals the end with the number 1 on "done".
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 #include "logic/logic/EaseState.hpp"
 #include "logic/logic/Easing.hpp"
@@ -39,7 +39,7 @@ class Ease : public Node {
 
   std::int32_t duration = 100;  // frames
   // Shared so that a step keeps its state while its signals reach blocks that reset this one.
-  std::map<std::weak_ptr<core::Entity>, std::shared_ptr<EaseState>, std::owner_less<>> states;
+  EntityStates<std::shared_ptr<EaseState>> states;
   double result = 0;  // the last value computed, for any entity
   std::string easing = "Quadratic";
   easing::Function easeLinear = easing::linear;

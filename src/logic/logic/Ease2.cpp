@@ -88,11 +88,7 @@ void Ease2::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
   if (it == states.end()) {
     it = states.emplace(entity, Ease2State(now, from, to, duration)).first;
     // A spawned entity tells the block when it goes, so its state goes with it.
-    if (entity->get_id() < 0 && entity->nodeRefs) {
-      auto& refs = *entity->nodeRefs;
-      if (std::none_of(refs.begin(), refs.end(), [this](const auto& ref) { return ref.lock().get() == this; }))
-        refs.push_back(weak_from_this());
-    }
+    joinNodeRefs(entity);
   }
   Ease2State& state = it->second;
   switch (index) {
@@ -153,6 +149,7 @@ void Ease2::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
 }
 
 void Ease2::checkForActivity() {
+  // The ease of an entity that is gone keeps nothing running.
   _active = std::any_of(states.begin(), states.end(),
                         [](const auto& entry) { return entry.second.active && !entry.first.expired(); });
 }
@@ -164,10 +161,7 @@ void Ease2::onDespawn(const EntityPtr& entity) {
 void Ease2::resetEntity(const EntityPtr& entity) { onDespawn(entity); }
 
 void Ease2::reset(bool flag) {
-  std::erase_if(states, [](const auto& entry) {
-    const auto entity = entry.first.lock();
-    return !entity || entity->get_canReset();
-  });
+  dropResettable(states);
   Node::reset(flag);
   _active = false;
 }

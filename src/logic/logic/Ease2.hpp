@@ -4,11 +4,11 @@
 // steps itself every logic frame, sending the current value on "out", and on the frame the time is up it
 // sends the exact end value on "out" and then on "done".
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 #include "logic/logic/Ease2State.hpp"
 #include "logic/logic/Easing.hpp"
@@ -53,7 +53,7 @@ class Ease2 : public Node {
   // The entity's state; null when it has none.
   const Ease2State* stateOf(const EntityPtr& entity) const;
 
-  std::map<std::weak_ptr<core::Entity>, Ease2State, std::owner_less<>> states;
+  EntityStates<Ease2State> states;
   double duration = 1;
   double from = 0;
   double to = 100;

@@ -11,7 +11,7 @@ namespace {
 using logic::logic::Function;
 using platform::Dynamic;
 
-class FunctionTest : public ::testing::Test {
+class FunctionBlockTest : public ::testing::Test {
  protected:
   std::shared_ptr<Function> block(const Dynamic& record) {
     auto fn = graph.add<Function>("logic.logic.Function", std::nullopt, record);
@@ -31,7 +31,7 @@ class FunctionTest : public ::testing::Test {
   testblocks::Graph graph;
 };
 
-TEST_F(FunctionTest, EachModeGivesItsResultInHundredthsAsAWholeNumber) {
+TEST_F(FunctionBlockTest, EachModeGivesItsResultInHundredthsAsAWholeNumber) {
   struct Case {
     const char* mode;
     double x;
@@ -53,14 +53,14 @@ TEST_F(FunctionTest, EachModeGivesItsResultInHundredthsAsAWholeNumber) {
   }
 }
 
-TEST_F(FunctionTest, AMissingNumberCountsAsZeroAndAHugeResultWrapsAsAnyIntegerConversion) {
+TEST_F(FunctionBlockTest, AMissingNumberCountsAsZeroAndAHugeResultWrapsAsAnyIntegerConversion) {
   auto fn = block(Dynamic::record({{"mode", "Cosine"}}));
   EXPECT_EQ(result(fn, std::nullopt), 100);
   fn->set_mode("Absolute Value");
   EXPECT_EQ(result(fn, 3e9), 3e9 - 4294967296.0);
 }
 
-TEST_F(FunctionTest, TheModeIsRestoredAndShownAndAnUnknownModeIsTracedAndRefused) {
+TEST_F(FunctionBlockTest, TheModeIsRestoredAndShownAndAnUnknownModeIsTracedAndRefused) {
   platform::system::TraceCapture trace;
   auto cosine = block(Dynamic::record({{"mode", "Cosine"}}));
   EXPECT_EQ(cosine->get_status(), "Cosine");
