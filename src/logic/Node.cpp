@@ -254,6 +254,18 @@ void Node::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {
   _hasPorts = false;
 }
 
+void Node::joinNodeRefs(const EntityPtr& entity) {
+  if (entity) joinNodeRefs(*entity);
+}
+
+void Node::joinNodeRefs(core::Entity& entity) {
+  if (entity.get_id() >= 0 || !entity.nodeRefs) return;
+  auto& refs = *entity.nodeRefs;
+  if (std::any_of(refs.begin(), refs.end(), [this](const std::weak_ptr<Node>& ref) { return ref.lock().get() == this; }))
+    return;
+  refs.push_back(weak_from_this());
+}
+
 // --- reset registry ---
 
 void Node::addToResetRegistry(const NodePtr& node) {

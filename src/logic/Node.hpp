@@ -4,6 +4,7 @@
 // its own tables keyed by entity id. The base gives the block its identity, ports, user texts and the
 // virtual contract the concrete blocks implement; the editor's picture is a field only the editor fills.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,6 +162,9 @@ class Node : public std::enable_shared_from_this<Node> {
   // and refuses (traced) a delivery past either bound. Every sender outside evaluateOutputs uses it.
   static void deliver(Node& target, const EntityPtr& entity, std::int32_t index, const SignalNum& num,
                       const SignalStr& str, const SignalList& list);
+  // Whether the signal chain under way was cut off by the depth or length bound: a block that sends in a
+  // loop of its own (a repeat count) stops there instead of spinning on against a chain that drops everything.
+  static bool signalCut();
   void startProfile() const { util::Profiler::startBehavior(name); }
   void endProfile() const { util::Profiler::endBehavior(name); }
 
@@ -171,6 +175,22 @@ class Node : public std::enable_shared_from_this<Node> {
   PortPtr outputById(const std::string& id) const;
   // Every block joined to this one through links, in either direction, each once.
   std::vector<NodePtr> allConnections(std::vector<NodePtr> list = {});
+  // The port at `at` of one side, or null when the block has none there.
+  PortPtr inputAt(std::size_t at) const { return at < inputs.size() ? inputs[at] : nullptr; }
+  PortPtr outputAt(std::size_t at) const { return at < outputs.size() ? outputs[at] : nullptr; }
+  // Removes one port with its links, renumbers the ports after it and lays the block out again; a position
+  // past the end is traced and skipped.
+  void removePortAt(bool input, std::size_t at);
+  // Gives the ports a data type and recolours their pins; null ports are skipped.
+  static void setPortTypes(std::int32_t type, std::initializer_list<PortPtr> ports);
+  // Drops every link of the ports (null ones are skipped), then redraws the links of the last workbench once.
+  static void dropLinksOf(std::initializer_list<PortPtr> ports);
+  // Traces the block's ports with their ids and links.
+  void dumpPortInfo() const;
+  // One side's ports as trace text: id, index, name and link count of each.
+  static std::string portsText(const std::vector<PortPtr>& ports);
+  // Runs `validate` and takes a given message into `errorMessage`; the editor's pop-up shows it.
+  void displayErrors(const std::optional<std::string>& message);
   double getInputPadding() const;
   double getOutputPadding() const;
 
@@ -183,6 +203,11 @@ class Node : public std::enable_shared_from_this<Node> {
   void moveTo(double x, double y);
   void showHighlight();
   void indicateSelected(bool on);
+
+  // A spawned entity (negative id) lists this block once in its `nodeRefs`, so the block's `onDespawn` runs
+  // when the entity is cleaned up; placed entities leave through resets instead.
+  void joinNodeRefs(const EntityPtr& entity);
+  void joinNodeRefs(core::Entity& entity);
 
   // --- reset registry ---
   // Enters a block once; the registry holds blocks weakly, in registration order.

@@ -276,26 +276,8 @@ void NodeGroup::removePort(bool input, const std::string& portId) {
     TRACE("Warning: unable to locate port to remove - maybe already cleaned up?");
     return;
   }
-  const PortPtr port = *it;
-  if (_renderable) port->tile = nullptr;  // its pin leaves the block's picture with the redraw below
-  port->cleanup();
-  ports.erase(it);
-  if (input)
-    --inputCount;
-  else
-    --outputCount;
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    ports[i]->index = static_cast<std::int32_t>(i);
-    const std::string& id = ports[i]->updateId(get_id(), static_cast<std::int32_t>(i));
-    TRACE("updated id:" + id + " for port:" + ports[i]->toString());
-  }
-  // Lay both sides out again so every pin's offset (the delivery order of links into it) follows its index.
-  buildPorts(static_cast<std::int32_t>(inputs.size()), static_cast<std::int32_t>(outputs.size()));
-  if (_renderable) {
-    makeRenderable(true);
-    bundleRender(childWorkbench);
-    bundleRender(get_workbench());
-  }
+  removePortAt(input, static_cast<std::size_t>(it - ports.begin()));
+  if (_renderable) bundleRender(childWorkbench);
 }
 
 void NodeGroup::removeInput(const std::shared_ptr<NodeGroupInput>& block) {

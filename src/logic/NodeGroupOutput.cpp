@@ -99,14 +99,7 @@ void NodeGroupOutput::evaluate(const EntityPtr& entity, std::int32_t index, cons
 
 std::int32_t NodeGroupOutput::set_dataType(std::int32_t value) {
   _dataType = NodeGroup::portType(value);
-  if (!inputs.empty()) {
-    inputs[0]->dataType = _dataType;
-    inputs[0]->setColor(Port::rectId);
-  }
-  if (_outputPort) {
-    _outputPort->dataType = _dataType;
-    _outputPort->setColor(Port::rectId);
-  }
+  setPortTypes(_dataType, {inputAt(0), _outputPort});
   return _dataType;
 }
 

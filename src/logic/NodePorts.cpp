@@ -8,6 +8,7 @@
 #include "core/EntityClass.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
+#include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Sprite.hpp"
@@ -42,6 +43,66 @@ std::optional<std::string> savedPortId(const platform::Dynamic& record, const ch
 bool isTopLevelGroup(const std::optional<std::string>& group) { return !group || group->empty() || *group == "0"; }
 
 }  // namespace
+
+std::string Node::portsText(const std::vector<PortPtr>& ports) {
+  std::string text;
+  for (const auto& port : ports) {
+    if (!port) continue;
+    text += " " + port->get_id() + "(" + std::to_string(port->index) + (port->name && !port->name->empty() ? " " + *port->name : "") +
+            ", links:" + std::to_string(port->links.size()) + ")";
+  }
+  return text.empty() ? " none" : text;
+}
+
+void Node::dumpPortInfo() const {
+  TRACE("ports of " + toString() + ":");
+  TRACE("inputs:" + portsText(inputs));
+  TRACE("outputs:" + portsText(outputs));
+}
+
+void Node::removePortAt(bool input, std::size_t at) {
+  auto& ports = input ? inputs : outputs;
+  if (at >= ports.size()) {
+    TRACE("Warning: unable to locate port to remove - maybe already cleaned up?");
+    return;
+  }
+  const PortPtr port = ports[at];
+  if (_renderable) port->tile = nullptr;  // its pin leaves the block's picture with the redraw below
+  port->cleanup();
+  ports.erase(ports.begin() + static_cast<std::ptrdiff_t>(at));
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    ports[i]->index = static_cast<std::int32_t>(i);
+    const std::string& id = ports[i]->updateId(get_id(), static_cast<std::int32_t>(i));
+    TRACE("updated id:" + id + " for port:" + ports[i]->toString());
+  }
+  // Lay both sides out again so every pin's offset (the delivery order of links into it) follows its index.
+  buildPorts(static_cast<std::int32_t>(inputs.size()), static_cast<std::int32_t>(outputs.size()));
+  if (_renderable) {
+    makeRenderable(true);
+    if (const auto wb = get_workbench()) wb->renderLinks();
+  }
+}
+
+void Node::setPortTypes(std::int32_t type, std::initializer_list<PortPtr> ports) {
+  for (const auto& port : ports) {
+    if (!port) continue;
+    port->dataType = type;
+    port->setColor(Port::rectId);
+  }
+}
+
+void Node::dropLinksOf(std::initializer_list<PortPtr> ports) {
+  std::shared_ptr<ui::Workbench> last;
+  for (const auto& port : ports) {
+    if (auto wb = NodeGroup::dropLinks(port)) last = wb;
+  }
+  if (last) last->renderLinks();
+}
+
+void Node::displayErrors(const std::optional<std::string>& message) {
+  validate();
+  if (message) errorMessage = message;
+}
 
 double Node::getInputPadding() const { return sideSpacing(bodyHeight, inputCount); }
 double Node::getOutputPadding() const { return sideSpacing(bodyHeight, outputCount); }

@@ -86,12 +86,14 @@ void Node::deliver(Node& target, const EntityPtr& entity, std::int32_t index, co
   target.evaluate(entity, index, num, str, list);
 }
 
+bool Node::signalCut() { return chain.cut; }
+
 void Node::evaluateOutputs(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                            const SignalList& list) {
   endProfile();
   if (index < 0 || static_cast<std::size_t>(index) >= outputs.size()) {
     TRACE("ERROR: no output for index:" + std::to_string(index) + " in node:" + toString());
-    TRACE("available output ports:");
+    TRACE("available output ports:" + portsText(outputs));
     return;
   }
   const auto slot = static_cast<std::size_t>(index);

@@ -107,23 +107,13 @@ std::optional<std::string> CustomProperty::set_tag(const std::optional<std::stri
 
 std::int32_t CustomProperty::set_dataType(std::int32_t type) {
   _dataType = NodeGroup::portType(type);
-  for (const auto& port : {inputs.size() > 0 ? inputs[0] : nullptr, inputs.size() > 2 ? inputs[2] : nullptr,
-                           outputs.empty() ? nullptr : outputs[0]}) {
-    if (!port) continue;
-    port->dataType = _dataType;
-    port->setColor(Port::rectId);
-  }
+  setPortTypes(_dataType, {inputAt(0), inputAt(2), outputAt(0)});
   return _dataType;
 }
 
 void CustomProperty::invalidateLinks(std::int32_t previousType) {
   if (previousType == _dataType) return;
-  std::shared_ptr<ui::Workbench> last;
-  for (const auto& port : {inputs.size() > 0 ? inputs[0] : nullptr, inputs.size() > 2 ? inputs[2] : nullptr,
-                           outputs.empty() ? nullptr : outputs[0]}) {
-    if (auto wb = NodeGroup::dropLinks(port)) last = wb;
-  }
-  if (last) last->renderLinks();
+  dropLinksOf({inputAt(0), inputAt(2), outputAt(0)});
 }
 
 void CustomProperty::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num,

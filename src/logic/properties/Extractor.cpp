@@ -109,14 +109,12 @@ void Extractor::changeDataType(std::int32_t type, bool keepLinks) {
   if (type == _dataType) return;
   _dataType = NodeGroup::portType(type);
   if (outputs.empty()) return;
-  outputs[0]->dataType = _dataType;
-  outputs[0]->setColor(Port::rectId);
+  setPortTypes(_dataType, {outputs[0]});
   if (!keepLinks) invalidateLinks();
 }
 
 void Extractor::invalidateLinks() {
-  if (outputs.empty()) return;
-  if (auto wb = NodeGroup::dropLinks(outputs[0])) wb->renderLinks();
+  dropLinksOf({outputAt(0)});
 }
 
 void Extractor::updateStatus() {

@@ -375,14 +375,7 @@ void Shader::addShader(const EntityPtr& entity) {
   entity->tile->set_shader(shader);
   shadedEntities[entity->get_id()] = entity;
   // A spawned entity tells the blocks it used when it is cleaned up.
-  if (entity->get_id() < 0 && entity->nodeRefs) {
-    auto& refs = *entity->nodeRefs;
-    const auto self = weak_from_this();
-    const bool known = std::any_of(refs.begin(), refs.end(), [&](const std::weak_ptr<Node>& r) {
-      return !r.owner_before(self) && !self.owner_before(r);
-    });
-    if (!known) refs.push_back(self);
-  }
+  joinNodeRefs(entity);
 }
 
 void Shader::removeShader(const EntityPtr& entity) {

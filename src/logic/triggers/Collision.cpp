@@ -40,15 +40,6 @@ std::shared_ptr<physics::Space> levelSpace(const std::shared_ptr<game::Level>& l
   return nape ? nape->space : nullptr;
 }
 
-// A spawned entity tells the blocks that keep a record of it when it goes, so the record goes with it.
-void noteSpawned(Node& node, core::Entity& entity) {
-  if (entity.get_id() >= 0 || !entity.nodeRefs) return;
-  auto& refs = *entity.nodeRefs;
-  for (const auto& ref : refs)
-    if (ref.lock().get() == &node) return;
-  refs.push_back(node.weak_from_this());
-}
-
 // The side test reads the contact's axis only: 2 and 4 are horizontal, anything else vertical.
 bool horizontalContact(std::int32_t contactClass) { return contactClass == 2 || contactClass == 4; }
 
@@ -239,7 +230,7 @@ void Collision::trigger(const EntityPtr& entity, double now) {
     const auto it = states.find(id);
     const std::int64_t frame = game::World::frame;
     if (it != states.end() && frame - it->second < delay) return;
-    if (it == states.end()) noteSpawned(*this, *entity);
+    if (it == states.end()) joinNodeRefs(*entity);  // its record goes when the spawned entity does
     states[id] = game::World::frame;
   }
   struct Measure {

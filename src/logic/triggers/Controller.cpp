@@ -116,10 +116,7 @@ void Controller::shapePorts() {
   if (_renderable) {
     if (!button) {
       TRACE(">> Controller POP OUTPUT");
-      if (outputs.size() == 2) {
-        outputs.back()->cleanup();
-        outputs.pop_back();
-      }
+      if (outputs.size() == 2) removePortAt(false, 1);
     }
     outputs[0]->name = button ? "down" : "out";
     buildPorts(0, button ? 2 : 1);

@@ -173,14 +173,7 @@ void Keyboard::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
                                               Listener::method(this, &Keyboard::despawnHandler));
       }
       // Spawned entities tell the blocks they used when they are cleaned up.
-      if (id < 0 && entity->nodeRefs) {
-        auto& refs = *entity->nodeRefs;
-        const auto self = weak_from_this();
-        const bool known = std::any_of(refs.begin(), refs.end(), [&](const std::weak_ptr<Node>& r) {
-          return !r.owner_before(self) && !self.owner_before(r);
-        });
-        if (!known) refs.push_back(self);
-      }
+      joinNodeRefs(entity);
     }
     return;
   }

@@ -171,11 +171,7 @@ void MouseClick::addListeners(const EntityPtr& entity) {
   if (auto layer = targetLayer(*entity)) layer->addChild(target);
   spriteToEntity[target] = entity;
   // A spawned entity tells its blocks when it is cleaned; placed ones leave through the despawn event.
-  if (entity->get_id() < 0 && entity->nodeRefs) {
-    auto& refs = *entity->nodeRefs;
-    const bool known = std::any_of(refs.begin(), refs.end(), [this](const auto& ref) { return ref.lock().get() == this; });
-    if (!known) refs.push_back(weak_from_this());
-  }
+  joinNodeRefs(entity);
 }
 
 void MouseClick::removeListeners(const EntityPtr& entity) {

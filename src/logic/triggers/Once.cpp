@@ -34,13 +34,7 @@ void Once::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum
   Node::evaluate(entity, index, num, str, list);
   entities.emplace(entity, true);
   // A spawned entity tells the block when it goes, so its mark goes with it.
-  if (entity->get_id() < 0 && entity->nodeRefs) {
-    auto& refs = *entity->nodeRefs;
-    const bool listed = std::any_of(refs.begin(), refs.end(), [this](const std::weak_ptr<Node>& ref) {
-      return ref.lock().get() == this;
-    });
-    if (!listed) refs.push_back(weak_from_this());
-  }
+  joinNodeRefs(entity);
   evaluateOutputs(entity, 0, 1.0, std::nullopt, nullptr);
 }
 

@@ -76,13 +76,6 @@ bool ProximityBase::heldBack(bool has, std::int32_t stored) const {
   return delay > 0 && delay > static_cast<std::int64_t>(game::World::frame) - stored;
 }
 
-void ProximityBase::noteSpawned(core::Entity& entity) {
-  if (entity.get_id() >= 0 || !entity.nodeRefs) return;
-  auto& refs = *entity.nodeRefs;
-  for (const auto& ref : refs)
-    if (ref.lock().get() == this) return;
-  refs.push_back(weak_from_this());
-}
 
 void ProximityBase::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   Node::cleanup(nodeList, linkList);
@@ -171,7 +164,7 @@ void Proximity::evaluate(const EntityPtr& entity, std::int32_t index, const Sign
   const auto target = targetObject;  // held while the outputs run
   if (!entity || target == entity) return;
   triggered[entity] = game::World::frame;
-  noteSpawned(*entity);
+  joinNodeRefs(*entity);  // a spawned entity's record goes with it
   if (!target) {
     TRACE("Missing target object for proximity!");
     return;

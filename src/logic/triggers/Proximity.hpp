@@ -51,8 +51,6 @@ class ProximityBase : public Node {
   void restore(const platform::Dynamic& record, const std::vector<std::string>& keys);
   // Whether an entity that last fired at `stored` must wait this frame.
   bool heldBack(bool has, std::int32_t stored) const;
-  // A spawned entity tells this block when it goes, so its record goes with it.
-  void noteSpawned(core::Entity& entity);
   static NodeProperties<ProximityBase> sharedProperties();
 
   std::int32_t _targetEntityId = 0;

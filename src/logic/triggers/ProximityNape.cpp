@@ -123,7 +123,7 @@ void ProximityNape::evaluate(const EntityPtr& entity, std::int32_t index, const 
   const auto target = targetObject;  // held while the outputs run
   Node::evaluate(entity, index, num, str, list);
   triggered[entity->get_id()] = game::World::frame;
-  noteSpawned(*entity);
+  joinNodeRefs(*entity);
   evaluateOutputs(entity, 0, platform::system::num::toInt(target->physics->get_pos().x), {}, nullptr);
   // The chain started by "x" may have removed the target or its physics.
   if (targetObject != target || !validateTarget(entity)) return;

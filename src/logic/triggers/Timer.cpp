@@ -51,7 +51,7 @@ void Timer::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
   if (it == timers.end()) {
     it = timers.emplace(entity, TimerRecord{.delayDS = _delay, .count = _count}).first;
     // A spawned entity tells the block when it goes, so its record goes with it.
-    if (entity->get_id() < 0 && entity->nodeRefs) entity->nodeRefs->push_back(weak_from_this());
+    joinNodeRefs(entity);
   }
   TimerRecord& timer = it->second;
   switch (index) {
