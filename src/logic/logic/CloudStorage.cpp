@@ -6,7 +6,6 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/NodeGroup.hpp"
-#include "logic/Port.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/system/Clock.hpp"
@@ -16,7 +15,6 @@
 #include "server/CloudVarsClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/BehaviorWindow.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic::logic {
 
@@ -26,7 +24,7 @@ using platform::dynamic::Json;
 bool CloudStorage::disconnected = false;
 double CloudStorage::lastSent = 0;
 CloudRequestPtr CloudStorage::pendingReq;
-std::map<std::weak_ptr<core::Entity>, std::deque<CloudRequestPtr>, std::owner_less<>> CloudStorage::requestQueue;
+EntityStates<std::deque<CloudRequestPtr>> CloudStorage::requestQueue;
 
 namespace {
 
@@ -96,24 +94,16 @@ std::string CloudStorage::set_storageKey(const std::string& key) {
 
 std::int32_t CloudStorage::set_dataType(std::int32_t kind) {
   _dataType = NodeGroup::portType(kind);
-  for (const auto& port : {inputs.size() > 1 ? inputs[1] : nullptr, outputs.size() > 0 ? outputs[0] : nullptr,
-                           outputs.size() > 1 ? outputs[1] : nullptr}) {
-    if (!port) continue;
-    port->dataType = _dataType;
-    port->setColor(Port::rectId);
-  }
+  setPortTypes(_dataType, {inputs.size() > 1 ? inputs[1] : nullptr, outputs.size() > 0 ? outputs[0] : nullptr,
+                           outputs.size() > 1 ? outputs[1] : nullptr});
   if (nameTF) set_tag(_tag);  // the face shows the block name again; it stays "Cloud" whatever the kind
   return _dataType;
 }
 
 void CloudStorage::invalidateLinks(std::int32_t kind) {
   if (kind == _dataType) return;
-  std::shared_ptr<ui::Workbench> last;
-  for (const auto& port : {outputs.size() > 0 ? outputs[0] : nullptr, outputs.size() > 1 ? outputs[1] : nullptr,
-                           inputs.size() > 1 ? inputs[1] : nullptr}) {
-    if (auto wb = NodeGroup::dropLinks(port)) last = wb;
-  }
-  if (last) last->renderLinks();
+  dropLinksOf({outputs.size() > 0 ? outputs[0] : nullptr, outputs.size() > 1 ? outputs[1] : nullptr,
+               inputs.size() > 1 ? inputs[1] : nullptr});
 }
 
 void CloudStorage::validate() {

@@ -6,10 +6,10 @@
 // serves "get" but refuses every change.
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 #include "logic/logic/CloudAction.hpp"
 #include "platform/events/Subscription.hpp"
@@ -59,7 +59,7 @@ class CloudStorage : public ::logic::Node {
   // waiting per entity (oldest first; entities held weakly).
   static double lastSent;
   static CloudRequestPtr pendingReq;
-  static std::map<std::weak_ptr<core::Entity>, std::deque<CloudRequestPtr>, std::owner_less<>> requestQueue;
+  static EntityStates<std::deque<CloudRequestPtr>> requestQueue;
 
   // Built through the class registry ("logic.logic.CloudStorage"), which also enters it in the reset registry.
   CloudStorage(const EntityClassPtr& entityClass, const platform::Dynamic& record);
@@ -93,7 +93,7 @@ class CloudStorage : public ::logic::Node {
   // The key new requests use; one per block, shared by all its entities.
   std::string runtimeKey;
   // One client per entity, made at its first request and kept while the entity lives.
-  std::map<std::weak_ptr<core::Entity>, std::shared_ptr<server::CloudVarsClient>, std::owner_less<>> clients;
+  EntityStates<std::shared_ptr<server::CloudVarsClient>> clients;
 
  private:
   std::shared_ptr<server::CloudVarsClient> clientFor(const EntityPtr& entity);

@@ -6,11 +6,11 @@
 // entity: a name the expression assigns keeps its value from one evaluation to the next.
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 
 namespace zscript {
@@ -55,7 +55,7 @@ class Expression : public ::logic::Node {
   // 1: results are cut to whole numbers; any other version keeps fractions.
   std::int32_t version = 1;
   // Each entity's parameter values, from its first signal on; entities held weakly.
-  std::map<std::weak_ptr<core::Entity>, Values, std::owner_less<>> states;
+  EntityStates<Values> states;
 
  private:
   void labelInputs();
