@@ -23,6 +23,12 @@ TEST(BadGraphTest, OutOfRangeSettingsAreTracedAndTheGraphStillRuns) {
       {R"({"id":"EEEEEEEEEEEEEEE1","behaviorType":"logic.logic.Expression","y":0,"inputCount":20,"outputCount":1,
            "params":19,"expression":"A + 1"})",
        "ERROR: refusing \"inputCount\" 20 of an Expression"},
+      {R"({"id":"RRRRRRRRRRRRRRR1","behaviorType":"logic.logic.Router","y":200,"inputCount":2,"outputCount":99,
+           "routes":99})",
+       "ERROR: 99 routes for "},
+      {R"({"id":"GGGGGGGGGGGGGGG1","behaviorType":"logic.logic.Gate","y":300,"inputCount":2,"outputCount":1,
+           "gateType":"XAND"})",
+       "ERROR: unknown gateType \"XAND\""},
   };
   std::string nodes = R"({"id":"AAAAAAAAAAAAAAA1","behaviorType":"test.Recorder","y":0,"inputCount":2,"outputCount":1},
                          {"id":"AAAAAAAAAAAAAAA2","behaviorType":"test.Recorder","y":100,"inputCount":2,"outputCount":1})";
