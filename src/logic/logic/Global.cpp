@@ -15,7 +15,7 @@ namespace logic::logic {
 
 using platform::Dynamic;
 
-std::map<std::string, Global::Entry> Global::globals;
+std::map<std::string, Global::Entry>& Global::globals = *new std::map<std::string, Global::Entry>();
 
 namespace {
 
@@ -27,7 +27,7 @@ NodeSetup globalSetup() {
                    .inputNames = {"set", "get", "+"}, .outputNames = {"out"}, .passIndices = {true, true, true}};
 }
 
-bool sameEntity(const std::weak_ptr<core::Entity>& held, const core::Entity* entity) {
+bool globalHolds(const std::weak_ptr<core::Entity>& held, const core::Entity* entity) {
   return held.lock().get() == entity;
 }
 
@@ -86,7 +86,7 @@ void Global::registerEntity(const std::string& tag, const std::shared_ptr<core::
     // lists of a long run stay as long as the entities alive.
     std::erase_if(reg.entities, [](const auto& held) { return held.expired(); });
     if (std::none_of(reg.entities.begin(), reg.entities.end(),
-                     [&](const auto& held) { return sameEntity(held, entity.get()); }))
+                     [&](const auto& held) { return globalHolds(held, entity.get()); }))
       reg.entities.push_back(entity);
   }
 }
@@ -98,7 +98,7 @@ void Global::unregisterEntity(const std::string& tag, const std::shared_ptr<core
     return;
   }
   for (auto& reg : it->second.globalEntities)
-    std::erase_if(reg.entities, [&](const auto& held) { return held.expired() || sameEntity(held, entity.get()); });
+    std::erase_if(reg.entities, [&](const auto& held) { return held.expired() || globalHolds(held, entity.get()); });
 }
 
 void Global::dumpGlobals() {
@@ -232,7 +232,7 @@ void Global::resetEntity(const EntityPtr& entity) {
   const auto it = globals.find(tagKey());
   if (it == globals.end()) return;
   for (auto& reg : it->second.globalEntities)
-    std::erase_if(reg.entities, [&](const auto& held) { return held.expired() || sameEntity(held, entity.get()); });
+    std::erase_if(reg.entities, [&](const auto& held) { return held.expired() || globalHolds(held, entity.get()); });
 }
 
 void Global::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {

@@ -30,8 +30,9 @@ class Global : public Node {
     platform::Dynamic value;  // null: none yet
     std::vector<Registration> globalEntities;  // in the order the blocks took the tag
   };
-  // The registry, by full tag. Entries live for the whole run; only resets clear values.
-  static std::map<std::string, Entry> globals;
+  // The registry, by full tag. Entries live for the whole run; only resets clear values. Never destroyed:
+  // blocks leave it as they go, also those that outlive static destruction at exit.
+  static std::map<std::string, Entry>& globals;
   static void clearRegistry();
 
   Global(const EntityClassPtr& entityClass, const platform::Dynamic& record);

@@ -2,6 +2,11 @@
 // registered with it; the kinds of value, tags and their registration, resets, and a graph that loops back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Port.hpp"
