@@ -2,6 +2,7 @@
 // and legacy documents are re-keyed, refused and broken records are traced and skipped.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -285,7 +286,16 @@ TEST_F(DecoderTest, BuiltInLibraryBundlesDecodeAroundTheBlocksNotBuiltYet) {
       else ++unknown;
     }
     std::size_t linkable = 0;
-    const auto owner = [](const std::string& portId) { return portId.substr(0, portId.size() - 2); };
+    // A port id is the block id and "i0"/"o1"…, or, in the legacy form, a number the block lists.
+    std::map<std::string, std::string> legacyOwners;
+    for (std::size_t i = 0; i < nodes.length(); ++i)
+      for (const char* side : {"inputs", "outputs"})
+        for (std::size_t k = 0; k < nodes.at(i).field(side).length(); ++k)
+          legacyOwners[nodes.at(i).field(side).at(k).field("id").toText()] = nodes.at(i).field("id").toText();
+    const auto owner = [&](const std::string& portId) {
+      const auto legacy = legacyOwners.find(portId);
+      return legacy != legacyOwners.end() ? legacy->second : portId.substr(0, portId.size() - 2);
+    };
     for (std::size_t i = 0; i < graph.field("links").length(); ++i) {
       const auto link = graph.field("links").at(i);
       linkable += builtIds.contains(owner(link.field("input_id").toText())) &&

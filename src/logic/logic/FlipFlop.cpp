@@ -1,0 +1,64 @@
+#include "logic/logic/FlipFlop.hpp"
+
+#include "app/RunState.hpp"
+#include "platform/system/Trace.hpp"
+#include "ui/BehaviorWindow.hpp"
+
+namespace logic::logic {
+
+namespace {
+const bool flipFlopRegistered = registerResettingNode<FlipFlop>("logic.logic.FlipFlop");
+}  // namespace
+
+FlipFlop::FlipFlop(const EntityClassPtr& entityClass, const platform::Dynamic& record)
+    : Node(entityClass, record,
+           NodeSetup{.name = "Toggle", .iconName = "toggle.png", .inputCount = 2, .outputCount = 2,
+                     .inputNames = {"next", "in"}, .outputNames = {"out1", "out2"}, .passIndices = {false, true}}) {
+  (void)flipFlopRegistered;
+  serializable(record, {"loop", "initialState"});
+}
+
+const NodePropertyTable& FlipFlop::properties() const {
+  static const NodePropertyTable table = NodeProperties<FlipFlop>(Node::baseProperties())
+                                             .flag("loop", &FlipFlop::loop)
+                                             .member("initialState", &FlipFlop::initialState)
+                                             .table();
+  return table;
+}
+
+void FlipFlop::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                        const SignalList& list) {
+  Node::evaluate(entity, index, num, str, list);
+  if (!entity) {
+    TRACE("ERROR: toggle signal without an entity at " + toString() + "; skipped");
+    endProfile();
+    return;
+  }
+  auto it = states.find(entity);
+  if (it == states.end()) {
+    it = states.emplace(entity, initialState).first;
+    joinNodeRefs(entity);
+  }
+  std::int32_t& current = it->second;
+  if (index == 0) {
+    const auto count = static_cast<std::int32_t>(outputs.size());
+    if (current < count) ++current;
+    if (current >= count) current = loop ? 0 : 1;
+    if (RunState::live && ui::BehaviorWindow::watching(entity)) updateIcon(current == 0);
+    endProfile();
+    return;
+  }
+  evaluateOutputs(entity, current, num, str, list);
+}
+
+void FlipFlop::onDespawn(const EntityPtr& entity) { states.erase(entity); }
+
+void FlipFlop::reset(bool flag) {
+  updateIcon(initialState == 0);
+  dropResettable(states);
+  Node::reset(flag);
+}
+
+void FlipFlop::resetEntity(const EntityPtr& entity) { states.erase(entity); }
+
+}  // namespace logic::logic
