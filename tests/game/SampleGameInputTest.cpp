@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/ShellTestSupport.hpp"
+#include "game/SampleGameSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
@@ -15,37 +15,21 @@ namespace {
 
 using namespace shelltest;
 
-class SampleGameInput : public ShellTest {
+class SampleGameInput : public SampleGameShell {
  protected:
-  void key(bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = SDLK_RIGHT;
-    e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
-    app->handleEvent(e);
-  }
-  bool logicFrames(int count) {
-    const std::int32_t until = game::World::frame + count;
-    return runUntil([&] { return game::World::frame >= until; }, count * 8);
-  }
+  void key(bool down) { SampleGameShell::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
   double playerX() const {
     auto nape = std::dynamic_pointer_cast<core::NapePhysics>(player->physics);
     return nape && nape->body ? nape->body->get_position().x : NAN;
   }
 
-  platform::app::Application* app = nullptr;
   std::shared_ptr<core::Entity> player;
 };
 
 TEST_F(SampleGameInput, HoldingRightWalksThePlayerAtOneVelocityUnit) {
-  app = &startApp();
-  ASSERT_TRUE(platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR)));
-  Main::launch(app->stage());
-  ASSERT_TRUE(runUntil([] { return Builder::startupComplete; }));
-  auto world = game::World::get_instance();
-  ASSERT_TRUE(runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300));
-  for (const auto& entity : world->get_level()->entities)
+  const auto level = launchSampleGame();
+  ASSERT_TRUE(level);
+  for (const auto& entity : level->entities)
     if (entity->entityClass->get_name() == "Player") player = entity;
   ASSERT_TRUE(player);
 

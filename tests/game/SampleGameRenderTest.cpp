@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
+#include "game/SampleGameSupport.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/Tile.hpp"
@@ -41,7 +41,7 @@ constexpr std::uint32_t kHillLight = 0xFF46963C;    // (70, 150, 60)
 constexpr std::uint32_t kHillDark = 0xFF3C8737;     // (60, 135, 55): every fifth 8 × 8 block of a hill
 constexpr int kTolerance = 6;                       // the stage scales the view: sampling may blend a little
 
-class SampleGameRender : public ShellTest {
+class SampleGameRender : public SampleGameShell {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -50,15 +50,8 @@ class SampleGameRender : public ShellTest {
 
   // Starts the game and runs until Meadow has built its entities and three seconds of play let them settle.
   std::shared_ptr<game::Level> startAndSettle() {
-    auto& app = startApp();
-    if (!platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR))) return nullptr;
-    Main::launch(app.stage());
-    if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
-    auto world = game::World::get_instance();
-    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300)) return nullptr;
-    const std::int32_t until = game::World::frame + 90;
-    if (!runUntil([&] { return game::World::frame >= until; }, 90 * 8)) return nullptr;
-    level = world->get_level();
+    level = launchSampleGame();
+    if (!level || !logicFrames(90)) return nullptr;
     surface = std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface);
     return surface ? level : nullptr;
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
+#include "game/SampleGameSupport.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "logic/properties/Shader.hpp"
@@ -21,7 +21,7 @@ namespace sample_game_shader_test {
 
 using namespace shelltest;
 
-class SampleGameShader : public ShellTest {
+class SampleGameShader : public SampleGameShell {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -29,35 +29,21 @@ class SampleGameShader : public ShellTest {
   }
   void press(SDL_Keycode sym, SDL_Scancode scancode) {
     for (const bool down : {true, false}) {
-      SDL_Event e{};
-      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-      e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-      e.key.keysym.sym = sym;
-      e.key.keysym.scancode = scancode;
-      app_->handleEvent(e);
+      key(sym, scancode, down);
       ASSERT_TRUE(logicFrames(2));
     }
-  }
-  bool logicFrames(int count) {
-    const std::int32_t until = game::World::frame + count;
-    return runUntil([&] { return game::World::frame >= until; }, count * 8);
   }
   std::shared_ptr<platform::display::BitmapData> frame() { return rendertest::renderer()->screenshot(*app_->stage()); }
 };
 
 TEST_F(SampleGameShader, PressingIInvertsTheLevelsColours) {
-  auto& app = startApp();
-  ASSERT_TRUE(platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR)));
-  Main::launch(app.stage());
-  ASSERT_TRUE(runUntil([] { return Builder::startupComplete; }));
-  auto world = game::World::get_instance();
-  ASSERT_TRUE(runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300));
+  const auto level = launchSampleGame();
+  ASSERT_TRUE(level);
   ASSERT_TRUE(logicFrames(90));  // the level-switch cover fades and the falling entities settle
-  const auto level = world->get_level();
   ASSERT_TRUE(level->get_filters().empty());
 
   // Points where nothing moves: the sky's top corners and centre, the soil along the bottom, the heart.
-  const int w = app.stage()->get_stageWidth(), h = app.stage()->get_stageHeight();
+  const int w = app_->stage()->get_stageWidth(), h = app_->stage()->get_stageHeight();
   const std::vector<std::pair<int, int>> points = {{2, 2}, {w - 3, 2}, {w / 2, h / 2}, {2, h - 3}, {w - 3, h - 3},
                                                    {120, 40}};
   const auto before = frame();

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
+#include "game/SampleGameSupport.hpp"
 #include "logic/Link.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/NodeGroupInput.hpp"
@@ -33,22 +33,13 @@ using Counts = std::map<std::string, int>;
 
 constexpr double kFloorTop = 8 * 32;  // Meadow's floor is the bottom row of its sixteen by nine cells
 
-class SampleGame : public ShellTest {
+class SampleGame : public SampleGameShell {
  protected:
   // Starts the game and runs until its first level has built every entity.
   std::shared_ptr<game::Level> startGame() {
-    auto& app = startApp();
-    if (!platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR))) return nullptr;
-    Main::launch(app.stage());
-    if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
+    auto level = launchSampleGame();
     world = game::World::get_instance();
-    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300)) return nullptr;
-    return world->get_level();
-  }
-
-  bool runLogicFrames(int count) {
-    const std::int32_t until = game::World::frame + count;
-    return runUntil([&] { return game::World::frame >= until; }, count * 8);
+    return level;
   }
 
   std::shared_ptr<game::Level> levelNamed(const std::string& name) const {
@@ -209,10 +200,10 @@ TEST_F(SampleGame, CratesComeToRestOnTheMergedFloor) {
     return nape && nape->body ? nape->body->get_position().y : NAN;
   };
   // Three seconds to fall and settle, then one more in which nothing may sink or bounce.
-  ASSERT_TRUE(runLogicFrames(90));
+  ASSERT_TRUE(logicFrames(90));
   std::vector<double> settled;
   for (const auto& entity : falling) settled.push_back(heightOf(entity));
-  ASSERT_TRUE(runLogicFrames(30));
+  ASSERT_TRUE(logicFrames(30));
   for (std::size_t i = 0; i < falling.size(); ++i) {
     const double y = heightOf(falling[i]);
     EXPECT_NEAR(y, settled[i], 0.5) << falling[i]->name;
@@ -229,9 +220,9 @@ TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
   const auto cavern = levelNamed("Cavern");
   ASSERT_TRUE(cavern);
   meadow->nextLevel = cavern;
-  ASSERT_TRUE(runLogicFrames(1));
+  ASSERT_TRUE(logicFrames(1));
   EXPECT_EQ(world->get_level(), meadow);
-  ASSERT_TRUE(runLogicFrames(1));
+  ASSERT_TRUE(logicFrames(1));
   EXPECT_EQ(world->get_level(), cavern);
   EXPECT_GE(indexOf(cap.messages(), "nextLevel found, and delay hit:[Level 'Cavern' id:90212]"), 0);
 

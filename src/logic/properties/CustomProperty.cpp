@@ -27,47 +27,17 @@ NodeSetup objectValueSetup() {
                    .inputNames = {"set", "get", "+"}, .outputNames = {"out"}, .passIndices = {true, true, true}};
 }
 
-const Dynamic& withTag(const Dynamic& record) {
-  if (record.isObject() && !record.hasField("tag")) record.setField("tag", "");
-  return record;
-}
-
-std::string joined(const Dynamic& list) {
-  std::string out;
-  const auto items = list.asList();
-  if (!items) return out;
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    if (i) out += ",";
-    out += (*items)[i].toText();
-  }
-  return out;
-}
-
 }  // namespace
 
 CustomProperty::CustomProperty(const EntityClassPtr& entityClass, const Dynamic& record)
-    : Node(entityClass, withTag(record), objectValueSetup()) {
+    : Node(entityClass, tagged::withTag(record), objectValueSetup()) {
   (void)customPropertyRegistered;
   _tag = "";
   serializable(record, {"tag"});
 }
 
 CustomProperty::Tuple CustomProperty::parseTuple(const std::string& tag) {
-  const auto at = tag.find(TAG_SEPARATOR);
-  Tuple tuple{.name = tag.substr(0, at), .type = NUMBER};
-  if (at == std::string::npos) {
-    TRACE("Warning: missing tag type 'null' assigning Number...");
-    return tuple;
-  }
-  const auto rest = tag.substr(at + 1);
-  const std::string type = rest.substr(0, rest.find(TAG_SEPARATOR));
-  if (type == "Text")
-    tuple.type = TEXT;
-  else if (type == "NumberList")
-    tuple.type = NUMBER_LIST;
-  else if (type == "TextList")
-    tuple.type = TEXT_LIST;
-  return tuple;
+  return tagged::parseTuple(tag, "Warning: missing tag type 'null' assigning Number...", false);
 }
 
 std::optional<std::string> CustomProperty::tupleForTagName(const EntityClassPtr& cls, const std::string& name) {
@@ -130,75 +100,31 @@ void CustomProperty::evaluate(const EntityPtr& entity, std::int32_t index, const
   const std::string key = _tag.value_or("");
   const auto found = values.find(key);
   const Dynamic v = found == values.end() ? Dynamic() : found->second;
-  const std::string numText = num ? platform::system::num::numberToString(*num) : "null";
-  const double n = numberOf(num);
 
   switch (index) {
     case 0: {
-      Dynamic stored;
-      if (_dataType == NUMBER)
-        stored = n;
-      else if (_dataType == TEXT)
-        stored = str ? *str : numText;
-      else
-        stored = Dynamic(list);  // the list itself: later "+" signals append to the sender's list
+      // The list itself is kept: later "+" signals append to the sender's list.
+      const Dynamic stored = tagged::setValue(_dataType, num, str, list);
       values[key] = stored;
-      showStatus(entity, index, stored);
+      tagged::showStatus(*this, entity, index, _dataType, stored);
       endProfile();
       return;
     }
     case 1:
-      showStatus(entity, index, v);
-      if (_dataType == NUMBER)
-        evaluateOutputs(entity, 0, v.isNull() ? 0.0 : v.toNumber(), std::nullopt, nullptr);
-      else if (_dataType == TEXT)
-        evaluateOutputs(entity, 0, std::nullopt, v.isNull() ? std::string() : v.toText(), nullptr);
-      else
-        evaluateOutputs(entity, 0, std::nullopt, std::nullopt, v.isList() ? v.asList() : Dynamic::list().asList());
+      tagged::showStatus(*this, entity, index, _dataType, v);
+      tagged::send(*this, entity, _dataType, v);
       return;
     case 2: {
-      if (_dataType == NUMBER) {
-        const double sum = v.isNull() ? n : v.toNumber() + n;
-        values[key] = sum;
-        showStatus(entity, index, sum);
-        evaluateOutputs(entity, 0, sum, std::nullopt, nullptr);
-      } else if (_dataType == TEXT) {
-        const std::string add = str ? *str : numText;
-        const std::string text = v.isNull() ? add : v.toText() + add;
-        values[key] = text;
-        showStatus(entity, index, text);
-        evaluateOutputs(entity, 0, std::nullopt, text, nullptr);
-      } else {
-        const Dynamic items = v.isList() ? v : Dynamic::list();
-        items.push(_dataType == NUMBER_LIST ? Dynamic(n) : (str ? Dynamic(*str) : Dynamic()));
-        values[key] = items;
-        showStatus(entity, index, items);
-        evaluateOutputs(entity, 0, std::nullopt, std::nullopt, items.asList());
-      }
+      const Dynamic sum = tagged::added(_dataType, v, num, str);
+      values[key] = sum;
+      tagged::showStatus(*this, entity, index, _dataType, sum);
+      tagged::send(*this, entity, _dataType, sum);
       return;
     }
     default:
       endProfile();
       return;
   }
-}
-
-void CustomProperty::showStatus(const EntityPtr& entity, std::int32_t index, const Dynamic& value) {
-  if (!RunState::live) return;
-  const bool watched = ui::BehaviorWindow::watching(entity);
-  const bool isList = _dataType == NUMBER_LIST || _dataType == TEXT_LIST;
-  if (index == 1) {
-    if (!watched) return;
-    if (isList)
-      set_status(joined(value));
-    else if (value.isNull())
-      set_status(_dataType == TEXT ? "empty" : "0");
-    else
-      set_status(value.toText());
-    return;
-  }
-  if (index == 2 && _dataType == NUMBER && !watched) return;
-  set_status(isList ? joined(value) : value.toText());
 }
 
 void CustomProperty::reset(bool flag) {

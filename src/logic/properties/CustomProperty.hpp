@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logic/Node.hpp"
+#include "logic/TaggedValue.hpp"
 
 namespace logic::properties {
 
@@ -16,15 +17,12 @@ class CustomProperty : public Node {
  public:
   static constexpr const char* TAG_SEPARATOR = ":";
   // Port data types a tag can stand for.
-  static constexpr std::int32_t TEXT = 1;
-  static constexpr std::int32_t NUMBER = 2;
-  static constexpr std::int32_t NUMBER_LIST = 3;
-  static constexpr std::int32_t TEXT_LIST = 4;
+  static constexpr std::int32_t TEXT = tagged::TEXT;
+  static constexpr std::int32_t NUMBER = tagged::NUMBER;
+  static constexpr std::int32_t NUMBER_LIST = tagged::NUMBER_LIST;
+  static constexpr std::int32_t TEXT_LIST = tagged::TEXT_LIST;
 
-  struct Tuple {
-    std::string name;
-    std::int32_t type = 2;
-  };
+  using Tuple = tagged::Tuple;
 
   CustomProperty(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
@@ -51,8 +49,6 @@ class CustomProperty : public Node {
   std::map<std::weak_ptr<core::Entity>, bool, std::owner_less<>> entities;
 
  private:
-  void showStatus(const EntityPtr& entity, std::int32_t index, const platform::Dynamic& value);
-
   std::int32_t _dataType = 2;
 };
 

@@ -25,15 +25,7 @@ class ObjectValueTest : public ::testing::Test {
     return b;
   }
   // What the last signal out carried, in one text: "n 8", "s ab7", "l [4,9]" or "nothing".
-  static std::string sent() {
-    if (Recorder::hits().empty()) return "nothing";
-    const auto h = Recorder::hits().back();
-    Recorder::hits().clear();
-    if (h.num && !h.str && !h.list) return "n " + platform::system::num::numberToString(*h.num);
-    if (h.str && !h.num && !h.list) return "s " + *h.str;
-    if (h.list && !h.num && !h.str) return "l " + Dynamic(h.list).toText();
-    return "mixed";
-  }
+  static std::string sent() { return testblocks::lastCarried(); }
 
   testblocks::Graph graph;
   std::shared_ptr<Recorder> recorder = graph.recorder();

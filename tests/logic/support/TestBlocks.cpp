@@ -1,5 +1,6 @@
 #include "logic/support/TestBlocks.hpp"
 
+#include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 
 REGISTER_NODE("test.Recorder", testblocks::Recorder);
@@ -42,6 +43,22 @@ void Recorder::evaluate(const logic::EntityPtr& entity, std::int32_t index, cons
     for (const auto& link : port->links) active += link->isActive ? 1 : 0;
   hits().push_back(Hit{this, entity, index, num, str, list, active});
   evaluateOutputs(entity, 0, num, str, list);
+}
+
+std::string carried(const Hit& hit) {
+  const int parts = (hit.num ? 1 : 0) + (hit.str ? 1 : 0) + (hit.list ? 1 : 0);
+  if (parts == 0) return "nothing";
+  if (parts > 1) return "mixed";
+  if (hit.num) return "n " + platform::system::num::numberToString(*hit.num);
+  if (hit.str) return "s " + *hit.str;
+  return "l " + platform::Dynamic(hit.list).toText();
+}
+
+std::string lastCarried() {
+  if (Recorder::hits().empty()) return "nothing";
+  const std::string text = carried(Recorder::hits().back());
+  Recorder::hits().clear();
+  return text;
 }
 
 }  // namespace testblocks

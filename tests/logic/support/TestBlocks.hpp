@@ -30,6 +30,11 @@ struct Hit {
   std::size_t activeLinks = 0;
 };
 
+// What a signal carried, in one text: "n 8", "s ab7", "l [4,9]", "nothing", or "mixed" for more than one part.
+std::string carried(const Hit& hit);
+// What the last signal the recorders received carried ("nothing" when there was none); clears the log.
+std::string lastCarried();
+
 // Registered as "test.Recorder" (tests/logic/support/TestBlocks.cpp). Two inputs, one output.
 class Recorder : public logic::Node {
  public:

@@ -1,0 +1,40 @@
+#pragma once
+// The shipped game started as the program starts it, driven by keys on the platform's keyboard and counted in
+// logic frames.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "app/ShellTestSupport.hpp"
+#include "game/Level.hpp"
+
+namespace shelltest {
+
+class SampleGameShell : public ShellTest {
+ protected:
+  // A headless application on the packaged game, run until its first level is loaded; the level, or null.
+  std::shared_ptr<game::Level> launchSampleGame() {
+    auto& app = startApp();
+    if (!platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR))) return nullptr;
+    Main::launch(app.stage());
+    if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
+    auto world = game::World::get_instance();
+    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300)) return nullptr;
+    return world->get_level();
+  }
+  void key(SDL_Keycode sym, SDL_Scancode scancode, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    app_->handleEvent(e);
+  }
+  bool logicFrames(int count) {
+    const std::int32_t until = game::World::frame + count;
+    return runUntil([&] { return game::World::frame >= until; }, count * 8);
+  }
+};
+
+}  // namespace shelltest
