@@ -112,13 +112,14 @@ graph = {"behavior": {"v": "2", "nodes": [
 write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version": 1, "data": graph}))
 
 # The player's graph: holding Right (key code 39) sets its velocity across to 1 (27.3 px/s) in every frame and
-# counts the frames walked in its "walked" value; pressing S (key code 83) saves the count in the game's local
-# store, from which the next run starts counting (read once as the player appears); pressing I (key code 73)
-# lays the colour negative over the whole level.
+# counts the frames walked in its "walked" value; pressing S (key code 83) keeps the count as the best walk in the
+# game's local store when it beats the best so far (a Filter against the best, which the store's read gives as the
+# player appears and every save sends on); pressing I (key code 73) lays the colour negative over the whole level.
 right, speed = "5a3c0c1e00b1a101", "5a3c0c1e00b1a102"
 invert_key, invert = "5a3c0c1e00b1a103", "5a3c0c1e00b1a104"
 count, save_key, walked, start, saved = ("5a3c0c1e00b1a105", "5a3c0c1e00b1a106", "5a3c0c1e00b1a107",
                                          "5a3c0c1e00b1a108", "5a3c0c1e00b1a109")
+better = "5a3c0c1e00b1a10a"
 graph = {"behavior": {"v": "2", "nodes": [
     block(right, "logic.triggers.Keyboard", "Keyboard", 0, 0, "", 0, 2, keyCode=39, repeats=True, delay=0),
     block(speed, "logic.properties.Physics", "Velocity", 180, 0, "", 3, 3),
@@ -127,16 +128,18 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(count, "logic.properties.CustomProperty", "Object Value", 180, 160, "", 3, 1, tag="walked:Number"),
     block(save_key, "logic.triggers.Keyboard", "Keyboard", 0, 240, "", 0, 2, keyCode=83, repeats=False, delay=0),
     block(walked, "logic.properties.CustomProperty", "Object Value", 180, 240, "", 3, 1, tag="walked:Number"),
+    block(better, "logic.logic.Filter", "Filter", 360, 240, "", 2, 2, gateVal=0, mode="greater than"),
     block(start, "logic.triggers.Once", "Once", 0, 320, "", 0, 1, resetOnLevelStart=False),
-    block(saved, "logic.logic.Storage", "Save Number", 360, 280, "", 2, 1, storageKey="walked", dataType=2),
+    block(saved, "logic.logic.Storage", "Save Number", 540, 280, "", 2, 1, storageKey="best", dataType=2),
 ], "links": [
     {"input_id": speed + "i0", "output_id": right + "o0"},
     {"input_id": invert + "i0", "output_id": invert_key + "o0"},
     {"input_id": count + "i2", "output_id": right + "o0"},
     {"input_id": walked + "i1", "output_id": save_key + "o0"},
-    {"input_id": saved + "i0", "output_id": walked + "o0"},
+    {"input_id": better + "i0", "output_id": walked + "o0"},
+    {"input_id": saved + "i0", "output_id": better + "o0"},
     {"input_id": saved + "i1", "output_id": start + "o0"},
-    {"input_id": walked + "i0", "output_id": saved + "o0"},
+    {"input_id": better + "i1", "output_id": saved + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3105), dump({"id": 7302, "version": 1, "data": graph}))
 
