@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/NameTable.hpp"
+
 namespace logic::components {
 
 namespace {
@@ -11,14 +13,12 @@ constexpr std::array<const char*, 8> messageRouteNames{
 }  // namespace
 
 const char* messageRouteName(MessageRoute route) {
-  const auto at = static_cast<std::size_t>(route);
-  return at < messageRouteNames.size() ? messageRouteNames[at] : "unknown";
+  return util::nameAt(messageRouteNames, static_cast<std::size_t>(route), "unknown");
 }
 
 std::optional<MessageRoute> messageRouteByName(std::string_view name) {
-  for (std::size_t i = 0; i < messageRouteNames.size(); ++i)
-    if (name == messageRouteNames[i]) return static_cast<MessageRoute>(i);
-  return std::nullopt;
+  const auto at = util::indexOfName(messageRouteNames, name);
+  return at ? std::optional<MessageRoute>(static_cast<MessageRoute>(*at)) : std::nullopt;
 }
 
 }  // namespace logic::components
