@@ -131,8 +131,8 @@ void SoundEffect::validate() {
 void SoundEffect::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                            const SignalList& list) {
   Node::evaluate(entity, index, num, str, list);
-  if (index >= 0 && index <= 2 && !entity) {
-    TRACE("ERROR: sound signal without an entity at " + soundText() + "; skipped");
+  if (index >= 0 && index <= 2 && (!entity || entity->get_cleaned())) {
+    TRACE("ERROR: sound signal without a live entity at " + soundText() + "; skipped");
     endProfile();
     return;
   }

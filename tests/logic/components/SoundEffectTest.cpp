@@ -7,6 +7,7 @@
 #include "assets/ZemSound.hpp"
 #include "events/AudioEvent.hpp"
 #include "game/World.hpp"
+#include "platform/dynamic/Json.hpp"
 #include "logic/logic/LogicBlockSupport.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/media/SoundChannel.hpp"
@@ -174,6 +175,11 @@ TEST_F(SoundEffectTest, ASpawnedEntityCleanedUpWhilePlayingStopsItsSound) {
   EXPECT_TRUE(sound->channels.empty());
   EXPECT_FALSE(b->states.contains(spawned));
   EXPECT_EQ(traced("reset sound:" + std::string(kSoundEffectUrl)), 1u);
+  // A cleaned entity gets no new record and no sound.
+  send(b, spawned, 0, 1.0);
+  EXPECT_TRUE(sound->channels.empty());
+  EXPECT_FALSE(b->states.contains(spawned));
+  EXPECT_EQ(traced("ERROR: sound signal without a live entity"), 1u);
 }
 
 TEST_F(SoundEffectTest, ResetStopsResettableEntitiesOnly) {

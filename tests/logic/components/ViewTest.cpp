@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "logic/components/ComponentLevel.hpp"
+#include "platform/dynamic/Json.hpp"
 
 namespace {
 
