@@ -13,6 +13,7 @@
 #include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
+#include "logic/components/Emitter.hpp"
 #include "logic/triggers/InView.hpp"
 #include "core/Particle.hpp"
 #include "core/Perms.hpp"
@@ -208,6 +209,8 @@ void Level::unload() {
     levelRestClient->cleanup();
     levelRestClient = nullptr;
   }
+  // The Emitter blocks let go of their entities' emitters first.
+  logic::components::Emitter::resetAllNodes(false);
   // Resets the level's emitters, forgets them and releases the particle pool.
   core::ParticleEmitter::releaseForLevel(*this);
   if (auto merger = simulator ? simulator->get_collisionMerger() : nullptr) merger->destroyColliders();
