@@ -21,8 +21,9 @@ FullScreen::FullScreen(const EntityClassPtr& entityClass, const platform::Dynami
            NodeSetup{.name = "Full Screen", .iconName = "lcd_tv_image.png", .inputCount = 3, .outputCount = 3,
                      .inputNames = {"on", "off", "toggle"}, .outputNames = {"out", "out", "out"}}) {
   serializable(record, {"smIdx"});
-  // The property's setter already truncates a fractional saved value (2.0 arrives as a float).
-  TRACE("smIdx decoded:" + std::to_string(smIdx));
+  // The property's setter truncates a fractional saved value (2.0 may arrive as a float); the trace shows both.
+  const auto saved = record.isObject() ? record.field("smIdx") : platform::Dynamic();
+  TRACE("smIdx decoded:" + (saved.isNull() ? std::to_string(smIdx) : saved.toText()));
   TRACE("smIdx validated:" + std::to_string(smIdx));
 }
 

@@ -1,14 +1,14 @@
-// The Full Screen block hands the controller the scale mode and force of each input and fires nothing; the
-// Exit block ends the application at the end of the frame, and nothing acts after it in that frame.
+// The Full Screen block hands the controller the scale mode and force of each input and fires nothing.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
 #include "app/RunState.hpp"
+#include "app/ShellTestSupport.hpp"
 #include "logic/components/FullScreen.hpp"
 #include "logic/logic/LogicBlockSupport.hpp"
-#include "platform/app/Application.hpp"
+#include "platform/display/Stage.hpp"
 
 namespace {
 
@@ -65,8 +65,8 @@ TEST_F(FullScreenBlockTest, EachInputAsksTheControllerAndNoOutputFires) {
 
 TEST_F(FullScreenBlockTest, SavedModeIsTracedAndWrittenBack) {
   auto block = this->block<logic::components::FullScreen>("logic.components.FullScreen", {},
-                                                          Dynamic::record({{"smIdx", 2.0}}));
-  EXPECT_TRUE(trace.contains("smIdx decoded:2"));
+                                                          Dynamic::record({{"smIdx", 2.5}}));
+  EXPECT_TRUE(trace.contains("smIdx decoded:2.5"));
   EXPECT_TRUE(trace.contains("smIdx validated:2"));
   EXPECT_EQ(block->data().field("smIdx").toNumber(), 2);
   // Without a controller (inside tests, or before one is built) the block only traces.
@@ -75,29 +75,29 @@ TEST_F(FullScreenBlockTest, SavedModeIsTracedAndWrittenBack) {
   EXPECT_TRUE(calls.empty());
 }
 
-class ExitBlockTest : public LogicBlockTest {};
+class FullScreenGameTest : public shelltest::ShellTest {};
 
-TEST_F(ExitBlockTest, EndsTheRunAtTheEndOfTheFrameAndNothingActsAfterIt) {
-  platform::app::Application app(platform::app::Application::headlessConfig());
-  // A Clock fires its outputs in turn: the first reaches the Exit block, the later ones a recorder.
-  auto source = block<logic::Node>("logic.components.Clock", {});
-  auto exit = graph.add("logic.components.ExitGame");
-  ASSERT_TRUE(exit);
-  EXPECT_EQ(exit->inputs.size(), 1u);
-  EXPECT_TRUE(exit->outputs.empty());
-  testblocks::Graph::link(source, 0, exit, 0);
-  for (std::size_t k = 1; k < 4; ++k) testblocks::Graph::link(source, k, recorder, 0);
+TEST_F(FullScreenGameTest, TheControllerSwitchesTheStage) {
+  using platform::display::StageDisplayState;
+  auto builder = startFixtureGame();
+  ASSERT_TRUE(builder);
+  auto stage = app_->stage();
+  testblocks::Graph graph;
+  auto block = graph.add("logic.components.FullScreen", std::nullopt, Dynamic::record({{"smIdx", 1}}));
+  const auto send = [&](std::int32_t input) { logic::Node::deliver(*block, nullptr, input, {}, {}, nullptr); };
 
-  app.callLater([&] { send(source, placed, 0); });
-  app.runFrames(1);
-  EXPECT_EQ(traced("!!!    EXIT GAME CALLED     !!"), 1u);
-  EXPECT_TRUE(app.exitRequested());
-  EXPECT_EQ(app.exitCode(), 0);
-  EXPECT_TRUE(sent().empty()) << "the outputs after the exit fired";
-  // Later signals of the same frame are refused too.
-  send(recorder, placed, 0, 2);
-  EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(app.run(), 0);  // the loop ends without another frame
+  send(1);  // off: normal display without a scale mode
+  EXPECT_EQ(stage->get_displayState(), StageDisplayState::Normal);
+  EXPECT_EQ(RunState::scaleMode, ScaleMode::None);
+  send(0);
+  RunState::scaleMode = ScaleMode::Stretch;
+  send(0);  // on again: stays in full screen and applies the mode again
+  EXPECT_EQ(stage->get_displayState(), StageDisplayState::FullScreenInteractive);
+  EXPECT_EQ(RunState::scaleMode, ScaleMode::Zoom);
+  send(2);
+  EXPECT_EQ(stage->get_displayState(), StageDisplayState::Normal);
+  send(2);
+  EXPECT_EQ(stage->get_displayState(), StageDisplayState::FullScreenInteractive);
 }
 
 }  // namespace
