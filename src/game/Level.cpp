@@ -404,7 +404,7 @@ void Level::think(double time) {
     logic::Node::evalPending();
     // Walked by index with the length read each time: an entity spawned by a block thinks in this frame.
     // Each is held while it runs, as its think may drop it from the list.
-    for (std::size_t i = 0; i < smartObjects.size(); ++i)
+    for (std::size_t i = 0; i < smartObjects.size() && !logic::Node::halted(); ++i)
       if (const auto entity = smartObjects[i]; entity && !entity->get_cleaned()) entity->think(time);
     for (std::size_t i = 0; i < smartObjects.size(); ++i) {
       const auto entity = smartObjects[i];
