@@ -52,14 +52,14 @@ struct EventLog {
     using namespace platform;
     for (const char* type :
          {"open", "progress", "httpStatus", "init", "complete", "ioError", "securityError", "unload"}) {
-      target.addEventListener(type, events::Listener([this](events::Event& e) {
+      target.addEventListener(type, platform::events::Listener([this](platform::events::Event& e) {
                                 types.push_back(e.get_type());
                                 if (auto* s = dynamic_cast<net::HTTPStatusEvent*>(&e)) status = s->get_status();
                                 if (auto* p = dynamic_cast<net::ProgressEvent*>(&e)) {
                                   loaded = p->get_bytesLoaded();
                                   total = p->get_bytesTotal();
                                 }
-                                if (auto* t = dynamic_cast<events::TextEvent*>(&e)) errorText = t->get_text();
+                                if (auto* t = dynamic_cast<platform::events::TextEvent*>(&e)) errorText = t->get_text();
                               }));
     }
   }
