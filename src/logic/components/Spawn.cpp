@@ -32,11 +32,8 @@ void Spawn::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
   fixupClass();
   switch (index) {
     case 1:
-      spawnPosition.x = numberOf(num);
-      endProfile();
-      return;
     case 2:
-      spawnPosition.y = numberOf(num);
+      if (const auto value = pointValue(num)) (index == 1 ? spawnPosition.x : spawnPosition.y) = *value;
       endProfile();
       return;
     case 0:

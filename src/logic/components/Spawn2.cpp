@@ -44,7 +44,7 @@ void Spawn2::evaluate(const EntityPtr& entity, std::int32_t index, const SignalN
       TRACE("ERROR: spawn point signal without a live entity at " + toString() + "; skipped");
     } else {
       auto& point = spawnPositions.try_emplace(entity, spawnX, spawnY).first->second;
-      (index == 0 ? point.x : point.y) = numberOf(num);
+      if (const auto value = pointValue(num)) (index == 0 ? point.x : point.y) = *value;
     }
     endProfile();
     return;

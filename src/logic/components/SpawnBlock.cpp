@@ -1,5 +1,7 @@
 #include "logic/components/SpawnBlock.hpp"
 
+#include <cmath>
+
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "events/DespawnEvent.hpp"
@@ -42,6 +44,13 @@ void SpawnBlock::fixupClass() {
   TRACE("Attempt to fixup missing EntityClass Spawner..");
   set_entityClassId(_entityClassId);
   if (_spawnClass) TRACE("Spawn class fixup SUCCESS!");
+}
+
+std::optional<double> SpawnBlock::pointValue(const SignalNum& num) const {
+  const double value = numberOf(num);
+  if (std::isfinite(value)) return value;
+  TRACE("ERROR: spawn point out of range at " + toString() + "; skipped");
+  return std::nullopt;
 }
 
 bool SpawnBlock::removeSpawned(const EntityPtr& entity) {

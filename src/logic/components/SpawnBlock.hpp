@@ -3,6 +3,7 @@
 // the game's library, looked up again on a later signal while the library is still loading.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "logic/Node.hpp"
 
@@ -33,6 +34,9 @@ class SpawnBlock : public Node {
   SpawnBlock(const EntityClassPtr& entityClass, const platform::Dynamic& record, NodeSetup setup);
   // Before each signal: a class that was missing when the record was read is looked up once more.
   void fixupClass();
+  // The number of an "x" or "y" signal (none counts as 0); an infinite one is traced and gives none, so the
+  // point stays where it was.
+  std::optional<double> pointValue(const SignalNum& num) const;
   // Takes a spawned entity out of the current level and announces it with "Despawned"; false when it was
   // cleaned up on the way, so there is nothing more to do with it.
   bool removeSpawned(const EntityPtr& entity);

@@ -4,6 +4,8 @@
 
 #include "logic/components/Attachment.hpp"
 #include "platform/display/Tile.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/PeerController.hpp"
 #include "util/NetworkRegistry.hpp"
 #include "../triggers/TriggerLevel.hpp"
 
@@ -160,6 +162,62 @@ TEST_F(AttacherBlockTest, ANetworkedClassIsRefusedOutsideASession) {
   EXPECT_EQ(traced(" with no MP"), 2u);
   EXPECT_TRUE(h->attachments.empty());
   EXPECT_TRUE(probe->log.empty());
+}
+
+TEST_F(AttacherBlockTest, InASessionTheReplicationRulesDecideWhoAttaches) {
+  using util::NetworkRegistry;
+  struct Case {
+    const char* name;
+    std::int32_t policy, holderPolicy;
+    bool mine, host;
+    const char* line;  // the refusal or, for an attachment made, its announcement
+    bool made;
+  };
+  const Case cases[] = {
+      {"pawn on a non-pawn", NetworkRegistry::POLICY_PAWN, NetworkRegistry::POLICY_NONE, true, true,
+       "cannot be attached to non-pawn:", false},
+      {"pawn on another's pawn", NetworkRegistry::POLICY_PAWN, NetworkRegistry::POLICY_PAWN, false, true,
+       "skip pawn attach - will be handled by owner...", false},
+      {"pawn on the local pawn", NetworkRegistry::POLICY_PAWN, NetworkRegistry::POLICY_PAWN, true, false,
+       "Attachment for local pawn OK", true},
+      {"shared on another's pawn", NetworkRegistry::POLICY_SHARED, NetworkRegistry::POLICY_PAWN, false, true,
+       "skip shared obj attach - Pawn owner will handle it", false},
+      {"shared on shared, on a peer", NetworkRegistry::POLICY_SHARED, NetworkRegistry::POLICY_SHARED, false, false,
+       "attaching shared objects, let the Host handle it", false},
+      {"shared on shared, on the host", NetworkRegistry::POLICY_SHARED, NetworkRegistry::POLICY_SHARED, false, true,
+       "Spawning shared object from host", true},
+      {"no policy", NetworkRegistry::POLICY_NONE, NetworkRegistry::POLICY_NONE, true, true,
+       "attempt to attach with unknown ReplicationPolicy:0", false},
+  };
+  auto attach = attacher();
+  hat->networkEnabled = true;
+  holderClass->networkEnabled = true;
+  world->multiplayer = std::make_shared<server::MultiplayerController>();
+  world->multiplayer->peerController = std::make_shared<server::PeerController>();
+  std::int32_t nextId = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace.clear();
+    probe->log.clear();
+    world->multiplayer->outbox.clear();
+    hat->set_replicationPolicy(c.policy);
+    holderClass->set_replicationPolicy(c.holderPolicy);
+    world->multiplayer->peerController->hostController->set_isHost(c.host);
+    auto h = place(holderClass, nextId++, 0, 0);
+    h->isMine = c.mine;
+    attach->evaluate(h, 0, 0, std::nullopt, nullptr);
+    EXPECT_EQ(traced(c.line), 1u);
+    EXPECT_EQ(attach->attachmentOf(h) != nullptr, c.made);
+    EXPECT_EQ(probe->log.size(), c.made ? 1u : 0u);
+    // What is made is announced to the peers with the holder it hangs from.
+    ASSERT_EQ(world->multiplayer->outbox.size(), c.made ? 1u : 0u);
+    if (c.made) {
+      const auto& spawn = dynamic_cast<const server::PeerMsgSpawn&>(*world->multiplayer->outbox.front().payload);
+      EXPECT_EQ(spawn.attachedTo, h->get_id());
+      EXPECT_EQ(spawn.entityId, attach->attachmentOf(h)->get_id());
+    }
+  }
+  world->multiplayer = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // that waits for the library, and resets that take the block's entities out of the level, newest first.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "events/DespawnEvent.hpp"
 #include "logic/components/Spawn.hpp"
 #include "platform/events/Listener.hpp"
@@ -36,6 +38,9 @@ TEST_F(SpawnBlockTest, TheSharedPointIsTruncatedToTheTopLeftAndOnlySpawnFires) {
   auto b = place(owner, 2, 300, 300);
   spawn->evaluate(a, 1, 100.7, std::nullopt, nullptr);
   spawn->evaluate(a, 2, 50.2, std::nullopt, nullptr);
+  // An infinite coordinate never reaches the level: traced, and the point stays.
+  spawn->evaluate(a, 1, std::numeric_limits<double>::infinity(), std::nullopt, nullptr);
+  EXPECT_EQ(traced("ERROR: spawn point out of range"), 1u);
   EXPECT_TRUE(probe->log.empty());  // "x" and "y" fire nothing
   // Another entity of the class spawns at the point the first one set; its own place does not count.
   spawn->evaluate(b, 0, 4, std::nullopt, nullptr);
