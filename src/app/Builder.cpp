@@ -120,8 +120,8 @@ void Builder::build() {
   RunHooks::resizeCanvas = [self] {
     if (auto b = self.lock()) b->resizeCanvas();
   };
-  RunHooks::toggleFullscreen = [self] {
-    if (auto b = self.lock()) b->toggleFullscreen();
+  RunHooks::toggleFullscreen = [self](std::optional<ScaleMode> mode, std::optional<bool> force) {
+    if (auto b = self.lock()) b->toggleFullscreen(mode, force);
   };
   // Touch input arrives as mouse events on this platform: there is no separate touch mode to select.
 }

@@ -71,9 +71,13 @@ struct RunState {
 struct RunHooks {
   inline static std::function<void()> drawBackground;
   inline static std::function<void()> resizeCanvas;
-  inline static std::function<void()> toggleFullscreen;
+  // Builder::toggleFullscreen (scale mode to apply in full screen or none; force on, off or none).
+  inline static std::function<void(std::optional<ScaleMode>, std::optional<bool>)> toggleFullscreen;
 
-  static void reset() { drawBackground = resizeCanvas = toggleFullscreen = nullptr; }
+  static void reset() {
+    drawBackground = resizeCanvas = nullptr;
+    toggleFullscreen = nullptr;
+  }
 };
 
 inline const platform::system::ResetRegistration resetOfRunState{"RunState", [] {

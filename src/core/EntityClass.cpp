@@ -394,7 +394,7 @@ void EntityClass::think(const std::shared_ptr<Entity>& entity, double now) {
     const auto& node = blocks[i];
     if (!node || node->get_cleaned() || !node->get_active()) continue;
     // Tested before every block: a trigger may stop or clean its entity.
-    if (!entity->running || !entity->entityClass) break;
+    if (!entity->running || !entity->entityClass || logic::Node::halted()) break;
     if (paused && !node->runWhenPaused && !classRunsPaused) continue;
     node->trigger(entity, now);
   }

@@ -275,6 +275,10 @@ void ParticleEmitter::reset() {
 
 void ParticleEmitter::cleanupOnExpire() { waitingToClean = true; }
 
+std::string ParticleEmitter::toString() const {
+  return "[ParticleEmitter " + emitterClassText(entityClass) + " live:" + std::to_string(livelist.size()) + "]";
+}
+
 void ParticleEmitter::cleanup() {
   reset();
   const auto self = shared_from_this();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "math/Vector2D.hpp"
@@ -50,6 +51,8 @@ class ParticleEmitter : public std::enable_shared_from_this<ParticleEmitter> {
   // No more emissions; the emitter removes itself once its last particle is retired.
   void cleanupOnExpire();
   void cleanup();
+  // "[ParticleEmitter <class> live:<n>]", for traces.
+  std::string toString() const;
   // Ends every pooled particle for good.
   static void releasePool();
 

@@ -13,6 +13,7 @@
 #include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
+#include "logic/components/Emitter.hpp"
 #include "logic/triggers/InView.hpp"
 #include "core/Particle.hpp"
 #include "core/Perms.hpp"
@@ -208,6 +209,8 @@ void Level::unload() {
     levelRestClient->cleanup();
     levelRestClient = nullptr;
   }
+  // The Emitter blocks let go of their entities' emitters first.
+  logic::components::Emitter::resetAllNodes(false);
   // Resets the level's emitters, forgets them and releases the particle pool.
   core::ParticleEmitter::releaseForLevel(*this);
   if (auto merger = simulator ? simulator->get_collisionMerger() : nullptr) merger->destroyColliders();
@@ -402,7 +405,7 @@ void Level::think(double time) {
     logic::Node::evalPending();
     // Walked by index with the length read each time: an entity spawned by a block thinks in this frame.
     // Each is held while it runs, as its think may drop it from the list.
-    for (std::size_t i = 0; i < smartObjects.size(); ++i)
+    for (std::size_t i = 0; i < smartObjects.size() && !logic::Node::halted(); ++i)
       if (const auto entity = smartObjects[i]; entity && !entity->get_cleaned()) entity->think(time);
     for (std::size_t i = 0; i < smartObjects.size(); ++i) {
       const auto entity = smartObjects[i];

@@ -165,6 +165,10 @@ class Node : public std::enable_shared_from_this<Node> {
   // Whether the signal chain under way was cut off by the depth or length bound: a block that sends in a
   // loop of its own (a repeat count) stops there instead of spinning on against a chain that drops everything.
   static bool signalCut();
+  // The program is ending: from now on no block evaluates or triggers, so nothing acts after the exit in the
+  // frame that asked for it (the application stops at the end of that frame).
+  static void haltBehaviors();
+  static bool halted();
   void startProfile() const { util::Profiler::startBehavior(name); }
   void endProfile() const { util::Profiler::endBehavior(name); }
 

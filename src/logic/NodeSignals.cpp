@@ -34,10 +34,12 @@ struct SignalChain {
   bool cut = false;
 };
 SignalChain chain;
+bool behaviorsHalted = false;
 
 const platform::system::ResetRegistration resetOfSignals{"logic::Node signals", [] {
                                                            Node::pendingContexts.clear();
                                                            chain = SignalChain{};
+                                                           behaviorsHalted = false;
                                                          }};
 
 std::string entityText(const EntityPtr& entity) {
@@ -69,7 +71,7 @@ void Node::deliver(Node& target, const EntityPtr& entity, std::int32_t index, co
                    const SignalStr& str, const SignalList& list) {
   if (chain.depth == 0) chain = SignalChain{};
   // A cleaned block takes part in nothing further; a cut-off chain delivers nothing more.
-  if (chain.cut || target.get_cleaned()) return;
+  if (chain.cut || behaviorsHalted || target.get_cleaned()) return;
   if (chain.depth >= kMaxSignalDepth || chain.deliveries >= kMaxChainDeliveries) {
     chain.cut = true;
     TRACE("ERROR: signal loop at " + target.toString() + ": " +
@@ -87,6 +89,10 @@ void Node::deliver(Node& target, const EntityPtr& entity, std::int32_t index, co
 }
 
 bool Node::signalCut() { return chain.cut; }
+
+void Node::haltBehaviors() { behaviorsHalted = true; }
+
+bool Node::halted() { return behaviorsHalted; }
 
 void Node::evaluateOutputs(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                            const SignalList& list) {
@@ -113,7 +119,7 @@ void Node::evaluateOutputs(const EntityPtr& entity, std::int32_t index, const Si
     const Port* in = link ? link->input.get() : nullptr;
     if (!in || !in->node) continue;
     deliver(*in->node, entity, in->index, num, str, list);
-    if (chain.cut) return;
+    if (chain.cut || behaviorsHalted) return;
   }
 }
 

@@ -111,7 +111,7 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
     case KEY_ESCAPE:
       TRACE("escape key pressed");
       if (RunState::playOnly) {
-        if (RunHooks::toggleFullscreen) RunHooks::toggleFullscreen();
+        if (RunHooks::toggleFullscreen) RunHooks::toggleFullscreen(std::nullopt, std::nullopt);
       } else {
         dispatchEvent(std::make_shared<Event>(MODE_CHANGE));
       }

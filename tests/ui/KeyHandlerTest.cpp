@@ -188,7 +188,7 @@ TEST_F(KeyHandlerTest, GlobalKeys) {
   for (const char* type : {KeyHandler::MODE_CHANGE, KeyHandler::SCREEN_SHOT, KeyHandler::DEBUG_MODE, KeyHandler::PING})
     router->addEventListener(type, platform::events::Listener([&events](platform::events::Event& e) { events.push_back(e.get_type()); }));
   int toggles = 0;
-  RunHooks::toggleFullscreen = [&toggles] { ++toggles; };
+  RunHooks::toggleFullscreen = [&toggles](auto, auto) { ++toggles; };
 
   key(KeyboardEvent::KEY_DOWN, 27);
   RunState::playOnly = true;

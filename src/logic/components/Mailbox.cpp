@@ -1,41 +1,72 @@
 #include "logic/components/Mailbox.hpp"
 
+#include "core/EntityClass.hpp"
 #include "util/MailboxList.hpp"
 
 namespace logic::components {
 
 namespace {
-bool listensFor(const std::optional<std::string>& msg) { return msg && !msg->empty(); }
+
+bool mailboxListensFor(const std::optional<std::string>& msg) { return msg && !msg->empty(); }
 
 NodeSetup mailboxSetup() {
-  NodeSetup setup;
-  setup.name = "Mailbox";
-  setup.iconName = "mailbox.png";
-  setup.inputCount = 0;
-  setup.outputCount = 1;
-  setup.outputNames = {"out"};
-  return setup;
+  return NodeSetup{.name = "Mailbox", .iconName = "mailbox.png", .inputCount = 0, .outputCount = 1,
+                   .outputNames = {"out"}};
 }
+
+// The block must be shared before its class's list can hold it, so the factory enters it, not the constructor.
+const bool mailboxRegistered = NodeRegistry::instance().add(
+    "logic.components.Mailbox", [](const EntityClassPtr& cls, const platform::Dynamic& record) -> NodePtr {
+      auto box = std::make_shared<Mailbox>(cls, record);
+      if (cls) box->updateMessage(box->msg);
+      return box;
+    });
+
 }  // namespace
 
 Mailbox::Mailbox(const EntityClassPtr& entityClass, const platform::Dynamic& record)
-    : Node(entityClass, record, mailboxSetup()) {}
+    : Node(entityClass, record, mailboxSetup()) {
+  (void)mailboxRegistered;
+  if (entityClass) mailboxes_ = entityClass->mailboxes;
+  serializable(record, {"msg"});
+  set_status(msg);
+}
 
 std::shared_ptr<Mailbox> Mailbox::create(const std::shared_ptr<util::MailboxList>& mailboxes,
                                          std::optional<std::string> msg, const EntityClassPtr& entityClass) {
   auto box = std::make_shared<Mailbox>(entityClass, platform::Dynamic());
   box->mailboxes_ = mailboxes;
   box->msg = std::move(msg);
-  if (mailboxes && listensFor(box->msg)) mailboxes->addMailboxForMessage(*box->msg, box);
+  box->join(mailboxes);
+  box->set_status(box->msg);
   return box;
+}
+
+void Mailbox::join(const std::shared_ptr<util::MailboxList>& mailboxes) {
+  if (mailboxes && mailboxListensFor(msg))
+    mailboxes->addMailboxForMessage(*msg, std::static_pointer_cast<Mailbox>(shared_from_this()));
 }
 
 void Mailbox::updateMessage(std::optional<std::string> newMsg) {
   auto mailboxes = mailboxes_.lock();
-  auto self = std::static_pointer_cast<Mailbox>(shared_from_this());
-  if (mailboxes) mailboxes->removeMailbox(self);
+  if (mailboxes) mailboxes->removeMailbox(std::static_pointer_cast<Mailbox>(shared_from_this()));
   msg = std::move(newMsg);
-  if (mailboxes && listensFor(msg)) mailboxes->addMailboxForMessage(*msg, self);
+  join(mailboxes);
+  set_status(msg);
+}
+
+void Mailbox::syncState() { updateMessage(msg); }
+
+void Mailbox::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                       const SignalList& list) {
+  Node::evaluate(entity, index, num, str, list);
+  evaluateOutputs(entity, index, num, str, list);
+}
+
+const NodePropertyTable& Mailbox::properties() const {
+  static const NodePropertyTable table =
+      NodeProperties<Mailbox>(Node::baseProperties()).member("msg", &Mailbox::msg).table();
+  return table;
 }
 
 }  // namespace logic::components

@@ -1,6 +1,6 @@
 #pragma once
-// The Mailbox block: fires when its entity receives a message of the name it listens for. Its entity class's
-// mailbox list finds it by that name.
+// The Mailbox block: fires "out" when its entity receives a message of the name it listens for. Its entity
+// class's mailbox list finds it by that name; messages sent to entities of inheriting classes reach it too.
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +15,7 @@ namespace logic::components {
 
 class Mailbox : public Node {
  public:
+  // Reads "msg" from the record; the class registry's factory then enters the block in its class's list.
   Mailbox(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   // A block of the class whose mailbox list is given, entered in that list under msg unless msg is none or
@@ -22,13 +23,24 @@ class Mailbox : public Node {
   static std::shared_ptr<Mailbox> create(const std::shared_ptr<util::MailboxList>& mailboxes,
                                          std::optional<std::string> msg, const EntityClassPtr& entityClass = nullptr);
 
-  // Moves the block to the list of the new name (out of the old one first).
+  // The one way to rename a listed block: it leaves the list of its old name, then joins the new one's (at
+  // its end) unless the new name is none or empty.
   void updateMessage(std::optional<std::string> newMsg);
 
-  // The message name listened for.
-  std::optional<std::string> msg;
+  // Re-enters the block under its current name, so it moves to the end of that name's list.
+  void syncState() override;
+  // Fires "out" with what the message carried.
+  void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
+                const SignalList& list) override;
+  const NodePropertyTable& properties() const override;
+
+  // The message name listened for; also the status text.
+  std::optional<std::string> msg = std::string("Hello");
 
  private:
+  // Enters the block in the list under msg (when msg names something).
+  void join(const std::shared_ptr<util::MailboxList>& mailboxes);
+
   std::weak_ptr<util::MailboxList> mailboxes_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/NameTable.hpp"
+
 namespace logic::logic {
 
 namespace {
@@ -9,14 +11,12 @@ constexpr std::array<const char*, 6> gateTypeNames{"AND", "OR", "NAND", "NOR", "
 }  // namespace
 
 const char* gateTypeName(GateType type) {
-  const auto at = static_cast<std::size_t>(type);
-  return at < gateTypeNames.size() ? gateTypeNames[at] : "AND";
+  return util::nameAt(gateTypeNames, static_cast<std::size_t>(type), "AND");
 }
 
 std::optional<GateType> gateTypeByName(std::string_view name) {
-  for (std::size_t i = 0; i < gateTypeNames.size(); ++i)
-    if (name == gateTypeNames[i]) return static_cast<GateType>(i);
-  return std::nullopt;
+  const auto at = util::indexOfName(gateTypeNames, name);
+  return at ? std::optional<GateType>(static_cast<GateType>(*at)) : std::nullopt;
 }
 
 }  // namespace logic::logic

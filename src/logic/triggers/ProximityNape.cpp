@@ -57,26 +57,8 @@ void ProximityNape::trigger(const EntityPtr& entity, double now) {
   Measured measured(*this);
   if (heldBack(has, has ? record->second : 0)) return;
 
-  bodyList.clear();
   const math::Vector2D origin = entity->get_fastOrigin();
-  const auto space = currentSpace();
-  if (!space) return;
-  const double t = threshold;
-  try {
-    if (shape == CIRCLE_PROXIMITY) {
-      space->bodiesInCircle(physics::Vec2(origin.x, origin.y), t, contains, nullptr, bodyList);
-    } else if (shape == BOX_PROXIMITY) {
-      space->bodiesInAABB(physics::AABB(origin.x - t, origin.y - t, 2 * t, 2 * t), contains, true, nullptr, bodyList);
-    } else {
-      TRACE("ERROR - unknown proximity shape found:" + std::to_string(shape));
-      return;
-    }
-  } catch (const physics::PhysicsError& error) {
-    // A negative threshold or an origin the engine refuses: nothing is found this frame.
-    TRACE("ERROR - proximity query refused: " + std::string(error.what()));
-    bodyList.clear();
-    return;
-  }
+  if (!queryBodies(shape, origin, threshold, contains, bodyList)) return;
 
   double nearest = 2147483647.0;
   // By index with the length read afresh: a chain started by a firing runs other blocks' queries.
@@ -84,10 +66,7 @@ void ProximityNape::trigger(const EntityPtr& entity, double now) {
     const auto body = bodyList[i];
     const auto target = body ? body->get_userData().get<core::Entity>("entity") : nullptr;
     if (!target || !target->entityClass) continue;
-    const bool matches = (_targetEntityId > 0 && target->get_id() == _targetEntityId) ||
-                         (_targetClassId > 0 && (target->entityClass->get_id() == _targetClassId ||
-                                                 target->entityClass->inheritsFrom(_targetClassId)));
-    if (!matches) continue;
+    if (!isTarget(*target, _targetEntityId, _targetClassId)) continue;
     if (firstObject || _targetEntityId > 0) {
       targetObject = target;
       evaluate(entity, 0, 1.0, {}, nullptr);
@@ -111,6 +90,36 @@ void ProximityNape::trigger(const EntityPtr& entity, double now) {
   if (nearestOnly && targetObject) evaluate(entity, 0, 1.0, {}, nullptr);
   targetObject = nullptr;
   bodyList.clear();  // keeps no body alive between frames
+}
+
+bool ProximityNape::queryBodies(std::int32_t shape, const math::Vector2D& origin, double reach, bool contains,
+                                physics::BodyList& bodies) {
+  bodies.clear();
+  const auto space = currentSpace();
+  if (!space) return false;
+  try {
+    if (shape == CIRCLE_PROXIMITY) {
+      space->bodiesInCircle(physics::Vec2(origin.x, origin.y), reach, contains, nullptr, bodies);
+    } else if (shape == BOX_PROXIMITY) {
+      space->bodiesInAABB(physics::AABB(origin.x - reach, origin.y - reach, 2 * reach, 2 * reach), contains, true,
+                          nullptr, bodies);
+    } else {
+      TRACE("ERROR - unknown proximity shape found:" + std::to_string(shape));
+      return false;
+    }
+  } catch (const physics::PhysicsError& error) {
+    // A negative reach or an origin the engine refuses: nothing is found.
+    TRACE("ERROR - proximity query refused: " + std::string(error.what()));
+    bodies.clear();
+    return false;
+  }
+  return true;
+}
+
+bool ProximityNape::isTarget(const core::Entity& candidate, std::int32_t entityId, std::int32_t classId) {
+  const auto& cls = candidate.entityClass;
+  return (entityId > 0 && candidate.get_id() == entityId) ||
+         (classId > 0 && cls && (cls->get_id() == classId || cls->inheritsFrom(classId)));
 }
 
 bool ProximityNape::validateTarget(const EntityPtr& entity) const {

@@ -9,6 +9,9 @@
 
 #include "logic/triggers/Proximity.hpp"
 
+namespace math {
+class Vector2D;
+}
 namespace platform::physics {
 class Body;
 }
@@ -30,6 +33,13 @@ class ProximityNape : public ProximityBase {
   // Reports targetObject; the values passed in play no part.
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
+  // Fills `bodies` (cleared first) with the current level's bodies in a circle (CIRCLE_PROXIMITY) or a square
+  // (BOX_PROXIMITY, exact shape tests) of radius or half-side `reach` around `origin`; false, traced, for an
+  // unknown shape, a level without a space or a query the engine refuses.
+  static bool queryBodies(std::int32_t shape, const math::Vector2D& origin, double reach, bool contains,
+                          std::vector<std::shared_ptr<platform::physics::Body>>& bodies);
+  // Whether `candidate` is the target entity (an id above 0) or of the target class (above 0) or a subclass.
+  static bool isTarget(const core::Entity& candidate, std::int32_t entityId, std::int32_t classId);
   // targetObject is another entity that still has physics.
   bool validateTarget(const EntityPtr& entity) const;
   void reset(bool flag) override;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 
 namespace platform::system {
@@ -11,12 +12,16 @@ namespace platform::system {
 namespace {
 using steady = std::chrono::steady_clock;
 
+double systemWallTime() {
+  return static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+}
+
 struct State {
   std::mutex mutex;
   steady::time_point start = steady::now();
-  double wallAtStart = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::system_clock::now().time_since_epoch())
-                                               .count());
+  double wallAtStart = systemWallTime();
   bool manual = false;
   double manualNow = 0;  // ms since start while manual
 };
@@ -35,6 +40,7 @@ const ResetRegistration resetOfClock{"platform::system::Clock",
                                        s.manual = false;
                                        s.manualNow = 0;
                                        s.start = steady::now();
+                                       s.wallAtStart = systemWallTime();
                                      },
                                      Resets::Layer::Platform};
 
@@ -53,7 +59,37 @@ int Clock::getTimer() { return static_cast<int>(std::floor(now())); }
 
 double Clock::stamp() { return now() / 1000.0; }
 
-double Clock::wallTime() { return state().wallAtStart + now(); }
+double Clock::wallTime() {
+  const double since = now();
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.wallAtStart + since;
+}
+
+LocalTime Clock::localTime(double wallMs) {
+  LocalTime out;
+  const double seconds = std::floor(wallMs / 1000.0);
+  // Beyond a few hundred million years no calendar conversion is meaningful (or defined).
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e16) return out;
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  if (!localtime_r(&t, &parts)) return out;
+  out.year = parts.tm_year + 1900;
+  out.month = parts.tm_mon + 1;
+  out.day = parts.tm_mday;
+  out.weekday = parts.tm_wday + 1;
+  out.hour = parts.tm_hour;
+  out.minute = parts.tm_min;
+  out.second = parts.tm_sec;
+  return out;
+}
+
+void Clock::setWallTime(double wallMs) {
+  const double since = now();
+  auto& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.wallAtStart = wallMs - since;
+}
 
 void Clock::setManual(bool manual) {
   auto& s = state();
