@@ -337,8 +337,9 @@ void Level::drainDeadList() {
     deadList.pop_back();
     if (!entity) continue;
     // Placed entities were released by their remover or wait as zombies; transient ones end here.
+    // A block that removed its own spawn may have cleaned it up already.
     if (entity->get_id() < 0) {
-      entity->cleanup();
+      if (!entity->get_cleaned()) entity->cleanup();
       if (auto particle = entity->particle.lock()) particle->state = core::Particle::STATE_DEAD;
     }
     dropFrom(smartObjects, entity);

@@ -1,6 +1,9 @@
 #include "server/MultiplayerController.hpp"
 
 #include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "platform/system/Num.hpp"
+#include "server/PeerController.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/KeyHandler.hpp"
 #include "util/NetworkRegistry.hpp"
@@ -68,4 +71,47 @@ void MultiplayerController::cleanupNetworking(const std::shared_ptr<core::Entity
   if (entity && entity->get_isPawn() && !entity->isMine) ui::KeyHandler::clearPawnKeystates(entity);
 }
 
+bool MultiplayerController::isHost() const {
+  return peerController && peerController->hostController && peerController->hostController->get_isHost();
+}
+
+void MultiplayerController::requestSpawnFromHost(std::int32_t classId, std::int32_t x, std::int32_t y,
+                                                 std::int32_t value) {
+  broadcast(PeerMsg(PeerMsg::SPAWN_REQ), true, std::make_shared<PeerMsgSpawnRequest>(classId, x, y, value));
+}
+
+namespace {
+std::shared_ptr<PeerMsgSpawn> spawnPayload(const core::Entity& entity, std::int32_t x, std::int32_t y,
+                                           std::optional<std::int32_t> attachedTo) {
+  const std::int32_t classId = entity.entityClass ? entity.entityClass->get_id() : 0;
+  return std::make_shared<PeerMsgSpawn>(classId, entity.get_id(), x, y, attachedTo.value_or(0));
+}
+}  // namespace
+
+void MultiplayerController::dynamicPawnSpawn(const std::shared_ptr<core::Entity>& entity, std::int32_t x,
+                                             std::int32_t y, std::optional<std::int32_t> attachedTo) {
+  if (!entity || entity->get_cleaned()) {
+    TRACE("ERROR - cannot announce a missing or cleaned pawn");
+    return;
+  }
+  Outgoing spawn{PeerMsg(PeerMsg::SPAWN), true, spawnPayload(*entity, x, y, attachedTo)};
+  // Bounded like the outbox: a graph that spawns pawns every frame must not grow it for ever.
+  if (pawnSpawns.size() >= kMaxOutbox) pawnSpawns.erase(pawnSpawns.begin());
+  pawnSpawns.push_back(spawn);
+  broadcast(spawn.msg, spawn.flag, spawn.payload);
+}
+
+void MultiplayerController::onSharedObjectSpawn(const std::shared_ptr<core::Entity>& entity,
+                                                std::optional<std::int32_t> attachedTo) {
+  if (!isHost()) return;
+  if (!entity || entity->get_cleaned()) {
+    TRACE("ERROR - cannot announce a missing or cleaned shared object");
+    return;
+  }
+  using platform::system::num::toInt;
+  broadcast(PeerMsg(PeerMsg::SPAWN), true,
+            spawnPayload(*entity, toInt(entity->displayPos.x), toInt(entity->displayPos.y), attachedTo));
+}
+
 }  // namespace server
+

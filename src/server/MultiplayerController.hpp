@@ -2,8 +2,11 @@
 // The multiplayer session of a game. A desktop build has no host page to carry the session, so the world
 // never gets one here; the controller disconnects one when the editor opens, queues the messages the input
 // routers send for the transport, and hands received messages to their consumers.
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@ class Entity;
 }
 
 namespace server {
+
+class PeerController;
 
 class MultiplayerController : public platform::events::EventDispatcher {
  public:
@@ -42,10 +47,27 @@ class MultiplayerController : public platform::events::EventDispatcher {
   // A networked player entity went away: its peer's key states go with it.
   void cleanupNetworking(const std::shared_ptr<core::Entity>& entity);
 
+  // Whether this peer is the session's elected host; never before the peer layer is connected.
+  bool isHost() const;
+  // Asks the host to make a shared object; only the host acts on it.
+  void requestSpawnFromHost(std::int32_t classId, std::int32_t x, std::int32_t y, std::int32_t value);
+  // A pawn made while playing: announced now and again to every peer that joins later.
+  void dynamicPawnSpawn(const std::shared_ptr<core::Entity>& entity, std::int32_t x, std::int32_t y,
+                        std::optional<std::int32_t> attachedTo = std::nullopt);
+  // A shared object made while playing: the host announces it.
+  void onSharedObjectSpawn(const std::shared_ptr<core::Entity>& entity,
+                           std::optional<std::int32_t> attachedTo = std::nullopt);
+
   // Events given to the session state machine, in order.
   const std::vector<std::string>& stateEvents() const { return stateEvents_; }
 
   std::deque<Outgoing> outbox;
+  // None until the session connects.
+  std::shared_ptr<PeerController> peerController;
+  // Per peer id: that peer's entity ids (as text) to the ids of the same entities here.
+  std::map<std::string, std::map<std::string, std::int32_t>> netIdMap;
+  // The spawn messages of the run-time pawns, kept for peers that join later.
+  std::vector<Outgoing> pawnSpawns;
 
  private:
   void despawnPawns();

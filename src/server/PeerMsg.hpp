@@ -57,4 +57,30 @@ class PeerMsgMouseClick : public PeerMsgPayload {
   std::int32_t entityId = 0;
 };
 
+// A run-time entity for the other peers to make too: its class, its id here, where it stands, and the id of the
+// entity it hangs from (0 when free).
+class PeerMsgSpawn : public PeerMsgPayload {
+ public:
+  PeerMsgSpawn(std::int32_t classId, std::int32_t entityId, std::int32_t x, std::int32_t y, std::int32_t attachedTo)
+      : classId(classId), entityId(entityId), x(x), y(y), attachedTo(attachedTo) {}
+
+  std::int32_t classId = 0;
+  std::int32_t entityId = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t attachedTo = 0;
+};
+
+// A peer asks the host to make a shared object of a class at (x, y) with a start value.
+class PeerMsgSpawnRequest : public PeerMsgPayload {
+ public:
+  PeerMsgSpawnRequest(std::int32_t classId, std::int32_t x, std::int32_t y, std::int32_t value)
+      : classId(classId), x(x), y(y), value(value) {}
+
+  std::int32_t classId = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t value = 0;
+};
+
 }  // namespace server

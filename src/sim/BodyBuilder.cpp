@@ -158,8 +158,11 @@ void buildBody(const BodyBuilder::Host& host, const std::shared_ptr<core::Entity
   if (!cls.collider)
     cls.collider = std::string(cls.get_moves() ? core::EntityClass::COLLIDER_CIRCLE
                                                : core::EntityClass::COLLIDER_RECTANGLE);
-  auto body =
-      std::make_shared<physics::Body>(cls.get_moves() ? physics::BodyType::DYNAMIC : physics::BodyType::STATIC);
+  // An attachment rides its holder, so it is never static: a static body would not take the holder's turn.
+  const auto type = cls.get_moves()            ? physics::BodyType::DYNAMIC
+                    : entity->isAttachment() ? physics::BodyType::KINEMATIC
+                                             : physics::BodyType::STATIC;
+  auto body = std::make_shared<physics::Body>(type);
   std::string kind = *cls.collider;
   if (kind == "null") kind.clear();
   const Extent extent = extentOf(cls);

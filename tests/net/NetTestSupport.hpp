@@ -49,7 +49,9 @@ struct EventLog {
   double total = -1;
 
   void attach(platform::events::EventDispatcher& target) {
-    using namespace platform;
+    // Aliases, not a using-directive: the game's own `events` namespace may be in the same unity batch.
+    namespace events = platform::events;
+    namespace net = platform::net;
     for (const char* type :
          {"open", "progress", "httpStatus", "init", "complete", "ioError", "securityError", "unload"}) {
       target.addEventListener(type, platform::events::Listener([this](platform::events::Event& e) {
