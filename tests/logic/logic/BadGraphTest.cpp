@@ -1,4 +1,4 @@
-// A saved graph whose logic blocks carry settings out of range: each bad setting is traced and falls back,
+// A saved graph whose blocks carry settings out of range or missing: each bad setting is traced and falls back,
 // the graph still loads, and its other blocks (and the bad blocks themselves) still pass signals.
 #include <gtest/gtest.h>
 
@@ -29,6 +29,11 @@ TEST(BadGraphTest, OutOfRangeSettingsAreTracedAndTheGraphStillRuns) {
       {R"({"id":"GGGGGGGGGGGGGGG1","behaviorType":"logic.logic.Gate","y":300,"inputCount":2,"outputCount":1,
            "gateType":"XAND"})",
        "ERROR: unknown gateType \"XAND\""},
+      {R"({"id":"MMMMMMMMMMMMMMM1","behaviorType":"logic.components.Message","y":400,"inputCount":1,"outputCount":1,
+           "route":"Nowhere","msg":"hit"})",
+       "ERROR: unknown message route \"Nowhere\""},
+      {R"({"id":"SSSSSSSSSSSSSSS1","behaviorType":"logic.components.Spawn","y":500,"inputCount":3,"outputCount":1})",
+       "ERROR: attempt to set entityClassId to 0"},
   };
   std::string nodes = R"({"id":"AAAAAAAAAAAAAAA1","behaviorType":"test.Recorder","y":0,"inputCount":2,"outputCount":1},
                          {"id":"AAAAAAAAAAAAAAA2","behaviorType":"test.Recorder","y":100,"inputCount":2,"outputCount":1})";
