@@ -42,7 +42,7 @@ std::int32_t Router::set_routes(std::int32_t count) {
   if (clamped == _routes && outputs.size() == static_cast<std::size_t>(clamped)) return _routes;
   while (outputs.size() > static_cast<std::size_t>(clamped)) removePortAt(false, outputs.size() - 1);
   _routes = clamped;
-  buildPorts(routerInputs, _routes);
+  buildPorts(inputCount, _routes);  // the inputs stay as they are, a record's extra one included
   if (_renderable) {
     makeRenderable(true);
     if (auto wb = get_workbench()) wb->renderLinks();
