@@ -87,6 +87,23 @@ def heart(x, y):
     return (220, 30, 60, 255) if (u * u + v * v - 1) ** 3 - u * u * v ** 3 < 0 else CLEAR
 
 
+# A wooden door in a stone frame: the way to the next level.
+def door(x, y):
+    if 6 <= x < 26 and 2 <= y < 32:
+        if 9 <= x < 23 and 5 <= y < 32:
+            return (240, 200, 60, 255) if (x - 19) ** 2 + (y - 18) ** 2 < 3 else (110, 70, 35, 255)
+        return (130, 130, 140, 255)
+    return CLEAR
+
+
+# A green exit sign on a post: the end of the game.
+def exit_sign(x, y):
+    if 4 <= x < 28 and 2 <= y < 16:
+        return (255, 255, 255, 255) if 12 <= x < 20 and 6 <= y < 12 else (30, 150, 70, 255)
+    if 14 <= x < 18 and 16 <= y < 32: return (90, 90, 90, 255)
+    return CLEAR
+
+
 # The packaged splash: a dark card with the heart centred.
 def splash(x, y):
     if 64 <= x < 96 and 29 <= y < 61:

@@ -37,7 +37,8 @@ def dump(value):
 pictures = {3101: (64, 32, art.critter(2)), 3102: (32, 32, art.hero), 3103: (32, 32, art.ground),
             3104: (64, 32, art.cloud), 3105: (32, 32, art.player), 3106: (32, 32, art.crate(32)),
             3107: (64, 64, art.crate(64)), 3108: (64, 32, art.coin), 3109: (32, 32, art.rock),
-            3110: (96, 64, art.hill), 3111: (32, 32, art.heart)}
+            3110: (96, 64, art.hill), 3111: (32, 32, art.heart), 3112: (32, 32, art.door),
+            3113: (32, 32, art.exit_sign)}
 for class_id, (width, height, pixel) in pictures.items():
     write(image_name(class_id), art.png(width, height, pixel))
 write(image_file("splash"), art.png(160, 90, art.splash))
@@ -65,12 +66,15 @@ classes = [
     cls(3105, "Player", **falls, collider="player", layer=4, behaviors_count=1),
     cls(3107, "BigCrate", **falls, physics_rot=True, friction=0.6, rows=2, cols=2, parent=3106),
     cls(3106, "Crate", **falls, physics_rot=True, friction=0.6),
-    cls(3108, "Coin", collider="circle", solid=False, assets_count=1, layer=3),
+    cls(3108, "Coin", collider="circle", solid=False, assets_count=1, layer=3, behaviors_count=1),
     cls(3109, "Rock", **falls, collider="polygon", friction=0.9),
     cls(3110, "Hill", **ghost, bg=True, rows=2, cols=3, layer=0),
     cls(3111, "Heart", **ghost, ui=True, persistence="global", layer=5),
+    cls(3112, "Door", solid=False, layer=1),
+    cls(3113, "Exit", solid=False, layer=1),
 ]
 MEADOW, CAVERN = 90211, 90212
+LEVEL_CELLS = 32  # Meadow's width: two screens
 game_file = os.path.join(ASSETS, "875fd6da5c769bbfd827ead317fed7a5.json")
 record = json.load(open(game_file))
 record["game"]["entity_classes"] = classes
@@ -120,6 +124,10 @@ invert_key, invert = "5a3c0c1e00b1a103", "5a3c0c1e00b1a104"
 count, save_key, walked, start, saved = ("5a3c0c1e00b1a105", "5a3c0c1e00b1a106", "5a3c0c1e00b1a107",
                                          "5a3c0c1e00b1a108", "5a3c0c1e00b1a109")
 better = "5a3c0c1e00b1a10a"
+jump_up, jump_space, jump = "5a3c0c1e00b1a10b", "5a3c0c1e00b1a10c", "5a3c0c1e00b1a10d"
+lift = "5a3c0c1e00b1a116"
+mailbox, chime, coins, camera = "5a3c0c1e00b1a10e", "5a3c0c1e00b1a10f", "5a3c0c1e00b1a110", "5a3c0c1e00b1a111"
+at_door, to_cavern, at_exit, leave = "5a3c0c1e00b1a112", "5a3c0c1e00b1a113", "5a3c0c1e00b1a114", "5a3c0c1e00b1a115"
 graph = {"behavior": {"v": "2", "nodes": [
     block(right, "logic.triggers.Keyboard", "Keyboard", 0, 0, "", 0, 2, keyCode=39, repeats=True, delay=0),
     block(speed, "logic.properties.Physics", "Velocity", 180, 0, "", 3, 3),
@@ -131,6 +139,22 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(better, "logic.logic.Filter", "Filter", 360, 240, "", 2, 2, gateVal=0, mode="greater than"),
     block(start, "logic.triggers.Once", "Once", 0, 320, "", 0, 1, resetOnLevelStart=False),
     block(saved, "logic.logic.Storage", "Save Number", 540, 280, "", 2, 1, storageKey="best", dataType=2),
+    block(jump_up, "logic.triggers.Keyboard", "Keyboard", 0, 400, "", 0, 2, keyCode=38, repeats=False, delay=0),
+    block(jump_space, "logic.triggers.Keyboard", "Keyboard", 0, 480, "", 0, 2, keyCode=32, repeats=False, delay=0),
+    block(lift, "logic.logic.Value", "Number", 180, 440, "", 3, 1, startVal=5),
+    block(jump, "logic.components.Impulse", "Impulse", 360, 440, "", 3, 3),
+    block(mailbox, "logic.components.Mailbox", "Mailbox", 0, 560, "", 0, 1, msg="coin"),
+    block(chime, "logic.components.SoundEffect", "SoundEffect", 180, 560, "", 3, 4,
+          url="/assets/sound/achievement2.mp3", volume=100, loop=False),
+    block(coins, "logic.logic.Global", "Global", 180, 640, "", 3, 1, tag="coins:Number", dataType=2),
+    block(camera, "logic.components.View", "Camera", 0, 720, "", 5, 5, parallax=100, scrollX=True,
+          scrollY=False, minLeft=0, maxRight=LEVEL_CELLS - 1, top=0, bottom=8, repeatBG=False),
+    block(at_door, "logic.triggers.Collision", "Collision", 0, 800, "", 0, 1, targetClassId=3112,
+          targetEntityId=0, collisionFilter=15, collideWithEntity=False),
+    block(to_cavern, "logic.gameflow.NextLevel", "LoadLevel", 180, 800, "", 2, 2, levelId=CAVERN),
+    block(at_exit, "logic.triggers.Collision", "Collision", 0, 880, "", 0, 1, targetClassId=3113,
+          targetEntityId=0, collisionFilter=15, collideWithEntity=False),
+    block(leave, "logic.components.ExitGame", "Exit", 180, 880, "", 1, 0),
 ], "links": [
     {"input_id": speed + "i0", "output_id": right + "o0"},
     {"input_id": invert + "i0", "output_id": invert_key + "o0"},
@@ -140,27 +164,52 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": saved + "i0", "output_id": better + "o0"},
     {"input_id": saved + "i1", "output_id": start + "o0"},
     {"input_id": better + "i1", "output_id": saved + "o0"},
+    {"input_id": lift + "i1", "output_id": jump_up + "o0"},
+    {"input_id": lift + "i1", "output_id": jump_space + "o0"},
+    {"input_id": jump + "i1", "output_id": lift + "o0"},
+    {"input_id": chime + "i0", "output_id": mailbox + "o0"},
+    {"input_id": coins + "i2", "output_id": mailbox + "o0"},
+    {"input_id": to_cavern + "i0", "output_id": at_door + "o0"},
+    {"input_id": leave + "i0", "output_id": at_exit + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3105), dump({"id": 7302, "version": 1, "data": graph}))
 
-# Meadow: the floor along the bottom with a ledge above, the player, crates (one half as large again), a big crate,
-# a coin on the ledge, a rock, two hills behind, the heart in the interface, the critter, the hero and two clouds.
-# The centre cell and the top corners stay clear, so that the sky shows there. Cavern: floor, ceiling, walls, the
-# player, two crates and the same heart (same id: it persists across levels).
+# The coin's graph: touched by the player, it tells the player (which plays the chime and counts the coin: a
+# sound played from the coin would stop as the coin goes) and removes itself.
+touched, tell, vanish = "5a3c0c1e00b1a201", "5a3c0c1e00b1a202", "5a3c0c1e00b1a203"
+graph = {"behavior": {"v": "2", "nodes": [
+    block(touched, "logic.triggers.Collision", "Collision", 0, 0, "", 0, 1, targetClassId=3105, targetEntityId=0,
+          collisionFilter=15, collideWithEntity=False),
+    block(tell, "logic.components.Message", "Message", 180, 0, "", 1, 0, msg="coin", targetClassId=3105,
+          targetEntityId=0, route="SendToSelected"),
+    block(vanish, "logic.components.Destroyer", "Destroyer", 180, 80, "", 1, 1),
+], "links": [
+    {"input_id": tell + "i0", "output_id": touched + "o0"},
+    {"input_id": vanish + "i0", "output_id": touched + "o0"},
+]}}
+write(answer("behavior", "for_entity_class", 3108), dump({"id": 7303, "version": 1, "data": graph}))
+
+# Meadow, two screens wide: the floor along the bottom with a ledge above, the player at the left with a clear
+# walk to two coins and the door to Cavern, the crates (one half as large again) beyond the door at the end of the
+# first screen, and the big crate, the rock, the critter and the hero on the second; two hills behind, the heart in
+# the interface and two clouds. The centre cell and the top corners of the first screen stay clear, so that the sky
+# shows there. Cavern: floor, ceiling, walls, the player with the exit two cells to its right, two crates and the
+# same heart (same id: it persists across levels).
 HEART = 81500
 def entity(ident, class_id, x, y, name, level, scale=1):
     return {"entity": {"id": ident, "entity_class_id": class_id, "game_id": GAME_ID, "level_id": level,
                        "grid_pos_x": x, "grid_pos_y": y, "name": name, "scale_x": scale, "scale_y": scale}}
 def meadow(ident, class_id, x, y, name, scale=1):
     return entity(ident, class_id, x, y, name, MEADOW, scale)
-entities = [meadow(81000 + k, 3103, k, 8, "Ground %d" % (k + 1)) for k in range(16)]
-entities += [meadow(81020 + k, 3103, 11 + k, 4, "Ledge %d" % (k + 1)) for k in range(3)]
-entities += [meadow(81100, 3101, 5, 6, "Critter 1"), meadow(81101, 3102, 2, 7, "Hero"),
+entities = [meadow(81000 + k, 3103, k, 8, "Ground %d" % (k + 1)) for k in range(LEVEL_CELLS)]
+entities += [meadow(81040 + k, 3103, 11 + k, 4, "Ledge %d" % (k + 1)) for k in range(3)]
+entities += [meadow(81100, 3101, 26, 6, "Critter 1"), meadow(81101, 3102, 29, 7, "Hero"),
              meadow(81200, 3104, 3, 1, "Cloud 1"), meadow(81201, 3104, 10, 2, "Cloud 2"),
              meadow(81300, 3105, 0, 7, "Player"),
-             meadow(81400, 3106, 8, 7, "Crate 1"), meadow(81401, 3106, 12, 6, "Crate 2", 1.5),
-             meadow(81402, 3106, 14, 7, "Crate 3"), meadow(81410, 3107, 9, 6, "Big Crate"),
-             meadow(81420, 3108, 12, 3, "Coin"), meadow(81430, 3109, 15, 7, "Rock"),
+             meadow(81400, 3106, 12, 7, "Crate 1"), meadow(81401, 3106, 13, 6, "Crate 2", 1.5),
+             meadow(81402, 3106, 15, 7, "Crate 3"), meadow(81410, 3107, 19, 6, "Big Crate"),
+             meadow(81420, 3108, 4, 7, "Coin 1"), meadow(81421, 3108, 7, 7, "Coin 2"),
+             meadow(81430, 3109, 23, 7, "Rock"), meadow(81450, 3112, 10, 7, "Door"),
              meadow(81440, 3110, 0, 6, "Hill 1"), meadow(81441, 3110, 6, 6, "Hill 2"),
              meadow(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", MEADOW), dump(entities))
@@ -170,6 +219,7 @@ def cavern(ident, class_id, x, y, name):
 shell = [("Floor", x, 8) for x in range(16)] + [("Ceiling", x, 0) for x in range(16)]
 shell += [("Wall", x, y) for x in (0, 15) for y in range(1, 8)]
 entities = [cavern(82000 + k, 3103, x, y, "%s %d" % (part, k + 1)) for k, (part, x, y) in enumerate(shell)]
-entities += [cavern(82100, 3105, 2, 7, "Player"), cavern(82200, 3106, 6, 7, "Crate 1"),
+entities += [cavern(82100, 3105, 2, 7, "Player"), cavern(82300, 3113, 4, 7, "Exit"),
+             cavern(82200, 3106, 6, 7, "Crate 1"),
              cavern(82201, 3106, 10, 6, "Crate 2"), cavern(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", CAVERN), dump(entities))

@@ -105,9 +105,10 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   const auto lines = cap.messages();
   const int worldDone = indexOf(lines, "WORLD LOAD COMPLETE, load level...");
   ASSERT_GE(worldDone, 0);
-  EXPECT_GE(indexOf(lines, "11 entity classes found"), 0);
+  EXPECT_GE(indexOf(lines, "13 entity classes found"), 0);
   for (const char* name :
-       {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill", "Heart"}) {
+       {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill", "Heart", "Door",
+        "Exit"}) {
     const auto cls = world->library->byName(name);
     ASSERT_TRUE(cls) << name;
     EXPECT_TRUE(cls->loadInfo.complete) << name;
@@ -146,18 +147,18 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   ASSERT_EQ(world->levels.size(), 2u);
   EXPECT_EQ(world->levels[1]->get_name(), "Cavern");
   const Counts recorded = recordedClasses(*level);
-  EXPECT_EQ(recorded, (Counts{{"BigCrate", 1}, {"Cloud", 2}, {"Coin", 1}, {"Crate", 3}, {"Critter", 1}, {"Ground", 19},
-                              {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
+  EXPECT_EQ(recorded, (Counts{{"BigCrate", 1}, {"Cloud", 2}, {"Coin", 2}, {"Crate", 3}, {"Critter", 1}, {"Door", 1},
+                              {"Ground", 35}, {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
   EXPECT_EQ(allClasses(*level), recorded);
   EXPECT_EQ(classesOf(level->bgEntities), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesOf(level->uiEntities), (Counts{{"Heart", 1}}));
-  EXPECT_GE(indexOf(cap.messages(), "found 33 sets of entity data"), 0);
-  // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners think, the
-  // behaviour-less movers (and the turning coin) are placed from physics, the rest stay put.
+  EXPECT_GE(indexOf(cap.messages(), "found 51 sets of entity data"), 0);
+  // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners (the coins too)
+  // think, the behaviour-less movers are placed from physics, the rest stay put.
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_BG), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_UI), (Counts{{"Heart", 1}}));
-  EXPECT_EQ(classesOf(level->smartObjects), (Counts{{"Critter", 1}, {"Hero", 1}, {"Player", 1}}));
-  EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"BigCrate", 1}, {"Coin", 1}, {"Crate", 3}, {"Rock", 1}}));
+  EXPECT_EQ(classesOf(level->smartObjects), (Counts{{"Coin", 2}, {"Critter", 1}, {"Hero", 1}, {"Player", 1}}));
+  EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"BigCrate", 1}, {"Crate", 3}, {"Rock", 1}}));
 
   // The ground cells merge into static colliders as the level starts; no body is left without mass and no step
   // fails.
@@ -228,7 +229,7 @@ TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
 
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
   EXPECT_EQ(allClasses(*cavern), recordedClasses(*cavern));
-  EXPECT_EQ(recordedClasses(*cavern), (Counts{{"Crate", 2}, {"Ground", 46}, {"Heart", 1}, {"Player", 1}}));
+  EXPECT_EQ(recordedClasses(*cavern), (Counts{{"Crate", 2}, {"Exit", 1}, {"Ground", 46}, {"Heart", 1}, {"Player", 1}}));
   EXPECT_TRUE(meadow->entities.empty());
 }
 

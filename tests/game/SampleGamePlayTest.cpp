@@ -1,0 +1,111 @@
+// The shipped game played through by keys, as a player would: walk right from the start, jump and land, pick up
+// both coins (each counted and chimed from the player), follow the camera past the middle of the first screen,
+// take the door to Cavern and walk into its exit, which ends the run with code 0.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "core/NapePhysics.hpp"
+#include "game/Level.hpp"
+#include "game/SampleGameSupport.hpp"
+#include "logic/logic/Global.hpp"
+#include "platform/media/SoundMixer.hpp"
+#include "platform/physics/Body.hpp"
+#include "render/TileRenderSurface.hpp"
+
+namespace sample_game_play_test {
+
+using namespace shelltest;
+using EntityPtr = std::shared_ptr<core::Entity>;
+
+class SampleGamePlay : public SampleGameShell {
+ protected:
+  static EntityPtr ofClass(const game::Level& level, const std::string& name) {
+    for (const auto& entity : level.entities)
+      if (entity->entityClass->get_name() == name) return entity;
+    return nullptr;
+  }
+  static std::vector<std::weak_ptr<core::Entity>> allOf(const game::Level& level, const std::string& name) {
+    std::vector<std::weak_ptr<core::Entity>> found;
+    for (const auto& entity : level.entities)
+      if (entity->entityClass->get_name() == name) found.push_back(entity);
+    return found;
+  }
+  static platform::physics::Vec2 where(const EntityPtr& entity) {
+    auto nape = std::dynamic_pointer_cast<core::NapePhysics>(entity->physics);
+    return nape && nape->body ? nape->body->get_position() : platform::physics::Vec2{NAN, NAN};
+  }
+  static double scrollX(const game::Level& level) {
+    const auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(level.renderSurface);
+    return surface ? surface->scroll.x : NAN;
+  }
+  static double coinsCounted() {
+    const auto it = logic::logic::Global::globals.find("coins:Number");
+    return it == logic::logic::Global::globals.end() || !it->second.value.isNumber() ? 0 : it->second.value.toNumber();
+  }
+  // Despawned: out of the level's entities (a placed entity stays in memory for the level's restart).
+  static bool gone(const game::Level& level, const std::weak_ptr<core::Entity>& held) {
+    const auto entity = held.lock();
+    return !entity || std::find(level.entities.begin(), level.entities.end(), entity) == level.entities.end();
+  }
+  void right(bool down) { key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
+  void up(bool down) { key(SDLK_UP, SDL_SCANCODE_UP, down); }
+};
+
+TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
+  const auto meadow = launchSampleGame();
+  ASSERT_TRUE(meadow);
+  const auto world = game::World::get_instance();
+  const auto player = ofClass(*meadow, "Player");
+  ASSERT_TRUE(player);
+  const auto coins = allOf(*meadow, "Coin");
+  ASSERT_EQ(coins.size(), 2u);
+  ASSERT_TRUE(logicFrames(60));  // landed
+  const auto rest = where(player);
+  EXPECT_EQ(scrollX(*meadow), 0);
+
+  // Up lifts the player off the floor; it comes back down to where it stood.
+  up(true);
+  ASSERT_TRUE(logicFrames(3));
+  up(false);
+  double top = rest.y;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    top = std::min(top, where(player).y);
+  }
+  EXPECT_LT(top, rest.y - 16) << "the jump did not lift the player half a cell";
+  ASSERT_TRUE(logicFrames(60));
+  EXPECT_NEAR(where(player).y, rest.y, 1.0) << "the player did not land";
+
+  // Right held: it walks right over both coins, which go as it touches them, counted and chimed.
+  right(true);
+  bool chimed = false;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        chimed |= platform::media::SoundMixer::activeChannelCount() > 0;
+        return gone(*meadow, coins[0]) && gone(*meadow, coins[1]);
+      },
+      2000));
+  EXPECT_GT(where(player).x, rest.x + 6 * 32);
+  EXPECT_EQ(coinsCounted(), 2);
+  EXPECT_TRUE(chimed || !platform::media::SoundMixer::isAudioAvailable()) << "no coin chime played";
+
+  // Past the middle of the screen the camera follows; the door then takes the game to Cavern.
+  ASSERT_TRUE(runUntil([&] { return scrollX(*meadow) < 0; }, 1000));
+  EXPECT_EQ(world->get_level(), meadow);
+  ASSERT_TRUE(runUntil([&] { return world->get_level() && world->get_level()->get_name() == "Cavern"; }, 1000));
+  const auto cavern = world->get_level();
+  ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
+
+  // In Cavern, the key still held walks the new player into the exit.
+  EXPECT_FALSE(app_->exitRequested());
+  right(false);
+  right(true);
+  ASSERT_TRUE(runUntil([&] { return app_->exitRequested(); }, 1000));
+  EXPECT_EQ(app_->exitCode(), 0);
+}
+
+}  // namespace sample_game_play_test
