@@ -20,4 +20,16 @@ void dropResettable(EntityStates<T>& states) {
   });
 }
 
+// The entity's entry, made by `make` on its first signal; a new entry joins the block to a spawned entity's
+// block list, so the block's onDespawn drops it.
+template <class T, class Block, class Make>
+T& entryFor(EntityStates<T>& states, const std::shared_ptr<core::Entity>& entity, Block& block, Make make) {
+  auto it = states.find(entity);
+  if (it == states.end()) {
+    it = states.emplace(entity, make()).first;
+    block.joinNodeRefs(entity);
+  }
+  return it->second;
+}
+
 }  // namespace logic

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/dynamic/Storage.hpp"
+
 namespace zscript {
 
 struct Expr;
@@ -35,12 +37,7 @@ struct TypeTable {
 namespace detail {
 template <class T, class V> struct VariantIndex;
 template <class T, class... Ts> struct VariantIndex<T, std::variant<Ts...>> {
-  static constexpr int value = [] {
-    int i = 0;
-    int found = -1;
-    ((std::is_same_v<T, Ts> ? (found = i, ++i) : ++i), ...);
-    return found;
-  }();
+  static constexpr int value = platform::dynamic::detail::kIndexOf<T, Ts...>;
 };
 }  // namespace detail
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/system/Num.hpp"
 #include "zscript/Expr.hpp"
 #include "zscript/Interp.hpp"
 
@@ -54,7 +55,12 @@ std::string textOf(const Dynamic& v);    // "null", "true", decimal, "%.15g", th
 bool equals(const Dynamic& a, const Dynamic& b);
 bool less(const Dynamic& a, const Dynamic& b, bool orEqual);
 Dynamic add(const Dynamic& a, const Dynamic& b);
-Dynamic sub(const Dynamic& a, const Dynamic& b);
+// Two Ints subtract with 32-bit wrap-around, anything else in double precision.
+inline Dynamic sub(const Dynamic& a, const Dynamic& b) {
+  const std::int32_t* i = a.intPtr();
+  const std::int32_t* j = b.intPtr();
+  return i && j ? fromDouble(platform::system::num::sub(*i, *j)) : fromDouble(numberOf(a) - numberOf(b));
+}
 Dynamic mul(const Dynamic& a, const Dynamic& b);
 std::string concat(std::string a, const std::string& b);  // throws "Text too long" past the cap
 }  // namespace values
@@ -218,12 +224,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
     switch (n.op) {
       case Op::Const: return &n.constant;
       case Op::Local:
-        if (!n.slot->boxed) {
-          const Slot& s = frame[n.slot->index];
-          if (s.bound) return &s.value;
-          break;
-        }
-        if (const Slot& s = frame[n.slot->index]; s.cell) return &(*s.cell)[0];
+        if (const Dynamic* local = localValue(*n.slot)) return local;
         break;
       default: break;
     }
@@ -238,7 +239,16 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   void restore(std::size_t old);
   void declare(Slot& slot, const SlotInfo& info, Dynamic value);
   void bind(Slot& slot, const SlotInfo& info, Dynamic value);
-  Dynamic readName(const Node& n);
+  // A name's value: its local when it has one here, else the global of that name.
+  Dynamic readName(const Node& n) {
+    if (const Dynamic* local = n.slot ? localValue(*n.slot) : nullptr) return *local;
+    return readGlobal(n.symbol);
+  }
+  const Dynamic* localValue(const SlotInfo& slot) const {
+    const Slot& s = frame[slot.index];
+    if (slot.boxed) return s.cell ? &(*s.cell)[0] : nullptr;
+    return s.bound ? &s.value : nullptr;
+  }
   void writeName(const Node& n, Dynamic value);
 
  private:

@@ -135,18 +135,6 @@ void InterpCore::declare(Slot& slot, const SlotInfo& info, Dynamic value) {
   bind(slot, info, std::move(value));
 }
 
-Dynamic InterpCore::readName(const Node& n) {
-  if (n.slot) {
-    Slot& s = frame[n.slot->index];
-    if (n.slot->boxed) {
-      if (s.cell) return (*s.cell)[0];
-    } else if (s.bound) {
-      return s.value;
-    }
-  }
-  return readGlobal(n.symbol);
-}
-
 void InterpCore::writeName(const Node& n, Dynamic value) {
   if (n.slot) {
     Slot& s = frame[n.slot->index];
@@ -174,15 +162,7 @@ Dynamic InterpCore::eval(const Node& n) {
   switch (n.op) {
     case Op::Const: return n.constant;
     case Op::Global: return readGlobal(n.symbol);
-    case Op::Local: {
-      const Slot& s = frame[n.slot->index];
-      if (!n.slot->boxed) {
-        if (s.bound) return s.value;
-      } else if (s.cell) {
-        return (*s.cell)[0];
-      }
-      return readGlobal(n.symbol);
-    }
+    case Op::Local: return readName(n);
     case Op::Var: {
       Slot& slot = frame[n.slot->index];
       declared.push_back({&slot, slot.value, slot.cell, slot.bound});
@@ -310,10 +290,7 @@ Dynamic InterpCore::evalBinary(const Node& n) {
     case Op::Add:
       if (values::numeric(a, x) && values::numeric(b, y)) return values::fromDouble(x + y);
       return values::add(a, b);
-    case Op::Sub:
-      if (const std::int32_t* i = a.intPtr())
-        if (const std::int32_t* j = b.intPtr()) return values::fromDouble(num::sub(*i, *j));
-      return values::sub(a, b);
+    case Op::Sub: return values::sub(a, b);
     case Op::Mul: return values::mul(a, b);
     case Op::Div:
     case Op::Mod:
@@ -431,19 +408,12 @@ Dynamic InterpCore::evalIncrement(const Node& n) {
           return std::exchange(s.value, after);
         }
       }
+      // An unknown name counts as null here and becomes a global.
       Dynamic current;
-      bool local = false;
-      if (n.slot) {
-        Slot& s = frame[n.slot->index];
-        if (n.slot->boxed ? static_cast<bool>(s.cell) : s.bound) {
-          local = true;
-          current = n.slot->boxed ? (*s.cell)[0] : s.value;
-        }
-      }
-      if (!local) {
-        int id = n.symbol;
-        if (globals[static_cast<std::size_t>(id)].present) current = globals[static_cast<std::size_t>(id)].value;
-      }
+      if (const Dynamic* local = n.slot ? localValue(*n.slot) : nullptr)
+        current = *local;
+      else if (const GlobalEntry& g = globals[static_cast<std::size_t>(n.symbol)]; g.present)
+        current = g.value;
       Dynamic after = next(current);
       writeName(n, after);
       return n.prefix ? after : current;

@@ -107,14 +107,10 @@ Dynamic add(const Dynamic& a, const Dynamic& b) {
   return concat(textOf(a), textOf(b));
 }
 
-Dynamic sub(const Dynamic& a, const Dynamic& b) {
-  if (a.isInt() && b.isInt()) return fromDouble(num::sub(a.asInt(), b.asInt()));
-  return fromDouble(numberOf(a) - numberOf(b));
-}
-
 Dynamic mul(const Dynamic& a, const Dynamic& b) {
-  if (a.isInt() && b.isInt()) return fromDouble(num::mul(a.asInt(), b.asInt()));
-  return fromDouble(numberOf(a) * numberOf(b));
+  const std::int32_t* i = a.intPtr();
+  const std::int32_t* j = b.intPtr();
+  return i && j ? fromDouble(num::mul(*i, *j)) : fromDouble(numberOf(a) * numberOf(b));
 }
 
 bool equals(const Dynamic& a, const Dynamic& b) {

@@ -168,12 +168,7 @@ void Expression::evaluate(const EntityPtr& entity, std::int32_t index, const Sig
     endProfile();
     return;
   }
-  auto found = states.find(entity);
-  if (found == states.end()) {
-    found = states.emplace(entity, defaults).first;
-    joinNodeRefs(entity);
-  }
-  Values& values = found->second;
+  Values& values = entryFor(states, entity, *this, [this] { return defaults; });
   if (index < last) {
     values[static_cast<std::size_t>(index)] = numberOf(num);
     endProfile();

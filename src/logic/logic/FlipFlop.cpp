@@ -34,12 +34,7 @@ void FlipFlop::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
     endProfile();
     return;
   }
-  auto it = states.find(entity);
-  if (it == states.end()) {
-    it = states.emplace(entity, initialState).first;
-    joinNodeRefs(entity);
-  }
-  std::int32_t& current = it->second;
+  std::int32_t& current = entryFor(states, entity, *this, [this] { return initialState; });
   if (index == 0) {
     const auto count = static_cast<std::int32_t>(outputs.size());
     if (current < count) ++current;

@@ -74,12 +74,7 @@ void Gate::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum
     endProfile();
     return;
   }
-  auto it = states.find(entity);
-  if (it == states.end()) {
-    it = states.emplace(entity, FrameData{}).first;
-    joinNodeRefs(entity);
-  }
-  FrameData& latch = it->second;
+  FrameData& latch = entryFor(states, entity, *this, [] { return FrameData{}; });
   latch.set_frame(game::World::frame);
   // The raw number truncated, as the whole-number rule has it: NaN becomes -2147483648 and so counts as on.
   const std::int32_t whole = platform::system::num::toInt(num.value_or(0.0));

@@ -58,12 +58,7 @@ void Router::evaluate(const EntityPtr& entity, std::int32_t index, const SignalN
     endProfile();
     return;
   }
-  auto it = states.find(entity);
-  if (it == states.end()) {
-    it = states.emplace(entity, 0).first;
-    joinNodeRefs(entity);
-  }
-  std::int32_t& route = it->second;
+  std::int32_t& route = entryFor(states, entity, *this, [] { return std::int32_t{0}; });
   if (index != 0) {
     evaluateOutputs(entity, route, num, str, list);
     return;

@@ -52,19 +52,15 @@ void Switch::evaluate(const EntityPtr& entity, std::int32_t index, const SignalN
     TRACE("ERROR: switch signal without an entity at " + toString() + "; skipped");
     return;
   }
-  auto it = states.find(entity);
-  if (it == states.end()) {
-    it = states.emplace(entity, _startVal).first;
-    joinNodeRefs(entity);
-  }
+  auto& on = entryFor(states, entity, *this, [this] { return _startVal; });
   if (index == 0 || index == 1) {
-    it->second = index;
+    on = index;
     if (RunState::live && ui::BehaviorWindow::watching(entity)) updateIcon(index == 1);
     endProfile();
     return;
   }
   // Only a signal that passes is highlighted and profiled.
-  if (it->second == 0) {
+  if (on == 0) {
     endProfile();
     return;
   }

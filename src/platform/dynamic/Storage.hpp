@@ -12,6 +12,7 @@
 
 namespace platform::dynamic::detail {
 
+// The position of T among Ts; -1 when T is not one of them.
 template <class T, class... Ts>
 constexpr int kIndexOf = [] {
   int i = 0;
