@@ -1,8 +1,8 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the transfer tests: canned routes, one thread per
-// connection, every request recorded. Tests wait on what it has seen (requests, finished
-// connections) rather than on the clock. It never waits longer than a few seconds for anything and
-// stops with the object.
+// A small HTTP/1.1 server on 127.0.0.1 for the transfer tests and the editor launcher: canned routes,
+// one thread per connection, every request recorded. Tests wait on what it has seen (requests, finished
+// connections) rather than on the clock. It never waits longer than a few seconds for anything, takes a
+// bounded number of connections, and stops with the object.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -83,6 +83,11 @@ class TestServer {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(handler);
   }
+  // Answers every path that has no route of its own (without one: 404).
+  void fallback(Handler handler) {
+    std::lock_guard lock(mutex_);
+    fallback_ = std::move(handler);
+  }
 
   std::string url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
 
@@ -111,6 +116,8 @@ class TestServer {
 
  private:
   static constexpr auto kPatience = std::chrono::seconds(5);
+  // Each connection keeps its thread until the server stops: a long session stops accepting here.
+  static constexpr std::size_t kMaxConnections = 20000;
 
   int countLocked(const std::string& path) const {
     return static_cast<int>(
@@ -123,7 +130,7 @@ class TestServer {
   }
 
   void acceptLoop() {
-    while (!stopping()) {
+    while (!stopping() && connections_.size() < kMaxConnections) {
       pollfd p{listener_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -194,7 +201,7 @@ class TestServer {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
       const auto it = routes_.find(request.path);
-      if (it != routes_.end()) handler = it->second;
+      handler = it != routes_.end() ? it->second : fallback_;
     }
     changed_.notify_all();
     Response response = handler ? handler(request) : Response{404, "not found", {}, false};
@@ -224,6 +231,7 @@ class TestServer {
   bool stopping_ = false;
   int open_ = 0;  // accepted connections not yet ended
   std::map<std::string, Handler> routes_;
+  Handler fallback_;
   std::vector<Request> requests_;
   std::thread acceptor_;
   std::vector<std::thread> connections_;  // acceptor thread only, until joined
