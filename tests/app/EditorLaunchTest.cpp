@@ -129,14 +129,22 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   EXPECT_EQ(modeChanged, 3);
 }
 
-TEST_F(EditorLaunch, ThePagesPasteReachesTheWorkbenchAndEditorPostsAreKept) {
+TEST_F(EditorLaunch, ThePagesCallbacksReachTheControllerAndPostsAreKept) {
   ASSERT_TRUE(launch());
+  auto& server = run_->server();
+  auto& page = run_->page();
   std::string pasted;
   Builder::pasteCallback = [&](const std::string& text) { pasted = text; };
-  EXPECT_TRUE(run_->page().invoke("handlePaste", {platform::Dynamic("{\"nodes\":[]}")}));
+  EXPECT_TRUE(page.invoke("handlePaste", {platform::Dynamic("{\"nodes\":[]}")}));
   EXPECT_EQ(pasted, "{\"nodes\":[]}");
 
-  // A post the game has no answer for: kept in the run folder's log, with its secrets masked, and refused.
+  // The page's screenshot: the view as PNG bytes, posted; the game has no answer for it, so it is refused.
+  TraceCapture cap;
+  EXPECT_TRUE(page.invoke("takeScreenshot", {platform::Dynamic()}));
+  ASSERT_TRUE(online([&] { return cap.contains("screenshot uploaded"); }));
+  EXPECT_EQ(server.count("game/update_screenshot"), 1);
+
+  // A form post: kept with its secrets masked.
   auto client = std::make_shared<server::RESTClient>("behavior", 7302);
   bool failed = false;
   client->addEventListener(server::RESTClientEvent::FAILURE, Listener([&](Event&) { failed = true; }));
@@ -145,12 +153,18 @@ TEST_F(EditorLaunch, ThePagesPasteReachesTheWorkbenchAndEditorPostsAreKept) {
   form->urlVars.set("password", "hunter2");
   client->invoke("update", platform::Dynamic(), form);
   ASSERT_TRUE(online([&] { return failed; }));
-  std::ifstream log(run_->server().savesLog());
+
+  std::ifstream log(server.savesLog());
   const std::string saved(std::istreambuf_iterator<char>(log), {});
-  EXPECT_NE(saved.find("POST " + run_->server().gameServicesURL() + "/behavior/update/7302?auth_token=***"),
-            std::string::npos);
-  EXPECT_NE(saved.find("data=%7B%22graph%22%3A1%7D"), std::string::npos) << saved;
+  const std::string base = server.gameServicesURL();
+  const std::size_t shot = saved.find("POST " + base + "/game/update_screenshot/5318807?auth_token=***\n[");
+  ASSERT_NE(shot, std::string::npos) << saved;
+  EXPECT_NE(saved.find(" bytes]", shot), std::string::npos);
+  const std::size_t post = saved.find("POST " + base + "/behavior/update/7302?auth_token=***\n", shot);
+  ASSERT_NE(post, std::string::npos) << saved;
+  EXPECT_NE(saved.find("data=%7B%22graph%22%3A1%7D", post), std::string::npos) << saved;
   EXPECT_EQ(saved.find("hunter2"), std::string::npos);
+  EXPECT_EQ(server.notFound(), 3);  // the sound list, the screenshot and the form
 }
 
 }  // namespace

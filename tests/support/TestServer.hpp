@@ -72,7 +72,7 @@ class TestServer {
     }
     changed_.notify_all();
     acceptor_.join();
-    for (auto& t : connections_) t.join();
+    for (auto& c : connections_) c.thread.join();
     close(listener_);
   }
 
@@ -116,8 +116,13 @@ class TestServer {
 
  private:
   static constexpr auto kPatience = std::chrono::seconds(5);
-  // Each connection keeps its thread until the server stops: a long session stops accepting here.
-  static constexpr std::size_t kMaxConnections = 20000;
+  static constexpr std::size_t kMaxOpen = 256;             // connections served at once
+  static constexpr std::size_t kMaxConnections = 100'000;  // in all; then it accepts no more
+
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
 
   int countLocked(const std::string& path) const {
     return static_cast<int>(
@@ -129,25 +134,43 @@ class TestServer {
     return stopping_;
   }
 
+  // Joins the threads of the connections that have ended.
+  void reap() {
+    std::erase_if(connections_, [](Connection& c) {
+      if (!*c.finished) return false;
+      c.thread.join();
+      return true;
+    });
+  }
+
   void acceptLoop() {
-    while (!stopping() && connections_.size() < kMaxConnections) {
+    for (std::size_t accepted = 0; !stopping() && accepted < kMaxConnections;) {
+      reap();
+      if (connections_.size() >= kMaxOpen) {
+        poll(nullptr, 0, 20);
+        continue;
+      }
       pollfd p{listener_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
+      ++accepted;
       {
         std::lock_guard lock(mutex_);
         ++open_;
       }
-      connections_.emplace_back([this, fd] {
-        serve(fd);
-        close(fd);
-        {
-          std::lock_guard lock(mutex_);
-          --open_;
-        }
-        changed_.notify_all();
-      });
+      auto finished = std::make_shared<std::atomic<bool>>(false);
+      connections_.push_back({std::thread([this, fd, finished] {
+                                serve(fd);
+                                close(fd);
+                                {
+                                  std::lock_guard lock(mutex_);
+                                  --open_;
+                                }
+                                changed_.notify_all();
+                                *finished = true;
+                              }),
+                              finished});
     }
   }
 
@@ -234,7 +257,7 @@ class TestServer {
   Handler fallback_;
   std::vector<Request> requests_;
   std::thread acceptor_;
-  std::vector<std::thread> connections_;  // acceptor thread only, until joined
+  std::vector<Connection> connections_;  // acceptor thread only, until joined
 };
 
 }  // namespace nettest
