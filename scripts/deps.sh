@@ -11,8 +11,8 @@ packages=(
   libcairo2-dev libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core
   libchipmunk-dev
   libcurl4-openssl-dev
-  nlohmann-json3-dev libpugixml-dev
-  libpcre3-dev
+  libpugixml-dev
+  libpcre2-dev
   libssl-dev zlib1g-dev
   xvfb xauth x11-utils x11-apps xdotool
 )

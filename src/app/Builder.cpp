@@ -21,6 +21,7 @@
 #include "logic/logic/CloudStorage.hpp"
 #include "model/User.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/app/PageBridge.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
@@ -72,9 +73,15 @@ double windowScale() {
 
 bool isHtml5() { return std::string(Builder::CLIENT_PLATFORM) == "html5"; }
 
+// A run hosted by a page behaves as the web build: online, with the editor offered and the page's keys.
+bool webRun() {
+  const std::string platform = Builder::CLIENT_PLATFORM;
+  return platform == "web" || isHtml5() || Builder::pageBridgeAvailable();
+}
+
 }  // namespace
 
-bool Builder::pageBridgeAvailable() { return util::Metrics::pageBridgeAvailable(); }
+bool Builder::pageBridgeAvailable() { return platform::app::PageBridge::available(); }
 
 // --- start-up ---
 
@@ -157,7 +164,10 @@ void Builder::loadConfig() {
 
 void Builder::onConfigLoaded(Event&) {
   util::Metrics::trackEvent("loading", "init");
-  playOnly = true;
+  // A page-hosted run offers the editor (its permissions may still take it away) and asks the web API
+  // rather than the packaged answers.
+  playOnly = !pageBridgeAvailable();
+  if (pageBridgeAvailable()) bundled = false;
   if (auto stage = get_stage()) stage->set_stageFocusRect(false);
 
   // The start-up parameters: a host page would fill them; here only the configuration file can.
@@ -211,8 +221,7 @@ void Builder::onConfigLoaded(Event&) {
   TRACE("game id:" + std::to_string(gameId) + " user id:" + std::to_string(model::User::id));
 
   if (gameId > 0) {
-    const std::string platform = CLIENT_PLATFORM;
-    if (platform != "web" && platform != "html5") {
+    if (!webRun()) {
       playOnly = true;
       bundled = true;
       mode = BUILD_MODE;
@@ -265,7 +274,23 @@ void Builder::teamsLoadedCallback() {
   showNativeMenu(false);
   if (world && world->empty && !playOnly && grid) grid->showTutorial();
   resizeHandler();
-  // With a host page, its callbacks "openEditor", "takeScreenshot" and "handlePaste" are registered here.
+  if (pageBridgeAvailable()) {
+    using platform::app::PageBridge;
+    // The page may call them at any time after; they hold the controller weakly.
+    std::weak_ptr<Builder> self = std::static_pointer_cast<Builder>(shared_from_this());
+    PageBridge::addCallback("openEditor", [self](const PageBridge::Args&) {
+      if (auto b = self.lock()) b->toggleMode();
+      return Dynamic();
+    });
+    PageBridge::addCallback("takeScreenshot", [self](const PageBridge::Args&) {
+      if (auto b = self.lock()) b->takeScreenshot();
+      return Dynamic();
+    });
+    PageBridge::addCallback("handlePaste", [self](const PageBridge::Args& args) {
+      if (auto b = self.lock()) b->handlePaste(args.empty() ? std::string() : args.front().toText());
+      return Dynamic();
+    });
+  }
 }
 
 // --- run modes and home menu ---
@@ -286,6 +311,7 @@ void Builder::toggleMode() {
     if (world && world->growl) world->growl->set_visible(false);
     TRACE(" =============================== PLAY MODE =================================");
     if (util::Profiler::enabled) util::Profiler::get_instance()->show();
+    if (pageBridgeAvailable()) platform::app::PageBridge::call("resetSplash");
     auto level = world ? world->get_level() : nullptr;
     mode = PLAY_MODE;
     if (grid) {
@@ -416,7 +442,7 @@ void Builder::showNativeMenu(bool show) {
     if (world->get_viewWidth() < 1) world->set_viewWidth(num::mul(Grid::get_size(), DEFAULT_VIEW_CELLS));
     if (world->get_viewHeight() < 1) world->set_viewHeight(num::mul(Grid::get_size(), DEFAULT_VIEW_CELLS));
   }
-  if (!embedded && isHtml5() && keyhandler) {
+  if (!embedded && (isHtml5() || pageBridgeAvailable()) && keyhandler) {
     keyhandler->addEventListener(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
     if (Grid::toolbar)
       Grid::toolbar->addEventListener(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
@@ -522,7 +548,7 @@ void Builder::checkForEditorUpdate() {
           TRACE("Don't open while playing");
           return;
         }
-        // With a host page, its "showUpdated" is called here with the editor version.
+        if (pageBridgeAvailable()) platform::app::PageBridge::call("showUpdated", EDITOR_VERSION);
       },
       UPDATE_CHECK_DELAY_MS);
 }

@@ -114,7 +114,7 @@ class Builder : public platform::display::Sprite, public RunState {
   // No mode: full screen keeps the scale mode. No force: toggles.
   void toggleFullscreen(std::optional<ScaleMode> mode = std::nullopt, std::optional<bool> force = std::nullopt);
 
-  // Whether a host page's script bridge is there (never, on the desktop).
+  // Whether a host page's script bridge is installed (not on the desktop build, which has no page).
   static bool pageBridgeAvailable();
 
  private:

@@ -2,8 +2,11 @@
 
 #include "app/RunState.hpp"
 #include "game/World.hpp"
+#include "platform/app/PageBridge.hpp"
+#include "platform/events/Listener.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/Growl.hpp"
 
@@ -13,6 +16,7 @@ std::int32_t Perms::perms = -1;
 bool Perms::initialized = false;
 std::function<void()> Perms::initCallback;
 std::int32_t Perms::gid = 0;
+std::shared_ptr<server::RESTClient> Perms::client;
 
 namespace {
 const platform::system::ResetRegistration resetOfPerms{"core::Perms", &Perms::reset};
@@ -22,8 +26,33 @@ Perms::Perms() { TRACE("no reason to instantiate this"); }
 
 void Perms::init(std::int32_t gameId, const std::function<void()>& callback) {
   gid = gameId;
-  TRACE("No need to check perms on mobile");
-  if (callback) callback();
+  if (!platform::app::PageBridge::available()) {
+    TRACE("No need to check perms on mobile");
+    if (callback) callback();
+    return;
+  }
+  initCallback = callback;
+  if (client) client->cleanup();  // a reply for an earlier game must not decide this one
+  client = std::make_shared<server::RESTClient>("game", gameId);
+  client->addEventListener(server::RESTClientEvent::SUCCESS, platform::events::Listener(&Perms::onPermsReply));
+  client->addEventListener(server::RESTClientEvent::FAILURE, platform::events::Listener(&Perms::onPermsFailed));
+  // Held for the call: a packaged answer arrives inside invoke, and its handler drops the client.
+  const auto request = client;
+  request->invoke("perms");
+}
+
+void Perms::onPermsReply(platform::events::Event& event) {
+  if (client) client->cleanup();
+  client = nullptr;
+  if (auto* reply = dynamic_cast<server::RESTClientEvent*>(&event)) handlePerms(*reply);
+}
+
+void Perms::onPermsFailed(platform::events::Event&) {
+  if (client) client->cleanup();
+  client = nullptr;
+  // No answer is no right: start-up goes on and the game runs for play only.
+  TRACE("ERROR: the permission request failed; no rights on game " + std::to_string(gid));
+  if (initCallback) initCallback();
 }
 
 void Perms::handlePerms(server::RESTClientEvent& event) {
@@ -52,6 +81,8 @@ void Perms::reset() {
   initialized = false;
   initCallback = nullptr;
   gid = 0;
+  if (client) client->cleanup();
+  client = nullptr;
 }
 
 }  // namespace core

@@ -1,10 +1,16 @@
 #pragma once
-// The user's permission level on the loaded game. No permission request is ever sent: init answers at
-// once and the level stays unset, so every question answers false.
+// The user's permission level on the loaded game. Without a host page no permission request is sent: init
+// answers at once and the level stays unset, so every question answers false. A run hosted by a page asks
+// the web API for the level.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+namespace platform::events {
+class Event;
+}
 namespace server {
+class RESTClient;
 class RESTClientEvent;
 }
 
@@ -21,10 +27,12 @@ class Perms {
   static bool initialized;
   static std::function<void()> initCallback;
   static std::int32_t gid;
+  static std::shared_ptr<server::RESTClient> client;  // the permission request in flight
 
   Perms();  // logs that there is no reason to make one
 
-  // Records the game and calls the callback before it returns.
+  // Records the game. Without a host page it calls the callback before it returns; with one it asks the
+  // web API (game/perms/{id}) and the reply reaches handlePerms, which calls it.
   static void init(std::int32_t gameId, const std::function<void()>& callback);
   // Reads a permission reply {"perms": level}.
   static void handlePerms(server::RESTClientEvent& event);
@@ -34,6 +42,10 @@ class Perms {
   static bool get_canPlay();
 
   static void reset();  // back to unset (tests)
+
+ private:
+  static void onPermsReply(platform::events::Event& event);
+  static void onPermsFailed(platform::events::Event& event);
 };
 
 }  // namespace core

@@ -1,6 +1,6 @@
 #pragma once
-// Analytics events for the host web page's script. A desktop build has no host page, so nothing is
-// sent and nothing is traced.
+// Analytics events for the host web page's script, through the page bridge. A desktop build has no host
+// page, so nothing is sent and nothing is traced.
 #include <string>
 
 namespace util {
@@ -11,9 +11,6 @@ class Metrics {
   static void trackEvent(const std::string& category, const std::string& action);
   // The page's zembrix.logEvent(user id, event), after the trace "Mixpanel Event:...".
   static void logEvent(const std::string& event);
-
-  // Whether a host page's script bridge is there to call.
-  static bool pageBridgeAvailable() { return false; }
 
   Metrics() = delete;
 };

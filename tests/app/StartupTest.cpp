@@ -4,7 +4,7 @@
 #include "app/ShellTestSupport.hpp"
 #include "app/HomeScreen.hpp"
 #include "buildconfig/BuildConfig.hpp"
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ShellTestSupport.hpp"
+#include "net/NetTestSupport.hpp"
+#include "support/TestPageBridge.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "platform/display/Shape.hpp"
 #include "ui/Growl.hpp"
@@ -31,6 +33,44 @@ TEST_F(PermsTest, InitAnswersAtOnceAndLeavesEveryRightUnset) {
   EXPECT_FALSE(core::Perms::get_canPlay());
   EXPECT_FALSE(core::Perms::get_canEdit());
   EXPECT_FALSE(core::Perms::get_canSave());
+}
+
+// Hosted by a page, the level comes from the web API; the callback waits for it. A failed request leaves
+// every right unset, and start-up still goes on.
+TEST_F(PermsTest, HostedByAPageTheLevelIsAskedOfTheWebApi) {
+  struct Case {
+    int status;
+    const char* body;
+    bool edit, save;
+  };
+  for (const Case& c : {Case{200, "{\"perms\":3}", true, true}, Case{200, "{\"perms\":1}", false, false},
+                        Case{500, "oops", false, false}}) {
+    SCOPED_TRACE(c.body);
+    core::Perms::reset();
+    pagetest::TestPageBridge::install();
+    nettest::TestServer server;
+    server.route("/api/game/perms/5318807",
+                 [&](const nettest::Request&) { return nettest::Response{c.status, c.body, {}, false}; });
+    Package pkg;
+    pkg.addConfig(server.url("/api"));
+    pkg.use();
+    util::Config config;
+    config.load();
+
+    int calls = 0;
+    TraceCapture cap;
+    core::Perms::init(5318807, [&] { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(cap.contains("No need to check perms on mobile"));
+    ASSERT_TRUE(nettest::pumpUntil([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(server.count("/api/game/perms/5318807"), 1);
+    EXPECT_EQ(server.requests().at(0).target, "/api/game/perms/5318807?auth_token=null");
+    EXPECT_EQ(core::Perms::get_canEdit(), c.edit);
+    EXPECT_EQ(core::Perms::get_canSave(), c.save);
+    EXPECT_EQ(cap.contains("the permission request failed"), c.status != 200);
+    util::Config::reset();
+  }
 }
 
 TEST_F(PermsTest, ReplyLevelsGrantRights) {

@@ -3,7 +3,7 @@
 
 #include "app/ShellTestSupport.hpp"
 #include "math/Vector2D.hpp"
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"

@@ -14,7 +14,7 @@
 #include "logic/triggers/Collision.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/net/Network.hpp"

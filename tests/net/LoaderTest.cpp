@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NetTestSupport.hpp"
-#include "TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/geom/Rectangle.hpp"

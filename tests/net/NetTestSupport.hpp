@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/net/HTTPStatusEvent.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NetTestSupport.hpp"
-#include "TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/net/URLLoader.hpp"
 #include "platform/system/Trace.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "ServerTestSupport.hpp"
 #include "net/NetTestSupport.hpp"
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/CloudVarsClient.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "ServerTestSupport.hpp"
 #include "net/NetTestSupport.hpp"
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Hash.hpp"
 #include "platform/system/Trace.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/RunState.hpp"
 #include "net/NetTestSupport.hpp"
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/display/BitmapData.hpp"

@@ -1,39 +1,48 @@
 #include "platform/system/Regex.hpp"
 
-#include <pcre.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include "platform/system/Trace.hpp"
 
 namespace platform::system {
 
+namespace {
+// Backtracking limits keep a hostile pattern from hanging the frame or overflowing the stack.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kDepthLimit = 5'000;
+}  // namespace
+
 struct Regex::Compiled {
-  pcre* code = nullptr;
-  pcre_extra* extra = nullptr;
+  pcre2_code* code = nullptr;
+  pcre2_match_context* limits = nullptr;
   int groups = 0;  // capture groups, without group 0
 
   Compiled() = default;
   Compiled(const Compiled&) = delete;
   Compiled& operator=(const Compiled&) = delete;
   ~Compiled() {
-    if (extra) pcre_free_study(extra);
-    if (code) pcre_free(code);
+    if (limits) pcre2_match_context_free(limits);
+    if (code) pcre2_code_free(code);
   }
 };
 
-namespace {
-// Backtracking limits keep a hostile pattern from hanging the frame or overflowing the stack.
-constexpr unsigned long kMatchLimit = 10'000'000;
-constexpr unsigned long kRecursionLimit = 5'000;
-}  // namespace
+// The library's match block, reused by every match of one regex object.
+struct Regex::MatchBlock {
+  pcre2_match_data* data = nullptr;
+  ~MatchBlock() {
+    if (data) pcre2_match_data_free(data);
+  }
+};
 
 Regex::Regex(std::string_view pattern, std::string_view options) {
-  int flags = 0;
+  std::uint32_t flags = 0;
   for (char c : options) {
     switch (c) {
-      case 'i': flags |= PCRE_CASELESS; break;
-      case 'm': flags |= PCRE_MULTILINE; break;
-      case 's': flags |= PCRE_DOTALL; break;
-      case 'u': flags |= PCRE_UTF8; utf8_ = true; break;
+      case 'i': flags |= PCRE2_CASELESS; break;
+      case 'm': flags |= PCRE2_MULTILINE; break;
+      case 's': flags |= PCRE2_DOTALL; break;
+      case 'u': flags |= PCRE2_UTF; utf8_ = true; break;
       case 'g': global_ = true; break;
       default: TRACE(std::string("WARNING: unknown regular expression option '") + c + "' ignored");
     }
@@ -44,34 +53,50 @@ Regex::Regex(std::string_view pattern, std::string_view options) {
     TRACE("ERROR: bad regular expression: " + error_);
     return;
   }
-  const char* err = nullptr;
-  int errOffset = 0;
-  pcre* code = pcre_compile(source.c_str(), flags, &err, &errOffset, nullptr);
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.c_str()), PCRE2_ZERO_TERMINATED, flags,
+                                   &errorCode, &errorOffset, nullptr);
   if (!code) {
-    error_ = std::string(err ? err : "unknown error") + " at " + std::to_string(errOffset);
+    PCRE2_UCHAR message[256];
+    const int length = pcre2_get_error_message(errorCode, message, sizeof message);
+    error_ = (length > 0 ? std::string(reinterpret_cast<const char*>(message), static_cast<std::size_t>(length))
+                         : std::string("unknown error")) +
+             " at " + std::to_string(errorOffset);
     TRACE("ERROR: bad regular expression '" + source + "': " + error_);
     return;
   }
   auto compiled = std::make_shared<Compiled>();
   compiled->code = code;
-  const char* studyErr = nullptr;
-  compiled->extra = pcre_study(code, PCRE_STUDY_EXTRA_NEEDED, &studyErr);
-  if (compiled->extra) {
-    compiled->extra->flags |= PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-    compiled->extra->match_limit = kMatchLimit;
-    compiled->extra->match_limit_recursion = kRecursionLimit;
+  compiled->limits = pcre2_match_context_create(nullptr);
+  if (compiled->limits) {
+    pcre2_set_match_limit(compiled->limits, kMatchLimit);
+    pcre2_set_depth_limit(compiled->limits, kDepthLimit);
   }
-  pcre_fullinfo(code, compiled->extra, PCRE_INFO_CAPTURECOUNT, &compiled->groups);
+  std::uint32_t groups = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+  compiled->groups = static_cast<int>(groups);
   code_ = std::move(compiled);
 }
 
 int Regex::exec(std::string_view subject, std::size_t start, std::size_t limit, std::vector<int>& ovector) const {
   if (!code_ || start > limit || limit > subject.size() || limit > static_cast<std::size_t>(INT32_MAX)) return -1;
-  ovector.assign(static_cast<std::size_t>(code_->groups + 1) * 3, -1);
-  int rc = pcre_exec(code_->code, code_->extra, subject.data(), static_cast<int>(limit), static_cast<int>(start), 0,
-                     ovector.data(), static_cast<int>(ovector.size()));
-  if (rc < 0 && rc != PCRE_ERROR_NOMATCH) {
-    TRACE("ERROR: regular expression match failed (PCRE error " + std::to_string(rc) + ")");
+  if (!match_.block) match_.block = std::make_shared<MatchBlock>();
+  pcre2_match_data*& data = match_.block->data;
+  if (!data) data = pcre2_match_data_create_from_pattern(code_->code, nullptr);
+  if (!data) return -1;
+  const int rc =
+      pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), limit, start, 0, data, code_->limits);
+  // Unset groups read -1, as callers expect.
+  ovector.assign(static_cast<std::size_t>(code_->groups + 1) * 2, -1);
+  if (rc >= 0) {
+    const PCRE2_SIZE* found = pcre2_get_ovector_pointer(data);
+    const std::size_t pairs = std::min<std::size_t>(pcre2_get_ovector_count(data),
+                                                    static_cast<std::size_t>(code_->groups + 1));
+    for (std::size_t i = 0; i < pairs * 2; ++i)
+      if (found[i] != PCRE2_UNSET) ovector[i] = static_cast<int>(found[i]);
+  } else if (rc != PCRE2_ERROR_NOMATCH) {
+    TRACE("ERROR: regular expression match failed (PCRE2 error " + std::to_string(rc) + ")");
   }
   return rc;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Regular expressions (PCRE), used the way the system's own code uses them: compile once with option letters,
+// Regular expressions (PCRE2), used the way the system's own code uses them: compile once with option letters,
 // then match and read the groups, or split, replace and map whole texts. Positions are byte offsets.
 #include <cstddef>
 #include <functional>
@@ -50,6 +50,18 @@ class Regex {
 
  private:
   struct Compiled;
+  struct MatchBlock;
+  // Each object matches into a block of its own, made at its first match and reused after, so matching
+  // allocates nothing; a copy starts without one, since it may match while the original is mid-walk.
+  struct MatchSlot {
+    std::shared_ptr<MatchBlock> block;
+    MatchSlot() = default;
+    MatchSlot(const MatchSlot&) {}
+    MatchSlot& operator=(const MatchSlot&) {
+      block.reset();
+      return *this;
+    }
+  };
   int exec(std::string_view subject, std::size_t start, std::size_t limit, std::vector<int>& ovector) const;
   template <class Fn>
   std::string forEachMatch(std::string_view text, Fn&& onMatch) const;
@@ -62,6 +74,7 @@ class Regex {
   std::string subject_;
   std::vector<int> ovector_;
   bool hasMatch_ = false;
+  mutable MatchSlot match_;
 };
 
 }  // namespace platform::system

@@ -10,7 +10,7 @@
 #include "logic/logic/CloudStorage.hpp"
 #include "logic/triggers/TriggerSupport.hpp"
 #include "net/NetTestSupport.hpp"
-#include "net/TestServer.hpp"
+#include "support/TestServer.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Num.hpp"

@@ -1,8 +1,8 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the transfer tests: canned routes, one thread per
-// connection, every request recorded. Tests wait on what it has seen (requests, finished
-// connections) rather than on the clock. It never waits longer than a few seconds for anything and
-// stops with the object.
+// A small HTTP/1.1 server on 127.0.0.1 for the transfer tests and the editor launcher: canned routes,
+// one thread per connection, every request recorded. Tests wait on what it has seen (requests, finished
+// connections) rather than on the clock. It never waits longer than a few seconds for anything, takes a
+// bounded number of connections, and stops with the object.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -72,7 +72,7 @@ class TestServer {
     }
     changed_.notify_all();
     acceptor_.join();
-    for (auto& t : connections_) t.join();
+    for (auto& c : connections_) c.thread.join();
     close(listener_);
   }
 
@@ -82,6 +82,11 @@ class TestServer {
   void route(const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(handler);
+  }
+  // Answers every path that has no route of its own (without one: 404).
+  void fallback(Handler handler) {
+    std::lock_guard lock(mutex_);
+    fallback_ = std::move(handler);
   }
 
   std::string url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
@@ -111,6 +116,13 @@ class TestServer {
 
  private:
   static constexpr auto kPatience = std::chrono::seconds(5);
+  static constexpr std::size_t kMaxOpen = 256;             // connections served at once
+  static constexpr std::size_t kMaxConnections = 100'000;  // in all; then it accepts no more
+
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
 
   int countLocked(const std::string& path) const {
     return static_cast<int>(
@@ -122,25 +134,43 @@ class TestServer {
     return stopping_;
   }
 
+  // Joins the threads of the connections that have ended.
+  void reap() {
+    std::erase_if(connections_, [](Connection& c) {
+      if (!*c.finished) return false;
+      c.thread.join();
+      return true;
+    });
+  }
+
   void acceptLoop() {
-    while (!stopping()) {
+    for (std::size_t accepted = 0; !stopping() && accepted < kMaxConnections;) {
+      reap();
+      if (connections_.size() >= kMaxOpen) {
+        poll(nullptr, 0, 20);
+        continue;
+      }
       pollfd p{listener_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
+      ++accepted;
       {
         std::lock_guard lock(mutex_);
         ++open_;
       }
-      connections_.emplace_back([this, fd] {
-        serve(fd);
-        close(fd);
-        {
-          std::lock_guard lock(mutex_);
-          --open_;
-        }
-        changed_.notify_all();
-      });
+      auto finished = std::make_shared<std::atomic<bool>>(false);
+      connections_.push_back({std::thread([this, fd, finished] {
+                                serve(fd);
+                                close(fd);
+                                {
+                                  std::lock_guard lock(mutex_);
+                                  --open_;
+                                }
+                                changed_.notify_all();
+                                *finished = true;
+                              }),
+                              finished});
     }
   }
 
@@ -194,7 +224,7 @@ class TestServer {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
       const auto it = routes_.find(request.path);
-      if (it != routes_.end()) handler = it->second;
+      handler = it != routes_.end() ? it->second : fallback_;
     }
     changed_.notify_all();
     Response response = handler ? handler(request) : Response{404, "not found", {}, false};
@@ -224,9 +254,10 @@ class TestServer {
   bool stopping_ = false;
   int open_ = 0;  // accepted connections not yet ended
   std::map<std::string, Handler> routes_;
+  Handler fallback_;
   std::vector<Request> requests_;
   std::thread acceptor_;
-  std::vector<std::thread> connections_;  // acceptor thread only, until joined
+  std::vector<Connection> connections_;  // acceptor thread only, until joined
 };
 
 }  // namespace nettest
