@@ -29,10 +29,9 @@ class NodeGroupOutput : public Node {
   void remapPortId(const std::string& newGroupId);
   std::shared_ptr<NodeGroup> enclosingGroup() const;
 
-  void makeRenderable(bool force = true) override;
+  void faceDrawn() override { updateGroupLabel(); }
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
-  std::shared_ptr<platform::display::Sprite> getPropertyUI() override;
   void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
   void reset(bool flag) override;
   const NodePropertyTable& properties() const override;
