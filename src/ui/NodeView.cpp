@@ -46,7 +46,9 @@ NodeView::NodeView(const logic::NodePtr& node_)
       _portColorThrough(Style::PORT_THROUGH),
       _portColorIn(Style::PORT_TERMINAL),
       _portColorOut(Style::PORT_THROUGH),
-      _portBorder(Style::PORT_BORDER) {}
+      _portBorder(Style::PORT_BORDER) {
+  Workbench::install();  // a picture of a block means the editor is there
+}
 
 void NodeView::makeRenderable(bool force) {
   (void)force;

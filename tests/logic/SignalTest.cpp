@@ -9,6 +9,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 #include "support/EntitySupport.hpp"
 
@@ -174,15 +175,16 @@ TEST_F(SignalTest, ABlockThatKeepsQueueingItselfWaitsForTheNextFrame) {
 
 TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   auto stage = platform::display::Stage::create(200, 200);
-  stage->addChild(cls->workbench);
+  auto workbench = ui::Workbench::of(cls->graph);
+  stage->addChild(workbench);
   auto source = probe("S");
   auto target = probe("T");
-  source->addToWorkbench(false);
-  source->sprite = std::make_shared<platform::display::Sprite>();
+  source->addToGraph(false);
+  workbench->viewFor(source)->sprite = std::make_shared<platform::display::Sprite>();
   auto wire = link(source, 0, target, 0);
   auto other = testsupport::entityOf(cls, -9);
   RunState::live = true;
-  ui::BehaviorWindow::set_watching(entity);
+  ui::BehaviorWindow::set_watching(entity);  // the window tells live mode
 
   const auto list = std::make_shared<Dynamic::List>(Dynamic::List{1, 2, 3});
   source->evaluate(other, 0, std::nullopt, std::nullopt, list);
@@ -211,7 +213,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   }
   logic::LiveMode::reset();
   EXPECT_FALSE(wire->isActive);
-  stage->removeChild(cls->workbench);
+  stage->removeChild(workbench);
 }
 
 }  // namespace signal_test
