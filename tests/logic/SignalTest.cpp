@@ -192,6 +192,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   EXPECT_TRUE(logic::LiveMode::liveNodes.empty());
   EXPECT_FALSE(wire->indicatedValue);
   EXPECT_FALSE(wire->isActive);
+  EXPECT_FALSE(workbench->viewOf(*source)->selected);
 
   source->evaluate(entity, 0, std::nullopt, std::nullopt, list);
   source->evaluate(entity, 0, std::nullopt, std::nullopt, list);
@@ -200,6 +201,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   EXPECT_EQ(wire->indicatedValue, "[3]");
   EXPECT_TRUE(wire->isActive);
   EXPECT_EQ(logic::LiveMode::liveLinks, std::vector<logic::LinkPtr>{wire});
+  EXPECT_TRUE(workbench->viewOf(*source)->selected);  // the editor lit the block's face
 
   struct Case {
     logic::SignalNum num;
