@@ -14,8 +14,8 @@ class NodeGroup;
 
 class NodeGroupOutput : public Node {
  public:
-  // Build through create() or the class registry: a new block (no record) placed while a bundle's workbench is
-  // in focus binds itself to a new port of that bundle, which needs the block already shared.
+  // Build through create() or the class registry: a new block (no record) placed while a bundle's inside is
+  // open in the editor binds itself to a new port of that bundle, which needs the block already shared.
   NodeGroupOutput(const EntityClassPtr& entityClass, const platform::Dynamic& record);
   static std::shared_ptr<NodeGroupOutput> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
