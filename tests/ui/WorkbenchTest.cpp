@@ -10,6 +10,7 @@
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
+#include "logic/NodeGroup.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
@@ -187,6 +188,22 @@ TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
   // With the stack empty the entry keeps its last target.
   RunState::pasteCallback("d");
   EXPECT_EQ(pasted, (std::vector<std::string>{"top:a", "inner:b", "top:c", "top:d"}));
+}
+
+TEST(Workbench, ABundleOpensAndClosesItsInsideOnlyWithTheEditorThere) {
+  auto cls = core::EntityClass::create(1);
+  auto bundle = std::make_shared<logic::NodeGroup>(cls, Dynamic());
+  bundle->initGroup();
+  bundle->zoomIn();  // a run that only plays opens nothing
+  EXPECT_EQ(Workbench::get_inFocus(), nullptr);
+  EXPECT_EQ(bundle->childGraph->view, nullptr);
+
+  Workbench::install();
+  bundle->zoomIn();
+  ASSERT_TRUE(Workbench::get_inFocus());
+  EXPECT_EQ(Workbench::get_inFocus()->get_graph(), bundle->childGraph);
+  bundle->zoomOut();
+  EXPECT_EQ(Workbench::get_inFocus(), nullptr);
 }
 
 TEST(Workbench, LinksAreNotDrawnOnAWorkbenchThatWasNeverShown) {
