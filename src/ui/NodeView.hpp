@@ -31,9 +31,9 @@ class NodeErrorPopup;
 
 // One pin of a block's picture.
 struct PortView {
-  std::weak_ptr<logic::Port> port;
-  std::shared_ptr<platform::display::Tile> tile;
-  std::shared_ptr<platform::text::TextField> textField;
+  std::weak_ptr<logic::Port> port{};
+  std::shared_ptr<platform::display::Tile> tile{};
+  std::shared_ptr<platform::text::TextField> textField{};
   std::int32_t color = 0;
   std::int32_t border = 0;
 };
