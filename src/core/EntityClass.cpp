@@ -9,6 +9,7 @@
 #include "events/EntityClassEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "logic/Graph.hpp"
 #include "logic/Node.hpp"
 #include "logic/hud/UINode.hpp"
 #include "model/BehaviorComponent.hpp"
@@ -21,7 +22,6 @@
 #include "events/VersionCheckEvent.hpp"
 #include "model/User.hpp"
 #include "server/RESTClient.hpp"
-#include "ui/Workbench.hpp"
 #include "util/AssetLoader.hpp"
 #include "assets/Animation.hpp"
 #include "assets/SpriteSheet.hpp"
@@ -72,7 +72,7 @@ std::shared_ptr<EntityClass> EntityClass::create(std::int32_t id,
   cls->set_name("New Type " + std::to_string(nameCount));
   nameCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(nameCount) + 1u);
   cls->set_id(id);
-  cls->workbench = ui::Workbench::create(cls);
+  cls->graph = logic::Graph::create(cls);
   return cls;
 }
 
@@ -118,7 +118,7 @@ void EntityClass::unmarshallFromJSON(const Dynamic& data) {
   set_replicationPolicy(policy);
   if (_image) _image->version = recordInt(data.field("sprite_version"));
   if (recordInt(data.field("behaviors_count")) > 0 && !behaviorComponent) behaviors();
-  if (workbench) workbench->set_name("Workbench - " + _name);
+  if (graph) graph->name = "Workbench - " + _name;
   parentId = recordInt(data.field("parent"));
 }
 
@@ -637,8 +637,8 @@ void EntityClass::cleanup() {
   if (_image) _image->cleanup();
   triggers.clear();
   mailboxes->boxMap.clear();
-  if (workbench) workbench->cleanup();
-  workbench = nullptr;
+  if (graph) graph->cleanup();
+  graph = nullptr;
   clearCollisionTargets();
   if (const auto client = behaviorRestClient) {
     client->removeEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &EntityClass::behaviorLoadHandler));

@@ -19,6 +19,7 @@ namespace assets {
 class Image;
 }
 namespace logic {
+class Graph;
 class Node;
 }
 namespace logic::hud {
@@ -41,9 +42,6 @@ namespace server {
 class RESTClient;
 class RESTClientEvent;
 }  // namespace server
-namespace ui {
-class Workbench;
-}
 namespace util {
 class AssetLoader;
 class MailboxList;
@@ -65,8 +63,8 @@ class EntityClass : public platform::events::EventDispatcher {
   static constexpr const char* PERSIST_LOCAL = "local";
   static std::int32_t nameCount;  // the counter of default names, 1 at start
 
-  // A class with its image over the bitmap (the placeholder's when none), its default name and its top-level
-  // workbench; `map` 0 background, 1 foreground, 2 UI.
+  // A class with its image over the bitmap (the placeholder's when none), its default name and the top level
+  // of its behaviour graph; `map` 0 background, 1 foreground, 2 UI.
   static std::shared_ptr<EntityClass> create(std::int32_t id = 0,
                                              const std::shared_ptr<platform::display::BitmapData>& bitmapData = nullptr,
                                              std::int32_t map = 1);
@@ -196,7 +194,8 @@ class EntityClass : public platform::events::EventDispatcher {
   std::shared_ptr<model::BehaviorComponent> behaviorComponent;
   // HUD blocks and whether each one's component is on screen, in the order they were added.
   std::vector<std::pair<std::shared_ptr<logic::hud::UINode>, bool>> uiElements;
-  std::shared_ptr<ui::Workbench> workbench;
+  // The top level of the class's behaviour graph.
+  std::shared_ptr<logic::Graph> graph;
   struct LoadInfo {
     bool complete = false;
     bool assets = false;
@@ -227,6 +226,19 @@ class EntityClass : public platform::events::EventDispatcher {
 
   void dispatchClassEvent(const char* type);
   std::int32_t cellSize() const;
+
+  // The steps of addBehaviorsFromJSON, in order; one decode carries what a step leaves for the next.
+  struct BehaviorDecode;
+  bool readBehaviorGraph(BehaviorDecode& decode, const platform::Dynamic& data);
+  bool skipEmptyBehaviors(const BehaviorDecode& decode);
+  void prepareBehaviorComponent(BehaviorDecode& decode, const platform::Dynamic& data);
+  void upgradeLegacyBehaviors(BehaviorDecode& decode);
+  void decodeBlocks(BehaviorDecode& decode);
+  void regroupRekeyedBlocks(BehaviorDecode& decode);
+  void decodeLinks(BehaviorDecode& decode);
+  void placeDecodedBlocks(BehaviorDecode& decode);
+  void dropRefusedBlocks(BehaviorDecode& decode);
+  void recordDecodedEdit(const BehaviorDecode& decode);
 };
 
 }  // namespace core

@@ -8,6 +8,8 @@
 
 #include "core/EntityClass.hpp"
 #include "events/EntityClassEvent.hpp"
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
@@ -19,7 +21,6 @@
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/Workbench.hpp"
 #include "util/UUID.hpp"
 
 namespace core {
@@ -110,66 +111,100 @@ void mapPorts(const logic::Node& node, const Dynamic& record, bool input, bool l
 
 }  // namespace
 
-std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data, bool rekey, bool isPaste) {
-  // A paste is always re-keyed: its blocks may already be on the canvas under their stored ids.
-  rekey = rekey || isPaste;
-  const auto self = std::static_pointer_cast<EntityClass>(shared_from_this());
+// What one decode carries from step to step.
+struct EntityClass::BehaviorDecode {
+  bool rekey = false;
+  bool legacy = false;
+  std::shared_ptr<EntityClass> self;
+  std::shared_ptr<model::BehaviorComponent> component;
+  Dynamic nodes;
+  Dynamic links;
+  Dynamic v;
+  PortMap inputPorts, outputPorts;
+  IdMap blockIds, portIds;
+  std::vector<NodePtr> decoded, rekeyed, refused;
+  std::vector<std::string> newBundleIds;
+  Dynamic linkRecords = Dynamic::list();
+};
 
-  // A. The graph: wrapped as {"data": {"behavior": …}}, else (older callers) bare.
+std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data, bool rekey, bool isPaste) {
+  BehaviorDecode decode;
+  // A paste is always re-keyed: its blocks may already be on the canvas under their stored ids.
+  decode.rekey = rekey || isPaste;
+  decode.self = std::static_pointer_cast<EntityClass>(shared_from_this());
+  if (!readBehaviorGraph(decode, data)) return std::string("unreadable behaviour document");
+  if (skipEmptyBehaviors(decode)) return std::nullopt;
+  prepareBehaviorComponent(decode, data);
+  upgradeLegacyBehaviors(decode);
+  decodeBlocks(decode);
+  sortTriggers();  // F
+  regroupRekeyedBlocks(decode);
+  decodeLinks(decode);
+  placeDecodedBlocks(decode);
+  dropRefusedBlocks(decode);
+  recordDecodedEdit(decode);
+  return std::nullopt;
+}
+
+// A. The graph: wrapped as {"data": {"behavior": …}}, else (older callers) bare.
+bool EntityClass::readBehaviorGraph(BehaviorDecode& decode, const Dynamic& data) {
   Dynamic graph = data.field("data").field("behavior");
   if (!graph.isObject()) {
     TRACE("Error: bad json in behavior (possibly legacy JSON)");
     graph = data.field("behavior");
     if (!graph.isObject() || !graph.hasField("nodes")) {
       TRACE("incoming JSON unparsable :(");
-      return std::string("unreadable behaviour document");
+      return false;
     }
     TRACE("Found legacy JSON, fixing...");
   }
-  const Dynamic nodes = graph.field("nodes");
-  const Dynamic links = graph.field("links");
-  const Dynamic v = graph.field("v");
+  decode.nodes = graph.field("nodes");
+  decode.links = graph.field("links");
+  decode.v = graph.field("v");
+  return true;
+}
 
-  // B. Nothing to add (anything but a list counts as empty).
-  if (nodes.length() == 0 && links.length() == 0) {
-    TRACE("skip behaviors for empty JSON in " + get_name());
-    if (!rekey) {
-      TRACE("wipe BehaviorComponent...");
-      behaviorComponent = nullptr;
-    }
-    return std::nullopt;
+// B. Nothing to add (anything but a list counts as empty).
+bool EntityClass::skipEmptyBehaviors(const BehaviorDecode& decode) {
+  if (decode.nodes.length() != 0 || decode.links.length() != 0) return false;
+  TRACE("skip behaviors for empty JSON in " + get_name());
+  if (!decode.rekey) {
+    TRACE("wipe BehaviorComponent...");
+    behaviorComponent = nullptr;
   }
+  return true;
+}
 
-  // C. The component, and the stored record's id and version.
+// C. The component, and the stored record's id and version.
+void EntityClass::prepareBehaviorComponent(BehaviorDecode& decode, const Dynamic& data) {
   if (!behaviorComponent) {
     behaviors();
     dispatchEvent(std::make_shared<events::EntityClassEvent>(events::EntityClassEvent::BEHAVIORS_ADDED));
   }
-  const auto component = behaviorComponent;
-  if (!rekey) {
-    component->id = data.field("id").toInt();
-    component->version = data.field("version").toInt();
+  decode.component = behaviorComponent;
+  if (!decode.rekey) {
+    decode.component->id = data.field("id").toInt();
+    decode.component->version = data.field("version").toInt();
   }
-  TRACE("Behaviors loading from JSON. version " + std::to_string(component->version) +
-        " id:" + std::to_string(component->id));
-  TRACE("schema version -> " + v.toText());
+  TRACE("Behaviors loading from JSON. version " + std::to_string(decode.component->version) +
+        " id:" + std::to_string(decode.component->id));
+  TRACE("schema version -> " + decode.v.toText());
+}
 
-  // D. Legacy documents are upgraded, which re-keys them.
-  const bool legacy = !(v.isText() && v.asText() == model::BehaviorComponent::BEHAVIOR_VERSION);
-  if (legacy) {
+// D. Legacy documents are upgraded, which re-keys them.
+void EntityClass::upgradeLegacyBehaviors(BehaviorDecode& decode) {
+  decode.legacy = !(decode.v.isText() && decode.v.asText() == model::BehaviorComponent::BEHAVIOR_VERSION);
+  if (decode.legacy) {
     TRACE("*** upgrade behaviors to schema v2 ***");
-    rekey = true;
+    decode.rekey = true;
   }
+}
 
-  PortMap inputPorts, outputPorts;
-  IdMap blockIds, portIds;
-  std::vector<NodePtr> decoded, rekeyed, refused;
-  std::vector<std::string> newBundleIds;
-  const Dynamic linkRecords = Dynamic::list();
-
-  // E. Blocks.
-  for (std::size_t r = 0; r < nodes.length(); ++r) {
-    const Dynamic record = nodes.at(r);
+// E. Blocks.
+void EntityClass::decodeBlocks(BehaviorDecode& decode) {
+  const bool rekey = decode.rekey;
+  for (std::size_t r = 0; r < decode.nodes.length(); ++r) {
+    const Dynamic record = decode.nodes.at(r);
     const Dynamic typeValue = record.field("behaviorType");
     if (typeValue.isNull()) {
       // Stopping here would leave the earlier blocks without links or places: skip this record only.
@@ -185,26 +220,26 @@ std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data
       continue;
     }
     TRACE("Create new node type:" + type);
-    const NodePtr node = logic::Node::create(type, self, record);
+    const NodePtr node = logic::Node::create(type, decode.self, record);
     if (!node) {
       TRACE("ERROR: no block class " + type + ", record " + std::to_string(r) + " skipped");
       continue;
     }
     node->behaviorType = type;
     // The constructor took the record's id already (a fresh one for none), and its ports are named after it.
-    decoded.push_back(node);
+    decode.decoded.push_back(node);
     const auto bundle = std::dynamic_pointer_cast<NodeGroup>(node);
 
     if (rekey) {
-      rekeyed.push_back(node);
+      decode.rekeyed.push_back(node);
       const std::string storedId = node->get_id();
       const std::string newId = node->set_id(util::UUID::uuid());
-      if (bundle) newBundleIds.push_back(newId);
-      blockIds[storedId] = newId;
+      if (bundle) decode.newBundleIds.push_back(newId);
+      decode.blockIds[storedId] = newId;
       for (const auto* side : {&node->inputs, &node->outputs}) {
         for (const auto& port : *side) {
           const std::string before = port->get_id();
-          portIds[before] = port->updateId(newId, port->index);
+          decode.portIds[before] = port->updateId(newId, port->index);
         }
       }
     }
@@ -213,77 +248,81 @@ std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data
       bundle->initGroup();
       if (!rekey && bundle->isMenuItem) bundle->updateLibrary();
     }
-    component->nodes.insert(node);
+    decode.component->nodes.insert(node);
     if (node->isTrigger) triggers.push_back(node);
 
-    mapPorts(*node, record, true, legacy, rekey, inputPorts);
-    mapPorts(*node, record, false, legacy, rekey, outputPorts);
+    mapPorts(*node, record, true, decode.legacy, rekey, decode.inputPorts);
+    mapPorts(*node, record, false, decode.legacy, rekey, decode.outputPorts);
   }
+}
 
-  // F.
-  sortTriggers();
-
-  // G. Re-keyed blocks follow their bundles to the new ids, or into the bundle open in the editor.
-  if (rekey) {
-    const auto focus = ui::Workbench::get_inFocus();
-    for (const auto& node : rekeyed) {
-      const auto& group = node->get_group();
-      if (!NodeGroup::emptyGroupId(group)) {
-        const auto it = blockIds.find(*group);
-        node->set_group(it == blockIds.end() ? std::nullopt : std::optional<std::string>(it->second));
-        if (NodeGroup::exists(node->get_group())) {
-          const auto holder = NodeGroup::byId(node->get_group());
-          if (wouldNestInItself(*holder, *node)) {
-            TRACE("ERROR: " + node->toString() + " cannot go inside itself; left at the top level");
-            node->set_group(std::nullopt);
-          } else {
-            holder->addNode(node);
-          }
+// G. Re-keyed blocks follow their bundles to the new ids, or into the bundle open in the editor.
+void EntityClass::regroupRekeyedBlocks(BehaviorDecode& decode) {
+  if (!decode.rekey) return;
+  const auto focus = logic::GraphHooks::editor().inFocus();
+  for (const auto& node : decode.rekeyed) {
+    const auto& group = node->get_group();
+    if (!NodeGroup::emptyGroupId(group)) {
+      const auto it = decode.blockIds.find(*group);
+      node->set_group(it == decode.blockIds.end() ? std::nullopt : std::optional<std::string>(it->second));
+      if (NodeGroup::exists(node->get_group())) {
+        const auto holder = NodeGroup::byId(node->get_group());
+        if (wouldNestInItself(*holder, *node)) {
+          TRACE("ERROR: " + node->toString() + " cannot go inside itself; left at the top level");
+          node->set_group(std::nullopt);
+        } else {
+          holder->addNode(node);
         }
       }
-      if (const auto bundle = std::dynamic_pointer_cast<NodeGroup>(node)) bundle->isMenuItem = false;
-      if (focus && !focus->groupId.empty()) {
-        const auto& now = node->get_group();
-        if (NodeGroup::emptyGroupId(now) ||
-            std::find(newBundleIds.begin(), newBundleIds.end(), *now) == newBundleIds.end())
-          node->set_group(focus->groupId);
-      }
+    }
+    if (const auto bundle = std::dynamic_pointer_cast<NodeGroup>(node)) bundle->isMenuItem = false;
+    if (focus && !focus->groupId.empty()) {
+      const auto& now = node->get_group();
+      if (NodeGroup::emptyGroupId(now) ||
+          std::find(decode.newBundleIds.begin(), decode.newBundleIds.end(), *now) == decode.newBundleIds.end())
+        node->set_group(focus->groupId);
     }
   }
+}
 
-  // H. Links, through the port maps (and the old-to-new port ids of a re-keyed document).
-  for (std::size_t r = 0; r < links.length(); ++r) {
-    const Dynamic record = links.at(r);
+// H. Links, through the port maps (and the old-to-new port ids of a re-keyed document).
+void EntityClass::decodeLinks(BehaviorDecode& decode) {
+  for (std::size_t r = 0; r < decode.links.length(); ++r) {
+    const Dynamic record = decode.links.at(r);
     const std::string inId = record.field("input_id").toText();
     const std::string outId = record.field("output_id").toText();
-    const std::string inNew = lookupText(portIds, inId);
-    const std::string outNew = lookupText(portIds, outId);
-    if (!inputPorts.count(inId) && !inputPorts.count(inNew)) {
+    const std::string inNew = lookupText(decode.portIds, inId);
+    const std::string outNew = lookupText(decode.portIds, outId);
+    if (!decode.inputPorts.count(inId) && !decode.inputPorts.count(inNew)) {
       TRACE("ERROR: missing cache entry for input id:" + inId + " -> " + inNew);
       continue;
     }
-    if (!outputPorts.count(outId) && !outputPorts.count(outNew)) {
+    if (!decode.outputPorts.count(outId) && !decode.outputPorts.count(outNew)) {
       TRACE("ERROR: missing cache entry for output id:" + outId + " -> " + outNew);
       continue;
     }
-    const PortPtr input = lookupPort(inputPorts, rekey ? inNew : inId);
-    const PortPtr output = lookupPort(outputPorts, rekey ? outNew : outId);
+    const PortPtr input = lookupPort(decode.inputPorts, decode.rekey ? inNew : inId);
+    const PortPtr output = lookupPort(decode.outputPorts, decode.rekey ? outNew : outId);
     const auto link = input && output ? logic::Link::connect(output, input) : nullptr;
     if (!link) {
       TRACE("[ERROR] failed to create link, clean up");
       continue;
     }
-    if (rekey) linkRecords.push(link->data());
+    if (decode.rekey) decode.linkRecords.push(link->data());
   }
+}
 
-  // I. Places on the workbenches, library entries, and the bundle ports' serving blocks.
-  const auto focus = ui::Workbench::get_inFocus();
+// I. Places on the graph's levels, library entries, and the bundle ports' serving blocks.
+void EntityClass::placeDecodedBlocks(BehaviorDecode& decode) {
+  const bool rekey = decode.rekey;
+  auto& editor = logic::GraphHooks::editor();
+  const auto focus = editor.inFocus();
   const bool topLevelInFocus = !focus || focus->groupId.empty();
-  for (const auto& node : decoded) {
+  for (const auto& node : decode.decoded) {
     if (node->get_cleaned()) continue;
-    if (!node->get_workbench()) {
-      node->addToWorkbench(false);
-      if (rekey) node->makeRenderable();
+    if (!node->get_graph()) {
+      node->addToGraph(false);
+      if (rekey) editor.draw(*node);
     }
     if (const auto bundle = std::dynamic_pointer_cast<NodeGroup>(node); bundle && bundle->isMenuItem)
       logic::NodeGroupLibrary::insert(bundle, uiGlobalLayer, bgGlobalLayer);
@@ -293,13 +332,13 @@ std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data
     if (!input && !output) continue;
     if (NodeGroup::emptyGroupId(node->get_group()) && topLevelInFocus) {
       TRACE(input ? "WARNING: CANNOT ADD INPUT OUTSIDE OF NODE GROUP" : "WARNING: CANNOT ADD OUTPUT OUTSIDE OF NODE GROUP");
-      refused.push_back(node);
+      decode.refused.push_back(node);
       continue;
     }
     const auto bundle = NodeGroup::exists(node->get_group()) ? NodeGroup::byId(node->get_group()) : nullptr;
     if (!bundle) {
       TRACE("ERROR: no bundle " + node->get_group().value_or("null") + " for " + node->toString() + "; removed");
-      refused.push_back(node);
+      decode.refused.push_back(node);
       continue;
     }
     if (input) {
@@ -315,7 +354,7 @@ std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data
       port->name = input->get_tag();
       port->set_nodeGroupInput(input);
       port->dataType = input->get_dataType();
-      port->setColor(logic::Port::rectId);
+      port->showType();
     } else {
       if (rekey) {
         output->remapPortId(bundle->get_id());
@@ -330,22 +369,24 @@ std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data
       port->nodeGroupOutput = output;
     }
   }
+}
 
-  // J.
-  for (const auto& node : refused) node->cleanup();
+// J.
+void EntityClass::dropRefusedBlocks(BehaviorDecode& decode) {
+  for (const auto& node : decode.refused) node->cleanup();
+}
 
-  // K. One undoable edit for everything a re-keyed decode added.
-  if (rekey) {
-    const Dynamic records = Dynamic::list();
-    for (const auto& node : decoded)
-      if (!node->get_cleaned()) records.push(node->data());
-    component->addUpdate(Dynamic::record({{"command", static_cast<std::int32_t>(model::BehaviorStateCommand::addNodes)},
-                                          {"nodes", records},
-                                          {"links", linkRecords},
-                                          {"props", nullptr},
-                                          {"prev", nullptr}}));
-  }
-  return std::nullopt;
+// K. One undoable edit for everything a re-keyed decode added.
+void EntityClass::recordDecodedEdit(const BehaviorDecode& decode) {
+  if (!decode.rekey) return;
+  const Dynamic records = Dynamic::list();
+  for (const auto& node : decode.decoded)
+    if (!node->get_cleaned()) records.push(node->data());
+  decode.component->addUpdate(Dynamic::record({{"command", static_cast<std::int32_t>(model::BehaviorStateCommand::addNodes)},
+                                               {"nodes", records},
+                                               {"links", decode.linkRecords},
+                                               {"props", nullptr},
+                                               {"prev", nullptr}}));
 }
 
 }  // namespace core

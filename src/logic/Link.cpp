@@ -3,23 +3,21 @@
 #include <unordered_set>
 
 #include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
-#include "platform/display/Tile.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic {
 
-LinkPtr Link::pendingLink;
-
 namespace {
 
-// Ids of the live links. Workbenches key links by id, so a repeated id would lose a link. Not reset between
+// Ids of the live links. Levels key links by id, so a repeated id would lose a link. Not reset between
 // tests: it only ever holds the ids of links that still exist.
 std::unordered_set<std::int32_t>& liveIds() {
   static std::unordered_set<std::int32_t> ids;
@@ -40,13 +38,9 @@ std::int32_t drawLinkId() {
   }
 }
 
-void setPin(const PortPtr& port, std::int32_t rect) {
-  if (port && port->tile) port->tile->set_id(rect);
-}
-
 }  // namespace
 
-Link::Link(std::int32_t color_) : color(color_), linkId(drawLinkId()) {}
+Link::Link() : linkId(drawLinkId()) {}
 
 Link::~Link() { liveIds().erase(linkId); }
 
@@ -69,31 +63,26 @@ LinkPtr Link::connect(const PortPtr& output, const PortPtr& input) {
   if (link->get_cleaned()) return link;  // a block took it down again while being told
   if (input->node) {
     if (auto cls = input->node->get_entityClass()) cls->behaviors()->links.insert(link);
-    if (auto wb = input->node->get_workbench()) wb->addLink(link, link->linkId);
+    if (auto level = input->node->get_graph()) level->addLink(link, link->linkId);
   }
   output->sortLinks();
   return link;
 }
 
-bool Link::setTargetPort(const PortPtr& port) {
-  if (!port) {
-    targetPort = nullptr;
-    return true;
-  }
-  if ((port->flow == Port::INPUT && input) || (port->flow == Port::OUTPUT && output)) return false;
-  const PortPtr& anchor = input ? input : output;
-  if (anchor) {
-    if (port->node == anchor->node && port->passThrough) return false;
-    if (!Port::arePortTyesCompatible(*anchor, *port)) return false;
-    for (const auto& other : anchor->links) {
-      if (other.get() == this) continue;
-      if ((other->input == input && other->output == port) || (other->input == port && other->output == output)) {
-        TRACE("[ERROR] Cowardly refusing to duplicate link!");
-        return false;
-      }
+bool Link::mayEndAt(const Port& anchor, const PortPtr& port, const Link* self) {
+  if (!port) return false;
+  if (port->node == anchor.node && port->passThrough) return false;
+  if (!Port::arePortTyesCompatible(anchor, *port)) return false;
+  const bool fromInput = anchor.flow == Port::INPUT;
+  for (const auto& other : anchor.links) {
+    if (other.get() == self) continue;
+    const Port* in = fromInput ? &anchor : port.get();
+    const Port* out = fromInput ? port.get() : &anchor;
+    if (other->input.get() == in && other->output.get() == out) {
+      TRACE("[ERROR] Cowardly refusing to duplicate link!");
+      return false;
     }
   }
-  targetPort = port;
   return true;
 }
 
@@ -112,24 +101,21 @@ bool Link::canConnect(const PortPtr& input, const PortPtr& output) {
 }
 
 void Link::activate() {
-  setPin(input, Port::rectIdActive);
-  setPin(output, Port::rectIdActive);
   isActive = true;
+  LiveMode::lightLink(*this, true);
 }
 
 void Link::deactivate() {
-  setPin(input, Port::rectId);
-  setPin(output, Port::rectId);
   isActive = false;
+  LiveMode::lightLink(*this, false);
 }
 
 void Link::cleanup() {
   TRACE("cleanup link:" + std::to_string(linkId));
   const LinkPtr self = weak_from_this().lock();  // the ports' lists may hold the last reference
-  setPin(input, Port::rectId);
-  setPin(output, Port::rectId);
-  if (auto wb = workbench.lock()) wb->removeLink(linkId);
-  if (auto focus = ui::Workbench::get_inFocus()) focus->removeLink(linkId);
+  GraphHooks::editor().linkCleaned(*this);
+  if (auto level = graph.lock()) level->removeLink(linkId);
+  if (auto focus = GraphHooks::editor().inFocus()) focus->removeLink(linkId);
   if (input) {
     if (input->node) {
       auto cls = input->node->get_entityClass();
@@ -138,7 +124,6 @@ void Link::cleanup() {
     input->removeLink(self);
   }
   if (output) output->removeLink(self);
-  if (pendingLink.get() == this) pendingLink = nullptr;
   input = nullptr;
   output = nullptr;
   TRACE("link cleaned up");
@@ -166,11 +151,6 @@ void Link::indicateSignal(const SignalNum& num, const SignalStr& str, const Sign
     indicateString("null");
   activate();
   LiveMode::enableLink(shared_from_this());
-}
-
-void Link::makeRenderable(const std::shared_ptr<ui::Workbench>& wb) {
-  // The picture is the editor's; a run that only plays records where the link is shown.
-  if (wb) wb->addLink(shared_from_this(), linkId);
 }
 
 }  // namespace logic

@@ -1,7 +1,14 @@
 #pragma once
-// Live highlighting of the blocks that carry signals while a game runs inside the editor.
+// Live highlighting of the blocks that carry signals while a game runs inside the editor. The run-time keeps
+// which blocks and links are lit and which entity is watched; the editor draws the highlight through the
+// hooks it fills, which stay empty while only playing.
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace core {
+class Entity;
+}
 
 namespace logic {
 
@@ -10,18 +17,44 @@ class Link;
 
 class LiveMode {
  public:
+  // Filled by the editor when it is installed.
+  struct Hooks {
+    // Whether the block is drawn on a level on screen (only those show signals on their links).
+    std::function<bool(const Node&)> shows;
+    std::function<void(Node&, bool)> lightNode;
+    std::function<void(Link&, bool)> lightLink;
+    std::function<void(bool force)> render;
+  };
+  static Hooks hooks;
+
   static bool forceUpdate;
   static std::vector<std::shared_ptr<Node>> liveNodes;
   // Links shown carrying a signal, until their time-out.
   static std::vector<std::shared_ptr<Link>> liveLinks;
 
+  // Whether live highlighting shows signals of this entity: none is watched, or this one is. A watched
+  // entity that has gone watches nothing that is still running.
+  static bool watching(const std::shared_ptr<core::Entity>& entity);
+  // Null watches every entity again.
+  static void set_watching(const std::shared_ptr<core::Entity>& entity);
+
   // Drops every highlight (newest first) and redraws.
   static void reset();
   static void render();
+  // Keeps a block shown as firing (stamped now) until its time-out; a block is listed once.
+  static void enableNode(const std::shared_ptr<Node>& node);
   // Keeps a link shown as active (stamped now) until its time-out; a link is listed once.
   static void enableLink(const std::shared_ptr<Link>& link);
+  // The block's face lit (or plain again), when the editor draws it.
+  static void lightNode(Node& node, bool on);
+  static void lightLink(Link& link, bool on);
+  static bool shows(const Node& node);
 
   LiveMode() = delete;
+
+ private:
+  static std::weak_ptr<core::Entity> _watching;
+  static bool _watchingSet;
 };
 
 }  // namespace logic

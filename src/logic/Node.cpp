@@ -8,19 +8,15 @@
 #include "com/corvix/components/Style.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
-#include "platform/display/DisplayObjectContainer.hpp"
-#include "platform/display/Sprite.hpp"
-#include "platform/display/Tile.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/system/Utf8.hpp"
-#include "platform/text/TextField.hpp"
-#include "ui/Workbench.hpp"
 #include "util/UUID.hpp"
 
 namespace logic {
@@ -29,8 +25,6 @@ using platform::Dynamic;
 using Style = com::corvix::components::Style;
 
 std::int32_t Node::FULL_WIDTH = 0;
-bool Node::dragging = false;
-PortPtr Node::activePort;
 const std::int32_t Node::colors[5] = {0x84A3B2, 0xBACFC3, 0xD9E0BC, 0xF0CE67, 0xE0A45E};
 bool Node::livePaused = false;
 std::int32_t Node::linkCycleDetect = 0;
@@ -43,12 +37,9 @@ std::vector<std::weak_ptr<Node>> resetRegistry;
 void resetNodeStatics() {
   Node::cleanupAll();
   Node::pendingContexts.clear();
-  Node::activePort = nullptr;
-  Node::dragging = false;
   Node::livePaused = false;
   Node::linkCycleDetect = 0;
   Node::FULL_WIDTH = 0;
-  Link::pendingLink = nullptr;
 }
 
 const platform::system::ResetRegistration resetOfNode{"logic::Node", &resetNodeStatics};
@@ -97,13 +88,9 @@ Node::Node(const EntityClassPtr& entityClass_, const Dynamic& record, NodeSetup 
   } else {
     inputCount = std::clamp(setup.inputCount, 0, kMaxPorts);
     outputCount = std::clamp(setup.outputCount, 0, kMaxPorts);
-    const auto focus = ui::Workbench::get_inFocus();
+    const auto focus = GraphHooks::editor().inFocus();
     set_group(focus ? focus->groupId : std::string());
   }
-  _portColorThrough = Style::PORT_THROUGH;
-  _portColorIn = Style::PORT_TERMINAL;
-  _portColorOut = _portColorThrough;
-  _portBorder = Style::PORT_BORDER;
   buildPorts(inputCount, outputCount, record, setup.inputTypes, setup.outputTypes);
   runWhenPaused = false;
 }
@@ -137,16 +124,9 @@ NodePtr Node::create(const std::string& behaviorType, const EntityClassPtr& enti
   return node;
 }
 
-// --- editor slots: the editor draws blocks; a run that only plays has nothing to draw ---
-
-void Node::makeRenderable(bool) {}
-void Node::onTilemapReady() {}
-void Node::addImage() {}
-void Node::onMouseUp(platform::events::Event&) {}
-std::shared_ptr<platform::display::Sprite> Node::getPropertyUI() { return nullptr; }
-void Node::indicateSelected(bool) {}
-
 // --- accessors ---
+
+bool Node::get_renderable() const { return GraphHooks::editor().drawn(*this); }
 
 std::string Node::set_id(const std::optional<std::string>& id) {
   if (!id || id->empty() || *id == "0")
@@ -163,26 +143,21 @@ bool Node::set_active(bool value) {
 
 std::optional<std::string> Node::set_tag(const std::optional<std::string>& tag) {
   _tag = tag;
-  if (!tag || !nameTF) return tag;
-  if (tag->empty()) {
-    nameTF->set_text(name);
-    nameTF->set_textColor(0xFFFFFF);
-  } else {
-    nameTF->set_text(*tag);
-    nameTF->set_textColor(static_cast<std::uint32_t>(Style::ACTIVE));
-  }
+  if (!tag) return tag;
+  if (tag->empty())
+    showTitle(name, 0xFFFFFF);
+  else
+    showTitle(*tag, static_cast<std::uint32_t>(Style::ACTIVE));
   return tag;
+}
+
+void Node::showTitle(const std::string& text, std::optional<std::uint32_t> color) {
+  GraphHooks::editor().showTitle(*this, text, color);
 }
 
 std::optional<std::string> Node::set_status(const std::optional<std::string>& text) {
   _status = text;
-  if (!text || !statusLabel) return text;
-  std::string shown = *text;
-  std::replace(shown.begin(), shown.end(), '\n', ' ');
-  std::replace(shown.begin(), shown.end(), '\r', ' ');
-  statusLabel->set_text(platform::system::Utf8::sub(shown, 0, 19));
-  statusLabel->set_x(std::trunc(FULL_WIDTH / 2.0 - statusLabel->get_textWidth() / 2.0) + 2);
-  statusLabel->set_y(HEADER_H + bodyHeight);
+  if (text) GraphHooks::editor().showStatus(*this, *text);
   return text;
 }
 
@@ -192,11 +167,8 @@ void Node::setStatusIfLive(const std::optional<std::string>& text) {
 
 std::optional<std::string> Node::set_notes(const std::optional<std::string>& text) {
   _notes = text;
-  if (!_notes && notesPopup) {
-    notesPopup = nullptr;  // the bubble closes with its last reference
-    n_o = 0;
-  }
-  if (notesIcon) notesIcon->set_visible(_notes && !_notes->empty());
+  // An open notes bubble closes with its notes, and the saved record says so.
+  if (GraphHooks::editor().notesChanged(*this) && !_notes) n_o = 0;
   return text;
 }
 
@@ -219,9 +191,7 @@ void Node::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {
     return;
   }
   const NodePtr self = weak_from_this().lock();  // keeps the block alive while the lists let go of it
-  if (sprite) {
-    if (auto parent = sprite->get_parent()) parent->removeChild(sprite);
-  }
+  GraphHooks::editor().nodeCleaned(*this);
   const auto cls = entityClass.lock();
   if (isTrigger && cls) {
     TRACE("clean up triggers list");
@@ -229,8 +199,8 @@ void Node::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {
     triggers.erase(std::remove_if(triggers.begin(), triggers.end(), [this](const NodePtr& n) { return n.get() == this; }),
                    triggers.end());
   }
-  const auto wb = workbench.lock();
-  if (wb && self) wb->removeNode(self);
+  const auto level = graph.lock();
+  if (level && self) level->removeNode(self);
   if (nodeList.isList()) nodeList.push(data());
   const bool hadPorts = !inputs.empty() || !outputs.empty();
   for (auto* side : {&inputs, &outputs}) {
@@ -240,12 +210,11 @@ void Node::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {
       port->cleanup();
     }
   }
-  if (hadPorts && wb) {
+  if (hadPorts && level) {
     if (RunState::live) LiveMode::reset();
-    wb->renderLinks();
+    GraphHooks::editor().renderLinks(*level);
   }
   if (cls && cls->behaviorComponent) cls->behaviorComponent->nodes.erase(this);
-  sprite = nullptr;
   for (const auto& port : inputs) port->node = nullptr;
   for (const auto& port : outputs) port->node = nullptr;
   inputs.clear();
@@ -287,7 +256,7 @@ std::vector<NodePtr> Node::registered() {
 void Node::resetAll(bool flag) {
   // A reset may build or clean blocks: walk a snapshot.
   for (const auto& node : registered()) node->reset(flag);
-  ui::Workbench::closeProps();
+  GraphHooks::editor().closeProps();
 }
 
 void Node::resetAllForEntity(const EntityPtr& entity) {

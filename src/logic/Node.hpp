@@ -2,7 +2,8 @@
 // The base of every behaviour block. One instance per block of an entity class's graph, shared by every
 // entity of the class: signals carry the entity along, and a block that keeps per-entity state keeps it in
 // its own tables keyed by entity id. The base gives the block its identity, ports, user texts and the
-// virtual contract the concrete blocks implement; the editor's picture is a field only the editor fills.
+// virtual contract the concrete blocks implement. Its picture is the editor's (a view the workbench owns);
+// what the block wants shown goes through the editor hooks, which do nothing while only playing.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -14,29 +15,11 @@
 #include "math/Vector2D.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Reflect.hpp"
-#include "platform/geom/Point.hpp"
 #include "util/Profiler.hpp"
-
-namespace platform::display {
-class DisplayObject;
-class Sprite;
-class Tile;
-class Tilemap;
-}  // namespace platform::display
-namespace platform::events {
-class Event;
-}
-namespace platform::text {
-class TextField;
-}
-namespace ui {
-class Workbench;
-class NodeNotesPopup;
-class NodeErrorPopup;
-}  // namespace ui
 
 namespace logic {
 
+class Graph;
 class Node;
 using NodePropertyTable = platform::dynamic::PropertyTable<Node>;
 using NodeRegistry = platform::dynamic::ClassRegistry<Node, const EntityClassPtr&, const platform::Dynamic&>;
@@ -71,12 +54,6 @@ struct PendingContext {
 
 class Node : public std::enable_shared_from_this<Node> {
  public:
-  static constexpr const char* BEHAVIOR_PATH = "/assets/icons/behaviors/";
-  static constexpr const char* TILEMAP_PATH = "/assets/tilemaps/node_map.png";
-  static constexpr std::int32_t EXPAND_CLICK_WIDTH = 48;
-  static constexpr std::int32_t CENTER_CLICK_WIDTH = 40;
-  static constexpr std::int32_t SINGLE_PORT_CLICK_H = 16;
-  static constexpr std::int32_t TILE_SIZE = 16;
   static constexpr std::int32_t MIN_HEIGHT = 40;
   static constexpr std::int32_t HEADER_H = 20;
   static constexpr std::int32_t LABEL_MAX = 6;
@@ -90,8 +67,8 @@ class Node : public std::enable_shared_from_this<Node> {
   // Deferred signals delivered per frame; the rest wait for the next frame.
   static constexpr std::size_t kMaxPendingPerPass = 10000;
 
-  // Builds the block: fresh id, then the record's values (or the given counts and the group of the workbench
-  // in focus), pin colours, then its ports. A null record makes a new block.
+  // Builds the block: fresh id, then the record's values (or the given counts and the group of the level open
+  // in the editor), then its ports. A null record makes a new block.
   Node(const EntityClassPtr& entityClass, const platform::Dynamic& record, NodeSetup setup);
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -103,11 +80,8 @@ class Node : public std::enable_shared_from_this<Node> {
                         const platform::Dynamic& record);
 
   // --- the virtual contract, in slot order ---
-  virtual void makeRenderable(bool force = true);  // editor picture; nothing while only playing
-  virtual void onTilemapReady();
   virtual void validate() {}
   virtual void syncState() {}
-  virtual void addImage();
   virtual std::string set_id(const std::optional<std::string>& id);
   virtual void serializable(const platform::Dynamic& record, const std::vector<std::string>& keys);
   virtual void trigger(const EntityPtr& entity, double now);
@@ -116,15 +90,15 @@ class Node : public std::enable_shared_from_this<Node> {
   virtual void onDespawn(const EntityPtr& entity) { (void)entity; }
   virtual bool get_active() const { return _active; }
   virtual std::optional<std::string> set_tag(const std::optional<std::string>& tag);
-  virtual void onMouseUp(platform::events::Event& event);
   virtual void onLinkChanged(const LinkPtr& link, std::int32_t change) { (void)link, (void)change; }
-  // The block's settings panel; the panels come with the editor.
-  virtual std::shared_ptr<platform::display::Sprite> getPropertyUI();
   // Removes the block for good; given record lists receive the removed block's and links' records.
   virtual void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {});
   virtual void reset(bool flag) { (void)flag; }
   virtual void resetEntity(const EntityPtr& entity);
   virtual platform::Dynamic data(platform::Dynamic record = {});
+  // The editor has (re)drawn the block: a block whose face shows labels derived from its settings (a bundle
+  // port's tag, a global's name) shows them now.
+  virtual void faceDrawn() {}
 
   // The named properties saved records and settings panels read and write; block classes extend the base's
   // table (see NodeProperties below) and override this.
@@ -142,9 +116,11 @@ class Node : public std::enable_shared_from_this<Node> {
   std::optional<std::string> set_notes(const std::optional<std::string>& text);
   const std::optional<std::string>& get_group() const { return _group; }
   std::optional<std::string> set_group(const std::optional<std::string>& group);
-  bool get_renderable() const { return _renderable; }
+  // Whether the editor draws the block.
+  bool get_renderable() const;
   std::shared_ptr<core::EntityClass> get_entityClass() const { return entityClass.lock(); }
-  std::shared_ptr<ui::Workbench> get_workbench() const { return workbench.lock(); }
+  // The level the block is on.
+  std::shared_ptr<Graph> get_graph() const { return graph.lock(); }
   // Cleaned blocks have no ports and take part in nothing further.
   bool get_cleaned() const { return !_hasPorts; }
   std::string toString() const;
@@ -187,7 +163,7 @@ class Node : public std::enable_shared_from_this<Node> {
   void removePortAt(bool input, std::size_t at);
   // Gives the ports a data type and recolours their pins; null ports are skipped.
   static void setPortTypes(std::int32_t type, std::initializer_list<PortPtr> ports);
-  // Drops every link of the ports (null ones are skipped), then redraws the links of the last workbench once.
+  // Drops every link of the ports (null ones are skipped), then redraws the links of the last level once.
   static void dropLinksOf(std::initializer_list<PortPtr> ports);
   // Traces the block's ports with their ids and links.
   void dumpPortInfo() const;
@@ -198,15 +174,19 @@ class Node : public std::enable_shared_from_this<Node> {
   double getInputPadding() const;
   double getOutputPadding() const;
 
-  // --- editor (pointer, placement, live highlighting) ---
-  void activatePort(const PortPtr& port);
-  static void deactivatePort(const PortPtr& port);
-  // Places the block on its workbench: the class's top level or its bundle's (`fromHistory`), else the one in
-  // focus.
-  void addToWorkbench(bool fromHistory);
+  // --- placement and what the editor shows ---
+  // Places the block on its level: the class's top level or its bundle's (`fromHistory`, or nothing open in
+  // the editor), else the level open in the editor.
+  void addToGraph(bool fromHistory);
   void moveTo(double x, double y);
+  // Lists the block as firing in live mode.
   void showHighlight();
-  void indicateSelected(bool on);
+  // After a change of ports: the editor draws the block again, and its level's links.
+  void redrawFace();
+  // Redraws the links of the block's level in the editor.
+  void renderLinks() const;
+  // The title on the block's face (with its colour, when that changes).
+  void showTitle(const std::string& text, std::optional<std::uint32_t> color = std::nullopt);
 
   // A spawned entity (negative id) lists this block once in its `nodeRefs`, so the block's `onDespawn` runs
   // when the entity is cleaned up; placed entities leave through resets instead.
@@ -232,50 +212,27 @@ class Node : public std::enable_shared_from_this<Node> {
   std::vector<PortPtr> outputs;
   std::string name;
   double liveStamp = 0;
-  std::shared_ptr<platform::display::Sprite> sprite;
-  std::shared_ptr<platform::display::DisplayObject> clickArea;
-  std::weak_ptr<ui::Workbench> workbench;
-  bool moved = false;
-  platform::geom::Point startDragPos;
+  std::weak_ptr<Graph> graph;
   std::int32_t inputCount = 0;
   std::int32_t outputCount = 0;
   LinkPtr link;
   bool isTrigger = false;
+  // The face leaves out the trigger look (a block that triggers itself).
   bool skipTriggerRender = false;
-  std::shared_ptr<platform::display::Tilemap> fontTilemap;
-  std::shared_ptr<platform::display::DisplayObject> slicedRect;
-  std::int32_t notesIconRectId = -1;
-  std::shared_ptr<platform::display::Tile> notesIcon;
-  std::shared_ptr<ui::NodeNotesPopup> notesPopup;
   std::string helpLinkOverride;
-  std::shared_ptr<platform::text::TextField> nameTF;
   std::vector<bool> passIndices;
   std::vector<std::string> inputNames;
   std::vector<std::string> outputNames;
   std::string iconName;
-  std::shared_ptr<platform::display::DisplayObject> icon;
-  std::shared_ptr<platform::text::TextField> tagLabel;
-  std::shared_ptr<platform::text::TextField> statusLabel;
-  std::int32_t _portColorThrough = 0;
-  std::int32_t _portColorIn = 0;
-  std::int32_t _portColorOut = 0;
-  std::int32_t _portBorder = 0;
   std::int32_t yOffset = SEGMENT_H;
   std::int32_t xOffset = 16;
   bool runWhenPaused = false;
-  bool poppedOut = false;
-  bool poppedOutSingle = false;
   platform::Dynamic prevNodes;
   platform::Dynamic postNodes;
   std::optional<std::string> errorMessage;
-  std::shared_ptr<ui::NodeErrorPopup> errorPopup;
-  std::int32_t lastUpdatedLinks = 0;
-  std::int32_t flickers = 0;
 
   // --- statics ---
   static std::int32_t FULL_WIDTH;  // 0 until the first block is built, then 120
-  static bool dragging;
-  static PortPtr activePort;
   static std::vector<PendingContext> pendingContexts;
   static const std::int32_t colors[5];
   static bool livePaused;
@@ -288,7 +245,6 @@ class Node : public std::enable_shared_from_this<Node> {
   std::optional<std::string> _status;
   std::optional<std::string> _group;
   std::optional<std::string> _notes;
-  bool _renderable = false;
 
  private:
   bool _hasPorts = true;      // false once cleaned

@@ -5,20 +5,18 @@
 #include <unordered_set>
 
 #include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/NodeGroupInput.hpp"
 #include "logic/NodeGroupLibrary.hpp"
 #include "logic/NodeGroupOutput.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
-#include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "platform/system/Clock.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
-#include "platform/text/TextField.hpp"
-#include "ui/Workbench.hpp"
 
 REGISTER_NODE("logic.NodeGroup", logic::NodeGroup);
 
@@ -27,14 +25,10 @@ namespace logic {
 using platform::Dynamic;
 
 std::map<std::string, std::shared_ptr<NodeGroup>> NodeGroup::_groups;
-double NodeGroup::lastClickTime = -1;
 
 namespace {
 
-const platform::system::ResetRegistration resetOfNodeGroup{"logic::NodeGroup", [] {
-                                                              NodeGroup::resetRegistry();
-                                                              NodeGroup::lastClickTime = -1;
-                                                            }};
+const platform::system::ResetRegistration resetOfNodeGroup{"logic::NodeGroup", [] { NodeGroup::resetRegistry(); }};
 
 NodeSetup bundleSetup() {
   NodeSetup setup;
@@ -75,14 +69,8 @@ std::vector<LinkPtr> bundleLinksAcross(const std::vector<NodePtr>& nodes, bool i
   return out;
 }
 
-void bundleRender(const std::shared_ptr<ui::Workbench>& wb) {
-  if (wb) wb->renderLinks();
-}
-
-void bundleMoveSprite(const NodePtr& node, const std::shared_ptr<ui::Workbench>& to) {
-  if (!node->sprite) return;
-  if (auto parent = node->sprite->get_parent()) parent->removeChild(node->sprite);
-  if (to) to->addChild(node->sprite);
+void bundleRender(const std::shared_ptr<Graph>& level) {
+  if (level) GraphHooks::editor().renderLinks(*level);
 }
 
 // Bundles whose cleanup is under way: a bundle found again inside its own contents (a group loop) is
@@ -141,12 +129,12 @@ bool NodeGroup::rebasePortId(std::string& portId, std::optional<std::string>& ol
   return true;
 }
 
-std::shared_ptr<ui::Workbench> NodeGroup::dropLinks(const PortPtr& port) {
-  std::shared_ptr<ui::Workbench> last;
+std::shared_ptr<Graph> NodeGroup::dropLinks(const PortPtr& port) {
+  std::shared_ptr<Graph> last;
   if (!port) return last;
   const auto links = port->links;  // each clean-up leaves the list
   for (const auto& link : links) {
-    if (auto wb = link->workbench.lock()) last = wb;
+    if (auto level = link->graph.lock()) last = level;
     link->cleanup();
   }
   return last;
@@ -155,16 +143,16 @@ std::shared_ptr<ui::Workbench> NodeGroup::dropLinks(const PortPtr& port) {
 // --- registry ---
 
 void NodeGroup::initGroup() {
-  initWorkbench();
+  initGraph();
   updateGlobalMap();
 }
 
-void NodeGroup::initWorkbench() {
-  childWorkbench = ui::Workbench::byGroupId(get_id(), get_entityClass());
-  childWorkbench->groupId = get_id();
-  childWorkbench->label = name;
-  childWorkbench->set_name(childWorkbench->get_name() + "- [Child] " + name);
-  TRACE("init child workbench - groupId:" + childWorkbench->groupId + " name:" + childWorkbench->get_name());
+void NodeGroup::initGraph() {
+  childGraph = Graph::byGroupId(get_id(), get_entityClass());
+  childGraph->groupId = get_id();
+  childGraph->label = name;
+  childGraph->name += "- [Child] " + name;
+  TRACE("init child workbench - groupId:" + childGraph->groupId + " name:" + childGraph->name);
 }
 
 void NodeGroup::updateGlobalMap() { _groups[get_id()] = std::static_pointer_cast<NodeGroup>(shared_from_this()); }
@@ -181,8 +169,8 @@ void NodeGroup::updateLibrary() {
 
 void NodeGroup::updateName(const std::string& newName) {
   name = newName;
-  if (childWorkbench) childWorkbench->label = newName;
-  if (nameTF) nameTF->set_text(newName);
+  if (childGraph) childGraph->label = newName;
+  showTitle(newName);
 }
 
 std::shared_ptr<NodeGroup> NodeGroup::byId(const std::optional<std::string>& id) {
@@ -210,7 +198,7 @@ bool NodeGroup::groupsMatch(const std::optional<std::string>& a, const std::opti
 
 std::string NodeGroup::set_id(const std::optional<std::string>& id) {
   const std::string result = Node::set_id(id);
-  if (childWorkbench) childWorkbench->groupId = result;
+  if (childGraph) childGraph->groupId = result;
   return result;
 }
 
@@ -225,11 +213,7 @@ void NodeGroup::recordLinks(const PortPtr& port, const char* key, const std::str
 
 // --- ports ---
 
-void NodeGroup::redrawAfterPortChange() {
-  if (!_renderable) return;
-  makeRenderable(true);
-  bundleRender(get_workbench());
-}
+void NodeGroup::redrawAfterPortChange() { redrawFace(); }
 
 std::string NodeGroup::addInput(const std::shared_ptr<NodeGroupInput>& block) {
   buildPorts(inputCount + 1, outputCount);
@@ -277,7 +261,7 @@ void NodeGroup::removePort(bool input, const std::string& portId) {
     return;
   }
   removePortAt(input, static_cast<std::size_t>(it - ports.begin()));
-  if (_renderable) bundleRender(childWorkbench);
+  if (get_renderable()) bundleRender(childGraph);
 }
 
 void NodeGroup::removeInput(const std::shared_ptr<NodeGroupInput>& block) {
@@ -323,73 +307,60 @@ void NodeGroup::addNodes(const std::vector<NodePtr>& nodes, const platform::Dyna
     link->cleanup();
   }
   for (const auto& node : nodes) {
-    if (!node || node->get_workbench() == childWorkbench) continue;
+    if (!node || node->get_graph() == childGraph) continue;
     addNode(node);
-    if (!childWorkbench) continue;
-    if (node->sprite) childWorkbench->addChild(node->sprite);
-    for (const auto& port : node->inputs) childWorkbench->inputPorts.push_back(port);
-    for (const auto& port : node->outputs) childWorkbench->outputPorts.push_back(port);
+    if (!childGraph) continue;
+    for (const auto& port : node->inputs) childGraph->inputPorts.push_back(port);
+    for (const auto& port : node->outputs) childGraph->outputPorts.push_back(port);
   }
-  bundleRender(get_workbench());
-  if (childWorkbench) {
-    childWorkbench->centerBehaviors();
-    childWorkbench->renderLinks();
-  }
+  bundleRender(get_graph());
+  bundleRender(childGraph);
 }
 
 void NodeGroup::addNode(const NodePtr& node) {
   if (!node) return;
   TRACE("Add node (and all connections) to group:" + node->toString());
   for (const auto& n : node->allConnections()) {
-    if (n->sprite)
-      if (auto parent = n->sprite->get_parent()) parent->removeChild(n->sprite);
-    if (childWorkbench) {
+    if (childGraph) {
       for (const auto* side : {&n->inputs, &n->outputs})
         for (const auto& port : *side)
-          for (const auto& link : port->links) {
-            childWorkbench->addLink(link, link->linkId);
-            if (link->indicator) childWorkbench->addChild(link->indicator);
-          }
+          for (const auto& link : port->links) childGraph->addLink(link, link->linkId);
     }
     TRACE("Add node '" + n->toString() + "' to bundle '" + toString() +
-          "' workbench:" + (childWorkbench ? childWorkbench->get_name() : std::string("null")));
-    if (auto wb = n->get_workbench()) wb->removeNode(n);
-    if (childWorkbench) {
-      childWorkbench->addNode(n);
-      if (n->sprite) childWorkbench->addChild(n->sprite);
-    }
+          "' workbench:" + (childGraph ? childGraph->name : std::string("null")));
+    if (childGraph)
+      childGraph->adopt(n);
+    else if (auto level = n->get_graph())
+      level->removeNode(n);
     n->set_group(get_id());
   }
 }
 
 void NodeGroup::removeAllNodes() {
   TRACE("remove all nodes from group");
-  auto outer = get_workbench();
+  auto outer = get_graph();
   const std::string outerGroup = outer ? outer->groupId : std::string();
   for (const auto& block : bundleMembers(*this, get_id())) {
     // An earlier connected set may have taken this block up already.
     if (!block->get_group() || *block->get_group() != get_id()) continue;
     TRACE("Found node to remove:" + block->toString());
-    if (!childWorkbench || block->get_workbench() != childWorkbench) continue;
+    if (!childGraph || block->get_graph() != childGraph) continue;
     for (const auto& n : block->allConnections()) {
-      bundleMoveSprite(n, outer);
       for (const auto* side : {&n->inputs, &n->outputs})
         for (const auto& port : *side)
           for (const auto& link : port->links) {
-            childWorkbench->removeLink(link->linkId);
+            childGraph->removeLink(link->linkId);
             if (outer) outer->addLink(link, link->linkId);
-            if (link->indicator) {
-              if (auto parent = link->indicator->get_parent()) parent->removeChild(link->indicator);
-              if (outer) outer->addChild(link->indicator);
-            }
           }
-      TRACE("Add node '" + n->toString() + "' to bundle '" + toString() + "' workbench:" + childWorkbench->get_name());
-      if (n->get_workbench() == childWorkbench) childWorkbench->removeNode(n);
-      if (outer) outer->addNode(n);
+      TRACE("Add node '" + n->toString() + "' to bundle '" + toString() + "' workbench:" + childGraph->name);
+      if (n->get_graph() == childGraph) childGraph->removeNode(n);
+      if (outer) {
+        outer->addNode(n);
+        GraphHooks::editor().nodeMoved(*n, childGraph.get(), *outer);
+      }
       TRACE("move node up into group:" + outerGroup);
       n->set_group(outerGroup);
     }
-    bundleMoveSprite(block, outer);
     if (outer) {
       for (const auto& port : block->inputs) outer->inputPorts.push_back(port);
       for (const auto& port : block->outputs) outer->outputPorts.push_back(port);
@@ -459,31 +430,11 @@ std::string NodeGroup::jsonFor(const std::vector<NodePtr>& blocks) {
 // --- editor ---
 
 void NodeGroup::zoomIn() {
-  ui::Workbench::push(childWorkbench);
-  TRACE("zoom in:" + (childWorkbench ? childWorkbench->toString() : std::string("null")));
+  GraphHooks::editor().open(childGraph);
+  TRACE("zoom in:" + (childGraph ? childGraph->toString() : std::string("null")));
 }
 
-void NodeGroup::zoomOut(platform::events::Event*) {
-  if (childWorkbench && ui::Workbench::get_inFocus() == childWorkbench) ui::Workbench::pop();
-}
-
-void NodeGroup::onMouseUp(platform::events::Event& event) {
-  Node::onMouseUp(event);
-  const std::int64_t nowMs = platform::system::Clock::getTimer();
-  const double now = static_cast<double>(nowMs) / 1000.0;
-  // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
-  if (lastClickTime > 0 &&
-      nowMs - std::llround(lastClickTime * 1000) < std::llround(DOUBLE_CLICK_DELAY * 1000)) {
-    zoomIn();
-    ui::Workbench::closeProps();
-  }
-  if (!moved) lastClickTime = now;
-}
-
-std::shared_ptr<platform::display::Sprite> NodeGroup::getPropertyUI() {
-  // The bundle's settings panel comes with the editor's panels.
-  return Node::getPropertyUI();
-}
+void NodeGroup::zoomOut() { GraphHooks::editor().close(childGraph); }
 
 // --- clean-up ---
 
@@ -507,9 +458,9 @@ void NodeGroup::cleanup(const platform::Dynamic& nodeList, const platform::Dynam
   Node::cleanup(nodeList, linkList);
   auto it = _groups.find(get_id());
   if (it != _groups.end() && it->second.get() == this) _groups.erase(it);
-  ui::Workbench::removeByGroupId(get_id());
-  if (childWorkbench) childWorkbench->cleanup();
-  childWorkbench = nullptr;
+  Graph::removeByGroupId(get_id());
+  if (childGraph) childGraph->cleanup();
+  childGraph = nullptr;
   bundlesCleaning.erase(std::find(bundlesCleaning.begin(), bundlesCleaning.end(), this));
 }
 

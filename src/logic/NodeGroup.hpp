@@ -10,10 +10,6 @@
 
 #include "logic/Node.hpp"
 
-namespace ui {
-class Workbench;
-}
-
 namespace logic {
 
 class NodeGroupInput;
@@ -21,13 +17,11 @@ class NodeGroupOutput;
 
 class NodeGroup : public Node {
  public:
-  static constexpr double DOUBLE_CLICK_DELAY = 0.6;
-  static double lastClickTime;
-
   NodeGroup(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   void initGroup();
-  void initWorkbench();
+  // The level of the bundle's inside, found or made by the bundle's id.
+  void initGraph();
   void updateGlobalMap();
   void updateLibrary();
   void updateName(const std::string& newName);
@@ -43,16 +37,15 @@ class NodeGroup : public Node {
   void removeAllNodes();
   // Appends the records of the contents (nested bundles' contents first) to the two lists.
   void collect(const platform::Dynamic& links, const platform::Dynamic& nodes);
+  // Opens the bundle's inside in the editor, or closes it when it is open.
   void zoomIn();
-  void zoomOut(platform::events::Event* ignored = nullptr);
+  void zoomOut();
   // The bundle as a bare graph document: its own record, then its contents.
   std::string toJSON();
 
   std::string set_id(const std::optional<std::string>& id) override;
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
-  void onMouseUp(platform::events::Event& event) override;
-  std::shared_ptr<platform::display::Sprite> getPropertyUI() override;
   void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
   const NodePropertyTable& properties() const override;
 
@@ -78,15 +71,15 @@ class NodeGroup : public Node {
   // bundle id are kept (without a matching old id, the last "i"/"o" + digits suffix), and the old id becomes
   // the new one. An id without such a suffix is left as it is (traced); false then.
   static bool rebasePortId(std::string& portId, std::optional<std::string>& oldGroupId, const std::string& newGroupId);
-  // Cleans up every link of the port; returns the workbench that held the last of them, if any.
-  static std::shared_ptr<ui::Workbench> dropLinks(const PortPtr& port);
+  // Cleans up every link of the port; returns the level that held the last of them, if any.
+  static std::shared_ptr<Graph> dropLinks(const PortPtr& port);
   // Appends the record of every link of the port, each with `key` = the serving block's id (undo re-attaches
   // the links to the port the re-created block gets).
   static void recordLinks(const PortPtr& port, const char* key, const std::string& blockId,
                           const platform::Dynamic& linkList);
 
   bool isMenuItem = false;
-  std::shared_ptr<ui::Workbench> childWorkbench;
+  std::shared_ptr<Graph> childGraph;
 
  private:
   void collectInto(const platform::Dynamic& links, const platform::Dynamic& nodes,

@@ -1,11 +1,11 @@
 #include "logic/NodeGroupInput.hpp"
 
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic {
 
@@ -40,7 +40,7 @@ NodeGroupInput::NodeGroupInput(const EntityClassPtr& entityClass, const platform
 
 std::shared_ptr<NodeGroupInput> NodeGroupInput::create(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
   auto block = std::make_shared<NodeGroupInput>(entityClass, record);
-  auto wb = ui::Workbench::get_inFocus();
+  auto wb = GraphHooks::editor().inFocus();
   if (record.isNull() && wb) {
     if (auto group = NodeGroup::byId(wb->groupId)) {
       block->portId = group->addInput(block);
@@ -78,12 +78,12 @@ std::int32_t NodeGroupInput::set_dataType(std::int32_t value) {
   _dataType = value;
   if (!outputs.empty()) {
     outputs[0]->dataType = value;
-    outputs[0]->setColor(Port::rectId);
+    outputs[0]->showType();
   }
   if (auto group = enclosingGroup()) {
     if (auto port = group->inputById(portId)) {
       port->dataType = value;
-      port->setColor(Port::rectId);
+      port->showType();
     } else {
       TRACE("Error! cannot update NGI Datatype to " + std::to_string(value));
     }
@@ -96,7 +96,7 @@ std::int32_t NodeGroupInput::set_dataType(std::int32_t value) {
 void NodeGroupInput::invalidateLinks(std::int32_t newType) {
   if (newType == _dataType) return;
   if (!outputs.empty())
-    if (auto wb = NodeGroup::dropLinks(outputs[0])) wb->renderLinks();
+    if (auto level = NodeGroup::dropLinks(outputs[0])) GraphHooks::editor().renderLinks(*level);
   auto group = enclosingGroup();
   if (!group) return;
   if (auto port = group->inputById(portId)) {
@@ -105,7 +105,7 @@ void NodeGroupInput::invalidateLinks(std::int32_t newType) {
     else
       NodeGroup::dropLinks(port);
   }
-  if (auto wb = group->get_workbench()) wb->renderLinks();
+  group->renderLinks();
 }
 
 void NodeGroupInput::updateGroupLabel() {
@@ -117,12 +117,10 @@ void NodeGroupInput::updateGroupLabel() {
     return;
   }
   const std::string text = NodeGroup::portLabel(_tag);
-  if (port->textField) {
+  if (GraphHooks::editor().showPortLabel(*port, text, false))
     TRACE("** SET PORT LABEL:" + _tag.value_or("null") + " port:" + port->toString());
-    port->textField->set_text(text);
-  } else {
+  else
     port->name = text;
-  }
 }
 
 void NodeGroupInput::moveToNodeGroup(const std::string& groupId) {
@@ -138,14 +136,7 @@ void NodeGroupInput::moveToNodeGroup(const std::string& groupId) {
 
 void NodeGroupInput::remapPortId(const std::string& newGroupId) { NodeGroup::rebasePortId(portId, portGroupId, newGroupId); }
 
-void NodeGroupInput::makeRenderable(bool) {
-  Node::makeRenderable();
-  updateGroupLabel();
-}
-
 void NodeGroupInput::syncState() { updateGroupLabel(); }
-
-std::shared_ptr<platform::display::Sprite> NodeGroupInput::getPropertyUI() { return Node::getPropertyUI(); }
 
 void NodeGroupInput::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   if (get_cleaned()) {

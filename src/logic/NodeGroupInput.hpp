@@ -14,8 +14,8 @@ class NodeGroup;
 
 class NodeGroupInput : public Node {
  public:
-  // Build through create() or the class registry: a new block (no record) placed while a bundle's workbench is
-  // in focus binds itself to a new port of that bundle, which needs the block already shared.
+  // Build through create() or the class registry: a new block (no record) placed while a bundle's inside is
+  // open in the editor binds itself to a new port of that bundle, which needs the block already shared.
   NodeGroupInput(const EntityClassPtr& entityClass, const platform::Dynamic& record);
   static std::shared_ptr<NodeGroupInput> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
@@ -29,11 +29,10 @@ class NodeGroupInput : public Node {
   // The enclosing bundle (the one whose id the block's group holds), or null (traced).
   std::shared_ptr<NodeGroup> enclosingGroup() const;
 
-  void makeRenderable(bool force = true) override;
   void syncState() override;
+  void faceDrawn() override { updateGroupLabel(); }
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
-  std::shared_ptr<platform::display::Sprite> getPropertyUI() override;
   void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
   const NodePropertyTable& properties() const override;
 

@@ -1,6 +1,7 @@
 #include "logic/NodeGroupLibrary.hpp"
 
 #include "core/Perms.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/NodeGroup.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/net/URLVariables.hpp"
@@ -9,7 +10,6 @@
 #include "server/PostData.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/BehaviorWindow.hpp"
 
 namespace logic {
 
@@ -259,9 +259,8 @@ void NodeGroupLibrary::remove(const std::string& id) {
 }
 
 void NodeGroupLibrary::updateBehaviorWindow() {
-  if (ui::BehaviorWindow::instance) {
-    // Rebuilds the palette's bundle buttons from groupData() once the window has resetNodeGroupButtons.
-  }
+  // The editor's palette rebuilds its bundle buttons from groupData().
+  GraphHooks::editor().libraryChanged();
 }
 
 bool NodeGroupLibrary::contains(const std::string& id) { return _groups.contains(id); }

@@ -1,15 +1,13 @@
 #include "logic/NodeGroupOutput.hpp"
 
-#include <cmath>
-
 #include "app/RunState.hpp"
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
-#include "ui/BehaviorWindow.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic {
 
@@ -45,7 +43,7 @@ NodeGroupOutput::NodeGroupOutput(const EntityClassPtr& entityClass, const platfo
 std::shared_ptr<NodeGroupOutput> NodeGroupOutput::create(const EntityClassPtr& entityClass,
                                                          const platform::Dynamic& record) {
   auto block = std::make_shared<NodeGroupOutput>(entityClass, record);
-  auto wb = ui::Workbench::get_inFocus();
+  auto wb = GraphHooks::editor().inFocus();
   if (record.isNull() && wb) {
     if (auto group = NodeGroup::byId(wb->groupId)) {
       block->bindTo(group->addOutput());
@@ -90,8 +88,8 @@ void NodeGroupOutput::evaluate(const EntityPtr& entity, std::int32_t index, cons
     const Link& link = *port->links[i];
     if (link.input && link.input->node) Node::deliver(*link.input->node, entity, link.input->index, num, str, list);
   }
-  if (!RunState::live || !ui::BehaviorWindow::watching(entity)) return;
-  indicateSelected(true);
+  if (!RunState::live || !LiveMode::watching(entity)) return;
+  LiveMode::lightNode(*this, true);
   for (const auto& link : port->links) {
     link->indicateSignal(num, str, list);
   }
@@ -113,11 +111,10 @@ PortPtr NodeGroupOutput::set_outputPort(const PortPtr& port) {
 void NodeGroupOutput::invalidateLinks(std::int32_t newType) {
   if (newType == _dataType) return;
   if (!inputs.empty())
-    if (auto wb = NodeGroup::dropLinks(inputs[0])) wb->renderLinks();
+    if (auto level = NodeGroup::dropLinks(inputs[0])) GraphHooks::editor().renderLinks(*level);
   if (_outputPort && !_outputPort->get_cleaned()) {
     NodeGroup::dropLinks(_outputPort);
-    if (_outputPort->node)
-      if (auto wb = _outputPort->node->get_workbench()) wb->renderLinks();
+    if (_outputPort->node) _outputPort->node->renderLinks();
   }
 }
 
@@ -127,15 +124,7 @@ void NodeGroupOutput::updateGroupLabel() {
     return;
   }
   const std::string text = NodeGroup::portLabel(_tag);
-  const auto& field = _outputPort->textField;
-  if (!field) {
-    _outputPort->name = text;
-    return;
-  }
-  field->set_text(text);
-  // The label ends 6 pixels left of the pin.
-  field->set_x(std::trunc(_outputPort->offset.x - (field->get_textWidth() + 6)));
-  field->set_y(std::trunc(_outputPort->offset.y - 5));
+  if (!GraphHooks::editor().showPortLabel(*_outputPort, text, true)) _outputPort->name = text;
 }
 
 void NodeGroupOutput::moveToNodeGroup(const std::string& groupId) {
@@ -151,13 +140,6 @@ void NodeGroupOutput::moveToNodeGroup(const std::string& groupId) {
 }
 
 void NodeGroupOutput::remapPortId(const std::string& newGroupId) { NodeGroup::rebasePortId(portId, portGroupId, newGroupId); }
-
-void NodeGroupOutput::makeRenderable(bool force) {
-  Node::makeRenderable(force);
-  updateGroupLabel();
-}
-
-std::shared_ptr<platform::display::Sprite> NodeGroupOutput::getPropertyUI() { return Node::getPropertyUI(); }
 
 void NodeGroupOutput::reset(bool flag) { Node::reset(flag); }
 

@@ -14,8 +14,8 @@ class NodeGroup;
 
 class NodeGroupOutput : public Node {
  public:
-  // Build through create() or the class registry: a new block (no record) placed while a bundle's workbench is
-  // in focus binds itself to a new port of that bundle, which needs the block already shared.
+  // Build through create() or the class registry: a new block (no record) placed while a bundle's inside is
+  // open in the editor binds itself to a new port of that bundle, which needs the block already shared.
   NodeGroupOutput(const EntityClassPtr& entityClass, const platform::Dynamic& record);
   static std::shared_ptr<NodeGroupOutput> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
@@ -29,10 +29,9 @@ class NodeGroupOutput : public Node {
   void remapPortId(const std::string& newGroupId);
   std::shared_ptr<NodeGroup> enclosingGroup() const;
 
-  void makeRenderable(bool force = true) override;
+  void faceDrawn() override { updateGroupLabel(); }
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
-  std::shared_ptr<platform::display::Sprite> getPropertyUI() override;
   void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
   void reset(bool flag) override;
   const NodePropertyTable& properties() const override;

@@ -1,19 +1,18 @@
 // A block's ports: building and laying them out, finding them, the blocks joined through them, and the
-// block's place on a workbench.
+// block's place on a level of its class's graph.
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "com/corvix/components/Style.hpp"
 #include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
-#include "platform/display/DisplayObjectContainer.hpp"
-#include "platform/display/Sprite.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic {
 
@@ -67,7 +66,7 @@ void Node::removePortAt(bool input, std::size_t at) {
     return;
   }
   const PortPtr port = ports[at];
-  if (_renderable) port->tile = nullptr;  // its pin leaves the block's picture with the redraw below
+  GraphHooks::editor().portRemoved(*port);  // its pin leaves the block's picture
   port->cleanup();
   ports.erase(ports.begin() + static_cast<std::ptrdiff_t>(at));
   for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -77,26 +76,33 @@ void Node::removePortAt(bool input, std::size_t at) {
   }
   // Lay both sides out again so every pin's offset (the delivery order of links into it) follows its index.
   buildPorts(static_cast<std::int32_t>(inputs.size()), static_cast<std::int32_t>(outputs.size()));
-  if (_renderable) {
-    makeRenderable(true);
-    if (const auto wb = get_workbench()) wb->renderLinks();
-  }
+  redrawFace();
+}
+
+void Node::redrawFace() {
+  if (!get_renderable()) return;
+  GraphHooks::editor().draw(*this);
+  renderLinks();
+}
+
+void Node::renderLinks() const {
+  if (const auto level = get_graph()) GraphHooks::editor().renderLinks(*level);
 }
 
 void Node::setPortTypes(std::int32_t type, std::initializer_list<PortPtr> ports) {
   for (const auto& port : ports) {
     if (!port) continue;
     port->dataType = type;
-    port->setColor(Port::rectId);
+    port->showType();
   }
 }
 
 void Node::dropLinksOf(std::initializer_list<PortPtr> ports) {
-  std::shared_ptr<ui::Workbench> last;
+  std::shared_ptr<Graph> last;
   for (const auto& port : ports) {
-    if (auto wb = NodeGroup::dropLinks(port)) last = wb;
+    if (auto level = NodeGroup::dropLinks(port)) last = level;
   }
-  if (last) last->renderLinks();
+  if (last) GraphHooks::editor().renderLinks(*last);
 }
 
 void Node::displayErrors(const std::optional<std::string>& message) {
@@ -124,7 +130,7 @@ void Node::buildPorts(std::int32_t inCount, std::int32_t outCount, const platfor
       port = inputs[at].get();
     } else {
       const bool through = entryOr(passIndices, i, false);
-      auto made = std::make_shared<Port>(this, Port::INPUT, i, through ? _portColorThrough : _portColorIn, _portBorder);
+      auto made = std::make_shared<Port>(this, Port::INPUT, i);
       made->name = entryOr(inputNames, i, std::string());
       if (!inputTypes.empty()) made->dataType = entryOr(inputTypes, i, 0);
       // A port that keeps the last place stays behind the new one.
@@ -146,7 +152,7 @@ void Node::buildPorts(std::int32_t inCount, std::int32_t outCount, const platfor
     if (at < outputs.size()) {
       port = outputs[at].get();
     } else {
-      auto made = std::make_shared<Port>(this, Port::OUTPUT, i, _portColorOut, _portBorder);
+      auto made = std::make_shared<Port>(this, Port::OUTPUT, i);
       made->name = entryOr(outputNames, i, std::string());
       if (!outputTypes.empty()) made->dataType = entryOr(outputTypes, i, 0);
       outputs.push_back(made);
@@ -223,20 +229,20 @@ std::vector<NodePtr> Node::allConnections(std::vector<NodePtr> list) {
   return list;
 }
 
-void Node::addToWorkbench(bool fromHistory) {
-  if (sprite && sprite->get_parent()) {
+void Node::addToGraph(bool fromHistory) {
+  if (GraphHooks::editor().onCanvas(*this)) {
     TRACE("Error, node '" + toString() + "' already has a parent, cannot add to new Workbench");
     return;
   }
   auto self = weak_from_this().lock();
   if (!self) return;
-  std::shared_ptr<ui::Workbench> target = ui::Workbench::get_inFocus();
+  std::shared_ptr<Graph> target = GraphHooks::editor().inFocus();
   if (!target || fromHistory) {
     const auto cls = entityClass.lock();
     if (isTopLevelGroup(_group))
-      target = cls ? cls->workbench : nullptr;
+      target = cls ? cls->graph : nullptr;
     else
-      target = ui::Workbench::byGroupId(*_group, cls);
+      target = Graph::byGroupId(*_group, cls);
   }
   if (!target) {
     TRACE("ERROR: no workbench for " + toString());
@@ -246,12 +252,9 @@ void Node::addToWorkbench(bool fromHistory) {
 }
 
 void Node::moveTo(double x, double y) {
-  if (sprite) {
-    sprite->set_x(x);
-    sprite->set_y(y);
-  }
   evalPos.x = x;
   evalPos.y = y;
+  GraphHooks::editor().nodePlaced(*this);
 }
 
 }  // namespace logic

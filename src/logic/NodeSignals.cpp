@@ -8,15 +8,11 @@
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
-#include "platform/display/Sprite.hpp"
-#include "platform/display/Tile.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BehaviorWindow.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic {
 
@@ -63,7 +59,7 @@ std::string PendingContext::toString() const {
 void Node::trigger(const EntityPtr&, double) { TRACE("not a trigger."); }
 
 void Node::evaluate(const EntityPtr& entity, std::int32_t, const SignalNum&, const SignalStr&, const SignalList&) {
-  if (RunState::live && ui::BehaviorWindow::watching(entity)) showHighlight();
+  if (RunState::live && LiveMode::watching(entity)) showHighlight();
   startProfile();
 }
 
@@ -103,14 +99,10 @@ void Node::evaluateOutputs(const EntityPtr& entity, std::int32_t index, const Si
     return;
   }
   const auto slot = static_cast<std::size_t>(index);
-  if (RunState::live && sprite && ui::BehaviorWindow::watching(entity)) {
-    const auto wb = workbench.lock();
-    if (wb && wb->get_stage()) {
-      indicateSelected(true);
-      for (const auto& link : outputs[slot]->links) {
-        link->indicateSignal(num, str, list);
-      }
-    }
+  // Links show what they carry only on a level the editor has on screen.
+  if (RunState::live && LiveMode::watching(entity) && LiveMode::shows(*this)) {
+    LiveMode::lightNode(*this, true);
+    for (const auto& link : outputs[slot]->links) link->indicateSignal(num, str, list);
   }
   // The list may change under delivery (a block links or cleans up): read it afresh at every step, and stop
   // when this block itself has been cleaned up on the way.
@@ -163,26 +155,14 @@ void Node::evalPending() {
                         pendingContexts.begin() + static_cast<std::ptrdiff_t>(std::min(k, pendingContexts.size())));
 }
 
-// --- live highlighting and link dragging (editor) ---
+// --- live highlighting ---
 
 void Node::showHighlight() {
-  liveStamp = platform::system::Clock::stamp();
-  auto& live = LiveMode::liveNodes;
-  if (std::none_of(live.begin(), live.end(), [this](const NodePtr& n) { return n.get() == this; })) {
-    if (auto self = weak_from_this().lock()) live.push_back(std::move(self));
+  if (auto self = weak_from_this().lock()) {
+    LiveMode::enableNode(self);
+  } else {
+    liveStamp = platform::system::Clock::stamp();  // a block not shared is stamped, never listed
   }
-}
-
-void Node::activatePort(const PortPtr& port) {
-  activePort = port;
-  if (port && port->tile) port->tile->set_id(Port::rectIdPending);
-  if (Link::pendingLink && Link::pendingLink->targetPort != port) Link::pendingLink->setTargetPort(port);
-}
-
-void Node::deactivatePort(const PortPtr& port) {
-  if (port && port->tile) port->tile->set_id(Port::rectId);
-  if (activePort == port) activePort = nullptr;
-  if (Link::pendingLink && Link::pendingLink->targetPort == port) Link::pendingLink->setTargetPort(nullptr);
 }
 
 }  // namespace logic

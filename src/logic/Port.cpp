@@ -2,26 +2,17 @@
 
 #include <algorithm>
 
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroupInput.hpp"
 #include "logic/NodeGroupOutput.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
-#include "platform/text/TextField.hpp"
 
 namespace logic {
 
-std::int32_t Port::rectId = 0;
-std::int32_t Port::rectIdValid = 0;
-std::int32_t Port::rectIdPending = 0;
-std::int32_t Port::rectIdActive = 0;
-std::int32_t Port::rectIdText = 0;
-std::int32_t Port::rectIdTextNumber = 0;
-std::int32_t Port::rectIdList = 0;
-
-Port::Port(Node* node_, bool flow_, std::int32_t index_, std::int32_t color, std::int32_t border)
-    : flow(flow_), node(node_), index(index_), _color(color), _border(border) {
+Port::Port(Node* node_, bool flow_, std::int32_t index_) : flow(flow_), node(node_), index(index_) {
   updateId(node ? node->get_id() : std::string(), index);
 }
 
@@ -44,8 +35,8 @@ std::shared_ptr<NodeGroupInput> Port::set_nodeGroupInput(const std::shared_ptr<N
     return _nodeGroupInput.lock();
   }
   _nodeGroupInput = block;
-  if (textField)
-    textField->set_text(platform::system::Utf8::sub(block->get_tag().value_or(std::string()), 0, Node::LABEL_MAX));
+  GraphHooks::editor().showPortLabel(
+      *this, platform::system::Utf8::sub(block->get_tag().value_or(std::string()), 0, Node::LABEL_MAX), false);
   return block;
 }
 
@@ -100,10 +91,12 @@ bool Port::arePortTyesCompatible(const Port& a, const Port& b) {
 }
 
 std::string Port::toString() const {
-  return "[Port] (" + _id + "): '" + (textField ? textField->get_text() : std::string("(null TF)")) + "' " +
+  return "[Port] (" + _id + "): '" + name.value_or("") + "' " +
          (flow == INPUT ? "input" : "output") + " on Node:" + (node ? node->toString() : std::string("null"));
 }
 
-void Port::setColor(std::int32_t color) { _color = color; }
+void Port::setColor(std::int32_t color) { GraphHooks::editor().pinColor(*this, color); }
+
+void Port::showType() { GraphHooks::editor().pinColor(*this, std::nullopt); }
 
 }  // namespace logic

@@ -1,6 +1,7 @@
 #pragma once
 // A numbered input or output of a block. Its id is the block's id, "i" or "o", then its index; its links are
-// kept in delivery order (the height of their targets on the canvas), so sending a signal never sorts.
+// kept in delivery order (the height of their targets on the canvas), so sending a signal never sorts. Its
+// pin is the editor's.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,13 +10,6 @@
 
 #include "logic/Signal.hpp"
 #include "math/Vector2D.hpp"
-
-namespace platform::display {
-class Tile;
-}
-namespace platform::text {
-class TextField;
-}
 
 namespace logic {
 
@@ -27,17 +21,8 @@ class Port : public std::enable_shared_from_this<Port> {
   static constexpr bool INPUT = true;
   static constexpr bool OUTPUT = false;
 
-  // Pin tile ids of the editor's pin atlas; set when the atlas is built.
-  static std::int32_t rectId;
-  static std::int32_t rectIdValid;
-  static std::int32_t rectIdPending;
-  static std::int32_t rectIdActive;
-  static std::int32_t rectIdText;
-  static std::int32_t rectIdTextNumber;
-  static std::int32_t rectIdList;
-
   // `node` is the owning block; it outlives its ports' use and clears this back reference when it goes.
-  Port(Node* node, bool flow, std::int32_t index, std::int32_t color, std::int32_t border);
+  Port(Node* node, bool flow, std::int32_t index);
 
   // Rebuilds the id from the block id and index; a bound Bundle Input or Output block follows it.
   const std::string& updateId(const std::string& nodeId, std::int32_t index);
@@ -59,22 +44,21 @@ class Port : public std::enable_shared_from_this<Port> {
   // 5 any list).
   static bool arePortTyesCompatible(const Port& a, const Port& b);
   std::string toString() const;
-  // Editor: recolours the pin for its data type.
+  // The editor recolours the pin: with a colour, or for its data type.
   void setColor(std::int32_t color);
+  void showType();
 
   bool flow;
   Node* node;
-  std::shared_ptr<platform::display::Tile> tile;
   std::int32_t dataType = 2;
+  // Where the pin sits on its block: the links into it are delivered in the order of its height.
   math::Vector2D offset;
-  std::shared_ptr<platform::text::TextField> textField;
   std::vector<LinkPtr> links;
   std::optional<std::string> name;
   std::int32_t index;
   bool passThrough = true;
+  // Keeps the last place when ports are added (a block's "eval" input).
   bool pinPostion = false;
-  std::int32_t _color;
-  std::int32_t _border;
   std::weak_ptr<NodeGroupOutput> nodeGroupOutput;
 
  private:

@@ -1,10 +1,10 @@
 #include "logic/TaggedValue.hpp"
 
 #include "app/RunState.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BehaviorWindow.hpp"
 
 namespace logic::tagged {
 
@@ -81,7 +81,7 @@ void send(Node& node, const EntityPtr& entity, std::int32_t type, const Dynamic&
 
 void showStatus(Node& node, const EntityPtr& entity, std::int32_t index, std::int32_t type, const Dynamic& value) {
   if (!RunState::live) return;
-  const bool watched = ui::BehaviorWindow::watching(entity);
+  const bool watched = LiveMode::watching(entity);
   if (index == 1) {
     if (!watched) return;
     if (isList(type))

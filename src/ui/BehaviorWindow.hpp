@@ -13,12 +13,10 @@ namespace ui {
 class BehaviorWindow : public platform::display::Sprite {
  public:
   static std::shared_ptr<BehaviorWindow> instance;
-  // The entity whose behaviour the window shows live; none: every entity.
-  static std::weak_ptr<core::Entity> _watching;
-  static bool _watchingSet;
 
-  // Whether live highlighting shows signals of this entity: none is watched, or this one is.
+  // Whether live highlighting shows signals of this entity (live mode decides: none is watched, or this one).
   static bool watching(const std::shared_ptr<core::Entity>& entity);
+  // The entity whose behaviour the window shows live; null: every entity.
   static void set_watching(const std::shared_ptr<core::Entity>& entity);
 };
 

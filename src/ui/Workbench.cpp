@@ -3,20 +3,22 @@
 #include <algorithm>
 
 #include "app/RunState.hpp"
-#include "core/EntityClass.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
-#include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
-#include "model/BehaviorComponent.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Tile.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
 #include "platform/tween/Tween.hpp"
 #include "render/TriList.hpp"
+#include "ui/LinkView.hpp"
+#include "ui/NodeView.hpp"
 
 namespace ui {
 
@@ -25,11 +27,12 @@ std::vector<std::shared_ptr<Workbench>> Workbench::_workbenchStack;
 std::int32_t Workbench::widthDisplay = 0;
 std::int32_t Workbench::heightDisplay = 0;
 std::shared_ptr<platform::display::DisplayObjectContainer> Workbench::container;
-std::map<std::string, std::shared_ptr<Workbench>> Workbench::_workbenchByGroupId;
 logic::LinkPtr Workbench::overLink;
 logic::NodePtr Workbench::overNode;
 bool Workbench::isDragging = false;
 platform::geom::Point Workbench::mousePos;
+logic::LinkPtr Workbench::pendingLink;
+std::shared_ptr<LinkView> Workbench::pendingView;
 
 namespace {
 const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
@@ -38,11 +41,12 @@ const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
                                                              Workbench::widthDisplay = 0;
                                                              Workbench::heightDisplay = 0;
                                                              Workbench::container = nullptr;
-                                                             Workbench::_workbenchByGroupId.clear();
                                                              Workbench::overLink = nullptr;
                                                              Workbench::overNode = nullptr;
                                                              Workbench::isDragging = false;
                                                              Workbench::mousePos = {};
+                                                             Workbench::pendingLink = nullptr;
+                                                             Workbench::pendingView = nullptr;
                                                            }};
 
 // The host page's paste goes to the level on screen; a workbench that has gone takes no paste.
@@ -53,8 +57,143 @@ void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
   };
 }
 
-std::string className(const std::shared_ptr<core::EntityClass>& cls) { return cls ? cls->get_name() : std::string("null"); }
+std::string nameOf(const Workbench& wb) {
+  const auto graph = wb.get_graph();
+  return graph ? graph->name : wb.get_name();
+}
+
+// Sets the pins at both ends of a link to one atlas tile.
+void setLinkPins(const logic::Link& link, std::int32_t rect) {
+  for (const auto* port : {link.input.get(), link.output.get()}) {
+    if (!port || !port->node) continue;
+    if (auto view = Workbench::viewOfNode(*port->node)) view->setPin(*port, rect);
+  }
+}
+
+// The editor's side of the graph hooks: levels are workbenches, blocks and links have views on them.
+class WorkbenchEditor final : public logic::IGraphEditor {
+ public:
+  logic::GraphPtr inFocus() const override {
+    const auto wb = Workbench::get_inFocus();
+    return wb ? wb->get_graph() : nullptr;
+  }
+  void open(const logic::GraphPtr& graph) override { Workbench::push(Workbench::of(graph)); }
+  void close(const logic::GraphPtr& graph) override {
+    const auto focus = Workbench::get_inFocus();
+    if (graph && focus && focus->get_graph() == graph) Workbench::pop();
+  }
+  void closeProps() override { Workbench::closeProps(); }
+  void renderLinks(const logic::Graph& graph) override {
+    if (auto wb = Workbench::existing(graph)) wb->renderLinks();
+  }
+  void graphCleaned(logic::Graph& graph) override {
+    if (auto wb = Workbench::existing(graph)) wb->cleanup();
+  }
+  void nodeLeft(logic::Graph& graph, const logic::Node* node) override {
+    Workbench::overLink = nullptr;
+    const auto wb = Workbench::existing(graph);
+    if (!node || !wb) return;
+    for (const auto* side : {&node->inputs, &node->outputs})
+      for (const auto& port : *side)
+        for (const auto& link : port->links) {
+          const auto view = link ? wb->linkViewOf(link->linkId) : nullptr;
+          if (view && view->indicator && view->indicator->get_parent().get() == wb.get()) wb->removeChild(view->indicator);
+        }
+  }
+  void nodeMoved(logic::Node& node, logic::Graph* from, logic::Graph& to) override {
+    const auto source = from ? Workbench::existing(*from) : nullptr;
+    const auto view = source ? source->takeView(node) : nullptr;
+    if (!view) return;
+    const auto target = Workbench::of(to.shared_from_this());
+    target->putView(node, view);
+    if (view->sprite) target->addChild(view->sprite);
+    for (const auto* side : {&node.inputs, &node.outputs})
+      for (const auto& port : *side)
+        for (const auto& link : port->links) {
+          const auto linkView = link ? source->linkViewOf(link->linkId) : nullptr;
+          if (!linkView || !linkView->indicator) continue;
+          if (auto parent = linkView->indicator->get_parent()) parent->removeChild(linkView->indicator);
+          target->addChild(linkView->indicator);
+        }
+  }
+
+  bool drawn(const logic::Node& node) const override {
+    const auto view = Workbench::viewOfNode(node);
+    return view && view->get_renderable();
+  }
+  bool onCanvas(const logic::Node& node) const override {
+    const auto view = Workbench::viewOfNode(node);
+    return view && view->sprite && view->sprite->get_parent();
+  }
+  void draw(logic::Node& node) override {
+    const auto graph = node.get_graph();
+    const auto self = node.weak_from_this().lock();
+    if (graph && self) Workbench::of(graph)->viewFor(self)->makeRenderable(true);
+  }
+  void nodeCleaned(logic::Node& node) override {
+    const auto graph = node.get_graph();
+    const auto wb = graph ? Workbench::existing(*graph) : nullptr;
+    const auto view = wb ? wb->takeView(node) : nullptr;
+    if (view && view->sprite)
+      if (auto parent = view->sprite->get_parent()) parent->removeChild(view->sprite);
+  }
+  void nodePlaced(logic::Node& node) override {
+    if (auto view = Workbench::viewOfNode(node)) view->placeSprite();
+  }
+  void showTitle(logic::Node& node, const std::string& text, std::optional<std::uint32_t> color) override {
+    if (auto view = Workbench::viewOfNode(node)) view->showTitle(text, color);
+  }
+  void showStatus(logic::Node& node, const std::string& text) override {
+    if (auto view = Workbench::viewOfNode(node)) view->showStatus(text);
+  }
+  bool notesChanged(logic::Node& node) override {
+    const auto view = Workbench::viewOfNode(node);
+    return view && view->notesChanged();
+  }
+
+  bool showPortLabel(logic::Port& port, const std::string& text, bool leftOfPin) override {
+    const auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr;
+    PortView* pin = view ? view->pinOf(port) : nullptr;
+    if (!pin || !pin->textField) return false;
+    pin->textField->set_text(text);
+    if (leftOfPin) {
+      // The label ends 6 pixels left of the pin.
+      pin->textField->set_x(std::trunc(port.offset.x - (pin->textField->get_textWidth() + 6)));
+      pin->textField->set_y(std::trunc(port.offset.y - 5));
+    }
+    return true;
+  }
+  void pinColor(logic::Port& port, std::optional<std::int32_t> color) override {
+    const auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr;
+    if (PortView* pin = view ? view->pinOf(port) : nullptr) pin->color = color.value_or(NodeView::rectId);
+  }
+  void portRemoved(logic::Port& port) override {
+    if (auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr) view->dropPin(port);
+  }
+  void linkCleaned(logic::Link& link) override {
+    setLinkPins(link, NodeView::rectId);
+    if (Workbench::pendingLink.get() == &link) {
+      Workbench::pendingLink = nullptr;
+      Workbench::pendingView = nullptr;
+    }
+  }
+};
+
 }  // namespace
+
+void Workbench::install() {
+  if (!logic::GraphHooks::installed()) logic::GraphHooks::install(std::make_shared<WorkbenchEditor>());
+  auto& hooks = logic::LiveMode::hooks;
+  if (hooks.shows) return;
+  hooks.shows = [](const logic::Node& node) { return shows(node); };
+  hooks.lightNode = [](logic::Node& node, bool on) {
+    if (auto view = viewOfNode(node)) view->indicateSelected(on);
+  };
+  hooks.lightLink = [](logic::Link& link, bool on) { setLinkPins(link, on ? NodeView::rectIdActive : NodeView::rectId); };
+  hooks.render = [](bool force) {
+    if (auto wb = get_inFocus()) wb->renderLinks(false, force);
+  };
+}
 
 Workbench::Workbench()
     : links(std::make_shared<platform::display::Sprite>()),
@@ -65,82 +204,80 @@ Workbench::Workbench()
   if (RunState::screenDensity > 1) screenDensity = RunState::screenDensity;
 }
 
-std::shared_ptr<Workbench> Workbench::create(const logic::EntityClassPtr& entityClass,
-                                             const std::optional<std::string>& name) {
+std::shared_ptr<Workbench> Workbench::existing(const logic::Graph& graph) {
+  return std::dynamic_pointer_cast<Workbench>(graph.view);
+}
+
+std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
+  if (!graph) return nullptr;
+  if (auto wb = existing(*graph)) return wb;
+  install();
   auto wb = std::make_shared<Workbench>();
-  wb->entityClass = entityClass;
+  wb->graph = graph;
   wb->addChild(wb->links);
-  if (name) wb->set_name(*name);
-  const std::string shown = name ? *name : "Workbench-" + className(entityClass);
-  TRACE("wb ctor - eclass " + std::to_string(entityClass ? entityClass->get_id() : 0) + " name:" + shown);
+  if (!graph->name.empty()) wb->set_name(graph->name);
+  graph->view = wb;
   return wb;
 }
 
-std::shared_ptr<Workbench> Workbench::byGroupId(const std::string& groupId, const logic::EntityClassPtr& entityClass) {
-  auto it = _workbenchByGroupId.find(groupId);
-  if (it != _workbenchByGroupId.end()) return it->second;
-  TRACE("precreate missing workbench for missing groupId:" + groupId + " for eClass:" +
-        (entityClass ? entityClass->toString() : std::string("null")));
-  auto wb = create(entityClass, "[Workbench] " + groupId);
-  _workbenchByGroupId[groupId] = wb;
-  TRACE("new workbench:" + wb->toString());
-  return wb;
-}
-
-void Workbench::removeByGroupId(const std::string& groupId) {
-  if (_workbenchByGroupId.erase(groupId) == 0)
-    TRACE("Error! cannot remove unknown workbench for group id:" + groupId);
-}
-
-void Workbench::addNode(const logic::NodePtr& node) {
-  if (!node) return;
-  if (nodes.contains(node)) {
-    TRACE("ERROR: attempting to re-add existing node '" + node->toString() + "' to workbench:" + toString());
-    return;
+std::shared_ptr<NodeView> Workbench::viewOf(const logic::Node& node) const {
+  const auto it = views_.find(node.get_id());
+  if (it != views_.end() && it->second->node.lock().get() == &node) return it->second;
+  for (auto at = views_.begin(); at != views_.end(); ++at) {
+    if (at->second->node.lock().get() != &node) continue;
+    auto view = at->second;
+    views_.erase(at);
+    views_[node.get_id()] = view;
+    return view;
   }
-  auto current = node->get_workbench();
-  if (current && current.get() != this) {
-    TRACE(">> ERROR! attempting to add node:" + node->toString() + " to wb: '" + toString() +
-          "' but it's already in wb:" + current->toString());
-  } else {
-    node->workbench = std::static_pointer_cast<Workbench>(shared_from_this());
-  }
-  nodes.insert(node);
+  return nullptr;
 }
 
-void Workbench::removeNode(const logic::NodePtr& node) {
-  overLink = nullptr;
-  if (!node || !nodes.contains(node)) {
-    TRACE("cannot remove node from workbench '" + toString() + "' it doesn't belong to");
-    return;
-  }
-  auto dropLinks = [this](const std::vector<logic::PortPtr>& ports, std::vector<logic::PortPtr>& registered,
-                          const char* side) {
-    for (const auto& port : ports) {
-      if (!port) continue;
-      for (const auto& link : port->links) {
-        if (!link) continue;
-        if (link->indicator && link->indicator->get_parent().get() == this) removeChild(link->indicator);
-        removeLink(link->linkId);
-        TRACE(std::string("----- REMOVE ") + side + " LINK from workbench:" + get_name());
-      }
-      registered.erase(std::remove(registered.begin(), registered.end(), port), registered.end());
-    }
-  };
-  dropLinks(node->inputs, inputPorts, "input");
-  dropLinks(node->outputs, outputPorts, "output");
-  TRACE("----- REMOVE NODE '" + node->toString() + "' from workbench:" + get_name());
-  node->workbench.reset();
-  nodes.erase(node);
+std::shared_ptr<NodeView> Workbench::viewFor(const logic::NodePtr& node) {
+  if (!node) return nullptr;
+  if (auto view = viewOf(*node)) return view;
+  std::erase_if(views_, [](const auto& entry) { return entry.second->node.expired(); });
+  auto view = std::make_shared<NodeView>(node);
+  views_[node->get_id()] = view;
+  return view;
 }
 
-void Workbench::addLink(const logic::LinkPtr& link, std::int32_t linkId) {
-  if (!link || linkTable.count(linkId)) return;
-  linkTable.emplace(linkId, link);
-  link->workbench = std::static_pointer_cast<Workbench>(shared_from_this());
+std::shared_ptr<NodeView> Workbench::takeView(const logic::Node& node) {
+  auto view = viewOf(node);
+  if (view) views_.erase(node.get_id());
+  return view;
 }
 
-void Workbench::removeLink(std::int32_t linkId) { linkTable.erase(linkId); }
+void Workbench::putView(const logic::Node& node, const std::shared_ptr<NodeView>& view) {
+  if (view) views_[node.get_id()] = view;
+}
+
+std::shared_ptr<LinkView> Workbench::linkViewOf(std::int32_t linkId) const {
+  const auto it = linkViews_.find(linkId);
+  return it == linkViews_.end() || it->second->link.expired() ? nullptr : it->second;
+}
+
+std::shared_ptr<LinkView> Workbench::linkViewFor(const logic::LinkPtr& link) {
+  if (!link) return nullptr;
+  if (auto view = linkViewOf(link->linkId); view && view->get_link() == link) return view;
+  std::erase_if(linkViews_, [](const auto& entry) { return entry.second->link.expired(); });
+  auto view = std::make_shared<LinkView>(link);
+  linkViews_[link->linkId] = view;
+  return view;
+}
+
+std::shared_ptr<NodeView> Workbench::viewOfNode(const logic::Node& node) {
+  const auto graph = node.get_graph();
+  const auto wb = graph ? existing(*graph) : nullptr;
+  return wb ? wb->viewOf(node) : nullptr;
+}
+
+bool Workbench::shows(const logic::Node& node) {
+  const auto graph = node.get_graph();
+  const auto wb = graph ? existing(*graph) : nullptr;
+  const auto view = wb ? wb->viewOf(node) : nullptr;
+  return view && view->sprite && wb->get_stage();
+}
 
 std::shared_ptr<Workbench> Workbench::get_inFocus() {
   return _workbenchStack.empty() ? nullptr : _workbenchStack.back();
@@ -153,10 +290,10 @@ void Workbench::push(const std::shared_ptr<Workbench>& workbench) {
   }
   auto previous = get_inFocus();
   if (previous == workbench) {
-    TRACE("Refusing to re-push workbench:" + workbench->get_name());
+    TRACE("Refusing to re-push workbench:" + nameOf(*workbench));
     return;
   }
-  TRACE("push new workbench onto stack:" + workbench->get_name());
+  TRACE("push new workbench onto stack:" + nameOf(*workbench));
   pointPasteAt(workbench);
   if (previous && container && container->contains(previous)) {
     container->removeChild(previous);
@@ -225,10 +362,12 @@ void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
 void Workbench::onDisplay() {
   displayed = true;
   triList->clear();
-  for (const auto& node : nodes) {
+  const auto level = get_graph();
+  if (!level) return;
+  for (const auto& node : level->nodes.snapshot()) {
     if (!node->get_renderable()) {
       TRACE("make renderable => " + node->toString());
-      node->makeRenderable();
+      viewFor(node)->makeRenderable();
     }
   }
 }
@@ -247,12 +386,15 @@ void Workbench::centerBehaviors() {
 platform::geom::Rectangle Workbench::getAABB() const {
   platform::geom::Rectangle box;
   bool seeded = false;
-  for (const auto& node : nodes) {
-    if (!node->sprite) {
-      TRACE("cannot get AABB of null sprite");
-      continue;
+  if (const auto level = get_graph()) {
+    for (const auto& node : level->nodes) {
+      const auto view = viewOf(*node);
+      if (!view || !view->sprite) {
+        TRACE("cannot get AABB of null sprite");
+        continue;
+      }
+      platform::geom::includeRect(view->sprite->getBounds(view->sprite->get_parent().get()), box, seeded);
     }
-    platform::geom::includeRect(node->sprite->getBounds(node->sprite->get_parent().get()), box, seeded);
   }
   if (!seeded) {
     TRACE("WARN - no AABB found, maybe no nodes in " + toString());
@@ -262,28 +404,16 @@ platform::geom::Rectangle Workbench::getAABB() const {
 }
 
 void Workbench::cleanup() {
-  TRACE("clean up workbench:" + get_name());
   removeChildren();
   closeProps();
+  views_.clear();
+  linkViews_.clear();
   if (get_inFocus().get() == this) pop();
 }
 
 std::string Workbench::toString() const {
-  std::string out = "Workbench '" + get_name() + "'\n";
-  for (const auto& node : nodes) out += "\t -> " + node->toString() + "\n";
-  return out;
-}
-
-void Workbench::debugDump(const logic::EntityClassPtr& entityClass) {
-  if (!entityClass) return;
-  TRACE("=== TOP LEVEL ===");
-  TRACE(entityClass->workbench ? entityClass->workbench->toString() : std::string("null"));
-  TRACE("===   GROUPS  ===");
-  if (!entityClass->behaviorComponent) return;
-  for (const auto& node : entityClass->behaviorComponent->nodes) {
-    auto group = std::dynamic_pointer_cast<logic::NodeGroup>(node);
-    if (group && group->childWorkbench) TRACE(group->childWorkbench->toString());
-  }
+  const auto level = get_graph();
+  return level ? level->toString() : "Workbench '" + get_name() + "'\n";
 }
 
 }  // namespace ui

@@ -1,8 +1,10 @@
 #pragma once
-// One level of a behaviour graph: the blocks side by side on one canvas (a class's top level, or the inside
-// of a bundle) and the links between them by link id. The editor shows the top of a stack of open
-// workbenches; a run that only plays never pushes one, so none is in focus.
+// The editor's view of one level of a behaviour graph (logic::Graph): the canvas its blocks and links are
+// drawn on, with the pictures of those blocks and links. The editor shows the top of a stack of open
+// workbenches; a run that only plays makes none. Making the first workbench installs the editor's side of
+// the graph hooks.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,11 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "logic/Signal.hpp"
+#include "logic/Graph.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
-#include "util/IdentitySet.hpp"
 
 namespace platform::display {
 class Bitmap;
@@ -28,24 +29,38 @@ class TriList;
 
 namespace ui {
 
-class Workbench : public platform::display::Sprite {
+class LinkView;
+class NodeView;
+
+class Workbench : public platform::display::Sprite, public logic::GraphView {
  public:
   static constexpr std::uint32_t CLICKMAP_BG = 0xFF00FF00;
   static constexpr double CLICKMAP_SCALE = 0.2;
 
-  // A workbench for the class; `name` (when given) becomes the display name.
-  static std::shared_ptr<Workbench> create(const logic::EntityClassPtr& entityClass,
-                                           const std::optional<std::string>& name = std::nullopt);
-  Workbench();  // use create()
+  // The workbench of a level, made on first asking; null for no level.
+  static std::shared_ptr<Workbench> of(const logic::GraphPtr& graph);
+  // The workbench of a level if it has one.
+  static std::shared_ptr<Workbench> existing(const logic::Graph& graph);
+  Workbench();  // use of()
+  // Fills the graph's and live mode's editor hooks (once; again after a reset).
+  static void install();
 
-  // The workbench registered for a bundle id, made and registered on first asking.
-  static std::shared_ptr<Workbench> byGroupId(const std::string& groupId, const logic::EntityClassPtr& entityClass);
-  static void removeByGroupId(const std::string& groupId);
+  logic::GraphPtr get_graph() const { return graph.lock(); }
 
-  void addNode(const logic::NodePtr& node);
-  void removeNode(const logic::NodePtr& node);
-  void addLink(const logic::LinkPtr& link, std::int32_t linkId);
-  void removeLink(std::int32_t linkId);
+  // --- pictures of the level's blocks and links ---
+  // The picture of a block on this level, or null.
+  std::shared_ptr<NodeView> viewOf(const logic::Node& node) const;
+  // The picture of a block, made on first asking.
+  std::shared_ptr<NodeView> viewFor(const logic::NodePtr& node);
+  // Hands a block's picture over (it leaves this workbench's canvas); null when there is none.
+  std::shared_ptr<NodeView> takeView(const logic::Node& node);
+  void putView(const logic::Node& node, const std::shared_ptr<NodeView>& view);
+  std::shared_ptr<LinkView> linkViewOf(std::int32_t linkId) const;
+  std::shared_ptr<LinkView> linkViewFor(const logic::LinkPtr& link);
+  // The picture of a block, wherever its level is drawn; null when it has none.
+  static std::shared_ptr<NodeView> viewOfNode(const logic::Node& node);
+  // Whether the block is drawn on a workbench on the stage.
+  static bool shows(const logic::Node& node);
 
   static std::shared_ptr<Workbench> get_inFocus();
   static void push(const std::shared_ptr<Workbench>& workbench);
@@ -61,32 +76,26 @@ class Workbench : public platform::display::Sprite {
   void centerBehaviors();
   // The union of the blocks' sprite bounds; (0, 0, 1, 1) when there is none.
   platform::geom::Rectangle getAABB() const;
+  // Takes down the canvas (the level's clean-up calls it).
   void cleanup();
   std::string toString() const;
-  static void debugDump(const logic::EntityClassPtr& entityClass);
 
-  std::string groupId;
+  std::weak_ptr<logic::Graph> graph;
   std::shared_ptr<platform::display::Sprite> links;
   std::shared_ptr<render::TriList> triList;
   std::shared_ptr<render::TriList> triListPopped;
   std::shared_ptr<render::TriList> triListPending;
-  util::IdentitySet<logic::Node> nodes;
   std::vector<logic::NodePtr> selectedNodes;
   bool displayed = false;
   platform::geom::Point startMove;
   std::optional<platform::geom::Point> startCut;
-  std::weak_ptr<core::EntityClass> entityClass;
-  std::string label = "Workbench";
   std::int32_t clickMapWidth = 16;
   std::int32_t clickMapHeight = 16;
   std::shared_ptr<platform::display::BitmapData> clickMapData;
   std::shared_ptr<platform::display::Bitmap> clickMap;
   std::shared_ptr<platform::display::Sprite> clickSprite;
-  std::unordered_map<std::int32_t, logic::LinkPtr> linkTable;
-  std::vector<logic::PortPtr> inputPorts;
-  std::vector<logic::PortPtr> outputPorts;
   double screenDensity = 1;
-  // The paste entry of this level (editor); null while only playing.
+  // The paste entry of this level (editor).
   std::function<std::optional<std::string>(const std::string&)> pasteCallback;
 
   static std::optional<std::string> clipboard;
@@ -94,11 +103,18 @@ class Workbench : public platform::display::Sprite {
   static std::int32_t widthDisplay;
   static std::int32_t heightDisplay;
   static std::shared_ptr<platform::display::DisplayObjectContainer> container;
-  static std::map<std::string, std::shared_ptr<Workbench>> _workbenchByGroupId;
   static logic::LinkPtr overLink;
   static logic::NodePtr overNode;
   static bool isDragging;
   static platform::geom::Point mousePos;
+  // The link being drawn with the pointer, and its picture.
+  static logic::LinkPtr pendingLink;
+  static std::shared_ptr<LinkView> pendingView;
+
+ private:
+  // Block pictures by block id; a picture found under a stale id (the block was re-keyed) is filed again.
+  mutable std::unordered_map<std::string, std::shared_ptr<NodeView>> views_;
+  std::unordered_map<std::int32_t, std::shared_ptr<LinkView>> linkViews_;
 };
 
 }  // namespace ui

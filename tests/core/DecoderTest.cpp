@@ -107,9 +107,9 @@ TEST_F(DecoderTest, StoredDocumentKeepsEveryIdAndLinkAndWiresTheBundle) {
   EXPECT_EQ(logic::NodeGroup::byId(bundle->get_id()), bundle);
   EXPECT_EQ(bundle->inputs.at(0)->get_nodeGroupInput(), input);
   EXPECT_EQ(bundle->inputs.at(0)->name, "go");
-  EXPECT_EQ(input->get_workbench(), bundle->childWorkbench);
-  EXPECT_EQ(byType("test.Recorder", 2)->get_workbench(), bundle->childWorkbench);
-  EXPECT_EQ(byType("test.Recorder")->get_workbench(), cls->workbench);
+  EXPECT_EQ(input->get_graph(), bundle->childGraph);
+  EXPECT_EQ(byType("test.Recorder", 2)->get_graph(), bundle->childGraph);
+  EXPECT_EQ(byType("test.Recorder")->get_graph(), cls->graph);
   // A stored bundle offered in the library goes there; a stored decode is no edit.
   EXPECT_TRUE(logic::NodeGroupLibrary::contains(bundle->get_id()));
   EXPECT_TRUE(component->history->get_updates().empty());
@@ -175,13 +175,13 @@ TEST_F(DecoderTest, PasteIntoAnOpenBundleNestsThePastedBundleWithItsContentsKept
                                    R"("name":"Outer","group":"","inputCount":0,"outputCount":0}],"links":[]})"));
   const auto outer = std::dynamic_pointer_cast<logic::NodeGroup>(byType("logic.NodeGroup"));
   ASSERT_TRUE(outer);
-  ui::Workbench::push(outer->childWorkbench);
+  ui::Workbench::push(ui::Workbench::of(outer->childGraph));
   cls->addBehaviorsFromJSON(wrapped(kGraph), true);
 
   const auto pasted = std::dynamic_pointer_cast<logic::NodeGroup>(byType("logic.NodeGroup", 1));
   ASSERT_TRUE(pasted);
   EXPECT_EQ(pasted->get_group(), outer->get_id());
-  EXPECT_EQ(pasted->get_workbench(), outer->childWorkbench);
+  EXPECT_EQ(pasted->get_graph(), outer->childGraph);
   for (const char* type : {"logic.NodeGroupInput", "test.Recorder"}) {
     const auto inner = byType(type, *type == 't' ? 2 : 0);
     ASSERT_TRUE(inner) << type;
@@ -319,7 +319,7 @@ TEST_F(DecoderTest, BuiltInLibraryBundlesDecodeAroundTheBlocksNotBuiltYet) {
     EXPECT_EQ(cls->triggers.size(), triggers);
     for (const auto& trigger : cls->triggers) {
       EXPECT_EQ(trigger->get_group(), bundle->get_id());
-      EXPECT_EQ(trigger->get_workbench(), bundle->childWorkbench);
+      EXPECT_EQ(trigger->get_graph(), bundle->childGraph);
     }
     // The bundles' Collision triggers listen to every group; sorting other triggers alone leaves no group.
     const bool collision = byType("logic.triggers.Collision") != nullptr;

@@ -11,6 +11,7 @@
 #include "core/EntityClass.hpp"
 #include "events/EntityClassEvent.hpp"
 #include "game/World.hpp"
+#include "logic/Graph.hpp"
 #include "logic/Node.hpp"
 #include "logic/hud/UINode.hpp"
 #include "model/BehaviorComponent.hpp"
@@ -108,7 +109,7 @@ TEST(EntityClassRecord, ValuesAreReadAndClamped) {
   EXPECT_EQ(cls->version, 4);
   EXPECT_EQ(cls->get_image()->version, 6);
   EXPECT_TRUE(cls->behaviorComponent);
-  EXPECT_EQ(cls->workbench->get_name(), "Workbench - Crate");
+  EXPECT_EQ(cls->graph->name, "Workbench - Crate");
   EXPECT_EQ(cls->parentId, 9);
   // A policy once on keeps the class networked.
   EXPECT_TRUE(cls->networkEnabled);

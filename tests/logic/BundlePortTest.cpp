@@ -22,7 +22,7 @@ class BundlePortTest : public ::testing::Test {
 };
 
 TEST_F(BundlePortTest, NewBlocksPlacedInAnOpenBundleBindThemselvesToNewPorts) {
-  ui::Workbench::push(bundle->childWorkbench);
+  ui::Workbench::push(ui::Workbench::of(bundle->childGraph));
   TraceCapture cap;
   auto in = std::dynamic_pointer_cast<NodeGroupInput>(logic::Node::create("logic.NodeGroupInput", g.cls, Dynamic()));
   auto out = std::dynamic_pointer_cast<NodeGroupOutput>(logic::Node::create("logic.NodeGroupOutput", g.cls, Dynamic()));

@@ -5,9 +5,11 @@
 #include "core/Entity.hpp"
 #include "logic/support/TestBlocks.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "logic/Graph.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
+#include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 #include "support/EntitySupport.hpp"
 
@@ -205,11 +207,13 @@ TEST_F(BundleTest, TwoReleasesCloserThanTheDelayOpenTheBundle) {
   const Release releases[] = {{1000, false, false}, {590, false, true},  {600, false, false},
                               {1000, true, false},  {100, false, false}, {590, false, true}};
   platform::events::Event up("mouseUp");
+  ui::NodeView view(bundle);
   for (const auto& r : releases) {
     platform::system::Clock::advance(r.afterMs);
-    bundle->moved = r.dragged;
-    bundle->onMouseUp(up);
-    EXPECT_EQ(ui::Workbench::get_inFocus() == bundle->childWorkbench, r.opens) << "after " << r.afterMs;
+    view.moved = r.dragged;
+    view.onMouseUp(up);
+    const auto focus = ui::Workbench::get_inFocus();
+    EXPECT_EQ(focus && focus->get_graph() == bundle->childGraph, r.opens) << "after " << r.afterMs;
     ui::Workbench::popAll();
   }
 }
@@ -282,7 +286,7 @@ TEST_F(BundleRecordTest, GroupLoopsEndWithATraceInCollectAndCleanup) {
   }
 }
 
-TEST_F(BundleTest, CleaningABundleWithABundleInsideDropsBothAndTheirWorkbenches) {
+TEST_F(BundleTest, CleaningABundleWithABundleInsideDropsBothAndTheirLevels) {
   auto outer = g.bundle("");
   auto inner = g.bundle(outer->get_id());
   auto deep = g.recorder(inner->get_id());
@@ -290,10 +294,10 @@ TEST_F(BundleTest, CleaningABundleWithABundleInsideDropsBothAndTheirWorkbenches)
   outer->cleanup();
   for (const auto& id : ids) {
     EXPECT_FALSE(NodeGroup::exists(id));
-    EXPECT_EQ(ui::Workbench::_workbenchByGroupId.count(id), 0u);
+    EXPECT_EQ(logic::Graph::get_registry().count(id), 0u);
   }
-  EXPECT_EQ(outer->childWorkbench, nullptr);
-  EXPECT_EQ(inner->childWorkbench, nullptr);
+  EXPECT_EQ(outer->childGraph, nullptr);
+  EXPECT_EQ(inner->childGraph, nullptr);
   EXPECT_TRUE(deep->get_cleaned());
   EXPECT_EQ(g.cls->behaviors()->nodes.size(), 0u);
 }
@@ -316,7 +320,7 @@ TEST_F(BundleTest, BundlingASelectionDropsItsLinksToTheRestWithTheirRecords) {
   ASSERT_EQ(a->outputs[0]->links.size(), 1u);
   for (const auto& n : {a, b}) {
     EXPECT_EQ(n->get_group(), bundle->get_id());
-    EXPECT_EQ(n->get_workbench(), bundle->childWorkbench);
+    EXPECT_EQ(n->get_graph(), bundle->childGraph);
   }
 }
 

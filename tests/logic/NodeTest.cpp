@@ -1,14 +1,16 @@
 // Blocks: identity and ports from records, refused port counts, user texts, clean-up, the reset registry
-// and placement on workbenches.
+// and placement on the levels of a graph.
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "app/RunState.hpp"
+#include "logic/Graph.hpp"
 #include "logic/GraphFixture.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/text/TextField.hpp"
+#include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 
 REGISTER_NODE("test.logic.Probe", graph_fixture::Probe)
@@ -86,9 +88,9 @@ TEST_F(NodeTest, RecordValuesAreReadAndBadPortCountsRefused) {
 
 TEST_F(NodeTest, BlocksWithoutRecordTakeTheGroupOfTheWorkbenchInFocus) {
   EXPECT_EQ(probe("top")->get_group(), "");
-  auto inside = ui::Workbench::byGroupId("bundle7", cls);
+  auto inside = logic::Graph::byGroupId("bundle7", cls);
   inside->groupId = "bundle7";
-  ui::Workbench::push(inside);
+  ui::Workbench::push(ui::Workbench::of(inside));
   EXPECT_EQ(probe("inside")->get_group(), "bundle7");
   ui::Workbench::popAll();
 }
@@ -96,21 +98,23 @@ TEST_F(NodeTest, BlocksWithoutRecordTakeTheGroupOfTheWorkbenchInFocus) {
 TEST_F(NodeTest, StatusShowsNineteenCharactersWithLineBreaksAsSpaces) {
   auto block = probe("b");
   EXPECT_EQ(block->set_status(std::string("no label yet")), "no label yet");  // stored, nothing shown
-  block->statusLabel = std::make_shared<platform::text::TextField>();
+  block->addToGraph(false);
+  auto view = ui::Workbench::of(cls->graph)->viewFor(block);
+  view->statusLabel = std::make_shared<platform::text::TextField>();
   block->set_status(std::string("one\ntwo\rthree"));
-  EXPECT_EQ(block->statusLabel->get_text(), "one two three");
+  EXPECT_EQ(view->statusLabel->get_text(), "one two three");
   block->set_status(std::string("äöüßéèêñçåøæ€ɐɑɒɓɔɕɖɗ"));  // 22 characters, 47 bytes
-  EXPECT_EQ(block->statusLabel->get_text(), "äöüßéèêñçåøæ€ɐɑɒɓɔɕ");
+  EXPECT_EQ(view->statusLabel->get_text(), "äöüßéèêñçåøæ€ɐɑɒɓɔɕ");
   EXPECT_EQ(block->get_status(), "äöüßéèêñçåøæ€ɐɑɒɓɔɕɖɗ");
   block->set_status(std::nullopt);
-  EXPECT_EQ(block->statusLabel->get_text(), "äöüßéèêñçåøæ€ɐɑɒɓɔɕ");  // null leaves the line alone
+  EXPECT_EQ(view->statusLabel->get_text(), "äöüßéèêñçåøæ€ɐɑɒɓɔɕ");  // null leaves the line alone
 
-  block->nameTF = std::make_shared<platform::text::TextField>();
+  view->nameTF = std::make_shared<platform::text::TextField>();
   block->set_tag(std::string("speed"));
-  EXPECT_EQ(block->nameTF->get_text(), "speed");
+  EXPECT_EQ(view->nameTF->get_text(), "speed");
   block->set_tag(std::string(""));
-  EXPECT_EQ(block->nameTF->get_text(), "b");
-  EXPECT_EQ(block->nameTF->get_textColor(), 0xFFFFFFu);
+  EXPECT_EQ(view->nameTF->get_text(), "b");
+  EXPECT_EQ(view->nameTF->get_textColor(), 0xFFFFFFu);
 }
 
 TEST_F(NodeTest, CleanupLeavesEveryListOnceAndRefusesASecondTime) {
@@ -122,12 +126,12 @@ TEST_F(NodeTest, CleanupLeavesEveryListOnceAndRefusesASecondTime) {
   cls->triggers = {otherTrigger, block};
   for (const auto& b : {up, block, down}) {
     cls->behaviors()->nodes.insert(b);
-    b->addToWorkbench(false);
+    b->addToGraph(false);
   }
   link(up, 0, block, 1);
   link(block, 0, down, 0);
   ASSERT_EQ(cls->behaviors()->links.size(), 2u);
-  ASSERT_EQ(cls->workbench->linkTable.size(), 2u);
+  ASSERT_EQ(cls->graph->linkTable.size(), 2u);
 
   const Dynamic nodes = Dynamic::list();
   const Dynamic links = Dynamic::list();
@@ -135,10 +139,10 @@ TEST_F(NodeTest, CleanupLeavesEveryListOnceAndRefusesASecondTime) {
   EXPECT_TRUE(block->get_cleaned());
   EXPECT_TRUE(block->inputs.empty() && block->outputs.empty());
   EXPECT_EQ(cls->triggers, std::vector<logic::NodePtr>{otherTrigger});
-  EXPECT_FALSE(cls->workbench->nodes.contains(block));
+  EXPECT_FALSE(cls->graph->nodes.contains(block));
   EXPECT_FALSE(cls->behaviors()->nodes.contains(block));
   EXPECT_TRUE(cls->behaviors()->links.empty());
-  EXPECT_TRUE(cls->workbench->linkTable.empty());
+  EXPECT_TRUE(cls->graph->linkTable.empty());
   EXPECT_TRUE(up->outputs[0]->links.empty());
   EXPECT_TRUE(down->inputs[0]->links.empty());
   ASSERT_EQ(nodes.length(), 1u);
@@ -146,7 +150,7 @@ TEST_F(NodeTest, CleanupLeavesEveryListOnceAndRefusesASecondTime) {
   ASSERT_EQ(links.length(), 2u);
   EXPECT_EQ(links.at(0).field("input_id").asText(), block->get_id() + "i1");
   EXPECT_EQ(links.at(1).field("output_id").asText(), block->get_id() + "o0");
-  EXPECT_EQ(block->workbench.lock(), nullptr);  // the workbench let it go
+  EXPECT_EQ(block->graph.lock(), nullptr);  // the level let it go
 
   trace.clear();
   block->cleanup(nodes, links);
@@ -217,7 +221,7 @@ TEST_F(NodeTest, BaseSlotsTraceWhatTheyCannotDo) {
   EXPECT_TRUE(trace.contains("not a trigger."));
   EXPECT_TRUE(trace.contains("ERROR! empty resetEntity called! - bad particle reset?"));
   EXPECT_EQ(block->toString(), "[Node:plain] (" + block->get_id() + ") eclass:Robot");
-  EXPECT_EQ(block->getPropertyUI(), nullptr);
+  EXPECT_EQ(ui::NodeView(block).getPropertyUI(), nullptr);
 }
 
 TEST_F(NodeTest, AddToWorkbenchPicksTheLevelOfTheBlocksGroup) {
@@ -225,17 +229,17 @@ TEST_F(NodeTest, AddToWorkbenchPicksTheLevelOfTheBlocksGroup) {
   auto inner = std::make_shared<Probe>(cls, Dynamic::record({{"group", "b1"}}));
   auto focused = probe("focused");
   auto replayed = std::make_shared<Probe>(cls, Dynamic::record({{"group", "b1"}}));
-  top->addToWorkbench(false);
-  inner->addToWorkbench(false);
-  EXPECT_EQ(top->get_workbench(), cls->workbench);
-  EXPECT_EQ(inner->get_workbench(), ui::Workbench::byGroupId("b1", cls));
+  top->addToGraph(false);
+  inner->addToGraph(false);
+  EXPECT_EQ(top->get_graph(), cls->graph);
+  EXPECT_EQ(inner->get_graph(), logic::Graph::byGroupId("b1", cls));
 
-  auto open = ui::Workbench::byGroupId("b2", cls);
-  ui::Workbench::push(open);
-  focused->addToWorkbench(false);
-  replayed->addToWorkbench(true);  // the undo history places blocks by their own group
-  EXPECT_EQ(focused->get_workbench(), open);
-  EXPECT_EQ(replayed->get_workbench(), ui::Workbench::byGroupId("b1", cls));
+  auto open = logic::Graph::byGroupId("b2", cls);
+  ui::Workbench::push(ui::Workbench::of(open));
+  focused->addToGraph(false);
+  replayed->addToGraph(true);  // the undo history places blocks by their own group
+  EXPECT_EQ(focused->get_graph(), open);
+  EXPECT_EQ(replayed->get_graph(), logic::Graph::byGroupId("b1", cls));
   ui::Workbench::popAll();
 
   top->moveTo(45, 30);

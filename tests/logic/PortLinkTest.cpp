@@ -4,10 +4,11 @@
 
 #include <unordered_set>
 
+#include "logic/Graph.hpp"
 #include "logic/GraphFixture.hpp"
 #include "logic/NodeGroupInput.hpp"
 #include "model/BehaviorComponent.hpp"
-#include "ui/Workbench.hpp"
+#include "ui/LinkView.hpp"
 
 namespace port_link_test {
 
@@ -85,15 +86,16 @@ TEST_F(PortLinkTest, ADraggedLinkRefusesWhatCannotBeJoined) {
   };
   auto dragged = std::make_shared<Link>();
   dragged->output = a->outputs[0];
+  ui::LinkView draggedView(dragged);
   for (const Case& c : {Case{"own pass-through input", a->inputs[0], false}, Case{"own terminal input", a->inputs[1], true},
                         Case{"an output from an output", b->outputs[0], false},
                         Case{"number to number list", b->inputs[1], false},
                         Case{"a second link between the same ports", b->inputs[0], false},
                         Case{"nothing", nullptr, true}}) {
     trace.clear();
-    EXPECT_EQ(dragged->setTargetPort(c.target), c.ok) << c.what;
+    EXPECT_EQ(draggedView.setTargetPort(c.target), c.ok) << c.what;
     if (c.ok) {
-      EXPECT_EQ(dragged->targetPort, c.target) << c.what;
+      EXPECT_EQ(draggedView.targetPort, c.target) << c.what;
     }
     EXPECT_EQ(trace.contains("[ERROR] Cowardly refusing to duplicate link!"), c.target == b->inputs[0]) << c.what;
   }
@@ -101,9 +103,10 @@ TEST_F(PortLinkTest, ADraggedLinkRefusesWhatCannotBeJoined) {
   // Dragged from an input: the anchor is the input.
   auto back = std::make_shared<Link>();
   back->input = b->inputs[0];
-  EXPECT_FALSE(back->setTargetPort(a->outputs[0]));  // the same two ports again
-  EXPECT_FALSE(back->setTargetPort(b->outputs[0]));  // its own output into its pass-through input
-  EXPECT_TRUE(back->setTargetPort(probe("c")->outputs[0]));
+  ui::LinkView backView(back);
+  EXPECT_FALSE(backView.setTargetPort(a->outputs[0]));  // the same two ports again
+  EXPECT_FALSE(backView.setTargetPort(b->outputs[0]));  // its own output into its pass-through input
+  EXPECT_TRUE(backView.setTargetPort(probe("c")->outputs[0]));
 }
 
 TEST_F(PortLinkTest, ConnectRefusesDuplicatesAndNullPorts) {
@@ -123,14 +126,14 @@ TEST_F(PortLinkTest, ConnectRefusesDuplicatesAndNullPorts) {
 TEST_F(PortLinkTest, PortCleanupRemovesEachLinkAtBothEnds) {
   auto hub = probe("hub");
   std::vector<std::shared_ptr<Probe>> targets = {probe("x"), probe("y"), probe("z")};
-  for (const auto& b : targets) b->addToWorkbench(false);
+  for (const auto& b : targets) b->addToGraph(false);
   for (const auto& t : targets) link(hub, 0, t, 0);
-  ASSERT_EQ(cls->workbench->linkTable.size(), 3u);
+  ASSERT_EQ(cls->graph->linkTable.size(), 3u);
   hub->outputs[0]->cleanup();
   EXPECT_TRUE(hub->outputs[0]->links.empty());
   for (const auto& t : targets) EXPECT_TRUE(t->inputs[0]->links.empty());
   EXPECT_TRUE(cls->behaviors()->links.empty());
-  EXPECT_TRUE(cls->workbench->linkTable.empty());
+  EXPECT_TRUE(cls->graph->linkTable.empty());
   EXPECT_EQ(traced("link cleaned up"), 3u);
   hub->outputs[0]->cleanup();  // a second time: nothing
   EXPECT_EQ(traced("link cleaned up"), 3u);
@@ -138,9 +141,9 @@ TEST_F(PortLinkTest, PortCleanupRemovesEachLinkAtBothEnds) {
 
 TEST_F(PortLinkTest, TenThousandLinksOnOnePortAllKeepTheirOwnIds) {
   // Ids are random below a million: by the birthday bound, 10,000 links drawn freely would almost surely
-  // repeat one, and the workbench would lose a link under it.
+  // repeat one, and the level would lose a link under it.
   auto sink = probe("sink");
-  sink->addToWorkbench(false);
+  sink->addToGraph(false);
   std::unordered_set<std::int32_t> ids;
   for (int k = 0; k < 10; ++k) {
     auto source = probe("s" + std::to_string(k), 0, NodeSetup{.inputCount = 0, .outputCount = 1000});
@@ -153,7 +156,7 @@ TEST_F(PortLinkTest, TenThousandLinksOnOnePortAllKeepTheirOwnIds) {
   }
   EXPECT_EQ(sink->inputs[0]->links.size(), 10000u);
   EXPECT_EQ(ids.size(), 10000u);
-  EXPECT_EQ(cls->workbench->linkTable.size(), 10000u);
+  EXPECT_EQ(cls->graph->linkTable.size(), 10000u);
   EXPECT_GE(Link::liveLinkIds(), 10000u);
 }
 
@@ -174,7 +177,7 @@ TEST_F(PortLinkTest, UpdateIdRenamesThePortAndTheBoundBundleInput) {
   EXPECT_EQ(block->inputById("NEWIDi1"), port);
   EXPECT_EQ(block->outputById("NEWIDi1"), nullptr);
   EXPECT_TRUE(trace.contains("WARN: output not found for id:NEWIDi1 on node [Node:bundle]"));
-  EXPECT_EQ(port->toString(), "[Port] (NEWIDi1): '(null TF)' input on Node:" + block->toString());
+  EXPECT_EQ(port->toString(), "[Port] (NEWIDi1): '' input on Node:" + block->toString());
 }
 
 TEST_F(PortLinkTest, AllConnectionsFindsTheWholeChainFromAnyBlock) {

@@ -9,6 +9,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 #include "support/EntitySupport.hpp"
 
@@ -174,15 +175,16 @@ TEST_F(SignalTest, ABlockThatKeepsQueueingItselfWaitsForTheNextFrame) {
 
 TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   auto stage = platform::display::Stage::create(200, 200);
-  stage->addChild(cls->workbench);
+  auto workbench = ui::Workbench::of(cls->graph);
+  stage->addChild(workbench);
   auto source = probe("S");
   auto target = probe("T");
-  source->addToWorkbench(false);
-  source->sprite = std::make_shared<platform::display::Sprite>();
+  source->addToGraph(false);
+  workbench->viewFor(source)->sprite = std::make_shared<platform::display::Sprite>();
   auto wire = link(source, 0, target, 0);
   auto other = testsupport::entityOf(cls, -9);
   RunState::live = true;
-  ui::BehaviorWindow::set_watching(entity);
+  ui::BehaviorWindow::set_watching(entity);  // the window tells live mode
 
   const auto list = std::make_shared<Dynamic::List>(Dynamic::List{1, 2, 3});
   source->evaluate(other, 0, std::nullopt, std::nullopt, list);
@@ -190,6 +192,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   EXPECT_TRUE(logic::LiveMode::liveNodes.empty());
   EXPECT_FALSE(wire->indicatedValue);
   EXPECT_FALSE(wire->isActive);
+  EXPECT_FALSE(workbench->viewOf(*source)->selected);
 
   source->evaluate(entity, 0, std::nullopt, std::nullopt, list);
   source->evaluate(entity, 0, std::nullopt, std::nullopt, list);
@@ -198,6 +201,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   EXPECT_EQ(wire->indicatedValue, "[3]");
   EXPECT_TRUE(wire->isActive);
   EXPECT_EQ(logic::LiveMode::liveLinks, std::vector<logic::LinkPtr>{wire});
+  EXPECT_TRUE(workbench->viewOf(*source)->selected);  // the editor lit the block's face
 
   struct Case {
     logic::SignalNum num;
@@ -211,7 +215,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   }
   logic::LiveMode::reset();
   EXPECT_FALSE(wire->isActive);
-  stage->removeChild(cls->workbench);
+  stage->removeChild(workbench);
 }
 
 }  // namespace signal_test

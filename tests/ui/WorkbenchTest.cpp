@@ -1,16 +1,23 @@
-// The graph levels of a class: the registry by bundle id, the stack of open levels, block and link
-// membership, the bounding box; the triangle lists and the watched entity of live highlighting.
+// The editor's view of a graph level: one workbench per level, the stack of open levels, the pictures of
+// blocks and links, the bounding box, the triangle lists and the watched entity of the behaviour window.
 #include <gtest/gtest.h>
 
 #include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
+#include "logic/NodeGroup.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
 #include "render/TriList.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "ui/LinkView.hpp"
+#include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 #include "support/EntitySupport.hpp"
 
@@ -24,32 +31,28 @@ struct Block : logic::Node {
   explicit Block(const logic::EntityClassPtr& cls) : Node(cls, Dynamic(), logic::NodeSetup{.name = "Block"}) {}
 };
 
-TEST(Workbench, ByGroupIdRegistersOnceAndRemovalOfAnUnknownIdIsTraced) {
+TEST(Workbench, ALevelGetsOneWorkbenchWhoseFirstChildIsItsLinkLayer) {
   auto cls = core::EntityClass::create(7);
-  ASSERT_TRUE(cls->workbench);
-  EXPECT_EQ(cls->workbench->groupId, "");
-  EXPECT_EQ(cls->workbench->label, "Workbench");
-
-  TraceCapture cap;
-  auto first = Workbench::byGroupId("abc", cls);
-  ASSERT_TRUE(first);
-  EXPECT_TRUE(cap.contains("precreate missing workbench for missing groupId:abc"));
-  EXPECT_EQ(first->get_name(), "[Workbench] abc");
-  EXPECT_EQ(Workbench::byGroupId("abc", cls), first);
-  // The workbench's first child is its link layer.
-  EXPECT_EQ(first->getChildAt(0), first->links);
-
-  Workbench::removeByGroupId("abc");
-  EXPECT_NE(Workbench::byGroupId("abc", cls), first);
-  cap.clear();
-  Workbench::removeByGroupId("nope");
-  EXPECT_TRUE(cap.contains("Error! cannot remove unknown workbench for group id:nope"));
+  auto level = logic::Graph::byGroupId("abc", cls);
+  EXPECT_FALSE(logic::GraphHooks::installed());
+  auto wb = Workbench::of(level);
+  ASSERT_TRUE(wb);
+  EXPECT_TRUE(logic::GraphHooks::installed());  // the first workbench brings the editor's hooks
+  EXPECT_EQ(Workbench::of(level), wb);
+  EXPECT_EQ(wb->get_graph(), level);
+  EXPECT_EQ(wb->get_name(), "[Workbench] abc");
+  EXPECT_EQ(wb->getChildAt(0), wb->links);
+  EXPECT_EQ(Workbench::of(nullptr), nullptr);
+  // Cleaning the level takes its canvas down and lets go of it.
+  level->cleanup();
+  EXPECT_EQ(level->view, nullptr);
+  EXPECT_EQ(wb->get_numChildren(), 0);
 }
 
 TEST(Workbench, AnEmptyWorkbenchHasTheUnitBox) {
   auto cls = core::EntityClass::create(1);
   TraceCapture cap;
-  const auto box = cls->workbench->getAABB();
+  const auto box = Workbench::of(cls->graph)->getAABB();
   EXPECT_EQ(box.x, 0);
   EXPECT_EQ(box.y, 0);
   EXPECT_EQ(box.width, 1);
@@ -59,19 +62,20 @@ TEST(Workbench, AnEmptyWorkbenchHasTheUnitBox) {
 
 TEST(Workbench, BoxIsTheUnionOfTheBlockSpritesAndSkipsBlocksWithout) {
   auto cls = core::EntityClass::create(1);
-  auto wb = cls->workbench;
+  auto wb = Workbench::of(cls->graph);
   auto a = std::make_shared<Block>(cls);
   auto b = std::make_shared<Block>(cls);
   auto c = std::make_shared<Block>(cls);
+  for (const auto& block : {a, b, c}) cls->graph->addNode(block);
   for (auto& [block, x, y] : {std::tuple{a, 10.0, 20.0}, std::tuple{b, -30.0, 50.0}}) {
-    block->sprite = std::make_shared<platform::display::Sprite>();
-    block->sprite->get_graphics().beginFill(0);
-    block->sprite->get_graphics().drawRect(0, 0, 100, 40);
-    block->sprite->set_x(x);
-    block->sprite->set_y(y);
-    wb->addChild(block->sprite);
+    auto& sprite = wb->viewFor(block)->sprite;
+    sprite = std::make_shared<platform::display::Sprite>();
+    sprite->get_graphics().beginFill(0);
+    sprite->get_graphics().drawRect(0, 0, 100, 40);
+    sprite->set_x(x);
+    sprite->set_y(y);
+    wb->addChild(sprite);
   }
-  for (const auto& block : {a, b, c}) wb->addNode(block);
   TraceCapture cap;
   const auto box = wb->getAABB();
   EXPECT_TRUE(cap.contains("cannot get AABB of null sprite"));
@@ -81,70 +85,75 @@ TEST(Workbench, BoxIsTheUnionOfTheBlockSpritesAndSkipsBlocksWithout) {
   EXPECT_DOUBLE_EQ(box.height, 70);
 }
 
-TEST(Workbench, BlocksJoinOnceAndKeepTheWorkbenchThatAdoptedThem) {
+TEST(Workbench, BlockPicturesFollowTheirBlocksAndGoWithThem) {
   auto cls = core::EntityClass::create(1);
-  auto top = cls->workbench;
-  auto inner = Workbench::byGroupId("g", cls);
+  auto top = Workbench::of(cls->graph);
+  auto bundleLevel = logic::Graph::byGroupId("g", cls);
   auto block = std::make_shared<Block>(cls);
+  cls->graph->addNode(block);
+  auto view = top->viewFor(block);
+  view->sprite = std::make_shared<platform::display::Sprite>();
+  top->addChild(view->sprite);
+  EXPECT_TRUE(block->get_renderable());
+  EXPECT_EQ(top->viewFor(block), view);
 
-  top->addNode(block);
-  EXPECT_EQ(block->get_workbench(), top);
-  TraceCapture cap;
-  top->addNode(block);
-  EXPECT_TRUE(cap.contains("ERROR: attempting to re-add existing node"));
-  EXPECT_EQ(top->nodes.size(), 1u);
+  // A re-keyed block keeps its picture.
+  block->set_id(std::string("rekeyed"));
+  EXPECT_EQ(top->viewOf(*block), view);
 
-  // Entered in a second workbench's set, but still owned by the first.
-  cap.clear();
-  inner->addNode(block);
-  EXPECT_TRUE(cap.contains(">> ERROR! attempting to add node:"));
-  EXPECT_EQ(block->get_workbench(), top);
-  EXPECT_TRUE(inner->nodes.contains(block));
+  // Moved into a bundle: the picture moves to the bundle's canvas.
+  bundleLevel->adopt(block);
+  EXPECT_EQ(top->viewOf(*block), nullptr);
+  auto inner = Workbench::existing(*bundleLevel);
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->viewOf(*block), view);
+  EXPECT_EQ(view->sprite->get_parent().get(), inner.get());
 
-  top->removeNode(block);
-  EXPECT_FALSE(top->nodes.contains(block));
-  EXPECT_EQ(block->get_workbench(), nullptr);
+  // Placing and labelling a block reach its picture.
+  view->nameTF = std::make_shared<platform::text::TextField>();
+  block->moveTo(12, 34);
+  block->set_tag(std::string("hi"));
+  EXPECT_EQ(view->sprite->get_x(), 12);
+  EXPECT_EQ(view->sprite->get_y(), 34);
+  EXPECT_EQ(view->nameTF->get_text(), "hi");
+
+  // A block's clean-up takes its picture off the canvas.
+  block->cleanup();
+  EXPECT_EQ(view->sprite->get_parent(), nullptr);
+  EXPECT_EQ(inner->viewOf(*block), nullptr);
+  EXPECT_FALSE(block->get_renderable());
 }
 
-TEST(Workbench, RemovingABlockDropsItsLinksAndPortsFromTheLevelAndClearsTheHoveredLink) {
+TEST(Workbench, RemovingABlockTakesItsLinkIndicatorsOffTheCanvasAndClearsTheHoveredLink) {
   auto cls = core::EntityClass::create(1);
-  auto wb = cls->workbench;
+  auto wb = Workbench::of(cls->graph);
   auto a = std::make_shared<Block>(cls);
   auto b = std::make_shared<Block>(cls);
-  wb->addNode(a);
-  wb->addNode(b);
+  cls->graph->addNode(a);
+  cls->graph->addNode(b);
   auto link = logic::Link::connect(a->outputs[0], b->inputs[0]);
   ASSERT_TRUE(link);
-  wb->addLink(link, link->linkId);
-  EXPECT_EQ(link->workbench.lock(), wb);
-  wb->outputPorts.push_back(a->outputs[0]);
-  wb->inputPorts.push_back(a->inputs[0]);
-
-  // A second registration under the same id is ignored.
-  auto other = std::make_shared<logic::Link>();
-  wb->addLink(other, link->linkId);
-  EXPECT_EQ(wb->linkTable.at(link->linkId), link);
+  auto linkView = wb->linkViewFor(link);
+  linkView->indicator = std::make_shared<platform::display::Sprite>();
+  wb->addChild(linkView->indicator);
 
   Workbench::overLink = link;
-  wb->removeNode(a);
+  cls->graph->removeNode(a);
   EXPECT_EQ(Workbench::overLink, nullptr);
-  EXPECT_TRUE(wb->linkTable.empty());
-  EXPECT_TRUE(wb->outputPorts.empty());
-  EXPECT_TRUE(wb->inputPorts.empty());
-  // The link itself stays: removing a block from a level does not delete its links.
+  EXPECT_EQ(linkView->indicator->get_parent(), nullptr);
   EXPECT_FALSE(link->get_cleaned());
 
   Workbench::overLink = link;
   TraceCapture cap;
-  wb->removeNode(a);
+  cls->graph->removeNode(a);
   EXPECT_EQ(Workbench::overLink, nullptr);
   EXPECT_TRUE(cap.contains("it doesn't belong to"));
 }
 
 TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
   auto cls = core::EntityClass::create(1);
-  auto top = cls->workbench;
-  auto inner = Workbench::byGroupId("g", cls);
+  auto top = Workbench::of(cls->graph);
+  auto inner = Workbench::of(logic::Graph::byGroupId("g", cls));
   EXPECT_EQ(Workbench::get_inFocus(), nullptr);
 
   std::vector<std::string> pasted;
@@ -169,6 +178,7 @@ TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
 
   Workbench::push(inner);
   EXPECT_EQ(Workbench::get_inFocus(), inner);
+  EXPECT_EQ(logic::GraphHooks::editor().inFocus(), inner->get_graph());  // what new blocks and pastes join
   RunState::pasteCallback("b");
   EXPECT_EQ(Workbench::pop(), inner);
   EXPECT_EQ(Workbench::get_inFocus(), top);
@@ -180,9 +190,25 @@ TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
   EXPECT_EQ(pasted, (std::vector<std::string>{"top:a", "inner:b", "top:c", "top:d"}));
 }
 
+TEST(Workbench, ABundleOpensAndClosesItsInsideOnlyWithTheEditorThere) {
+  auto cls = core::EntityClass::create(1);
+  auto bundle = std::make_shared<logic::NodeGroup>(cls, Dynamic());
+  bundle->initGroup();
+  bundle->zoomIn();  // a run that only plays opens nothing
+  EXPECT_EQ(Workbench::get_inFocus(), nullptr);
+  EXPECT_EQ(bundle->childGraph->view, nullptr);
+
+  Workbench::install();
+  bundle->zoomIn();
+  ASSERT_TRUE(Workbench::get_inFocus());
+  EXPECT_EQ(Workbench::get_inFocus()->get_graph(), bundle->childGraph);
+  bundle->zoomOut();
+  EXPECT_EQ(Workbench::get_inFocus(), nullptr);
+}
+
 TEST(Workbench, LinksAreNotDrawnOnAWorkbenchThatWasNeverShown) {
   auto cls = core::EntityClass::create(1);
-  auto wb = cls->workbench;
+  auto wb = Workbench::of(cls->graph);
   wb->triList->verts = {1, 2};
   wb->renderLinks();
   EXPECT_FALSE(wb->displayed);
@@ -203,13 +229,15 @@ TEST(TriList, ConcatAppendsEveryListAndKeepsTheIndices) {
   EXPECT_TRUE(a.verts.empty() && a.idx.empty() && a.uvs.empty());
 }
 
-TEST(BehaviorWindow, WatchingNoEntityWatchesAllAndOneEntityOnlyThatOne) {
+TEST(BehaviorWindow, TheWatchedEntityIsLiveModes) {
   auto cls = core::EntityClass::create(1);
   auto a = testsupport::entityOf(cls, 1);
   auto b = testsupport::entityOf(cls, 2);
   EXPECT_TRUE(ui::BehaviorWindow::watching(a));
   EXPECT_TRUE(ui::BehaviorWindow::watching(b));
   ui::BehaviorWindow::set_watching(a);
+  EXPECT_TRUE(logic::LiveMode::watching(a));
+  EXPECT_FALSE(logic::LiveMode::watching(b));
   EXPECT_TRUE(ui::BehaviorWindow::watching(a));
   EXPECT_FALSE(ui::BehaviorWindow::watching(b));
   EXPECT_FALSE(ui::BehaviorWindow::watching(nullptr));

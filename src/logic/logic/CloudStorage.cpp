@@ -14,7 +14,7 @@
 #include "platform/system/Trace.hpp"
 #include "server/CloudVarsClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/BehaviorWindow.hpp"
+#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 
@@ -96,7 +96,7 @@ std::int32_t CloudStorage::set_dataType(std::int32_t kind) {
   _dataType = NodeGroup::portType(kind);
   setPortTypes(_dataType, {inputs.size() > 1 ? inputs[1] : nullptr, outputs.size() > 0 ? outputs[0] : nullptr,
                            outputs.size() > 1 ? outputs[1] : nullptr});
-  if (nameTF) set_tag(_tag);  // the face shows the block name again; it stays "Cloud" whatever the kind
+  if (get_renderable()) set_tag(_tag);  // the face shows the block name again; it stays "Cloud" whatever the kind
   return _dataType;
 }
 
@@ -134,7 +134,7 @@ void CloudStorage::evaluate(const EntityPtr& entity, std::int32_t index, const S
       if (key.empty()) key = "<null>";
       TRACE("New runtime key:" + key);
       runtimeKey = key;
-      if (RunState::live && ui::BehaviorWindow::watching(entity)) set_status(key);
+      if (RunState::live && LiveMode::watching(entity)) set_status(key);
       endProfile();
       return;
     }

@@ -4,12 +4,11 @@
 #include <stdexcept>
 
 #include "core/Entity.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Port.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
-#include "ui/Workbench.hpp"
 #include "zscript/Bytes.hpp"
 #include "zscript/HostMath.hpp"
 #include "zscript/Interp.hpp"
@@ -107,7 +106,7 @@ std::optional<std::string> Expression::set_expression(const std::optional<std::s
     TRACE(std::string("Error message : ") + e.what());
     errorMessage = e.what();
   }
-  if (errorMessage && sprite) displayErrors(errorMessage);
+  if (errorMessage && get_renderable()) displayErrors(errorMessage);
   TRACE("NEW EXPR:" + *text);
   return text;
 }
@@ -126,12 +125,8 @@ std::int32_t Expression::set_params(std::int32_t count) {
   }
   _params = count;
   buildPorts(count + 1, 1);
-  onTilemapReady();
   fixNames();
-  if (_renderable) {
-    makeRenderable(true);
-    if (const auto wb = get_workbench()) wb->renderLinks();
-  }
+  redrawFace();
   return _params;
 }
 
@@ -145,16 +140,13 @@ void Expression::labelInputs() {
     const auto& port = inputs[i];
     const std::string label = i + 1 == inputs.size() ? "eval" : i < inputNames.size() ? inputNames[i] : "";
     port->name = label;
-    if (port->textField) port->textField->set_text(label);
+    GraphHooks::editor().showPortLabel(*port, label, false);
     port->updateId(get_id(), static_cast<std::int32_t>(i));
     port->index = static_cast<std::int32_t>(i);
   }
 }
 
-void Expression::onTilemapReady() {
-  Node::onTilemapReady();
-  fixNames();
-}
+void Expression::faceDrawn() { fixNames(); }
 
 // --- signals ---
 

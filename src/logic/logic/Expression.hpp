@@ -42,7 +42,7 @@ class Expression : public ::logic::Node {
 
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
-  void onTilemapReady() override;
+  void faceDrawn() override;
   platform::Dynamic data(platform::Dynamic record = {}) override;
   void onDespawn(const EntityPtr& entity) override;
   void reset(bool flag) override;

@@ -8,7 +8,7 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BehaviorWindow.hpp"
+#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 
@@ -88,7 +88,7 @@ void Filter::evaluate(const EntityPtr& entity, std::int32_t index, const SignalN
   }
   joinNodeRefs(entity);
   states.insert_or_assign(entity, num);
-  if (RunState::live && ui::BehaviorWindow::watching(entity)) updateStatus(num.value_or(0.0));
+  if (RunState::live && LiveMode::watching(entity)) updateStatus(num.value_or(0.0));
 }
 
 void Filter::onDespawn(const EntityPtr& entity) {

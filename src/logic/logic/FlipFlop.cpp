@@ -2,7 +2,7 @@
 
 #include "app/RunState.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BehaviorWindow.hpp"
+#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 
@@ -39,7 +39,7 @@ void FlipFlop::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
     const auto count = static_cast<std::int32_t>(outputs.size());
     if (current < count) ++current;
     if (current >= count) current = loop ? 0 : 1;
-    if (RunState::live && ui::BehaviorWindow::watching(entity)) updateIcon(current == 0);
+    if (RunState::live && LiveMode::watching(entity)) updateIcon(current == 0);
     endProfile();
     return;
   }

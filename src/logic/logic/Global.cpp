@@ -142,7 +142,7 @@ std::optional<std::string> Global::set_tag(const std::optional<std::string>& tag
     regs.push_back(Registration{.block = this, .entities = {}});
   // The class's entities register again, which fills this block's list.
   if (cls) cls->dispatchEvent(std::make_shared<events::EntityClassEvent>(events::EntityClassEvent::GLOBAL_CHANGED));
-  if (nameTF) nameTF->set_text(tag->empty() ? name : tuple.name);
+  showTitle(tag->empty() ? name : tuple.name);
   return tag;
 }
 
@@ -240,10 +240,9 @@ void Global::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {
   Node::cleanup(nodeList, linkList);
 }
 
-void Global::onTilemapReady() {
-  Node::onTilemapReady();
+void Global::faceDrawn() {
   const std::string label = tagKey().empty() ? std::string() : parseTuple(tagKey()).name;
-  if (nameTF) nameTF->set_text(label.empty() ? std::string("Global") : label);
+  showTitle(label.empty() ? std::string("Global") : label);
 }
 
 }  // namespace logic::logic

@@ -62,7 +62,7 @@ class Global : public Node {
   void reset(bool flag) override;
   void resetEntity(const EntityPtr& entity) override;
   void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
-  void onTilemapReady() override;
+  void faceDrawn() override;
   const NodePropertyTable& properties() const override;
 
   std::int32_t version = 1;  // 2: a level load during play keeps the value

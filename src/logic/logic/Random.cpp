@@ -8,7 +8,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BehaviorWindow.hpp"
+#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 
@@ -78,7 +78,7 @@ void Random::reset(bool) {
 
 void Random::resetEntity(const EntityPtr& entity) {
   onDespawn(entity);
-  if (RunState::live && ui::BehaviorWindow::watching(entity)) syncState();
+  if (RunState::live && LiveMode::watching(entity)) syncState();
 }
 
 const RandomBounds* Random::boundsOf(const EntityPtr& entity) const {

@@ -7,7 +7,6 @@
 #include "logic/logic/Random.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic::logic {
 
@@ -43,10 +42,7 @@ std::int32_t Router::set_routes(std::int32_t count) {
   while (outputs.size() > static_cast<std::size_t>(clamped)) removePortAt(false, outputs.size() - 1);
   _routes = clamped;
   buildPorts(inputCount, _routes);  // the inputs stay as they are, a record's extra one included
-  if (_renderable) {
-    makeRenderable(true);
-    if (auto wb = get_workbench()) wb->renderLinks();
-  }
+  redrawFace();
   return _routes;
 }
 

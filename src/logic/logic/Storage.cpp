@@ -77,7 +77,7 @@ std::optional<std::string> Storage::set_storageKey(const std::optional<std::stri
 std::int32_t Storage::set_dataType(std::int32_t kind) {
   _dataType = NodeGroup::portType(kind);
   name = storageBlockName(_dataType);
-  if (nameTF) nameTF->set_text(name);
+  showTitle(name);
   setPortTypes(_dataType, {inputAt(0), outputAt(0)});
   return _dataType;
 }

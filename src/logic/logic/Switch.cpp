@@ -3,7 +3,7 @@
 #include "app/RunState.hpp"
 #include "logic/NodeGroup.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BehaviorWindow.hpp"
+#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 
@@ -55,7 +55,7 @@ void Switch::evaluate(const EntityPtr& entity, std::int32_t index, const SignalN
   auto& on = entryFor(states, entity, *this, [this] { return _startVal; });
   if (index == 0 || index == 1) {
     on = index;
-    if (RunState::live && ui::BehaviorWindow::watching(entity)) updateIcon(index == 1);
+    if (RunState::live && LiveMode::watching(entity)) updateIcon(index == 1);
     endProfile();
     return;
   }

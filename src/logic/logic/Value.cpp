@@ -5,7 +5,7 @@
 #include "app/RunState.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BehaviorWindow.hpp"
+#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 
@@ -66,7 +66,7 @@ void Value::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
   const double n = numberOf(num);
   auto it = states.find(entity);
   if (it == states.end()) joinNodeRefs(entity);
-  const bool shown = RunState::live && ui::BehaviorWindow::watching(entity);
+  const bool shown = RunState::live && LiveMode::watching(entity);
   if (index == 0) {
     const double stored = roundForMode(n);
     states.insert_or_assign(entity, stored);

@@ -11,8 +11,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
-#include "ui/BehaviorWindow.hpp"
-#include "ui/Workbench.hpp"
+#include "logic/LiveMode.hpp"
 
 namespace logic::properties {
 
@@ -66,7 +65,7 @@ std::optional<std::string> CustomProperty::set_tag(const std::optional<std::stri
     return std::string();
   }
   Node::set_tag(tag);
-  if (nameTF && !tag->empty()) nameTF->set_text(parseTuple(*tag).name);
+  if (!tag->empty()) showTitle(parseTuple(*tag).name);
   set_dataType(parseTuple(*tag).type);
   if (const auto cls = get_entityClass(); cls && !tag->empty()) {
     auto& declared = cls->behaviors()->customProps;
@@ -140,13 +139,12 @@ void CustomProperty::reset(bool flag) {
 void CustomProperty::resetEntity(const EntityPtr& entity) {
   if (!entity) return;
   if (entity->customProps) entity->customProps->clear();
-  if (RunState::live && ui::BehaviorWindow::watching(entity)) set_status(std::string());
+  if (RunState::live && LiveMode::watching(entity)) set_status(std::string());
 }
 
-void CustomProperty::onTilemapReady() {
-  Node::onTilemapReady();
+void CustomProperty::faceDrawn() {
   const std::string label = parseTuple(_tag.value_or("")).name;
-  if (nameTF) nameTF->set_text(label.empty() ? std::string("Object Value") : label);
+  showTitle(label.empty() ? std::string("Object Value") : label);
 }
 
 }  // namespace logic::properties

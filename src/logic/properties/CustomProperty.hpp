@@ -43,7 +43,7 @@ class CustomProperty : public Node {
                 const SignalList& list) override;
   void reset(bool flag) override;
   void resetEntity(const EntityPtr& entity) override;
-  void onTilemapReady() override;
+  void faceDrawn() override;
 
   // The entities that signalled since the last reset, held weakly.
   std::map<std::weak_ptr<core::Entity>, bool, std::owner_less<>> entities;

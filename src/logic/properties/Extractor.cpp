@@ -14,7 +14,6 @@
 #include "logic/properties/CustomProperty.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic::properties {
 

@@ -8,6 +8,7 @@
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Port.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/TimerQueue.hpp"
@@ -19,7 +20,6 @@
 #include "platform/system/Clock.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
 #include "render/TileRenderSurface.hpp"
 #include "shaders/Blur.hpp"
 #include "shaders/Calibration.hpp"
@@ -37,7 +37,6 @@
 #include "shaders/Threshold.hpp"
 #include "shaders/WorldView.hpp"
 #include "shaders/Wavy.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic::properties {
 
@@ -250,7 +249,7 @@ std::string Shader::set_type(const std::string& type) {
   if (inputNames.size() != before || inputs.size() != inputNames.size()) rebuildInputPorts();
   for (std::size_t i = 0; i < inputs.size() && i < inputNames.size(); ++i) {
     inputs[i]->name = inputNames[i];
-    if (inputs[i]->textField) inputs[i]->textField->set_text(inputNames[i]);
+    GraphHooks::editor().showPortLabel(*inputs[i], inputNames[i], false);
   }
   return type;
 }
@@ -258,16 +257,13 @@ std::string Shader::set_type(const std::string& type) {
 void Shader::rebuildInputPorts() {
   if (get_cleaned()) return;
   for (const auto& port : inputs) {
-    if (port->tile && port->tile->get_parent()) port->tile->get_parent()->removeTile(port->tile);
+    GraphHooks::editor().portRemoved(*port);
     port->cleanup();
     port->node = nullptr;
   }
   inputs.clear();
   buildPorts(static_cast<std::int32_t>(inputNames.size()), 2, buildRecord_ ? *buildRecord_ : Dynamic());
-  if (_renderable) {
-    makeRenderable(true);
-    if (const auto wb = get_workbench()) wb->renderLinks();
-  }
+  redrawFace();
 }
 
 std::int32_t Shader::set_mode(std::int32_t mode) {

@@ -10,7 +10,6 @@
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "ui/ControllerHandler.hpp"
-#include "ui/Workbench.hpp"
 
 namespace logic::triggers {
 
@@ -82,7 +81,7 @@ std::int32_t Controller::set_controllerId(std::int32_t id) {
   if (shared) ControllerHandler::get_instance()->unregisterNode(shared, false);
   _controllerId = id;
   name = "Controller " + std::to_string(id);
-  if (nameTF && (!_tag || _tag->empty())) nameTF->set_text(name);
+  if (!_tag || _tag->empty()) showTitle(name);
   if (shared) ControllerHandler::get_instance()->registerNode(shared, false);
   return id;
 }
@@ -113,15 +112,14 @@ std::int32_t Controller::set_buttonId(std::int32_t id) {
 void Controller::shapePorts() {
   if (get_cleaned() || outputs.empty()) return;
   const bool button = isButton();
-  if (_renderable) {
+  if (get_renderable()) {
     if (!button) {
       TRACE(">> Controller POP OUTPUT");
       if (outputs.size() == 2) removePortAt(false, 1);
     }
     outputs[0]->name = button ? "down" : "out";
     buildPorts(0, button ? 2 : 1);
-    makeRenderable(true);
-    if (const auto wb = get_workbench()) wb->renderLinks();
+    redrawFace();
     return;
   }
   // While playing, a saved second output keeps its links (an axis never fires it); a button always gets "up".

@@ -15,7 +15,6 @@
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "ui/KeyHandler.hpp"
-#include "ui/Workbench.hpp"
 #include "ui/nodeproperties/KeyboardProperties.hpp"
 #include "util/NetworkDebugDraw.hpp"
 
@@ -98,7 +97,7 @@ std::int32_t Keyboard::set_keyCode(std::int32_t code) {
     }
   }
   if (unlinked) {
-    if (auto bench = get_workbench()) bench->renderLinks();
+    renderLinks();
   }
   return code;
 }

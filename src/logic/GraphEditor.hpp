@@ -1,0 +1,70 @@
+#pragma once
+// What the behaviour graph tells the editor, and asks of it. The editor installs its side when its first
+// workbench is made; a run that only plays has none, and then every call below does nothing: no level is
+// open, nothing is drawn.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "logic/Graph.hpp"
+
+namespace logic {
+
+class IGraphEditor {
+ public:
+  virtual ~IGraphEditor() = default;
+
+  // --- levels ---
+  // The level open on screen, or null.
+  virtual GraphPtr inFocus() const { return nullptr; }
+  // A bundle asks to show its inside, or to close it when it is the level on screen.
+  virtual void open(const GraphPtr& graph) { (void)graph; }
+  virtual void close(const GraphPtr& graph) { (void)graph; }
+  virtual void closeProps() {}
+  virtual void renderLinks(const Graph& graph) { (void)graph; }
+  virtual void graphCleaned(Graph& graph) { (void)graph; }
+  // A block leaves a level: the pictures of its links leave that level's canvas. Null: a block the level
+  // does not hold was asked to leave.
+  virtual void nodeLeft(Graph& graph, const Node* node) { (void)graph, (void)node; }
+  // A block went from one level to another (null: from none); its picture and its links' follow.
+  virtual void nodeMoved(Node& node, Graph* from, Graph& to) { (void)node, (void)from, (void)to; }
+  // The bundle library changed.
+  virtual void libraryChanged() {}
+
+  // --- blocks ---
+  // Whether the block has a picture.
+  virtual bool drawn(const Node& node) const { return (void)node, false; }
+  // Whether the block's picture is already on a canvas.
+  virtual bool onCanvas(const Node& node) const { return (void)node, false; }
+  // (Re)builds the block's picture.
+  virtual void draw(Node& node) { (void)node; }
+  virtual void nodeCleaned(Node& node) { (void)node; }
+  virtual void nodePlaced(Node& node) { (void)node; }
+  // The title on the block's face, with its colour when it changes.
+  virtual void showTitle(Node& node, const std::string& text, std::optional<std::uint32_t> color) {
+    (void)node, (void)text, (void)color;
+  }
+  virtual void showStatus(Node& node, const std::string& text) { (void)node, (void)text; }
+  // The notes changed; true when an open notes bubble closed with that.
+  virtual bool notesChanged(Node& node) { return (void)node, false; }
+
+  // --- ports and links ---
+  // Shows a pin's label (left of an output pin when `leftOfPin`); false when the pin has no label drawn.
+  virtual bool showPortLabel(Port& port, const std::string& text, bool leftOfPin) {
+    return (void)port, (void)text, (void)leftOfPin, false;
+  }
+  // Recolours a pin: with the given colour, or none for the colour of its data type.
+  virtual void pinColor(Port& port, std::optional<std::int32_t> color) { (void)port, (void)color; }
+  virtual void portRemoved(Port& port) { (void)port; }
+  virtual void linkCleaned(Link& link) { (void)link; }
+};
+
+struct GraphHooks {
+  // The installed editor, else one that does nothing.
+  static IGraphEditor& editor();
+  static void install(std::shared_ptr<IGraphEditor> editor);
+  static bool installed();
+};
+
+}  // namespace logic
