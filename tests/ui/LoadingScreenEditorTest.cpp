@@ -16,6 +16,7 @@
 #include "ui/ColorChoosePopup.hpp"
 #include "ui/ConfirmWindow.hpp"
 #include "ui/IconButton.hpp"
+#include "support/WithoutEditor.hpp"
 #include "ui/LoadingScreenEditor.hpp"
 #include "ui/imageeditor/v2/SpriteEdit.hpp"
 #include "util/AssetLoader.hpp"
@@ -269,6 +270,23 @@ TEST_F(SplashEditTest, ResetAfterConfirmationRestoresTheDefaults) {
   screen->unload();
   EXPECT_FALSE(edit->resetBtn->get_parent());
   EXPECT_FALSE(edit->stateRestClient);
+  EXPECT_FALSE(LoadingScreen::isEditing);
+}
+
+TEST_F(SplashEditTest, WithoutAnEditorAnEditScreenShowsAndEditsNothing) {
+  testsupport::WithoutEditor playOnly;
+  auto screen = editor();
+  EXPECT_FALSE(screen->editing);
+  EXPECT_TRUE(LoadingScreen::isEditing);
+  ASSERT_TRUE(screen->splashImage);
+  EXPECT_DOUBLE_EQ(screen->splashImage->get_alpha(), 1);
+  EXPECT_TRUE(screen->loadingBar->get_visible());
+  EXPECT_EQ(Main::overlay->get_numChildren(), 0);  // no reset button
+  const double x = screen->splashHolder->get_x();
+  drag(screen, 30, 0);
+  EXPECT_DOUBLE_EQ(screen->splashHolder->get_x(), x);
+  EXPECT_FALSE(screen->manualPos);
+  screen->unload();
   EXPECT_FALSE(LoadingScreen::isEditing);
 }
 
