@@ -38,7 +38,6 @@ namespace util {
 class Config;
 }
 
-class EditorPort;
 class MenuScreen;
 
 class Builder : public platform::display::Sprite, public RunState {

@@ -27,6 +27,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/app/Mouse.hpp"
 #include "platform/assets/Assets.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/storage/SharedObject.hpp"
 #include "platform/system/Resets.hpp"
