@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "FuzzSupport.hpp"
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "assets/AlphaChannel.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double width = take<double>(data, size);
   const double height = take<double>(data, size);
   const std::int32_t cell = take<std::int32_t>(data, size);
-  Grid::set_size(cell);
+  RunState::setCellSize(cell);
 
   assets::AlphaChannel channel;
   if (auto tint = channel.getChannel(alpha)) (void)tint->getPixel32(0, 0);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto entity = core::Entity::create(cls, 0, 0, nullptr, 0);
   (void)channel.canMergeAlpha(*entity);
   entity->cleanup();
-  Grid::resetStatics();
+  RunState::setCellSize(0);
   quiet.drop();
   return 0;
 }

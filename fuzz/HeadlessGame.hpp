@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.hpp"
 #include "app/Builder.hpp"
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
 #include "platform/app/Application.hpp"
@@ -49,7 +49,7 @@ class HeadlessGame {
   void run(int frames, const std::function<void(game::World&)>& loaded = {},
            const std::function<void(game::World&)>& then = {}) {
     auto world = game::World::get_instance();
-    Grid::create(world, 32);
+    RunState::cellSize = RunState::GRID_SIZE;
     app->stage()->addChild(world);
     game::World::loadById(kGameId);
     if (loaded) loaded(*world);
@@ -59,7 +59,7 @@ class HeadlessGame {
     world->unload();
     app->stage()->removeChild(world);
     game::World::resetInstance();
-    Grid::resetStatics();
+    RunState::setCellSize(0);
     logic::Node::cleanupAll();
     platform::dynamic::collectCycles();
   }

@@ -1,11 +1,13 @@
 #include <exception>
 
+#include "app/Editor.hpp"
 #include "app/Main.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/assets/Assets.hpp"
 
 int main() {
   try {
+    Editor::install();
     platform::app::Application app;
     // The packaged asset library beside the executable.
     platform::assets::Assets::init();

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <map>
 
-#include "app/Grid.hpp"
-#include "app/HomeScreen.hpp"
-#include "app/Main.hpp"
+#include "app/EditorPort.hpp"
 #include "app/WorldFit.hpp"
 #include "buildconfig/BuildConfig.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "core/Perms.hpp"
 #include "events/ModeChangedEvent.hpp"
 #include "game/Level.hpp"
-#include "game/LoadingScreen.hpp"
 #include "game/World.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
@@ -32,16 +29,10 @@
 #include "server/MultiplayerController.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/BehaviorWindow.hpp"
 #include "ui/ControllerHandler.hpp"
 #include "ui/Growl.hpp"
 #include "ui/KeyHandler.hpp"
 #include "ui/ToolTip.hpp"
-#include "ui/Toolbar.hpp"
-#include "ui/Tutorial.hpp"
-#include "ui/imageeditor/ColorPicker.hpp"
-#include "ui/playgames/LoadGameEvent.hpp"
-#include "ui/playgames/PlayGamesScreen.hpp"
 #include "util/Config.hpp"
 #include "util/Metrics.hpp"
 #include "util/Profiler.hpp"
@@ -77,6 +68,15 @@ bool isHtml5() { return std::string(Builder::CLIENT_PLATFORM) == "html5"; }
 bool webRun() {
   const std::string platform = Builder::CLIENT_PLATFORM;
   return platform == "web" || isHtml5() || Builder::pageBridgeAvailable();
+}
+
+// The installed editor, or null in a play-only run.
+EditorPort* editor() { return EditorPort::get(); }
+
+// The editor's grid, or none.
+std::shared_ptr<platform::display::Sprite> editorGrid() {
+  auto* e = editor();
+  return e ? e->grid() : nullptr;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ void Builder::build() {
 void Builder::onAddedToStage(Event&) {
   auto stage = get_stage();
   TRACE("added to stage, winscale:" + numText(windowScale()));
-  ui::imageeditor::ColorPicker::buildGradients();
+  if (auto* e = editor()) e->onStage();
   if (stage) stage->set_frameRate(RENDER_FPS);
   auto* app = platform::app::Application::current();
   const double dpi = app ? app->screenDPI() : 72.0;
@@ -203,7 +203,8 @@ void Builder::onConfigLoaded(Event&) {
   model::User::assetRoot = buildconfig::BuildConfig::assetRoot;
 
   world = game::World::get_instance();
-  grid = Grid::create(world, GRID_SIZE);
+  cellSize = GRID_SIZE;  // directly: the half size waits for the game's own cell size
+  if (auto* e = editor()) e->createGrid(world, GRID_SIZE);
   world->user = user;
   gameId = num::parseIntOr0(param("game").value_or(""));
   world->privacySetting = num::parseIntOr0(param("privacy").value_or(""));
@@ -272,7 +273,8 @@ void Builder::teamsLoadedCallback() {
   ui::ControllerHandler::get_instance();
   if (stage) stage->set_quality(StageQuality::Low);
   showNativeMenu(false);
-  if (world && world->empty && !playOnly && grid) grid->showTutorial();
+  if (world && world->empty && !playOnly)
+    if (auto* e = editor()) e->showTutorial();
   resizeHandler();
   if (pageBridgeAvailable()) {
     using platform::app::PageBridge;
@@ -296,9 +298,14 @@ void Builder::teamsLoadedCallback() {
 // --- run modes and home menu ---
 
 void Builder::toggleMode() {
+  auto* e = editor();
+  if (mode == PLAY_MODE && !e) {
+    TRACE("no editor in this run: staying in play mode");
+    return;
+  }
   const bool wasEditing = get_editing();
-  if (Grid::toolbar) {
-    Grid::toolbar->toggleMode(!wasEditing);
+  if (e && e->hasToolbar()) {
+    e->toggleToolbar(!wasEditing);
     background->set_visible(!wasEditing);
   }
   editButton->set_visible(wasEditing);
@@ -314,8 +321,8 @@ void Builder::toggleMode() {
     if (pageBridgeAvailable()) platform::app::PageBridge::call("resetSplash");
     auto level = world ? world->get_level() : nullptr;
     mode = PLAY_MODE;
-    if (grid) {
-      grid->set_enabled(false);
+    if (auto grid = editorGrid()) {
+      e->setGridEnabled(false);
       if (!live) grid->set_visible(false);
     }
     if (level && level->uiLayer) level->uiLayer->set_alpha(1.0);
@@ -349,7 +356,8 @@ void Builder::showEditor() {
   scaleMode = ScaleMode::None;  // takes effect at the next resize
   if (!core::Perms::get_canSave() && world && world->growl) world->growl->set_msg("saving is locked");
   mode = BUILD_MODE;
-  Grid::set_editingLayer(Grid::get_editingLayer());
+  auto* e = editor();
+  if (e) e->refreshEditingLayer();
   util::UI::toggleCursor(true);
   auto level = world ? world->get_level() : nullptr;
   TRACE(" =============================== BUILD MODE =================================");
@@ -357,8 +365,8 @@ void Builder::showEditor() {
   if (world) world->pause();
   if (level) level->reset(!live);
   if (startupComplete) logic::Node::resetAll(true);
-  if (grid) {
-    grid->set_enabled(true);
+  if (auto grid = editorGrid()) {
+    e->setGridEnabled(true);
     grid->set_visible(true);
   }
   if (world && world->returnWindow) world->returnWindow->set_visible(false);
@@ -380,8 +388,9 @@ void Builder::toggleModeLive() {
 
 void Builder::toggleModeFull() {
   TRACE(">>> toggle mode full - mode:" + std::to_string(mode));
-  if (ui::BehaviorWindow::instance) return;
-  if (game::LoadingScreen::isEditing) {
+  auto* e = editor();
+  if (e && e->holdsMode()) return;
+  if (e && e->editingLoadingScreen()) {
     TRACE("Ignore mode changes while editing loader");
     return;
   }
@@ -390,7 +399,7 @@ void Builder::toggleModeFull() {
 }
 
 void Builder::setVisible(bool visible) {
-  if (grid) grid->set_visible(visible);
+  if (auto grid = editorGrid()) grid->set_visible(visible);
   if (world) world->set_visible(visible);
   background->set_visible(visible);
 }
@@ -411,7 +420,7 @@ void Builder::showNativeMenu(bool show) {
       world->unload();
       if (getChildIndex(world) >= 0) removeChild(world);
     }
-    if (isHtml5() && grid && getChildIndex(grid) >= 0) removeChild(grid);
+    if (auto grid = editorGrid(); isHtml5() && grid && getChildIndex(grid) >= 0) removeChild(grid);
     if (world) {
       removeFromParent(world->growl);
       removeFromParent(world->returnWindow);
@@ -419,11 +428,11 @@ void Builder::showNativeMenu(bool show) {
     removeFromParent(ui::ToolTip::get_tip());
     removeFromParent(editButton);
     removeFromParent(homeButton);
-    if (!playOnly) {
-      homeScreen = HomeScreen::create();
-      homeScreenListeners_.add(*homeScreen, HomeScreen::MAKE, Listener::method(this, &Builder::newGame));
-      homeScreenListeners_.add(*homeScreen, HomeScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
-      homeScreenListeners_.add(*homeScreen, HomeScreen::MINE, Listener::method(this, &Builder::showMyGames));
+    if (!playOnly && editor()) {
+      homeScreen = editor()->createHomeScreen();
+      homeScreenListeners_.add(*homeScreen, MenuScreen::MAKE, Listener::method(this, &Builder::newGame));
+      homeScreenListeners_.add(*homeScreen, MenuScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
+      homeScreenListeners_.add(*homeScreen, MenuScreen::MINE, Listener::method(this, &Builder::showMyGames));
       addChild(homeScreen);
     }
     return;
@@ -431,21 +440,21 @@ void Builder::showNativeMenu(bool show) {
 
   cleanupNativeMenu();
   // Bottom to top: background, world, grid, banner, return window, edit placeholder, home placeholder.
-  if (grid) addChild(grid);
+  if (auto grid = editorGrid()) addChild(grid);
   if (world && world->growl) addChild(world->growl);
   if (world && world->returnWindow) addChild(world->returnWindow);
-  if (Main::overlay) Main::overlay->addChild(ui::ToolTip::get_tip());
+  if (overlay) overlay->addChild(ui::ToolTip::get_tip());
   addChild(editButton);
   addChild(homeButton);
   if (auto stage = get_stage()) stage->set_focus(nullptr);  // the stage itself takes the keys
   if (world) {
-    if (world->get_viewWidth() < 1) world->set_viewWidth(num::mul(Grid::get_size(), DEFAULT_VIEW_CELLS));
-    if (world->get_viewHeight() < 1) world->set_viewHeight(num::mul(Grid::get_size(), DEFAULT_VIEW_CELLS));
+    if (world->get_viewWidth() < 1) world->set_viewWidth(num::mul(cellSize, DEFAULT_VIEW_CELLS));
+    if (world->get_viewHeight() < 1) world->set_viewHeight(num::mul(cellSize, DEFAULT_VIEW_CELLS));
   }
   if (!embedded && (isHtml5() || pageBridgeAvailable()) && keyhandler) {
     keyhandler->addEventListener(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
-    if (Grid::toolbar)
-      Grid::toolbar->addEventListener(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
+    if (auto* e = editor(); e && e->hasToolbar())
+      e->listenToToolbar(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
     keyhandler->addEventListener(ui::KeyHandler::DEBUG_MODE, Listener::method(this, &Builder::debugMode));
     keyhandler->addEventListener(ui::KeyHandler::PING, Listener::method(this, &Builder::onPing));
     keyhandler->addEventListener(ui::KeyHandler::SCREEN_SHOT, Listener::method(this, &Builder::onScreenShotKey));
@@ -473,9 +482,10 @@ void Builder::goHome() {
 
 void Builder::setupGameScreen(bool mine) {
   cleanupNativeMenu();
-  playScreen = ui::playgames::PlayGamesScreen::create(mine);
-  playScreenListeners_.add(*playScreen, ui::playgames::LoadGameEvent::LOAD_GAME,
-                           Listener::method(this, &Builder::gameSelected));
+  auto* e = editor();
+  if (!e) return;  // the browser comes with the editor
+  playScreen = e->createPlayScreen(mine);
+  playScreenListeners_.add(*playScreen, MenuScreen::LOAD_GAME, Listener::method(this, &Builder::gameSelected));
   addChild(playScreen);
   addChild(homeButton);
   playScreen->setup();
@@ -487,7 +497,8 @@ void Builder::showPlayScreen() { setupGameScreen(false); }
 
 void Builder::gameSelected(Event& event) {
   TRACE("load game (builder)");
-  if (auto* e = dynamic_cast<ui::playgames::LoadGameEvent*>(&event)) loadGame(e->gameId);
+  if (auto* e = editor())
+    if (auto id = e->pickedGame(event)) loadGame(*id);
 }
 
 void Builder::newGame() {
@@ -610,12 +621,10 @@ void Builder::resizeHandler() {
   }
 
   drawBg();
-  if (Grid::toolbar) {
-    Grid::toolbar->updateLayout();
-    if (grid) grid->buildGrid();
-  }
+  auto* e = editor();
+  if (e && e->hasToolbar()) e->layoutToolbar();
   if (homeScreen) homeScreen->updateLayout();
-  ui::Tutorial::get_instance()->updateLayout();
+  if (e) e->layoutTutorial();
   const double margin = 10 * screenDensity;
   editButton->set_x(margin);
   editButton->set_y(HEIGHT - editButton->get_height() - margin);
@@ -666,7 +675,7 @@ void Builder::drawBg() {
     m.scale(sx / screenDensity, sy / screenDensity);
   else
     m.scale(sx, sy);
-  const double half = Grid::get_size() / 2.0;
+  const double half = cellSize / 2.0;
   m.translate(world->get_x() + half * sx, world->get_y() + half * sy);
   g.beginBitmapFill(com::corvix::components::Style::get_background(), m, true, false);
   g.drawRect(0, -100, WIDTH, HEIGHT + 200);

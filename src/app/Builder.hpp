@@ -1,8 +1,9 @@
 #pragma once
-// The application controller: the first child of Main. It owns the background, the game world, the
-// editing grid and the user object, drives start-up from its arrival on the stage to the running game,
-// switches between building and playing, fits the world to the stage, and keeps in its statics the run
-// state that the rest of the system reads.
+// The application controller: the first child of Main. It owns the background, the game world and the
+// user object, drives start-up from its arrival on the stage to the running game, switches between building
+// and playing, fits the world to the stage, and keeps in its statics the run state that the rest of the
+// system reads. It reaches the editor (grid, toolbar, tutorial, home menu) only through the installed
+// EditorPort; without one the run is play-only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,15 +34,11 @@ class RESTClient;
 namespace ui {
 class KeyHandler;
 }
-namespace ui::playgames {
-class PlayGamesScreen;
-}
 namespace util {
 class Config;
 }
 
-class Grid;
-class HomeScreen;
+class MenuScreen;
 
 class Builder : public platform::display::Sprite, public RunState {
  public:
@@ -64,8 +61,8 @@ class Builder : public platform::display::Sprite, public RunState {
   std::shared_ptr<game::World> world;
   std::shared_ptr<platform::display::Shape> background;
   std::shared_ptr<util::Config> config;
-  std::shared_ptr<HomeScreen> homeScreen;
-  std::shared_ptr<ui::playgames::PlayGamesScreen> playScreen;
+  std::shared_ptr<MenuScreen> homeScreen;
+  std::shared_ptr<MenuScreen> playScreen;  // the browser of published games
   std::shared_ptr<platform::display::Sprite> editButton;
   std::shared_ptr<platform::display::Sprite> homeButton;
   std::shared_ptr<server::RESTClient> newGameClient;

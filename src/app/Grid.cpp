@@ -16,10 +16,7 @@ namespace num = platform::system::num;
 
 // Taken from the start value of the density: the threshold does not grow on dense screens.
 const double Grid::DRAG_THRESHOLD = 20.0 * 1.0;
-std::int32_t Grid::_size = 0;
-std::int32_t Grid::halfSize = 0;
 std::shared_ptr<ui::Toolbar> Grid::toolbar;
-std::int32_t Grid::_editingLayer = Grid::LAYER_FG;
 std::shared_ptr<Grid> Grid::instance;
 
 namespace {
@@ -37,7 +34,7 @@ Grid::Grid() { set_name("grid"); }
 void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
   world = w;
   if (!instance) instance = std::static_pointer_cast<Grid>(shared_from_this());
-  _size = size;  // directly: halfSize stays as it is until the game's cell size is set
+  RunState::cellSize = size;  // directly: the half size stays as it is until the game's cell size is set
   buildGrid();
 
   scrollDisplay = std::make_shared<platform::display::Sprite>();
@@ -60,11 +57,7 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
   // The placement cursor, the wheel menus and the selection client come with the level editor.
 }
 
-std::int32_t Grid::set_size(std::int32_t v) {
-  _size = v;
-  halfSize = num::div(v, 2);
-  return v;
-}
+std::int32_t Grid::get_editingLayer() { return RunState::editingLayer; }
 
 std::int32_t Grid::set_editingLayer(std::int32_t v) {
   TRACE("set editing layer:" + std::to_string(v));
@@ -72,7 +65,7 @@ std::int32_t Grid::set_editingLayer(std::int32_t v) {
   auto level = world ? world->get_level() : nullptr;
   // The fade works on the sprite layers of the level's tile renderer; without them nothing changes.
   if (!level || !level->renderSurface) return v;
-  _editingLayer = v;
+  RunState::editingLayer = v;
   return v;
 }
 
@@ -81,10 +74,7 @@ std::int32_t Grid::nearest32(double v) {
 }
 
 void Grid::resetStatics() {
-  _size = 0;
-  halfSize = 0;
   toolbar = nullptr;
-  _editingLayer = LAYER_FG;
   instance = nullptr;
 }
 
@@ -108,7 +98,7 @@ bool Grid::set_enabled(bool v) {
     TRACE("cannot enable grid without stage");
   } else if (v) {
     // The editor's pointer handlers attach to the stage and the level here.
-    set_editingLayer(_editingLayer);
+    set_editingLayer(RunState::editingLayer);
   }
   returningFromUIClick = false;
   cursor->set_visible(_enabled);

@@ -1,7 +1,7 @@
 #pragma once
-// The level editor's canvas over the running world. It also holds two values every run needs: the
-// game's cell size (Grid::size) and the current editing layer. Built once at start-up, also in a
-// play-only export.
+// The level editor's canvas over the running world. The two values a run needs from it, the game's cell
+// size and the current editing layer, live in the run state (RunState::cellSize, RunState::editingLayer):
+// the grid reads and writes them there.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,20 +26,15 @@ enum class ZoomDragDir { Vertical = 0, Horizontal = 1, Pending = 2 };
 class Grid : public platform::display::Sprite {
  public:
   static const double DRAG_THRESHOLD;  // pixels, from the start-up density (1.0)
-  static std::int32_t halfSize;         // set only by set_size
   static std::shared_ptr<ui::Toolbar> toolbar;
-  static constexpr std::int32_t LAYER_BG = 0;
-  static constexpr std::int32_t LAYER_FG = 1;
-  static constexpr std::int32_t LAYER_UI = 2;
   static std::shared_ptr<Grid> instance;  // the first grid built
 
-  // The grid over the world with the given cell size; the first one becomes `instance`.
+  // The grid over the world with the given cell size (which becomes the run's cell size, its half left as
+  // it is); the first one becomes `instance`.
   static std::shared_ptr<Grid> create(const std::shared_ptr<game::World>& world, std::int32_t size);
   Grid();  // use create()
 
-  static std::int32_t get_size() { return _size; }
-  static std::int32_t set_size(std::int32_t v);
-  static std::int32_t get_editingLayer() { return _editingLayer; }
+  static std::int32_t get_editingLayer();
   // Fades the layers that are not edited; without a level whose renderer has sprite layers it changes
   // nothing.
   static std::int32_t set_editingLayer(std::int32_t v);
@@ -97,8 +92,6 @@ class Grid : public platform::display::Sprite {
  private:
   void build(const std::shared_ptr<game::World>& world, std::int32_t size);
 
-  static std::int32_t _size;
-  static std::int32_t _editingLayer;
   bool _enabled = false;
   bool _modalLock = false;
   std::int32_t _proximitySize = 0;

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/EditorPort.hpp"
 #include "platform/display/Sprite.hpp"
 
-class HomeScreen : public platform::display::Sprite {
+// The actions' event names (PLAY, MINE, MAKE) are the menu screen's.
+class HomeScreen : public MenuScreen {
  public:
-  static constexpr const char* PLAY = "play";
-  static constexpr const char* MINE = "mine";
-  static constexpr const char* MAKE = "make";
   static constexpr double ICON_SIZE = 120;
   static constexpr double ICON_GAP = 40;
 
@@ -19,7 +18,7 @@ class HomeScreen : public platform::display::Sprite {
   HomeScreen();  // use create()
 
   // Centres the row of icons on the logical stage (RunState::WIDTH x RunState::HEIGHT).
-  void updateLayout();
+  void updateLayout() override;
 
   const std::vector<std::shared_ptr<platform::display::Sprite>>& icons() const { return icons_; }
 

@@ -5,13 +5,6 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/net/ProgressEvent.hpp"
-#include "platform/system/Resets.hpp"
-
-std::shared_ptr<platform::display::Sprite> Main::overlay;
-
-namespace {
-const platform::system::ResetRegistration resetOfMain{"Main", [] { Main::overlay = nullptr; }};
-}  // namespace
 
 std::shared_ptr<Main> Main::launch(const std::shared_ptr<platform::display::Stage>& stage) {
   auto preloader = Preloader::create(stage);

@@ -1,7 +1,8 @@
 #pragma once
 // The run state that nearly every package reads: run mode, packaged or online, logical stage size, pixel
-// density, scale mode, logic rate. The controller (Builder) sets it; any package may read it without
-// depending on the controller. Main thread only.
+// density, scale mode, logic rate, the game's cell size and the layer being edited. The controller (Builder)
+// and the world set it; any package may read it without depending on the controller or the editor. Main
+// thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,7 +12,9 @@
 #include "app/ScaleMode.hpp"
 #include "platform/system/Resets.hpp"
 
-class Grid;
+namespace platform::display {
+class Sprite;
+}
 
 struct RunState {
   static constexpr std::int32_t RENDER_FPS = 60;
@@ -24,6 +27,10 @@ struct RunState {
   static constexpr double START_FPS = 30.0;
   static constexpr std::int32_t START_WIDTH = 960;
   static constexpr std::int32_t START_HEIGHT = 640;
+  // The level layers, as the editing layer counts them.
+  static constexpr std::int32_t LAYER_BG = 0;
+  static constexpr std::int32_t LAYER_FG = 1;
+  static constexpr std::int32_t LAYER_UI = 2;
 
   inline static double FPS = START_FPS;  // logic frames per second
   inline static std::int32_t WIDTH = START_WIDTH;  // logical stage size
@@ -39,7 +46,14 @@ struct RunState {
   inline static bool playOnly = false;
   inline static bool bundled = true;
   inline static std::int32_t gameId = 0;
-  inline static std::shared_ptr<Grid> grid;
+  // The game's cell size in pixels: 32 at start-up, then the game's own "gridSize".
+  inline static std::int32_t cellSize = 0;
+  // Half of it in whole pixels; only setCellSize changes it, so start-up's 32 leaves it at 0.
+  inline static std::int32_t halfCellSize = 0;
+  // The level layer being edited (LAYER_BG, LAYER_FG or LAYER_UI); the editor's grid changes it.
+  inline static std::int32_t editingLayer = LAYER_FG;
+  // The application's top layer (tool tips, pop-ups, debug overlays), made by Main.
+  inline static std::shared_ptr<platform::display::Sprite> overlay;
   inline static double screenDensity = 1.0;
   inline static bool isChrome = false;
   inline static std::function<void(const std::string&)> pasteCallback;
@@ -48,6 +62,12 @@ struct RunState {
 
   static bool isEditing() { return mode == BUILD_MODE; }
   static bool get_editing() { return isEditing(); }
+  // The game's cell size and its half (truncated).
+  static std::int32_t setCellSize(std::int32_t v) {
+    cellSize = v;
+    halfCellSize = v / 2;
+    return v;
+  }
 
   // Every field back to its start value.
   static void reset() {
@@ -59,7 +79,9 @@ struct RunState {
     mode = 0;
     bundled = true;
     gameId = 0;
-    grid = nullptr;
+    cellSize = halfCellSize = 0;
+    editingLayer = LAYER_FG;
+    overlay = nullptr;
     screenDensity = 1.0;
     pasteCallback = nullptr;
     scaleMode = ScaleMode::None;
@@ -77,6 +99,37 @@ struct RunHooks {
   static void reset() {
     drawBackground = resizeCanvas = nullptr;
     toggleFullscreen = nullptr;
+  }
+};
+
+// What the run-time asks of the level editor, filled once by the editor when it is installed at start-up
+// (app/Editor); empty (nothing happens) in a run without an editor. Like the class registry they are wiring,
+// not state: the resets leave them alone, and what they reach (the grid) resets itself.
+struct EditHooks {
+  // The grid of the level editor: a level starts loading (true) or a loading screen shows (false).
+  inline static std::function<void(bool)> editLevel;
+  inline static std::function<void()> onLevelLoad;
+  inline static std::function<void()> onLevelUnload;
+  inline static std::function<void()> hideHint;
+  inline static std::function<void()> hideTutorial;
+  // Sets the editing layer, fading the others.
+  inline static std::function<void(std::int32_t)> setEditingLayer;
+  // The side of the proximity outline that the proximity blocks' settings show; 0 hides it.
+  inline static std::function<void(std::int32_t)> setProximitySize;
+  // The editor's keys: whether its clipboard takes them now, then delete, copy, paste and cut.
+  inline static std::function<bool()> clipboardReady;
+  inline static std::function<void()> deleteSelected;
+  inline static std::function<void()> copySelection;
+  inline static std::function<void()> paste;
+  inline static std::function<void()> cutSelection;
+
+  // Every hook empty: a run without an editor.
+  static void clear() {
+    editLevel = nullptr;
+    onLevelLoad = onLevelUnload = hideHint = hideTutorial = nullptr;
+    setEditingLayer = setProximitySize = nullptr;
+    clipboardReady = nullptr;
+    deleteSelected = copySelection = paste = cutSelection = nullptr;
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -19,7 +19,7 @@ AlphaChannel::AlphaChannel() = default;
 
 bool AlphaChannel::canMergeAlpha(const core::Entity& entity) const {
   if (!entity.entityClass) return false;
-  const double g = Grid::get_size();
+  const double g = RunState::cellSize;
   const auto& r = entity.entityClass->imageRect;
   if (r.width > g) return false;
   if (r.height > g) return false;
@@ -36,9 +36,9 @@ std::shared_ptr<platform::display::BitmapData> AlphaChannel::getChannel(double a
   }
   auto& entry = channels[static_cast<std::size_t>(i)];
   if (!entry) {
-    const std::int32_t side = num::mul(Grid::get_size(), 2);
+    const std::int32_t side = num::mul(RunState::cellSize, 2);
     if (side <= 0 || side > kMaxSide) {
-      TRACE("ERROR: no alpha channel for a cell size of " + std::to_string(Grid::get_size()));
+      TRACE("ERROR: no alpha channel for a cell size of " + std::to_string(RunState::cellSize));
       return nullptr;
     }
     entry = std::make_shared<platform::display::BitmapData>(side, side, true, 0xFFFF0000);

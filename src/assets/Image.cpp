@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/SpriteSheet.hpp"
@@ -17,7 +16,7 @@
 #include "platform/system/Random.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/imageeditor/ColorPicker.hpp"
+#include "util/ColorModel.hpp"
 #include "util/TagRegistry.hpp"
 
 namespace assets {
@@ -26,7 +25,7 @@ namespace num = platform::system::num;
 using platform::display::BitmapData;
 using platform::geom::Point;
 using platform::geom::Rectangle;
-using ui::imageeditor::ColorPicker;
+using util::ColorModel;
 
 bool Image::debugEnabled = true;
 Image::BitmapPtr Image::_defaultImageData;
@@ -67,7 +66,7 @@ void Image::setScale(double scaleX, double scaleY, std::int32_t x, std::int32_t 
   if (owner && owner->entityClass) {
     const std::int32_t cols = owner->entityClass->get_cols();
     const std::int32_t rows = owner->entityClass->get_rows();
-    const double g = Grid::get_size();
+    const double g = RunState::cellSize;
     if (cols > 1) px = num::add(px, num::toInt(g * ((cols - 1) / 2.0)));
     if (rows > 1) py = num::add(py, num::toInt(g * ((rows - 1) / 2.0)));
   }
@@ -207,7 +206,7 @@ void Image::reset() {
   if (reversed) flip(false);
   set_alpha(1);
   if (auto owner = entity.lock()) {
-    const double g = Grid::get_size();
+    const double g = RunState::cellSize;
     setScale(owner->initialScale.x, owner->initialScale.y, num::toInt(owner->gridPos.x * g + g / 2),
              num::toInt(owner->gridPos.y * g + g / 2));
   }
@@ -287,24 +286,24 @@ void Image::cleanup() { TRACE("IMAGE CLEANUP MISSING!!"); }
 std::int32_t Image::randomColor() {
   const double hue = platform::system::Random::random() * 360;
   const double saturation = platform::system::Random::random() * 0.6;
-  return ColorPicker::hsvToRgb(hue, saturation, 0.55, 1);
+  return ColorModel::hsvToRgb(hue, saturation, 0.55, 1);
 }
 
 std::uint32_t Image::randomColorUint() { return static_cast<std::uint32_t>(randomColor()) | 0xFF000000u; }
 
 std::shared_ptr<Image> Image::get_defaultImage() {
-  const auto hsl = ColorPicker::rgbToHsv(randomColor());
+  const auto hsl = ColorModel::rgbToHsv(randomColor());
   const auto opaque = [](std::int32_t c) { return static_cast<std::uint32_t>(c) | 0xFF000000u; };
-  const std::uint32_t base = opaque(ColorPicker::hsvToRgb(hsl[0], hsl[1], hsl[2]));
+  const std::uint32_t base = opaque(ColorModel::hsvToRgb(hsl[0], hsl[1], hsl[2]));
   // The cell size comes from the game record: a hostile one must not make every class a giant bitmap.
   constexpr std::int32_t kMaxPlaceholderSide = 256;
-  const std::int32_t g = std::clamp(Grid::get_size(), 1, kMaxPlaceholderSide);
+  const std::int32_t g = std::clamp(RunState::cellSize, 1, kMaxPlaceholderSide);
   _defaultImageData = std::make_shared<BitmapData>(g, g, true, base);
-  const std::uint32_t light = opaque(ColorPicker::hsvToRgb(hsl[0], hsl[1], hsl[2] * 1.5));
+  const std::uint32_t light = opaque(ColorModel::hsvToRgb(hsl[0], hsl[1], hsl[2] * 1.5));
   for (int y = 0; y <= 15; ++y) {
     for (int x = y; x <= 31 - y; ++x) _defaultImageData->setPixel32(x, y, light);
   }
-  const std::uint32_t dark = opaque(ColorPicker::hsvToRgb(hsl[0], hsl[1], hsl[2] / 3));
+  const std::uint32_t dark = opaque(ColorModel::hsvToRgb(hsl[0], hsl[1], hsl[2] / 3));
   for (int i = 16; i >= 1; --i) {
     for (int x = i; x <= 31 - i; ++x) _defaultImageData->setPixel32(x, 32 - i, dark);
   }

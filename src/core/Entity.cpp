@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
@@ -153,7 +152,7 @@ void Entity::init(const std::shared_ptr<EntityClass>& cls, std::int32_t x, std::
   entityClass = cls;
   if (!entityClass) {
     // Made in the editor without a class: the class comes from the image, on the layer being edited.
-    entityClass = EntityClass::create(0, image ? image->get_bitmapData() : nullptr, Grid::get_editingLayer());
+    entityClass = EntityClass::create(0, image ? image->get_bitmapData() : nullptr, RunState::editingLayer);
   }
   forward = math::Vector2D(1, 0);
   forwardRadians = 0;
@@ -214,7 +213,7 @@ bool Entity::get_isPawn() const {
 
 void Entity::setDisplayPos(std::int32_t x, std::int32_t y) {
   displayPos = math::Vector2D(x, y);
-  const std::int32_t cell = Grid::get_size();
+  const std::int32_t cell = RunState::cellSize;
   gridPos = math::Vector2D(num::div(x, cell), num::div(y, cell));
   key = hash(num::toInt(gridPos.x), num::toInt(gridPos.y));
   if (_image) _image->setPos(num::toInt(displayPos.x), num::toInt(displayPos.y));
@@ -231,7 +230,7 @@ void Entity::updateInitialScale(double sx, double sy) {
   initialScale = math::Vector2D(sx, sy);
   currentScale = math::Vector2D(sx, sy);
   if (_image) {
-    const double cell = Grid::get_size();
+    const double cell = RunState::cellSize;
     _image->setScale(sx, sy, num::toInt(gridPos.x * cell + cell / 2), num::toInt(gridPos.y * cell + cell / 2));
     _image->physicsDirty = true;
   }

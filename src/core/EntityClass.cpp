@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
@@ -63,8 +62,8 @@ std::shared_ptr<EntityClass> EntityClass::create(std::int32_t id,
   const std::int32_t cell = cls->cellSize();
   auto bitmap = bitmapData;
   if (!bitmap)
-    bitmap = Grid::get_size() > 0 ? assets::Image::get_defaultImage()->get_bitmapData()
-                                  : std::make_shared<platform::display::BitmapData>(cell, cell, true, 0);
+    bitmap = RunState::cellSize > 0 ? assets::Image::get_defaultImage()->get_bitmapData()
+                                    : std::make_shared<platform::display::BitmapData>(cell, cell, true, 0);
   cls->_image = assets::Image::create(bitmap, std::make_shared<assets::Image::AnimationMap>());
   cls->imageRect = platform::geom::Rectangle(0, 0, cell, cell);
   cls->bgGlobalLayer = map == 0;
@@ -83,7 +82,7 @@ EntityClass::~EntityClass() = default;
 
 std::int32_t EntityClass::cellSize() const {
   // A class made before the game's grid is known uses the default cell.
-  return Grid::get_size() > 0 ? Grid::get_size() : RunState::GRID_SIZE;
+  return RunState::cellSize > 0 ? RunState::cellSize : RunState::GRID_SIZE;
 }
 
 void EntityClass::dispatchClassEvent(const char* type) { dispatchEvent(std::make_shared<events::EntityClassEvent>(type)); }

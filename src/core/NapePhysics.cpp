@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
@@ -48,8 +48,8 @@ void makeKinematicIfStatic(physics::Body& body) {
 NapePhysics::NapePhysics(std::int32_t x, std::int32_t y)
     : _pos(x, y),
       _origin(x, y),
-      initialPosition(math::Vector2D(static_cast<double>(x + Grid::halfSize) / PHYS_SCALE,
-                                     static_cast<double>(y + Grid::halfSize) / PHYS_SCALE)),
+      initialPosition(math::Vector2D(static_cast<double>(x + RunState::halfCellSize) / PHYS_SCALE,
+                                     static_cast<double>(y + RunState::halfCellSize) / PHYS_SCALE)),
       // The body builder gives this body its type, place and shapes.
       body(std::make_shared<physics::Body>(physics::BodyType::STATIC,
                                            physics::Vec2{static_cast<double>(x), static_cast<double>(y)})) {}

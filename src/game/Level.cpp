@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/ParticleEmitter.hpp"
+#include "game/ISpriteEditor.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
@@ -34,7 +34,6 @@
 #include "sim/NapeSim.hpp"
 #include "util/MessageRegistry.hpp"
 #include "util/NetworkRegistry.hpp"
-#include "ui/imageeditor/v2/SpriteEdit.hpp"
 #include "util/Profiler.hpp"
 
 namespace game {
@@ -134,7 +133,7 @@ void Level::load() {
                                     platform::events::Listener::method(this, &Level::loadHandler));
   levelRestClient->invoke("for_level");
   TRACE("level loading started");
-  if (Grid::instance) Grid::instance->editLevel(true);
+  if (EditHooks::editLevel) EditHooks::editLevel(true);
 }
 
 void Level::loadHandler(platform::events::Event& event) {
@@ -248,7 +247,7 @@ void Level::unload() {
   bgEntities.clear();
   uiEntities.clear();
   spaceMap = {};
-  if (RunState::grid) RunState::grid->hideTutorial();
+  if (EditHooks::hideTutorial) EditHooks::hideTutorial();
   if (renderSurface) renderSurface->cleanup();
   if (messageRegistry) messageRegistry->cleanup();
   smartObjects.clear();
@@ -479,7 +478,7 @@ void Level::processEntityList(int maxCount) {
     }
     if (posX.isNull()) gx = 0;
     if (posY.isNull()) gy = 0;
-    const double cell = Grid::get_size();
+    const double cell = RunState::cellSize;
     if (world && world->zembrixVersion < 2) {
       gx -= core::Entity::legacyOffsetX;
       gy -= core::Entity::legacyOffsetY;
@@ -644,7 +643,7 @@ void Level::deleteSpaceMap(const std::shared_ptr<core::Entity>& entity, std::int
 }
 
 std::shared_ptr<core::Entity> Level::cellContents(std::int32_t x, std::int32_t y) const {
-  const std::int32_t layer = Grid::get_editingLayer();
+  const std::int32_t layer = RunState::editingLayer;
   if (!validLayer(layer)) return nullptr;
   const auto& map = spaceMap[static_cast<std::size_t>(layer)];
   const auto column = map.find(x);
@@ -655,7 +654,7 @@ std::shared_ptr<core::Entity> Level::cellContents(std::int32_t x, std::int32_t y
 }
 
 void Level::allCellContents(std::vector<std::shared_ptr<core::Entity>>& list, std::int32_t x, std::int32_t y) const {
-  const std::int32_t layer = Grid::get_editingLayer();
+  const std::int32_t layer = RunState::editingLayer;
   if (!validLayer(layer)) return;
   const auto& map = spaceMap[static_cast<std::size_t>(layer)];
   const auto column = map.find(x);

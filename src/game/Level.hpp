@@ -36,11 +36,9 @@ class ISim;
 namespace util {
 class MessageRegistry;
 }
-namespace ui::imageeditor::v2 {
-class SpriteEdit;
-}
-
 namespace game {
+
+class ISpriteEditor;
 
 class Level : public platform::display::Sprite {
  public:
@@ -99,7 +97,7 @@ class Level : public platform::display::Sprite {
   // The pointer position of this frame only: the frame step forgets it at its end.
   std::optional<platform::geom::Point> newMouse = platform::geom::Point();
   math::Bounds viewBounds;  // the visible part of the level, in level pixels
-  std::shared_ptr<ui::imageeditor::v2::SpriteEdit> drawWindow;  // the open sprite editor
+  std::shared_ptr<ISpriteEditor> drawWindow;  // the open sprite editor
   std::int32_t switchDelay = 1;
   std::shared_ptr<Level> nextLevel;  // a pending level switch
   platform::Dynamic entityDataList;  // records still to build; null when there are none to wait for

@@ -1,6 +1,5 @@
 #include "game/LoadingScreen.hpp"
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "math/Vector2D.hpp"
@@ -12,7 +11,6 @@
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
 #include "render/TileRenderSurface.hpp"
-#include "ui/IconButton.hpp"
 #include "util/AssetLoader.hpp"
 
 namespace game {
@@ -43,15 +41,17 @@ std::shared_ptr<LoadingScreen> LoadingScreen::create(bool edit) {
   if (RunState::splashLogoX && RunState::splashLogoY)
     screen->manualPos = std::make_shared<math::Vector2D>(*RunState::splashLogoX, *RunState::splashLogoY);
 
+  if (edit && makeEditing) screen->editing = makeEditing(screen);
+  const auto loaded = Listener::method(screen.get(), &LoadingScreen::imgLoadHandler);
   if (RunState::bundled) {
-    screen->loadLogo("splash", false, &LoadingScreen::imgLoadHandler);
+    screen->loadLogo("splash", false, loaded);
   } else if (screen->hasSplash) {
     auto world = World::_instance;
     const std::string folder = model::User::assetPath(world ? world->authorId : 0, RunState::gameId);
     // An editor must see an image it has just uploaded, not a cached one.
-    screen->loadLogo(folder + "splash.png", edit, &LoadingScreen::imgLoadHandler);
+    screen->loadLogo(folder + "splash.png", edit, loaded);
   } else {
-    screen->loadLogo(std::string(LOGO_FOLDER) + DEFAULT_LOGO, false, &LoadingScreen::imgLoadHandler);
+    screen->loadLogo(std::string(LOGO_FOLDER) + DEFAULT_LOGO, false, loaded);
   }
   // The editor's tool bar has no side bar to hide in this system.
   return screen;
@@ -59,38 +59,37 @@ std::shared_ptr<LoadingScreen> LoadingScreen::create(bool edit) {
 
 LoadingScreen::~LoadingScreen() = default;
 
-void LoadingScreen::loadLogo(const std::string& url, bool stamp, void (LoadingScreen::*handler)(Event&)) {
+void LoadingScreen::loadLogo(const std::string& url, bool stamp, const Listener& handler) {
   if (auto previous = loader) {
     // A reset before the first image arrived: that image must not land in the new loader's place.
-    previous->removeEventListener(util::AssetLoader::LOAD_COMPLETE, Listener::method(this, &LoadingScreen::imgLoadHandler));
-    previous->removeEventListener(util::AssetLoader::LOAD_COMPLETE,
-                                  Listener::method(this, &LoadingScreen::onDefaultImageLoad));
+    previous->removeEventListener(util::AssetLoader::LOAD_COMPLETE, logoListener_);
     previous->cleanup();
   }
   auto request = std::make_shared<util::AssetLoader>(std::nullopt, stamp);
   if (World::_instance) request->assetVersion = World::_instance->gameVersion;
   loader = request;
+  logoListener_ = handler;
   request->enqueue(url, std::string("splash"));
-  request->addEventListener(util::AssetLoader::LOAD_COMPLETE, Listener::method(this, handler));
+  request->addEventListener(util::AssetLoader::LOAD_COMPLETE, handler);
   // A packaged image completes inside load.
   request->load();
 }
 
-std::shared_ptr<platform::display::BitmapData> LoadingScreen::takeLoadedSplash(void (LoadingScreen::*handler)(Event&)) {
+std::shared_ptr<platform::display::BitmapData> LoadingScreen::takeLoadedSplash() {
   std::shared_ptr<platform::display::BitmapData> data;
   auto request = loader;
   if (request && request->hasBitmapData("splash")) data = request->getBitmapData("splash");
   if (!data) TRACE("Error: unable to find loaded Splash data!");
   if (request) {
     request->cleanup();
-    request->removeEventListener(util::AssetLoader::LOAD_COMPLETE, Listener::method(this, handler));
+    request->removeEventListener(util::AssetLoader::LOAD_COMPLETE, logoListener_);
   }
   loader = nullptr;
   return data;
 }
 
 void LoadingScreen::imgLoadHandler(Event&) {
-  splashData = takeLoadedSplash(&LoadingScreen::imgLoadHandler);
+  splashData = takeLoadedSplash();
   imgLoaded = true;
   if (bgLayer) showSplashImage();
 }
@@ -104,8 +103,8 @@ void LoadingScreen::load() {
   addChild(bgLayer);
   isEditing = edit;
   if (imgLoaded) showSplashImage();
-  if (Grid::instance) Grid::instance->editLevel(false);
-  if (edit) createResetButton();
+  if (EditHooks::editLevel) EditHooks::editLevel(false);
+  if (editing) editing->onLoad();
 }
 
 void LoadingScreen::showSplashImage() {
@@ -159,7 +158,7 @@ void LoadingScreen::buildLoadingBar() {
   drawBar();
   if (!edit) loadingBar->set_visible(false);
   bgLayer->addChild(loadingBar);
-  if (edit) addClickHanders();
+  if (editing) editing->onBarBuilt();
 }
 
 void LoadingScreen::drawBar() {
@@ -187,7 +186,7 @@ void LoadingScreen::buildBG() {
   fillBackground();
   if (loadingBar) drawBar();
   positionSplash();
-  if (resetBtn) resetBtn->move(RunState::WIDTH - 60, RunState::HEIGHT - 108);
+  if (editing) editing->onLayout();
 }
 
 void LoadingScreen::unload() {
@@ -195,11 +194,7 @@ void LoadingScreen::unload() {
   isEditing = false;
   worldLoadingComplete = true;
   if (auto stage = findStage()) stage->set_quality(platform::display::StageQuality::Low);
-  removeClickHandlers();
-  cleanRestHandlers();
-  if (resetBtn) {
-    if (auto parent = resetBtn->get_parent()) parent->removeChild(resetBtn);
-  }
+  if (editing) editing->onUnload();
 }
 
 }  // namespace game

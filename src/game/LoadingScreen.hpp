@@ -1,15 +1,16 @@
 #pragma once
 // The screen shown while a game's entity classes load: a level with the splash background, the splash
 // logo fading in, and a progress bar along the bottom of the view. It holds no entities and is loaded at
-// once. Made with the edit flag it is the editor of the game's splash settings (LoadingScreenEdit.cpp):
-// drag the logo, click it to draw it, click the bar or the background to colour them, reset; every
-// change is stored at once through the web API.
+// once. Made with the edit flag it shows the logo at once and the bar from the start, and the editor (when
+// one is installed) edits the game's splash settings on it through a LoadingScreenEditing it makes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "game/Level.hpp"
+#include "platform/events/Listener.hpp"
 #include "platform/geom/Point.hpp"
 
 namespace math {
@@ -19,23 +20,26 @@ namespace platform::display {
 class Bitmap;
 class BitmapData;
 }  // namespace platform::display
-namespace platform::events {
-class MouseEvent;
-}
-namespace ui {
-class ColorChoosePopup;
-class ColorPickEvent;
-class ConfirmWindow;
-class IconButton;
-}  // namespace ui
-namespace ui::imageeditor::v2 {
-class SpriteEdit;
-}
 namespace util {
 class AssetLoader;
 }
 
 namespace game {
+
+// The editing of a loading screen's splash settings, which the editor makes for a screen made with the edit
+// flag; the screen tells it what happens to it.
+class LoadingScreenEditing {
+ public:
+  virtual ~LoadingScreenEditing() = default;
+  // The screen has loaded.
+  virtual void onLoad() = 0;
+  // The logo and the progress bar are in place.
+  virtual void onBarBuilt() = 0;
+  // The screen has laid its background out again.
+  virtual void onLayout() = 0;
+  // The screen is unloading: the editing lets go of it.
+  virtual void onUnload() = 0;
+};
 
 class LoadingScreen : public Level {
  public:
@@ -49,6 +53,9 @@ class LoadingScreen : public Level {
   static constexpr const char* RESET_ICON = "/assets/icons/arrow-u-up-left.png";
   // True while an editing loading screen is loaded: mode switches are ignored then.
   static bool isEditing;
+  // Makes the editing of a screen made with the edit flag; filled once by the editor when it is installed,
+  // left alone by the resets. Empty: such a screen shows without its editing.
+  inline static std::function<std::shared_ptr<LoadingScreenEditing>(const std::shared_ptr<LoadingScreen>&)> makeEditing;
 
   // Made, with the splash image already asked for.
   static std::shared_ptr<LoadingScreen> create(bool edit = false);
@@ -59,9 +66,6 @@ class LoadingScreen : public Level {
   // Stores the count of classes still loading and grows the bar.
   std::int32_t set_loadCount(std::int32_t count);
   std::int32_t loadMax = 0;
-  bool get_isDefault() const { return isDefault_; }
-  // Whether the splash settings are the defaults; the reset button is enabled exactly when they are not.
-  bool set_isDefault(bool flag);
 
   std::shared_ptr<util::AssetLoader> loader;
   std::shared_ptr<platform::display::Sprite> splashHolder;
@@ -71,15 +75,9 @@ class LoadingScreen : public Level {
   std::shared_ptr<math::Vector2D> manualPos;  // the logo's saved top-left corner, view pixels
   std::shared_ptr<platform::display::Sprite> loadingBar;
   bool edit = false;
-  std::shared_ptr<ui::IconButton> resetBtn;
-  std::shared_ptr<ui::ColorChoosePopup> colorPop;
-  std::shared_ptr<ui::ConfirmWindow> confirmPop;
-  std::shared_ptr<ui::imageeditor::v2::SpriteEdit> drawingWindow;
+  std::shared_ptr<LoadingScreenEditing> editing;  // the editor's, on a screen made with the edit flag
   std::uint32_t barColor = DEFAULT_BAR_COLOR;
   bool hasSplash = false;
-  platform::geom::Point startingPoint;
-  std::shared_ptr<server::RESTClient> stateRestClient;
-  std::shared_ptr<server::RESTClient> imageRestClient;
   bool worldLoadingComplete = false;
 
   void load() override;
@@ -91,58 +89,17 @@ class LoadingScreen : public Level {
   void buildLoadingBar();
   void drawBar();
 
-  // --- splash editing ---
-  void addClickHanders();
-  void removeClickHandlers();
-  void onSplashDown(platform::events::MouseEvent& event);
-  void onSplashUp(platform::events::MouseEvent& event);
-  void onSplashClick(platform::events::MouseEvent& event);
-  void onDrawWindowClosed(platform::events::Event& event);
-  void onBarClick(platform::events::MouseEvent& event);
-  void onBgClick(platform::events::MouseEvent& event);
-  // Closes an open colour pop-up; whether there was one.
-  bool closeColorPop();
-  void onColorPopCancel(platform::events::Event& event);
-  void onPickBarColor(ui::ColorPickEvent& event);
-  void onPickBackgroundColor(ui::ColorPickEvent& event);
-  void onResetClick(platform::events::Event& event);
-  void onConfirmClick(platform::events::Event& event);
-  void onDefaultImageLoad(platform::events::Event& event);
-  // Stores the settings (or the reset); a change made while one is pending is sent once it is answered.
-  void saveState(bool reset = false);
-  // Uploads the image as PNG; an image given while one is pending is sent once it is answered.
-  void saveSplashImage(const std::shared_ptr<platform::display::BitmapData>& bitmap);
-  void onRestOK(platform::events::Event& event);
-  void onRestFail(platform::events::Event& event);
-  // Drops both requests' listeners and what waits to be sent.
-  void cleanRestHandlers();
-
   // The logo's centred position for its displayed size.
   platform::geom::Point centredSplash() const;
+  // Puts the splash image request on a new `loader` (an earlier one is dropped with its listener) and starts
+  // it; `handler` hears it complete.
+  void loadLogo(const std::string& url, bool stamp, const platform::events::Listener& handler);
+  // The loader's splash picture (traced when missing), then the loader is released with its listener.
+  std::shared_ptr<platform::display::BitmapData> takeLoadedSplash();
 
  private:
-  // What a settings save still has to send once the pending one is answered.
-  enum class Queued { None, Settings, Reset, ResetThenSettings };
-
-  void createResetButton();
-  // Puts the splash image request on `loader` and starts it, answering to `handler`.
-  void loadLogo(const std::string& url, bool stamp, void (LoadingScreen::*handler)(platform::events::Event&));
-  // The loader's splash picture (traced when missing), then the loader is released.
-  std::shared_ptr<platform::display::BitmapData> takeLoadedSplash(void (LoadingScreen::*handler)(platform::events::Event&));
-  std::shared_ptr<ui::ColorChoosePopup> openColorPop(const std::string& title, std::uint32_t color,
-                                                     void (LoadingScreen::*onPick)(ui::ColorPickEvent&));
-  // Applies a picked colour to `current`; false when it is the colour shown already.
-  bool takeColor(ui::ColorPickEvent& event, std::uint32_t current, std::uint32_t& stored,
-                 std::optional<std::int32_t>& setting);
-  void focusStage();
-  // Detaches the answered client and frees its slot; then sends what waited for that slot.
-  void releaseClient(platform::events::Event& event);
-  static void detach(server::RESTClient& client, LoadingScreen* owner);
-
   std::int32_t loadCount_ = 0;
-  bool isDefault_ = true;
-  Queued queuedState_ = Queued::None;
-  std::shared_ptr<platform::display::BitmapData> queuedImage_;
+  platform::events::Listener logoListener_;  // hears the current loader complete
 };
 
 }  // namespace game

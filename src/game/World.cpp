@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "app/WorldFit.hpp"
 #include "core/Perms.hpp"
@@ -78,7 +77,7 @@ bool flagOf(const Dynamic& v) {
 std::int32_t cellsToPixels(const Dynamic& cells) {
   const double n = cells.toNumber();
   if (std::isnan(n)) return 0;
-  return num::toInt(Grid::get_size() * n);
+  return num::toInt(RunState::cellSize * n);
 }
 
 }  // namespace
@@ -249,7 +248,7 @@ void World::dataLoadComplete(Event& event) {
     checkComplete();
   } else {
     empty = false;
-    if (Grid::instance) Grid::instance->hideHint();
+    if (EditHooks::hideHint) EditHooks::hideHint();
   }
 }
 
@@ -276,7 +275,7 @@ void World::checkComplete() {
 
 void World::unmarshallProperties(const Dynamic& record) {
   // In this order: the view size is converted with the game's own cell size.
-  Grid::set_size(record.field("gridSize").toInt());
+  RunState::setCellSize(record.field("gridSize").toInt());
   id = record.field("id").toInt();
   set_name(record.field("name").asText());
   gravityX = record.field("gravityX").toInt();
@@ -299,7 +298,7 @@ void World::unmarshallProperties(const Dynamic& record) {
 std::string World::toJSON() const {
   // Fields in the order they are set, not in the hash order of built records.
   Dynamic view = Dynamic::object();
-  view.setField("gridSize", Grid::get_size());
+  view.setField("gridSize", RunState::cellSize);
   view.setField("viewHeight", _viewHeight);
   view.setField("viewWidth", _viewWidth);
   return platform::dynamic::Json::stringify(view);
@@ -359,7 +358,7 @@ void World::unloadLevel() {
     return;
   }
   TRACE("unload level:" + _currentLevel->toString());
-  if (Grid::instance) Grid::instance->onLevelUnload();
+  if (EditHooks::onLevelUnload) EditHooks::onLevelUnload();
   _currentLevel->unload();
   // Values the old level's scripts made into cycles are garbage now.
   platform::dynamic::collectCycles();
@@ -373,8 +372,8 @@ void World::onLevelLoad(Event&) {
   logic::Node::resetAll(RunState::mode == RunState::BUILD_MODE && RunState::startupComplete);
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
   if (RunState::mode == RunState::BUILD_MODE) {
-    if (RunState::startupComplete) Grid::set_editingLayer(Grid::LAYER_FG);
-    if (Grid::instance) Grid::instance->onLevelLoad();
+    if (RunState::startupComplete && EditHooks::setEditingLayer) EditHooks::setEditingLayer(RunState::LAYER_FG);
+    if (EditHooks::onLevelLoad) EditHooks::onLevelLoad();
   }
   initialLevelLoaded = true;
   if (util::Profiler::enabled && !RunState::isEditing()) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
@@ -309,7 +308,7 @@ void TileRenderSurface::buildRepeatLayers() {
   auto world = game::World::_instance;
   const double viewW = world ? world->get_viewWidth() : 0;
   const double viewH = world ? world->get_viewHeight() : 0;
-  const double cell = Grid::get_size();
+  const double cell = RunState::cellSize;
   for (const auto& e : level->bgEntities) {
     if (!e || e->get_cleaned()) continue;
     const auto& cls = *e->entityClass;

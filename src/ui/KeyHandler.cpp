@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -103,7 +102,7 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
   switch (keyCode) {
     case KEY_BACKSPACE:
       TRACE("delete key pressed");
-      if (Grid::instance) Grid::instance->deleteSelected();
+      if (EditHooks::deleteSelected) EditHooks::deleteSelected();
       break;
     case KEY_SHIFT:
       shiftDown = true;
@@ -146,21 +145,23 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
   }
 
   // The level editor's clipboard, never while an entity window has the keys.
-  auto grid = Grid::instance;
-  if (RunState::mode != RunState::BUILD_MODE || !event.get_ctrlKey() || !grid || grid->currentWindow) return;
+  if (RunState::mode != RunState::BUILD_MODE || !event.get_ctrlKey()) return;
+  if (!EditHooks::clipboardReady || !EditHooks::clipboardReady()) return;
+  const auto run = [](const std::function<void()>& hook) {
+    if (hook) hook();
+  };
   switch (keyCode) {
     case KEY_C:
       TRACE("Copy...");
-      grid->copySelectionList();
+      run(EditHooks::copySelection);
       break;
     case KEY_V:
       TRACE("Paste...");
-      grid->paste();
+      run(EditHooks::paste);
       break;
     case KEY_X:
       TRACE("Cut...");
-      grid->copySelectionList();
-      grid->deleteMultiSelectList(false);
+      run(EditHooks::cutSelection);
       break;
     default:
       break;

@@ -1,6 +1,6 @@
 #include "util/NetworkDebugDraw.hpp"
 
-#include "app/Main.hpp"
+#include "app/RunState.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/geom/Rectangle.hpp"
@@ -34,9 +34,10 @@ void NetworkDebugDraw::reset() {
 
 bool NetworkDebugDraw::set_enabled(bool value) {
   auto me = std::static_pointer_cast<NetworkDebugDraw>(shared_from_this());
-  if (_enabled && Main::overlay && me->get_parent() == Main::overlay) Main::overlay->removeChild(me);
+  const auto& overlay = RunState::overlay;
+  if (_enabled && overlay && me->get_parent() == overlay) overlay->removeChild(me);
   _enabled = value;
-  if (_enabled && Main::overlay) Main::overlay->addChild(me);
+  if (_enabled && overlay) overlay->addChild(me);
   return _enabled;
 }
 

@@ -1,12 +1,15 @@
 // Switching between building and playing, live play, the home menu and game creation.
 #include <gtest/gtest.h>
 
+#include "app/Editor.hpp"
+#include "app/Grid.hpp"
 #include "app/HomeScreen.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/text/TextField.hpp"
+#include "ui/BehaviorWindow.hpp"
 #include "ui/Growl.hpp"
 #include "ui/playgames/PlayGamesScreen.hpp"
 
@@ -41,8 +44,8 @@ TEST_F(RunModeTest, FirstSwitchKeepsBlocksLaterSwitchesResetThem) {
   EXPECT_EQ(Builder::mode, Builder::BUILD_MODE);
   EXPECT_EQ(node->resets, (std::vector<bool>{false, true}));
   EXPECT_EQ(Builder::scaleMode, ScaleMode::None);
-  EXPECT_TRUE(Builder::grid->get_enabled());
-  EXPECT_TRUE(Builder::grid->get_visible());
+  EXPECT_TRUE(Editor::controllerGrid->get_enabled());
+  EXPECT_TRUE(Editor::controllerGrid->get_visible());
   EXPECT_TRUE(builder->world->paused);
   EXPECT_EQ(builder->world->growl->label->get_text(), "saving is locked");
   EXPECT_TRUE(cap.contains("{\"gridSize\":32,\"viewHeight\":640,\"viewWidth\":960}"));
@@ -54,7 +57,7 @@ TEST_F(RunModeTest, FirstSwitchKeepsBlocksLaterSwitchesResetThem) {
   builder->toggleModeFull();
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_EQ(node->resets, (std::vector<bool>{false, true, false}));
-  EXPECT_FALSE(Builder::grid->get_enabled());
+  EXPECT_FALSE(Editor::controllerGrid->get_enabled());
   EXPECT_FALSE(builder->world->paused);
   EXPECT_EQ(modeChanges, 2);
 }
@@ -72,7 +75,7 @@ TEST_F(RunModeTest, LivePlayRemembersWhereTheWorldStood) {
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_DOUBLE_EQ(builder->worldReturnPos.x, 5);
   EXPECT_DOUBLE_EQ(builder->worldReturnPos.y, 7);
-  EXPECT_TRUE(Builder::grid->get_visible());  // disabled, but left in place
+  EXPECT_TRUE(Editor::controllerGrid->get_visible());  // disabled, but left in place
 
   world->set_x(40);
   world->set_y(40);
@@ -166,13 +169,14 @@ TEST_F(RunModeTest, HomeScreenActionsReachTheController) {
 
   builder->homeScreen->dispatchEvent(std::make_shared<Event>(HomeScreen::MINE));
   EXPECT_FALSE(builder->homeScreen);
-  ASSERT_TRUE(builder->playScreen);
-  EXPECT_TRUE(builder->playScreen->mine);
-  EXPECT_TRUE(builder->playScreen->get_active());
+  auto browser = std::dynamic_pointer_cast<ui::playgames::PlayGamesScreen>(builder->playScreen);
+  ASSERT_TRUE(browser);
+  EXPECT_TRUE(browser->mine);
+  EXPECT_TRUE(browser->get_active());
 
   // Picking a game loads it; the browser goes when the layers are put in place. Without the edit right
   // the run becomes play-only again and enters play mode.
-  builder->playScreen->selectGame(5318807);
+  browser->selectGame(5318807);
   ASSERT_TRUE(runUntil([&] { return !builder->playScreen; }));
   EXPECT_EQ(builder->getChildIndex(builder->world), 1);
   EXPECT_TRUE(Builder::playOnly);

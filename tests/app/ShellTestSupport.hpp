@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/Builder.hpp"
-#include "app/Grid.hpp"
+#include "app/EditorPort.hpp"
 #include "app/Main.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "core/Perms.hpp"
@@ -33,10 +33,8 @@
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
-#include "ui/BehaviorWindow.hpp"
 #include "ui/ControllerHandler.hpp"
 #include "ui/KeyHandler.hpp"
-#include "ui/Tutorial.hpp"
 #include "util/Config.hpp"
 #include "util/Profiler.hpp"
 
@@ -160,8 +158,9 @@ class ShellTest : public ::testing::Test {
     return *app_;
   }
 
-  // A started application with the world on its stage and a grid of 32-pixel cells, nothing loaded yet; the
-  // package answers what `answers` adds, with its services at an address nothing listens on.
+  // A started application with the world on its stage and 32-pixel cells (and the editor's grid, as start-up
+  // makes them), nothing loaded yet; the package answers what `answers` adds, with its services at an address
+  // nothing listens on.
   std::shared_ptr<game::World> startWorld(Package& pkg, const std::function<void(Package&)>& answers) {
     pkg.addConfig("http://127.0.0.1:9/api");
     answers(pkg);
@@ -170,7 +169,8 @@ class ShellTest : public ::testing::Test {
     config.load();
     startApp();
     auto world = game::World::get_instance();
-    Grid::create(world, 32);
+    RunState::cellSize = RunState::GRID_SIZE;
+    if (auto* editor = EditorPort::get()) editor->createGrid(world, RunState::GRID_SIZE);
     app_->stage()->addChild(world);
     return world;
   }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -18,7 +18,7 @@ using assets::AlphaChannel;
 
 class AlphaChannelTest : public ::testing::Test {
  protected:
-  void SetUp() override { Grid::set_size(32); }
+  void SetUp() override { RunState::setCellSize(32); }
 };
 
 TEST_F(AlphaChannelTest, TintsPerTenthAreMadeOnceAndKept) {
@@ -36,7 +36,7 @@ TEST_F(AlphaChannelTest, TintsPerTenthAreMadeOnceAndKept) {
   EXPECT_EQ(channel.getChannel(0.99), channel.channels[9]);
   EXPECT_EQ(channel.getChannel(-0.05), clear);
 
-  Grid::set_size(16);  // entries already made keep their size
+  RunState::setCellSize(16);  // entries already made keep their size
   EXPECT_EQ(channel.getChannel(0.5)->get_width(), 64);
   EXPECT_EQ(channel.getChannel(0.1)->get_width(), 32);
 }
@@ -59,13 +59,13 @@ TEST_F(AlphaChannelTest, OutOfRangeOpacityIsRefused) {
 
 TEST_F(AlphaChannelTest, CellSizesWithoutASensibleTintAreRefused) {
   for (const std::int32_t cell : {0, -32, 513, 4096, 0x10000000}) {
-    Grid::set_size(cell);
+    RunState::setCellSize(cell);
     AlphaChannel channel;
     platform::system::TraceCapture cap;
     EXPECT_EQ(channel.getChannel(0.5), nullptr) << cell;
     EXPECT_TRUE(cap.contains("ERROR: no alpha channel for a cell size of " + std::to_string(cell))) << cell;
   }
-  Grid::set_size(512);
+  RunState::setCellSize(512);
   EXPECT_EQ(AlphaChannel().getChannel(0.5)->get_width(), 1024);
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/SpriteSheet.hpp"
@@ -29,7 +28,7 @@ using platform::geom::Rectangle;
 
 class ImageTest : public ::testing::Test {
  protected:
-  void SetUp() override { Grid::set_size(32); }
+  void SetUp() override { RunState::setCellSize(32); }
 
   static std::shared_ptr<Image> image(int w = 32, int h = 32) {
     return Image::create(std::make_shared<BitmapData>(w, h, true, 0xFF808080), std::make_shared<Image::AnimationMap>());
@@ -327,7 +326,7 @@ TEST_F(ImageTest, PlaceholderIsAShadedCell) {
 
 TEST_F(ImageTest, PlaceholderOfAHugeCellSizeStaysSmall) {
   // The cell size comes from the game record; every class gets a placeholder of it.
-  Grid::set_size(100000);
+  RunState::setCellSize(100000);
   const auto image = Image::get_defaultImage();
   const auto& bd = image->get_bitmapData();
   EXPECT_EQ(bd->get_width(), 256);

@@ -35,7 +35,7 @@ TEST_F(StyleTest, SkinsOverwriteOnlyTheirOwnKeys) {
 }
 
 TEST_F(StyleTest, BackgroundTileIsOneCellAtThePixelDensity) {
-  Grid::set_size(32);
+  RunState::setCellSize(32);
   Builder::screenDensity = 2.0;
   auto tile = Style::get_background();
   ASSERT_TRUE(tile);

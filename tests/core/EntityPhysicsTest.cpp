@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
@@ -54,7 +54,7 @@ class EntityPhysicsTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    Grid::set_size(32);
+    RunState::setCellSize(32);
   }
   // A class of static solid rectangles, the kind the merger joins.
   static std::shared_ptr<core::EntityClass> wallClass(std::int32_t id = 1) {

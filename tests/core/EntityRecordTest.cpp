@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -24,7 +24,7 @@ class EntityRecordTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    Grid::set_size(16);
+    RunState::setCellSize(16);
     core::Perms::initialized = true;
     core::Perms::perms = core::Perms::PERM_SAVE;
     world = game::World::get_instance();

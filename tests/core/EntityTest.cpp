@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
@@ -66,8 +66,7 @@ class EntityTest : public shelltest::ShellTest {
   // A world with a current level and 16-pixel cells.
   std::shared_ptr<game::Level> enterLevel() {
     auto world = game::World::get_instance();
-    Grid::create(world, 16);
-    Grid::set_size(16);
+    RunState::setCellSize(16);
     auto level = game::Level::create(platform::Dynamic::record({{"id", 3}, {"name", "L"}}));
     world->set_level(level);
     return level;
@@ -90,7 +89,7 @@ TEST_F(EntityTest, CountedOnceAndReleasedOnce) {
 }
 
 TEST_F(EntityTest, NamesCountAcrossClassesAndPlacementTruncatesTowardZero) {
-  Grid::set_size(16);
+  RunState::setCellSize(16);
   auto a = core::Entity::create(core::EntityClass::create(1), -5, 40, nullptr, 9);
   auto b = core::Entity::create(core::EntityClass::create(2), 33, -17, nullptr, 9);
   EXPECT_EQ(a->name, "Object 1");
@@ -103,7 +102,7 @@ TEST_F(EntityTest, NamesCountAcrossClassesAndPlacementTruncatesTowardZero) {
 }
 
 TEST_F(EntityTest, KeyComesFromTheFirstCellAndStaysUnique) {
-  Grid::set_size(16);
+  RunState::setCellSize(16);
   auto cls = core::EntityClass::create(1);
   auto image = cls->get_image()->clone();
   auto a = core::Entity::create(cls, 48, 64, image, 1);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
@@ -31,7 +31,7 @@ class LevelListsTest : public shelltest::ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     world = game::World::get_instance();
-    Grid::set_size(32);
+    RunState::setCellSize(32);
     level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
     level->renderSurface = std::make_shared<render::TileRenderSurface>();
   }

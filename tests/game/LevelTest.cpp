@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "game/ISpriteEditor.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
@@ -27,7 +28,6 @@
 #include "platform/dynamic/Json.hpp"
 #include "render/TileRenderSurface.hpp"
 #include "sim/NapeSim.hpp"
-#include "ui/imageeditor/v2/SpriteEdit.hpp"
 #include "util/Config.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ class LevelTest : public shelltest::ShellTest {
     ShellTest::SetUp();
     world = game::World::get_instance();
     world->zembrixVersion = 2;
-    Grid::set_size(32);
+    RunState::setCellSize(32);
     cls = core::EntityClass::create(4);
     world->library->insert(cls);
     level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
@@ -354,12 +354,17 @@ TEST_F(LevelTest, AnOpenSpriteEditorStepsOncePerFrame) {
   RunState::startupComplete = true;
   level->think(0);  // builds the (empty) entity list
   ASSERT_TRUE(level->get_loaded());
-  level->drawWindow = ui::imageeditor::v2::SpriteEdit::create(nullptr, cls);
+  struct CountingEditor : game::ISpriteEditor {
+    int frames = 0;
+    void think() override { ++frames; }
+  };
+  auto editor = std::make_shared<CountingEditor>();
+  level->drawWindow = editor;
   for (const bool paused : {true, false}) {
     world->paused = paused;
     level->think(1);
   }
-  EXPECT_EQ(level->drawWindow->get_frames(), 2);
+  EXPECT_EQ(editor->frames, 2);
 }
 
 TEST_F(LevelTest, AnEntitySpawnedWhileEntitiesThinkThinksInTheSameFrame) {

@@ -37,8 +37,8 @@ TEST_F(WorldTest, GameRecordSetsTheViewAndSettings) {
   auto world = game::World::get_instance();
   world->unmarshallProperties(*platform::dynamic::Json::parse(
       R"({"gridSize":32,"id":7,"name":"Cave","width":16,"height":9,"user_id":9,"max_players":2,"private_game":1})"));
-  EXPECT_EQ(Grid::get_size(), 32);
-  EXPECT_EQ(Grid::halfSize, 16);
+  EXPECT_EQ(RunState::cellSize, 32);
+  EXPECT_EQ(RunState::halfCellSize, 16);
   EXPECT_EQ(world->get_viewWidth(), 512);
   EXPECT_EQ(world->get_viewHeight(), 288);
   EXPECT_EQ(world->id, 7);

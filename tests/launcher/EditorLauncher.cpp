@@ -12,6 +12,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/Editor.hpp"
 #include "app/Main.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/TimerQueue.hpp"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     std::cout << "editor run folder: " << run.runDir() << "\ngame server: " << run.server().servicesURL()
               << "\nstops by itself after " << seconds << " s" << std::endl;
     // As src/main.cpp starts the program, on the run folder's packaged library.
+    Editor::install();
     platform::app::Application app;
     platform::assets::Assets::init(run.runDir());
     Main::launch(app.stage());

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
@@ -51,7 +50,7 @@ class TileRenderSurfaceTest : public shelltest::ShellTest {
     world = game::World::get_instance();
     world->set_viewWidth(512);
     world->set_viewHeight(288);
-    Grid::set_size(32);
+    RunState::setCellSize(32);
     RunState::mode = RunState::BUILD_MODE;  // loading does not start the world
     pkg.addConfig("http://127.0.0.1:9/api");
     pkg.addAnswer("entity", 3, "for_level", "[]");

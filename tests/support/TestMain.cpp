@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/Resets.hpp"
+#ifdef MOBRA_WITH_EDITOR
+#include "app/Editor.hpp"
+#endif
 
 namespace {
 
@@ -13,6 +16,9 @@ class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef MOBRA_WITH_EDITOR
+  Editor::install();  // once: the resets leave an installed editor in place
+#endif
   ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
   return RUN_ALL_TESTS();
 }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
+#ifdef MOBRA_WITH_EDITOR
+#include "app/Grid.hpp"
+#endif
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/World.hpp"
@@ -216,6 +218,8 @@ TEST_F(KeyHandlerTest, GlobalKeys) {
   EXPECT_FALSE(KeyHandler::shiftDown);
 }
 
+// The editor's keys reach its grid through the hooks it installs.
+#ifdef MOBRA_WITH_EDITOR
 TEST_F(KeyHandlerTest, ClipboardKeysOnlyWhileEditingWithoutAWindow) {
   auto grid = Grid::create(nullptr, 32);
   auto cls = core::EntityClass::create(1);
@@ -249,5 +253,6 @@ TEST_F(KeyHandlerTest, ClipboardKeysOnlyWhileEditingWithoutAWindow) {
   EXPECT_TRUE(trace.contains("delete key pressed"));
   EXPECT_TRUE(trace.contains("cannot delete the selection: no level"));
 }
+#endif
 
 }  // namespace

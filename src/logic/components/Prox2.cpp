@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -176,7 +176,7 @@ void Prox2::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
 
 void Prox2::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   Node::cleanup(nodeList, linkList);
-  if (Grid::instance) Grid::instance->set_proximitySize(0);
+  if (EditHooks::setProximitySize) EditHooks::setProximitySize(0);
 }
 
 void Prox2::reset(bool flag) {

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "assets/SoundLibrary.hpp"
+#include "assets/SoundNames.hpp"
 #include "assets/ZemSound.hpp"
 #include "core/Entity.hpp"
 #include "events/AudioEvent.hpp"
 #include "game/World.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/SoundSelect.hpp"
 
 namespace logic::components {
 
@@ -88,14 +88,14 @@ std::optional<std::string> SoundEffect::set_soundName(const std::optional<std::s
     return v;
   }
   TRACE("determine sound type from name:" + *v);
-  if (!ui::SoundSelect::getUserPrefix(*v)) {
+  if (!assets::SoundNames::getUserPrefix(*v)) {
     TRACE("This is a built in S3 url");
     soundType = assets::SoundType::S3;
     set_status(v);
   } else {
     TRACE("This is an uploaded S3 url");
     soundType = assets::SoundType::Upload;
-    set_status(ui::SoundSelect::stripUserPrefix(*v));
+    set_status(assets::SoundNames::stripUserPrefix(*v));
   }
   set_sound(std::nullopt);
   set_url(std::nullopt);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
@@ -55,7 +55,7 @@ std::int32_t viewClamp(std::int64_t value) {
 
 // The last cell index a view of `size` pixels shows from cell 0.
 std::int32_t viewLastCell(std::int32_t size) {
-  const auto cell = Grid::get_size();
+  const auto cell = RunState::cellSize;
   if (cell == 0) return -1;
   return platform::system::num::toInt(static_cast<double>(size) / cell) - 1;
 }
@@ -182,7 +182,7 @@ void View::zoom(const EntityPtr& entity, double z, const SignalStr& str, const S
 void View::follow(const EntityPtr& entity, render::TileRenderSurface* surface) {
   namespace num_ = platform::system::num;
   const auto origin = entity->get_fastOrigin();
-  const std::int64_t cell = Grid::get_size();
+  const std::int64_t cell = RunState::cellSize;
   struct Axis {
     bool on;
     double origin;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -45,7 +45,7 @@ struct CellFrame {
 
 // A cell size below 1 has no cells to count: such a grid move is refused.
 std::optional<CellFrame> currentCells() {
-  const std::int32_t size = Grid::get_size();
+  const std::int32_t size = RunState::cellSize;
   if (size < 1) {
     TRACE("ERROR - refusing a grid move with a cell size of " + std::to_string(size));
     return std::nullopt;
@@ -129,7 +129,7 @@ void Position::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
       axis = relative ? axis + n : n;
       if (!relative && legacyGame()) {
         // Older games stored bodies shifted by whole cells; only the coordinate not being set is corrected.
-        const std::int32_t size = Grid::get_size();
+        const std::int32_t size = RunState::cellSize;
         if (alongX)
           y -= sysnum::mul(core::Entity::legacyOffsetY, size);
         else

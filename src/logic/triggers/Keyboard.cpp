@@ -15,7 +15,7 @@
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "ui/KeyHandler.hpp"
-#include "ui/nodeproperties/KeyboardProperties.hpp"
+#include "ui/KeyNames.hpp"
 #include "util/NetworkDebugDraw.hpp"
 
 namespace logic::triggers {
@@ -61,7 +61,7 @@ Keyboard::Keyboard(const EntityClassPtr& entityClass, const platform::Dynamic& r
   isTrigger = true;
   networkEnabled = entityClass && entityClass->get_replicationPolicy() == 2;
   serializable(record, {"keyCode", "repeats", "delay"});
-  set_status(ui::nodeproperties::KeyboardProperties::codeToString(_keyCode));
+  set_status(ui::KeyNames::codeToString(_keyCode));
 }
 
 void Keyboard::enterRouter() {
@@ -78,7 +78,7 @@ std::int32_t Keyboard::set_keyCode(std::int32_t code) {
   inRouter_ = false;
   _keyCode = code;
   if (self) enterRouter();
-  set_status(ui::nodeproperties::KeyboardProperties::codeToString(code));
+  set_status(ui::KeyNames::codeToString(code));
 
   const std::int32_t type = anyKey() ? kText : kNumber;
   bool unlinked = false;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"
@@ -79,7 +79,7 @@ bool ProximityBase::heldBack(bool has, std::int32_t stored) const {
 
 void ProximityBase::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   Node::cleanup(nodeList, linkList);
-  if (Grid::instance) Grid::instance->set_proximitySize(0);
+  if (EditHooks::setProximitySize) EditHooks::setProximitySize(0);
 }
 
 NodeProperties<ProximityBase> ProximityBase::sharedProperties() {
@@ -130,7 +130,7 @@ void Proximity::trigger(const EntityPtr& entity, double now) {
   }
 
   double nearest = 999999.0;
-  const double halfCell = Grid::get_size() / 2;
+  const double halfCell = RunState::cellSize / 2;
   const math::Vector2D origin = entity->get_fastOrigin();
   // By index, re-reading the length: a chain started by a firing may spawn or despawn targets.
   for (std::size_t i = 0; i < targetEntityList.size(); ++i) {

@@ -1,15 +1,16 @@
 #pragma once
-// The Keyboard trigger's settings panel. Only the key names are built so far: the block's status shows them.
+// The Keyboard trigger's settings panel. Only the key names are built so far, and those are the run-time's
+// table (ui::KeyNames): the block's status shows them too.
 #include <cstdint>
 #include <string>
+
+#include "ui/KeyNames.hpp"
 
 namespace ui::nodeproperties {
 
 class KeyboardProperties {
  public:
-  // The display name of a key code: empty for 0, "Any" for -1, a name for the named keys, else the one
-  // character of that code.
-  static std::string codeToString(std::int32_t code);
+  static std::string codeToString(std::int32_t code) { return KeyNames::codeToString(code); }
 };
 
 }  // namespace ui::nodeproperties

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/EditorPort.hpp"
 #include "platform/events/Event.hpp"
 
 namespace ui::playgames {
 
 class LoadGameEvent : public platform::events::Event {
  public:
-  static constexpr const char* LOAD_GAME = "loadGame";
+  static constexpr const char* LOAD_GAME = MenuScreen::LOAD_GAME;
 
   explicit LoadGameEvent(std::int32_t gameId, bool bubbles = false, bool cancelable = false)
       : Event(LOAD_GAME, bubbles, cancelable), gameId(gameId) {}

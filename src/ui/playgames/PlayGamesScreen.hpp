@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/EditorPort.hpp"
 #include "platform/display/Sprite.hpp"
 
 namespace platform::events {
@@ -12,7 +13,7 @@ class Event;
 
 namespace ui::playgames {
 
-class PlayGamesScreen : public platform::display::Sprite {
+class PlayGamesScreen : public MenuScreen {
  public:
   static std::shared_ptr<PlayGamesScreen> create(bool mine);
   PlayGamesScreen() = default;  // use create()
@@ -21,9 +22,9 @@ class PlayGamesScreen : public platform::display::Sprite {
   bool get_active() const { return active_; }
 
   // Starts the browser: mouse and frame listeners.
-  void setup();
+  void setup() override;
   // Stops it and releases its pages.
-  void cleanup();
+  void cleanup() override;
   // What a game button calls: dispatches "loadGame" with the id.
   void selectGame(std::int32_t gameId);
 

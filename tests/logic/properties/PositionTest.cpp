@@ -162,7 +162,7 @@ TEST_F(PositionTest, ResetVelocityStopsTheBodyAndAStaticBodyTurnsKinematic) {
 }
 
 TEST_F(PositionTest, AGridWithoutCellsRefusesGridMoves) {
-  Grid::set_size(0);
+  RunState::setCellSize(0);
   auto pos = position(Dynamic::record({{"pixelUnits", false}}));
   auto e = bodiless(50, 60);
   auto body = bodyAt(100, 200);

@@ -33,7 +33,7 @@ class PointerTest : public shelltest::ShellTest {
     app = &startApp(512, 288);
     world = game::World::get_instance();
     app->stage()->addChild(world);
-    Grid::set_size(32);
+    RunState::setCellSize(32);
     world->library->insert(cls);
     world->set_viewWidth(512);  // the level's background covers the view: a press there lands on the level
     world->set_viewHeight(288);

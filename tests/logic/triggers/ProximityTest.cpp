@@ -5,6 +5,7 @@
 #include "logic/triggers/Proximity.hpp"
 #include "logic/triggers/ProximityNape.hpp"
 #include "sim/CollisionMerger.hpp"
+#include "support/ScopedValue.hpp"
 #include "TriggerLevel.hpp"
 
 namespace {
@@ -132,9 +133,12 @@ TEST_F(ProximityTest, RecordsRestoreTheEntityTargetOverTheClassAndAMissingMode) 
     EXPECT_EQ(block->get_status(), "Prey");
     EXPECT_TRUE(block->firstObject);
     EXPECT_EQ(traced("Missing Prox state - default to firstObject"), 1u);
-    Grid::create(world, 32)->set_proximitySize(64);
+    // The clean-up hides the editor's proximity outline.
+    std::vector<std::int32_t> outline;
+    testsupport::ScopedValue<std::function<void(std::int32_t)>> hook(
+        EditHooks::setProximitySize, [&outline](std::int32_t size) { outline.push_back(size); });
     block->cleanup();
-    EXPECT_EQ(Grid::instance->get_proximitySize(), 0);
+    EXPECT_EQ(outline, std::vector<std::int32_t>{0});
   }
   EXPECT_TRUE(sim::CollisionMerger::blacklistedEntityIds.contains(7));  // the physics block's target keeps a body
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
@@ -53,7 +52,7 @@ class TriggerLevel : public shelltest::ShellTest {
     ShellTest::SetUp();
     world = game::World::get_instance();
     world->zembrixVersion = 2;
-    Grid::set_size(32);
+    RunState::setCellSize(32);
     pkg.addConfig("http://127.0.0.1:9/api");
     pkg.addAnswer("entity", 3, "for_level", "[]");
     pkg.use();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/Grid.hpp"
 #include "app/RunState.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -276,7 +275,7 @@ void Style::setStyle(const std::string& style) {
 
 std::shared_ptr<BitmapData> Style::get_background() {
   if (_backgroundTex) return _backgroundTex;
-  const std::int32_t size = platform::system::num::toInt(Grid::get_size() * RunState::screenDensity);
+  const std::int32_t size = platform::system::num::toInt(RunState::cellSize * RunState::screenDensity);
   if (size <= 0) {
     // A cell size of 0 would make an empty bitmap: keep a one-pixel tile and let a later call build the real one.
     TRACE("[WARN] Style: no background tile for cell size " + std::to_string(size));

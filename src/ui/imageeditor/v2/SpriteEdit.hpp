@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/ISpriteEditor.hpp"
 #include "ui/PopUp.hpp"
 
 namespace core {
@@ -16,7 +17,7 @@ class Bitmap;
 
 namespace ui::imageeditor::v2 {
 
-class SpriteEdit : public ui::PopUp {
+class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
  public:
   static constexpr double WIDTH = 320;
   static constexpr double HEIGHT = 300;
@@ -29,7 +30,7 @@ class SpriteEdit : public ui::PopUp {
   // Frames stepped while open.
   std::int32_t get_frames() const { return frames_; }
   // One frame of the open editor.
-  void think();
+  void think() override;
   // The "Done" button.
   void onDone();
 

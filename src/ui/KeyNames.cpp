@@ -1,11 +1,11 @@
-#include "ui/nodeproperties/KeyboardProperties.hpp"
+#include "ui/KeyNames.hpp"
 
 #include <algorithm>
 #include <iterator>
 
 #include "platform/system/Utf8.hpp"
 
-namespace ui::nodeproperties {
+namespace ui {
 
 namespace {
 struct KeyName {
@@ -23,7 +23,7 @@ constexpr KeyName kKeyNames[] = {
 };
 }  // namespace
 
-std::string KeyboardProperties::codeToString(std::int32_t code) {
+std::string KeyNames::codeToString(std::int32_t code) {
   if (code == 0) return "";
   const auto* found = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
                                    [code](const KeyName& k) { return k.code == code; });
@@ -32,4 +32,4 @@ std::string KeyboardProperties::codeToString(std::int32_t code) {
   return platform::system::Utf8::encode(code < 0 ? platform::system::Utf8::kReplacement : static_cast<char32_t>(code));
 }
 
-}  // namespace ui::nodeproperties
+}  // namespace ui

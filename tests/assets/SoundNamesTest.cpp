@@ -1,10 +1,10 @@
-#include "ui/SoundSelect.hpp"
+#include "assets/SoundNames.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(SoundSelectTest, OwnerPrefixIsTheTextBeforeTheFirstSlashWhenItEndsInU) {
+TEST(SoundNamesTest, OwnerPrefixIsTheTextBeforeTheFirstSlashWhenItEndsInU) {
   struct Case {
     const char* name;
     std::optional<std::string> prefix;
@@ -20,8 +20,8 @@ TEST(SoundSelectTest, OwnerPrefixIsTheTextBeforeTheFirstSlashWhenItEndsInU) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ui::SoundSelect::getUserPrefix(c.name), c.prefix);
-    EXPECT_EQ(ui::SoundSelect::stripUserPrefix(c.name), c.stripped);
+    EXPECT_EQ(assets::SoundNames::getUserPrefix(c.name), c.prefix);
+    EXPECT_EQ(assets::SoundNames::stripUserPrefix(c.name), c.stripped);
   }
 }
 

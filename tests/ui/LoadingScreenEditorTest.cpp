@@ -1,8 +1,11 @@
-// The loading screen as the splash editor: dragging and clicking the logo, colours, reset, and the saving
-// requests, whose replies the tests deliver themselves (the services address answers nothing).
+// The loading screen as the splash editor (the editor's editing of an edit-flagged screen): dragging and
+// clicking the logo, colours, reset, and the saving requests, whose replies the tests deliver themselves (the
+// services address answers nothing).
 #include <gtest/gtest.h>
 
 #include "app/ShellTestSupport.hpp"
+#include "assets/Image.hpp"
+#include "core/EntityClass.hpp"
 #include "math/Vector2D.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -13,6 +16,8 @@
 #include "ui/ColorChoosePopup.hpp"
 #include "ui/ConfirmWindow.hpp"
 #include "ui/IconButton.hpp"
+#include "support/WithoutEditor.hpp"
+#include "ui/LoadingScreenEditor.hpp"
 #include "ui/imageeditor/v2/SpriteEdit.hpp"
 #include "util/AssetLoader.hpp"
 
@@ -59,6 +64,12 @@ class SplashEditTest : public ShellTest {
     screen->buildBG();
     return screen;
   }
+  // The editing the installed editor made for the screen.
+  static std::shared_ptr<ui::LoadingScreenEditor> editingOf(const std::shared_ptr<LoadingScreen>& screen) {
+    auto editing = std::dynamic_pointer_cast<ui::LoadingScreenEditor>(screen->editing);
+    EXPECT_TRUE(editing);
+    return editing;
+  }
 
   // Presses on the logo, moves the pointer by (dx, dy) and releases it there.
   void drag(const std::shared_ptr<LoadingScreen>& screen, double dx, double dy) {
@@ -89,23 +100,24 @@ TEST_F(SplashEditTest, DroppedLogoSnapsToTheCentreAndAShortGestureIsAClick) {
   for (const auto& c : cases) {
     RunState::splashLogoX = RunState::splashLogoY = std::nullopt;
     auto screen = editor();
+  auto edit = editingOf(screen);
     drag(screen, c.dx, c.dy);
     const std::string row = std::to_string(c.dx) + "," + std::to_string(c.dy);
     EXPECT_NEAR(screen->splashHolder->get_x(), c.x, 1e-9) << row;
     EXPECT_NEAR(screen->splashHolder->get_y(), centre.y, 1e-9) << row;
-    EXPECT_EQ(static_cast<bool>(screen->drawingWindow), c.click) << row;
-    EXPECT_EQ(static_cast<bool>(screen->stateRestClient), !c.click) << row;
+    EXPECT_EQ(static_cast<bool>(edit->drawingWindow), c.click) << row;
+    EXPECT_EQ(static_cast<bool>(edit->stateRestClient), !c.click) << row;
     if (!c.click) {
       ASSERT_TRUE(screen->manualPos) << row;
       EXPECT_EQ(RunState::splashLogoX, static_cast<std::int32_t>(c.x)) << row;
       EXPECT_EQ(RunState::splashLogoY, static_cast<std::int32_t>(centre.y)) << row;
-      const auto& sent = screen->stateRestClient->params;
+      const auto& sent = edit->stateRestClient->params;
       EXPECT_EQ(sent.field("splash_logo_x").toInt(), static_cast<std::int32_t>(c.x)) << row;
       EXPECT_EQ(sent.field("splash_logo_y").toInt(), static_cast<std::int32_t>(centre.y)) << row;
     } else {
       EXPECT_FALSE(screen->manualPos) << row;
       // The game has no splash of its own yet: the editor starts on an empty 128 x 128 picture.
-      const auto& cls = screen->drawingWindow->get_entityClass();
+      const auto& cls = edit->drawingWindow->get_entityClass();
       EXPECT_EQ(cls->get_id(), -1);
       EXPECT_EQ(cls->get_image()->get_bitmapData()->get_width(), 128);
     }
@@ -117,21 +129,22 @@ TEST_F(SplashEditTest, DroppedLogoSnapsToTheCentreAndAShortGestureIsAClick) {
 TEST_F(SplashEditTest, ChangesMadeWhileASaveIsPendingAreSentAfterIt) {
   TraceCapture trace;
   auto screen = editor();
+  auto edit = editingOf(screen);
   drag(screen, 30, 0);
-  const auto first = screen->stateRestClient;
+  const auto first = edit->stateRestClient;
   ASSERT_TRUE(first);
 
   ui::ColorPickEvent bar(static_cast<double>(0xFF112233u));
-  screen->onPickBarColor(bar);
+  edit->onPickBarColor(bar);
   ui::ColorPickEvent bg(static_cast<double>(0xFF445566u));
-  screen->onPickBackgroundColor(bg);
-  EXPECT_EQ(screen->stateRestClient, first);
+  edit->onPickBackgroundColor(bg);
+  EXPECT_EQ(edit->stateRestClient, first);
   EXPECT_TRUE(trace.contains("wait for pending request..."));
   EXPECT_EQ(RunState::splashBar, static_cast<std::int32_t>(0xFF112233u));
   EXPECT_EQ(RunState::splashBg, static_cast<std::int32_t>(0xFF445566u));
 
   answer(first, RESTClientEvent::SUCCESS);
-  const auto second = screen->stateRestClient;
+  const auto second = edit->stateRestClient;
   ASSERT_TRUE(second);
   EXPECT_NE(second, first);
   const auto& sent = second->params;
@@ -140,47 +153,48 @@ TEST_F(SplashEditTest, ChangesMadeWhileASaveIsPendingAreSentAfterIt) {
   EXPECT_EQ(sent.field("splash_logo_x").toInt(), 158);
 
   // A reset asked for meanwhile is sent before a change made after it.
-  screen->onPickBarColor(bar = ui::ColorPickEvent(static_cast<double>(0xFF000001u)));
-  screen->onConfirmClick(bar);
-  screen->onPickBarColor(bar = ui::ColorPickEvent(static_cast<double>(0xFF000002u)));
+  edit->onPickBarColor(bar = ui::ColorPickEvent(static_cast<double>(0xFF000001u)));
+  edit->onConfirmClick(bar);
+  edit->onPickBarColor(bar = ui::ColorPickEvent(static_cast<double>(0xFF000002u)));
   answer(second, RESTClientEvent::FAILURE);
-  ASSERT_TRUE(screen->stateRestClient);
-  EXPECT_TRUE(screen->stateRestClient->params.field("reset").asBool());
-  EXPECT_EQ(screen->stateRestClient->params.fields(), std::vector<std::string>{"reset"});
-  answer(screen->stateRestClient, RESTClientEvent::SUCCESS);
-  ASSERT_TRUE(screen->stateRestClient);
-  EXPECT_EQ(screen->stateRestClient->params.field("splash_bar").toInt(), static_cast<std::int32_t>(0xFF000002u));
-  answer(screen->stateRestClient, RESTClientEvent::SUCCESS);
-  EXPECT_FALSE(screen->stateRestClient) << "nothing more waits";
+  ASSERT_TRUE(edit->stateRestClient);
+  EXPECT_TRUE(edit->stateRestClient->params.field("reset").asBool());
+  EXPECT_EQ(edit->stateRestClient->params.fields(), std::vector<std::string>{"reset"});
+  answer(edit->stateRestClient, RESTClientEvent::SUCCESS);
+  ASSERT_TRUE(edit->stateRestClient);
+  EXPECT_EQ(edit->stateRestClient->params.field("splash_bar").toInt(), static_cast<std::int32_t>(0xFF000002u));
+  answer(edit->stateRestClient, RESTClientEvent::SUCCESS);
+  EXPECT_FALSE(edit->stateRestClient) << "nothing more waits";
 }
 
 TEST_F(SplashEditTest, DrawnSplashIsSavedAndEachReplyFreesOnlyItsOwnRequest) {
   TraceCapture trace;
   auto screen = editor();
+  auto edit = editingOf(screen);
   drag(screen, 2, 0);
-  ASSERT_TRUE(screen->drawingWindow);
-  auto drawn = screen->drawingWindow->get_entityClass()->get_image()->get_bitmapData();
-  screen->drawingWindow->onDone();
+  ASSERT_TRUE(edit->drawingWindow);
+  auto drawn = edit->drawingWindow->get_entityClass()->get_image()->get_bitmapData();
+  edit->drawingWindow->onDone();
 
-  EXPECT_FALSE(screen->drawingWindow);
+  EXPECT_FALSE(edit->drawingWindow);
   EXPECT_TRUE(screen->hasSplash);
   EXPECT_TRUE(RunState::splashLogo);
-  EXPECT_FALSE(screen->get_isDefault());
-  EXPECT_TRUE(screen->resetBtn->get_enabled());
+  EXPECT_FALSE(edit->get_isDefault());
+  EXPECT_TRUE(edit->resetBtn->get_enabled());
   EXPECT_EQ(screen->splashImage->get_bitmapData(), drawn);
   EXPECT_DOUBLE_EQ(screen->splashImage->get_scaleX(), 1) << "the game's own image is not fitted";
-  const auto state = screen->stateRestClient;
-  const auto image = screen->imageRestClient;
+  const auto state = edit->stateRestClient;
+  const auto image = edit->imageRestClient;
   ASSERT_TRUE(state && image);
   EXPECT_TRUE(state->params.field("splash_logo").asBool());
   EXPECT_EQ(image->controller, "asset_image");
   EXPECT_EQ(image->params.field("game_id").toInt(), 42);
 
   answer(state, RESTClientEvent::SUCCESS);
-  EXPECT_FALSE(screen->stateRestClient);
-  EXPECT_EQ(screen->imageRestClient, image) << "the upload is still on its way";
+  EXPECT_FALSE(edit->stateRestClient);
+  EXPECT_EQ(edit->imageRestClient, image) << "the upload is still on its way";
   answer(image, RESTClientEvent::FAILURE);
-  EXPECT_FALSE(screen->imageRestClient);
+  EXPECT_FALSE(edit->imageRestClient);
   int saved = 0;
   for (const auto& line : trace.messages()) saved += line == "Splash page saved OK!";
   EXPECT_EQ(saved, 1);
@@ -189,40 +203,41 @@ TEST_F(SplashEditTest, DrawnSplashIsSavedAndEachReplyFreesOnlyItsOwnRequest) {
 
 TEST_F(SplashEditTest, ColourPopUpsPickOnlyNewColoursAndASecondClickCloses) {
   auto screen = editor();
+  auto edit = editingOf(screen);
   platform::events::MouseEvent click(platform::events::MouseEvent::CLICK);
-  screen->onBarClick(click);
-  ASSERT_TRUE(screen->colorPop);
-  EXPECT_EQ(screen->colorPop->get_title(), "progress bar");
-  EXPECT_EQ(screen->colorPop->get_color(), LoadingScreen::DEFAULT_BAR_COLOR);
+  edit->onBarClick(click);
+  ASSERT_TRUE(edit->colorPop);
+  EXPECT_EQ(edit->colorPop->get_title(), "progress bar");
+  EXPECT_EQ(edit->colorPop->get_color(), LoadingScreen::DEFAULT_BAR_COLOR);
 
-  screen->colorPop->pick(0x0047AFF8);  // the shown colour with another alpha
-  EXPECT_TRUE(screen->colorPop);
-  EXPECT_FALSE(screen->stateRestClient);
+  edit->colorPop->pick(0x0047AFF8);  // the shown colour with another alpha
+  EXPECT_TRUE(edit->colorPop);
+  EXPECT_FALSE(edit->stateRestClient);
 
-  screen->colorPop->pick(0xFF00FF00);
-  EXPECT_FALSE(screen->colorPop);
+  edit->colorPop->pick(0xFF00FF00);
+  EXPECT_FALSE(edit->colorPop);
   EXPECT_EQ(screen->barColor, 0xFF00FF00u);
   EXPECT_EQ(ui::ColorChooserEnhanced::lastColor, 0xFF00FF00u);
-  EXPECT_TRUE(screen->stateRestClient);
-  EXPECT_TRUE(screen->resetBtn->get_enabled());
+  EXPECT_TRUE(edit->stateRestClient);
+  EXPECT_TRUE(edit->resetBtn->get_enabled());
 
   // A real click on the background: the pop-up is anchored at the click point, in the overlay's coordinates.
   const Point at = screen->bgLayer->localToGlobal(Point(5, 5));
   app_->stage()->onMouseMove(at.x, at.y);
   app_->stage()->onMouseButton(at.x, at.y, MouseButton::Left, true);
   app_->stage()->onMouseButton(at.x, at.y, MouseButton::Left, false);
-  ASSERT_TRUE(screen->colorPop);
-  EXPECT_EQ(screen->colorPop->get_title(), "background");
-  ASSERT_TRUE(screen->colorPop->get_targetRect());
-  EXPECT_DOUBLE_EQ(screen->colorPop->get_targetRect()->x, at.x);
-  EXPECT_DOUBLE_EQ(screen->colorPop->get_targetRect()->y, at.y);
-  EXPECT_DOUBLE_EQ(screen->colorPop->get_targetRect()->width, 1);
-  auto open = screen->colorPop;
-  screen->onBarClick(click);
-  EXPECT_FALSE(screen->colorPop) << "the second click only closes";
+  ASSERT_TRUE(edit->colorPop);
+  EXPECT_EQ(edit->colorPop->get_title(), "background");
+  ASSERT_TRUE(edit->colorPop->get_targetRect());
+  EXPECT_DOUBLE_EQ(edit->colorPop->get_targetRect()->x, at.x);
+  EXPECT_DOUBLE_EQ(edit->colorPop->get_targetRect()->y, at.y);
+  EXPECT_DOUBLE_EQ(edit->colorPop->get_targetRect()->width, 1);
+  auto open = edit->colorPop;
+  edit->onBarClick(click);
+  EXPECT_FALSE(edit->colorPop) << "the second click only closes";
   EXPECT_FALSE(open->isOpen());
   open->cancel();  // a dismissed pop-up leaves the screen alone
-  EXPECT_FALSE(screen->colorPop);
+  EXPECT_FALSE(edit->colorPop);
 }
 
 TEST_F(SplashEditTest, ResetAfterConfirmationRestoresTheDefaults) {
@@ -230,30 +245,48 @@ TEST_F(SplashEditTest, ResetAfterConfirmationRestoresTheDefaults) {
   RunState::splashLogoX = 5;
   RunState::splashLogoY = 6;
   auto screen = editor();
+  auto edit = editingOf(screen);
   platform::events::Event click(platform::events::MouseEvent::CLICK);
-  screen->onResetClick(click);
-  ASSERT_TRUE(screen->confirmPop);
-  EXPECT_EQ(screen->confirmPop->get_message(), "Reset screen back to default?");
-  screen->confirmPop->confirm();
+  edit->onResetClick(click);
+  ASSERT_TRUE(edit->confirmPop);
+  EXPECT_EQ(edit->confirmPop->get_message(), "Reset screen back to default?");
+  edit->confirmPop->confirm();
 
   EXPECT_EQ(screen->bgColor, static_cast<std::int32_t>(LoadingScreen::DEFAULT_BG_COLOR));
   EXPECT_EQ(RunState::splashBg, static_cast<std::int32_t>(LoadingScreen::DEFAULT_BG_COLOR));
   EXPECT_EQ(RunState::splashBar, static_cast<std::int32_t>(LoadingScreen::DEFAULT_BAR_COLOR));
   EXPECT_FALSE(RunState::splashLogoX.has_value());
   EXPECT_FALSE(RunState::splashLogo);
-  EXPECT_TRUE(screen->get_isDefault());
-  EXPECT_FALSE(screen->resetBtn->get_enabled());
+  EXPECT_TRUE(edit->get_isDefault());
+  EXPECT_FALSE(edit->resetBtn->get_enabled());
   // The default logo replaces the picture, fitted and centred.
   EXPECT_EQ(screen->splashImage->get_bitmapData()->get_width(), 300);
   EXPECT_NEAR(screen->splashImage->get_scaleX(), 256.0 / 300, 1e-12);
   EXPECT_NEAR(screen->splashHolder->get_x(), 128, 1e-9);
-  ASSERT_TRUE(screen->stateRestClient);
-  EXPECT_TRUE(screen->stateRestClient->params.field("reset").asBool());
-  EXPECT_EQ(screen->stateRestClient->params.fields(), std::vector<std::string>{"reset"});
+  ASSERT_TRUE(edit->stateRestClient);
+  EXPECT_TRUE(edit->stateRestClient->params.field("reset").asBool());
+  EXPECT_EQ(edit->stateRestClient->params.fields(), std::vector<std::string>{"reset"});
 
   screen->unload();
-  EXPECT_FALSE(screen->resetBtn->get_parent());
-  EXPECT_FALSE(screen->stateRestClient);
+  EXPECT_FALSE(edit->resetBtn->get_parent());
+  EXPECT_FALSE(edit->stateRestClient);
+  EXPECT_FALSE(LoadingScreen::isEditing);
+}
+
+TEST_F(SplashEditTest, WithoutAnEditorAnEditScreenShowsAndEditsNothing) {
+  testsupport::WithoutEditor playOnly;
+  auto screen = editor();
+  EXPECT_FALSE(screen->editing);
+  EXPECT_TRUE(LoadingScreen::isEditing);
+  ASSERT_TRUE(screen->splashImage);
+  EXPECT_DOUBLE_EQ(screen->splashImage->get_alpha(), 1);
+  EXPECT_TRUE(screen->loadingBar->get_visible());
+  EXPECT_EQ(Main::overlay->get_numChildren(), 0);  // no reset button
+  const double x = screen->splashHolder->get_x();
+  drag(screen, 30, 0);
+  EXPECT_DOUBLE_EQ(screen->splashHolder->get_x(), x);
+  EXPECT_FALSE(screen->manualPos);
+  screen->unload();
   EXPECT_FALSE(LoadingScreen::isEditing);
 }
 

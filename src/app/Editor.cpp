@@ -1,0 +1,111 @@
+#include "app/Editor.hpp"
+
+#include "app/Grid.hpp"
+#include "app/HomeScreen.hpp"
+#include "app/RunState.hpp"
+#include "game/LoadingScreen.hpp"
+#include "platform/system/Resets.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/LoadingScreenEditor.hpp"
+#include "ui/Toolbar.hpp"
+#include "ui/Tutorial.hpp"
+#include "ui/imageeditor/ColorPicker.hpp"
+#include "ui/playgames/LoadGameEvent.hpp"
+#include "ui/playgames/PlayGamesScreen.hpp"
+
+std::shared_ptr<Grid> Editor::controllerGrid;
+
+namespace {
+const platform::system::ResetRegistration resetOfEditor{"Editor", [] { Editor::controllerGrid = nullptr; }};
+
+// Runs `action` on the first grid, when there is one.
+template <class Action>
+void onGrid(Action action) {
+  if (Grid::instance) action(*Grid::instance);
+}
+}  // namespace
+
+void Editor::install() {
+  EditorPort::install(std::make_shared<Editor>());
+
+  EditHooks::editLevel = [](bool flag) { onGrid([flag](Grid& g) { g.editLevel(flag); }); };
+  EditHooks::onLevelLoad = [] { onGrid([](Grid& g) { g.onLevelLoad(); }); };
+  EditHooks::onLevelUnload = [] { onGrid([](Grid& g) { g.onLevelUnload(); }); };
+  EditHooks::hideHint = [] { onGrid([](Grid& g) { g.hideHint(); }); };
+  // The level hides the tutorial of the controller's grid.
+  EditHooks::hideTutorial = [] {
+    if (controllerGrid) controllerGrid->hideTutorial();
+  };
+  EditHooks::setEditingLayer = [](std::int32_t layer) { Grid::set_editingLayer(layer); };
+  EditHooks::setProximitySize = [](std::int32_t size) { onGrid([size](Grid& g) { g.set_proximitySize(size); }); };
+  // The clipboard keys wait while an entity window is open on the grid.
+  EditHooks::clipboardReady = [] { return Grid::instance && !Grid::instance->currentWindow; };
+  EditHooks::deleteSelected = [] { onGrid([](Grid& g) { g.deleteSelected(); }); };
+  EditHooks::copySelection = [] { onGrid([](Grid& g) { g.copySelectionList(); }); };
+  EditHooks::paste = [] { onGrid([](Grid& g) { g.paste(); }); };
+  EditHooks::cutSelection = [] {
+    onGrid([](Grid& g) {
+      g.copySelectionList();
+      g.deleteMultiSelectList(false);
+    });
+  };
+
+  game::LoadingScreen::makeEditing = [](const std::shared_ptr<game::LoadingScreen>& screen) {
+    return std::static_pointer_cast<game::LoadingScreenEditing>(ui::LoadingScreenEditor::create(screen));
+  };
+}
+
+void Editor::uninstall() {
+  EditorPort::install(nullptr);
+  EditHooks::clear();
+  game::LoadingScreen::makeEditing = nullptr;
+}
+
+void Editor::onStage() { ui::imageeditor::ColorPicker::buildGradients(); }
+
+void Editor::createGrid(const std::shared_ptr<game::World>& world, std::int32_t cellSize) {
+  controllerGrid = Grid::create(world, cellSize);
+}
+
+std::shared_ptr<platform::display::Sprite> Editor::grid() const { return controllerGrid; }
+
+void Editor::showTutorial() {
+  if (controllerGrid) controllerGrid->showTutorial();
+}
+
+bool Editor::holdsMode() const { return ui::BehaviorWindow::instance != nullptr; }
+
+bool Editor::editingLoadingScreen() const { return game::LoadingScreen::isEditing; }
+
+bool Editor::hasToolbar() const { return Grid::toolbar != nullptr; }
+
+void Editor::toggleToolbar(bool editing) {
+  if (Grid::toolbar) Grid::toolbar->toggleMode(editing);
+}
+
+void Editor::listenToToolbar(const char* type, const platform::events::Listener& listener) {
+  if (Grid::toolbar) Grid::toolbar->addEventListener(type, listener);
+}
+
+void Editor::setGridEnabled(bool enabled) {
+  if (controllerGrid) controllerGrid->set_enabled(enabled);
+}
+
+void Editor::refreshEditingLayer() { Grid::set_editingLayer(Grid::get_editingLayer()); }
+
+void Editor::layoutToolbar() {
+  if (!Grid::toolbar) return;
+  Grid::toolbar->updateLayout();
+  if (controllerGrid) controllerGrid->buildGrid();
+}
+
+void Editor::layoutTutorial() { ui::Tutorial::get_instance()->updateLayout(); }
+
+std::shared_ptr<MenuScreen> Editor::createHomeScreen() { return HomeScreen::create(); }
+
+std::shared_ptr<MenuScreen> Editor::createPlayScreen(bool mine) { return ui::playgames::PlayGamesScreen::create(mine); }
+
+std::optional<std::int32_t> Editor::pickedGame(const platform::events::Event& event) const {
+  if (const auto* picked = dynamic_cast<const ui::playgames::LoadGameEvent*>(&event)) return picked->gameId;
+  return std::nullopt;
+}

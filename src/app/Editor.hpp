@@ -1,0 +1,39 @@
+#pragma once
+// The in-application editor as the layers below it reach it: the controller's port (grid, toolbar, tutorial,
+// home menu) and the run-time's editing hooks (EditHooks, the loading screen's editing). The program
+// installs it once before the application starts; a run without it is play-only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/EditorPort.hpp"
+
+class Grid;
+
+class Editor : public EditorPort {
+ public:
+  // Installs the editor: the port, the hooks and the loading screen's editing. Installing again is harmless.
+  static void install();
+  // Takes all of it away again: what follows runs play-only.
+  static void uninstall();
+
+  // The grid the controller made at start-up, or none.
+  static std::shared_ptr<Grid> controllerGrid;
+
+  void onStage() override;
+  void createGrid(const std::shared_ptr<game::World>& world, std::int32_t cellSize) override;
+  std::shared_ptr<platform::display::Sprite> grid() const override;
+  void showTutorial() override;
+  bool holdsMode() const override;
+  bool editingLoadingScreen() const override;
+  bool hasToolbar() const override;
+  void toggleToolbar(bool editing) override;
+  void listenToToolbar(const char* type, const platform::events::Listener& listener) override;
+  void setGridEnabled(bool enabled) override;
+  void refreshEditingLayer() override;
+  void layoutToolbar() override;
+  void layoutTutorial() override;
+  std::shared_ptr<MenuScreen> createHomeScreen() override;
+  std::shared_ptr<MenuScreen> createPlayScreen(bool mine) override;
+  std::optional<std::int32_t> pickedGame(const platform::events::Event& event) const override;
+};

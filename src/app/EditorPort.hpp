@@ -1,0 +1,87 @@
+#pragma once
+// What the controller (Builder) asks of the in-application editor: its grid, toolbar and tutorial, the home
+// menu's screens, and whether a mode switch must wait for an editor window. The editor installs one port at
+// start-up (app/Editor); with none installed the run is play-only: start-up still sets the cell size and
+// plays the game, and a switch into build mode stays in play.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/display/Sprite.hpp"
+
+namespace game {
+class World;
+}
+namespace platform::events {
+class Event;
+}
+
+// A screen of the home menu: the home screen, or the browser of published games.
+class MenuScreen : public platform::display::Sprite {
+ public:
+  // The home screen's actions: a click dispatches the event of that name.
+  static constexpr const char* PLAY = "play";
+  static constexpr const char* MINE = "mine";
+  static constexpr const char* MAKE = "make";
+  // What the browser dispatches when a game is picked (EditorPort::pickedGame reads its id).
+  static constexpr const char* LOAD_GAME = "loadGame";
+
+  // Lays the screen out on the logical stage.
+  virtual void updateLayout() {}
+  // Starts the screen's own listeners.
+  virtual void setup() {}
+  // Stops them and releases what the screen holds.
+  virtual void cleanup() {}
+};
+
+class EditorPort {
+ public:
+  virtual ~EditorPort() = default;
+
+  // The installed editor, or null: a play-only run.
+  static EditorPort* get() { return installed_.get(); }
+  // Installed once, before the application starts; like the class registry it is wiring, not state, and the
+  // resets leave it alone. Null takes it away again.
+  static void install(std::shared_ptr<EditorPort> port) { installed_ = std::move(port); }
+
+  // --- start-up ---
+  // Prepares what the editor builds once the controller is on the stage (the colour picker's gradients).
+  virtual void onStage() = 0;
+  // Makes the grid over the world with the given cell size.
+  virtual void createGrid(const std::shared_ptr<game::World>& world, std::int32_t cellSize) = 0;
+  // The grid made at start-up, or none.
+  virtual std::shared_ptr<platform::display::Sprite> grid() const = 0;
+  // Starts the tutorial on the grid (an empty game opened for editing).
+  virtual void showTutorial() = 0;
+
+  // --- run modes ---
+  // True while a window of the editor holds the mode (the behaviour window is open).
+  virtual bool holdsMode() const = 0;
+  // True while the loading screen is being edited: mode switches are ignored then.
+  virtual bool editingLoadingScreen() const = 0;
+  // Whether an editor toolbar is attached; nothing in an exported game attaches one.
+  virtual bool hasToolbar() const = 0;
+  // Shows the toolbar's editing parts (true) or hides them for play.
+  virtual void toggleToolbar(bool editing) = 0;
+  // The toolbar's mode-change requests reach `listener`.
+  virtual void listenToToolbar(const char* type, const platform::events::Listener& listener) = 0;
+  // Enables (build mode) or disables the grid's editing.
+  virtual void setGridEnabled(bool enabled) = 0;
+  // Sets the editing layer again, which re-applies the fading of the other layers.
+  virtual void refreshEditingLayer() = 0;
+
+  // --- layout ---
+  // The toolbar lays itself out and the grid redraws (only with a toolbar).
+  virtual void layoutToolbar() = 0;
+  virtual void layoutTutorial() = 0;
+
+  // --- home menu ---
+  virtual std::shared_ptr<MenuScreen> createHomeScreen() = 0;
+  // The browser of published games, or of the user's own (mine).
+  virtual std::shared_ptr<MenuScreen> createPlayScreen(bool mine) = 0;
+  // The id of the game a LOAD_GAME event picked, or none for another event.
+  virtual std::optional<std::int32_t> pickedGame(const platform::events::Event& event) const = 0;
+
+ private:
+  inline static std::shared_ptr<EditorPort> installed_;
+};

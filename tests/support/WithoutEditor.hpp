@@ -1,0 +1,23 @@
+#pragma once
+// Runs one scope play-only, as a program built without the editor: the installed editor is taken away and put
+// back at the end of the scope (the resets leave an installed editor alone), also when an assertion ends the
+// test early.
+#include "app/Editor.hpp"
+#include "app/EditorPort.hpp"
+
+namespace testsupport {
+
+class WithoutEditor {
+ public:
+  WithoutEditor() : hadEditor_(EditorPort::get() != nullptr) { Editor::uninstall(); }
+  ~WithoutEditor() {
+    if (hadEditor_) Editor::install();
+  }
+  WithoutEditor(const WithoutEditor&) = delete;
+  WithoutEditor& operator=(const WithoutEditor&) = delete;
+
+ private:
+  bool hadEditor_;
+};
+
+}  // namespace testsupport
