@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "app/Editor.hpp"
+#include "app/Grid.hpp"
 #include "events/ModeChangedEvent.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "platform/net/Network.hpp"
@@ -114,14 +116,14 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   EXPECT_EQ(modeChanged, 1);
   EXPECT_TRUE(cap.contains("enable editor"));
   EXPECT_TRUE(cap.contains(" =============================== BUILD MODE ================================="));
-  EXPECT_TRUE(Builder::grid->get_visible());
+  EXPECT_TRUE(Editor::controllerGrid->get_visible());
   EXPECT_FALSE(cap.contains("Cannot save, no permission"));
 
   escape();
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_EQ(modeChanged, 2);
   EXPECT_EQ(page.count("resetSplash"), 2);
-  EXPECT_FALSE(Builder::grid->get_visible());
+  EXPECT_FALSE(Editor::controllerGrid->get_visible());
 
   // The page's "openEditor" is the same switch.
   EXPECT_TRUE(page.invoke("openEditor"));
