@@ -27,8 +27,7 @@ namespace physics = platform::physics;
 
 namespace {
 
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool collisionRegistered = registerResettingNode<Collision>("logic.triggers.Collision");
+REGISTER_NODE("logic.triggers.Collision", Collision)
 
 std::shared_ptr<core::EntityClass> classById(std::int32_t id) {
   const auto& world = game::World::_instance;
@@ -49,7 +48,6 @@ Collision::Collision(const EntityClassPtr& entityClass, const platform::Dynamic&
     : Node(entityClass, record,
            NodeSetup{.name = "Collision", .iconName = "collide.png", .inputCount = 0, .outputCount = 1,
                      .outputNames = {"hit"}}) {
-  (void)collisionRegistered;
   isTrigger = true;
   serializable(record, {"targetClassId", "targetEntityId", "collisionFilter", "collideWithEntity", "delay"});
   syncState();

@@ -28,6 +28,7 @@ class Collision : public Node {
   static constexpr std::int32_t RIGHT = 8;
   static constexpr std::int32_t ALL = 15;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.Collision"), which also enters it in the reset registry.
   Collision(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -13,8 +13,7 @@ namespace {
 
 const platform::system::ResetRegistration resetOfInView{"logic::triggers::InView", [] { InView::viewInUse = false; }};
 
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool inViewRegistered = registerResettingNode<InView>("logic.triggers.InView");
+REGISTER_NODE("logic.triggers.InView", InView)
 
 }  // namespace
 
@@ -22,7 +21,6 @@ InView::InView(const EntityClassPtr& entityClass, const platform::Dynamic& recor
     : Node(entityClass, record,
            NodeSetup{.name = "In View", .iconName = "monitor_lightning.png", .inputCount = 0, .outputCount = 2,
                      .outputNames = {"in", "out"}}) {
-  (void)inViewRegistered;
   _active = true;
   isTrigger = true;
   serializable(record, {"buffer"});

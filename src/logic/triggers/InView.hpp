@@ -13,6 +13,7 @@ class InView : public Node {
   // Set once any In View block exists; only then does the level work out its view bounds each frame.
   static bool viewInUse;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.InView"), which also enters it in the reset registry.
   InView(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

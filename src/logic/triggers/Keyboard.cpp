@@ -42,27 +42,20 @@ std::int32_t keyOf(std::int32_t signedCode) {
 
 }  // namespace
 
-// The registry's factory: the block is shared before it enters the router and the reset registry.
-struct KeyboardFactory {
-  static NodePtr make(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
-    auto block = std::make_shared<Keyboard>(entityClass, record);
-    Node::addToResetRegistry(block);
-    block->enterRouter();
-    return block;
-  }
-};
-
-namespace {
-const bool keyboardRegistered = NodeRegistry::instance().add("logic.triggers.Keyboard", &KeyboardFactory::make);
-}  // namespace
+REGISTER_NODE("logic.triggers.Keyboard", Keyboard)
 
 Keyboard::Keyboard(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, keyboardSetup()) {
-  (void)keyboardRegistered;
   isTrigger = true;
   networkEnabled = entityClass && entityClass->get_replicationPolicy() == 2;
   serializable(record, {"keyCode", "repeats", "delay"});
   set_status(ui::nodeproperties::KeyboardProperties::codeToString(_keyCode));
+}
+
+std::shared_ptr<Keyboard> Keyboard::create(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
+  auto block = std::make_shared<Keyboard>(entityClass, record);
+  block->enterRouter();
+  return block;
 }
 
 void Keyboard::enterRouter() {
@@ -74,7 +67,7 @@ void Keyboard::enterRouter() {
 
 std::int32_t Keyboard::set_keyCode(std::int32_t code) {
   const auto self = std::static_pointer_cast<Keyboard>(weak_from_this().lock());
-  // While the block is being built it is not shared yet: the factory enters it afterwards.
+  // While the block is being built it is not shared yet: create() enters it afterwards.
   if (self && inRouter_) ui::KeyHandler::unregister(self, networkEnabled);
   inRouter_ = false;
   _keyCode = code;

@@ -18,9 +18,11 @@ class Keyboard : public Node {
  public:
   static constexpr std::int32_t KEYCODE_ANY = -1;
 
-  // Built through the class registry ("logic.triggers.Keyboard"): only a shared block can enter the router,
-  // so the factory registers it once it is made.
+  static constexpr bool resetOnToggleMode = true;
+  // Built through create() (or the class registry, "logic.triggers.Keyboard"): only a shared block can enter
+  // the router, so create() registers it once it is made.
   Keyboard(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+  static std::shared_ptr<Keyboard> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   std::int32_t get_keyCode() const { return _keyCode; }
   // Moves the block to the router's entry of the new code; any key (-1) makes the outputs text.
@@ -63,7 +65,6 @@ class Keyboard : public Node {
   bool networkEnabled = false;
 
  private:
-  friend struct KeyboardFactory;
   void enterRouter();
   bool anyKey() const { return _keyCode == KEYCODE_ANY; }
   void fire(const EntityPtr& entity, std::int32_t output, const SignalNum& num, const SignalStr& str,

@@ -22,7 +22,7 @@ namespace physics = platform::physics;
 
 namespace {
 
-const bool proximityNapeRegistered = registerResettingNode<ProximityNape>("logic.triggers.ProximityNape");
+REGISTER_NODE("logic.triggers.ProximityNape", ProximityNape)
 
 std::shared_ptr<physics::Space> currentSpace() {
   const auto& world = game::World::_instance;
@@ -35,7 +35,6 @@ std::shared_ptr<physics::Space> currentSpace() {
 
 ProximityNape::ProximityNape(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : ProximityBase(entityClass, record) {
-  (void)proximityNapeRegistered;
   restore(record, {"targetEntityId", "threshold", "once", "targetClassId", "nearestOnly", "delay", "firstObject",
                    "allObjects", "contains", "shape"});
 }

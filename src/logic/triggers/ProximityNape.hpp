@@ -23,6 +23,7 @@ class ProximityNape : public ProximityBase {
   static constexpr std::int32_t CIRCLE_PROXIMITY = 0;
   static constexpr std::int32_t BOX_PROXIMITY = 1;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.ProximityNape"), which also enters it in the reset
   // registry.
   ProximityNape(const EntityClassPtr& entityClass, const platform::Dynamic& record);
