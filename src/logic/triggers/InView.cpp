@@ -34,9 +34,9 @@ void InView::trigger(const EntityPtr& entity, double now) {
   // Entities think only in a current level; without one there is no view to be in.
   if (!entity || !level) return;
   const bool inView = entity->isInView(level->viewBounds, buffer);
-  const auto it = entities.try_emplace(entity->get_id(), false).first;
-  if (it->second == inView) return;
-  it->second = inView;
+  bool& reported = entryFor(entities, entity, *this, [] { return false; });
+  if (reported == inView) return;
+  reported = inView;
   evaluate(entity, -1, inView ? 1.0 : 0.0, std::nullopt, nullptr);
 }
 
@@ -52,8 +52,10 @@ void InView::reset(bool flag) {
 }
 
 void InView::resetEntity(const EntityPtr& entity) {
-  if (entity) entities.erase(entity->get_id());
+  if (entity) entities.erase(entity);
 }
+
+void InView::onDespawn(const EntityPtr& entity) { resetEntity(entity); }
 
 const NodePropertyTable& InView::properties() const {
   static const NodePropertyTable table = NodeProperties<InView>(Node::baseProperties()).member("buffer", &InView::buffer);

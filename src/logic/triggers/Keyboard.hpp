@@ -3,9 +3,9 @@
 // its class. The key router records the events on the block; the block plays them in each entity's think.
 // On a player-pawn class it also plays the keys of the peer owning a remote player entity.
 #include <cstdint>
-#include <map>
 #include <memory>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 
 namespace events {
@@ -50,7 +50,6 @@ class Keyboard : public Node {
 
   // A held key of one entity: the event it fired for and the logic frames since it last fired.
   struct KeyState {
-    std::weak_ptr<core::Entity> entity;
     std::int32_t code = 0;
     std::int32_t ticks = 0;
   };
@@ -60,8 +59,8 @@ class Keyboard : public Node {
   bool repeats = false;
   std::int32_t delay = 0;
   bool remoteActive = false;
-  // By entity id (ids are never reused); the entity itself is held weakly.
-  std::map<std::int32_t, KeyState> states;
+  // Per entity that has fired "down" and not yet "up".
+  EntityStates<KeyState> states;
   bool networkEnabled = false;
 
  private:
@@ -69,7 +68,7 @@ class Keyboard : public Node {
   bool anyKey() const { return _keyCode == KEYCODE_ANY; }
   void fire(const EntityPtr& entity, std::int32_t output, const SignalNum& num, const SignalStr& str,
             const SignalList& list);
-  void dropState(std::int32_t entityId);
+  void dropState(const EntityPtr& entity);
 
   std::int32_t _keyCode = 0;
   bool inRouter_ = false;
