@@ -295,23 +295,7 @@ class NodeProperties {
   NodePropertyTable table_;
 };
 
-// Registers a block class whose blocks keep per-entity state: each enters the reset registry as it is made.
-// It must be shared first, so its factory enters it rather than its constructor.
-template <class Block>
-bool registerResettingNode(const char* path) {
-  return NodeRegistry::instance().add(path, [](const EntityClassPtr& cls, const platform::Dynamic& record) -> NodePtr {
-    auto node = std::make_shared<Block>(cls, record);
-    Node::addToResetRegistry(node);
-    return node;
-  });
-}
-
 }  // namespace logic
 
-// At namespace scope in a block class's .cpp: REGISTER_NODE("logic.triggers.Keyboard", logic::triggers::Keyboard);
-// The class needs a constructor (entity class, record). The registrar is named by a counter, not the line:
-// files compiled together in one unity batch may register on the same line.
-#define REGISTER_NODE(path, Class)                                                                       \
-  namespace {                                                                                            \
-  const ::logic::NodeRegistry::Registrar<Class> PLATFORM_REFLECT_CAT(nodeRegistrar_, __COUNTER__){path}; \
-  }
+// Block classes register with REGISTER_NODE, declared there.
+#include "logic/NodeRegistration.hpp"

@@ -21,16 +21,12 @@ NodeSetup bundleInputSetup() {
   return setup;
 }
 
-const bool bundleInputRegistered =
-    NodeRegistry::instance().add("logic.NodeGroupInput", [](const EntityClassPtr& cls, const platform::Dynamic& record) {
-      return std::static_pointer_cast<Node>(NodeGroupInput::create(cls, record));
-    });
+REGISTER_NODE("logic.NodeGroupInput", NodeGroupInput)
 
 }  // namespace
 
 NodeGroupInput::NodeGroupInput(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, bundleInputSetup()) {
-  (void)bundleInputRegistered;
   // The block is its one output: a record that counts none (or lacks the count) does not take it away.
   if (outputs.empty()) buildPorts(inputCount, 1);
   _tag = "input";

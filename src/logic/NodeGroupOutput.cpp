@@ -23,16 +23,12 @@ NodeSetup bundleOutputSetup() {
   return setup;
 }
 
-const bool bundleOutputRegistered =
-    NodeRegistry::instance().add("logic.NodeGroupOutput", [](const EntityClassPtr& cls, const platform::Dynamic& record) {
-      return std::static_pointer_cast<Node>(NodeGroupOutput::create(cls, record));
-    });
+REGISTER_NODE("logic.NodeGroupOutput", NodeGroupOutput)
 
 }  // namespace
 
 NodeGroupOutput::NodeGroupOutput(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, bundleOutputSetup()) {
-  (void)bundleOutputRegistered;
   // The block is its one input: a record that counts none (or lacks the count) does not take it away.
   if (inputs.empty()) buildPorts(1, outputCount);
   _tag = "output";

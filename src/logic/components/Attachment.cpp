@@ -19,7 +19,7 @@
 namespace logic::components {
 
 namespace {
-const bool attachmentRegistered = registerResettingNode<Attachment>("logic.components.Attachment");
+REGISTER_NODE("logic.components.Attachment", Attachment)
 
 std::shared_ptr<server::MultiplayerController> attachmentSession() {
   const auto& world = game::World::_instance;
@@ -31,7 +31,6 @@ Attachment::Attachment(const EntityClassPtr& entityClass, const platform::Dynami
     : Node(entityClass, record,
            NodeSetup{.name = "Attacher", .iconName = "attachment.png", .inputCount = 2, .outputCount = 2,
                      .inputNames = {"on", "off"}, .outputNames = {"out", "out"}, .passIndices = {true, true}}) {
-  (void)attachmentRegistered;
   serializable(record, {"entityClassId", "rotate"});
 }
 

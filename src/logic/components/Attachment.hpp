@@ -12,6 +12,7 @@ namespace logic::components {
 
 class Attachment : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.components.Attachment"), which also enters it in the reset
   // registry.
   Attachment(const EntityClassPtr& entityClass, const platform::Dynamic& record);

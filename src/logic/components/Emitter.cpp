@@ -20,13 +20,7 @@ namespace {
 
 constexpr double kEmitterDegToRad = 0.01745329;
 
-const bool emitterRegistered =
-    NodeRegistry::instance().add("logic.components.Emitter", [](const EntityClassPtr& cls, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<Emitter>(cls, record);
-      Node::addToResetRegistry(node);
-      Emitter::emitterNodes.push_back(node);
-      return node;
-    });
+REGISTER_NODE("logic.components.Emitter", Emitter)
 
 const platform::system::ResetRegistration emitterNodesReset{"logic::components::Emitter",
                                                             [] { Emitter::emitterNodes.clear(); }};
@@ -49,9 +43,14 @@ Emitter::Emitter(const EntityClassPtr& entityClass, const platform::Dynamic& rec
     : Node(entityClass, record,
            NodeSetup{.name = "Emitter", .iconName = "emitter.png", .inputCount = 2, .outputCount = 1,
                      .inputNames = {"emit", "angle"}, .outputNames = {"out"}, .passIndices = {true, false}}) {
-  (void)emitterRegistered;
   serializable(record, {"entityClassId", "maxAge", "force", "rotate", "angle", "independent"});
   if (emitterClassOf(entityClassId)) showClassName();
+}
+
+std::shared_ptr<Emitter> Emitter::create(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
+  auto block = std::make_shared<Emitter>(entityClass, record);
+  emitterNodes.push_back(block);
+  return block;
 }
 
 const NodePropertyTable& Emitter::properties() const {

@@ -18,9 +18,12 @@ namespace logic::components {
 
 class Emitter : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.components.Emitter"), which also enters it in the reset
-  // registry and in emitterNodes.
+  // registry and, through create(), in emitterNodes.
   Emitter(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+  // Builds the block and enters it in emitterNodes, which needs the block shared.
+  static std::shared_ptr<Emitter> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   void syncState() override;
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,

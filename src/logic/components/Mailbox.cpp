@@ -14,22 +14,21 @@ NodeSetup mailboxSetup() {
                    .outputNames = {"out"}};
 }
 
-// The block must be shared before its class's list can hold it, so the factory enters it, not the constructor.
-const bool mailboxRegistered = NodeRegistry::instance().add(
-    "logic.components.Mailbox", [](const EntityClassPtr& cls, const platform::Dynamic& record) -> NodePtr {
-      auto box = std::make_shared<Mailbox>(cls, record);
-      if (cls) box->updateMessage(box->msg);
-      return box;
-    });
+REGISTER_NODE("logic.components.Mailbox", Mailbox)
 
 }  // namespace
 
 Mailbox::Mailbox(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, mailboxSetup()) {
-  (void)mailboxRegistered;
   if (entityClass) mailboxes_ = entityClass->mailboxes;
   serializable(record, {"msg"});
   set_status(msg);
+}
+
+std::shared_ptr<Mailbox> Mailbox::create(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
+  auto box = std::make_shared<Mailbox>(entityClass, record);
+  if (entityClass) box->updateMessage(box->msg);
+  return box;
 }
 
 std::shared_ptr<Mailbox> Mailbox::create(const std::shared_ptr<util::MailboxList>& mailboxes,

@@ -15,8 +15,11 @@ namespace logic::components {
 
 class Mailbox : public Node {
  public:
-  // Reads "msg" from the record; the class registry's factory then enters the block in its class's list.
+  // Reads "msg" from the record. Build through create() (or the class registry): the block must be shared
+  // before its class's list can hold it.
   Mailbox(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+  // A block from its record, entered in its class's list.
+  static std::shared_ptr<Mailbox> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   // A block of the class whose mailbox list is given, entered in that list under msg unless msg is none or
   // empty.

@@ -26,7 +26,7 @@ using logic::triggers::ProximityNape;
 
 namespace {
 
-const bool prox2Registered = registerResettingNode<Prox2>("logic.components.Prox2");
+REGISTER_NODE("logic.components.Prox2", Prox2)
 
 std::shared_ptr<sim::CollisionMerger> prox2Merger() {
   const auto& world = game::World::_instance;
@@ -40,7 +40,6 @@ Prox2::Prox2(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Proximity", .iconName = "proximity.png", .inputCount = 2, .outputCount = 3,
                      .inputNames = {"dist", "check"}, .outputNames = {"x", "y", "miss"}}) {
-  (void)prox2Registered;
   serializable(record, {"targetEntityId", "threshold", "targetClassId", "nearestOnly", "firstObject", "allObjects",
                         "contains", "shape"});
   updateStatus();

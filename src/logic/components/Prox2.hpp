@@ -21,6 +21,7 @@ class Prox2 : public Node {
   static constexpr std::int32_t CIRCLE_PROXIMITY = 0;
   static constexpr std::int32_t BOX_PROXIMITY = 1;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.components.Prox2"), which also enters it in the reset registry.
   Prox2(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

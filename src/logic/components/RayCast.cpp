@@ -17,16 +17,13 @@ namespace logic::components {
 
 namespace num = platform::system::num;
 
-namespace {
-const bool rayCastRegistered = registerResettingNode<RayCast>("logic.components.RayCast");
-}  // namespace
+REGISTER_NODE("logic.components.RayCast", RayCast)
 
 RayCast::RayCast(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "RayCast", .iconName = "arrow_out.png", .inputCount = 3, .outputCount = 2,
                      .inputNames = {"angle", "length", "cast"}, .outputNames = {"hit", "miss"},
                      .passIndices = {false, false, true}}) {
-  (void)rayCastRegistered;
   serializable(record, {"targetClassId", "direction", "length", "earlyOut"});
   // Bodies the ray must find stay bodies of their own.
   if (entityClass) entityClass->disjoin = true;

@@ -19,6 +19,7 @@ struct RayCastState {
 
 class RayCast : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.components.RayCast"), which also enters it in the reset registry.
   RayCast(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

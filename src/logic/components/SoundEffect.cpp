@@ -17,7 +17,7 @@ namespace logic::components {
 
 namespace {
 
-const bool soundEffectRegistered = registerResettingNode<SoundEffect>("logic.components.SoundEffect");
+REGISTER_NODE("logic.components.SoundEffect", SoundEffect)
 
 std::string soundEffectText(const std::optional<std::string>& v) { return v ? *v : "null"; }
 
@@ -33,7 +33,6 @@ SoundEffect::SoundEffect(const EntityClassPtr& entityClass, const platform::Dyna
            NodeSetup{.name = "SoundEffect", .iconName = "speaker.png", .inputCount = 3, .outputCount = 4,
                      .inputNames = {"play", "stop", "volume"}, .outputNames = {"play", "stop", "vol.", "done"},
                      .passIndices = {true, true, true}}) {
-  (void)soundEffectRegistered;
   serializable(record, {"sound", "loop", "volume", "url", "soundName", "soundURL"});
 }
 

@@ -29,6 +29,7 @@ class SoundEffect : public Node {
     double volume = 1;
   };
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.components.SoundEffect"), which also enters it in the reset
   // registry.
   SoundEffect(const EntityClassPtr& entityClass, const platform::Dynamic& record);

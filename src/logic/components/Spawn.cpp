@@ -13,16 +13,13 @@
 
 namespace logic::components {
 
-namespace {
-const bool spawnRegistered = registerResettingNode<Spawn>("logic.components.Spawn");
-}  // namespace
+REGISTER_NODE("logic.components.Spawn", Spawn)
 
 Spawn::Spawn(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : SpawnBlock(entityClass, record,
                  NodeSetup{.name = "Spawn", .iconName = "magic_wand_2.png", .inputCount = 3, .outputCount = 1,
                            .inputNames = {"spawn", "x", "y"}, .outputNames = {"out"},
                            .passIndices = {true, false, false}}) {
-  (void)spawnRegistered;
   spawnPosition = math::Vector2D(spawnX, spawnY);
 }
 

@@ -15,6 +15,7 @@ namespace logic::components {
 
 class Spawn : public SpawnBlock {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.components.Spawn"), which also enters it in the reset registry.
   Spawn(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -17,7 +17,7 @@
 namespace logic::components {
 
 namespace {
-const bool spawn2Registered = registerResettingNode<Spawn2>("logic.components.Spawn2");
+REGISTER_NODE("logic.components.Spawn2", Spawn2)
 
 // The session's controller once its peer layer is connected, else null.
 std::shared_ptr<server::MultiplayerController> spawn2Session() {
@@ -32,7 +32,6 @@ Spawn2::Spawn2(const EntityClassPtr& entityClass, const platform::Dynamic& recor
                  NodeSetup{.name = "Spawn", .iconName = "magic_wand_2.png", .inputCount = 3, .outputCount = 1,
                            .inputNames = {"x", "y", "spawn"}, .outputNames = {"out"},
                            .passIndices = {false, false, true}}) {
-  (void)spawn2Registered;
 }
 
 void Spawn2::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,

@@ -15,6 +15,7 @@ namespace logic::components {
 
 class Spawn2 : public SpawnBlock {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.components.Spawn2"), which also enters it in the reset registry.
   Spawn2(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -23,7 +23,7 @@ std::int32_t View::shakeY = 0;
 
 namespace {
 
-const bool viewRegistered = registerResettingNode<View>("logic.components.View");
+REGISTER_NODE("logic.components.View", View)
 const platform::system::ResetRegistration viewShakeReset{"logic::components::View", [] {
                                                            View::shakeX = 0;
                                                            View::shakeY = 0;
@@ -68,7 +68,6 @@ View::View(const EntityClassPtr& entityClass, const platform::Dynamic& record)
                      .inputNames = {"set x", "set y", "move x", "move y", "zoom"},
                      .outputNames = {"out", "out", "out", "out", "out"},
                      .passIndices = {true, true, true, true, true}}) {
-  (void)viewRegistered;
   maxRight = viewLastCell(viewSize(true));
   bottom = viewLastCell(viewSize(false));
   isTrigger = true;

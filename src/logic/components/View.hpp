@@ -18,6 +18,7 @@ class View : public Node {
   static std::int32_t shakeX;
   static std::int32_t shakeY;
 
+  static constexpr bool resetOnToggleMode = true;
   View(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   void trigger(const EntityPtr& entity, double now) override;

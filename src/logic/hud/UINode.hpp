@@ -15,24 +15,14 @@ namespace logic::hud {
 
 class UINode : public ::logic::Node {
  public:
-  // Makes a HUD block and enters it in its class's HUD list (which needs the finished shared object).
+  // Makes a HUD block and enters it in its class's HUD list (which needs the finished shared object). A HUD
+  // block class registers with REGISTER_NODE as any block; the registry's factory makes its blocks with this.
   template <class Derived, class... Args>
   static std::shared_ptr<Derived> create(Args&&... args) {
     auto node = std::make_shared<Derived>(std::forward<Args>(args)...);
     node->enterClass();
     return node;
   }
-
-  // Registers a HUD block class by its dotted path so blocks decoded from records are entered in their class:
-  // `const logic::hud::UINode::Registrar<Score> r{"logic.hud.Score"};`.
-  template <class Derived>
-  struct Registrar {
-    explicit Registrar(const char* path) {
-      NodeRegistry::instance().add(path, [](const EntityClassPtr& entityClass, const platform::Dynamic& record) {
-        return std::static_pointer_cast<Node>(create<Derived>(entityClass, record));
-      });
-    }
-  };
 
   UINode(const EntityClassPtr& entityClass, const platform::Dynamic& record, NodeSetup setup);
 

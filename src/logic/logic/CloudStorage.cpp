@@ -32,7 +32,7 @@ constexpr std::int32_t kCloudText = 1;
 constexpr std::int32_t kCloudNumber = 2;
 constexpr std::int32_t kCloudTextList = 4;
 
-const bool cloudStorageRegistered = registerResettingNode<CloudStorage>("logic.logic.CloudStorage");
+REGISTER_NODE("logic.logic.CloudStorage", CloudStorage)
 
 const platform::system::ResetRegistration resetOfCloudStorage{"logic::logic::CloudStorage", [] {
                                                                  CloudStorage::disconnected = false;
@@ -76,7 +76,6 @@ CloudStorage::CloudStorage(const EntityClassPtr& entityClass, const Dynamic& rec
                      .passIndices = {false, true, true, true},
                      .inputTypes = {kCloudText, kCloudNumber, kCloudNumber, kCloudNumber},
                      .outputTypes = {kCloudNumber, kCloudNumber, kCloudNumber, kCloudNumber}}) {
-  (void)cloudStorageRegistered;
   serializable(record, {"storageKey", "dataType"});
   isTrigger = true;
   _active = true;  // directly: set_active traces every change

@@ -61,6 +61,7 @@ class CloudStorage : public ::logic::Node {
   static CloudRequestPtr pendingReq;
   static EntityStates<std::deque<CloudRequestPtr>> requestQueue;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.CloudStorage"), which also enters it in the reset registry.
   CloudStorage(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -7,8 +7,7 @@ namespace logic::logic {
 
 namespace {
 
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool easeRegistered = registerResettingNode<Ease>("logic.logic.Ease");
+REGISTER_NODE("logic.logic.Ease", Ease)
 
 std::shared_ptr<EaseState> easeIdleState() { return std::make_shared<EaseState>(0, Ease::UNSET, Ease::UNSET); }
 
@@ -21,7 +20,6 @@ Ease::Ease(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Ease", .iconName = "ease.png", .inputCount = 2, .outputCount = 2,
                      .inputNames = {"from", "to"}, .outputNames = {"out", "done"}}) {
-  (void)easeRegistered;
   isTrigger = true;
   _active = true;
   serializable(record, {"duration", "easing"});

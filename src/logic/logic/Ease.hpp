@@ -19,6 +19,7 @@ class Ease : public Node {
   static constexpr std::int32_t UNSET = -999;  // a value not given yet
   static const std::vector<std::string> easingTypes;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Ease"), which also enters it in the reset registry. It is
   // active from the start and stays so.
   Ease(const EntityClassPtr& entityClass, const platform::Dynamic& record);

@@ -12,8 +12,7 @@ namespace logic::logic {
 
 namespace {
 
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool ease2Registered = registerResettingNode<Ease2>("logic.logic.Ease2");
+REGISTER_NODE("logic.logic.Ease2", Ease2)
 
 // An angle change folded into -180..180, so a turn takes the short way round.
 double ease2ShortTurn(double change) {
@@ -33,7 +32,6 @@ Ease2::Ease2(const EntityClassPtr& entityClass, const platform::Dynamic& record)
            NodeSetup{.name = "Ease", .iconName = "draw_wave.png", .inputCount = 6, .outputCount = 2,
                      .inputNames = {"time", "from", "to", "start", "reverse", "pause"},
                      .outputNames = {"out", "done"}}) {
-  (void)ease2Registered;
   isTrigger = true;
   // A block that was never configured eases with the curve it shows rather than sending 0.
   selectEaseFunc();

@@ -23,6 +23,7 @@ class Ease2 : public Node {
   static constexpr std::int32_t EASE_IN_OUT = 2;
   static const std::vector<std::string> easingTypes;  // the curve names the settings offer
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Ease2"), which also enters it in the reset registry. A new
   // block already eases with its default curve.
   Ease2(const EntityClassPtr& entityClass, const platform::Dynamic& record);

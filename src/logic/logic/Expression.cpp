@@ -21,7 +21,7 @@ namespace num = platform::system::num;
 
 namespace {
 
-const bool expressionRegistered = registerResettingNode<Expression>("logic.logic.Expression");
+REGISTER_NODE("logic.logic.Expression", Expression)
 
 constexpr const char* kExpressionUpper[] = {"A", "B", "C", "D", "E", "F"};
 constexpr const char* kExpressionLower[] = {"a", "b", "c", "d", "e", "f"};
@@ -58,7 +58,6 @@ Expression::Expression(const EntityClassPtr& entityClass, const Dynamic& record)
       interp(std::make_unique<zscript::Interp>()),
       mathHost(zscript::HostMath::make()),
       stdHost(zscript::HostStd::make()) {
-  (void)expressionRegistered;
   if (record.isObject()) {
     if (const Dynamic text = record.field("expression"); !text.isNull()) set_expression(text.toText());
     for (std::size_t i = 0; i < defaults.size(); ++i) {

@@ -26,6 +26,7 @@ class Expression : public ::logic::Node {
   static constexpr std::int32_t MAX_PARAMS = 6;
   using Values = std::array<double, MAX_PARAMS>;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Expression"), which also enters it in the reset registry.
   // A saved "inputCount" other than 2 to 7 (one to six parameters and "eval") is refused, traced.
   Expression(const EntityClassPtr& entityClass, const platform::Dynamic& record);

@@ -14,7 +14,7 @@ namespace logic::logic {
 
 namespace {
 
-const bool filterRegistered = registerResettingNode<Filter>("logic.logic.Filter");
+REGISTER_NODE("logic.logic.Filter", Filter)
 
 // Whether n fails against v. A missing n is NaN here, so like NaN it fails only "equal to"; an unknown mode
 // passes everything.
@@ -43,7 +43,6 @@ Filter::Filter(const EntityClassPtr& entityClass, const platform::Dynamic& recor
     : Node(entityClass, record,
            NodeSetup{.name = "Filter", .iconName = "filter.png", .inputCount = 2, .outputCount = 2,
                      .inputNames = {"in", "value"}, .outputNames = {"pass", "fail"}, .passIndices = {true, false}}) {
-  (void)filterRegistered;
   if (record.isObject()) {
     const platform::Dynamic value = record.field("gateVal");
     const double n = value.isNumber() || value.isText() ? value.toNumber() : NAN;

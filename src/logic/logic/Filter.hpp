@@ -19,6 +19,7 @@ class Filter : public Node {
   static constexpr const char* FILTER_GREATER_THAN_OR_EQUAL_TO = "greater than or equal to";
   static const std::array<std::string, 6> modes;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Filter"), which also enters it in the reset registry. It
   // reads "gateVal" and "mode" itself; a missing or unreadable one is traced and keeps its default.
   Filter(const EntityClassPtr& entityClass, const platform::Dynamic& record);

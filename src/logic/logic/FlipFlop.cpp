@@ -6,15 +6,12 @@
 
 namespace logic::logic {
 
-namespace {
-const bool flipFlopRegistered = registerResettingNode<FlipFlop>("logic.logic.FlipFlop");
-}  // namespace
+REGISTER_NODE("logic.logic.FlipFlop", FlipFlop)
 
 FlipFlop::FlipFlop(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Toggle", .iconName = "toggle.png", .inputCount = 2, .outputCount = 2,
                      .inputNames = {"next", "in"}, .outputNames = {"out1", "out2"}, .passIndices = {false, true}}) {
-  (void)flipFlopRegistered;
   serializable(record, {"loop", "initialState"});
 }
 

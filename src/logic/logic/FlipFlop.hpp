@@ -11,6 +11,7 @@ namespace logic::logic {
 
 class FlipFlop : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.FlipFlop"), which also enters it in the reset registry.
   FlipFlop(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -10,7 +10,7 @@ namespace logic::logic {
 
 namespace {
 
-const bool gateRegistered = registerResettingNode<Gate>("logic.logic.Gate");
+REGISTER_NODE("logic.logic.Gate", Gate)
 
 bool gateChecksEachFrame(GateType type) { return type != GateType::AND && type != GateType::OR; }
 
@@ -34,7 +34,6 @@ Gate::Gate(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Logic Gate", .iconName = "AND.png", .inputCount = 2, .outputCount = 1,
                      .inputNames = {"a", "b"}, .outputNames = {"out"}, .passIndices = {false, false}}) {
-  (void)gateRegistered;
   serializable(record, {});
   isTrigger = true;
   set_status(get_gateTypeName());

@@ -14,6 +14,7 @@ namespace logic::logic {
 
 class Gate : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Gate"), which also enters it in the reset registry.
   Gate(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

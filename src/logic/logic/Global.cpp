@@ -19,7 +19,7 @@ std::map<std::string, Global::Entry>& Global::globals = *new std::map<std::strin
 
 namespace {
 
-const bool globalRegistered = registerResettingNode<Global>("logic.logic.Global");
+REGISTER_NODE("logic.logic.Global", Global)
 const platform::system::ResetRegistration resetOfGlobals{"logic::logic::Global", &Global::clearRegistry};
 
 NodeSetup globalSetup() {
@@ -37,7 +37,6 @@ void Global::clearRegistry() { globals.clear(); }
 
 Global::Global(const EntityClassPtr& entityClass, const Dynamic& record)
     : Node(entityClass, tagged::withTag(record), globalSetup()) {
-  (void)globalRegistered;
   _tag = "";
   globals.try_emplace("");
   serializable(record, {"tag", "version", "dataType"});

@@ -35,6 +35,7 @@ class Global : public Node {
   static std::map<std::string, Entry>& globals;
   static void clearRegistry();
 
+  static constexpr bool resetOnToggleMode = true;
   Global(const EntityClassPtr& entityClass, const platform::Dynamic& record);
   ~Global() override;
 

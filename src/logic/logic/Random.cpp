@@ -12,15 +12,12 @@
 
 namespace logic::logic {
 
-namespace {
-const bool randomRegistered = registerResettingNode<Random>("logic.logic.Random");
-}  // namespace
+REGISTER_NODE("logic.logic.Random", Random)
 
 Random::Random(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Random", .iconName = "dice.png", .inputCount = 3, .outputCount = 1,
                      .inputNames = {"new", "min", "max"}, .outputNames = {"out"}, .passIndices = {true, false, false}}) {
-  (void)randomRegistered;
   serializable(record, {"min", "max"});
   syncState();
 }

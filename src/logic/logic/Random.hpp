@@ -15,6 +15,7 @@ struct RandomBounds {
 
 class Random : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Random"), which also enters it in the reset registry.
   Random(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -5,15 +5,12 @@
 
 namespace logic::logic {
 
-namespace {
-const bool repeaterRegistered = registerResettingNode<Repeater>("logic.logic.Repeater");
-}  // namespace
+REGISTER_NODE("logic.logic.Repeater", Repeater)
 
 Repeater::Repeater(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Repeater", .iconName = "arrow_repeat.png", .inputCount = 2, .outputCount = 2,
                      .inputNames = {"count", "in"}, .outputNames = {"out", "done"}, .passIndices = {false, true}}) {
-  (void)repeaterRegistered;
   serializable(record, {"repeatCount"});
 }
 

@@ -10,6 +10,7 @@ namespace logic::logic {
 
 class Repeater : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Repeater"), which also enters it in the reset registry.
   Repeater(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

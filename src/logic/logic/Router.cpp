@@ -12,7 +12,7 @@ namespace logic::logic {
 
 namespace {
 
-const bool routerRegistered = registerResettingNode<Router>("logic.logic.Router");
+REGISTER_NODE("logic.logic.Router", Router)
 constexpr std::int32_t routerInputs = 2;
 
 std::vector<std::string> routerOutputNames() {
@@ -28,7 +28,6 @@ Router::Router(const EntityClassPtr& entityClass, const platform::Dynamic& recor
            NodeSetup{.name = "Router", .iconName = "routing_turn_arround_right.png", .inputCount = routerInputs,
                      .outputCount = 2, .inputNames = {"select", "in"}, .outputNames = routerOutputNames(),
                      .passIndices = {false, true}}) {
-  (void)routerRegistered;
   serializable(record, {"loop", "routes", "mode"});
 }
 

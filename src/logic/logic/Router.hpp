@@ -15,6 +15,7 @@ class Router : public Node {
   static constexpr std::int32_t MODE_AUTO = 1;
   static constexpr std::int32_t MODE_RAND = 2;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Router"), which also enters it in the reset registry.
   Router(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -7,15 +7,12 @@
 
 namespace logic::logic {
 
-namespace {
-const bool switchRegistered = registerResettingNode<Switch>("logic.logic.Switch");
-}  // namespace
+REGISTER_NODE("logic.logic.Switch", Switch)
 
 Switch::Switch(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Switch", .iconName = "switch.png", .inputCount = 3, .outputCount = 1,
                      .inputNames = {"off", "on", "in"}, .outputNames = {"out"}, .passIndices = {false, false, true}}) {
-  (void)switchRegistered;
   serializable(record, {"_startVal", "dataType"});
 }
 

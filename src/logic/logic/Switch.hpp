@@ -11,6 +11,7 @@ namespace logic::logic {
 
 class Switch : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Switch"), which also enters it in the reset registry.
   Switch(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

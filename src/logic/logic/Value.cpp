@@ -9,15 +9,12 @@
 
 namespace logic::logic {
 
-namespace {
-const bool valueRegistered = registerResettingNode<Value>("logic.logic.Value");
-}  // namespace
+REGISTER_NODE("logic.logic.Value", Value)
 
 Value::Value(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Number", .inputCount = 3, .outputCount = 1, .inputNames = {"set", "get", "+"},
                      .outputNames = {"out"}, .passIndices = {false, true, true}}) {
-  (void)valueRegistered;
   // Restored in this order while the mode is still ROUND_NONE, so a saved start value is kept as saved; a
   // record without "roundMode" leaves the mode at 0, which rounds nothing.
   serializable(record, {"startVal", "tag", "roundMode"});

@@ -18,6 +18,7 @@ class Value : public Node {
   static constexpr std::int32_t LABEL_SCALE = 1;
   static constexpr std::int32_t LABEL_Y = 28;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.logic.Value"), which also enters it in the reset registry.
   Value(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

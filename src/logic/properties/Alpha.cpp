@@ -8,9 +8,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<Alpha> alphaRegistrar{"logic.properties.Alpha"};
-}  // namespace
+REGISTER_NODE("logic.properties.Alpha", Alpha)
 
 Alpha::Alpha(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,

@@ -12,7 +12,7 @@ namespace logic::properties {
 
 namespace {
 
-const NodeRegistry::Registrar<Animation> animationRegistrar{"logic.properties.Animation"};
+REGISTER_NODE("logic.properties.Animation", Animation)
 
 NodeSetup animationSetup() {
   return NodeSetup{.name = "Animation", .iconName = "film.png", .inputCount = 3, .outputCount = 2,

@@ -5,9 +5,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<Blending> blendingRegistrar{"logic.properties.Blending"};
-}  // namespace
+REGISTER_NODE("logic.properties.Blending", Blending)
 
 const std::vector<std::string> Blending::modeNames = {"0 - normal", "1 - add", "2 - subtract", "3 - multiply",
                                                       "4 - screen"};

@@ -10,9 +10,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<Colors> colorsRegistrar{"logic.properties.Colors"};
-}  // namespace
+REGISTER_NODE("logic.properties.Colors", Colors)
 
 Colors::Colors(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,

@@ -19,7 +19,7 @@ using platform::Dynamic;
 
 namespace {
 
-const bool customPropertyRegistered = registerResettingNode<CustomProperty>("logic.properties.CustomProperty");
+REGISTER_NODE("logic.properties.CustomProperty", CustomProperty)
 
 NodeSetup objectValueSetup() {
   return NodeSetup{.name = "Object Value", .iconName = "tag_green.png", .inputCount = 3, .outputCount = 1,
@@ -30,7 +30,6 @@ NodeSetup objectValueSetup() {
 
 CustomProperty::CustomProperty(const EntityClassPtr& entityClass, const Dynamic& record)
     : Node(entityClass, tagged::withTag(record), objectValueSetup()) {
-  (void)customPropertyRegistered;
   _tag = "";
   serializable(record, {"tag"});
 }

@@ -24,6 +24,7 @@ class CustomProperty : public Node {
 
   using Tuple = tagged::Tuple;
 
+  static constexpr bool resetOnToggleMode = true;
   CustomProperty(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   // The name before the separator and the data type the part after it stands for (Number when unknown).

@@ -10,9 +10,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<DisplayOrder> displayOrderRegistrar{"logic.properties.DisplayOrder"};
-}  // namespace
+REGISTER_NODE("logic.properties.DisplayOrder", DisplayOrder)
 
 DisplayOrder::DisplayOrder(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,

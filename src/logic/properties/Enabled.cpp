@@ -6,9 +6,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<Enabled> enabledRegistrar{"logic.properties.Enabled"};
-}  // namespace
+REGISTER_NODE("logic.properties.Enabled", Enabled)
 
 Enabled::Enabled(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,

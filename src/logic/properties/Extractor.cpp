@@ -25,7 +25,7 @@ const std::array<const char*, 12> Extractor::availableProps = {
 
 namespace {
 
-const bool extractorRegistered = registerResettingNode<Extractor>("logic.properties.Extractor");
+REGISTER_NODE("logic.properties.Extractor", Extractor)
 
 constexpr std::array<Extractor::Reader, 12> builtInReaders = {
     &Extractor::extractX,        &Extractor::extractY,         &Extractor::extractAlpha,
@@ -44,7 +44,6 @@ Extractor::Extractor(const EntityClassPtr& entityClass, const Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Extractor", .iconName = "external.png", .inputCount = 1, .outputCount = 1,
                      .inputNames = {"get"}, .outputNames = {"value"}, .passIndices = {true}}) {
-  (void)extractorRegistered;
   _active = true;
   _prop = "x";
   restoring_ = true;

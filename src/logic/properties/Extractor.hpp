@@ -21,6 +21,7 @@ class Extractor : public Node {
   static constexpr std::int32_t MAX_PROPS = 10;
   static const std::array<const char*, 12> availableProps;
 
+  static constexpr bool resetOnToggleMode = true;
   Extractor(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   const std::string& get_prop() const { return _prop; }

@@ -14,9 +14,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<Material> materialRegistrar{"logic.properties.Material"};
-}  // namespace
+REGISTER_NODE("logic.properties.Material", Material)
 
 namespace {
 NodeSetup materialSetup() {

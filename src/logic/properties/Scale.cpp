@@ -10,9 +10,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<Scale> scaleRegistrar{"logic.properties.Scale"};
-}  // namespace
+REGISTER_NODE("logic.properties.Scale", Scale)
 
 Scale::Scale(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,

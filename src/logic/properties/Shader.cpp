@@ -47,7 +47,7 @@ using Values = std::vector<std::pair<const char*, std::vector<double>>>;
 
 namespace {
 
-const bool shaderRegistered = registerResettingNode<Shader>("logic.properties.Shader");
+REGISTER_NODE("logic.properties.Shader", Shader)
 
 constexpr double kPi = 3.141592653589793;
 
@@ -215,7 +215,6 @@ const std::vector<std::string> Shader::shaderNames = {
 
 Shader::Shader(const EntityClassPtr& entityClass, const Dynamic& record)
     : Node(entityClass, record, shaderSetup()) {
-  (void)shaderRegistered;
   buildRecord_ = &record;
   serializable(record, {"mode", "type", "settings"});
   buildRecord_ = nullptr;

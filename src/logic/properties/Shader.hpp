@@ -49,6 +49,7 @@ class Shader : public Node {
   // The kinds in the order the settings panel offers them.
   static const std::vector<std::string> shaderNames;
 
+  static constexpr bool resetOnToggleMode = true;
   Shader(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   const std::string& get_type() const { return _type; }

@@ -6,9 +6,7 @@
 
 namespace logic::properties {
 
-namespace {
-const NodeRegistry::Registrar<Spin> spinRegistrar{"logic.properties.Spin"};
-}  // namespace
+REGISTER_NODE("logic.properties.Spin", Spin)
 
 namespace {
 NodeSetup spinSetup() {

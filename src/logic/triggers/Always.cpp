@@ -2,9 +2,7 @@
 
 namespace logic::triggers {
 
-namespace {
-const NodeRegistry::Registrar<Always> alwaysRegistrar{"logic.triggers.Always"};
-}  // namespace
+REGISTER_NODE("logic.triggers.Always", Always)
 
 Always::Always(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,

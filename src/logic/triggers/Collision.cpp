@@ -27,8 +27,7 @@ namespace physics = platform::physics;
 
 namespace {
 
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool collisionRegistered = registerResettingNode<Collision>("logic.triggers.Collision");
+REGISTER_NODE("logic.triggers.Collision", Collision)
 
 std::shared_ptr<core::EntityClass> classById(std::int32_t id) {
   const auto& world = game::World::_instance;
@@ -49,7 +48,6 @@ Collision::Collision(const EntityClassPtr& entityClass, const platform::Dynamic&
     : Node(entityClass, record,
            NodeSetup{.name = "Collision", .iconName = "collide.png", .inputCount = 0, .outputCount = 1,
                      .outputNames = {"hit"}}) {
-  (void)collisionRegistered;
   isTrigger = true;
   serializable(record, {"targetClassId", "targetEntityId", "collisionFilter", "collideWithEntity", "delay"});
   syncState();
@@ -226,12 +224,11 @@ void Collision::trigger(const EntityPtr& entity, double now) {
   (void)now;
   if (!entity || !entity->hasCollisions) return;
   if (delay > 0) {
-    const std::int32_t id = entity->get_id();
-    const auto it = states.find(id);
+    const auto it = states.find(entity);
     const std::int64_t frame = game::World::frame;
     if (it != states.end() && frame - it->second < delay) return;
-    if (it == states.end()) joinNodeRefs(*entity);  // its record goes when the spawned entity does
-    states[id] = game::World::frame;
+    // A spawned entity's record goes when it does.
+    entryFor(states, entity, *this, [] { return std::int32_t{0}; }) = game::World::frame;
   }
   struct Measure {
     const Node& node;
@@ -294,7 +291,7 @@ void Collision::evaluate(const EntityPtr& entity, std::int32_t index, const Sign
 }
 
 void Collision::onDespawn(const EntityPtr& entity) {
-  if (entity) states.erase(entity->get_id());
+  if (entity) states.erase(entity);
 }
 
 void Collision::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {

@@ -4,10 +4,10 @@
 // the entity and at most once per number of frames. Listeners in the level's physics space only record each new
 // contact on the entity; the per-frame trigger turns the records into signals.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 
 namespace platform::physics {
@@ -28,6 +28,7 @@ class Collision : public Node {
   static constexpr std::int32_t RIGHT = 8;
   static constexpr std::int32_t ALL = 15;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.Collision"), which also enters it in the reset registry.
   Collision(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
@@ -63,8 +64,8 @@ class Collision : public Node {
 
   bool collideWithEntity = false;
   std::int32_t delay = 0;
-  // Entity id to the logic frame of its last pass through the delay gate.
-  std::map<std::int32_t, std::int32_t> states;
+  // Per entity, the logic frame of its last pass through the delay gate.
+  EntityStates<std::int32_t> states;
   std::vector<std::shared_ptr<platform::physics::InteractionListener>> collisionListeners;
   std::int32_t ordinal = 0;  // contact class of the last recorded contact: 1/3 vertical, 2/4 horizontal
 

@@ -20,11 +20,7 @@ using ui::ControllerHandler;
 
 namespace {
 
-// Registration with the router and the reset registry needs the block shared, so the factory does it.
-const bool controllerRegistered = NodeRegistry::instance().add(
-    "logic.triggers.Controller", [](const EntityClassPtr& entityClass, const platform::Dynamic& record) -> NodePtr {
-      return Controller::create(entityClass, record);
-    });
+REGISTER_NODE("logic.triggers.Controller", Controller)
 
 NodeSetup controllerSetup() {
   return NodeSetup{.name = "Controller 1", .iconName = "controller.png", .inputCount = 0, .outputCount = 1,
@@ -57,7 +53,6 @@ std::string toString(ControllerEvent event) {
 
 Controller::Controller(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, controllerSetup()) {
-  (void)controllerRegistered;
   serializable(record, {"controllerId", "buttonId", "repeat"});
   isTrigger = true;
   if (_buttonId < 0) set_buttonId(0);
@@ -67,7 +62,6 @@ std::shared_ptr<Controller> Controller::create(const EntityClassPtr& entityClass
   auto block = std::make_shared<Controller>(entityClass, record);
   // A saved controller id was stored by the constructor without touching the router: the block enters it once.
   ControllerHandler::get_instance()->registerNode(block, false);
-  Node::addToResetRegistry(block);
   return block;
 }
 

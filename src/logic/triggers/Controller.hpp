@@ -40,9 +40,10 @@ class Controller : public Node {
     std::int32_t evalFrame = 0;  // logic frame of first delivery; 0: not delivered yet
   };
 
+  static constexpr bool resetOnToggleMode = true;
   // Use create() (or the class registry): the block must be shared before the router can hold it.
   Controller(const EntityClassPtr& entityClass, const platform::Dynamic& record);
-  // Builds the block, registers it with the gamepad router and for resets.
+  // Builds the block and registers it with the gamepad router; the class registry also enters it for resets.
   static std::shared_ptr<Controller> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   std::int32_t get_controllerId() const { return _controllerId; }

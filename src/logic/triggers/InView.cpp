@@ -13,8 +13,7 @@ namespace {
 
 const platform::system::ResetRegistration resetOfInView{"logic::triggers::InView", [] { InView::viewInUse = false; }};
 
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool inViewRegistered = registerResettingNode<InView>("logic.triggers.InView");
+REGISTER_NODE("logic.triggers.InView", InView)
 
 }  // namespace
 
@@ -22,7 +21,6 @@ InView::InView(const EntityClassPtr& entityClass, const platform::Dynamic& recor
     : Node(entityClass, record,
            NodeSetup{.name = "In View", .iconName = "monitor_lightning.png", .inputCount = 0, .outputCount = 2,
                      .outputNames = {"in", "out"}}) {
-  (void)inViewRegistered;
   _active = true;
   isTrigger = true;
   serializable(record, {"buffer"});
@@ -36,9 +34,9 @@ void InView::trigger(const EntityPtr& entity, double now) {
   // Entities think only in a current level; without one there is no view to be in.
   if (!entity || !level) return;
   const bool inView = entity->isInView(level->viewBounds, buffer);
-  const auto it = entities.try_emplace(entity->get_id(), false).first;
-  if (it->second == inView) return;
-  it->second = inView;
+  bool& reported = entryFor(entities, entity, *this, [] { return false; });
+  if (reported == inView) return;
+  reported = inView;
   evaluate(entity, -1, inView ? 1.0 : 0.0, std::nullopt, nullptr);
 }
 
@@ -54,8 +52,10 @@ void InView::reset(bool flag) {
 }
 
 void InView::resetEntity(const EntityPtr& entity) {
-  if (entity) entities.erase(entity->get_id());
+  if (entity) entities.erase(entity);
 }
+
+void InView::onDespawn(const EntityPtr& entity) { resetEntity(entity); }
 
 const NodePropertyTable& InView::properties() const {
   static const NodePropertyTable table = NodeProperties<InView>(Node::baseProperties()).member("buffer", &InView::buffer);

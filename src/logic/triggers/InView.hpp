@@ -2,8 +2,8 @@
 // The In View trigger: fires "in" when its entity comes into the visible part of the level (widened by
 // `buffer` pixels on every side) and "out" when it leaves; edges only, not every frame.
 #include <cstdint>
-#include <unordered_map>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 
 namespace logic::triggers {
@@ -13,6 +13,7 @@ class InView : public Node {
   // Set once any In View block exists; only then does the level work out its view bounds each frame.
   static bool viewInUse;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.InView"), which also enters it in the reset registry.
   InView(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
@@ -23,11 +24,12 @@ class InView : public Node {
                 const SignalList& list) override;
   void reset(bool flag) override;
   void resetEntity(const EntityPtr& entity) override;
+  void onDespawn(const EntityPtr& entity) override;
   const NodePropertyTable& properties() const override;
 
   std::int32_t buffer = 0;
-  // The visibility last reported per entity id; an entity without an entry counts as out of view.
-  std::unordered_map<std::int32_t, bool> entities;
+  // The visibility last reported per entity; an entity without an entry counts as out of view.
+  EntityStates<bool> entities;
 };
 
 }  // namespace logic::triggers

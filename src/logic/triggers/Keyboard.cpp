@@ -41,27 +41,20 @@ std::int32_t keyOf(std::int32_t signedCode) {
 
 }  // namespace
 
-// The registry's factory: the block is shared before it enters the router and the reset registry.
-struct KeyboardFactory {
-  static NodePtr make(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
-    auto block = std::make_shared<Keyboard>(entityClass, record);
-    Node::addToResetRegistry(block);
-    block->enterRouter();
-    return block;
-  }
-};
-
-namespace {
-const bool keyboardRegistered = NodeRegistry::instance().add("logic.triggers.Keyboard", &KeyboardFactory::make);
-}  // namespace
+REGISTER_NODE("logic.triggers.Keyboard", Keyboard)
 
 Keyboard::Keyboard(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record, keyboardSetup()) {
-  (void)keyboardRegistered;
   isTrigger = true;
   networkEnabled = entityClass && entityClass->get_replicationPolicy() == 2;
   serializable(record, {"keyCode", "repeats", "delay"});
   set_status(ui::KeyNames::codeToString(_keyCode));
+}
+
+std::shared_ptr<Keyboard> Keyboard::create(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
+  auto block = std::make_shared<Keyboard>(entityClass, record);
+  block->enterRouter();
+  return block;
 }
 
 void Keyboard::enterRouter() {
@@ -73,7 +66,7 @@ void Keyboard::enterRouter() {
 
 std::int32_t Keyboard::set_keyCode(std::int32_t code) {
   const auto self = std::static_pointer_cast<Keyboard>(weak_from_this().lock());
-  // While the block is being built it is not shared yet: the factory enters it afterwards.
+  // While the block is being built it is not shared yet: create() enters it afterwards.
   if (self && inRouter_) ui::KeyHandler::unregister(self, networkEnabled);
   inRouter_ = false;
   _keyCode = code;
@@ -150,8 +143,7 @@ void Keyboard::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
   // Events that only set remoteActive are not this entity's.
   if (!remote && !_active) return;
 
-  const std::int32_t id = entity->get_id();
-  const auto found = states.find(id);
+  const auto found = states.find(entity);
   if (down) {
     const bool hasState = found != states.end();
     if (!(repeats || !hasState || found->second.code != _keyDown)) return;  // a held key fires once
@@ -162,29 +154,23 @@ void Keyboard::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
     Node::evaluate(entity, index, num, str, list);
     fire(entity, 0, num, str, list);
     if (entity->get_cleaned()) return;  // removed by the blocks it signalled
-    auto& state = states[id];
-    state.entity = entity;
-    state.code = _keyDown;
-    state.ticks = 0;
-    if (!hasState) {
-      if (entity->entityClass) {
-        entity->entityClass->addEventListener(events::DespawnEvent::DESPAWNED,
-                                              Listener::method(this, &Keyboard::despawnHandler));
-      }
-      // Spawned entities tell the blocks they used when they are cleaned up.
-      joinNodeRefs(entity);
+    // Spawned entities tell the blocks they used when they are cleaned up.
+    entryFor(states, entity, *this, [] { return KeyState{}; }) = KeyState{.code = _keyDown, .ticks = 0};
+    if (!hasState && entity->entityClass) {
+      entity->entityClass->addEventListener(events::DespawnEvent::DESPAWNED,
+                                            Listener::method(this, &Keyboard::despawnHandler));
     }
     return;
   }
 
   Node::evaluate(entity, index, num, str, list);
   fire(entity, 1, num, str, list);
-  states.erase(id);
+  states.erase(entity);
   // The event is played out once no entity of its kind (local or remote) still holds the key; entities that
   // died meanwhile do not count.
   bool othersLeft = false;
   for (auto it = states.begin(); it != states.end();) {
-    auto other = it->second.entity.lock();
+    auto other = it->first.lock();
     if (!other) {
       it = states.erase(it);
       continue;
@@ -202,16 +188,12 @@ void Keyboard::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
   }
 }
 
-void Keyboard::dropState(std::int32_t entityId) {
-  const auto found = states.find(entityId);
-  if (found == states.end()) return;
-  const auto entity = found->second.entity.lock();
-  states.erase(found);
-  if (!entity || !entity->entityClass) return;
+void Keyboard::dropState(const EntityPtr& entity) {
+  if (!entity || states.erase(entity) == 0 || !entity->entityClass) return;
   // Stop listening on that class once none of its entities holds a key here.
   const auto& cls = entity->entityClass;
   const bool classLeft = std::any_of(states.begin(), states.end(), [&](const auto& entry) {
-    auto other = entry.second.entity.lock();
+    auto other = entry.first.lock();
     return other && other->entityClass == cls;
   });
   if (!classLeft) cls->removeEventListener(events::DespawnEvent::DESPAWNED, Listener::method(this, &Keyboard::despawnHandler));
@@ -219,34 +201,25 @@ void Keyboard::dropState(std::int32_t entityId) {
 
 void Keyboard::despawnHandler(events::DespawnEvent& event) {
   const auto& entity = event.entity;
-  if (!entity || states.find(entity->get_id()) == states.end()) return;
+  if (!entity || !states.contains(entity)) return;
   if (!entity->entityClass) {
     TRACE("Error - cleaned entity in despawn handler");
     return;
   }
   TRACE("entity removed while key down - clean up.");
-  dropState(entity->get_id());
+  dropState(entity);
 }
 
 void Keyboard::onDespawn(const EntityPtr& entity) {
-  if (entity) states.erase(entity->get_id());
+  if (entity) states.erase(entity);
 }
 
 void Keyboard::reset(bool toEditor) {
-  for (auto it = states.begin(); it != states.end();) {
-    auto entity = it->second.entity.lock();
-    if (!entity || entity->get_canReset()) {
-      it = states.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  dropResettable(states);
   Node::reset(toEditor);
 }
 
-void Keyboard::resetEntity(const EntityPtr& entity) {
-  if (entity) dropState(entity->get_id());
-}
+void Keyboard::resetEntity(const EntityPtr& entity) { dropState(entity); }
 
 void Keyboard::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   if (inRouter_) {
@@ -258,8 +231,8 @@ void Keyboard::cleanup(const platform::Dynamic& nodeList, const platform::Dynami
 
 void Keyboard::dumpStates() const {
   TRACE("--- active keypresses ---");
-  for (const auto& [id, state] : states) {
-    const auto entity = state.entity.lock();
+  for (const auto& entry : states) {
+    const auto entity = entry.first.lock();
     if (!entity) continue;
     TRACE("entity:" + entity->toString() + " (" + (isRemotePlayer(*entity) ? "remote" : "local") + ")");
   }

@@ -3,9 +3,9 @@
 // its class. The key router records the events on the block; the block plays them in each entity's think.
 // On a player-pawn class it also plays the keys of the peer owning a remote player entity.
 #include <cstdint>
-#include <map>
 #include <memory>
 
+#include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 
 namespace events {
@@ -18,9 +18,11 @@ class Keyboard : public Node {
  public:
   static constexpr std::int32_t KEYCODE_ANY = -1;
 
-  // Built through the class registry ("logic.triggers.Keyboard"): only a shared block can enter the router,
-  // so the factory registers it once it is made.
+  static constexpr bool resetOnToggleMode = true;
+  // Built through create() (or the class registry, "logic.triggers.Keyboard"): only a shared block can enter
+  // the router, so create() registers it once it is made.
   Keyboard(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+  static std::shared_ptr<Keyboard> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 
   std::int32_t get_keyCode() const { return _keyCode; }
   // Moves the block to the router's entry of the new code; any key (-1) makes the outputs text.
@@ -48,7 +50,6 @@ class Keyboard : public Node {
 
   // A held key of one entity: the event it fired for and the logic frames since it last fired.
   struct KeyState {
-    std::weak_ptr<core::Entity> entity;
     std::int32_t code = 0;
     std::int32_t ticks = 0;
   };
@@ -58,17 +59,16 @@ class Keyboard : public Node {
   bool repeats = false;
   std::int32_t delay = 0;
   bool remoteActive = false;
-  // By entity id (ids are never reused); the entity itself is held weakly.
-  std::map<std::int32_t, KeyState> states;
+  // Per entity that has fired "down" and not yet "up".
+  EntityStates<KeyState> states;
   bool networkEnabled = false;
 
  private:
-  friend struct KeyboardFactory;
   void enterRouter();
   bool anyKey() const { return _keyCode == KEYCODE_ANY; }
   void fire(const EntityPtr& entity, std::int32_t output, const SignalNum& num, const SignalStr& str,
             const SignalList& list);
-  void dropState(std::int32_t entityId);
+  void dropState(const EntityPtr& entity);
 
   std::int32_t _keyCode = 0;
   bool inRouter_ = false;

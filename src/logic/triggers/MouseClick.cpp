@@ -50,15 +50,7 @@ namespace {
 
 const platform::system::ResetRegistration resetOfMouseClick{"logic::triggers::MouseClick", &MouseClick::resetStatics};
 
-// A block can enter the reset registry and listen to the level only once it is shared.
-const bool mouseClickRegistered = NodeRegistry::instance().add(
-    "logic.triggers.MouseClick", [](const EntityClassPtr& entityClass, const platform::Dynamic& record) -> NodePtr {
-      auto node = std::make_shared<MouseClick>(entityClass, record);
-      Node::addToResetRegistry(node);
-      // With no level yet this only traces; the global listeners come with the first get_active after one.
-      node->initGlobalListener();
-      return node;
-    });
+REGISTER_NODE("logic.triggers.MouseClick", MouseClick)
 
 // The press and release types the block listens for.
 struct ButtonTypes {
@@ -82,7 +74,6 @@ MouseClick::MouseClick(const EntityClassPtr& entityClass, const platform::Dynami
     : Node(entityClass, record,
            NodeSetup{.name = "MouseClick", .iconName = "mouse.png", .inputCount = 0, .outputCount = 4,
                      .outputNames = {"down", "up", "over", "out"}}) {
-  (void)mouseClickRegistered;
   // This platform reports a mouse, never touch points.
   TRACE("Force mouse CLICK events on Windows.");
   multiTouchSupported = false;
@@ -90,6 +81,13 @@ MouseClick::MouseClick(const EntityClassPtr& entityClass, const platform::Dynami
   isTrigger = true;
   runWhenPaused = true;
   serializable(record, {"global", "rightClick", "skipAlpha"});
+}
+
+std::shared_ptr<MouseClick> MouseClick::create(const EntityClassPtr& entityClass, const platform::Dynamic& record) {
+  auto block = std::make_shared<MouseClick>(entityClass, record);
+  // With no level yet this only traces; the global listeners come with the first get_active after one.
+  block->initGlobalListener();
+  return block;
 }
 
 MouseClick::~MouseClick() {

@@ -30,9 +30,12 @@ class MouseClick : public Node {
   static constexpr std::int32_t OUT_OVER = 2;
   static constexpr std::int32_t OUT_OUT = 3;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.MouseClick"), which also enters it in the reset
-  // registry and installs the global listeners when a level exists.
+  // registry and, through create(), installs the global listeners when a level exists.
   MouseClick(const EntityClassPtr& entityClass, const platform::Dynamic& record);
+  // The block can listen to the level only once it is shared.
+  static std::shared_ptr<MouseClick> create(const EntityClassPtr& entityClass, const platform::Dynamic& record);
   ~MouseClick() override;
 
   // Installs the global listeners when they are due; true while an event is pending.

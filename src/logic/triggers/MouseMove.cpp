@@ -13,17 +13,12 @@ namespace logic::triggers {
 
 namespace num = platform::system::num;
 
-namespace {
-
-const bool mouseMoveRegistered = registerResettingNode<MouseMove>("logic.triggers.MouseMove");
-
-}  // namespace
+REGISTER_NODE("logic.triggers.MouseMove", MouseMove)
 
 MouseMove::MouseMove(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "MouseMove", .iconName = "cursor.png", .inputCount = 0, .outputCount = 2,
                      .outputNames = {"x", "y"}}) {
-  (void)mouseMoveRegistered;
   // Pawns' pointers travel to the peers.
   if (entityClass && entityClass->get_replicationPolicy() == util::NetworkRegistry::POLICY_PAWN)
     util::NetworkRegistry::get_instance()->replicateMouseMove = true;

@@ -7,6 +7,7 @@ namespace logic::triggers {
 
 class MouseMove : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.MouseMove"), which also enters it in the reset registry.
   MouseMove(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -6,18 +6,12 @@
 
 namespace logic::triggers {
 
-namespace {
-
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool onceRegistered = registerResettingNode<Once>("logic.triggers.Once");
-
-}  // namespace
+REGISTER_NODE("logic.triggers.Once", Once)
 
 Once::Once(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Once", .iconName = "lightning.png", .inputCount = 0, .outputCount = 1,
                      .outputNames = {"out"}}) {
-  (void)onceRegistered;
   isTrigger = true;
   _active = true;
   serializable(record, {"resetOnLevelStart"});

@@ -10,6 +10,7 @@ namespace logic::triggers {
 
 class Once : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.Once"), which also enters it in the reset registry.
   Once(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

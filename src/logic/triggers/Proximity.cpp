@@ -96,13 +96,10 @@ NodeProperties<ProximityBase> ProximityBase::sharedProperties() {
 
 // --- the distance block ---
 
-namespace {
-const bool proximityRegistered = registerResettingNode<Proximity>("logic.triggers.Proximity");
-}  // namespace
+REGISTER_NODE("logic.triggers.Proximity", Proximity)
 
 Proximity::Proximity(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : ProximityBase(entityClass, record) {
-  (void)proximityRegistered;
   restore(record, {"targetEntityId", "threshold", "once", "targetClassId", "nearestOnly", "delay", "firstObject",
                    "allObjects"});
 }

@@ -59,6 +59,7 @@ class ProximityBase : public Node {
 
 class Proximity : public ProximityBase {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.Proximity"), which also enters it in the reset registry.
   Proximity(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -22,7 +22,7 @@ namespace physics = platform::physics;
 
 namespace {
 
-const bool proximityNapeRegistered = registerResettingNode<ProximityNape>("logic.triggers.ProximityNape");
+REGISTER_NODE("logic.triggers.ProximityNape", ProximityNape)
 
 std::shared_ptr<physics::Space> currentSpace() {
   const auto& world = game::World::_instance;
@@ -35,7 +35,6 @@ std::shared_ptr<physics::Space> currentSpace() {
 
 ProximityNape::ProximityNape(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : ProximityBase(entityClass, record) {
-  (void)proximityNapeRegistered;
   restore(record, {"targetEntityId", "threshold", "once", "targetClassId", "nearestOnly", "delay", "firstObject",
                    "allObjects", "contains", "shape"});
 }
@@ -51,7 +50,7 @@ void ProximityNape::trigger(const EntityPtr& entity, double now) {
   (void)now;
   targetObject = nullptr;
   if (!entity) return;
-  const auto record = triggered.find(entity->get_id());
+  const auto record = triggered.find(entity);
   const bool has = record != triggered.end();
   if (once && has) return;
   Measured measured(*this);
@@ -131,8 +130,7 @@ void ProximityNape::evaluate(const EntityPtr& entity, std::int32_t index, const 
   if (!entity || !validateTarget(entity)) return;
   const auto target = targetObject;  // held while the outputs run
   Node::evaluate(entity, index, num, str, list);
-  triggered[entity->get_id()] = game::World::frame;
-  joinNodeRefs(*entity);
+  entryFor(triggered, entity, *this, [] { return std::int32_t{0}; }) = game::World::frame;
   evaluateOutputs(entity, 0, platform::system::num::toInt(target->physics->get_pos().x), {}, nullptr);
   // The chain started by "x" may have removed the target or its physics.
   if (targetObject != target || !validateTarget(entity)) return;
@@ -145,7 +143,7 @@ void ProximityNape::reset(bool flag) {
 }
 
 void ProximityNape::resetEntity(const EntityPtr& entity) {
-  if (entity) triggered.erase(entity->get_id());
+  if (entity) triggered.erase(entity);
 }
 
 void ProximityNape::onDespawn(const EntityPtr& entity) { resetEntity(entity); }

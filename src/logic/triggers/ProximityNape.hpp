@@ -3,10 +3,10 @@
 // overlap (or lie wholly inside) a circle or a square around its entity, keeps those of a target entity or of a
 // target class and its subclasses, and sends the chosen target's physics position on "x" then "y".
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "logic/EntityStates.hpp"
 #include "logic/triggers/Proximity.hpp"
 
 namespace math {
@@ -23,6 +23,7 @@ class ProximityNape : public ProximityBase {
   static constexpr std::int32_t CIRCLE_PROXIMITY = 0;
   static constexpr std::int32_t BOX_PROXIMITY = 1;
 
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.ProximityNape"), which also enters it in the reset
   // registry.
   ProximityNape(const EntityClassPtr& entityClass, const platform::Dynamic& record);
@@ -49,8 +50,8 @@ class ProximityNape : public ProximityBase {
 
   std::int32_t shape = CIRCLE_PROXIMITY;
   bool contains = false;
-  // Entity id to the logic frame it last reported a target.
-  std::map<std::int32_t, std::int32_t> triggered;
+  // Per entity, the logic frame it last reported a target.
+  EntityStates<std::int32_t> triggered;
   // The last query's result, reused from frame to frame.
   std::vector<std::shared_ptr<platform::physics::Body>> bodyList;
 };

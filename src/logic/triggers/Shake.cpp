@@ -2,9 +2,7 @@
 
 namespace logic::triggers {
 
-namespace {
-const NodeRegistry::Registrar<Shake> shakeRegistrar{"logic.triggers.Shake"};
-}  // namespace
+REGISTER_NODE("logic.triggers.Shake", Shake)
 
 Shake::Shake(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,

@@ -8,19 +8,12 @@
 
 namespace logic::triggers {
 
-namespace {
-
-// A block can enter the reset registry only once it is shared, so the factory does it.
-const bool timerRegistered = registerResettingNode<Timer>("logic.triggers.Timer");
-
-
-}  // namespace
+REGISTER_NODE("logic.triggers.Timer", Timer)
 
 Timer::Timer(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Timer", .iconName = "clock.png", .inputCount = 3, .outputCount = 1,
                      .inputNames = {"start", "reset", "delay"}, .outputNames = {"out"}}) {
-  (void)timerRegistered;
   isTrigger = true;
   // Keys missing from a saved record read as 0: no delay, without end, the older restart rule.
   serializable(record, {"delay", "count", "version"});

@@ -23,6 +23,7 @@ struct TimerRecord {
 
 class Timer : public Node {
  public:
+  static constexpr bool resetOnToggleMode = true;
   // Built through the class registry ("logic.triggers.Timer"), which also enters it in the reset registry.
   Timer(const EntityClassPtr& entityClass, const platform::Dynamic& record);
 

@@ -132,9 +132,9 @@ TEST_F(CollisionTest, TheDelayGateCountsFromTheLastPassOnly) {
   }
   EXPECT_EQ(fired, (std::vector<std::int32_t>{0, 30, 60}));
   // A spawned entity's record goes when it does.
-  EXPECT_EQ(hit->states.count(-4), 1u);
+  EXPECT_EQ(hit->states.count(own), 1u);
   own->cleanup();
-  EXPECT_EQ(hit->states.count(-4), 0u);
+  EXPECT_EQ(hit->states.count(own), 0u);
 }
 
 TEST_F(CollisionTest, ACleanedUpBlockTakesItsListenersOutOfTheSpace) {

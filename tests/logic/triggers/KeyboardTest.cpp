@@ -191,7 +191,7 @@ TEST_F(KeyboardTest, ResetAndDespawnForgetHeldKeys) {
 
   // A despawn through the level, and a spawned entity's clean-up, drop the entity's state.
   graph.cls->dispatchEvent(std::make_shared<events::DespawnEvent>(a));
-  EXPECT_FALSE(block->states.contains(1));
+  EXPECT_FALSE(block->states.contains(a));
   spawned->cleanup();
   EXPECT_TRUE(block->states.empty());
 }
