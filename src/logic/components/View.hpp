@@ -25,6 +25,8 @@ class View : public Node {
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
   void reset(bool flag) override;
+  // The camera keeps nothing per entity: an entity's reset has nothing to drop here.
+  void resetEntity(const EntityPtr&) override {}
   const NodePropertyTable& properties() const override;
 
   std::int32_t parallax = 100;

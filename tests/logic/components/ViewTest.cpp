@@ -5,6 +5,7 @@
 
 #include "logic/components/HeroLevel.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace {
 
@@ -146,6 +147,20 @@ TEST_F(ViewTest, AnEntityWithoutAPictureLeavesTheCameraAloneButTheFirstSignalHan
   EXPECT_TRUE(sent().empty());
   EXPECT_TRUE(surface().repeatBG);
   EXPECT_EQ(surface().scroll.x, 0);
+}
+
+// An entity's own reset and a recycled particle's both ask the class's triggers to drop that entity; the camera
+// has nothing of it, so it stays silent and where it is.
+TEST_F(ViewTest, ResettingOneEntityLeavesTheCameraQuietAndInPlace) {
+  auto view = camera(viewRecord({{"maxRight", 40}, {"scrollY", false}}));
+  frames(1);
+  ASSERT_EQ(view->prevX, 356);
+  platform::system::TraceCapture trace;
+  hero->reset(false);
+  logic::Node::resetAllForEntity(hero);
+  EXPECT_FALSE(trace.contains("empty resetEntity"));
+  EXPECT_EQ(view->prevX, 356);
+  EXPECT_EQ(surface().scroll.x, -356);
 }
 
 TEST_F(ViewTest, SavedKeysRoundTripInOrder) {
