@@ -1,15 +1,20 @@
 // The road of one key press in the shipped game: Right held on the platform's keyboard reaches the player's
 // Keyboard block through the router, fires into its Velocity block every logic frame, and the player walks
-// right at one velocity unit (27.3 px/s) until the key is released, when friction brings it to rest.
+// right at one velocity unit (27.3 px/s) until the key is released, when friction brings it to rest. A key
+// tapped between two logic frames is still a press and a release.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "game/SampleGameSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
 #include "game/Level.hpp"
+#include "logic/triggers/Keyboard.hpp"
 #include "platform/physics/Body.hpp"
+#include "platform/system/Clock.hpp"
 
 namespace {
 
@@ -18,9 +23,24 @@ using namespace shelltest;
 class SampleGameInput : public SampleGameShell {
  protected:
   void key(bool down) { SampleGameShell::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
-  double playerX() const {
+  double playerX() const { return where().x; }
+  double playerY() const { return where().y; }
+  platform::physics::Vec2 where() const {
     auto nape = std::dynamic_pointer_cast<core::NapePhysics>(player->physics);
-    return nape && nape->body ? nape->body->get_position().x : NAN;
+    return nape && nape->body ? nape->body->get_position() : platform::physics::Vec2{NAN, NAN};
+  }
+  // Pressed and released 10 ms apart, both between two logic frames.
+  void tap(SDL_Keycode sym, SDL_Scancode scancode) {
+    SampleGameShell::key(sym, scancode, true);
+    platform::system::Clock::advance(10);
+    SampleGameShell::key(sym, scancode, false);
+  }
+  // The player's Keyboard block for a key.
+  std::shared_ptr<logic::triggers::Keyboard> keyBlock(std::int32_t code) const {
+    for (const auto& node : player->entityClass->triggers)
+      if (auto block = std::dynamic_pointer_cast<logic::triggers::Keyboard>(node); block && block->get_keyCode() == code)
+        return block;
+    return nullptr;
   }
 
   std::shared_ptr<core::Entity> player;
@@ -54,6 +74,45 @@ TEST_F(SampleGameInput, HoldingRightWalksThePlayerAtOneVelocityUnit) {
   EXPECT_LT(afterRelease - (start + held), held / 2);
   ASSERT_TRUE(logicFrames(15));
   EXPECT_NEAR(playerX(), afterRelease, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// A key tapped faster than a logic frame still reaches the blocks as a press and then a release: Up jumps the
+// player once (and the block rests afterwards), I lays the colour negative over the level.
+TEST_F(SampleGameInput, AKeyTappedBetweenTwoLogicFramesIsPressedAndReleased) {
+  const auto level = launchSampleGame();
+  ASSERT_TRUE(level);
+  for (const auto& entity : level->entities)
+    if (entity->entityClass->get_name() == "Player") player = entity;
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(logicFrames(60));  // landed
+  const double rest = playerY();
+  const auto up = keyBlock(38);
+  ASSERT_TRUE(up);
+
+  tap(SDLK_UP, SDL_SCANCODE_UP);
+  double top = rest;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    top = std::min(top, playerY());
+  }
+  EXPECT_LT(top, rest - 16) << "the tap did not jump";
+  EXPECT_FALSE(up->get_active()) << "the release was not played";
+  ASSERT_TRUE(logicFrames(60));
+  EXPECT_NEAR(playerY(), rest, 1.0) << "the player did not land";
+  // Once: nothing lifts it again.
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    EXPECT_NEAR(playerY(), rest, 1.0);
+  }
+
+  ASSERT_TRUE(level->get_filters().empty());
+  tap(SDLK_i, SDL_SCANCODE_I);
+  ASSERT_TRUE(logicFrames(2));
+  EXPECT_EQ(level->get_filters().size(), 1u);
 }
 
 }  // namespace
