@@ -712,10 +712,17 @@ void Builder::toggleFullscreen(std::optional<ScaleMode> requested, std::optional
   auto* app = platform::app::Application::current();
   if (on) {
     TRACE("fullscreen ON");
-    if (requested) scaleMode = *requested;
+    if (requested) {
+      scaleMode = *requested;
+    } else if (fullScreenScaleMode_ && scaleMode == ScaleMode::None) {
+      scaleMode = *fullScreenScaleMode_;
+      TRACE("scale mode restored:" + scaleModeName(scaleMode));
+    }
+    fullScreenScaleMode_.reset();
     if (app) app->setResizable(true);
     if (stage) stage->set_displayState(StageDisplayState::FullScreenInteractive);
   } else {
+    if (state == StageDisplayState::FullScreenInteractive) fullScreenScaleMode_ = scaleMode;
     scaleMode = ScaleMode::None;
     TRACE("fullscreen OFF");
     if (stage) stage->set_displayState(StageDisplayState::Normal);

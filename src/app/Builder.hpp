@@ -108,7 +108,8 @@ class Builder : public platform::display::Sprite, public RunState {
   void resizeCanvas();
   static double get_mousePosX();
   static double get_mousePosY();
-  // No mode: full screen keeps the scale mode. No force: toggles.
+  // No mode: full screen keeps the scale mode, or brings back the one it was left with when nothing chose
+  // another meanwhile. No force: toggles.
   void toggleFullscreen(std::optional<ScaleMode> mode = std::nullopt, std::optional<bool> force = std::nullopt);
 
   // Whether a host page's script bridge is installed (not on the desktop build, which has no page).
@@ -122,4 +123,6 @@ class Builder : public platform::display::Sprite, public RunState {
 
   // The menu screens' listeners, removed when the screen is dropped.
   platform::events::Subscriptions homeScreenListeners_, playScreenListeners_;
+  // The scale mode full screen was left with; the window shows the game at 1x meanwhile.
+  std::optional<ScaleMode> fullScreenScaleMode_;
 };

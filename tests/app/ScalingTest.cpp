@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -176,6 +177,35 @@ TEST_F(ScalingTest, FullScreenOnOffAndForced) {
   builder->toggleFullscreen();
   EXPECT_TRUE(cap.contains("No fullscreen mode in editor."));
   EXPECT_EQ(stage->get_displayState(), StageDisplayState::Normal);
+}
+
+// Back in full screen, the game gets the mode it left with, unless the way back asks for one or something chose
+// one while windowed; leaving again while already windowed forgets nothing.
+TEST_F(ScalingTest, FullScreenComesBackWithTheModeItWasLeftWith) {
+  auto builder = startFixtureGame();
+  ASSERT_TRUE(builder);
+  struct Case {
+    const char* name;
+    std::optional<ScaleMode> chosenWhileWindowed, requested;
+    int offAgain;
+    ScaleMode expected;
+  };
+  const Case cases[] = {
+      {"plain", std::nullopt, std::nullopt, 0, ScaleMode::Zoom},
+      {"off twice", std::nullopt, std::nullopt, 1, ScaleMode::Zoom},
+      {"requested", std::nullopt, ScaleMode::Stretch, 0, ScaleMode::Stretch},
+      {"chosen meanwhile", ScaleMode::ExpandView, std::nullopt, 0, ScaleMode::ExpandView},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    builder->toggleFullscreen(ScaleMode::Zoom, true);
+    builder->toggleFullscreen(std::nullopt, false);
+    for (int i = 0; i < c.offAgain; ++i) builder->toggleFullscreen(std::nullopt, false);
+    ASSERT_EQ(Builder::scaleMode, ScaleMode::None);
+    if (c.chosenWhileWindowed) Builder::scaleMode = *c.chosenWhileWindowed;
+    builder->toggleFullscreen(c.requested);
+    EXPECT_EQ(Builder::scaleMode, c.expected);
+  }
 }
 
 TEST_F(ScalingTest, BackgroundNeedsAWorld) {

@@ -12,6 +12,7 @@
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
 #include "game/Level.hpp"
+#include "platform/display/Stage.hpp"
 #include "logic/triggers/Keyboard.hpp"
 #include "platform/physics/Body.hpp"
 #include "platform/system/Clock.hpp"
@@ -113,6 +114,43 @@ TEST_F(SampleGameInput, AKeyTappedBetweenTwoLogicFramesIsPressedAndReleased) {
   tap(SDLK_i, SDL_SCANCODE_I);
   ASSERT_TRUE(logicFrames(2));
   EXPECT_EQ(level->get_filters().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Escape leaves full screen (the window shows the game at 1x) and Escape again returns to it: the game covers
+// the screen at the scale it had. The platform reports each new window size, as the real window does.
+TEST_F(SampleGameInput, EscapeTwiceReturnsToFullScreenAtTheScaleTheGameHad) {
+  using platform::display::StageDisplayState;
+  ASSERT_TRUE(launchSampleGame());
+  auto stage = app_->stage();
+  const auto world = game::World::get_instance();
+  ASSERT_EQ(stage->get_displayState(), StageDisplayState::FullScreenInteractive);
+  const ScaleMode mode = Builder::scaleMode;
+  const double scale = world->get_scaleX(), x = world->get_x(), y = world->get_y();
+  ASSERT_NE(mode, ScaleMode::None);
+  ASSERT_GT(scale, 1);
+
+  const auto escape = [&](int width, int height) {
+    SampleGameShell::key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
+    SampleGameShell::key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
+    stage->onResize(width, height);
+    return logicFrames(2);
+  };
+  ASSERT_TRUE(escape(512, 288));
+  EXPECT_EQ(stage->get_displayState(), StageDisplayState::Normal);
+  EXPECT_EQ(Builder::scaleMode, ScaleMode::None);
+  EXPECT_EQ(world->get_scaleX(), 1);
+
+  ASSERT_TRUE(escape(1280, 720));
+  EXPECT_EQ(stage->get_displayState(), StageDisplayState::FullScreenInteractive);
+  EXPECT_EQ(Builder::scaleMode, mode);
+  EXPECT_EQ(world->get_scaleX(), scale);
+  EXPECT_EQ(world->get_scaleY(), scale);
+  EXPECT_EQ(world->get_x(), x);
+  EXPECT_EQ(world->get_y(), y);
 }
 
 }  // namespace
