@@ -8,7 +8,6 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "events/DespawnEvent.hpp"
-#include "game/World.hpp"
 #include "logic/Link.hpp"
 #include "logic/Port.hpp"
 #include "platform/dynamic/Json.hpp"
@@ -97,21 +96,6 @@ std::int32_t Keyboard::set_keyCode(std::int32_t code) {
 }
 
 void Keyboard::setKeyDown(std::int32_t keyCode, std::int32_t charCode, bool local, bool remote) {
-  if (local && !remote) {
-    const std::int32_t frame = game::World::frame;
-    if (keyCode < 0 && _keyDown > 0 && keyCode == -_keyDown && !pressPlayed_ && frame == pressArrived_) {
-      heldRelease_ = keyCode;
-      heldReleaseChar_ = charCode;
-      _active = true;
-      return;
-    }
-    // A new press, not the platform's repeat of a held one.
-    if (keyCode > 0 && (keyCode != _keyDown || heldRelease_ != 0)) {
-      pressArrived_ = frame;
-      pressPlayed_.reset();
-    }
-    heldRelease_ = 0;
-  }
   _keyDown = keyCode;
   charCodeDown = charCode;
   if (local) _active = true;
@@ -122,17 +106,6 @@ void Keyboard::clearKeyStates() {
   _active = false;
   _keyDown = 0;
   charCodeDown = 0;
-  heldRelease_ = 0;
-  pressPlayed_.reset();
-}
-
-void Keyboard::playHeldRelease() {
-  const std::int32_t frame = game::World::frame;
-  if (_keyDown > 0 && !pressPlayed_) pressPlayed_ = frame;
-  if (heldRelease_ == 0 || !pressPlayed_ || *pressPlayed_ == frame) return;
-  _keyDown = heldRelease_;
-  charCodeDown = heldReleaseChar_;
-  heldRelease_ = 0;
 }
 
 void Keyboard::trigger(const EntityPtr& entity, double now) {
@@ -157,11 +130,9 @@ void Keyboard::fire(const EntityPtr& entity, std::int32_t output, const SignalNu
 void Keyboard::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                         const SignalList& list) {
   if (!entity) return;
-  const bool remotePlayer = isRemotePlayer(*entity);
-  if (!remotePlayer && _active) playHeldRelease();
   bool down = _keyDown > 0;
   bool remote = false;
-  if (remotePlayer) {
+  if (isRemotePlayer(*entity)) {
     if (!remoteActive || !entity->peerId) return;
     const auto* state = ui::KeyHandler::getRemoteKeyState(*entity->peerId, keyOf(_keyDown));
     if (!state || !state->active) return;

@@ -4,7 +4,6 @@
 // On a player-pawn class it also plays the keys of the peer owning a remote player entity.
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
@@ -71,16 +70,8 @@ class Keyboard : public Node {
             const SignalList& list);
   void dropState(const EntityPtr& entity);
 
-  // A quick tap: the release of a press that no logic frame has seen yet is held back until the frame after
-  // the one that plays the press, so the entities get "down" and then "up".
-  void playHeldRelease();
-
   std::int32_t _keyCode = 0;
   bool inRouter_ = false;
-  std::int32_t pressArrived_ = 0;                  // logic frame current when the local press came
-  std::optional<std::int32_t> pressPlayed_;        // logic frame that first played it
-  std::int32_t heldRelease_ = 0;                   // the held release (negated code), or 0
-  std::int32_t heldReleaseChar_ = 0;
 };
 
 }  // namespace logic::triggers

@@ -8,7 +8,6 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "events/DespawnEvent.hpp"
-#include "game/World.hpp"
 #include "logic/Link.hpp"
 #include "logic/Port.hpp"
 #include "logic/support/TestBlocks.hpp"
@@ -88,43 +87,6 @@ TEST_F(KeyboardTest, TwoEntitiesFireDownOnceAndUpOnceThenTheBlockRests) {
   ASSERT_EQ(Recorder::hits().size(), 1u);
   EXPECT_EQ(Recorder::hits()[0].num, 1.0);
   EXPECT_FALSE(Recorder::hits()[0].str);
-}
-
-// A press and its release between two logic frames: the next frame plays the press, the one after the release.
-TEST_F(KeyboardTest, ATapBetweenTwoFramesFiresDownThenUp) {
-  const auto tick = [&](const Keyboard& block, const std::vector<std::shared_ptr<core::Entity>>& entities) {
-    ++game::World::frame;
-    frame(block, entities);
-    return fired();
-  };
-  for (const bool repeats : {false, true}) {
-    SCOPED_TRACE(repeats);
-    ui::KeyHandler::reset();
-    auto block = keyboard(38, repeats);
-    auto a = entityOf(graph.cls, 1), b = entityOf(graph.cls, 2);
-    press(38);
-    release(38);
-    EXPECT_EQ(tick(*block, {a, b}), (std::vector<std::string>{"1:down", "2:down"}));
-    EXPECT_EQ(tick(*block, {a, b}), (std::vector<std::string>{"1:up", "2:up"}));
-    EXPECT_FALSE(block->get_active());
-    EXPECT_TRUE(tick(*block, {a, b}).empty());
-
-    // Tapped and pressed again before a frame: held, so no "up".
-    press(38);
-    release(38);
-    press(38);
-    EXPECT_EQ(tick(*block, {a}), (std::vector<std::string>{"1:down"}));
-    tick(*block, {a});
-    EXPECT_TRUE(block->get_active());
-    release(38);
-    EXPECT_EQ(tick(*block, {a}), (std::vector<std::string>{"1:up"}));
-
-    // Dropped by the full-screen switch like any key state.
-    press(38);
-    release(38);
-    ui::KeyHandler::clearLocalKeyStates();
-    EXPECT_TRUE(tick(*block, {a}).empty());
-  }
 }
 
 TEST_F(KeyboardTest, RepeatsFireEveryDelayPlusOneFrames) {
