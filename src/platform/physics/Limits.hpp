@@ -8,13 +8,14 @@
 
 namespace platform::physics::limits {
 
-// Pixels from the origin: positions, vertices, circle offsets and radii, query points.
+// Pixels from the origin: positions, vertices, circle offsets and radii.
 inline constexpr double kMaxCoordinate = 1e7;
 // The largest scale a game record may give an entity: its shapes, scaled from their built size, stay in range.
 inline constexpr double kMaxScale = 1e4;
 // The smallest circle radius; smaller ones give no mass.
 inline constexpr double kMinRadius = 1e-6;
-// Forces, impulses, torques, gravity, mass given to gravity, and velocities before they are clamped.
+// Forces, impulses, torques, gravity, mass given to gravity, velocities before they are clamped, and the points
+// and sizes of queries (which leave nothing in the engine).
 inline constexpr double kMaxMagnitude = 1e15;
 inline constexpr double kMaxSpeed = 1e7;         // pixels per second; faster bodies are slowed to this
 inline constexpr double kMaxAngularSpeed = 1e5;  // radians per second, likewise

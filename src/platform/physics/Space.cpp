@@ -15,7 +15,8 @@ namespace {
 
 constexpr double kFarRay = 1.0e9;  // longest segment handed to the engine for an unbounded ray
 
-void checkPoint(Vec2 p, const char* what) { guard::point(p, {}, what); }
+// Queries leave no state in the engine, so their points and sizes may go as far as any magnitude.
+void checkPoint(Vec2 p, const char* what) { guard::vec(p, limits::kMaxMagnitude, {}, what); }
 
 bool passes(const InteractionFilter* filter, const Shape& shape) {
   return !filter || filter->shouldCollide(*shape.get_filter());
@@ -175,7 +176,7 @@ BodyList Space::bodiesInCircle(Vec2 position, double radius, bool containment, c
 BodyList& Space::bodiesInCircle(Vec2 position, double radius, bool containment, const InteractionFilter* filter,
                                 BodyList& output) {
   checkPoint(position, "bodiesInCircle position");
-  guard::notNegative(radius, "bodiesInCircle radius", limits::kMaxCoordinate);
+  guard::notNegative(radius, "bodiesInCircle radius", limits::kMaxMagnitude);
   auto& w = *world_;
   if (w.locked()) throw PhysicsError("Error: Space queries cannot run during a space step");
   cpVect centre = toCp(position);
