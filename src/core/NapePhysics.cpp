@@ -33,6 +33,8 @@ namespace limits = physics::limits;
 // Within the range the physics layer takes (NaN never is).
 bool inRange(double v, double limit) { return std::abs(v) <= limit; }
 
+double inCoordinates(double v) { return std::clamp(v, -limits::kMaxCoordinate, limits::kMaxCoordinate); }
+
 // A change of the body; one the physics layer refuses is traced (its text names the body's owner) and changes
 // nothing, so no script, block or peer can end the frame with a bad number.
 template <class Change>
@@ -63,13 +65,12 @@ void makeKinematicIfStatic(physics::Body& body) {
 NapePhysics::NapePhysics(std::int32_t x, std::int32_t y)
     : _pos(x, y),
       _origin(x, y),
-      initialPosition(math::Vector2D(static_cast<double>(x + RunState::halfCellSize) / PHYS_SCALE,
-                                     static_cast<double>(y + RunState::halfCellSize) / PHYS_SCALE)),
-      // The body builder gives this body its type, place and shapes.
-      // Only a stand-in until the body builder places it (and refuses a place out of range, with a trace).
-      body(std::make_shared<physics::Body>(
-          physics::BodyType::STATIC, physics::Vec2{std::clamp<double>(x, -limits::kMaxCoordinate, limits::kMaxCoordinate),
-                                                   std::clamp<double>(y, -limits::kMaxCoordinate, limits::kMaxCoordinate)})) {}
+      initialPosition(math::Vector2D((static_cast<double>(x) + RunState::halfCellSize) / PHYS_SCALE,
+                                     (static_cast<double>(y) + RunState::halfCellSize) / PHYS_SCALE)),
+      // The body builder gives this body its type, place and shapes; until then a place out of range is clamped
+      // (the builder refuses it, with a trace).
+      body(std::make_shared<physics::Body>(physics::BodyType::STATIC,
+                                           physics::Vec2{inCoordinates(x), inCoordinates(y)})) {}
 
 NapePhysics::~NapePhysics() = default;
 

@@ -504,12 +504,12 @@ void Level::processEntityList(int maxCount) {
     const Dynamic sy = record.field("scale_y");
     if (record.hasField("scale_x") && record.hasField("scale_y") && (sx.toNumber() != 1 || sy.toNumber() != 1)) {
       // A scale that cannot be drawn or simulated leaves the entity at its built size.
-      if (std::isfinite(sx.toNumber()) && std::isfinite(sy.toNumber()) &&
-          std::abs(sx.toNumber()) <= platform::physics::limits::kMaxScale && std::abs(sy.toNumber()) <= platform::physics::limits::kMaxScale)
+      constexpr double limit = platform::physics::limits::kMaxScale;
+      if (std::abs(sx.toNumber()) <= limit && std::abs(sy.toNumber()) <= limit)
         entity->updateInitialScale(sx.toNumber(), sy.toNumber());
       else
-        TRACE("[ERROR] scale out of range (beyond " + num::numberToString(platform::physics::limits::kMaxScale) + ") of " +
-              entity->toString() + ": " + sx.toText() + "," + sy.toText() + ", kept at 1");
+        TRACE("[ERROR] scale out of range (beyond " + num::numberToString(limit) + ") of " + entity->toString() + ": " +
+              sx.toText() + "," + sy.toText() + ", kept at 1");
     }
     if (cls->networkEnabled) entity->updateNetworking();
     if (++count >= maxCount) {

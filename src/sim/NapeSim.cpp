@@ -59,7 +59,8 @@ NapeSim::NapeSim()
       emptySLickMat(std::make_shared<physics::Material>(0, 0, 0, 0.2, 0)),
       ghostFilter(std::make_shared<physics::InteractionFilter>(0, 0, 0, 0, 0, 0)),
       ray({0, 0}, {0, 0}) {
-  // Integer settings times the integer factor (wrapping as integers do); y grows downward, so a positive gravityY pulls down.
+  // Integer settings times the integer factor (wrapping as integers do); y grows downward, so a positive gravityY
+  // pulls down.
   const auto& world = game::World::_instance;
   const double gx = world ? static_cast<double>(num::mul(world->gravityX, GRAVITY_FACTOR)) : 0;
   const double gy = world ? static_cast<double>(num::mul(world->gravityY, GRAVITY_FACTOR)) : 0;

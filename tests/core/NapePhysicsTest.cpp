@@ -143,7 +143,8 @@ TEST_F(NapePhysicsTest, ValuesTheEngineCannotHoldAreRefusedWithATraceNamingTheOw
                            "ERROR - refusing to apply angular force:1e+300"}) {
     bool named = false;
     for (const auto& message : trace_.messages())
-      named = named || (message.find(line) != std::string::npos && message.find("(class Rock, entity 9)") != std::string::npos);
+      named = named || (message.find(line) != std::string::npos &&
+                        message.find("(class Rock, entity 9)") != std::string::npos);
     EXPECT_TRUE(named) << line;
   }
   sim_->update();
