@@ -10,7 +10,11 @@ namespace platform::physics {
 
 namespace {
 
-std::string what(const char* name) { return std::string("Material::") + name; }
+std::string what(std::string_view name) {
+  std::string text = "Material::";
+  text.append(name);
+  return text;
+}
 
 double checkedFinite(double v, const char* name, std::string_view owner = {}) {
   return guard::number(v, what(name), limits::kMaxSurface, owner);
