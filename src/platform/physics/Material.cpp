@@ -10,18 +10,13 @@ namespace platform::physics {
 
 namespace {
 
-std::string what(std::string_view name) {
-  std::string text = "Material::";
-  text.append(name);
-  return text;
+// Names come whole ("Material::density"): a check that passes allocates nothing.
+double checkedFinite(double v, std::string_view name, std::string_view owner = {}) {
+  return guard::number(v, name, limits::kMaxSurface, owner);
 }
 
-double checkedFinite(double v, const char* name, std::string_view owner = {}) {
-  return guard::number(v, what(name), limits::kMaxSurface, owner);
-}
-
-double checkedFriction(double v, const char* name, std::string_view owner = {}) {
-  return guard::notNegative(v, what(name), limits::kMaxSurface, owner);
+double checkedFriction(double v, std::string_view name, std::string_view owner = {}) {
+  return guard::notNegative(v, name, limits::kMaxSurface, owner);
 }
 
 double checkedDensity(double v, std::string_view owner = {}) {
@@ -32,31 +27,31 @@ double checkedDensity(double v, std::string_view owner = {}) {
 
 Material::Material(double elasticity, double dynamicFriction, double staticFriction, double density,
                    double rollingFriction)
-    : elasticity_(checkedFinite(elasticity, "elasticity")),
-      dynamicFriction_(checkedFriction(dynamicFriction, "dynamicFriction")),
-      staticFriction_(checkedFriction(staticFriction, "staticFriction")),
+    : elasticity_(checkedFinite(elasticity, "Material::elasticity")),
+      dynamicFriction_(checkedFriction(dynamicFriction, "Material::dynamicFriction")),
+      staticFriction_(checkedFriction(staticFriction, "Material::staticFriction")),
       density_(checkedDensity(density)),
-      rollingFriction_(checkedFriction(rollingFriction, "rollingFriction")) {}
+      rollingFriction_(checkedFriction(rollingFriction, "Material::rollingFriction")) {}
 
 double Material::set_elasticity(double value) {
-  elasticity_ = checkedFinite(value, "elasticity", owner());
+  elasticity_ = checkedFinite(value, "Material::elasticity", owner());
   notify(false);
   return elasticity_;
 }
 
 double Material::set_dynamicFriction(double value) {
-  dynamicFriction_ = checkedFriction(value, "dynamicFriction", owner());
+  dynamicFriction_ = checkedFriction(value, "Material::dynamicFriction", owner());
   notify(false);
   return dynamicFriction_;
 }
 
 double Material::set_staticFriction(double value) {
-  staticFriction_ = checkedFriction(value, "staticFriction", owner());
+  staticFriction_ = checkedFriction(value, "Material::staticFriction", owner());
   return staticFriction_;
 }
 
 double Material::set_rollingFriction(double value) {
-  rollingFriction_ = checkedFriction(value, "rollingFriction", owner());
+  rollingFriction_ = checkedFriction(value, "Material::rollingFriction", owner());
   return rollingFriction_;
 }
 
