@@ -130,6 +130,7 @@ TEST_F(NapePhysicsTest, ValuesTheEngineCannotHoldAreRefusedWithATraceNamingTheOw
     nape->setAngularVelocity(1e300);
     nape->set_velocityX(1e300);
     nape->applyAngularForce(1e300);
+    nape->applyState(-3e7, 5, 0, 0, 0, 1e300, false);  // a peer's state
     nape->reset();  // puts the body where it started and spins it down: accepted
   });
   EXPECT_EQ(nape->lastScaleX, 1);
@@ -139,6 +140,7 @@ TEST_F(NapePhysicsTest, ValuesTheEngineCannotHoldAreRefusedWithATraceNamingTheOw
   EXPECT_EQ(nape->body->get_bounds().width, 40);
   for (const char* line : {"ERROR - scale refused: Error: Vec2 components must be finite",
                            "ERROR - refusing to move body to x:20000000 y:0", "ERROR - rotation refused: ",
+                           "ERROR - refusing to move body to x:-30000000 y:5",
                            "ERROR - tried to set angular velocity to 1e+300", "tried to set x velocity to NaN!",
                            "ERROR - refusing to apply angular force:1e+300"}) {
     bool named = false;
