@@ -12,7 +12,9 @@
 #include "platform/physics/Body.hpp"
 #include "platform/physics/Callbacks.hpp"
 #include "platform/physics/CbType.hpp"
+#include "platform/physics/Limits.hpp"
 #include "platform/physics/Listener.hpp"
+#include "platform/physics/PhysicsError.hpp"
 #include "platform/physics/Space.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
@@ -26,10 +28,25 @@ using platform::system::num::numberToString;
 namespace {
 
 constexpr double kNapePi = 3.14159265358979323846;
-// The engine refuses coordinates and impulses beyond this (and NaN) with an error that would end the frame.
-constexpr double kEngineLimit = 1e15;
+namespace limits = physics::limits;
 
-bool engineNumber(double v) { return std::abs(v) <= kEngineLimit; }
+// Within the range the physics layer takes (NaN never is).
+bool inRange(double v, double limit) { return std::abs(v) <= limit; }
+
+double inCoordinates(double v) { return std::clamp(v, -limits::kMaxCoordinate, limits::kMaxCoordinate); }
+
+// A change of the body; one the physics layer refuses is traced (its text names the body's owner) and changes
+// nothing, so no script, block or peer can end the frame with a bad number.
+template <class Change>
+bool change(const char* what, Change&& apply) {
+  try {
+    apply();
+    return true;
+  } catch (const physics::PhysicsError& error) {
+    TRACE(std::string("ERROR - ") + what + " refused: " + error.what());
+    return false;
+  }
+}
 
 // The physics space of the current level's simulator, if there is one.
 std::shared_ptr<physics::Space> currentLevelSpace() {
@@ -48,11 +65,12 @@ void makeKinematicIfStatic(physics::Body& body) {
 NapePhysics::NapePhysics(std::int32_t x, std::int32_t y)
     : _pos(x, y),
       _origin(x, y),
-      initialPosition(math::Vector2D(static_cast<double>(x + RunState::halfCellSize) / PHYS_SCALE,
-                                     static_cast<double>(y + RunState::halfCellSize) / PHYS_SCALE)),
-      // The body builder gives this body its type, place and shapes.
+      initialPosition(math::Vector2D((static_cast<double>(x) + RunState::halfCellSize) / PHYS_SCALE,
+                                     (static_cast<double>(y) + RunState::halfCellSize) / PHYS_SCALE)),
+      // The body builder gives this body its type, place and shapes; until then a place out of range is clamped
+      // (the builder refuses it, with a trace).
       body(std::make_shared<physics::Body>(physics::BodyType::STATIC,
-                                           physics::Vec2{static_cast<double>(x), static_cast<double>(y)})) {}
+                                           physics::Vec2{inCoordinates(x), inCoordinates(y)})) {}
 
 NapePhysics::~NapePhysics() = default;
 
@@ -70,12 +88,12 @@ double NapePhysics::get_rot() {
 
 double NapePhysics::set_rot(double degrees) {
   if (!std::isfinite(degrees)) {
-    TRACE("ERROR - refusing to rotate body to:" + numberToString(degrees));
+    TRACE("ERROR - refusing to rotate body to:" + numberToString(degrees) + ownerText());
     return degrees;
   }
   _rot = degrees;
   if (!body || body->isStatic()) return degrees;  // a static body keeps its rotation
-  body->set_rotation(kNapePi / 180 * degrees);
+  change("rotation", [&] { body->set_rotation(kNapePi / 180 * degrees); });
   return degrees;
 }
 
@@ -83,12 +101,14 @@ void NapePhysics::moveTo(double x, double y, bool stop) {
   if (!body) return;
   // Before the test: even a refused move leaves a static body kinematic.
   makeKinematicIfStatic(*body);
-  if (!engineNumber(x) || !engineNumber(y)) {
-    TRACE("ERROR - refusing to move body to x:" + numberToString(x) + " y:" + numberToString(y));
+  if (!inRange(x, limits::kMaxCoordinate) || !inRange(y, limits::kMaxCoordinate)) {
+    TRACE("ERROR - refusing to move body to x:" + numberToString(x) + " y:" + numberToString(y) + ownerText());
     return;
   }
-  body->set_position({x, y});
-  if (stop) body->set_velocity({0, 0});
+  change("move", [&] {
+    body->set_position({x, y});
+    if (stop) body->set_velocity({0, 0});
+  });
 }
 
 void NapePhysics::updateNetworkError() {
@@ -199,16 +219,17 @@ bool NapePhysics::scale(double sx, double sy) {
   sx = std::max(sx, 0.01);
   sy = std::max(sy, 0.01);
   if (!std::isfinite(sx) || !std::isfinite(sy)) {
-    TRACE("ERROR - refusing to scale body by x:" + numberToString(sx) + " y:" + numberToString(sy));
+    TRACE("ERROR - refusing to scale body by x:" + numberToString(sx) + " y:" + numberToString(sy) + ownerText());
     return false;
   }
   if (sx == lastScaleX && sy == lastScaleY) return false;
-  // Only the ratio reaches the engine, so successive scales compound back to the built size.
+  // Only the ratio reaches the engine, so successive scales compound back to the built size. A refused scale
+  // (shapes beyond the coordinate range) leaves the shapes and the last scale as they were.
   const double fx = sx / lastScaleX;
-  lastScaleX = sx;
   const double fy = sy / lastScaleY;
+  if (!change("scale", [&] { body->scaleShapes(fx, fy); })) return false;
+  lastScaleX = sx;
   lastScaleY = sy;
-  body->scaleShapes(fx, fy);
   return true;
 }
 
@@ -221,11 +242,11 @@ void NapePhysics::applyForce(double fx, double fy) { applyScaledImpulse(fx, fy, 
 
 double NapePhysics::applyAngularForce(double torque) {
   if (!body) return 0;
-  if (!std::isfinite(torque)) {
-    TRACE("ERROR - refusing to apply angular force:" + numberToString(torque));
+  if (!inRange(torque, limits::kMaxMagnitude)) {
+    TRACE("ERROR - refusing to apply angular force:" + numberToString(torque) + ownerText());
     return body->get_angularVel();
   }
-  body->applyAngularImpulse(torque, false);
+  change("angular force", [&] { body->applyAngularImpulse(torque, false); });
   return body->get_angularVel();
 }
 
@@ -235,12 +256,13 @@ void NapePhysics::applyScaledImpulse(double ix, double iy, double unit, const ch
   if (!body) return;
   const double x = ix * unit;
   const double y = iy * unit;
-  if (!engineNumber(x) || !engineNumber(y)) {
-    TRACE(std::string("ERROR - refusing to apply ") + what + " x:" + numberToString(ix) + " y:" + numberToString(iy));
+  if (!inRange(x, limits::kMaxMagnitude) || !inRange(y, limits::kMaxMagnitude)) {
+    TRACE(std::string("ERROR - refusing to apply ") + what + " x:" + numberToString(ix) + " y:" + numberToString(iy) +
+          ownerText());
     return;
   }
   // Through the centre of mass, waking the body.
-  body->applyImpulse({x, y}, std::nullopt, false);
+  change(what, [&] { body->applyImpulse({x, y}, std::nullopt, false); });
 }
 
 bool NapePhysics::set_bullet(bool value) {
@@ -266,12 +288,12 @@ double NapePhysics::getAngularVelocity() { return body ? body->get_angularVel() 
 
 void NapePhysics::setAngularVelocity(double v) {
   if (std::isnan(v) || !body) return;
-  if (!std::isfinite(v)) {
-    TRACE("ERROR - tried to set angular velocity to " + numberToString(v));
+  if (!inRange(v, limits::kMaxMagnitude)) {
+    TRACE("ERROR - tried to set angular velocity to " + numberToString(v) + ownerText());
     return;
   }
   makeKinematicIfStatic(*body);
-  body->set_angularVel(v);
+  change("angular velocity", [&] { body->set_angularVel(v); });
 }
 
 double NapePhysics::set_velocityX(double v) { return setVelocityComponent(v, true); }
@@ -280,7 +302,7 @@ double NapePhysics::set_velocityY(double v) { return setVelocityComponent(v, fal
 
 double NapePhysics::setVelocityComponent(double v, bool isX) {
   if (std::isnan(v)) {
-    TRACE("ERROR - tried to set Velocity to NaN!");
+    TRACE("ERROR - tried to set Velocity to NaN!" + ownerText());
     return 0;
   }
   if (!body) return v;
@@ -288,21 +310,23 @@ double NapePhysics::setVelocityComponent(double v, bool isX) {
   auto velocity = body->get_velocity();
   (isX ? velocity.x : velocity.y) = v * FORCE_SCALE;
   // The engine never holds NaN, but a huge v leaves its range (or overflows): the body is stopped instead.
-  if (!engineNumber(velocity.x) || !engineNumber(velocity.y)) {
+  if (!inRange(velocity.x, limits::kMaxMagnitude) || !inRange(velocity.y, limits::kMaxMagnitude)) {
     TRACE(std::string("tried to set ") + (isX ? "x" : "y") + " velocity to NaN! val:" + numberToString(v) +
-          " vel:" + numberToString(velocity.x) + "," + numberToString(velocity.y));
+          " vel:" + numberToString(velocity.x) + "," + numberToString(velocity.y) + ownerText());
     velocity = {0, 0};
   }
-  body->set_velocity(velocity);
+  change("velocity", [&] { body->set_velocity(velocity); });
   return v;
 }
 
 void NapePhysics::reset() {
   if (!body || body->isStatic()) return;
-  if (initialPosition) body->set_position({initialPosition->x, initialPosition->y});
-  body->set_rotation(0);
-  body->set_velocity({0, 0});
-  body->set_angularVel(0);
+  change("reset", [&] {
+    if (initialPosition) body->set_position({initialPosition->x, initialPosition->y});
+    body->set_rotation(0);
+    body->set_velocity({0, 0});
+    body->set_angularVel(0);
+  });
   set_active(true);
   destroyed = false;
 }
@@ -320,6 +344,10 @@ bool NapePhysics::set_active(bool value) {
     body->set_space(nullptr);
   }
   return value;
+}
+
+std::string NapePhysics::ownerText() const {
+  return body && !body->get_owner().empty() ? " (" + body->get_owner() + ")" : std::string();
 }
 
 bool NapePhysics::get_active() { return body && body->get_space() != nullptr; }

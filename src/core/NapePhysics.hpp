@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/IPhysics.hpp"
 #include "platform/physics/Vec2.hpp"
@@ -86,6 +87,8 @@ class NapePhysics : public IPhysics, public std::enable_shared_from_this<NapePhy
  private:
   double setVelocityComponent(double v, bool isX);
   void applyScaledImpulse(double ix, double iy, double unit, const char* what);
+  // " (owner)" of the body for a refusal's trace, or nothing.
+  std::string ownerText() const;
 };
 
 }  // namespace core

@@ -24,6 +24,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/physics/Limits.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
@@ -483,6 +484,14 @@ void Level::processEntityList(int maxCount) {
       gx -= core::Entity::legacyOffsetX;
       gy -= core::Entity::legacyOffsetY;
     }
+    // Skipped, not clamped: a clamped entity would stand at the world's edge, somewhere its author never put
+    // it, and several would pile up there.
+    if (constexpr double limit = platform::physics::limits::kMaxCoordinate;
+        !(std::abs(cell * gx) <= limit && std::abs(cell * gy) <= limit)) {
+      TRACE("[ERROR] grid position out of range (beyond " + num::numberToString(limit) + " pixels) of " +
+            cls->get_name() + " entity " + record.field("id").toText() + ": " + posX.toText() + "," + posY.toText());
+      continue;
+    }
     const std::int32_t x = num::toInt(cell * gx);
     const std::int32_t y = num::toInt(cell * gy);
     auto entity = core::Entity::create(cls, x, y, cls->get_image()->clone(), id);
@@ -493,8 +502,15 @@ void Level::processEntityList(int maxCount) {
     insert(entity);
     const Dynamic sx = record.field("scale_x");
     const Dynamic sy = record.field("scale_y");
-    if (record.hasField("scale_x") && record.hasField("scale_y") && (sx.toNumber() != 1 || sy.toNumber() != 1))
-      entity->updateInitialScale(sx.toNumber(), sy.toNumber());
+    if (record.hasField("scale_x") && record.hasField("scale_y") && (sx.toNumber() != 1 || sy.toNumber() != 1)) {
+      // A scale that cannot be drawn or simulated leaves the entity at its built size.
+      constexpr double limit = platform::physics::limits::kMaxScale;
+      if (std::abs(sx.toNumber()) <= limit && std::abs(sy.toNumber()) <= limit)
+        entity->updateInitialScale(sx.toNumber(), sy.toNumber());
+      else
+        TRACE("[ERROR] scale out of range (beyond " + num::numberToString(limit) + ") of " + entity->toString() + ": " +
+              sx.toText() + "," + sy.toText() + ", kept at 1");
+    }
     if (cls->networkEnabled) entity->updateNetworking();
     if (++count >= maxCount) {
       TRACE("processed " + std::to_string(count) + " entities without finding the end, bail");

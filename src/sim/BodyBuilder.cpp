@@ -125,6 +125,12 @@ std::shared_ptr<physics::Material> BodyBuilder::classMaterial(const core::Entity
                                              std::max(0.1, cls.density), cls.friction * 0.001);
 }
 
+std::string BodyBuilder::ownerOf(const core::Entity& entity) {
+  const auto& cls = entity.entityClass;
+  return "class " + (cls ? cls->get_name() : std::string("?")) + ", entity " + std::to_string(entity.get_id()) +
+         (entity.name.empty() ? std::string() : " \"" + entity.name + "\"");
+}
+
 void BodyBuilder::addClassTypes(physics::Body& body, const core::EntityClass& cls) {
   std::set<const core::EntityClass*> seen;  // a parent loop in bad data ends here
   for (const core::EntityClass* c = &cls; c && seen.insert(c).second; c = c->parent.get())
@@ -188,6 +194,7 @@ void buildBody(const BodyBuilder::Host& host, const std::shared_ptr<core::Entity
     shapes.push_back(rectangleOf(extent, material));
   }
 
+  body->set_owner(BodyBuilder::ownerOf(*entity));
   const auto& image = cls.get_image();
   body->set_position({entity->displayPos.x + (image ? image->boundCenter.x : 0),
                       entity->displayPos.y + (image ? image->boundCenter.y : 0)});

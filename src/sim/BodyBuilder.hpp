@@ -46,6 +46,8 @@ class BodyBuilder {
                     bool solid = true);
 
   static std::shared_ptr<platform::physics::Material> classMaterial(const core::EntityClass& cls);
+  // How the physics layer names the entity's body when it refuses a value: class, id and name.
+  static std::string ownerOf(const core::Entity& entity);
   // The class's callback type, then each ancestor's, parent first.
   static void addClassTypes(platform::physics::Body& body, const core::EntityClass& cls);
 };

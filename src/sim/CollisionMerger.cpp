@@ -226,6 +226,7 @@ void CollisionMerger::addCollisions(const std::shared_ptr<physics::Space>& space
       const auto& cls = *t.entity->entityClass;
       auto shape = std::make_shared<physics::Polygon>(physics::Polygon::rect(r.x, r.y, r.width, r.height));
       auto body = std::make_shared<physics::Body>(physics::BodyType::STATIC);
+      body->set_owner(BodyBuilder::ownerOf(*t.entity));
       body->get_cbTypes().add(BodyBuilder::collisionAny());
       BodyBuilder::addClassTypes(*body, cls);
       body->get_userData().set("entity", t.entity);

@@ -59,10 +59,11 @@ NapeSim::NapeSim()
       emptySLickMat(std::make_shared<physics::Material>(0, 0, 0, 0.2, 0)),
       ghostFilter(std::make_shared<physics::InteractionFilter>(0, 0, 0, 0, 0, 0)),
       ray({0, 0}, {0, 0}) {
-  // Integer settings times the integer factor; y grows downward, so a positive gravityY pulls down.
+  // Integer settings times the integer factor (wrapping as integers do); y grows downward, so a positive gravityY
+  // pulls down.
   const auto& world = game::World::_instance;
-  const double gx = world ? static_cast<double>(world->gravityX * GRAVITY_FACTOR) : 0;
-  const double gy = world ? static_cast<double>(world->gravityY * GRAVITY_FACTOR) : 0;
+  const double gx = world ? static_cast<double>(num::mul(world->gravityX, GRAVITY_FACTOR)) : 0;
+  const double gy = world ? static_cast<double>(num::mul(world->gravityY, GRAVITY_FACTOR)) : 0;
   space = std::make_shared<physics::Space>(Vec2{gx, gy});
   space->set_worldLinearDrag(_drag);
   space->set_worldAngularDrag(_drag);

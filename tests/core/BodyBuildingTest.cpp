@@ -2,6 +2,7 @@
 // the fall-backs that keep a bad class from leaving a body without mass.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,40 @@ TEST_F(BodyBuildingTest, BadCollidersFallBackToShapesWithMass) {
   body = build(negative);
   EXPECT_TRUE(trace.contains("ERROR - cannot build the body of "));
   EXPECT_EQ(sim->space->get_bodies().size(), 2u);
+}
+
+TEST_F(BodyBuildingTest, ClassSettingsOutOfTheEnginesRangeLeaveTheEntityOutNamedInTheTrace) {
+  struct Row {
+    const char* name;
+    std::function<void(core::EntityClass&)> edit;
+    double x;
+    const char* fault;
+  } rows[] = {
+      {"density", [](core::EntityClass& c) { c.density = 1e308; }, 0, "Material::density out of range"},
+      {"bounce", [](core::EntityClass& c) { c.restitution = 1e300; }, 0, "Material::elasticity out of range"},
+      {"friction", [](core::EntityClass& c) { c.friction = 1e300; }, 0, "Material::dynamicFriction out of range"},
+      {"place", [](core::EntityClass&) {}, 2e9, "Vec2 components out of range (beyond 10000000)"},
+      {"picture", [](core::EntityClass& c) { c.get_image()->bounds = {0, 0, 1e300, 10}; }, 0, "Vec2 components"},
+  };
+  for (const auto& row : rows) {
+    platform::system::TraceCapture trace;
+    auto cls = classOf("rectangle", 20, 10);
+    row.edit(*cls);
+    auto body = build(cls, true, true, row.x, 0);
+    EXPECT_FALSE(body && body->get_space()) << row.name;
+    bool named = false;
+    for (const auto& line : trace.messages())
+      named = named || (line.find("ERROR - cannot build the body of [Entity]") != std::string::npos &&
+                        line.find(row.fault) != std::string::npos);
+    EXPECT_TRUE(named) << row.name;
+  }
+  EXPECT_TRUE(sim->space->get_bodies().empty());
+  sim->update();
+
+  // A body that is built carries its owner, for refusals to come.
+  auto fine = classOf("rectangle", 20, 10);
+  fine->set_name("Crate");
+  EXPECT_EQ(build(fine)->get_owner().rfind("class Crate, entity 0 \"", 0), 0u);
 }
 
 TEST_F(BodyBuildingTest, PolygonColliderFollowsTheOpaquePixels) {

@@ -120,6 +120,38 @@ TEST_F(NapePhysicsTest, NonFiniteInputIsRefusedWithATraceAndTheBodyKept) {
     EXPECT_TRUE(trace_.contains(line)) << line;
 }
 
+TEST_F(NapePhysicsTest, ValuesTheEngineCannotHoldAreRefusedWithATraceNamingTheOwner) {
+  auto nape = object(BodyType::DYNAMIC, {5, 5});
+  nape->body->set_owner("class Rock, entity 9");
+  EXPECT_NO_THROW({
+    EXPECT_FALSE(nape->scale(1e308, 0));  // the shapes would leave the coordinate range
+    nape->moveTo(2e7, 0);
+    nape->set_rot(1e300);
+    nape->setAngularVelocity(1e300);
+    nape->set_velocityX(1e300);
+    nape->applyAngularForce(1e300);
+    nape->applyState(-3e7, 5, 0, 0, 0, 1e300, false);  // a peer's state
+    nape->reset();  // puts the body where it started and spins it down: accepted
+  });
+  EXPECT_EQ(nape->lastScaleX, 1);
+  EXPECT_EQ(nape->lastScaleY, 1);
+  EXPECT_EQ(nape->body->get_bounds().width, 20);
+  EXPECT_TRUE(nape->scale(2, 1));  // a later good scale still compounds from the built size
+  EXPECT_EQ(nape->body->get_bounds().width, 40);
+  for (const char* line : {"ERROR - scale refused: Error: Vec2 components must be finite",
+                           "ERROR - refusing to move body to x:20000000 y:0", "ERROR - rotation refused: ",
+                           "ERROR - refusing to move body to x:-30000000 y:5",
+                           "ERROR - tried to set angular velocity to 1e+300", "tried to set x velocity to NaN!",
+                           "ERROR - refusing to apply angular force:1e+300"}) {
+    bool named = false;
+    for (const auto& message : trace_.messages())
+      named = named || (message.find(line) != std::string::npos &&
+                        message.find("(class Rock, entity 9)") != std::string::npos);
+    EXPECT_TRUE(named) << line;
+  }
+  sim_->update();
+}
+
 TEST_F(NapePhysicsTest, MoveTeleportsAndTurnsAStaticBodyKinematicEvenWhenRefused) {
   auto wall = object(BodyType::STATIC, {3, 4});
   wall->moveTo(kNaN, 5);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/physics/Engine.hpp"
+#include "platform/physics/Limits.hpp"
 #include "platform/physics/PhysicsError.hpp"
 #include "platform/physics/Space.hpp"
 
@@ -32,18 +33,12 @@ const char* typeName(BodyType t) {
   return "dynamic";
 }
 
-double checkedNumber(double v, const char* what) {
-  if (std::isnan(v)) throw PhysicsError(std::string("Error: ") + what + " cannot be NaN");
-  if (!std::isfinite(v)) throw PhysicsError(std::string("Error: ") + what + " must be finite");
-  return v;
-}
-
 double clampAbs(double v, double limit) { return std::isnan(v) ? 0.0 : std::clamp(v, -limit, limit); }
 
 }  // namespace
 
 Body::Body(BodyType type, Vec2 position) : id_(detail::nextId()), type_(type) {
-  checkFinite(position);
+  guard::point(position);
   cp_ = type == BodyType::STATIC      ? cpBodyNewStatic()
         : type == BodyType::KINEMATIC ? cpBodyNewKinematic()
                                       : cpBodyNew(1.0, INFINITY);
@@ -60,12 +55,6 @@ Body::~Body() {
     s->body_ = nullptr;
   }
   cpBodyFree(cp_);
-}
-
-void Body::checkFinite(Vec2 v) {
-  if (std::isnan(v.x) || std::isnan(v.y)) throw PhysicsError("Error: Vec2 components cannot be NaN");
-  if (!(std::abs(v.x) <= detail::kMaxCoordinate && std::abs(v.y) <= detail::kMaxCoordinate))
-    throw PhysicsError("Error: Vec2 components must be finite");
 }
 
 void Body::checkUnlocked(const char* what) const {
@@ -114,8 +103,9 @@ Vec2 Body::get_position() const {
 }
 
 Vec2 Body::set_position(Vec2 value) {
-  checkFinite(value);
+  // Where the engine already moved the body is accepted, even past the range a caller may give.
   if (value == get_position()) return value;
+  guard::point(value, owner_);
   checkUnlocked("Body::position");
   cpBodySetPosition(cp_, toCp(value));
   posCache_ = value;
@@ -128,8 +118,7 @@ Vec2 Body::set_position(Vec2 value) {
 double Body::get_rotation() const { return cpBodyGetAngle(cp_); }
 
 double Body::set_rotation(double value) {
-  if (std::isnan(value)) throw PhysicsError("Error: Body::rotation cannot be NaN");
-  checkedNumber(value, "Body::rotation");
+  guard::number(value, "Body::rotation", limits::kMaxAngle, owner_);
   if (value == get_rotation()) return value;
   checkUnlocked("Body::rotation");
   Vec2 pos = get_position();
@@ -145,7 +134,7 @@ double Body::set_rotation(double value) {
 Vec2 Body::get_velocity() const { return fromCp(cpBodyGetVelocity(cp_)); }
 
 Vec2 Body::set_velocity(Vec2 value) {
-  checkFinite(value);
+  guard::vec(value, limits::kMaxMagnitude, owner_);
   if (value == get_velocity()) return value;
   if (type_ == BodyType::STATIC) throw PhysicsError("Error: a static Body cannot be given a velocity");
   cpBodySetVelocity(cp_, cpv(clampAbs(value.x, detail::kMaxSpeed), clampAbs(value.y, detail::kMaxSpeed)));
@@ -155,8 +144,7 @@ Vec2 Body::set_velocity(Vec2 value) {
 double Body::get_angularVel() const { return cpBodyGetAngularVelocity(cp_); }
 
 double Body::set_angularVel(double value) {
-  if (std::isnan(value)) throw PhysicsError("Error: Body::angularVel cannot be NaN");
-  checkedNumber(value, "Body::angularVel");
+  guard::number(value, "Body::angularVel", limits::kMaxMagnitude, owner_);
   if (value == get_angularVel()) return value;
   if (type_ == BodyType::STATIC) throw PhysicsError("Error: a static Body cannot be given an angular velocity");
   cpBodySetAngularVelocity(cp_, clampAbs(value, detail::kMaxAngularSpeed));
@@ -164,7 +152,7 @@ double Body::set_angularVel(double value) {
 }
 
 Vec2 Body::set_force(Vec2 value) {
-  checkFinite(value);
+  guard::vec(value, limits::kMaxMagnitude, owner_);
   if (value != force_) {
     force_ = value;
     if (type_ == BodyType::DYNAMIC) cpBodyActivate(cp_);  // also ends the no-sleep mark of a former force
@@ -173,7 +161,7 @@ Vec2 Body::set_force(Vec2 value) {
 }
 
 double Body::set_torque(double value) {
-  checkedNumber(value, "Body::torque");
+  guard::number(value, "Body::torque", limits::kMaxMagnitude, owner_);
   if (value != torque_) {
     torque_ = value;
     if (type_ == BodyType::DYNAMIC) cpBodyActivate(cp_);
@@ -182,8 +170,8 @@ double Body::set_torque(double value) {
 }
 
 void Body::applyImpulse(Vec2 impulse, std::optional<Vec2> worldPoint, bool sleepable) {
-  checkFinite(impulse);
-  if (worldPoint) checkFinite(*worldPoint);
+  guard::vec(impulse, limits::kMaxMagnitude, owner_);
+  if (worldPoint) guard::point(*worldPoint, owner_);
   if (type_ != BodyType::DYNAMIC) return;
   Vec2 r = worldPoint ? *worldPoint - get_worldCOM() : Vec2{};
   cp_->v.x = clampAbs(cp_->v.x + impulse.x * cp_->m_inv, detail::kMaxSpeed);
@@ -193,7 +181,7 @@ void Body::applyImpulse(Vec2 impulse, std::optional<Vec2> worldPoint, bool sleep
 }
 
 void Body::applyAngularImpulse(double impulse, bool sleepable) {
-  checkedNumber(impulse, "angular impulse");
+  guard::number(impulse, "angular impulse", limits::kMaxMagnitude, owner_);
   if (type_ != BodyType::DYNAMIC) return;
   cp_->w = clampAbs(cp_->w + impulse * cp_->i_inv, detail::kMaxAngularSpeed);
   if (!sleepable) cpBodyActivate(cp_);
@@ -221,7 +209,7 @@ double Body::get_gravMass() const {
 }
 
 double Body::set_gravMass(double value) {
-  checkedNumber(value, "Body::gravMass");
+  guard::number(value, "Body::gravMass", limits::kMaxMagnitude, owner_);
   gravMode_ = GravMode::FIXED;
   gravValue_ = value;
   updateGravity();
@@ -238,7 +226,7 @@ double Body::get_gravMassScale() const {
 }
 
 double Body::set_gravMassScale(double value) {
-  checkedNumber(value, "Body::gravMassScale");
+  guard::number(value, "Body::gravMassScale", limits::kMaxMagnitude, owner_);
   gravMode_ = GravMode::SCALED;
   gravValue_ = value;
   updateGravity();
@@ -311,7 +299,14 @@ void Body::rotateShapes(double angle) {
 }
 
 void Body::scaleShapes(double sx, double sy) {
-  for (auto& s : shapes_) s->scale(sx, sy);
+  // All shapes or none: a refusal part way scales the earlier ones back.
+  std::size_t done = 0;
+  try {
+    for (; done < shapes_.size(); ++done) shapes_[done]->scale(sx, sy);
+  } catch (const PhysicsError&) {
+    for (std::size_t i = 0; i < done; ++i) shapes_[i]->scale(1 / sx, 1 / sy);
+    throw;
+  }
 }
 
 void Body::setShapeMaterials(const std::shared_ptr<Material>& material) {
@@ -336,6 +331,7 @@ void Body::updateMass() {
     com += s->localCOM_ * mi;
   }
   com = m > 0 ? com / m : Vec2{};
+  if (!com.isFinite()) com = {};  // the limits rule this out; the engine must never see it either way
   double inertia = 0;
   for (const auto& s : shapes_) {
     double mi = s->area_ * s->material_->get_density() / 1000.0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/CbType.hpp"
@@ -28,6 +29,9 @@ class Body : public std::enable_shared_from_this<Body> {
   Body& operator=(const Body&) = delete;
 
   std::uint64_t get_id() const { return id_; }
+  // Who the body stands for (a class or entity), named by every refusal of a value given to it or its shapes.
+  const std::string& get_owner() const { return owner_; }
+  void set_owner(std::string owner) { owner_ = std::move(owner); }
 
   // The type may change outside a step; a change to static stops the body, kinematic keeps its velocities.
   BodyType get_type() const { return type_; }
@@ -40,7 +44,7 @@ class Body : public std::enable_shared_from_this<Body> {
   std::shared_ptr<Space> get_space() const;
   void set_space(const std::shared_ptr<Space>& space);
 
-  // The setters refuse NaN and infinite components (PhysicsError) and wake the body only when the value changes.
+  // The setters refuse NaN, infinite and out-of-range values (PhysicsError, see Limits.hpp) and wake the body only when the value changes.
   Vec2 get_position() const;
   Vec2 set_position(Vec2 value);
   // Radians, about the body's origin, never wrapped.
@@ -94,7 +98,7 @@ class Body : public std::enable_shared_from_this<Body> {
 
   // Box around every shape in world coordinates; a body without shapes gives an empty box at its position.
   AABB get_bounds() const;
-  // Geometry of every shape, in body coordinates.
+  // Geometry of every shape, in body coordinates; a scale refused for one shape changes none.
   void translateShapes(Vec2 displacement);
   void rotateShapes(double angle);
   void scaleShapes(double sx, double sy);
@@ -117,10 +121,10 @@ class Body : public std::enable_shared_from_this<Body> {
   void attach(Shape& shape);
   void detach(Shape& shape);
   void reindex();
-  static void checkFinite(Vec2 v);
   std::uint64_t stamp() const;
 
   std::uint64_t id_;
+  std::string owner_;
   cpBody* cp_;
   BodyType type_;
   Space* space_ = nullptr;  // not owned: the space holds the body and clears this when it lets it go

@@ -5,27 +5,18 @@
 #include <sstream>
 
 #include "platform/physics/Engine.hpp"
-#include "platform/physics/PhysicsError.hpp"
 
 namespace platform::physics {
 
 namespace {
 
-double checkedRadius(double r) {
-  if (std::isnan(r)) throw PhysicsError("Error: Circle::radius cannot be NaN");
-  if (!(r > 0) || r > detail::kMaxCoordinate) throw PhysicsError("Error: Circle::radius must be > 0 and finite");
-  return r;
-}
-
-Vec2 checkedPoint(Vec2 p) {
-  if (std::isnan(p.x) || std::isnan(p.y)) throw PhysicsError("Error: Vec2 components cannot be NaN");
-  if (!(std::abs(p.x) <= detail::kMaxCoordinate && std::abs(p.y) <= detail::kMaxCoordinate))
-    throw PhysicsError("Error: Vec2 components must be finite");
-  return p;
+double checkedRadius(double r, std::string_view owner = {}) {
+  if (!std::isnan(r) && !(r > 0 && std::isfinite(r))) guard::refuse("Circle::radius", "must be > 0 and finite", owner);
+  return guard::between(r, "Circle::radius", limits::kMinRadius, limits::kMaxCoordinate, owner);
 }
 
 cpShape* makeCircle(double radius, Vec2 centre) {
-  return cpCircleShapeNew(nullptr, checkedRadius(radius), detail::toCp(checkedPoint(centre)));
+  return cpCircleShapeNew(nullptr, checkedRadius(radius), detail::toCp(guard::point(centre)));
 }
 
 }  // namespace
@@ -37,7 +28,7 @@ Circle::Circle(double radius, Vec2 localCOM, const std::shared_ptr<Material>& ma
 }
 
 double Circle::set_radius(double value) {
-  checkedRadius(value);
+  checkedRadius(value, owner());
   if (value != radius_) {
     checkUnlocked("Circle::radius");
     radius_ = value;
@@ -47,7 +38,7 @@ double Circle::set_radius(double value) {
 }
 
 void Circle::set_localCOM(Vec2 value) {
-  checkedPoint(value);
+  guard::point(value, owner());
   if (value != centre_) {
     checkUnlocked("Shape::localCOM");
     centre_ = value;
@@ -56,28 +47,26 @@ void Circle::set_localCOM(Vec2 value) {
 }
 
 void Circle::translate(Vec2 displacement) {
-  checkedPoint(displacement);
+  guard::point(displacement, owner());
   checkUnlocked("Shape geometry");
-  Vec2 centre = checkedPoint(centre_ + displacement);
+  Vec2 centre = guard::point(centre_ + displacement, owner());
   centre_ = centre;
   apply();
 }
 
 void Circle::rotate(double angle) {
-  if (!std::isfinite(angle)) throw PhysicsError("Error: Shape rotation angle cannot be NaN");
+  guard::number(angle, "Shape rotation angle", limits::kMaxAngle, owner());
   checkUnlocked("Shape geometry");
-  centre_ = centre_.rotated(angle);
+  centre_ = guard::point(centre_.rotated(angle), owner());
   apply();
 }
 
 void Circle::scale(double sx, double sy) {
-  if (std::isnan(sx) || std::isnan(sy)) throw PhysicsError("Error: Shape scale cannot be NaN");
-  if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
-    throw PhysicsError("Error: Shape scale must be finite and non-zero");
+  guard::scaleFactors(sx, sy, owner());
   checkUnlocked("Shape geometry");
   double factor = std::abs(sx) == std::abs(sy) ? std::abs(sx) : std::sqrt(std::abs(sx) * std::abs(sy));
-  double radius = checkedRadius(radius_ * factor);
-  Vec2 centre = checkedPoint({centre_.x * sx, centre_.y * sy});
+  double radius = checkedRadius(radius_ * factor, owner());
+  Vec2 centre = guard::point({centre_.x * sx, centre_.y * sy}, owner());
   radius_ = radius;
   centre_ = centre;
   apply();

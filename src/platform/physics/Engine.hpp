@@ -17,6 +17,7 @@ extern "C" {
 
 #include "platform/physics/Body.hpp"
 #include "platform/physics/Callbacks.hpp"
+#include "platform/physics/Limits.hpp"
 #include "platform/physics/Listener.hpp"
 #include "platform/physics/Space.hpp"
 
@@ -25,10 +26,9 @@ namespace platform::physics::detail {
 inline cpVect toCp(Vec2 v) { return cpv(v.x, v.y); }
 inline Vec2 fromCp(cpVect v) { return {v.x, v.y}; }
 
-// Bounds that keep the engine's own sanity checks (which abort the process) from ever firing.
-inline constexpr double kMaxCoordinate = 1e15;
-inline constexpr double kMaxSpeed = 1e7;         // pixels per second
-inline constexpr double kMaxAngularSpeed = 1e5;  // radians per second
+using limits::kMaxAngularSpeed;
+using limits::kMaxCoordinate;
+using limits::kMaxSpeed;
 inline constexpr double kFreeIdleSpeed = 0.2;     // pixels per second below which a body touching nothing may sleep
 inline constexpr double kFreeIdleSpin = 0.05;     // radians per second, likewise
 

@@ -107,11 +107,7 @@ std::vector<std::vector<Vec2>> decomposePositive(const std::vector<Vec2>& v) {
 }
 
 void checkFinite(const std::vector<Vec2>& v) {
-  for (Vec2 p : v) {
-    if (std::isnan(p.x) || std::isnan(p.y)) throw PhysicsError("Error: GeomPoly vertices cannot be NaN");
-    if (!(std::abs(p.x) <= detail::kMaxCoordinate && std::abs(p.y) <= detail::kMaxCoordinate))
-      throw PhysicsError("Error: GeomPoly vertices must be finite");
-  }
+  for (Vec2 p : v) guard::point(p, {}, "GeomPoly vertices");
 }
 
 // Chipmunk's polylines are a header followed by the points, allocated with malloc and freed by the library.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::physics {
@@ -19,17 +20,17 @@ class Material {
   Material(const Material&) = delete;
   Material& operator=(const Material&) = delete;
 
-  // Any finite value; above 1 makes contacts gain energy.
+  // Within ±limits::kMaxSurface; above 1 makes contacts gain energy.
   double get_elasticity() const { return elasticity_; }
   double set_elasticity(double value);
-  // Frictions refuse NaN and negative values.
+  // Frictions refuse NaN, negative values and values above limits::kMaxSurface.
   double get_dynamicFriction() const { return dynamicFriction_; }
   double set_dynamicFriction(double value);
   double get_staticFriction() const { return staticFriction_; }
   double set_staticFriction(double value);
   double get_rollingFriction() const { return rollingFriction_; }
   double set_rollingFriction(double value);
-  // Grams per square pixel; must be finite and above 0. Mass = area × density / 1000.
+  // Grams per square pixel; above 0 and at most limits::kMaxDensity. Mass = area × density / 1000.
   double get_density() const { return density_; }
   double set_density(double value);
 
@@ -42,6 +43,7 @@ class Material {
  private:
   friend class Shape;
   void notify(bool massChanged);
+  std::string_view owner() const;  // the first owner among the bodies of its shapes, for refusals
 
   double elasticity_ = 0, dynamicFriction_ = 1, staticFriction_ = 2, density_ = 1, rollingFriction_ = 0.001;
   std::vector<Shape*> users_;  // not owned: each shape removes itself when it drops the material

@@ -47,20 +47,15 @@ struct Hull {
   double unitInertia = 0;
 };
 
-Hull hullOf(const std::vector<Vec2>& verts) {
+Hull hullOf(const std::vector<Vec2>& verts, std::string_view owner = {}) {
   if (verts.size() < 3) throw PhysicsError("Error: Polygon must have at least 3 vertices");
   Hull h;
   h.verts.reserve(verts.size());
-  for (Vec2 v : verts) {
-    if (std::isnan(v.x) || std::isnan(v.y)) throw PhysicsError("Error: Vec2 components cannot be NaN");
-    if (!(std::abs(v.x) <= detail::kMaxCoordinate && std::abs(v.y) <= detail::kMaxCoordinate))
-      throw PhysicsError("Error: Vec2 components must be finite");
-    h.verts.push_back(detail::toCp(v));
-  }
+  for (Vec2 v : verts) h.verts.push_back(detail::toCp(guard::point(v, owner)));
   h.verts = convexHull(std::move(h.verts));
   const int n = static_cast<int>(h.verts.size());
   h.area = n >= 3 ? cpAreaForPoly(n, h.verts.data(), 0.0) : 0.0;
-  if (n < 3 || !(h.area > 1e-12)) throw PhysicsError("Error: Polygon is degenerate");
+  if (n < 3 || !(h.area > 1e-12)) guard::refuse("Polygon", "is degenerate", owner);
   h.centroid = detail::fromCp(cpCentroidForPoly(n, h.verts.data()));
   h.unitInertia = cpMomentForPoly(1.0, n, h.verts.data(), cpvneg(detail::toCp(h.centroid)), 0.0);
   return h;
@@ -69,11 +64,6 @@ Hull hullOf(const std::vector<Vec2>& verts) {
 cpShape* makePolygon(const std::vector<Vec2>& verts) {
   Hull h = hullOf(verts);
   return cpPolyShapeNewRaw(nullptr, static_cast<int>(h.verts.size()), h.verts.data(), 0.0);
-}
-
-void checkFactor(double f) {
-  if (std::isnan(f)) throw PhysicsError("Error: Shape scale cannot be NaN");
-  if (f == 0 || !std::isfinite(f)) throw PhysicsError("Error: Shape scale must be finite and non-zero");
 }
 
 }  // namespace
@@ -116,35 +106,35 @@ std::vector<Vec2> Polygon::get_worldVerts() const {
 }
 
 void Polygon::set_localCOM(Vec2 value) {
-  if (!value.isFinite()) throw PhysicsError("Error: Vec2 components cannot be NaN");
-  translate(value - get_localCOM());
+  translate(guard::point(value, owner()) - get_localCOM());
 }
 
 void Polygon::translate(Vec2 displacement) {
-  if (std::isnan(displacement.x) || std::isnan(displacement.y))
-    throw PhysicsError("Error: Vec2 components cannot be NaN");
+  guard::point(displacement, owner());
   checkUnlocked("Shape geometry");
   std::vector<Vec2> next = verts_;
   for (Vec2& v : next) v += displacement;
-  hullOf(next);  // refuses results that leave the finite range before anything changes
+  hullOf(next, owner());  // refuses results that leave the finite range before anything changes
   verts_ = std::move(next);
   apply();
 }
 
 void Polygon::rotate(double angle) {
-  if (!std::isfinite(angle)) throw PhysicsError("Error: Shape rotation angle cannot be NaN");
+  guard::number(angle, "Shape rotation angle", limits::kMaxAngle, owner());
   checkUnlocked("Shape geometry");
-  for (Vec2& v : verts_) v = v.rotated(angle);
+  std::vector<Vec2> next = verts_;
+  for (Vec2& v : next) v = v.rotated(angle);
+  hullOf(next, owner());
+  verts_ = std::move(next);
   apply();
 }
 
 void Polygon::scale(double sx, double sy) {
-  checkFactor(sx);
-  checkFactor(sy);
+  guard::scaleFactors(sx, sy, owner());
   checkUnlocked("Shape geometry");
   std::vector<Vec2> next = verts_;
   for (Vec2& v : next) v = {v.x * sx, v.y * sy};
-  hullOf(next);
+  hullOf(next, owner());
   verts_ = std::move(next);
   apply();
 }

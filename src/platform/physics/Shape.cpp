@@ -102,6 +102,8 @@ bool Shape::contains(Vec2 point) const {
   return cpShapePointQuery(cp_, detail::toCp(point), &info) < 0;
 }
 
+std::string_view Shape::owner() const { return body_ ? std::string_view(body_->get_owner()) : std::string_view(); }
+
 std::string Shape::toString() const { return "Shape#" + std::to_string(id_); }
 
 void Shape::geometryChanged(double area, Vec2 centroid, double unitInertia) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/physics/InteractionFilter.hpp"
 #include "platform/physics/Material.hpp"
@@ -54,7 +55,8 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // Whether a world point lies inside the shape.
   bool contains(Vec2 point) const;
 
-  // Geometry in body coordinates; a zero, NaN or infinite argument is refused (PhysicsError).
+  // Geometry in body coordinates; a zero, NaN, infinite or out-of-range argument or result is refused
+  // (PhysicsError).
   virtual void translate(Vec2 displacement) = 0;
   virtual void rotate(double angle) = 0;
   virtual void scale(double sx, double sy) = 0;
@@ -68,6 +70,8 @@ class Shape : public std::enable_shared_from_this<Shape> {
   void geometryChanged(double area, Vec2 centroid, double unitInertia);
   void checkUnlocked(const char* what) const;
   cpShape* engine() const { return cp_; }
+  // The owner of the body that holds the shape, named by a refusal; empty without one.
+  std::string_view owner() const;
 
  private:
   friend class Body;

@@ -15,11 +15,8 @@ namespace {
 
 constexpr double kFarRay = 1.0e9;  // longest segment handed to the engine for an unbounded ray
 
-void checkPoint(Vec2 p, const char* what) {
-  if (std::isnan(p.x) || std::isnan(p.y)) throw PhysicsError(std::string("Error: ") + what + " cannot be NaN");
-  if (!(std::abs(p.x) <= detail::kMaxCoordinate && std::abs(p.y) <= detail::kMaxCoordinate))
-    throw PhysicsError(std::string("Error: ") + what + " must be finite");
-}
+// Queries leave no state in the engine, so their points and sizes may go as far as any magnitude.
+void checkPoint(Vec2 p, const char* what) { guard::vec(p, limits::kMaxMagnitude, {}, what); }
 
 bool passes(const InteractionFilter* filter, const Shape& shape) {
   return !filter || filter->shouldCollide(*shape.get_filter());
@@ -69,7 +66,7 @@ Space::~Space() {
 Vec2 Space::get_gravity() const { return fromCp(cpSpaceGetGravity(world_->cp)); }
 
 Vec2 Space::set_gravity(Vec2 value) {
-  checkPoint(value, "Space::gravity");
+  guard::vec(value, limits::kMaxMagnitude, {}, "Space::gravity");
   cpSpaceSetGravity(world_->cp, toCp(value));
   // Bodies resting under the old gravity must feel the new one.
   for (auto& b : bodies_)
@@ -80,16 +77,14 @@ Vec2 Space::set_gravity(Vec2 value) {
 double Space::get_worldLinearDrag() const { return world_->linearDrag; }
 
 double Space::set_worldLinearDrag(double value) {
-  if (std::isnan(value)) throw PhysicsError("Error: Space::worldLinearDrag cannot be NaN");
-  if (!(value >= 0) || !std::isfinite(value)) throw PhysicsError("Error: Space::worldLinearDrag must be finite and not negative");
+  guard::notNegative(value, "Space::worldLinearDrag", limits::kMaxMagnitude);
   return world_->linearDrag = value;
 }
 
 double Space::get_worldAngularDrag() const { return world_->angularDrag; }
 
 double Space::set_worldAngularDrag(double value) {
-  if (std::isnan(value)) throw PhysicsError("Error: Space::worldAngularDrag cannot be NaN");
-  if (!(value >= 0) || !std::isfinite(value)) throw PhysicsError("Error: Space::worldAngularDrag must be finite and not negative");
+  guard::notNegative(value, "Space::worldAngularDrag", limits::kMaxMagnitude);
   return world_->angularDrag = value;
 }
 
@@ -181,8 +176,7 @@ BodyList Space::bodiesInCircle(Vec2 position, double radius, bool containment, c
 BodyList& Space::bodiesInCircle(Vec2 position, double radius, bool containment, const InteractionFilter* filter,
                                 BodyList& output) {
   checkPoint(position, "bodiesInCircle position");
-  if (std::isnan(radius)) throw PhysicsError("Error: bodiesInCircle radius cannot be NaN");
-  if (!(radius >= 0) || radius > detail::kMaxCoordinate) throw PhysicsError("Error: bodiesInCircle radius must be finite and not negative");
+  guard::notNegative(radius, "bodiesInCircle radius", limits::kMaxMagnitude);
   auto& w = *world_;
   if (w.locked()) throw PhysicsError("Error: Space queries cannot run during a space step");
   cpVect centre = toCp(position);
