@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace platform::app {
 
@@ -117,7 +118,9 @@ std::optional<int> ErrorBox::main(int argc, char** argv) {
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
   }
-  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", argv[2], nullptr) == 0 ? 0 : 1;
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", argv[2], nullptr) == 0) return 0;
+  TRACE(std::string("could not show the error box: ") + SDL_GetError());
+  return 1;
 }
 
 }  // namespace platform::app
