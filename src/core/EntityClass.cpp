@@ -1,5 +1,6 @@
 #include "core/EntityClass.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/RunState.hpp"
@@ -465,13 +466,22 @@ void EntityClass::animationLoadHandler(RESTClientEvent& event) {
   const Dynamic list = event.response.field("animations");
   TRACE("LOADED ANIMATIONS:" + list.toText());
   if (_image) {
-    for (std::size_t i = 0; i < list.length(); ++i) {
+    // Each animation counts at least one frame: frames past the limit, and animations with them, are dropped.
+    std::int64_t frames = 0;
+    for (std::size_t i = 0; i < list.length(); ++i)
+      frames += std::max<std::int64_t>(1, static_cast<std::int64_t>(list.at(i).field("offsets").length()));
+    std::int64_t budget = limits::within(limits::ANIMATION_FRAMES, frames, describe() + " animations")
+                              ? frames
+                              : limits::ANIMATION_FRAMES.max;
+    for (std::size_t i = 0; i < list.length() && budget > 0; ++i) {
       const Dynamic entry = list.at(i);
       const Dynamic delay = entry.field("delay");
       auto animation = delay.isNumber() ? std::make_shared<assets::Animation>(entry.field("name").asText(), delay.toInt())
                                         : std::make_shared<assets::Animation>(entry.field("name").asText());
       const Dynamic offsets = entry.field("offsets");
-      for (std::size_t k = 0; k < offsets.length(); ++k) {
+      const std::size_t count = std::min(offsets.length(), static_cast<std::size_t>(budget));
+      budget -= std::max<std::int64_t>(1, static_cast<std::int64_t>(count));
+      for (std::size_t k = 0; k < count; ++k) {
         const Dynamic offset = offsets.at(k);
         animation->data->frameOffsets.emplace_back(recordNumber(offset.field("x")), recordNumber(offset.field("y")));
       }

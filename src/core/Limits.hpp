@@ -19,6 +19,8 @@ inline constexpr Limit CLASS_CELLS{"MAX_CLASS_CELLS", 64, "cells a side of an en
 inline constexpr Limit PLACEHOLDER_SIDE{"MAX_PLACEHOLDER_SIDE", 256, "pixels a side of a placeholder picture"};
 // Pixels of a bitmap made for a class's frame or sprite sheet (4096 x 4096: 64 MB).
 inline constexpr Limit BITMAP_PIXELS{"MAX_BITMAP_PIXELS", 4096LL * 4096LL, "pixels of a bitmap"};
+// Animation frames of one entity class, over all its animations (an animation counts one at least).
+inline constexpr Limit ANIMATION_FRAMES{"MAX_ANIMATION_FRAMES", 4096, "animation frames of an entity class"};
 // Levels in one game record, and level entries read from it.
 inline constexpr Limit LEVELS{"MAX_LEVELS", 10000, "levels in a game"};
 // Entity classes in one game record.

@@ -110,6 +110,20 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
        {"class 3105 'Player' rows: 100000", "MAX_CLASS_CELLS"},
        true,
        {}},
+      {"an animation of 100000 frames",
+       [](const fs::path& dir) {
+         // The coin's animation answer is the one with the "spin".
+         for (const auto& file : fs::directory_iterator(dir / "assets")) {
+           if (file.path().extension() != ".json" || readFile(file.path()).find("\"spin\"") == std::string::npos)
+             continue;
+           std::string offsets;
+           for (int i = 0; i < 100000; ++i) offsets += std::string(i ? "," : "") + "{\"x\":0,\"y\":0}";
+           writeFile(file.path(), "{\"animations\":[{\"name\":\"spin\",\"delay\":6,\"offsets\":[" + offsets + "]}]}");
+         }
+       },
+       {"class 3108 'Coin' animations: 100000", "MAX_ANIMATION_FRAMES"},
+       true,
+       {}},
       {"junk level entries",
        editGame([](Dynamic& game) {
          Dynamic levels = game.field("levels");
