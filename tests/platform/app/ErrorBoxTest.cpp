@@ -83,7 +83,9 @@ TEST(ErrorBox, AKilledProgramTakesItsBoxAlong) {
   }));
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
-  if (box > 0) EXPECT_TRUE(waitFor([box] { return ended(box); }));
+  if (box > 0) {
+    EXPECT_TRUE(waitFor([box] { return ended(box); }));
+  }
   fs::remove(pidFile);
 }
 
