@@ -88,7 +88,8 @@ std::optional<std::string> junkLevel(const Dynamic& entry) {
   if (!entry.isObject()) return "it is not a record";
   const Dynamic idValue = entry.field("id");
   const double levelId = idValue.toNumber();
-  if ((!idValue.isNumber() && !idValue.isText()) || !std::isfinite(levelId) || levelId < 1 || levelId > 2147483647.0 || levelId != std::floor(levelId))
+  const bool numeric = idValue.isNumber() || idValue.isText();
+  if (!numeric || !std::isfinite(levelId) || levelId < 1 || levelId > 2147483647.0 || levelId != std::floor(levelId))
     return "its id " + idValue.toText() + " is not a level id";
   if (!std::isfinite(entry.field("ordinal").toNumber()))
     return "its ordinal " + entry.field("ordinal").toText() + " is not a number";
@@ -681,6 +682,10 @@ void World::screenShot(const std::shared_ptr<platform::display::Stage>& stage) {
     TRACE("can't take screen shot of an empty view");
     return;
   }
+  // The view size comes from the game record.
+  if (!core::limits::within(core::limits::BITMAP_PIXELS, std::int64_t{_viewWidth} * _viewHeight,
+                            "screen shot of the view"))
+    return;
   // HUD labels are taken off and drawn on their own here once they exist.
   auto view = std::make_shared<BitmapData>(_viewWidth, _viewHeight, true, 0x00000000);
   platform::geom::Matrix m;
