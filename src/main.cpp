@@ -3,9 +3,12 @@
 #include "app/Editor.hpp"
 #include "app/Main.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/app/ErrorBox.hpp"
 #include "platform/assets/Assets.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  // Started again by itself to show a fatal error's box.
+  if (const auto code = platform::app::ErrorBox::main(argc, argv)) return *code;
   try {
     Editor::install();
     platform::app::Application app;

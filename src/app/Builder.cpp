@@ -23,6 +23,8 @@
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/text/TextField.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
@@ -130,6 +132,9 @@ void Builder::build() {
   RunHooks::toggleFullscreen = [self](std::optional<ScaleMode> mode, std::optional<bool> force) {
     if (auto b = self.lock()) b->toggleFullscreen(mode, force);
   };
+  RunHooks::loadFailed = [self](const std::string& file, const std::string& error) {
+    if (auto b = self.lock()) b->showLoadFailure(file, error);
+  };
   // Touch input arrives as mouse events on this platform: there is no separate touch mode to select.
 }
 
@@ -162,8 +167,45 @@ void Builder::loadConfig() {
   config->load();
 }
 
+void Builder::showLoadFailure(const std::string& file, const std::string& error) {
+  TRACE("show load failure: " + file + ": " + error);
+  auto stage = get_stage();
+  if (!stage) return;
+  if (!loadFailureText) {
+    loadFailureText = std::make_shared<platform::text::TextField>();
+    loadFailureText->set_name("loadFailure");
+    loadFailureText->set_selectable(false);
+    loadFailureText->set_multiline(true);
+    loadFailureText->set_wordWrap(true);
+    loadFailureText->set_background(true);
+    loadFailureText->set_backgroundColor(0x000000);
+    loadFailureText->set_textColor(0xFFFFFF);
+    loadFailureText->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
+    loadFailureText->set_text("The game cannot load.");
+    stage->addEventListener(Event::RESIZE, Listener::method(this, &Builder::layoutLoadFailure));
+  }
+  loadFailureText->set_text(loadFailureText->get_text() + "\n" + file + ": " + error);
+  // On top of the splash and of anything added since.
+  stage->addChild(loadFailureText);
+  Event resized(Event::RESIZE);
+  layoutLoadFailure(resized);
+}
+
+void Builder::layoutLoadFailure(Event&) {
+  auto stage = get_stage();
+  if (!stage || !loadFailureText) return;
+  constexpr double margin = 16;
+  loadFailureText->set_x(margin);
+  loadFailureText->set_y(margin);
+  loadFailureText->set_width(std::max(1.0, stage->get_stageWidth() - 2 * margin));
+}
+
 void Builder::onConfigLoaded(Event&) {
   util::Metrics::trackEvent("loading", "init");
+  // Start-up goes on, but what cannot be read is said on screen: the game would otherwise stay black.
+  if (const std::string problem = platform::assets::Assets::problem(); !problem.empty())
+    showLoadFailure(platform::assets::Assets::MANIFEST, problem);
+  if (!util::Config::problem.empty()) showLoadFailure(util::Config::CONFIG_ASSET, util::Config::problem);
   // A page-hosted run offers the editor (its permissions may still take it away) and asks the web API
   // rather than the packaged answers.
   playOnly = !pageBridgeAvailable();

@@ -22,6 +22,9 @@ class Shape;
 namespace platform::events {
 class Event;
 }
+namespace platform::text {
+class TextField;
+}
 namespace game {
 class World;
 }
@@ -115,8 +118,15 @@ class Builder : public platform::display::Sprite, public RunState {
   // Whether a host page's script bridge is installed (not on the desktop build, which has no page).
   static bool pageBridgeAvailable();
 
+  // --- a game that cannot load ---
+  // Adds the file and the error to a message over everything on the stage; the loop runs on, so the window
+  // still answers closing.
+  void showLoadFailure(const std::string& file, const std::string& error);
+  std::shared_ptr<platform::text::TextField> loadFailureText;
+
  private:
   void build();
+  void layoutLoadFailure(platform::events::Event& event);
   void onResizeEvent(platform::events::Event& event);
   void onPing();
   void onScreenShotKey();

@@ -95,10 +95,13 @@ struct RunHooks {
   inline static std::function<void()> resizeCanvas;
   // Builder::toggleFullscreen (scale mode to apply in full screen or none; force on, off or none).
   inline static std::function<void(std::optional<ScaleMode>, std::optional<bool>)> toggleFullscreen;
+  // Builder::showLoadFailure: the game cannot load; shows the file and the error on screen.
+  inline static std::function<void(const std::string&, const std::string&)> loadFailed;
 
   static void reset() {
     drawBackground = resizeCanvas = nullptr;
     toggleFullscreen = nullptr;
+    loadFailed = nullptr;
   }
 };
 

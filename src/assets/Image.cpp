@@ -8,6 +8,7 @@
 #include "assets/SpriteSheet.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "core/Limits.hpp"
 #include "events/EntityClassEvent.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
@@ -296,8 +297,8 @@ std::shared_ptr<Image> Image::get_defaultImage() {
   const auto opaque = [](std::int32_t c) { return static_cast<std::uint32_t>(c) | 0xFF000000u; };
   const std::uint32_t base = opaque(ColorModel::hsvToRgb(hsl[0], hsl[1], hsl[2]));
   // The cell size comes from the game record: a hostile one must not make every class a giant bitmap.
-  constexpr std::int32_t kMaxPlaceholderSide = 256;
-  const std::int32_t g = std::clamp(RunState::cellSize, 1, kMaxPlaceholderSide);
+  const std::int32_t g =
+      std::clamp(RunState::cellSize, 1, static_cast<std::int32_t>(core::limits::PLACEHOLDER_SIDE.max));
   _defaultImageData = std::make_shared<BitmapData>(g, g, true, base);
   const std::uint32_t light = opaque(ColorModel::hsvToRgb(hsl[0], hsl[1], hsl[2] * 1.5));
   for (int y = 0; y <= 15; ++y) {

@@ -1,10 +1,12 @@
 #include "core/EntityClass.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
+#include "core/Limits.hpp"
 #include "events/EntityClassEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
@@ -106,8 +108,11 @@ void EntityClass::unmarshallFromJSON(const Dynamic& data) {
   if (const double d = recordNumber(data.field("density")); d > 0) density = d;
   bgGlobalLayer = recordFlag(data.field("bg"));
   uiGlobalLayer = recordFlag(data.field("ui"));
-  if (const std::int32_t rows = recordInt(data.field("rows")); rows > 0) _rows = rows;
-  if (const std::int32_t cols = recordInt(data.field("cols")); cols > 0) _cols = cols;
+  // Each entity fills rows x cols cells of its level's space map: a size beyond the limit is cut.
+  if (const std::int32_t rows = recordInt(data.field("rows")); rows > 0)
+    _rows = limits::bounded(limits::CLASS_CELLS, rows, describe() + " rows");
+  if (const std::int32_t cols = recordInt(data.field("cols")); cols > 0)
+    _cols = limits::bounded(limits::CLASS_CELLS, cols, describe() + " cols");
   persistence = recordText(data.field("persistence"));
   set_gameLayer(recordInt(data.field("layer")));
   hasAnimations = recordInt(data.field("assets_count")) > 0;
@@ -166,6 +171,8 @@ std::int32_t EntityClass::set_gameLayer(std::int32_t value) {
 }
 
 void EntityClass::setTileSize(std::int32_t cols, std::int32_t rows) {
+  cols = limits::bounded(limits::CLASS_CELLS, cols, describe() + " cols");
+  rows = limits::bounded(limits::CLASS_CELLS, rows, describe() + " rows");
   if (cols == _cols && rows == _rows) return;
   _rows = rows;
   _cols = cols;
@@ -201,6 +208,8 @@ void EntityClass::updateGeometry() {
   // Animation frames are cut from the sprite sheet's tile set, which exists once a sheet was built.
   if (_image && _image->tileset) _image->updateAnimationGeometry();
 }
+
+std::string EntityClass::describe() const { return "class " + std::to_string(_id) + " '" + _name + "'"; }
 
 std::string EntityClass::toString() const {
   return "[EntityClass] " + _name + " id:" + std::to_string(_id) + " layer:" + std::to_string(_gameLayer);
@@ -305,8 +314,16 @@ void EntityClass::saveBehaviors() {
 
 // --- class tree and the per-frame run ---
 
-void EntityClass::updateParent(const std::shared_ptr<EntityClass>& newParent) {
+void EntityClass::updateParent(const std::shared_ptr<EntityClass>& wanted) {
   auto self = std::static_pointer_cast<EntityClass>(shared_from_this());
+  auto newParent = wanted;
+  // A parent that is this class or one of its descendants would close a cycle, which every walk up or down
+  // the tree would follow for ever.
+  if (newParent && !canInheritFrom(newParent)) {
+    TRACE("ERROR - " + describe() + " cannot inherit from " + newParent->describe() +
+          ": that would close a cycle in the class tree; the class is kept without that parent");
+    newParent = nullptr;
+  }
   if (parent) parent->removeChild(self);
   parent = newParent;
   if (!newParent) {
@@ -449,13 +466,22 @@ void EntityClass::animationLoadHandler(RESTClientEvent& event) {
   const Dynamic list = event.response.field("animations");
   TRACE("LOADED ANIMATIONS:" + list.toText());
   if (_image) {
-    for (std::size_t i = 0; i < list.length(); ++i) {
+    // Each animation counts at least one frame: frames past the limit, and animations with them, are dropped.
+    std::int64_t frames = 0;
+    for (std::size_t i = 0; i < list.length(); ++i)
+      frames += std::max<std::int64_t>(1, static_cast<std::int64_t>(list.at(i).field("offsets").length()));
+    std::int64_t budget = limits::within(limits::ANIMATION_FRAMES, frames, describe() + " animations")
+                              ? frames
+                              : limits::ANIMATION_FRAMES.max;
+    for (std::size_t i = 0; i < list.length() && budget > 0; ++i) {
       const Dynamic entry = list.at(i);
       const Dynamic delay = entry.field("delay");
       auto animation = delay.isNumber() ? std::make_shared<assets::Animation>(entry.field("name").asText(), delay.toInt())
                                         : std::make_shared<assets::Animation>(entry.field("name").asText());
       const Dynamic offsets = entry.field("offsets");
-      for (std::size_t k = 0; k < offsets.length(); ++k) {
+      const std::size_t count = std::min(offsets.length(), static_cast<std::size_t>(budget));
+      budget -= std::max<std::int64_t>(1, static_cast<std::int64_t>(count));
+      for (std::size_t k = 0; k < count; ++k) {
         const Dynamic offset = offsets.at(k);
         animation->data->frameOffsets.emplace_back(recordNumber(offset.field("x")), recordNumber(offset.field("y")));
       }
@@ -506,12 +532,17 @@ void EntityClass::pngLoadHandler(Event&) {
     imageRect = platform::geom::Rectangle(0, 0, num::mul(_cols, cell), num::mul(_rows, cell));
     auto bitmap = _image->get_bitmapData();
     if (!bitmap || imageRect.width > bitmap->get_width() || imageRect.height > bitmap->get_height()) {
-      bitmap = std::make_shared<platform::display::BitmapData>(num::toInt(imageRect.width), num::toInt(imageRect.height),
-                                                               true, 0xFFFFFF);
-      _image->set_bitmapData(bitmap);
+      const std::int32_t w = num::toInt(imageRect.width);
+      const std::int32_t h = num::toInt(imageRect.height);
+      // A bitmap beyond the limit is not made: the class keeps the picture it has.
+      if (limits::within(limits::BITMAP_PIXELS, std::int64_t{w} * h, describe() + " frame bitmap")) {
+        bitmap = std::make_shared<platform::display::BitmapData>(w, h, true, 0xFFFFFF);
+        _image->set_bitmapData(bitmap);
+      }
     }
-    bitmap->copyPixels(loaded, platform::geom::Rectangle(0, 0, bitmap->get_width(), bitmap->get_height()),
-                       platform::geom::Point(0, 0));
+    if (bitmap)
+      bitmap->copyPixels(loaded, platform::geom::Rectangle(0, 0, bitmap->get_width(), bitmap->get_height()),
+                         platform::geom::Point(0, 0));
     if (const auto names = _image->get_animationNames(); !names.empty()) {
       TRACE("this one has " + std::to_string(names.size()) + " animations, keep entire sprite sheet");
       _image->set_spriteSheet(assets::SpriteSheet::fromLoadedData(*_image, loaded));

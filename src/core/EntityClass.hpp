@@ -102,6 +102,8 @@ class EntityClass : public platform::events::EventDispatcher {
   void updateGameLayer(std::int32_t layer);
   void updateGeometry();
   std::string toString() const;
+  // "class ID 'NAME'", as traces name it.
+  std::string describe() const;
 
   // --- HUD blocks ---
   void addUINode(const std::shared_ptr<logic::hud::UINode>& node);
@@ -126,6 +128,8 @@ class EntityClass : public platform::events::EventDispatcher {
                                                   bool isPaste = false);
 
   // --- class tree and the per-frame run ---
+  // Links the class under the parent (none: unlinks it). A parent that would close a cycle is refused with a
+  // trace, and the class is left without a parent.
   void updateParent(const std::shared_ptr<EntityClass>& newParent);
   std::shared_ptr<EntityClass> findRoot();
   void addChild(const std::shared_ptr<EntityClass>& child);

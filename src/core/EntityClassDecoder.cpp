@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/EntityClass.hpp"
+#include "core/Limits.hpp"
 #include "events/EntityClassEvent.hpp"
 #include "logic/Graph.hpp"
 #include "logic/GraphEditor.hpp"
@@ -203,7 +204,11 @@ void EntityClass::upgradeLegacyBehaviors(BehaviorDecode& decode) {
 // E. Blocks.
 void EntityClass::decodeBlocks(BehaviorDecode& decode) {
   const bool rekey = decode.rekey;
-  for (std::size_t r = 0; r < decode.nodes.length(); ++r) {
+  std::size_t count = decode.nodes.length();
+  // Records beyond the limit are not made into blocks.
+  if (!limits::within(limits::GRAPH_BLOCKS, static_cast<std::int64_t>(count), describe() + " behaviour graph"))
+    count = static_cast<std::size_t>(limits::GRAPH_BLOCKS.max);
+  for (std::size_t r = 0; r < count; ++r) {
     const Dynamic record = decode.nodes.at(r);
     const Dynamic typeValue = record.field("behaviorType");
     if (typeValue.isNull()) {

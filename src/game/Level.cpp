@@ -8,6 +8,7 @@
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "core/Limits.hpp"
 #include "core/ParticleEmitter.hpp"
 #include "game/ISpriteEditor.hpp"
 #include "game/Library.hpp"
@@ -185,6 +186,9 @@ void Level::loadHandler(platform::events::Event& event) {
     TRACE("ERROR LOADING LEVEL: not a list of entities:" + data.toText());
     return;
   }
+  // Records beyond the limit are dropped before any entity is made of them.
+  if (!core::limits::within(core::limits::LEVEL_ENTITIES, static_cast<std::int64_t>(data.length()), toString()))
+    data.asList()->resize(static_cast<std::size_t>(core::limits::LEVEL_ENTITIES.max));
   entityDataList = data;
 }
 

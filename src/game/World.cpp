@@ -11,6 +11,7 @@
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "core/Limits.hpp"
 #include "events/ReloadDataEvent.hpp"
 #include "events/VersionCheckEvent.hpp"
 #include "game/Library.hpp"
@@ -25,6 +26,7 @@
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/net/Redact.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
@@ -80,7 +82,26 @@ std::int32_t cellsToPixels(const Dynamic& cells) {
   return num::toInt(RunState::cellSize * n);
 }
 
+// Why an entry of the game record's level list cannot be a level; none when it can. A junk entry must never
+// be picked: its id would name no level's entities and a NaN ordinal would sort it first.
+std::optional<std::string> junkLevel(const Dynamic& entry) {
+  if (!entry.isObject()) return "it is not a record";
+  const Dynamic idValue = entry.field("id");
+  const double levelId = idValue.toNumber();
+  const bool numeric = idValue.isNumber() || idValue.isText();
+  if (!numeric || !std::isfinite(levelId) || levelId < 1 || levelId > 2147483647.0 || levelId != std::floor(levelId))
+    return "its id " + idValue.toText() + " is not a level id";
+  if (!std::isfinite(entry.field("ordinal").toNumber()))
+    return "its ordinal " + entry.field("ordinal").toText() + " is not a number";
+  return std::nullopt;
+}
+
 }  // namespace
+
+void World::reportLoadFailure(const std::string& file, const std::string& error) {
+  TRACE("Error: the game cannot load: " + file + ": " + error);
+  if (RunHooks::loadFailed) RunHooks::loadFailed(file, error);
+}
 
 std::shared_ptr<Level> World::currentLevel() { return _instance ? _instance->get_level() : nullptr; }
 
@@ -143,6 +164,10 @@ void World::loadById(std::int32_t id) {
   }
   world->unload();
   restClient = world->requestTo("game", id, &World::dataLoadComplete);
+  restClient->params = Dynamic();  // as invoke("fetch") sets them, for the same address
+  const std::string url = restClient->URL("fetch");
+  world->recordSource_ =
+      RunState::bundled ? server::RESTClient::answerFileName(url) : platform::net::redactUrl(url);
   // A packaged answer arrives before invoke returns, and its handler drops the client: keep it alive.
   auto client = restClient;
   client->invoke("fetch");
@@ -176,6 +201,10 @@ void World::dataLoadComplete(Event& event) {
   const Dynamic record = result ? result->response.field("game") : Dynamic();
   if (!record.isObject()) {
     TRACE("Error: FAILED TO LOAD GAME DATA");
+    const bool failed = !result || result->get_type() == RESTClientEvent::FAILURE;
+    const std::string why = result ? result->response.field("msg").toText() : std::string();
+    reportLoadFailure(recordSource_, failed ? (why.empty() || why == "null" ? "the request failed" : why)
+                                            : "the reply holds no \"game\" record");
     return;
   }
   TRACE("game data loaded:" + record.field("name").toText());
@@ -195,7 +224,10 @@ void World::dataLoadComplete(Event& event) {
 
   const Dynamic classRecords = record.field("entity_classes");
   TRACE(std::to_string(classRecords.length()) + " entity classes found");
-  for (std::size_t i = 0; i < classRecords.length(); ++i) {
+  std::size_t classCount = classRecords.length();
+  if (!core::limits::within(core::limits::CLASSES, static_cast<std::int64_t>(classCount), recordSource_))
+    classCount = static_cast<std::size_t>(core::limits::CLASSES.max);
+  for (std::size_t i = 0; i < classCount; ++i) {
     const Dynamic classRecord = classRecords.at(i);
     loadCount += 1;
     TRACE("*** found entity class: '" + classRecord.field("name").toText() + "', left to load:" +
@@ -216,18 +248,16 @@ void World::dataLoadComplete(Event& event) {
   }
 
   TRACE("parse level info..");
-  const Dynamic levelRecords = record.field("levels");
-  for (std::size_t i = 0; i < levelRecords.length(); ++i) {
-    const Dynamic levelRecord = levelRecords.at(i);
-    TRACE("level info found:" + platform::dynamic::Json::stringify(levelRecord));
-    levels.push_back(Level::create(levelRecord));
-  }
+  readLevels(record.field("levels"));
   std::stable_sort(levels.begin(), levels.end(), [](const std::shared_ptr<Level>& a, const std::shared_ptr<Level>& b) {
     return a->ordinal < b->ordinal;
   });
   if (!levels.empty()) {
     currentLevelId = levels.front()->id;
     TRACE("Set initial level id:" + std::to_string(currentLevelId));
+  } else if (!loading.empty()) {
+    // Classes and nothing to put them in: nothing would ever show but the splash.
+    reportLoadFailure(recordSource_, "the game has no level to start");
   }
 
   // A class may complete before loadBehaviors returns (packaged answers): walk a copy.
@@ -249,6 +279,21 @@ void World::dataLoadComplete(Event& event) {
   } else {
     empty = false;
     if (EditHooks::hideHint) EditHooks::hideHint();
+  }
+}
+
+void World::readLevels(const Dynamic& levelRecords) {
+  std::size_t count = levelRecords.length();
+  if (!core::limits::within(core::limits::LEVELS, static_cast<std::int64_t>(count), recordSource_ + " levels"))
+    count = static_cast<std::size_t>(core::limits::LEVELS.max);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Dynamic levelRecord = levelRecords.at(i);
+    TRACE("level info found:" + platform::dynamic::Json::stringify(levelRecord));
+    if (const auto junk = junkLevel(levelRecord)) {
+      TRACE("Error: level entry " + std::to_string(i) + " of " + recordSource_ + " skipped: " + *junk);
+      continue;
+    }
+    levels.push_back(Level::create(levelRecord));
   }
 }
 
@@ -637,6 +682,10 @@ void World::screenShot(const std::shared_ptr<platform::display::Stage>& stage) {
     TRACE("can't take screen shot of an empty view");
     return;
   }
+  // The view size comes from the game record.
+  if (!core::limits::within(core::limits::BITMAP_PIXELS, std::int64_t{_viewWidth} * _viewHeight,
+                            "screen shot of the view"))
+    return;
   // HUD labels are taken off and drawn on their own here once they exist.
   auto view = std::make_shared<BitmapData>(_viewWidth, _viewHeight, true, 0x00000000);
   platform::geom::Matrix m;

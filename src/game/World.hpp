@@ -72,6 +72,9 @@ class World : public platform::display::Sprite {
   // Unloads whatever game the world holds and fetches the game from the web API; "complete" follows on
   // the world once the record is read, every entity class has reported and the first level has loaded.
   static void loadById(std::int32_t id);
+  // The game cannot load: traced, and shown on screen by the controller (RunHooks::loadFailed) with the file
+  // and the error.
+  static void reportLoadFailure(const std::string& file, const std::string& error);
 
   World();  // use get_instance()
   ~World() override;
@@ -184,6 +187,10 @@ class World : public platform::display::Sprite {
   std::shared_ptr<Level> _currentLevel;
   bool returnWindowListening_ = false;
   std::vector<std::shared_ptr<server::RESTClient>> pending_;  // requests sent and not yet answered
+  std::string recordSource_;  // where the game record is read from (answer file or address), for failures
+
+  // Reads the record's level list into `levels`, skipping junk entries with a trace.
+  void readLevels(const platform::Dynamic& levelRecords);
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@ namespace util {
 
 std::shared_ptr<pugi::xml_document> Config::config;
 bool Config::rootFirst = false;
+std::string Config::problem;
 
 namespace {
 const platform::system::ResetRegistration resetOfConfig{"util::Config", &Config::reset};
@@ -24,9 +25,11 @@ void Config::load() {
   auto keep = weak_from_this().lock();
   config.reset();
   rootFirst = false;
+  problem.clear();
 
   const std::optional<std::string> text = platform::assets::Assets::getText(CONFIG_ASSET);
   if (!text) {
+    problem = "the file is missing or unreadable";
     TRACE("IO Error loading config: the packaged asset " + std::string(CONFIG_ASSET) + " is missing or unreadable");
   } else {
     TRACE(*text);
@@ -37,9 +40,11 @@ void Config::load() {
                              pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration | pugi::parse_doctype;
     const pugi::xml_parse_result result = doc->load_buffer(text->data(), text->size(), options, pugi::encoding_utf8);
     if (!result) {
+      problem = std::string(result.description()) + " at offset " + std::to_string(result.offset);
       TRACE("IO Error loading config: " + std::string(result.description()) + " at offset " +
             std::to_string(result.offset));
     } else if (!doc->first_child()) {
+      problem = "the file holds no element";
       TRACE("IO Error loading config: the file holds no element");
     } else {
       // Leading white space is no node for the parser, but it stands before the root all the same.
@@ -90,6 +95,7 @@ bool Config::get_isAndroid() { return platformIs(PLATFORM_ANDROID); }
 void Config::reset() {
   config.reset();
   rootFirst = false;
+  problem.clear();
 }
 
 }  // namespace util

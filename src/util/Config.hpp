@@ -48,6 +48,8 @@ class Config : public platform::events::EventDispatcher {
 
   // Whether a configuration document is held.
   static bool isLoaded() { return static_cast<bool>(config); }
+  // Why the last load holds no document; empty after a good load.
+  static std::string problem;
   // Back to the state before any load (tests).
   static void reset();
 

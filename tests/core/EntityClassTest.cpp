@@ -263,6 +263,29 @@ TEST(EntityClassCollisions, OnlySolidStillRectanglesMergeAndDisjoinIsInherited) 
   EXPECT_TRUE(cls->disjoin);
 }
 
+TEST(EntityClassTree, AParentThatWouldCloseACycleIsRefusedAndLeavesTheClassWithoutOne) {
+  // A chain 1 <- 2 <- ... <- n; linking its root under any of its members (itself included) closes a cycle.
+  for (const int length : {1, 2, 3, 5}) {
+    std::vector<std::shared_ptr<EntityClass>> chain;
+    for (int i = 1; i <= length; ++i) {
+      chain.push_back(EntityClass::create(i));
+      if (i > 1) chain.back()->updateParent(chain[static_cast<std::size_t>(i - 2)]);
+    }
+    auto other = EntityClass::create(99);
+    chain.front()->updateParent(other);  // a parent it had is dropped too
+    platform::system::TraceCapture cap;
+    chain.front()->updateParent(chain.back());
+    EXPECT_TRUE(cap.contains("class 1 'New Type") && cap.contains("would close a cycle")) << length;
+    EXPECT_EQ(chain.front()->parent, nullptr) << length;
+    EXPECT_EQ(chain.front()->parentId, 0) << length;
+    EXPECT_FALSE(other->children && !other->children->empty()) << length;
+    // Every walk of the tree ends.
+    EXPECT_EQ(chain.back()->findRoot(), chain.front()) << length;
+    chain.front()->makeDynamic();
+    EXPECT_TRUE(chain.back()->dynamicRender) << length;
+  }
+}
+
 TEST(EntityClassTree, LinkingQueriesAndInheritedProperties) {
   auto grand = EntityClass::create(1);
   auto parent = EntityClass::create(2);

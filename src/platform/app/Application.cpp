@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/app/ErrorBox.hpp"
 #include "platform/app/Gamepads.hpp"
 #include "platform/app/KeyCodes.hpp"
 #include "platform/app/TimerQueue.hpp"
@@ -237,10 +238,7 @@ void Application::fatal(const std::string& text) {
 void Application::reportFatalError(const std::string& text, bool showBox) {
   TRACE("Error: " + text);
   if (!showBox) return;
-  SDL_Window* parent = nullptr;
-  if (currentApp && currentApp->window_) parent = currentApp->window_->window;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), parent) != 0)
-    TRACE("could not show the error box: " + sdlError());
+  if (!ErrorBox::show(text)) TRACE("could not show the error box: no box process could be started");
 }
 
 void Application::stepFrame() {

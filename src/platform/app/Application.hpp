@@ -38,7 +38,8 @@ class Application {
   static Application* current();
   static ApplicationConfig headlessConfig();
   // Traces an error that ends the program and shows it in a message box titled "Error" (skipped when
-  // `showBox` is false or no box can be shown).
+  // `showBox` is false or no box can be shown), waiting until the box is closed or SIGTERM or SIGINT arrives
+  // (ErrorBox).
   static void reportFatalError(const std::string& text, bool showBox = true);
 
   bool isHeadless() const { return headless_; }

@@ -34,6 +34,7 @@ struct Library {
   std::mutex mutex;
   bool initialized = false;
   std::string root;
+  std::string problem;  // why the last manifest could not be read; empty when it was
   std::vector<std::string> order;
   std::map<std::string, Entry, std::less<>> entries;
   std::map<std::string, std::shared_ptr<display::BitmapData>, std::less<>> bitmaps;
@@ -125,18 +126,22 @@ bool Assets::init(const std::string& rootDir) {
   std::vector<std::string> order;
   std::map<std::string, Entry, std::less<>> entries;
   bool read = false;
+  std::string problem;
 
   const fs::path manifest = fs::path(root) / kManifest;
   std::error_code ec;
   if (!fs::exists(manifest, ec)) {
+    problem = "there is no manifest";
     TRACE("[WARN] Assets: no manifest at " + manifest.string());
   } else if (auto text = readFile(manifest, kManifest)) {
     std::string error;
     auto parsed = Json::parse(*text, &error);
     Dynamic list = parsed ? parsed->field("assets") : Dynamic();
     if (!parsed) {
+      problem = "not valid JSON: " + error;
       TRACE("[WARN] Assets: manifest " + manifest.string() + " is not valid JSON: " + error);
     } else if (!list.isList()) {
+      problem = "it has no \"assets\" list";
       TRACE("[WARN] Assets: manifest " + manifest.string() + " has no \"assets\" list");
     } else {
       read = true;
@@ -167,6 +172,8 @@ bool Assets::init(const std::string& rootDir) {
   auto& lib = library();
   std::lock_guard<std::mutex> lock(lib.mutex);
   lib.root = root;
+  if (!read && problem.empty()) problem = "it cannot be read";
+  lib.problem = std::move(problem);
   lib.order = std::move(order);
   lib.entries = std::move(entries);
   lib.bitmaps.clear();
@@ -185,9 +192,16 @@ void Assets::reset() {
   std::lock_guard<std::mutex> lock(lib.mutex);
   lib.initialized = false;
   lib.root.clear();
+  lib.problem.clear();
   lib.order.clear();
   lib.entries.clear();
   lib.bitmaps.clear();
+}
+
+std::string Assets::problem() {
+  auto& lib = library();
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  return lib.problem;
 }
 
 std::string Assets::rootDir() {

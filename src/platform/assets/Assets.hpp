@@ -33,6 +33,9 @@ class Assets {
   static bool isInitialized();
   static void reset();  // forgets the manifest (tests)
   static std::string rootDir();
+  // Why the last init read no manifest (manifest/default.json); empty when it read one.
+  static std::string problem();
+  static constexpr const char* MANIFEST = "manifest/default.json";
 
   // Whether an asset of that id is listed, of any type or of the type asked for. BINARY asks for any asset,
   // TEXT also finds BINARY ones, and SOUND and MUSIC find each other.

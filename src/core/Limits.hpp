@@ -1,0 +1,39 @@
+#pragma once
+// Bounds on the sizes and counts a game's files may ask for. The game files are outside input, so every size
+// or count read from them is checked against one of these before anything is allocated for it, and a refusal
+// names the limit in its trace.
+#include <cstdint>
+#include <string>
+
+namespace core::limits {
+
+struct Limit {
+  const char* name;  // as traced
+  std::int64_t max;
+  const char* what;  // what is counted, for the trace
+};
+
+// Cells a side of one entity class: each entity fills that many cells of its level's space map.
+inline constexpr Limit CLASS_CELLS{"MAX_CLASS_CELLS", 64, "cells a side of an entity class"};
+// The side of a class's placeholder picture, which is one cell of the game's (record-given) cell size.
+inline constexpr Limit PLACEHOLDER_SIDE{"MAX_PLACEHOLDER_SIDE", 256, "pixels a side of a placeholder picture"};
+// Pixels of a bitmap made for a class's frame or sprite sheet (4096 x 4096: 64 MB).
+inline constexpr Limit BITMAP_PIXELS{"MAX_BITMAP_PIXELS", 4096LL * 4096LL, "pixels of a bitmap"};
+// Animation frames of one entity class, over all its animations (an animation counts one at least).
+inline constexpr Limit ANIMATION_FRAMES{"MAX_ANIMATION_FRAMES", 4096, "animation frames of an entity class"};
+// Levels in one game record, and level entries read from it.
+inline constexpr Limit LEVELS{"MAX_LEVELS", 10000, "levels in a game"};
+// Entity classes in one game record.
+inline constexpr Limit CLASSES{"MAX_CLASSES", 20000, "entity classes in a game"};
+// Entity records of one level.
+inline constexpr Limit LEVEL_ENTITIES{"MAX_LEVEL_ENTITIES", 500000, "entities in a level"};
+// Blocks of one behaviour graph.
+inline constexpr Limit GRAPH_BLOCKS{"MAX_GRAPH_BLOCKS", 200000, "blocks in a behaviour graph"};
+
+// Whether `value` is within the limit (and not negative); when it is not, traces what asked for it (`where`),
+// the value and the limit by name.
+bool within(const Limit& limit, std::int64_t value, const std::string& where);
+// `value` cut to the limit (a value within it is kept as it is, for int32 ones); a cut is traced as by within.
+std::int32_t bounded(const Limit& limit, std::int64_t value, const std::string& where);
+
+}  // namespace core::limits

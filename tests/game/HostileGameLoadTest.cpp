@@ -1,0 +1,228 @@
+// The shipped game with one of its files edited as a hostile player would, started through the real start-up:
+// each edit is traced, nothing runs away, the frames keep coming, and a game that cannot load says why on
+// the stage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "core/EntityClass.hpp"
+#include "core/Limits.hpp"
+#include "game/Library.hpp"
+#include "game/SampleGameSupport.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
+
+namespace hostile_game_load_test {
+
+using namespace shelltest;
+using platform::Dynamic;
+namespace fs = std::filesystem;
+
+constexpr const char* kRecord = "assets/875fd6da5c769bbfd827ead317fed7a5.json";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Resident memory of this process in kB.
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// The game record's "game" object edited in place.
+std::function<void(const fs::path&)> editGame(const std::function<void(Dynamic&)>& edit) {
+  return [edit](const fs::path& dir) {
+    auto parsed = platform::dynamic::Json::parse(readFile(dir / kRecord));
+    ASSERT_TRUE(parsed);
+    Dynamic game = parsed->field("game");
+    edit(game);
+    writeFile(dir / kRecord, platform::dynamic::Json::stringify(*parsed));
+  };
+}
+
+Dynamic classById(const Dynamic& game, std::int32_t id) {
+  const Dynamic classes = game.field("entity_classes");
+  for (std::size_t i = 0; i < classes.length(); ++i)
+    if (classes.at(i).field("id").toInt() == id) return classes.at(i);
+  return Dynamic();
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const fs::path&)> edit;
+  std::vector<std::string> traces;  // each in some trace line
+  // Plays: the first level (Meadow) loads. Else the stage shows why, naming `file`.
+  bool plays;
+  std::string file;
+};
+
+class HostileGameLoad : public SampleGameShell {
+ protected:
+  void SetUp() override {
+    SampleGameShell::SetUp();
+    dir_ = fs::temp_directory_path() / ("hostile-game-" + std::to_string(::getpid()));
+    copyGame();
+  }
+  // A fresh copy of the packaged game in dir_.
+  void copyGame() {
+    fs::remove_all(dir_);
+    for (const char* sub : {"manifest", "assets"}) {
+      fs::create_directories(dir_ / sub);
+      fs::copy(fs::path(MOBRA_BUILD_DIR) / sub, dir_ / sub, fs::copy_options::recursive);
+    }
+  }
+  void TearDown() override {
+    SampleGameShell::TearDown();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
+  const std::vector<Case> cases{
+      {"parent cycle",
+       editGame([](Dynamic& game) { classById(game, 3101).setField("parent", 3102); }),
+       {"cannot inherit from", "would close a cycle in the class tree"},
+       true,
+       {}},
+      {"rows and cols 100000",
+       editGame([](Dynamic& game) {
+         Dynamic player = classById(game, 3105);
+         player.setField("rows", 100000);
+         player.setField("cols", 100000);
+       }),
+       {"class 3105 'Player' rows: 100000", "MAX_CLASS_CELLS"},
+       true,
+       {}},
+      {"an animation of 100000 frames",
+       [](const fs::path& dir) {
+         // The coin's animation answer is the one with the "spin".
+         for (const auto& file : fs::directory_iterator(dir / "assets")) {
+           if (file.path().extension() != ".json" || readFile(file.path()).find("\"spin\"") == std::string::npos)
+             continue;
+           std::string offsets;
+           for (int i = 0; i < 100000; ++i) offsets += std::string(i ? "," : "") + "{\"x\":0,\"y\":0}";
+           writeFile(file.path(), "{\"animations\":[{\"name\":\"spin\",\"delay\":6,\"offsets\":[" + offsets + "]}]}");
+         }
+       },
+       {"class 3108 'Coin' animations: 100000", "MAX_ANIMATION_FRAMES"},
+       true,
+       {}},
+      {"junk level entries",
+       editGame([](Dynamic& game) {
+         Dynamic levels = game.field("levels");
+         levels.asList()->insert(levels.asList()->begin(),
+                                 {Dynamic::record({{"id", "x"}, {"name", "Junk"}, {"ordinal", 0}}),
+                                  Dynamic::record({{"id", 90299}, {"name", "Nan"}, {"ordinal", "NaN"}}),
+                                  Dynamic("level")});
+       }),
+       {"level entry 0 of " + std::string(kRecord) + " skipped: its id x is not a level id",
+        "level entry 1 of " + std::string(kRecord) + " skipped: its ordinal NaN is not a number",
+        "level entry 2 of " + std::string(kRecord) + " skipped: it is not a record"},
+       true,
+       {}},
+      {"levels []",
+       editGame([](Dynamic& game) { game.setField("levels", Dynamic::list()); }),
+       {"the game has no level to start"},
+       false,
+       kRecord},
+      {"cut game record",
+       [](const fs::path& dir) {
+         const std::string text = readFile(dir / kRecord);
+         writeFile(dir / kRecord, text.substr(0, text.size() / 2));
+       },
+       {"Could not parse the packaged answer"},
+       false,
+       kRecord},
+      {"garbled config.txt",
+       [](const fs::path& dir) { writeFile(dir / "assets/config/config.txt", "<config><servicesURL>\x01\x02<<"); },
+       {"IO Error loading config"},
+       false,
+       "assets/config/config.txt"},
+      {"bad manifest",
+       [](const fs::path& dir) { writeFile(dir / "manifest/default.json", "{\"assets\":[{\"id\":"); },
+       {"is not valid JSON"},
+       false,
+       "manifest/default.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restartStatics();
+    copyGame();
+    c.edit(dir_);
+    const long before = residentKb();
+    platform::system::TraceCapture cap;
+    auto& app = startApp();
+    platform::assets::Assets::init(dir_.string());
+    Main::launch(app.stage());
+    int frames = 0;
+    app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
+                                  platform::events::Listener::Fn([&frames](platform::events::Event&) { ++frames; }));
+    auto world = game::World::get_instance();
+    const auto meadowLoaded = [&] {
+      return world->get_level() && world->get_level()->get_loaded() && world->get_level()->get_name() == "Meadow";
+    };
+    if (c.plays) {
+      EXPECT_TRUE(runUntil(meadowLoaded, 300));
+    } else {
+      EXPECT_TRUE(runUntil([] { return Builder::instance && Builder::instance->loadFailureText; }, 300));
+      const auto& text = Builder::instance->loadFailureText;
+      ASSERT_TRUE(text);
+      EXPECT_NE(text->get_text().find(c.file + ": "), std::string::npos) << text->get_text();
+      EXPECT_TRUE(app.stage()->contains(text));
+      EXPECT_FALSE(meadowLoaded());
+    }
+    // The loop runs on.
+    const int ran = frames;
+    app.runFrames(30);
+    EXPECT_EQ(frames, ran + 30);
+    for (const auto& fragment : c.traces) EXPECT_TRUE(cap.contains(fragment)) << fragment;
+    EXPECT_LT(residentKb() - before, 300 * 1024);
+    app_.reset();
+  }
+}
+
+TEST_F(HostileGameLoad, ACycleOfAnyLengthLeavesEveryClassBelowARoot) {
+  // Critter -> Crate -> Hero -> Critter: three links, one of them refused.
+  editGame([](Dynamic& game) {
+    classById(game, 3101).setField("parent", 3106);
+    classById(game, 3106).setField("parent", 3102);
+  })(dir_);
+  platform::system::TraceCapture cap;
+  auto& app = startApp();
+  platform::assets::Assets::init(dir_.string());
+  Main::launch(app.stage());
+  auto world = game::World::get_instance();
+  ASSERT_TRUE(runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300));
+  EXPECT_TRUE(cap.contains("would close a cycle in the class tree"));
+  int parentless = 0;
+  for (const std::int32_t id : {3101, 3102, 3106}) {
+    const auto cls = world->library->byId(id);
+    ASSERT_TRUE(cls);
+    EXPECT_FALSE(cls->inheritsFrom(id)) << id;
+    EXPECT_EQ(cls->findRoot()->parent, nullptr) << id;
+    if (!cls->parent) {
+      ++parentless;
+      EXPECT_EQ(cls->parentId, 0) << id;
+    }
+  }
+  EXPECT_EQ(parentless, 1);
+}
+
+}  // namespace hostile_game_load_test
