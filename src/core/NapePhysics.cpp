@@ -28,12 +28,12 @@ using platform::system::num::numberToString;
 namespace {
 
 constexpr double kNapePi = 3.14159265358979323846;
-namespace limits = physics::limits;
+namespace bodyLimits = physics::limits;
 
 // Within the range the physics layer takes (NaN never is).
 bool inRange(double v, double limit) { return std::abs(v) <= limit; }
 
-double inCoordinates(double v) { return std::clamp(v, -limits::kMaxCoordinate, limits::kMaxCoordinate); }
+double inCoordinates(double v) { return std::clamp(v, -bodyLimits::kMaxCoordinate, bodyLimits::kMaxCoordinate); }
 
 // A change of the body; one the physics layer refuses is traced (its text names the body's owner) and changes
 // nothing, so no script, block or peer can end the frame with a bad number.
@@ -101,7 +101,7 @@ void NapePhysics::moveTo(double x, double y, bool stop) {
   if (!body) return;
   // Before the test: even a refused move leaves a static body kinematic.
   makeKinematicIfStatic(*body);
-  if (!inRange(x, limits::kMaxCoordinate) || !inRange(y, limits::kMaxCoordinate)) {
+  if (!inRange(x, bodyLimits::kMaxCoordinate) || !inRange(y, bodyLimits::kMaxCoordinate)) {
     TRACE("ERROR - refusing to move body to x:" + numberToString(x) + " y:" + numberToString(y) + ownerText());
     return;
   }
@@ -242,7 +242,7 @@ void NapePhysics::applyForce(double fx, double fy) { applyScaledImpulse(fx, fy, 
 
 double NapePhysics::applyAngularForce(double torque) {
   if (!body) return 0;
-  if (!inRange(torque, limits::kMaxMagnitude)) {
+  if (!inRange(torque, bodyLimits::kMaxMagnitude)) {
     TRACE("ERROR - refusing to apply angular force:" + numberToString(torque) + ownerText());
     return body->get_angularVel();
   }
@@ -256,7 +256,7 @@ void NapePhysics::applyScaledImpulse(double ix, double iy, double unit, const ch
   if (!body) return;
   const double x = ix * unit;
   const double y = iy * unit;
-  if (!inRange(x, limits::kMaxMagnitude) || !inRange(y, limits::kMaxMagnitude)) {
+  if (!inRange(x, bodyLimits::kMaxMagnitude) || !inRange(y, bodyLimits::kMaxMagnitude)) {
     TRACE(std::string("ERROR - refusing to apply ") + what + " x:" + numberToString(ix) + " y:" + numberToString(iy) +
           ownerText());
     return;
@@ -288,7 +288,7 @@ double NapePhysics::getAngularVelocity() { return body ? body->get_angularVel() 
 
 void NapePhysics::setAngularVelocity(double v) {
   if (std::isnan(v) || !body) return;
-  if (!inRange(v, limits::kMaxMagnitude)) {
+  if (!inRange(v, bodyLimits::kMaxMagnitude)) {
     TRACE("ERROR - tried to set angular velocity to " + numberToString(v) + ownerText());
     return;
   }
@@ -310,7 +310,7 @@ double NapePhysics::setVelocityComponent(double v, bool isX) {
   auto velocity = body->get_velocity();
   (isX ? velocity.x : velocity.y) = v * FORCE_SCALE;
   // The engine never holds NaN, but a huge v leaves its range (or overflows): the body is stopped instead.
-  if (!inRange(velocity.x, limits::kMaxMagnitude) || !inRange(velocity.y, limits::kMaxMagnitude)) {
+  if (!inRange(velocity.x, bodyLimits::kMaxMagnitude) || !inRange(velocity.y, bodyLimits::kMaxMagnitude)) {
     TRACE(std::string("tried to set ") + (isX ? "x" : "y") + " velocity to NaN! val:" + numberToString(v) +
           " vel:" + numberToString(velocity.x) + "," + numberToString(velocity.y) + ownerText());
     velocity = {0, 0};
