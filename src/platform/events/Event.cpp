@@ -58,6 +58,12 @@ bool Listener::operator==(const Listener& other) const {
   return owner_ == other.owner_ && method_ == other.method_;
 }
 
+std::size_t Listener::hash() const {
+  if (id_ != 0) return std::hash<std::uint64_t>{}(id_);
+  const std::string_view bytes(reinterpret_cast<const char*>(method_.data()), method_.size());
+  return std::hash<const void*>{}(owner_) * 31 + std::hash<std::string_view>{}(bytes);
+}
+
 void Listener::operator()(Event& e) const {
   if (!fn_ || !alive()) return;
   if (weak_) {
@@ -86,6 +92,36 @@ const EventDispatcher::TypeListeners* EventDispatcher::find(const EventType& typ
   return const_cast<EventDispatcher*>(this)->find(type);
 }
 
+namespace {
+// Below this many listeners of one type a scan is cheaper than keeping an index.
+constexpr std::size_t kIndexFrom = 16;
+}  // namespace
+
+EventDispatcher::Entry* EventDispatcher::findEntry(TypeListeners& list, const Listener& listener, bool useCapture) {
+  if (list.index) {
+    const auto it = list.index->find(EntryKey{&listener, useCapture});
+    return it == list.index->end() ? nullptr : it->second;
+  }
+  for (const auto& e : list.entries)
+    if (!e->removed && e->useCapture == useCapture && e->listener == listener) return e.get();
+  return nullptr;
+}
+
+void EventDispatcher::indexEntry(TypeListeners& list, Entry& entry) {
+  if (list.index) {
+    list.index->emplace(EntryKey{&entry.listener, entry.useCapture}, &entry);
+  } else if (list.live > kIndexFrom) {
+    list.index = std::make_unique<EntryIndex>();
+    list.index->reserve(list.live * 2);
+    for (const auto& e : list.entries)
+      if (!e->removed) list.index->emplace(EntryKey{&e->listener, e->useCapture}, e.get());
+  }
+}
+
+void EventDispatcher::sweep(TypeListeners& list) {
+  std::erase_if(list.entries, [](const auto& e) { return e->removed; });
+}
+
 void EventDispatcher::addEventListener(const EventType& type, const Listener& listener, bool useCapture,
                                        int priority, bool /*useWeakReference*/) {
   if (!listener) return;
@@ -95,38 +131,39 @@ void EventDispatcher::addEventListener(const EventType& type, const Listener& li
     return;
   }
   TypeListeners* list = find(type);
-  if (!list) list = &listeners_.emplace_back(TypeListeners{type, {}});
+  if (!list) list = &listeners_.emplace_back(TypeListeners{type, {}, 0, nullptr});
+  if (findEntry(*list, listener, useCapture)) return;
   auto& entries = list->entries;
-  for (const auto& e : entries)
-    if (!e->removed && e->useCapture == useCapture && e->listener == listener) return;
-  auto entry = std::make_unique<Entry>(Entry{listener, priority, useCapture, nextOrder_++});
+  auto owned = std::make_unique<Entry>(Entry{listener, priority, useCapture, nextOrder_++});
+  Entry& entry = *owned;
   if (dispatching_ > 0) {
     // A running dispatch walks the list by index: append now, sort once it is done.
-    entries.push_back(std::move(entry));
+    entries.push_back(std::move(owned));
     untidy_ = true;
-    return;
+  } else {
+    // Sorted: priority descending, then insertion order; the usual case appends.
+    const auto pos = std::partition_point(entries.begin(), entries.end(),
+                                          [&](const auto& e) { return e->priority >= priority; });
+    entries.insert(pos, std::move(owned));
   }
-  // Keep the list sorted: priority descending, then insertion order.
-  auto pos = entries.begin();
-  while (pos != entries.end() && (*pos)->priority >= priority) ++pos;
-  entries.insert(pos, std::move(entry));
+  ++list->live;
+  indexEntry(*list, entry);
 }
 
 void EventDispatcher::removeEventListener(const EventType& type, const Listener& listener, bool useCapture) {
   TypeListeners* list = find(type);
   if (!list) return;
-  auto& entries = list->entries;
-  for (auto e = entries.begin(); e != entries.end(); ++e) {
-    if (!(*e)->removed && (*e)->useCapture == useCapture && (*e)->listener == listener) {
-      (*e)->removed = true;  // a running dispatch skips it
-      if (dispatching_ > 0) {
-        untidy_ = true;
-      } else {
-        entries.erase(e);
-        if (entries.empty()) listeners_.erase(listeners_.begin() + (list - listeners_.data()));
-      }
-      return;
-    }
+  Entry* entry = findEntry(*list, listener, useCapture);
+  if (!entry) return;
+  entry->removed = true;  // a running dispatch skips it
+  if (list->index) list->index->erase(EntryKey{&entry->listener, entry->useCapture});
+  --list->live;
+  if (dispatching_ > 0) {
+    untidy_ = true;
+  } else if (list->live == 0) {
+    listeners_.erase(listeners_.begin() + (list - listeners_.data()));
+  } else if (list->entries.size() >= 2 * list->live) {
+    sweep(*list);
   }
 }
 
@@ -146,10 +183,7 @@ Subscription EventDispatcher::subscribe(const EventType& type, const Listener& l
 
 bool EventDispatcher::hasEventListener(const EventType& type) const {
   const TypeListeners* list = find(type);
-  if (!list) return false;
-  for (const auto& e : list->entries)
-    if (!e->removed) return true;
-  return false;
+  return list && list->live > 0;
 }
 
 bool EventDispatcher::willTrigger(const EventType& type) const {
@@ -160,8 +194,11 @@ bool EventDispatcher::willTrigger(const EventType& type) const {
 }
 
 void EventDispatcher::removeAllEventListeners() {
-  for (auto& t : listeners_)
+  for (auto& t : listeners_) {
     for (auto& e : t.entries) e->removed = true;
+    t.live = 0;
+    t.index.reset();
+  }
   if (dispatching_ > 0)
     untidy_ = true;
   else
@@ -171,17 +208,16 @@ void EventDispatcher::removeAllEventListeners() {
 void EventDispatcher::tidy() {
   untidy_ = false;
   for (auto& t : listeners_) {
-    auto& entries = t.entries;
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->removed; }),
-                  entries.end());
-    // Entries appended during the dispatch take their place by priority (orders are unique).
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    sweep(t);
+    // Entries appended during the dispatch take their place by priority (orders are unique); most
+    // appends are in place already, and a long list is not sorted again for them.
+    const auto before = [](const auto& a, const auto& b) {
       return a->priority != b->priority ? a->priority > b->priority : a->order < b->order;
-    });
+    };
+    if (!std::is_sorted(t.entries.begin(), t.entries.end(), before))
+      std::sort(t.entries.begin(), t.entries.end(), before);
   }
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                  [](const TypeListeners& t) { return t.entries.empty(); }),
-                   listeners_.end());
+  std::erase_if(listeners_, [](const TypeListeners& t) { return t.live == 0; });
 }
 
 void EventDispatcher::invokeListeners(Event& event, bool capturePhase) {

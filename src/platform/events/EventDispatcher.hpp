@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/events/Event.hpp"
@@ -59,11 +60,26 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
     std::uint64_t order;
     bool removed = false;
   };
+  // Finds a live entry by listener and phase without a scan, for types with many listeners (one per
+  // entity on a shared dispatcher). Keys point at the entries' own listeners.
+  struct EntryKey {
+    const Listener* listener;
+    bool useCapture;
+    bool operator==(const EntryKey& o) const { return useCapture == o.useCapture && *listener == *o.listener; }
+  };
+  struct EntryKeyHash {
+    std::size_t operator()(const EntryKey& k) const { return k.listener->hash() * 2 + (k.useCapture ? 1 : 0); }
+  };
+  using EntryIndex = std::unordered_map<EntryKey, Entry*, EntryKeyHash>;
   // Entries stay where they are while a dispatch runs on this object: removals only mark them and
   // additions go to the end, so a dispatch walks the list by index. tidy() catches up afterwards.
+  // Outside a dispatch the list is sorted (priority descending, then order); marked entries are
+  // swept once they are as many as the live ones, so removing every listener one by one stays linear.
   struct TypeListeners {
     EventType type;
     std::vector<std::unique_ptr<Entry>> entries;
+    std::size_t live = 0;              // entries not marked removed
+    std::unique_ptr<EntryIndex> index;  // built once the list outgrows a scan
   };
 
   bool dispatchNow(Event& event);
@@ -71,6 +87,9 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
   void invokeListeners(Event& event, bool capturePhase);
   TypeListeners* find(const EventType& type);
   const TypeListeners* find(const EventType& type) const;
+  static Entry* findEntry(TypeListeners& list, const Listener& listener, bool useCapture);
+  static void indexEntry(TypeListeners& list, Entry& entry);
+  static void sweep(TypeListeners& list);
   void tidy();
 
   std::vector<TypeListeners> listeners_;  // a few types per object: a scan beats a map
