@@ -203,7 +203,14 @@ void EntityClass::upgradeLegacyBehaviors(BehaviorDecode& decode) {
 // E. Blocks.
 void EntityClass::decodeBlocks(BehaviorDecode& decode) {
   const bool rekey = decode.rekey;
-  for (std::size_t r = 0; r < decode.nodes.length(); ++r) {
+  // A big graph takes a while: say so before the block-by-block lines.
+  const std::size_t count = decode.nodes.length();
+  TRACE("decoding " + std::to_string(count) + " blocks and " + std::to_string(decode.links.length()) +
+        " links for " + get_name());
+  decode.decoded.reserve(count);
+  decode.inputPorts.reserve(count);
+  decode.outputPorts.reserve(count);
+  for (std::size_t r = 0; r < count; ++r) {
     const Dynamic record = decode.nodes.at(r);
     const Dynamic typeValue = record.field("behaviorType");
     if (typeValue.isNull()) {

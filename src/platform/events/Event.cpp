@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <deque>
 
 #include "platform/events/EventDispatcher.hpp"
@@ -97,11 +98,65 @@ namespace {
 constexpr std::size_t kIndexFrom = 16;
 }  // namespace
 
-EventDispatcher::Entry* EventDispatcher::findEntry(TypeListeners& list, const Listener& listener, bool useCapture) {
-  if (list.index) {
-    const auto it = list.index->find(EntryKey{&listener, useCapture});
-    return it == list.index->end() ? nullptr : it->second;
+std::size_t EventDispatcher::EntryIndex::hashOf(const Listener& listener, bool useCapture) {
+  // Fibonacci hashing: owners are aligned pointers, so the high bits of the product pick the slot.
+  return (listener.hash() * 2 + (useCapture ? 1 : 0)) * 0x9E3779B97F4A7C15ull;
+}
+
+EventDispatcher::Entry* EventDispatcher::EntryIndex::find(const Listener& listener, bool useCapture) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t hash = hashOf(listener, useCapture);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.entry) return nullptr;
+    if (slot.hash == hash && slot.entry->useCapture == useCapture && slot.entry->listener == listener)
+      return slot.entry;
   }
+}
+
+void EventDispatcher::EntryIndex::insert(Entry& entry) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const std::size_t hash = hashOf(entry.listener, entry.useCapture);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(hash);
+  while (slots_[i].entry) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, &entry};
+  ++count_;
+}
+
+void EventDispatcher::EntryIndex::erase(const Entry& entry) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(hashOf(entry.listener, entry.useCapture));
+  while (slots_[i].entry != &entry) {
+    if (!slots_[i].entry) return;
+    i = (i + 1) & mask;
+  }
+  // Backward shift: later slots of the run move up unless that would put them before their home.
+  for (std::size_t j = (i + 1) & mask; slots_[j].entry; j = (j + 1) & mask) {
+    const std::size_t k = home(slots_[j].hash);
+    const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = Slot{};
+  --count_;
+}
+
+void EventDispatcher::EntryIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  const std::size_t size = old.empty() ? 64 : old.size() * 2;
+  slots_.assign(size, Slot{});
+  shift_ = 64 - std::countr_zero(size);
+  count_ = 0;
+  for (const Slot& slot : old)
+    if (slot.entry) insert(*slot.entry);
+}
+
+EventDispatcher::Entry* EventDispatcher::findEntry(TypeListeners& list, const Listener& listener, bool useCapture) {
+  if (list.index) return list.index->find(listener, useCapture);
   for (const auto& e : list.entries)
     if (!e->removed && e->useCapture == useCapture && e->listener == listener) return e.get();
   return nullptr;
@@ -109,12 +164,11 @@ EventDispatcher::Entry* EventDispatcher::findEntry(TypeListeners& list, const Li
 
 void EventDispatcher::indexEntry(TypeListeners& list, Entry& entry) {
   if (list.index) {
-    list.index->emplace(EntryKey{&entry.listener, entry.useCapture}, &entry);
+    list.index->insert(entry);
   } else if (list.live > kIndexFrom) {
     list.index = std::make_unique<EntryIndex>();
-    list.index->reserve(list.live * 2);
     for (const auto& e : list.entries)
-      if (!e->removed) list.index->emplace(EntryKey{&e->listener, e->useCapture}, e.get());
+      if (!e->removed) list.index->insert(*e);
   }
 }
 
@@ -156,7 +210,7 @@ void EventDispatcher::removeEventListener(const EventType& type, const Listener&
   Entry* entry = findEntry(*list, listener, useCapture);
   if (!entry) return;
   entry->removed = true;  // a running dispatch skips it
-  if (list->index) list->index->erase(EntryKey{&entry->listener, entry->useCapture});
+  if (list->index) list->index->erase(*entry);
   --list->live;
   if (dispatching_ > 0) {
     untidy_ = true;

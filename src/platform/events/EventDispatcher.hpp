@@ -1,7 +1,6 @@
 #pragma once
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/events/Event.hpp"
@@ -61,16 +60,26 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
     bool removed = false;
   };
   // Finds a live entry by listener and phase without a scan, for types with many listeners (one per
-  // entity on a shared dispatcher). Keys point at the entries' own listeners.
-  struct EntryKey {
-    const Listener* listener;
-    bool useCapture;
-    bool operator==(const EntryKey& o) const { return useCapture == o.useCapture && *listener == *o.listener; }
+  // entity on a shared dispatcher): open addressing with linear probing, so adding one allocates nothing
+  // but the occasional growth.
+  class EntryIndex {
+   public:
+    Entry* find(const Listener& listener, bool useCapture) const;
+    void insert(Entry& entry);
+    void erase(const Entry& entry);
+
+   private:
+    struct Slot {
+      std::size_t hash = 0;
+      Entry* entry = nullptr;  // null: empty
+    };
+    static std::size_t hashOf(const Listener& listener, bool useCapture);
+    std::size_t home(std::size_t hash) const { return hash >> shift_; }
+    void grow();
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    int shift_ = 64;
   };
-  struct EntryKeyHash {
-    std::size_t operator()(const EntryKey& k) const { return k.listener->hash() * 2 + (k.useCapture ? 1 : 0); }
-  };
-  using EntryIndex = std::unordered_map<EntryKey, Entry*, EntryKeyHash>;
   // Entries stay where they are while a dispatch runs on this object: removals only mark them and
   // additions go to the end, so a dispatch walks the list by index. tidy() catches up afterwards.
   // Outside a dispatch the list is sorted (priority descending, then order); marked entries are

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -322,4 +323,41 @@ TEST_F(EventDispatch, ManyListenersChangedDuringADispatch) {
   leaf->addEventListener("ping", listeners[1]);
   leaf->dispatchEvent(std::make_shared<Event>("ping"));
   EXPECT_EQ(log, (std::vector<std::string>{"1@leaf:target"}));
+}
+
+// Member listeners of many owners (aligned addresses, the usual keys), added, removed and re-added in a
+// seeded shuffle: the dispatcher calls exactly the ones a plain list says are there, in its order.
+TEST_F(EventDispatch, ManyOwnersAddedAndRemovedAtRandomMatchAPlainList) {
+  struct Counter : std::enable_shared_from_this<Counter> {
+    std::vector<int>* calls = nullptr;
+    int n = 0;
+    void onEvent(Event&) { calls->push_back(n); }
+  };
+  std::vector<int> calls;
+  std::vector<std::shared_ptr<Counter>> owners;
+  for (int i = 0; i < 300; ++i) {
+    owners.push_back(std::make_shared<Counter>());
+    owners.back()->calls = &calls;
+    owners.back()->n = i;
+  }
+  auto listenerOf = [&](int i) { return Listener::method(owners[i].get(), &Counter::onEvent); };
+  std::vector<int> model;  // who is there, in dispatch order (all at one priority)
+  std::uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int step = 0; step < 3000; ++step) {
+    const int i = static_cast<int>(next() % owners.size());
+    const auto at = std::find(model.begin(), model.end(), i);
+    if (next() % 3 == 0) {
+      leaf->removeEventListener("ping", listenerOf(i));
+      if (at != model.end()) model.erase(at);
+    } else {
+      leaf->addEventListener("ping", listenerOf(i));
+      if (at == model.end()) model.push_back(i);
+    }
+    if (step % 500 == 499) {
+      calls.clear();
+      leaf->dispatchEvent(std::make_shared<Event>("ping"));
+      ASSERT_EQ(calls, model) << "after step " << step;
+    }
+  }
 }
