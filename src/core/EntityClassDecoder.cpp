@@ -205,9 +205,15 @@ void EntityClass::upgradeLegacyBehaviors(BehaviorDecode& decode) {
 void EntityClass::decodeBlocks(BehaviorDecode& decode) {
   const bool rekey = decode.rekey;
   std::size_t count = decode.nodes.length();
+  // A big graph takes a while: say so before the block-by-block lines.
+  TRACE("decoding " + std::to_string(count) + " blocks and " + std::to_string(decode.links.length()) +
+        " links for " + get_name());
   // Records beyond the limit are not made into blocks.
   if (!limits::within(limits::GRAPH_BLOCKS, static_cast<std::int64_t>(count), describe() + " behaviour graph"))
     count = static_cast<std::size_t>(limits::GRAPH_BLOCKS.max);
+  decode.decoded.reserve(count);
+  decode.inputPorts.reserve(count);
+  decode.outputPorts.reserve(count);
   for (std::size_t r = 0; r < count; ++r) {
     const Dynamic record = decode.nodes.at(r);
     const Dynamic typeValue = record.field("behaviorType");

@@ -56,22 +56,26 @@ const platform::system::ResetRegistration resetOfLevelGlobals{"game::Level::glob
 void Level::resetGlobals() { globals.clear(); }
 
 void Level::EntityMap::set(const EntityPtr& entity) {
-  for (auto& held : list_)
-    if (held->key == entity->key) {
-      held = entity;
-      return;
-    }
+  if (const auto [it, added] = at_.try_emplace(entity->key, list_.size()); !added) {
+    list_[it->second] = entity;
+    return;
+  }
   list_.push_back(entity);
 }
 
 Level::EntityPtr Level::EntityMap::get(const std::string& key) const {
-  for (const auto& held : list_)
-    if (held->key == key) return held;
-  return nullptr;
+  const auto it = at_.find(key);
+  return it == at_.end() ? nullptr : list_[it->second];
 }
 
 bool Level::EntityMap::erase(const std::string& key) {
-  return std::erase_if(list_, [&](const EntityPtr& held) { return held->key == key; }) > 0;
+  const auto it = at_.find(key);
+  if (it == at_.end()) return false;
+  const std::size_t place = it->second;
+  at_.erase(it);
+  list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (std::size_t i = place; i < list_.size(); ++i) at_[list_[i]->key] = i;
+  return true;
 }
 
 std::shared_ptr<Level> Level::create(const Dynamic& record) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,10 @@ class Level : public platform::display::Sprite {
     bool erase(const std::string& key);
     bool empty() const { return list_.empty(); }
     std::size_t size() const { return list_.size(); }
-    void clear() { list_.clear(); }
+    void clear() {
+      list_.clear();
+      at_.clear();
+    }
     const EntityPtr& back() const { return list_.back(); }
     std::vector<EntityPtr>::const_iterator begin() const { return list_.begin(); }
     std::vector<EntityPtr>::const_iterator end() const { return list_.end(); }
@@ -60,6 +64,7 @@ class Level : public platform::display::Sprite {
 
    private:
     std::vector<EntityPtr> list_;
+    std::unordered_map<std::string, std::size_t> at_;  // key -> place in list_: a level loads without scans
   };
 
   static constexpr const char* LOADED = "loaded";

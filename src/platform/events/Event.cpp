@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <deque>
 
 #include "platform/events/EventDispatcher.hpp"
@@ -58,6 +59,12 @@ bool Listener::operator==(const Listener& other) const {
   return owner_ == other.owner_ && method_ == other.method_;
 }
 
+std::size_t Listener::hash() const {
+  if (id_ != 0) return std::hash<std::uint64_t>{}(id_);
+  const std::string_view bytes(reinterpret_cast<const char*>(method_.data()), method_.size());
+  return std::hash<const void*>{}(owner_) * 31 + std::hash<std::string_view>{}(bytes);
+}
+
 void Listener::operator()(Event& e) const {
   if (!fn_ || !alive()) return;
   if (weak_) {
@@ -86,6 +93,89 @@ const EventDispatcher::TypeListeners* EventDispatcher::find(const EventType& typ
   return const_cast<EventDispatcher*>(this)->find(type);
 }
 
+namespace {
+// Below this many listeners of one type a scan is cheaper than keeping an index.
+constexpr std::size_t kIndexFrom = 16;
+}  // namespace
+
+std::size_t EventDispatcher::EntryIndex::hashOf(const Listener& listener, bool useCapture) {
+  // Fibonacci hashing: owners are aligned pointers, so the high bits of the product pick the slot.
+  return (listener.hash() * 2 + (useCapture ? 1 : 0)) * 0x9E3779B97F4A7C15ull;
+}
+
+EventDispatcher::Entry* EventDispatcher::EntryIndex::find(const Listener& listener, bool useCapture) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t hash = hashOf(listener, useCapture);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.entry) return nullptr;
+    if (slot.hash == hash && slot.entry->useCapture == useCapture && slot.entry->listener == listener)
+      return slot.entry;
+  }
+}
+
+void EventDispatcher::EntryIndex::insert(Entry& entry) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const std::size_t hash = hashOf(entry.listener, entry.useCapture);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(hash);
+  while (slots_[i].entry) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, &entry};
+  ++count_;
+}
+
+void EventDispatcher::EntryIndex::erase(const Entry& entry) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(hashOf(entry.listener, entry.useCapture));
+  while (slots_[i].entry != &entry) {
+    if (!slots_[i].entry) return;
+    i = (i + 1) & mask;
+  }
+  // Backward shift: later slots of the run move up unless that would put them before their home.
+  for (std::size_t j = (i + 1) & mask; slots_[j].entry; j = (j + 1) & mask) {
+    const std::size_t k = home(slots_[j].hash);
+    const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = Slot{};
+  --count_;
+}
+
+void EventDispatcher::EntryIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  const std::size_t size = old.empty() ? 64 : old.size() * 2;
+  slots_.assign(size, Slot{});
+  shift_ = 64 - std::countr_zero(size);
+  count_ = 0;
+  for (const Slot& slot : old)
+    if (slot.entry) insert(*slot.entry);
+}
+
+EventDispatcher::Entry* EventDispatcher::findEntry(TypeListeners& list, const Listener& listener, bool useCapture) {
+  if (list.index) return list.index->find(listener, useCapture);
+  for (const auto& e : list.entries)
+    if (!e->removed && e->useCapture == useCapture && e->listener == listener) return e.get();
+  return nullptr;
+}
+
+void EventDispatcher::indexEntry(TypeListeners& list, Entry& entry) {
+  if (list.index) {
+    list.index->insert(entry);
+  } else if (list.live > kIndexFrom) {
+    list.index = std::make_unique<EntryIndex>();
+    for (const auto& e : list.entries)
+      if (!e->removed) list.index->insert(*e);
+  }
+}
+
+void EventDispatcher::sweep(TypeListeners& list) {
+  std::erase_if(list.entries, [](const auto& e) { return e->removed; });
+}
+
 void EventDispatcher::addEventListener(const EventType& type, const Listener& listener, bool useCapture,
                                        int priority, bool /*useWeakReference*/) {
   if (!listener) return;
@@ -95,38 +185,39 @@ void EventDispatcher::addEventListener(const EventType& type, const Listener& li
     return;
   }
   TypeListeners* list = find(type);
-  if (!list) list = &listeners_.emplace_back(TypeListeners{type, {}});
+  if (!list) list = &listeners_.emplace_back(TypeListeners{type, {}, 0, nullptr});
+  if (findEntry(*list, listener, useCapture)) return;
   auto& entries = list->entries;
-  for (const auto& e : entries)
-    if (!e->removed && e->useCapture == useCapture && e->listener == listener) return;
-  auto entry = std::make_unique<Entry>(Entry{listener, priority, useCapture, nextOrder_++});
+  auto owned = std::make_unique<Entry>(Entry{listener, priority, useCapture, nextOrder_++});
+  Entry& entry = *owned;
   if (dispatching_ > 0) {
     // A running dispatch walks the list by index: append now, sort once it is done.
-    entries.push_back(std::move(entry));
+    entries.push_back(std::move(owned));
     untidy_ = true;
-    return;
+  } else {
+    // Sorted: priority descending, then insertion order; the usual case appends.
+    const auto pos = std::partition_point(entries.begin(), entries.end(),
+                                          [&](const auto& e) { return e->priority >= priority; });
+    entries.insert(pos, std::move(owned));
   }
-  // Keep the list sorted: priority descending, then insertion order.
-  auto pos = entries.begin();
-  while (pos != entries.end() && (*pos)->priority >= priority) ++pos;
-  entries.insert(pos, std::move(entry));
+  ++list->live;
+  indexEntry(*list, entry);
 }
 
 void EventDispatcher::removeEventListener(const EventType& type, const Listener& listener, bool useCapture) {
   TypeListeners* list = find(type);
   if (!list) return;
-  auto& entries = list->entries;
-  for (auto e = entries.begin(); e != entries.end(); ++e) {
-    if (!(*e)->removed && (*e)->useCapture == useCapture && (*e)->listener == listener) {
-      (*e)->removed = true;  // a running dispatch skips it
-      if (dispatching_ > 0) {
-        untidy_ = true;
-      } else {
-        entries.erase(e);
-        if (entries.empty()) listeners_.erase(listeners_.begin() + (list - listeners_.data()));
-      }
-      return;
-    }
+  Entry* entry = findEntry(*list, listener, useCapture);
+  if (!entry) return;
+  entry->removed = true;  // a running dispatch skips it
+  if (list->index) list->index->erase(*entry);
+  --list->live;
+  if (dispatching_ > 0) {
+    untidy_ = true;
+  } else if (list->live == 0) {
+    listeners_.erase(listeners_.begin() + (list - listeners_.data()));
+  } else if (list->entries.size() >= 2 * list->live) {
+    sweep(*list);
   }
 }
 
@@ -146,10 +237,7 @@ Subscription EventDispatcher::subscribe(const EventType& type, const Listener& l
 
 bool EventDispatcher::hasEventListener(const EventType& type) const {
   const TypeListeners* list = find(type);
-  if (!list) return false;
-  for (const auto& e : list->entries)
-    if (!e->removed) return true;
-  return false;
+  return list && list->live > 0;
 }
 
 bool EventDispatcher::willTrigger(const EventType& type) const {
@@ -160,8 +248,11 @@ bool EventDispatcher::willTrigger(const EventType& type) const {
 }
 
 void EventDispatcher::removeAllEventListeners() {
-  for (auto& t : listeners_)
+  for (auto& t : listeners_) {
     for (auto& e : t.entries) e->removed = true;
+    t.live = 0;
+    t.index.reset();
+  }
   if (dispatching_ > 0)
     untidy_ = true;
   else
@@ -171,17 +262,16 @@ void EventDispatcher::removeAllEventListeners() {
 void EventDispatcher::tidy() {
   untidy_ = false;
   for (auto& t : listeners_) {
-    auto& entries = t.entries;
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->removed; }),
-                  entries.end());
-    // Entries appended during the dispatch take their place by priority (orders are unique).
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    sweep(t);
+    // Entries appended during the dispatch take their place by priority (orders are unique); most
+    // appends are in place already, and a long list is not sorted again for them.
+    const auto before = [](const auto& a, const auto& b) {
       return a->priority != b->priority ? a->priority > b->priority : a->order < b->order;
-    });
+    };
+    if (!std::is_sorted(t.entries.begin(), t.entries.end(), before))
+      std::sort(t.entries.begin(), t.entries.end(), before);
   }
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                  [](const TypeListeners& t) { return t.entries.empty(); }),
-                   listeners_.end());
+  std::erase_if(listeners_, [](const TypeListeners& t) { return t.live == 0; });
 }
 
 void EventDispatcher::invokeListeners(Event& event, bool capturePhase) {

@@ -59,11 +59,36 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
     std::uint64_t order;
     bool removed = false;
   };
+  // Finds a live entry by listener and phase without a scan, for types with many listeners (one per
+  // entity on a shared dispatcher): open addressing with linear probing, so adding one allocates nothing
+  // but the occasional growth.
+  class EntryIndex {
+   public:
+    Entry* find(const Listener& listener, bool useCapture) const;
+    void insert(Entry& entry);
+    void erase(const Entry& entry);
+
+   private:
+    struct Slot {
+      std::size_t hash = 0;
+      Entry* entry = nullptr;  // null: empty
+    };
+    static std::size_t hashOf(const Listener& listener, bool useCapture);
+    std::size_t home(std::size_t hash) const { return hash >> shift_; }
+    void grow();
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    int shift_ = 64;
+  };
   // Entries stay where they are while a dispatch runs on this object: removals only mark them and
   // additions go to the end, so a dispatch walks the list by index. tidy() catches up afterwards.
+  // Outside a dispatch the list is sorted (priority descending, then order); marked entries are
+  // swept once they are as many as the live ones, so removing every listener one by one stays linear.
   struct TypeListeners {
     EventType type;
     std::vector<std::unique_ptr<Entry>> entries;
+    std::size_t live = 0;              // entries not marked removed
+    std::unique_ptr<EntryIndex> index;  // built once the list outgrows a scan
   };
 
   bool dispatchNow(Event& event);
@@ -71,6 +96,9 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
   void invokeListeners(Event& event, bool capturePhase);
   TypeListeners* find(const EventType& type);
   const TypeListeners* find(const EventType& type) const;
+  static Entry* findEntry(TypeListeners& list, const Listener& listener, bool useCapture);
+  static void indexEntry(TypeListeners& list, Entry& entry);
+  static void sweep(TypeListeners& list);
   void tidy();
 
   std::vector<TypeListeners> listeners_;  // a few types per object: a scan beats a map

@@ -51,6 +51,8 @@ class Listener {
   }
 
   bool operator==(const Listener& other) const;
+  // Agrees with ==: equal listeners hash alike.
+  std::size_t hash() const;
   explicit operator bool() const { return static_cast<bool>(fn_); }
 
   // False once a weakly held owner has died.

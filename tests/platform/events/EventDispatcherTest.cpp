@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,4 +226,138 @@ TEST_F(EventDispatch, ListenersAddedDuringADispatchTakeTheirPlaceByPriorityAfter
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(leaf->hasEventListener("ping"));
   EXPECT_FALSE(leaf->hasEventListener("other"));
+}
+
+// A type with many listeners (one per entity on a shared dispatcher) finds them by an index instead of a
+// scan: the same rules must hold there, through changes made during a dispatch.
+TEST_F(EventDispatch, ManyListenersKeepTheRulesOfAFew) {
+  constexpr int kCount = 60;
+  std::vector<Listener> listeners;
+  for (int i = 0; i < kCount; ++i) listeners.push_back(logger(std::to_string(i)));
+  auto names = [&](std::initializer_list<int> order) {
+    std::vector<std::string> out;
+    for (int i : order) out.push_back(std::to_string(i) + "@leaf:target");
+    return out;
+  };
+  auto ping = [&] {
+    log.clear();
+    leaf->dispatchEvent(std::make_shared<Event>("ping"));
+    return log;
+  };
+  // Every third one has a higher priority; each is added twice (and once more as capture, a separate entry).
+  for (int i = 0; i < kCount; ++i) {
+    leaf->addEventListener("ping", listeners[i], false, i % 3 == 0 ? 1 : 0);
+    leaf->addEventListener("ping", listeners[i], false, 7);
+    leaf->addEventListener("ping", listeners[i], true);
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCount; i += 3) expected.push_back(std::to_string(i) + "@leaf:target");
+  for (int i = 0; i < kCount; ++i)
+    if (i % 3 != 0) expected.push_back(std::to_string(i) + "@leaf:target");
+  EXPECT_EQ(ping(), expected);
+
+  // Removing one phase keeps the other; removing twice is harmless.
+  for (int i = 0; i < kCount; ++i) {
+    leaf->removeEventListener("ping", listeners[i], true);
+    leaf->removeEventListener("ping", listeners[i], true);
+  }
+  EXPECT_EQ(ping(), expected);
+
+  // All but three go, one by one (the marked entries are swept as they pile up); a removed one re-added comes
+  // last of its priority, and only once.
+  for (int i = 0; i < kCount; ++i)
+    if (i != 4 && i != 9 && i != 33) leaf->removeEventListener("ping", listeners[i]);
+  EXPECT_EQ(ping(), names({9, 33, 4}));  // 9 and 33 have the higher priority
+  leaf->addEventListener("ping", listeners[2]);
+  leaf->addEventListener("ping", listeners[2]);
+  leaf->removeEventListener("ping", listeners[4]);
+  leaf->addEventListener("ping", listeners[4]);
+  EXPECT_EQ(ping(), names({9, 33, 2, 4}));
+  for (int i : {2, 4, 9, 33}) leaf->removeEventListener("ping", listeners[i]);
+  EXPECT_FALSE(leaf->hasEventListener("ping"));
+  EXPECT_EQ(ping(), names({}));
+}
+
+TEST_F(EventDispatch, ManyListenersChangedDuringADispatch) {
+  constexpr int kCount = 40;
+  std::vector<Listener> listeners;
+  for (int i = 0; i < kCount; ++i) listeners.push_back(logger(std::to_string(i)));
+  const Listener late = logger("late");
+  const Listener first = logger("first");
+  // Listener 5 removes 30 (not yet called) and 2 (called already), adds a late one (next dispatch, at its
+  // priority), adds 6 again (kept once) and removes itself and adds itself back (it moves to the end).
+  const Listener changer = fn([&](Event&) {
+    log.push_back("changer");
+    leaf->removeEventListener("ping", listeners[30]);
+    leaf->removeEventListener("ping", listeners[2]);
+    leaf->addEventListener("ping", late);
+    leaf->addEventListener("ping", first, false, 3);
+    leaf->addEventListener("ping", listeners[6]);
+  });
+  for (int i = 0; i < kCount; ++i) leaf->addEventListener("ping", i == 5 ? changer : listeners[i]);
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCount; ++i)
+    if (i == 5)
+      expected.push_back("changer");
+    else if (i != 30)
+      expected.push_back(std::to_string(i) + "@leaf:target");
+  EXPECT_EQ(log, expected);
+
+  log.clear();
+  leaf->removeEventListener("ping", changer);
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  expected = {"first@leaf:target"};
+  for (int i = 0; i < kCount; ++i)
+    if (i != 2 && i != 5 && i != 30) expected.push_back(std::to_string(i) + "@leaf:target");
+  expected.push_back("late@leaf:target");
+  EXPECT_EQ(log, expected);
+
+  // Everything removed during a dispatch: nothing after the remover runs, and the type is gone afterwards.
+  log.clear();
+  leaf->addEventListener("ping", fn([&](Event&) { leaf->removeAllEventListeners(); }), false, 9);
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(leaf->hasEventListener("ping"));
+  leaf->addEventListener("ping", listeners[1]);
+  leaf->addEventListener("ping", listeners[1]);
+  leaf->dispatchEvent(std::make_shared<Event>("ping"));
+  EXPECT_EQ(log, (std::vector<std::string>{"1@leaf:target"}));
+}
+
+// Member listeners of many owners (aligned addresses, the usual keys), added, removed and re-added in a
+// seeded shuffle: the dispatcher calls exactly the ones a plain list says are there, in its order.
+TEST_F(EventDispatch, ManyOwnersAddedAndRemovedAtRandomMatchAPlainList) {
+  struct Counter : std::enable_shared_from_this<Counter> {
+    std::vector<int>* calls = nullptr;
+    int n = 0;
+    void onEvent(Event&) { calls->push_back(n); }
+  };
+  std::vector<int> calls;
+  std::vector<std::shared_ptr<Counter>> owners;
+  for (int i = 0; i < 300; ++i) {
+    owners.push_back(std::make_shared<Counter>());
+    owners.back()->calls = &calls;
+    owners.back()->n = i;
+  }
+  auto listenerOf = [&](int i) { return Listener::method(owners[i].get(), &Counter::onEvent); };
+  std::vector<int> model;  // who is there, in dispatch order (all at one priority)
+  std::uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int step = 0; step < 3000; ++step) {
+    const int i = static_cast<int>(next() % owners.size());
+    const auto at = std::find(model.begin(), model.end(), i);
+    if (next() % 3 == 0) {
+      leaf->removeEventListener("ping", listenerOf(i));
+      if (at != model.end()) model.erase(at);
+    } else {
+      leaf->addEventListener("ping", listenerOf(i));
+      if (at == model.end()) model.push_back(i);
+    }
+    if (step % 500 == 499) {
+      calls.clear();
+      leaf->dispatchEvent(std::make_shared<Event>("ping"));
+      ASSERT_EQ(calls, model) << "after step " << step;
+    }
+  }
 }
