@@ -23,6 +23,8 @@ namespace sample_game_soak_test {
 
 using namespace shelltest;
 
+double heapMB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
 double residentMB() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
@@ -34,6 +36,7 @@ class SampleGameSoak : public SampleGameShell {
  protected:
   struct Minute {
     double residentMB;
+    double heapMB;  // bytes in use on the heap (the GL driver's too), not what the allocator keeps for reuse
     long frames;
   };
 
@@ -87,7 +90,7 @@ class SampleGameSoak : public SampleGameShell {
         }
         nextMinute += 60000;
         ++minute;
-        curve.push_back({residentMB(), frames_});
+        curve.push_back({residentMB(), heapMB(), frames_});
         if (print) printMinute(minute, *world);
       } else {
         frame();
@@ -99,10 +102,9 @@ class SampleGameSoak : public SampleGameShell {
   // One line of the curve, with what helps to tell where memory goes: the heap the program itself holds (the
   // GL driver's allocations count there too), the last frame's drawing, and what a game could pile up.
   void printMinute(int minute, const game::World& world) const {
-    const auto heap = mallinfo2();
     const auto& tags = *util::TagRegistry::get_instance();
     std::printf("minute %3d: %8.2f MB resident, %7.2f MB heap in use, %7ld frames (%d logic), ", minute, residentMB(),
-                static_cast<double>(heap.uordblks) / (1024.0 * 1024.0), frames_, game::World::frame);
+                heapMB(), frames_, game::World::frame);
     if (auto* renderer = rendertest::renderer()) {
       const auto& stats = renderer->lastStats();
       std::printf("%d draw calls, %d uploads, ", stats.drawCalls, stats.textureUploads);
@@ -117,13 +119,15 @@ class SampleGameSoak : public SampleGameShell {
 };
 
 // A few minutes, as the suite can afford: the game runs them with no crash and memory after the first minute
-// does not climb steadily.
+// does not climb steadily (it did by about a megabyte a minute while each switch of the colour negative left its
+// shader program behind).
 TEST_F(SampleGameSoak, SomeMinutesOfPlayKeepMemoryLevel) {
   drawEvery_ = 4;
   const auto curve = play(4, false);
   ASSERT_EQ(curve.size(), 4u);
   EXPECT_GE(frames_, 10000);
   EXPECT_LT(curve.back().residentMB - curve.front().residentMB, 3.0);
+  EXPECT_LT(curve.back().heapMB - curve.front().heapMB, 2.0);
 }
 
 // Run by scripts/soak.
