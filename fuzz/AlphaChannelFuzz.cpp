@@ -9,6 +9,7 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace {
 template <class T>
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto entity = core::Entity::create(cls, 0, 0, nullptr, 0);
   (void)channel.canMergeAlpha(*entity);
   entity->cleanup();
-  RunState::setCellSize(0);
+  platform::system::Resets::runAll();
   quiet.drop();
   return 0;
 }

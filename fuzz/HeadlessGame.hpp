@@ -3,6 +3,7 @@
 // configuration, the answer files named by the client's own URL builder, and one world run per input.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,9 +11,9 @@
 #include "app/Builder.hpp"
 #include "app/RunState.hpp"
 #include "game/World.hpp"
-#include "logic/Node.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/system/Resets.hpp"
 #include "server/RESTClient.hpp"
 #include "util/Config.hpp"
 
@@ -24,8 +25,10 @@ class HeadlessGame {
 
   // The packaged game record answers the game fetch (replaced per input when empty); the sound list is empty.
   explicit HeadlessGame(std::string_view gameRecord = "{}") {
+    // A scheme the platform refuses: a request the package does not answer fails on this thread, so no
+    // transfer outlives its input.
     package.write(util::Config::CONFIG_ASSET,
-                  "<config>\n<servicesURL>http://127.0.0.1:9/api</servicesURL>\n<platform>desktop</platform>\n"
+                  "<config>\n<servicesURL>ftp://127.0.0.1:9/api</servicesURL>\n<platform>desktop</platform>\n"
                   "</config>\n");
     package.install();
     util::Config().load();
@@ -33,9 +36,7 @@ class HeadlessGame {
     soundAnswer = answerFile("asset_sound", 0, "list");
     package.write(gameAnswer, gameRecord);
     package.write(soundAnswer, "[]");
-    package.install();
-    Builder::bundled = true;
-    app = new platform::app::Application(platform::app::Application::headlessConfig());
+    platform::system::Resets::runAll();
   }
 
   static std::string answerFile(const std::string& controller, std::int32_t id, const std::string& action) {
@@ -45,9 +46,14 @@ class HeadlessGame {
   }
 
   // Loads the game (`loaded` runs right after the load call), steps `frames` frames, runs `then` with the
-  // world; then everything goes.
+  // world; then everything goes, every static included, so that no input sees what an earlier one left and
+  // each gives back what it took (the fuzzer checks every input for leaks).
   void run(int frames, const std::function<void(game::World&)>& loaded = {},
            const std::function<void(game::World&)>& then = {}) {
+    package.install();
+    util::Config().load();
+    Builder::bundled = true;
+    app = std::make_unique<platform::app::Application>(platform::app::Application::headlessConfig());
     auto world = game::World::get_instance();
     RunState::cellSize = RunState::GRID_SIZE;
     app->stage()->addChild(world);
@@ -58,9 +64,9 @@ class HeadlessGame {
 
     world->unload();
     app->stage()->removeChild(world);
-    game::World::resetInstance();
-    RunState::setCellSize(0);
-    logic::Node::cleanupAll();
+    world = nullptr;
+    app.reset();
+    platform::system::Resets::runAll();
     platform::dynamic::collectCycles();
   }
 
@@ -70,8 +76,8 @@ class HeadlessGame {
 
   Package package;
   std::string gameAnswer, soundAnswer;
-  // Never destroyed: at exit the tween and sound statics it stops may already be gone.
-  platform::app::Application* app = nullptr;
+  // Made for each run.
+  std::unique_ptr<platform::app::Application> app;
 };
 
 }  // namespace fuzz

@@ -676,6 +676,10 @@ void EntityClass::cleanup() {
     client->cleanup();
   }
   behaviorRestClient = nullptr;
+  // The name and animation names are free again: a reloaded game's classes keep their own names.
+  auto& registry = *util::TagRegistry::get_instance();
+  if (!_name.empty()) registry.unregisterClass(_name);
+  registry.unregisterAnimations(_id);
 }
 
 }  // namespace core

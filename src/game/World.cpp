@@ -40,6 +40,7 @@
 #include "server/RESTClientEvent.hpp"
 #include "ui/Growl.hpp"
 #include "ui/hud/HUDWindow.hpp"
+#include "util/AssetLoader.hpp"
 #include "util/Profiler.hpp"
 
 namespace game {
@@ -478,6 +479,8 @@ void World::unload() {
   soundLib->unloadAll();
   logic::Node::cleanupAll();
   logic::NodeGroupLibrary::cleanup();
+  // An alert about the unloaded game's art would show over the next one.
+  util::AssetLoader::cancelAlerts();
   loadCount = 0;
 }
 

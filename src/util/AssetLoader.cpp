@@ -32,6 +32,7 @@ std::map<std::string, bool> AssetLoader::failures;
 std::map<std::string, std::vector<std::weak_ptr<AssetLoader>>> AssetLoader::waitingLoaders;
 platform::net::LoaderContextPtr AssetLoader::loaderContext;
 std::vector<std::shared_ptr<ZXLoader>> AssetLoader::adopted_;
+std::vector<std::uint32_t> AssetLoader::alertTimeouts_;
 
 namespace {
 const platform::system::ResetRegistration resetOfAssetLoader{"util::AssetLoader", &AssetLoader::resetStatics};
@@ -80,6 +81,12 @@ void AssetLoader::resetStatics() {
   waitingLoaders.clear();
   loaderContext.reset();
   adopted_.clear();
+  cancelAlerts();
+}
+
+void AssetLoader::cancelAlerts() {
+  for (const std::uint32_t id : alertTimeouts_) platform::app::clearTimeout(id);
+  alertTimeouts_.clear();
 }
 
 AssetLoader::AssetLoader(std::optional<std::string> baseURL_, bool addUrlStamp_) {
@@ -317,7 +324,15 @@ void AssetLoader::onAssetFail(Event& event) {
   } else if (!RunState::playOnly && !RunState::embedded && !suppressError) {
     TRACE(std::string("ASSET FAIL - playonly:") + platform::system::num::boolToString(RunState::playOnly) +
           " embedded:" + platform::system::num::boolToString(RunState::embedded));
-    platform::app::setTimeout([] { ui::ConnectionAlert::create("Game art did not load correctly"); }, kAlertDelayMs);
+    // Remembered, so that the game it was about can take it along when it goes.
+    auto id = std::make_shared<std::uint32_t>(0);
+    *id = platform::app::setTimeout(
+        [id] {
+          std::erase(alertTimeouts_, *id);
+          ui::ConnectionAlert::create("Game art did not load correctly");
+        },
+        kAlertDelayMs);
+    alertTimeouts_.push_back(*id);
   }
   // Nobody will fetch the URL again for those who wait on it: tell them now rather than never.
   if (!retried && request->cache) releaseWaiters(request->url, true);

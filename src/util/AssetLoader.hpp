@@ -80,6 +80,10 @@ class AssetLoader : public platform::events::EventDispatcher {
   // cache. A queued cache-flagged fetch that other loaders wait for is started, not dropped.
   void cleanup();
 
+  // Drops the pending "Game art did not load correctly" alerts (the world they were about unloads).
+  static void cancelAlerts();
+  static std::size_t pendingAlerts() { return alertTimeouts_.size(); }
+
   // The packaged asset id of a URL.
   static std::string packagedId(const std::string& url);
   // The red 32 x 32 stand-in for a missing image.
@@ -112,6 +116,8 @@ class AssetLoader : public platform::events::EventDispatcher {
   std::vector<std::shared_ptr<ZXLoader>> inFlight_;
   // Fetches adopted from destroyed loaders, until they finish.
   static std::vector<std::shared_ptr<ZXLoader>> adopted_;
+  // The alerts of failed images, not yet shown.
+  static std::vector<std::uint32_t> alertTimeouts_;
 };
 
 using AssetLoaderPtr = std::shared_ptr<AssetLoader>;

@@ -1,6 +1,5 @@
 #include "util/TagRegistry.hpp"
 
-#include "platform/system/Regex.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -33,6 +32,8 @@ void TagRegistry::unregisterAnimation(std::int32_t classId, const std::string& n
   auto it = animations.find(classId);
   if (it != animations.end()) it->second.erase(name);
 }
+
+void TagRegistry::unregisterAnimations(std::int32_t classId) { animations.erase(classId); }
 
 bool TagRegistry::isAnimationRegistered(std::int32_t classId, const std::string& name) const {
   auto it = animations.find(classId);
@@ -67,18 +68,26 @@ std::string replaceAll(const std::string& text, const std::string& from, const s
   return out;
 }
 
+// Where the first "-<digits>" of a name has its digits, or npos.
+std::size_t numberAfterDash(const std::string& name) {
+  for (std::size_t dash = name.find('-'); dash != std::string::npos; dash = name.find('-', dash + 1))
+    if (dash + 1 < name.size() && name[dash + 1] >= '0' && name[dash + 1] <= '9') return dash + 1;
+  return std::string::npos;
+}
+
 }  // namespace
 
 std::string TagRegistry::findNewName(std::string name, const NameSet& taken) {
-  platform::system::Regex numbered("-(\\d+)");
   while (taken.count(name) > 0) {
     TRACE("Duplicate name '" + name + "' found, fixing..");
-    if (numbered.match(name)) {
+    const std::size_t start = numberAfterDash(name);
+    if (start != std::string::npos) {
+      std::size_t end = start;
+      while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
       // The number as its decimal text: leading zeros dropped, so "07" counts as 7 and the zero stays.
-      std::string digits = numbered.matched(1).value_or("0");
-      std::size_t first = digits.find_first_not_of('0');
-      std::string n = first == std::string::npos ? "0" : digits.substr(first);
-      std::string next = incrementDecimal(n);
+      const std::size_t first = name.find_first_not_of('0', start);
+      const std::string n = first >= end ? "0" : name.substr(first, end - first);
+      const std::string next = incrementDecimal(n);
       TRACE(n);
       TRACE(name);
       TRACE("old:" + n + " new:" + next);

@@ -27,6 +27,8 @@ class TagRegistry {
   void registerAnimation(std::int32_t classId, const std::string& name);
   void unregisterAnimation(std::int32_t classId, const std::string& name);
   bool isAnimationRegistered(std::int32_t classId, const std::string& name) const;
+  // Every animation name of a class (the class is gone).
+  void unregisterAnimations(std::int32_t classId);
 
   // The name itself when `taken` lacks it, else a numbered variant that `taken` lacks ("hero" → "hero-2",
   // "hero-9" → "hero-10"). Reads `taken` only; the caller registers the result.

@@ -74,6 +74,9 @@ TEST(TagRegistry, ClassAndAnimationSets) {
   EXPECT_FALSE(reg->isAnimationRegistered(7, "walk"));
   EXPECT_TRUE(reg->isAnimationRegistered(8, "walk"));
   EXPECT_EQ(reg->animations.count(7), 1u);  // the emptied map stays
+  reg->unregisterAnimations(7);               // the class is gone: its set goes
+  EXPECT_EQ(reg->animations.count(7), 0u);
+  EXPECT_TRUE(reg->isAnimationRegistered(8, "walk"));
 
   reg->registerClass("A");
   EXPECT_EQ(TagRegistry::findNewName("A", reg->eClasses), "A-2");

@@ -94,6 +94,8 @@ void TimerQueue::reset() {
 
 bool TimerQueue::empty() const { return timers_.empty() && timeouts_.empty() && later_.empty(); }
 
+std::size_t TimerQueue::size() const { return timers_.size() + timeouts_.size() + later_.size(); }
+
 std::uint32_t setTimeout(std::function<void()> fn, double ms) {
   return TimerQueue::instance().setTimeout(std::move(fn), ms);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,8 @@ class TimerQueue {
   void reset();
 
   bool empty() const;
+  // Running timers, pending delayed calls and next-frame calls (a long run must not pile them up).
+  std::size_t size() const;
 
  private:
   friend class Timer;

@@ -84,7 +84,6 @@ struct CacheEntry {
 struct ContextCache {
   std::weak_ptr<ContextToken> token;
   std::unordered_map<std::uint64_t, CacheEntry> programs;
-  std::size_t purgeAt = 64;
 };
 
 std::vector<ContextCache>& caches() {
@@ -102,16 +101,13 @@ ContextCache* cacheForCurrent() {
   for (auto& c : list) {
     if (c.token.lock() == token) return &c;
   }
-  list.push_back(ContextCache{token, {}, 64});
+  list.push_back(ContextCache{token, {}});
   return &list.back();
 }
 
 void purgeDeadShaders(ContextCache& cache) {
-  if (cache.programs.size() < cache.purgeAt) return;
-  for (auto it = cache.programs.begin(); it != cache.programs.end();) {
+  for (auto it = cache.programs.begin(); it != cache.programs.end();)
     it = it->second.shader.expired() ? cache.programs.erase(it) : std::next(it);
-  }
-  cache.purgeAt = std::max<std::size_t>(64, cache.programs.size() * 2);
 }
 
 std::string infoLog(unsigned object, bool isProgram) {
@@ -374,8 +370,15 @@ std::shared_ptr<ShaderProgram> ShaderProgram::forShader(RenderSession& session,
   if (!shader) return nullptr;
   ContextCache* cache = cacheForCurrent();
   if (!cache) return nullptr;
-  purgeDeadShaders(*cache);
-  CacheEntry& entry = cache->programs[shader->get_id()];
+  auto found = cache->programs.find(shader->get_id());
+  if (found == cache->programs.end() || found->second.shader.expired() ||
+      found->second.version != shader->get_version()) {
+    // A program is about to be built: those of shaders that are gone go first. Kept, they piled up (with the
+    // driver's compiled code for each) as a game made a new shader for an effect switched on and off.
+    purgeDeadShaders(*cache);
+    found = cache->programs.try_emplace(shader->get_id()).first;
+  }
+  CacheEntry& entry = found->second;
   if (entry.shader.expired() || entry.version != shader->get_version()) {
     entry.shader = shader;
     entry.version = shader->get_version();
