@@ -32,6 +32,9 @@ struct InterpLimits {
   std::int64_t maxSteps = 1'000'000;      // loop rounds and interpreted calls per execute
   int maxCallDepth = 200;                 // interpreted calls active at once
   std::size_t maxStackBytes = 1u << 20;   // native stack one execute may use
+  // Declarations alive at once: each keeps the value it shadows, so a `var` evaluated again and again in one
+  // scope (not a block's, which undoes its own) would hold a copy of every earlier value.
+  std::size_t maxDeclarations = 10'000;
 };
 
 // A limit reached: an ECustom error naming the limit.

@@ -237,6 +237,8 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   // Whether evaluating the node can change a variable: constants and variable reads cannot.
   static bool pure(const Node& n) { return n.op == Op::Const || n.op == Op::Local || n.op == Op::Global; }
   void restore(std::size_t old);
+  // Keeps the slot's binding for `restore`; past the declaration limit, a LimitError.
+  void shadow(Slot& slot);
   void declare(Slot& slot, const SlotInfo& info, Dynamic value);
   void bind(Slot& slot, const SlotInfo& info, Dynamic value);
   // A name's value: its local when it has one here, else the global of that name.

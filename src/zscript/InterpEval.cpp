@@ -130,8 +130,15 @@ void InterpCore::bind(Slot& slot, const SlotInfo& info, Dynamic value) {
   }
 }
 
-void InterpCore::declare(Slot& slot, const SlotInfo& info, Dynamic value) {
+void InterpCore::shadow(Slot& slot) {
+  if (declared.size() >= limits.maxDeclarations)
+    throw LimitError(Error::custom("Declaration limit reached: more than " + std::to_string(limits.maxDeclarations) +
+                                   " variables declared and not yet out of scope"));
   declared.push_back({&slot, slot.value, slot.cell, slot.bound});
+}
+
+void InterpCore::declare(Slot& slot, const SlotInfo& info, Dynamic value) {
+  shadow(slot);
   bind(slot, info, std::move(value));
 }
 
@@ -165,7 +172,7 @@ Dynamic InterpCore::eval(const Node& n) {
     case Op::Local: return readName(n);
     case Op::Var: {
       Slot& slot = frame[n.slot->index];
-      declared.push_back({&slot, slot.value, slot.cell, slot.bound});
+      shadow(slot);
       Dynamic value;
       if (const Node* init = n.kids[0].get()) {
         value = eval(*init);

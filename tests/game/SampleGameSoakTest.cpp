@@ -126,6 +126,10 @@ TEST_F(SampleGameSoak, SomeMinutesOfPlayKeepMemoryLevel) {
   const auto curve = play(4, false);
   ASSERT_EQ(curve.size(), 4u);
   EXPECT_GE(frames_, 10000);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed memory back in its quarantine: the figures say nothing about the program.
+  GTEST_SKIP() << "memory figures are meaningless under AddressSanitizer";
+#endif
   EXPECT_LT(curve.back().residentMB - curve.front().residentMB, 3.0);
   EXPECT_LT(curve.back().heapMB - curve.front().heapMB, 2.0);
 }

@@ -313,6 +313,8 @@ TEST(InterpLimits, EndlessOrDeepProgramsEndWithAnUncatchableError) {
       "function f(n) { try { return f(n + 1); } catch (e : Dynamic) { return f(n + 1); } } f(0)",
       "var f = function(n) return n + 1; var i = 0; while (true) try { i = f(i); } catch (e : Dynamic) {}",
       "var a = [1]; [1, 2].sort(function(x, y) { while (true) {} return 0; })",
+      // Each round declares again in the loop's own scope, keeping the growing text it shadows.
+      "var s = 'a'; while (true) s += var s = 'a'",
   };
   for (const char* source : endless) {
     Interp interp(limits);
