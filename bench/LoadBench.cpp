@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "support/GameCopy.hpp"
 #include "app/Main.hpp"
 #include "app/RunState.hpp"
 #include "game/Level.hpp"
@@ -39,18 +40,8 @@ class EditedPackage {
  public:
   EditedPackage(const std::string& tag, const std::string& marker, const std::function<void(std::ostream&)>& write)
       : dir_(fs::temp_directory_path() / ("load-bench-" + std::to_string(::getpid()) + "-" + tag)) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const char* part : {"manifest", "assets"})
-      fs::copy(fs::path(MOBRA_BUILD_DIR) / part, dir_ / part, fs::copy_options::recursive);
-    fs::path answer;
-    for (const auto& file : fs::directory_iterator(dir_ / "assets")) {
-      if (!file.is_regular_file() || file.path().extension() != ".json") continue;
-      std::ifstream in(file.path(), std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (text.find(marker) != std::string::npos) answer = file.path();
-    }
-    std::ofstream out(answer, std::ios::binary);
+    gamecopy::copyPackagedGame(dir_);
+    std::ofstream out(gamecopy::answerHolding(dir_, marker), std::ios::binary);
     write(out);
   }
   ~EditedPackage() { fs::remove_all(dir_); }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "support/GameCopy.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Limits.hpp"
 #include "game/Library.hpp"
@@ -25,12 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRecord = "assets/875fd6da5c769bbfd827ead317fed7a5.json";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using gamecopy::readFile;
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -79,11 +75,7 @@ class HostileGameLoad : public SampleGameShell {
   }
   // A fresh copy of the packaged game in dir_.
   void copyGame() {
-    fs::remove_all(dir_);
-    for (const char* sub : {"manifest", "assets"}) {
-      fs::create_directories(dir_ / sub);
-      fs::copy(fs::path(MOBRA_BUILD_DIR) / sub, dir_ / sub, fs::copy_options::recursive);
-    }
+    gamecopy::copyPackagedGame(dir_);
   }
   void TearDown() override {
     SampleGameShell::TearDown();

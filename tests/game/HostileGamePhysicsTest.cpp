@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/GameCopy.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"
@@ -54,10 +55,7 @@ class HostileGamePhysics : public SampleGameShell, public ::testing::WithParamIn
   // The packaged game copied beside the build, with the case's edits.
   void writeCopy(const std::vector<Edit>& edits) {
     dir_ = fs::temp_directory_path() / ("hostile-physics-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const char* part : {"manifest", "assets"})
-      fs::copy(fs::path(MOBRA_BUILD_DIR) / part, dir_ / part, fs::copy_options::recursive);
+    gamecopy::copyPackagedGame(dir_);
     for (const auto& edit : edits) {
       const fs::path path = dir_ / edit.file;
       std::stringstream in;

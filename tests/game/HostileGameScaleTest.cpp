@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "support/GameCopy.hpp"
 #include "game/SampleGameSupport.hpp"
 
 namespace shelltest {
@@ -29,17 +30,8 @@ class HostileGameScale : public SampleGameShell {
   // out 500 to a row below the level's floor; returns the copy's folder.
   std::string bigLevelGame(int count) {
     dir_ = fs::temp_directory_path() / ("big-level-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const char* part : {"manifest", "assets"})
-      fs::copy(fs::path(MOBRA_BUILD_DIR) / part, dir_ / part, fs::copy_options::recursive);
-    fs::path answer;
-    for (const auto& file : fs::directory_iterator(dir_ / "assets")) {
-      if (!file.is_regular_file() || file.path().extension() != ".json") continue;
-      std::ifstream in(file.path(), std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (text.find("\"level_id\": " + std::to_string(kMeadow)) != std::string::npos) answer = file.path();
-    }
+    gamecopy::copyPackagedGame(dir_);
+    const fs::path answer = gamecopy::answerHolding(dir_, "\"level_id\": " + std::to_string(kMeadow));
     EXPECT_FALSE(answer.empty()) << "no entity list for the first level";
     std::ofstream out(answer, std::ios::binary);
     out << "[";
