@@ -110,10 +110,11 @@ Dynamic InterpCore::run(const Program& program) {
     Slot* base = nullptr;
     SlotStack::Mark mark{};
     std::size_t size;
-    Run(InterpCore& c, std::size_t frameSize, const char* stackTop) : core(c), size(frameSize) {
+    platform::dynamic::MeterScope meter;
+    Run(InterpCore& c, std::size_t frameSize, const char* stackTop) : core(c), size(frameSize), meter(&c.budget) {
       if (c.running == 0) c.stackBase = stackTop;
       ++c.running;
-      c.steps = 0;
+      c.budget.begin();
       c.depth = 0;
       c.signalled = false;
       c.declared.clear();
@@ -136,6 +137,10 @@ Dynamic InterpCore::run(const Program& program) {
 ThrownValue::ThrownValue(Dynamic value) : value_(std::move(value)), text_(value_.toText()) {}
 
 void Variables::set(std::string_view name, Dynamic value) { core_->setGlobal(core_->symbol(name), std::move(value)); }
+
+Variables::Handle Variables::handle(std::string_view name) { return core_->symbol(name); }
+
+void Variables::set(Handle handle, Dynamic value) { core_->setGlobal(handle, std::move(value)); }
 
 Dynamic Variables::get(std::string_view name) const {
   const GlobalEntry* entry = core_->global(name);
@@ -190,6 +195,8 @@ Interp::~Interp() {
 }
 
 InterpLimits& Interp::limits() { return core_->limits; }
+
+std::int64_t Interp::stepsUsed() const { return core_->budget.used(); }
 
 Dynamic Interp::execute(const ExprPtr& tree) {
   if (!tree) return Dynamic();

@@ -64,6 +64,10 @@ class Variables {
   bool has(std::string_view name) const;
   bool remove(std::string_view name);
   std::vector<std::string> names() const;  // in the order they were first set
+  // A global's number, for a host that binds the same names before every run: set by number skips the name.
+  using Handle = int;
+  Handle handle(std::string_view name);
+  void set(Handle handle, platform::Dynamic value);
 
  private:
   friend class Interp;
@@ -81,6 +85,8 @@ class Interp {
 
   Variables& variables() { return variables_; }
   InterpLimits& limits();
+  // The steps the last run took (loop rounds, calls and host work), also when it ended in an error.
+  std::int64_t stepsUsed() const;
 
   // Runs a program: the value of its `return` or of its last evaluated node.
   platform::Dynamic execute(const ExprPtr& tree);

@@ -12,6 +12,7 @@
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/system/Num.hpp"
+#include "zscript/Budget.hpp"
 #include "zscript/Expr.hpp"
 #include "zscript/Interp.hpp"
 
@@ -192,7 +193,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic returnValue;
   _Interp::Stop signal = _Interp::Stop::SBreak;
   bool signalled = false;
-  std::int64_t steps = 0;
+  Budget budget{limits};
   int running = 0;              // executes and host-made calls under way
   const char* stackBase = nullptr;
 
@@ -212,10 +213,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic callScript(const FunctionInfo& info, const Dynamic& captured, Dynamic* args, std::size_t count);
   Dynamic callFromHost(const FunctionInfo& info, const Dynamic& captured, const std::vector<Dynamic>& args);
   Dynamic makeFunction(const Node& n);
-  void step() {
-    if (++steps > limits.maxSteps) stepLimit();
-  }
-  [[noreturn]] void stepLimit();
+  void step() { budget.step(); }
   void checkStack();
   // The machine stack's current frame (not a local's address, which a sanitizer may move to the heap).
   [[gnu::always_inline]] static const char* stackTop() { return static_cast<const char*>(__builtin_frame_address(0)); }

@@ -100,11 +100,6 @@ void setElement(const Dynamic& container, const Dynamic& index, Dynamic value) {
 // ---------------------------------------------------------------------------------------------------------------
 // Names, declarations, limits
 
-void InterpCore::stepLimit() {
-  throw LimitError(Error::custom("Step limit reached: more than " + std::to_string(limits.maxSteps) +
-                                   " loop rounds and calls in one run"));
-}
-
 void InterpCore::checkStack() {
   const char* now = stackTop();
   if (stackBase && now < stackBase && static_cast<std::size_t>(stackBase - now) > limits.maxStackBytes)
@@ -785,9 +780,10 @@ Dynamic InterpCore::callFromHost(const FunctionInfo& info, const Dynamic& captur
   const char* here = stackTop();
   struct Running {
     InterpCore& core;
-    explicit Running(InterpCore& c, const char* base) : core(c) {
+    platform::dynamic::MeterScope meter;
+    explicit Running(InterpCore& c, const char* base) : core(c), meter(&c.budget) {
       ++c.running;
-      c.steps = 0;
+      c.budget.begin();
       c.stackBase = base;
       c.signalled = false;
     }

@@ -244,6 +244,11 @@ class Dynamic {
   bool push(Dynamic value) const;
   static constexpr std::size_t kMaxListGrow = 1u << 20;
 
+  // Calls a built-in method of a text, list or map in place, as member(name) called with the arguments would,
+  // but without making the bound function or an argument vector. False (result untouched) when the value is
+  // of another kind or has no built-in method of that name.
+  bool callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const;
+
   // Calls a function value; null when this is no function.
   Dynamic call(const std::vector<Dynamic>& args = {}) const;
 
@@ -394,6 +399,16 @@ class HostObject {
   virtual Dynamic getMember(std::string_view name) const = 0;
   // Changes a member it declares; the default refuses every write with ValueError "Invalid field:" + name.
   virtual void setMember(std::string_view name, const Dynamic& value);
+  // Methods called in place, without a function value or an argument vector: a caller asks once for the
+  // method's number (-1 when there is none; the caller then reads the member) and keeps it for this object.
+  virtual int methodNumber(std::string_view name) const {
+    (void)name;
+    return -1;
+  }
+  virtual Dynamic callMethod(int number, const Dynamic* args, std::size_t count) {
+    (void)number, (void)args, (void)count;
+    return Dynamic();
+  }
 };
 
 }  // namespace platform::dynamic

@@ -478,6 +478,19 @@ Dynamic Dynamic::member(std::string_view name) const {
   }
 }
 
+bool Dynamic::callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const {
+  Method method = nullptr;
+  switch (kind()) {
+    case Kind::Text: method = findMethod(std::begin(kTextMethods), std::end(kTextMethods), name); break;
+    case Kind::List: method = findMethod(std::begin(kListMethods), std::end(kListMethods), name); break;
+    case Kind::Map: method = findMethod(std::begin(kMapMethods), std::end(kMapMethods), name); break;
+    default: break;
+  }
+  if (!method) return false;
+  result = method(*this, Args(args, args + count));
+  return true;
+}
+
 void Dynamic::setMember(std::string_view name, Dynamic value) const {
   switch (kind()) {
     case Kind::Object: setField(name, std::move(value)); return;
