@@ -2,6 +2,7 @@
 // for means no one outside the graph holds that node.
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
@@ -161,5 +162,13 @@ class CycleCollector {
 std::size_t collectCycles() { return detail::CycleCollector::collect(); }
 
 std::size_t liveContainers() { return detail::CycleCollector::live(); }
+
+namespace {
+thread_local bool collectionRequested = false;
+}
+
+void requestCollection() { collectionRequested = true; }
+
+bool takeCollectionRequest() { return std::exchange(collectionRequested, false); }
 
 }  // namespace platform::dynamic

@@ -46,6 +46,10 @@ class ValueError : public std::runtime_error {
 std::size_t collectCycles();
 // Lists, objects, maps, enum values and functions alive now (tests, diagnostics).
 std::size_t liveContainers();
+// Asks for a collection at the next safe point (a script that hit a limit may have left cycles behind);
+// takeCollectionRequest() answers whether one was asked for since the last call.
+void requestCollection();
+bool takeCollectionRequest();
 
 namespace detail {
 class CycleCollector;
