@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The expression interpreter beside Lua 5.4 on the same small programs: a for loop and a while loop summing a
-# million numbers, and a recursive fibonacci of 25 through a global function. Builds the Release benchmarks in
-# build/ (as scripts/test configures it), runs the interpreter's, then Lua in a process of its own, and prints
-# each program's CPU time per run on both sides and the ratio interpreter/Lua. Both sides repeat each program
-# until half a second has passed, per repetition, and report the mean of the repetitions. It reports only: the
-# ratio fails nothing. Usage: bench/zscript-vs-lua.sh [repetitions] (default 5)
+# The expression interpreter beside Lua 5.4 on the same programs, the same algorithm on both sides: sums over
+# a million numbers with for and with while, a recursive fibonacci, a text of 100,000 pieces, an array of
+# 100,000 numbers filled then summed by index, a point's fields updated a million times, a counter closure
+# called a million times, 100,000 points rotated with sin and cos, and a small expression run for 1,000 entities
+# (one frame). Builds the Release benchmarks in build/ (as scripts/test configures it), then runs each program
+# on one side and then on the other, alternating which goes first, once per repetition. Each run repeats the
+# program until half a second has passed and gives the CPU time per run; the table holds the mean over the
+# repetitions, the ratio interpreter/Lua and their geometric mean. Both sides must give the same result, or the
+# script fails; the ratios fail nothing. Usage: bench/zscript-vs-lua.sh [repetitions] (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps="${1:-5}"
@@ -18,76 +21,149 @@ cmake --build build --target mobra_bench
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-build/bench/mobra_bench --benchmark_filter='^BM_Zscript/' --benchmark_repetitions="$reps" \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv >"$out/zscript.csv"
-
-# The same programs in Lua, each loaded once and run as a chunk, like a parsed tree; the sums are checked
-# against the exact value (Lua's integers are 64-bit), fib against 75025.
+# Each chunk is loaded once, outside the timing, and returns the function that is timed (as the interpreter's
+# tree is parsed once). Texts are built the idiomatic way, in a table joined at the end: `..` in a loop is
+# quadratic in Lua. The entity expression is compiled once into a function taking the entity's table.
 cat >"$out/programs.lua" <<'LUA'
-local reps = tonumber(arg[1])
 local programs = {
-  { "sum_for", [[
-local s = 0
-for i = 0, 1000000 - 1 do s = s + i end
-return s
-]], 499999500000 },
-  { "sum_while", [[
-local s = 0
-local i = 0
-while i < 1000000 do
-  s = s + i
-  i = i + 1
-end
-return s
-]], 499999500000 },
-  { "fib", [[
-function fib(n)
-  if n < 2 then return n end
-  return fib(n - 1) + fib(n - 2)
-end
-return fib(25)
-]], 75025 },
-}
-for _, p in ipairs(programs) do
-  local name, chunk, expected = p[1], assert(load(p[2], p[1])), p[3]
-  local got = chunk()
-  if got ~= expected then error(name .. ": wrong result " .. tostring(got)) end
-  local total = 0
-  for _ = 1, reps do
-    local runs, start = 0, os.clock()
-    repeat
-      chunk()
-      runs = runs + 1
-    until os.clock() - start >= 0.5
-    total = total + (os.clock() - start) / runs
+  sum_for = [[
+return function()
+  local s = 0
+  for i = 0, 1000000 - 1 do s = s + i end
+  return s
+end]],
+  sum_while = [[
+return function()
+  local s = 0
+  local i = 0
+  while i < 1000000 do
+    s = s + i
+    i = i + 1
   end
-  print(string.format("%s %.6f", name, total / reps * 1000))
-end
+  return s
+end]],
+  fib = [[
+return function()
+  function fib(n)
+    if n < 2 then return n end
+    return fib(n - 1) + fib(n - 2)
+  end
+  return fib(25)
+end]],
+  text_append = [[
+return function()
+  local parts = {}
+  for i = 1, 100000 do parts[i] = "ab" end
+  return #table.concat(parts)
+end]],
+  array_sum = [[
+return function()
+  local a = {}
+  for i = 0, 100000 - 1 do a[i + 1] = i end
+  local s = 0
+  for i = 1, 100000 do s = s + a[i] end
+  return s
+end]],
+  object_fields = [[
+return function()
+  local p = { x = 0, y = 0, vx = 1, vy = 0.5 }
+  for i = 1, 1000000 do
+    p.x = p.x + p.vx
+    p.y = p.y + p.vy
+  end
+  return p.x + p.y
+end]],
+  closure_calls = [[
+return function()
+  local function make()
+    local n = 0
+    return function() n = n + 1; return n end
+  end
+  local count = make()
+  local r = 0
+  for i = 1, 1000000 do r = count() end
+  return r
+end]],
+  rotate_points = [[
+return function()
+  local n = 100000
+  local xs, ys = {}, {}
+  for i = 0, n - 1 do xs[i + 1] = i; ys[i + 1] = 1 end
+  local sum = 0
+  for i = 0, n - 1 do
+    local a = i * 0.001
+    local c, s = math.cos(a), math.sin(a)
+    local x, y = xs[i + 1], ys[i + 1]
+    xs[i + 1] = x * c - y * s
+    ys[i + 1] = x * s + y * c
+    sum = sum + xs[i + 1] + ys[i + 1]
+  end
+  return sum
+end]],
+  entities = [[
+local expression = load("return function(e) return e.x * 2 + math.sin(e.t) end")()
+local entities = {}
+for i = 0, 999 do entities[i + 1] = { x = i, t = i * 0.01 } end
+return function()
+  local s = 0
+  for i = 1, #entities do s = s + expression(entities[i]) end
+  return s
+end]],
+}
+local name = arg[1]
+local run = assert(load(assert(programs[name], "no program " .. name), name))()
+local result = run()
+local runs, start = 0, os.clock()
+repeat
+  run()
+  runs = runs + 1
+until os.clock() - start >= 0.5
+print(string.format("%.9f %.17g", (os.clock() - start) / runs * 1000, result))
 LUA
-lua5.4 "$out/programs.lua" "$reps" >"$out/lua.txt"
 
-# CSV rows: "BM_Zscript/<name>_mean",iterations,real_time,cpu_time,time_unit,…,error_occurred,error_message
-awk -F, -v lua="$out/lua.txt" '
-  BEGIN { while ((getline line < lua) > 0) { split(line, f, " "); luaMs[f[1]] = f[2]; order[++n] = f[1] } }
-  $1 ~ /^"BM_Zscript\// {
-    name = $1; gsub(/"/, "", name); sub(/^BM_Zscript\//, "", name)
-    if ($9 == "true") { sub(/_(mean|median|stddev|cv)$/, "", name); failed[name] = $10; next }
-    if (name !~ /_mean$/) next
-    sub(/_mean$/, "", name)
-    ms = $4
-    if ($5 == "us") ms /= 1000; else if ($5 == "ns") ms /= 1e6; else if ($5 == "s") ms *= 1000
-    zMs[name] = ms
-  }
-  END {
-    status = 0
-    for (i = 1; i <= n; i++) {
-      name = order[i]; label = name; gsub(/_/, "-", label)
-      if (!(name in zMs)) {
-        printf "%-10s zscript %s   lua %9.2f ms\n", label, (name in failed) ? "failed: " failed[name] : "missing", luaMs[name]
-        status = 1
-        continue
+names=(sum_for sum_while fib text_append array_sum object_fields closure_calls rotate_points entities)
+
+# One program on the interpreter's side: "ms result", or the failure on standard error.
+zscript() {
+  # CSV: "BM_Zscript/<name>",iterations,real_time,cpu_time,time_unit,bytes/s,items/s,label,error_occurred,message
+  build/bench/mobra_bench --benchmark_filter="^BM_Zscript/$1\$" --benchmark_format=csv 2>/dev/null |
+    awk -F, -v name="BM_Zscript/$1" '
+      { key = $1; gsub(/"/, "", key) }
+      key != name { next }
+      $9 ~ /true/ { print name ": " $10 > "/dev/stderr"; bad = 1; exit }
+      {
+        ms = $4
+        if ($5 == "us") ms /= 1000; else if ($5 == "ns") ms /= 1e6; else if ($5 == "s") ms *= 1000
+        label = $8; gsub(/"/, "", label); sub(/^result=/, "", label)
+        printf "%.9f %s\n", ms, label; found = 1
       }
-      printf "%-10s zscript %9.2f ms   lua %9.2f ms   ratio %5.2f\n", label, zMs[name], luaMs[name], zMs[name] / luaMs[name]
+      END { if (!found && !bad) print name ": no result" > "/dev/stderr"; exit !found }'
+}
+lua() { lua5.4 "$out/programs.lua" "$1"; }
+
+for ((r = 1; r <= reps; r++)); do
+  for name in "${names[@]}"; do
+    if ((r % 2)); then sides=(zscript lua); else sides=(lua zscript); fi
+    for side in "${sides[@]}"; do
+      line=$("$side" "$name") || { echo "$name: the $side run failed" >&2; exit 1; }
+      echo "$name $side $line" >>"$out/runs.txt"
+    done
+  done
+done
+
+awk -v reps="$reps" '
+  { ms[$1, $2] += $3; result[$1, $2] = $4; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+  END {
+    status = 0; logSum = 0
+    printf "%-14s %12s %12s %7s\n", "program", "zscript ms", "lua ms", "ratio"
+    for (i = 1; i <= n; i++) {
+      p = order[i]; z = ms[p, "zscript"] / reps; l = ms[p, "lua"] / reps
+      a = result[p, "zscript"] + 0; b = result[p, "lua"] + 0; d = a - b; if (d < 0) d = -d
+      scale = b < 0 ? -b : b; if (scale < 1) scale = 1
+      if (d > 1e-9 * scale) { printf "%s: zscript gives %s, lua %s\n", p, result[p, "zscript"], result[p, "lua"] > "/dev/stderr"; status = 1 }
+      printf "%-14s %12.3f %12.3f %7.2f\n", p, z, l, z / l
+      logSum += log(z / l)
     }
+    printf "%-14s %12s %12s %7.2f\n", "geometric mean", "", "", exp(logSum / n)
     exit status
-  }' "$out/zscript.csv"
+  }' "$out/runs.txt"
