@@ -48,10 +48,7 @@ std::int64_t FrameBudget::stepsLeft() { return std::max<std::int64_t>(0, kSteps 
 std::int64_t FrameBudget::stepsSpent() { return frameShare.spent; }
 double FrameBudget::deadline() { return frameShare.deadline; }
 
-void FrameBudget::spend(std::int64_t steps, bool timeUp) {
-  frameShare.spent += std::clamp<std::int64_t>(steps, 0, kSteps);
-  frameShare.timeUp = frameShare.timeUp || timeUp;
-}
+void FrameBudget::spend(std::int64_t steps) { frameShare.spent += std::clamp<std::int64_t>(steps, 0, kSteps); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // One run
@@ -59,7 +56,6 @@ void FrameBudget::spend(std::int64_t steps, bool timeUp) {
 void Budget::begin() {
   steps_ = 0;
   runBytes_ = 0;
-  timeUp_ = false;
   ++runs_;
   frameSteps_ = limits_.frameShare ? FrameBudget::stepsLeft() : kUnbounded;
   limit_ = nextLimit();
@@ -76,7 +72,7 @@ void Budget::checkpoint() {
   if (limits_.frameShare) {
     const bool late = platform::system::Clock::now() > FrameBudget::deadline();
     if (steps_ > frameSteps_ || late) {
-      timeUp_ = late;
+      frameShare.timeUp = frameShare.timeUp || late;
       reached("Frame budget spent: the scripts of one frame may take " + std::to_string(FrameBudget::kSteps) +
               " steps or " + std::to_string(static_cast<int>(FrameBudget::kMilliseconds)) + " ms");
     }

@@ -31,8 +31,8 @@ class FrameBudget {
   static std::int64_t stepsLeft();
   static std::int64_t stepsSpent();
   static double deadline();  // on the platform clock, in milliseconds
-  // What a run that shared the frame took; `timeUp` when it was stopped by the clock.
-  static void spend(std::int64_t steps, bool timeUp = false);
+  // What a run that shared the frame took (a run stopped by the clock spends the rest of the frame itself).
+  static void spend(std::int64_t steps);
 };
 
 class Budget final : public platform::dynamic::Meter {
@@ -49,8 +49,6 @@ class Budget final : public platform::dynamic::Meter {
   std::size_t bytesMade() const { return runBytes_; }
   // Runs begun so far: what tells one run from the next (trace caps).
   std::uint64_t runs() const { return runs_; }
-  // Whether the last run was stopped by the frame's clock.
-  bool timeUp() const { return timeUp_; }
 
   void work(std::size_t units) override;
   void bytes(std::size_t count) override;
@@ -72,7 +70,6 @@ class Budget final : public platform::dynamic::Meter {
   std::size_t runBytes_ = 0;
   std::size_t sinceMeasure_ = 0;
   std::uint64_t runs_ = 0;
-  bool timeUp_ = false;
 };
 
 }  // namespace zscript
