@@ -48,7 +48,9 @@ std::int64_t FrameBudget::stepsLeft() { return std::max<std::int64_t>(0, kSteps 
 std::int64_t FrameBudget::stepsSpent() { return frameShare.spent; }
 double FrameBudget::deadline() { return frameShare.deadline; }
 
-void FrameBudget::spend(std::int64_t steps) { frameShare.spent += std::clamp<std::int64_t>(steps, 0, kSteps); }
+void FrameBudget::spend(std::int64_t steps) {
+  frameShare.spent = std::min(kSteps, frameShare.spent + std::clamp<std::int64_t>(steps, 0, kSteps));
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // One run
