@@ -9,10 +9,10 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
+#include "zscript/Budget.hpp"
 #include "zscript/Bytes.hpp"
 #include "zscript/HostMath.hpp"
 #include "zscript/Interp.hpp"
-#include "zscript/Budget.hpp"
 #include "zscript/Parser.hpp"
 #include "zscript/Token.hpp"
 
@@ -236,9 +236,11 @@ double Expression::run(const Values& values) {
       result = num::parseFloat(*text);
     else
       throw std::runtime_error("the result " + value.toText() + " is no number");
-  } catch (const zscript::HeldLimitError& e) {
+  } catch (const zscript::LimitError& e) {
+    // What a run stopped at a limit made may hold cycles that nothing visits again.
+    platform::dynamic::requestCollection();
     failure = zscript::toString(e.error());
-    released = true;
+    released = dynamic_cast<const zscript::HeldLimitError*>(&e) != nullptr;
   } catch (const zscript::ScriptError& e) {
     failure = zscript::toString(e.error());
   } catch (const std::exception& e) {

@@ -239,8 +239,10 @@ TEST_F(ExpressionLimitsTest, EndlessWorkStopsWithATraceAndTheBlockGoesOn) {
       ASSERT_FALSE(e->errorMessage) << *e->errorMessage;
     }
     trace.clear();
+    platform::dynamic::takeCollectionRequest();
     e->set_expression(c.script);
     EXPECT_EQ(frame(e), std::vector<double>{0});
+    EXPECT_TRUE(platform::dynamic::takeCollectionRequest());  // what it left may hold cycles
     ASSERT_TRUE(e->errorMessage);
     EXPECT_NE(e->errorMessage->find(c.error), std::string::npos) << *e->errorMessage;
     EXPECT_EQ(traced("ERROR:Unknown error:"), 1u);
