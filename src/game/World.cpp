@@ -42,6 +42,7 @@
 #include "ui/hud/HUDWindow.hpp"
 #include "util/AssetLoader.hpp"
 #include "util/Profiler.hpp"
+#include "zscript/Budget.hpp"
 
 namespace game {
 
@@ -751,6 +752,7 @@ void World::think(Event&) {
   frame = num::add(frame, 1);
   // The level may switch levels inside its think: keep it alive for the call.
   auto level = _currentLevel;
+  zscript::FrameBudget::begin();  // the scripts of this frame share one budget
   level->think(curTimeSecs);
   // Scripts can build self-referring lists every frame; between frames nothing holds a bare reference into
   // them, so the garbage is reclaimed here, often enough that a long session does not grow.

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <new>
 
+#include "platform/system/Clock.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "zscript/InterpCore.hpp"
+#include "zscript/Token.hpp"
 
 namespace zscript {
 
@@ -132,6 +135,55 @@ Dynamic InterpCore::run(const Program& program) {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Script traces
+
+namespace {
+// One interpreter's lines in its current run.
+struct TraceRuns {
+  std::uint64_t run = 0;
+  int lines = 0;
+};
+
+// At most kPerRun lines a run of one interpreter and kPerSecond a second of all of them, each cut to kLineBytes.
+struct TraceGate {
+  static constexpr int kPerRun = 100;
+  static constexpr int kPerSecond = 500;
+  static constexpr std::size_t kLineBytes = 4096;
+  double windowStart = -1e300;
+  int inWindow = 0;
+  std::size_t dropped = 0;
+
+  bool pass(TraceRuns& runs, std::uint64_t run) {
+    if (runs.run != run) runs = {run, 0};
+    const double now = platform::system::Clock::now();
+    if (now - windowStart >= 1000) {
+      windowStart = now;
+      inWindow = 0;
+    }
+    if (runs.lines >= kPerRun || inWindow >= kPerSecond) {
+      ++dropped;
+      return false;
+    }
+    ++runs.lines;
+    ++inWindow;
+    if (dropped > 0) {
+      platform::system::traceAt("zscript", 0, std::to_string(dropped) + " script trace lines dropped: at most " +
+                                                  std::to_string(kPerRun) + " a run and " +
+                                                  std::to_string(kPerSecond) + " a second are written");
+      dropped = 0;
+    }
+    return true;
+  }
+};
+
+TraceGate& traceGate() {
+  static TraceGate gate;
+  return gate;
+}
+const platform::system::ResetRegistration resetOfTraceGate{"zscript::TraceGate", [] { traceGate() = TraceGate(); }};
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
 // Public side
 
 ThrownValue::ThrownValue(Dynamic value) : value_(std::move(value)), text_(value_.toText()) {}
@@ -174,16 +226,25 @@ Interp::Interp(InterpLimits limits) : core_(std::make_shared<InterpCore>()), var
   variables_.set("null", Dynamic());
   variables_.set("true", true);
   variables_.set("false", false);
-  variables_.set("trace", Dynamic::function([](const std::vector<Dynamic>& args) {
+  // Capped, so a script tracing in a loop cannot flood the log: lines beyond the caps are counted, and the
+  // count is written before the next line that passes.
+  auto runs = std::make_shared<TraceRuns>();
+  std::weak_ptr<InterpCore> owner = core_;
+  variables_.set("trace", Dynamic::function([runs, owner](const std::vector<Dynamic>& args) {
+    const auto core = owner.lock();
+    if (!traceGate().pass(*runs, core ? core->budget.runs() : 0)) return Dynamic();
     Dynamic position = posInfos();
     std::string message = args.empty() ? "null" : values::textOf(args.front());
     if (args.size() > 1) {
       auto rest = std::make_shared<platform::dynamic::DynamicList>(args.begin() + 1, args.end());
-      for (const Dynamic& extra : *rest) message += ", " + values::textOf(extra);
+      for (const Dynamic& extra : *rest) {
+        message += ", " + values::textOf(extra);
+        if (message.size() > TraceGate::kLineBytes) break;
+      }
       position.setField("customParams", Dynamic(std::move(rest)));
     }
     platform::system::traceAt(position.field("fileName").asText().c_str(), position.field("lineNumber").asInt(),
-                              message);
+                              shortened(message, TraceGate::kLineBytes));
     return Dynamic();
   }));
 }

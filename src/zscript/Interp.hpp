@@ -35,12 +35,26 @@ struct InterpLimits {
   // Declarations alive at once: each keeps the value it shadows, so a `var` evaluated again and again in one
   // scope (not a block's, which undoes its own) would hold a copy of every earlier value.
   std::size_t maxDeclarations = 10'000;
+  // Bytes of new values (texts, list and map slots) one execute may make, and the most the globals may hold
+  // between runs; both end the run with a LimitError. A list at the length cap takes 40 MiB, and doubling one
+  // up to it makes twice that: a run may make that much.
+  std::size_t maxRunBytes = 128u << 20;
+  std::size_t maxHeldBytes = 64u << 20;
+  // The run also spends the logic frame's share that all blocks' scripts have together (FrameBudget).
+  bool frameShare = false;
 };
 
 // A limit reached: an ECustom error naming the limit.
 class LimitError : public ScriptError {
  public:
   using ScriptError::ScriptError;
+};
+
+// The globals hold more than InterpLimits::maxHeldBytes: the run failed because of what earlier runs kept, so
+// the host should release some of it, or every later run fails the same way.
+class HeldLimitError : public LimitError {
+ public:
+  using LimitError::LimitError;
 };
 
 // A value thrown by the program's `throw` that no try caught.

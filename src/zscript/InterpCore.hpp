@@ -193,7 +193,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic returnValue;
   _Interp::Stop signal = _Interp::Stop::SBreak;
   bool signalled = false;
-  Budget budget{limits};
+  Budget budget{limits, globals};
   int running = 0;              // executes and host-made calls under way
   const char* stackBase = nullptr;
 

@@ -90,6 +90,7 @@ std::string textOf(const Dynamic& v) {
 std::string concat(std::string a, const std::string& b) {
   if (b.size() > Dynamic::kMaxLength - std::min(a.size(), Dynamic::kMaxLength))
     throw platform::dynamic::ValueError("Text too long");
+  platform::dynamic::chargeBytes(a.size() + b.size());
   a += b;
   return a;
 }

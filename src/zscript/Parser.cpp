@@ -67,7 +67,7 @@ ExprPtr Parser::parseString(std::string_view s, std::string_view) {
   return Expr::make(X::EBlock{std::move(a)});
 }
 
-void Parser::unexpected(const Token& tk) const { throw ScriptError(Error::unexpected(tokenString(tk))); }
+void Parser::unexpected(const Token& tk) const { throw ScriptError(Error::unexpected(shortened(tokenString(tk)))); }
 
 void Parser::ensure(const Token& tk) {
   Token t = token();

@@ -1,6 +1,8 @@
 #pragma once
 // One token of the expression language, as the lexer half of the parser hands it out.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "zscript/Expr.hpp"
 
@@ -32,5 +34,8 @@ struct Token {
 std::string constString(const Const& c);
 // The text a message shows for a token ("<eof>", "(", the name, "@" and the metadata name, ...).
 std::string tokenString(const Token& t);
+// A text as a message quotes it: past `most` bytes it is cut (never inside a character) and ends in "…", so a
+// huge token or value never reaches a message or the log whole.
+std::string shortened(std::string_view text, std::size_t most = 80);
 
 }  // namespace zscript

@@ -11,6 +11,7 @@
 
 #include "support/GameCopy.hpp"
 #include "game/SampleGameSupport.hpp"
+#include "zscript/Budget.hpp"
 
 namespace shelltest {
 namespace {
@@ -26,9 +27,9 @@ class HostileGameScale : public SampleGameShell {
     fs::remove_all(dir_, ec);
   }
 
-  // The packaged game copied beside the test, its first level's entity list replaced by `count` grounds laid
-  // out 500 to a row below the level's floor; returns the copy's folder.
-  std::string bigLevelGame(int count) {
+  // The packaged game copied beside the test, its first level's entity list replaced by `count` entities of the
+  // class (grounds unless said) laid out 500 to a row below the level's floor; returns the copy's folder.
+  std::string bigLevelGame(int count, std::int32_t classId = kGround) {
     dir_ = fs::temp_directory_path() / ("big-level-" + std::to_string(::getpid()));
     gamecopy::copyPackagedGame(dir_);
     const fs::path answer = gamecopy::answerHolding(dir_, "\"level_id\": " + std::to_string(kMeadow));
@@ -36,7 +37,7 @@ class HostileGameScale : public SampleGameShell {
     std::ofstream out(answer, std::ios::binary);
     out << "[";
     for (int i = 0; i < count; ++i)
-      out << (i ? "," : "") << "{\"entity\":{\"id\":" << kFirstId + i << ",\"entity_class_id\":" << kGround
+      out << (i ? "," : "") << "{\"entity\":{\"id\":" << kFirstId + i << ",\"entity_class_id\":" << classId
           << ",\"level_id\":" << kMeadow << ",\"grid_pos_x\":" << i % 500 << ",\"grid_pos_y\":" << 9 + i / 500
           << ",\"name\":\"G\",\"scale_x\":1,\"scale_y\":1}}";
     out << "]";
@@ -46,6 +47,51 @@ class HostileGameScale : public SampleGameShell {
   static constexpr std::int32_t kFirstId = 1000000;
   fs::path dir_;
 };
+
+// The critter's graph replaced by one that runs the script on every logic frame for every critter.
+void critterScript(const fs::path& dir, const std::string& script) {
+  const fs::path answer = gamecopy::answerHolding(dir, "\"id\": 7301");
+  ASSERT_FALSE(answer.empty()) << "no graph for the critter";
+  const std::string always = "5a3c0c1e00b1a0f1", expression = "5a3c0c1e00b1a0f2";
+  std::ofstream out(answer, std::ios::binary);
+  out << R"({"id": 7301, "version": 1, "data": {"behavior": {"v": "2", "nodes": [)"
+      << R"({"inputCount": 0, "outputCount": 1, "name": "Always", "behaviorType": "logic.triggers.Always", "x": 0,)"
+      << R"("y": 0, "group": "", "id": ")" << always << R"(", "notes": null, "n_o": 0},)"
+      << R"({"inputCount": 3, "outputCount": 1, "name": "Expression", "behaviorType": "logic.logic.Expression",)"
+      << R"("x": 180, "y": 0, "group": "", "id": ")" << expression << R"(", "notes": null, "n_o": 0, "params": 2,)"
+      << R"("version": 1, "expression": ")" << script << R"("}],)"
+      << R"("links": [{"input_id": ")" << expression << R"(i2", "output_id": ")" << always << R"(o0"}]}}})";
+}
+
+TEST_F(HostileGameScale, AThousandEndlessScriptsShareEachLogicFramesBudget) {
+  constexpr std::int32_t kCritter = 3101;
+  const std::string dir = bigLevelGame(1000, kCritter);
+  critterScript(dir, "var i = 0; while (true) i++");
+  platform::system::TraceCapture traces;
+  auto& app = startApp();
+  ASSERT_TRUE(platform::assets::Assets::init(dir));
+  Main::launch(app.stage());
+  auto world = game::World::get_instance();
+  ASSERT_TRUE(runUntil(
+      [&] { return RunState::startupComplete && world->get_level() && world->get_level()->get_loaded(); }, 2000));
+  ASSERT_EQ(world->get_level()->entities.size(), 1000u);
+  // Every logic frame the scripts spend their share and no more; the frames come at the usual rate.
+  const std::int32_t first = game::World::frame;
+  std::int32_t seen = first;
+  std::size_t busyFrames = 0;
+  for (int i = 0; i < 60; ++i) {
+    app.runFrames(1);
+    if (game::World::frame == seen) continue;
+    seen = game::World::frame;
+    EXPECT_LE(zscript::FrameBudget::stepsSpent(), zscript::FrameBudget::kSteps);
+    busyFrames += zscript::FrameBudget::spent();
+  }
+  EXPECT_EQ(seen - first, 30);
+  EXPECT_EQ(busyFrames, 30u);
+  std::size_t skips = 0;
+  for (const auto& m : traces.messages()) skips += m.find("skips its evaluations") != std::string::npos;
+  EXPECT_EQ(skips, 1u);
+}
 
 TEST_F(HostileGameScale, ALevelOfTwentyThousandEntitiesLoadsThemAllAndRuns) {
   constexpr int kCount = 20000;

@@ -12,6 +12,7 @@
 #include "util/AssetLoader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
+#include "zscript/Budget.hpp"
 
 namespace {
 
@@ -106,6 +107,17 @@ TEST_F(WorldTest, LogicRunsAtHalfTheStageRate) {
   const std::int32_t before = game::World::frame;
   app_->runFrames(60);  // one second at 60 frames per second
   EXPECT_EQ(game::World::frame - before, 30);
+}
+
+TEST_F(WorldTest, EachLogicFrameGivesTheScriptsTheirBudgetAgain) {
+  Package pkg;
+  loadGame(pkg, gameRecord(42, 1));
+  ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+  zscript::FrameBudget::spend(zscript::FrameBudget::kSteps);
+  ASSERT_TRUE(zscript::FrameBudget::spent());
+  const std::int32_t before = game::World::frame;
+  ASSERT_TRUE(runUntil([&] { return game::World::frame > before; }));
+  EXPECT_FALSE(zscript::FrameBudget::spent());
 }
 
 TEST_F(WorldTest, SelfReferringValuesAreReclaimedBetweenFrames) {

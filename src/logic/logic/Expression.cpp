@@ -9,10 +9,12 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
+#include "zscript/Budget.hpp"
 #include "zscript/Bytes.hpp"
 #include "zscript/HostMath.hpp"
 #include "zscript/Interp.hpp"
 #include "zscript/Parser.hpp"
+#include "zscript/Token.hpp"
 
 namespace logic::logic {
 
@@ -25,6 +27,8 @@ REGISTER_NODE("logic.logic.Expression", Expression)
 
 constexpr const char* kExpressionUpper[] = {"A", "B", "C", "D", "E", "F"};
 constexpr const char* kExpressionLower[] = {"a", "b", "c", "d", "e", "f"};
+// How much of an expression text or failure a trace or message quotes.
+constexpr std::size_t kLoggedText = 200;
 
 // The record the base builds the ports from: a saved "inputCount" outside one to six parameters plus "eval"
 // is dropped (traced), so the block gets its default ports instead of as many as a record asks for.
@@ -78,12 +82,23 @@ Expression::Expression(const EntityClassPtr& entityClass, const Dynamic& record)
   set_status(expr);
   if (!inputs.empty()) inputs.back()->pinPostion = true;
   labelInputs();
+  interp->limits().frameShare = true;
+  auto& vars = interp->variables();
+  keptGlobals_ = vars.names().size() + bound_.size();
+  bound_[0] = vars.handle("Math");
+  bound_[1] = vars.handle("Std");
+  for (std::size_t i = 0; i < MAX_PARAMS; ++i) {
+    bound_[2 + 2 * i] = vars.handle(kExpressionUpper[i]);
+    bound_[3 + 2 * i] = vars.handle(kExpressionLower[i]);
+  }
 }
 
 Expression::~Expression() = default;
 
 std::optional<std::string> Expression::set_expression(const std::optional<std::string>& text) {
-  TRACE("SET EXPR:" + text.value_or("null"));
+  // A text can be megabytes: the log gets its start.
+  const std::string logged = text ? zscript::shortened(*text, kLoggedText) : "null";
+  TRACE("SET EXPR:" + logged);
   set_status(!text || text->empty() ? std::string("empty") : *text);
   expr = text;
   if (!text) {
@@ -106,7 +121,7 @@ std::optional<std::string> Expression::set_expression(const std::optional<std::s
     errorMessage = e.what();
   }
   if (errorMessage && get_renderable()) displayErrors(errorMessage);
-  TRACE("NEW EXPR:" + *text);
+  TRACE("NEW EXPR:" + logged);
   return text;
 }
 
@@ -172,19 +187,46 @@ void Expression::evaluate(const EntityPtr& entity, std::int32_t index, const Sig
     endProfile();
     return;
   }
+  if (frameSpent()) {
+    endProfile();
+    return;
+  }
   const double result = run(values);
   evaluateOutputs(entity, 0, result, std::nullopt, nullptr);
 }
 
+bool Expression::frameSpent() {
+  if (!zscript::FrameBudget::spent()) return false;
+  if (!skipTraced_) {
+    skipTraced_ = true;
+    TRACE("ERROR: " + toString() + " skips its evaluations: the scripts of this frame spent their budget (" +
+          std::to_string(zscript::FrameBudget::kSteps) + " steps or " +
+          std::to_string(static_cast<int>(zscript::FrameBudget::kMilliseconds)) + " ms)");
+  }
+  return true;
+}
+
+void Expression::releaseScriptGlobals() {
+  auto& vars = interp->variables();
+  std::string released;
+  const auto names = vars.names();
+  for (std::size_t i = keptGlobals_; i < names.size(); ++i) {
+    vars.remove(names[i]);
+    released += (released.empty() ? "" : ", ") + names[i];
+  }
+  TRACE("ERROR: " + toString() + " released what its script kept: " + zscript::shortened(released, kLoggedText));
+}
+
 double Expression::run(const Values& values) {
   auto& vars = interp->variables();
-  vars.set("Math", mathHost);
-  vars.set("Std", stdHost);
+  vars.set(bound_[0], mathHost);
+  vars.set(bound_[1], stdHost);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    vars.set(kExpressionUpper[i], values[i]);
-    vars.set(kExpressionLower[i], values[i]);
+    vars.set(bound_[2 + 2 * i], values[i]);
+    vars.set(bound_[3 + 2 * i], values[i]);
   }
   std::optional<std::string> failure;
+  bool released = false;
   double result = 0;
   try {
     const Dynamic value = interp->execute(program);
@@ -194,13 +236,20 @@ double Expression::run(const Values& values) {
       result = num::parseFloat(*text);
     else
       throw std::runtime_error("the result " + value.toText() + " is no number");
+  } catch (const zscript::LimitError& e) {
+    // What a run stopped at a limit made may hold cycles that nothing visits again.
+    platform::dynamic::requestCollection();
+    failure = zscript::toString(e.error());
+    released = dynamic_cast<const zscript::HeldLimitError*>(&e) != nullptr;
   } catch (const zscript::ScriptError& e) {
     failure = zscript::toString(e.error());
   } catch (const std::exception& e) {
     failure = e.what();
   }
+  zscript::FrameBudget::spend(interp->stepsUsed());
+  if (released) releaseScriptGlobals();
   if (failure) {
-    errorMessage = "Unknown error:" + *failure;
+    errorMessage = "Unknown error:" + zscript::shortened(*failure, kLoggedText);
     displayErrors(errorMessage);
     TRACE("ERROR:" + *errorMessage);
     return 0;
@@ -217,6 +266,7 @@ void Expression::onDespawn(const EntityPtr& entity) {
 
 void Expression::reset(bool flag) {
   Node::reset(flag);
+  skipTraced_ = false;
   std::erase_if(states, [](const auto& entry) { return entry.first.expired(); });
   for (auto& [weak, values] : states)
     if (const auto entity = weak.lock(); entity->get_canReset()) values = defaults;

@@ -62,12 +62,22 @@ class Expression : public ::logic::Node {
   void labelInputs();
   // The result of the program for these values; failures set errorMessage and give 0.
   double run(const Values& values);
+  // Whether this logic frame's script budget is spent; the first skip is traced.
+  bool frameSpent();
+  // The globals the script made, dropped after they grew past the interpreter's memory limit.
+  void releaseScriptGlobals();
 
   std::int32_t _params = DEFAULT_PARAMS;
   std::optional<std::string> expr;
   std::unique_ptr<zscript::Interp> interp;
   platform::Dynamic mathHost;
   platform::Dynamic stdHost;
+  // The globals bound before each run, by number: Math, Std, then A, a, B, b, ... F, f.
+  std::array<int, 2 + 2 * MAX_PARAMS> bound_{};
+  // The globals the interpreter starts with and those bound: what a release of the script's globals keeps.
+  std::size_t keptGlobals_ = 0;
+  // Set once a skipped evaluation was traced, until the next reset: one trace, not one per entity and frame.
+  bool skipTraced_ = false;
 };
 
 }  // namespace logic::logic

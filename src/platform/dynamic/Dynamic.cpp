@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -478,6 +479,7 @@ bool Dynamic::setAt(std::size_t index, Dynamic value) const {
       TRACE("ERROR: list index " + std::to_string(index) + " is past the longest a list may be");
       return false;
     }
+    chargeBytes((index + 1 - items.size()) * sizeof(Dynamic));
     items.resize(index + 1);
   }
   items[index] = std::move(value);
@@ -491,6 +493,7 @@ bool Dynamic::push(Dynamic value) const {
     TRACE("ERROR: a list is at the longest a list may be; the item is dropped");
     return false;
   }
+  chargeBytes(sizeof(Dynamic) + (value.textPtr() ? value.textPtr()->size() : 0));
   (*l)->push_back(std::move(value));
   return true;
 }

@@ -1,20 +1,26 @@
 // Members by name: what a script reads and writes on texts, lists, maps, objects and host objects, and the
 // iterators the values hand out. Texts are indexed by code point.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Utf8.hpp"
 
 namespace platform::dynamic {
 
 namespace {
-using Args = std::vector<Dynamic>;
-using Method = Dynamic (*)(const Dynamic& self, const Args& args);
+// A method's arguments in place: the caller's own array, so a call builds no vector.
+struct Args {
+  const Dynamic* data = nullptr;
+  std::size_t count = 0;
+};
+using Method = Dynamic (*)(const Dynamic& self, Args args);
 using platform::system::Utf8;
 namespace num = platform::system::num;
 
@@ -24,14 +30,17 @@ struct MethodEntry {
 };
 
 // A host function receives null for a missing argument.
-const Dynamic& arg(const Args& args, std::size_t i) {
+const Dynamic& arg(Args args, std::size_t i) {
   static const Dynamic none;
-  return i < args.size() ? args[i] : none;
+  return i < args.count ? args.data[i] : none;
 }
 
 Dynamic bindMethod(Method method, Dynamic self) {
-  return Dynamic::closure([method](const Dynamic& captured, const Args& args) { return method(captured, args); },
-                          std::move(self));
+  return Dynamic::closure(
+      [method](const Dynamic& captured, const std::vector<Dynamic>& args) {
+        return method(captured, Args{args.data(), args.size()});
+      },
+      std::move(self));
 }
 
 Method findMethod(const MethodEntry* begin, const MethodEntry* end, std::string_view name) {
@@ -44,9 +53,29 @@ void ensureRoom(std::size_t have, std::size_t adding) {
   if (adding > Dynamic::kMaxLength || have > Dynamic::kMaxLength - adding) throw ValueError("List too long");
 }
 
+// What a copy of the value makes: its slot, and a text's bytes (texts are copied; lists and objects shared).
+std::size_t madeBytes(const Dynamic& v) {
+  const std::string* t = v.textPtr();
+  return sizeof(Dynamic) + (t ? t->size() : 0);
+}
+std::size_t madeBytes(const Dynamic* begin, const Dynamic* end) {
+  std::size_t total = 0;
+  for (const Dynamic* v = begin; v != end; ++v) total += madeBytes(*v);
+  return total;
+}
+std::size_t madeBytes(const DynamicList& list, std::size_t from, std::size_t to) {
+  return madeBytes(list.data() + from, list.data() + to);
+}
+// A text made: the bytes it holds, and the work of writing them.
+void madeText(std::size_t bytes) {
+  chargeText(bytes);
+  chargeBytes(bytes);
+}
+
 // Calls a script's function argument as a script call would: null cannot be called, any other value that is
-// no function gives 0.
-Dynamic callArg(const Dynamic& fn, const Args& args) {
+// no function gives 0. Each call is a unit of work, whatever the function does.
+Dynamic callArg(const Dynamic& fn, const std::vector<Dynamic>& args) {
+  chargeWork(1);
   if (fn.isNull()) throw ValueError("Null Object Reference");
   if (!fn.isFunction()) return Dynamic(0);
   return fn.call(args);
@@ -63,10 +92,10 @@ Dynamic makeIterator(Dynamic state, Method hasNext, Method next) {
 }
 
 // state: [list, position]
-Dynamic listHasNext(const Dynamic& state, const Args&) {
+Dynamic listHasNext(const Dynamic& state, Args) {
   return state.at(1).asInt() >= 0 && static_cast<std::size_t>(state.at(1).asInt()) < state.at(0).length();
 }
-Dynamic listNext(const Dynamic& state, const Args&) {
+Dynamic listNext(const Dynamic& state, Args) {
   std::int32_t at = state.at(1).asInt();
   if (at < 0 || static_cast<std::size_t>(at) >= state.at(0).length()) return Dynamic();
   state.setAt(1, num::add(at, 1));
@@ -74,8 +103,8 @@ Dynamic listNext(const Dynamic& state, const Args&) {
 }
 
 // state: [current, end]
-Dynamic intervalHasNext(const Dynamic& state, const Args&) { return state.at(0).asInt() < state.at(1).asInt(); }
-Dynamic intervalNext(const Dynamic& state, const Args&) {
+Dynamic intervalHasNext(const Dynamic& state, Args) { return state.at(0).asInt() < state.at(1).asInt(); }
+Dynamic intervalNext(const Dynamic& state, Args) {
   std::int32_t at = state.at(0).asInt();
   state.setAt(0, num::add(at, 1));
   return at;
@@ -121,22 +150,30 @@ std::optional<std::int32_t> optInt(const Dynamic& v) {
   return v.toInt();
 }
 
-Dynamic textCharAt(const Dynamic& self, const Args& args) {
+// Reaching a code point reads the text up to it.
+void chargeReach(const std::string& s, std::int32_t index) {
+  chargeText(std::min(s.size(), static_cast<std::size_t>(index) * 4 + 4));
+}
+
+Dynamic textCharAt(const Dynamic& self, Args args) {
   std::int32_t i = arg(args, 0).toInt();
   if (i < 0) return "";
+  chargeReach(text(self), i);
   return Utf8::sub(text(self), static_cast<std::size_t>(i), 1);
 }
 
-Dynamic textCharCodeAt(const Dynamic& self, const Args& args) {
+Dynamic textCharCodeAt(const Dynamic& self, Args args) {
   std::int32_t i = arg(args, 0).toInt();
   if (i < 0) return Dynamic();
+  chargeReach(text(self), i);
   auto code = Utf8::charCodeAt(text(self), static_cast<std::size_t>(i));
   return code ? Dynamic(static_cast<std::int32_t>(*code)) : Dynamic();
 }
 
-Dynamic textIndexOf(const Dynamic& self, const Args& args) {
+Dynamic textIndexOf(const Dynamic& self, Args args) {
   const std::string& s = text(self);
   std::string needle = arg(args, 0).toScriptText();
+  chargeText(s.size() + needle.size());
   std::int32_t start = std::max(0, optInt(arg(args, 1)).value_or(0));
   std::size_t length = textLength(s);
   if (static_cast<std::size_t>(start) > length) return needle.empty() ? asIndex(length) : -1;
@@ -145,9 +182,10 @@ Dynamic textIndexOf(const Dynamic& self, const Args& args) {
   return static_cast<std::int32_t>(codePointIndex(s, found));
 }
 
-Dynamic textLastIndexOf(const Dynamic& self, const Args& args) {
+Dynamic textLastIndexOf(const Dynamic& self, Args args) {
   const std::string& s = text(self);
   std::string needle = arg(args, 0).toScriptText();
+  chargeText(s.size() + needle.size());
   std::size_t length = textLength(s);
   std::int32_t start = optInt(arg(args, 1)).value_or(asIndex(length));
   if (start < 0) start = 0;
@@ -156,58 +194,81 @@ Dynamic textLastIndexOf(const Dynamic& self, const Args& args) {
   return static_cast<std::int32_t>(codePointIndex(s, found));
 }
 
-Dynamic textSplit(const Dynamic& self, const Args& args) {
+Dynamic textSplit(const Dynamic& self, Args args) {
   const std::string& s = text(self);
   std::string delimiter = arg(args, 0).toScriptText();
+  chargeText(s.size());
   auto out = std::make_shared<DynamicList>();
+  // Each piece: an item made, and its bytes.
+  auto piece = [&](std::size_t from, std::size_t count) {
+    ensureRoom(out->size(), 1);
+    chargeWork(1);
+    chargeBytes(sizeof(Dynamic) + std::min(count, s.size() - from));
+    out->emplace_back(s.substr(from, count));
+  };
   if (delimiter.empty()) {
     std::size_t pos = 0;
     while (pos < s.size()) {
       std::size_t from = pos;
       Utf8::decode(s, pos);
-      ensureRoom(out->size(), 1);
-      out->emplace_back(s.substr(from, pos - from));
+      piece(from, pos - from);
     }
     return Dynamic(std::move(out));
   }
   std::size_t from = 0;
   for (;;) {
     std::size_t found = s.find(delimiter, from);
-    ensureRoom(out->size(), 1);
     if (found == std::string::npos) {
-      out->emplace_back(s.substr(from));
+      piece(from, std::string::npos);
       break;
     }
-    out->emplace_back(s.substr(from, found - from));
+    piece(from, found - from);
     from = found + delimiter.size();
   }
   return Dynamic(std::move(out));
 }
 
-Dynamic textSubstr(const Dynamic& self, const Args& args) {
+// The piece a substring method cuts: the text read, the piece made.
+Dynamic madePiece(std::string made) {
+  chargeBytes(made.size());
+  return made;
+}
+
+Dynamic textSubstr(const Dynamic& self, Args args) {
   const std::string& s = text(self);
+  chargeText(s.size());
   std::int64_t length = static_cast<std::int64_t>(textLength(s));
   std::int64_t pos = arg(args, 0).toInt();
   if (pos < 0) pos = std::max<std::int64_t>(0, length + pos);
   if (pos >= length) return "";
   auto len = optInt(arg(args, 1));
   if (len && *len < 0) return "";
-  return Utf8::sub(s, static_cast<std::size_t>(pos),
-                   len ? std::optional<std::size_t>(static_cast<std::size_t>(*len)) : std::nullopt);
+  return madePiece(Utf8::sub(s, static_cast<std::size_t>(pos),
+                             len ? std::optional<std::size_t>(static_cast<std::size_t>(*len)) : std::nullopt));
 }
 
-Dynamic textSubstring(const Dynamic& self, const Args& args) {
+Dynamic textSubstring(const Dynamic& self, Args args) {
   const std::string& s = text(self);
+  chargeText(s.size());
   std::int64_t length = static_cast<std::int64_t>(textLength(s));
   std::int64_t start = std::clamp<std::int64_t>(arg(args, 0).toInt(), 0, length);
   std::int64_t end = std::clamp<std::int64_t>(optInt(arg(args, 1)).value_or(asIndex(textLength(s))), 0, length);
   if (start > end) std::swap(start, end);
-  return Utf8::sub(s, static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  return madePiece(Utf8::sub(s, static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
-Dynamic textToLowerCase(const Dynamic& self, const Args&) { return Utf8::toLowerAscii(text(self)); }
-Dynamic textToUpperCase(const Dynamic& self, const Args&) { return Utf8::toUpperAscii(text(self)); }
-Dynamic textToString(const Dynamic& self, const Args&) { return self; }
+Dynamic textToLowerCase(const Dynamic& self, Args) {
+  madeText(text(self).size());
+  return Utf8::toLowerAscii(text(self));
+}
+Dynamic textToUpperCase(const Dynamic& self, Args) {
+  madeText(text(self).size());
+  return Utf8::toUpperAscii(text(self));
+}
+Dynamic textToString(const Dynamic& self, Args) {
+  madeText(text(self).size());
+  return self;
+}
 
 constexpr MethodEntry kTextMethods[] = {
     {"charAt", textCharAt},       {"charCodeAt", textCharCodeAt},   {"indexOf", textIndexOf},
@@ -228,42 +289,53 @@ std::size_t position(const Dynamic& v, std::size_t length, std::int64_t fallback
   return static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, static_cast<std::int64_t>(length)));
 }
 
-Dynamic listConcat(const Dynamic& self, const Args& args) {
+Dynamic listConcat(const Dynamic& self, Args args) {
   const Dynamic& other = arg(args, 0);
   if (other.isNull()) throw ValueError("Null Object Reference");
   auto more = other.asList();
   if (!more) throw ValueError("concat needs a list, not " + std::string(Dynamic::kindName(other.kind())));
   ensureRoom(items(self).size(), more->size());
+  chargeWork(items(self).size() + more->size());
+  chargeBytes(madeBytes(items(self), 0, items(self).size()) + madeBytes(*more, 0, more->size()));
   auto out = std::make_shared<DynamicList>(items(self));
   out->insert(out->end(), more->begin(), more->end());
   return Dynamic(std::move(out));
 }
 
-Dynamic listInsert(const Dynamic& self, const Args& args) {
+Dynamic listInsert(const Dynamic& self, Args args) {
   auto& list = items(self);
   ensureRoom(list.size(), 1);
   std::size_t at = position(arg(args, 0), list.size(), 0);
+  chargeWork(list.size() - at);
+  chargeBytes(madeBytes(arg(args, 1)));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), arg(args, 1));
   return Dynamic();
 }
 
-Dynamic listCopy(const Dynamic& self, const Args&) { return Dynamic(std::make_shared<DynamicList>(items(self))); }
+Dynamic listCopy(const Dynamic& self, Args) {
+  const auto& list = items(self);
+  chargeWork(list.size());
+  chargeBytes(madeBytes(list, 0, list.size()));
+  return Dynamic(std::make_shared<DynamicList>(list));
+}
 
-Dynamic listIterator(const Dynamic& self, const Args&) { return Dynamic::iterator(self); }
+Dynamic listIterator(const Dynamic& self, Args) { return Dynamic::iterator(self); }
 
-Dynamic listJoin(const Dynamic& self, const Args& args) {
+Dynamic listJoin(const Dynamic& self, Args args) {
   std::string separator = arg(args, 0).toScriptText();
   std::string out;
   const auto& list = items(self);
+  chargeWork(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i) out += separator;
     out += list[i].toScriptText();
     if (out.size() > Dynamic::kMaxLength) throw ValueError("Text too long");
   }
+  madeText(out.size());
   return out;
 }
 
-Dynamic listPop(const Dynamic& self, const Args&) {
+Dynamic listPop(const Dynamic& self, Args) {
   auto& list = items(self);
   if (list.empty()) return Dynamic();
   Dynamic last = std::move(list.back());
@@ -271,9 +343,10 @@ Dynamic listPop(const Dynamic& self, const Args&) {
   return last;
 }
 
-Dynamic listPush(const Dynamic& self, const Args& args) {
+Dynamic listPush(const Dynamic& self, Args args) {
   auto& list = items(self);
   ensureRoom(list.size(), 1);
+  chargeBytes(madeBytes(arg(args, 0)));
   list.push_back(arg(args, 0));
   return static_cast<std::int32_t>(list.size());
 }
@@ -284,8 +357,9 @@ std::int32_t indexIn(const DynamicList& list, const Dynamic& value, std::size_t 
   return -1;
 }
 
-Dynamic listRemove(const Dynamic& self, const Args& args) {
+Dynamic listRemove(const Dynamic& self, Args args) {
   auto& list = items(self);
+  chargeWork(list.size());  // searched up to it, moved after it
   std::int32_t at = indexIn(list, arg(args, 0), 0);
   if (at < 0) return false;
   Dynamic removed = std::move(list[static_cast<std::size_t>(at)]);
@@ -293,62 +367,74 @@ Dynamic listRemove(const Dynamic& self, const Args& args) {
   return true;
 }
 
-Dynamic listRemoveAt(const Dynamic& self, const Args& args) {
+Dynamic listRemoveAt(const Dynamic& self, Args args) {
   auto& list = items(self);
   std::int32_t at = arg(args, 0).toInt();
   if (at < 0 || static_cast<std::size_t>(at) >= list.size()) return Dynamic();
+  chargeWork(list.size() - static_cast<std::size_t>(at));
   Dynamic removed = std::move(list[static_cast<std::size_t>(at)]);
   list.erase(list.begin() + at);
   return removed;
 }
 
-Dynamic listIndexOf(const Dynamic& self, const Args& args) {
+Dynamic listIndexOf(const Dynamic& self, Args args) {
   const auto& list = items(self);
-  return indexIn(list, arg(args, 0), position(arg(args, 1), list.size(), 0));
+  const std::size_t from = position(arg(args, 1), list.size(), 0);
+  chargeWork(list.size() - from);
+  return indexIn(list, arg(args, 0), from);
 }
 
-Dynamic listLastIndexOf(const Dynamic& self, const Args& args) {
+Dynamic listLastIndexOf(const Dynamic& self, Args args) {
   const auto& list = items(self);
   if (list.empty()) return -1;
   std::int64_t from = arg(args, 1).isNull() ? static_cast<std::int64_t>(list.size()) - 1 : arg(args, 1).toInt();
   if (from < 0) from += static_cast<std::int64_t>(list.size());
   from = std::min<std::int64_t>(from, static_cast<std::int64_t>(list.size()) - 1);
+  chargeWork(static_cast<std::size_t>(std::max<std::int64_t>(from + 1, 0)));
   for (std::int64_t i = from; i >= 0; --i)
     if (list[static_cast<std::size_t>(i)] == arg(args, 0)) return static_cast<std::int32_t>(i);
   return -1;
 }
 
-Dynamic listReverse(const Dynamic& self, const Args&) {
+Dynamic listReverse(const Dynamic& self, Args) {
+  chargeWork(items(self).size());
   std::reverse(items(self).begin(), items(self).end());
   return Dynamic();
 }
 
-Dynamic listShift(const Dynamic& self, const Args&) {
+Dynamic listShift(const Dynamic& self, Args) {
   auto& list = items(self);
   if (list.empty()) return Dynamic();
+  chargeWork(list.size());
   Dynamic first = std::move(list.front());
   list.erase(list.begin());
   return first;
 }
 
-Dynamic listSplice(const Dynamic& self, const Args& args) {
+Dynamic listSplice(const Dynamic& self, Args args) {
   auto& list = items(self);
   std::size_t at = position(arg(args, 0), list.size(), 0);
   std::int32_t count = arg(args, 1).toInt();
   auto removed = std::make_shared<DynamicList>();
   if (count <= 0) return Dynamic(std::move(removed));
   std::size_t end = at + std::min<std::size_t>(static_cast<std::size_t>(count), list.size() - at);
+  chargeWork(list.size() - at);
+  chargeBytes((end - at) * sizeof(Dynamic));
   removed->assign(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(at)),
                   std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(end)));
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(at), list.begin() + static_cast<std::ptrdiff_t>(end));
   return Dynamic(std::move(removed));
 }
 
-Dynamic listSlice(const Dynamic& self, const Args& args) {
+Dynamic listSlice(const Dynamic& self, Args args) {
   const auto& list = items(self);
   std::size_t from = position(arg(args, 0), list.size(), 0);
   std::size_t to = position(arg(args, 1), list.size(), static_cast<std::int64_t>(list.size()));
   auto out = std::make_shared<DynamicList>();
+  if (from < to) {
+    chargeWork(to - from);
+    chargeBytes(madeBytes(list, from, to));
+  }
   if (from < to)
     out->assign(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to));
   return Dynamic(std::move(out));
@@ -356,17 +442,27 @@ Dynamic listSlice(const Dynamic& self, const Args& args) {
 
 // A merge sort of a copy: a comparator that is inconsistent, throws or changes the list cannot make it read
 // out of bounds; the sorted copy replaces the items at the end.
-Dynamic listSort(const Dynamic& self, const Args& args) {
+Dynamic listSort(const Dynamic& self, Args args) {
   const Dynamic& compare = arg(args, 0);
+  {
+    // All of it up front, so a sort too large for the budget stops before it starts.
+    const auto& list = items(self);
+    const std::size_t n = list.size();
+    chargeWork(n * static_cast<std::size_t>(std::bit_width(n)));
+    chargeBytes(madeBytes(list, 0, n) + n * sizeof(Dynamic));
+  }
   std::vector<Dynamic> work(items(self).begin(), items(self).end());
   std::vector<Dynamic> merged(work.size());
+  std::vector<Dynamic> pair(2);
   const std::size_t n = work.size();
   for (std::size_t width = 1; width < n; width *= 2) {
     for (std::size_t lo = 0; lo < n; lo += 2 * width) {
       std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
       std::size_t a = lo, b = mid, out = lo;
       while (a < mid && b < hi) {
-        bool takeLeft = callArg(compare, {work[a], work[b]}).toInt() <= 0;
+        pair[0] = work[a];
+        pair[1] = work[b];
+        bool takeLeft = callArg(compare, pair).toInt() <= 0;
         merged[out++] = std::move(takeLeft ? work[a++] : work[b++]);
       }
       while (a < mid) merged[out++] = std::move(work[a++]);
@@ -379,32 +475,47 @@ Dynamic listSort(const Dynamic& self, const Args& args) {
   return Dynamic();
 }
 
-Dynamic listToString(const Dynamic& self, const Args&) { return self.toScriptText(); }
+Dynamic listToString(const Dynamic& self, Args) {
+  std::string out = self.toScriptText();
+  madeText(out.size());
+  return out;
+}
 
-Dynamic listUnshift(const Dynamic& self, const Args& args) {
+Dynamic listUnshift(const Dynamic& self, Args args) {
   auto& list = items(self);
   ensureRoom(list.size(), 1);
+  chargeWork(list.size());
+  chargeBytes(madeBytes(arg(args, 0)));
   list.insert(list.begin(), arg(args, 0));
   return Dynamic();
 }
 
 // filter and map visit the items there were at the start; the function may change the list meanwhile.
-Dynamic listFilter(const Dynamic& self, const Args& args) {
+Dynamic listFilter(const Dynamic& self, Args args) {
   auto out = std::make_shared<DynamicList>();
   const std::size_t n = items(self).size();
+  chargeWork(n);
+  std::vector<Dynamic> one(1);
   for (std::size_t i = 0; i < n && i < items(self).size(); ++i) {
-    Dynamic item = items(self)[i];
-    if (callArg(arg(args, 0), {item}).isTrue()) out->push_back(std::move(item));
+    one[0] = items(self)[i];
+    if (callArg(arg(args, 0), one).isTrue()) {
+      chargeBytes(madeBytes(one[0]));
+      out->push_back(std::move(one[0]));
+    }
   }
   return Dynamic(std::move(out));
 }
 
-Dynamic listMap(const Dynamic& self, const Args& args) {
+Dynamic listMap(const Dynamic& self, Args args) {
   auto out = std::make_shared<DynamicList>();
   const std::size_t n = items(self).size();
+  chargeWork(n);
+  std::vector<Dynamic> one(1);
   for (std::size_t i = 0; i < n && i < items(self).size(); ++i) {
-    Dynamic item = items(self)[i];
-    out->push_back(callArg(arg(args, 0), {item}));
+    one[0] = items(self)[i];
+    Dynamic made = callArg(arg(args, 0), one);
+    chargeBytes(madeBytes(made));
+    out->push_back(std::move(made));
   }
   return Dynamic(std::move(out));
 }
@@ -424,19 +535,32 @@ constexpr MethodEntry kListMethods[] = {
 
 DynamicMap& entries(const Dynamic& self) { return *self.asMap(); }
 
-Dynamic mapGet(const Dynamic& self, const Args& args) { return entries(self).get(arg(args, 0)); }
-Dynamic mapSet(const Dynamic& self, const Args& args) {
+Dynamic mapGet(const Dynamic& self, Args args) { return entries(self).get(arg(args, 0)); }
+Dynamic mapSet(const Dynamic& self, Args args) {
+  chargeBytes(madeBytes(arg(args, 0)) + madeBytes(arg(args, 1)));
   entries(self).set(arg(args, 0), arg(args, 1));
   return Dynamic();
 }
-Dynamic mapExists(const Dynamic& self, const Args& args) { return entries(self).exists(arg(args, 0)); }
-Dynamic mapRemove(const Dynamic& self, const Args& args) { return entries(self).remove(arg(args, 0)); }
-Dynamic mapToString(const Dynamic& self, const Args&) { return self.toScriptText(); }
+Dynamic mapExists(const Dynamic& self, Args args) { return entries(self).exists(arg(args, 0)); }
+Dynamic mapRemove(const Dynamic& self, Args args) { return entries(self).remove(arg(args, 0)); }
+Dynamic mapToString(const Dynamic& self, Args) {
+  std::string out = self.toScriptText();
+  madeText(out.size());
+  return out;
+}
 
 // Both iterate what the map held when they were made.
-Dynamic mapKeys(const Dynamic& self, const Args&) { return Dynamic::iterator(Dynamic::list(entries(self).keys())); }
-Dynamic mapIterator(const Dynamic& self, const Args&) {
-  return Dynamic::iterator(Dynamic::list(entries(self).values()));
+Dynamic snapshot(std::vector<Dynamic> items) {
+  chargeBytes(madeBytes(items.data(), items.data() + items.size()));
+  return Dynamic::iterator(Dynamic::list(std::move(items)));
+}
+Dynamic mapKeys(const Dynamic& self, Args) {
+  chargeWork(entries(self).size());
+  return snapshot(entries(self).keys());
+}
+Dynamic mapIterator(const Dynamic& self, Args) {
+  chargeWork(entries(self).size());
+  return snapshot(entries(self).values());
 }
 
 constexpr MethodEntry kMapMethods[] = {
@@ -487,7 +611,7 @@ bool Dynamic::callMember(std::string_view name, const Dynamic* args, std::size_t
     default: break;
   }
   if (!method) return false;
-  result = method(*this, Args(args, args + count));
+  result = method(*this, Args{args, count});
   return true;
 }
 

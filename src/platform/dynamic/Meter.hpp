@@ -26,6 +26,9 @@ inline void chargeWork(std::size_t units) {
 inline void chargeBytes(std::size_t count) {
   if (Meter* m = detail::currentMeter) m->bytes(count);
 }
+// Work over text: reading or writing this many bytes costs about what one loop round does.
+inline constexpr std::size_t kTextBytesPerUnit = 16;
+inline void chargeText(std::size_t bytes) { chargeWork(bytes / kTextBytesPerUnit); }
 
 // Installs a meter for the scope's life; the one before comes back after it.
 class MeterScope {

@@ -2,14 +2,17 @@
 // running program, and the parameter inputs (changed at run time or restored from a record).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "logic/logic/Expression.hpp"
 #include "logic/support/TestBlocks.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EntitySupport.hpp"
+#include "zscript/Budget.hpp"
 
 namespace {
 
@@ -182,6 +185,149 @@ TEST_F(ExpressionTest, RestoresItsRecordAndRefusesAPortCountOutOfRange) {
     EXPECT_EQ(e->inputs.back()->name, "eval");
     EXPECT_EQ(eval(e, {4}), std::vector<double>{4});
   }
+}
+
+// Hostile scripts: each frame starts the shared script budget again, on a clock that only the test moves.
+class ExpressionLimitsTest : public ExpressionTest {
+ protected:
+  void SetUp() override { platform::system::Clock::setManual(true); }
+  // One logic frame: evaluates the block for each entity; the numbers that came out.
+  std::vector<double> frame(const std::shared_ptr<Expression>& e, const std::vector<logic::EntityPtr>& entities) {
+    zscript::FrameBudget::begin();
+    std::vector<double> out;
+    for (const auto& who : entities)
+      for (double v : eval(e, {}, who)) out.push_back(v);
+    return out;
+  }
+  std::vector<double> frame(const std::shared_ptr<Expression>& e) { return frame(e, {entity}); }
+  std::size_t traced(std::string_view fragment) const {
+    std::size_t n = 0;
+    for (const auto& m : trace.messages()) n += m.find(fragment) != std::string::npos;
+    return n;
+  }
+  std::size_t lines(std::string_view exactly) const {
+    const auto all = trace.messages();
+    return static_cast<std::size_t>(std::count(all.begin(), all.end(), exactly));
+  }
+  platform::system::TraceCapture trace;
+};
+
+TEST_F(ExpressionLimitsTest, EndlessWorkStopsWithATraceAndTheBlockGoesOn) {
+  const std::string make1MiB = "var s = 'x'; while (s.length < 1048576) s += s; ";
+  struct Case {
+    std::vector<std::string> before;  // run first, one frame each
+    std::string script;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "var s = ''; while (true) s += 'x'", "limit reached"},
+      {{}, make1MiB + "var a = []; while (true) a.push(s)", "Memory limit reached: a run may make 128 MiB"},
+      // A million items kept in a global over four frames, then sorted: the sort is refused before it starts.
+      {{"big = []; 0", "var i = 0; while (i < 250000) { big.push(i); i++; } 0",
+        "var i = 0; while (i < 250000) { big.push(i); i++; } 0",
+        "var i = 0; while (i < 250000) { big.push(i); i++; } 0",
+        "var i = 0; while (i < 250000) { big.push(i); i++; } big.length"},
+       "big.sort(function(x, y) return y - x)",
+       "limit reached"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script.substr(0, 60));
+    auto e = block("0");
+    for (const auto& script : c.before) {
+      e->set_expression(script);
+      ASSERT_EQ(frame(e).size(), 1u);
+      ASSERT_FALSE(e->errorMessage) << *e->errorMessage;
+    }
+    trace.clear();
+    platform::dynamic::takeCollectionRequest();
+    e->set_expression(c.script);
+    EXPECT_EQ(frame(e), std::vector<double>{0});
+    EXPECT_TRUE(platform::dynamic::takeCollectionRequest());  // what it left may hold cycles
+    ASSERT_TRUE(e->errorMessage);
+    EXPECT_NE(e->errorMessage->find(c.error), std::string::npos) << *e->errorMessage;
+    EXPECT_EQ(traced("ERROR:Unknown error:"), 1u);
+    EXPECT_LE(zscript::FrameBudget::stepsSpent(), zscript::FrameBudget::kSteps);
+    e->set_expression("A + 1");
+    EXPECT_EQ(frame(e), std::vector<double>{1});
+  }
+}
+
+TEST_F(ExpressionLimitsTest, AThousandEndlessLoopsShareOneFrameBudgetAndAreSkippedWithOneTrace) {
+  std::vector<logic::EntityPtr> entities;
+  for (int i = 0; i < 1000; ++i) entities.push_back(testsupport::entityOf(graph.cls, 100 + i));
+  auto loops = block("var i = 0; while (true) i++");
+  auto other = block("A * 2");
+  for (int f = 0; f < 3; ++f) {
+    SCOPED_TRACE(f);
+    // The runs stopped by a limit send 0; the rest of the frame is skipped and sends nothing.
+    const auto sent = frame(loops, entities);
+    EXPECT_GE(sent.size(), 1u);
+    EXPECT_LE(sent.size(), 3u);
+    EXPECT_EQ(sent, std::vector<double>(sent.size(), 0));
+    EXPECT_TRUE(zscript::FrameBudget::spent());
+    EXPECT_LE(zscript::FrameBudget::stepsSpent(), zscript::FrameBudget::kSteps);
+    EXPECT_TRUE(eval(other, {4}).empty());
+  }
+  EXPECT_EQ(traced("skips its evaluations"), 2u);  // one for each block, not for each entity or frame
+  // A block that runs first in a frame is not held back by one that comes later.
+  EXPECT_EQ(frame(other, {entity}), std::vector<double>{8});
+}
+
+TEST_F(ExpressionLimitsTest, GlobalsGrowingEveryEvaluationAreReleasedAtTheMemoryLimit) {
+  // Made and dropped every frame, temporaries never count against what the block keeps.
+  auto temporaries = block("var t = 'x'; while (t.length < 1048576) t += t; t.length");
+  for (int f = 0; f < 100; ++f) ASSERT_EQ(frame(temporaries), std::vector<double>{1048576}) << f;
+
+  auto growing = block("g = []; s = 'x'; while (s.length < 1048576) s += s; 0");
+  EXPECT_EQ(frame(growing), std::vector<double>{0});
+  growing->set_expression("var i = 0; while (i < 8) { g.push(s); i++; } g.length");
+  int frames = 0;
+  while (!growing->errorMessage && frames < 20) {
+    ++frames;
+    frame(growing);
+  }
+  ASSERT_TRUE(growing->errorMessage);
+  EXPECT_NE(growing->errorMessage->find("Memory limit reached: the globals may hold 64 MiB"), std::string::npos)
+      << *growing->errorMessage;
+  EXPECT_LE(frames * 8, 64 + 16 + 8);  // measured every 16 MiB made
+  EXPECT_EQ(traced("released what its script kept: g, s"), 1u);
+  // Released: the script starts again from nothing.
+  growing->set_expression("g == null");
+  frame(growing);
+  EXPECT_NE(growing->errorMessage->find("EUnknownVariable(g)"), std::string::npos) << *growing->errorMessage;
+}
+
+TEST_F(ExpressionLimitsTest, ScriptTracesAreCappedByRunBySecondAndBySize) {
+  auto flood = block("var i = 0; while (i < 10000) { trace('x'); i++; } 1");
+  EXPECT_EQ(frame(flood), std::vector<double>{1});
+  EXPECT_EQ(lines("x"), 100u);
+  trace.clear();
+  EXPECT_EQ(frame(flood), std::vector<double>{1});
+  EXPECT_EQ(trace.messages().at(0),
+            "9900 script trace lines dropped: at most 100 a run and 500 a second are written");
+  for (int f = 0; f < 5; ++f) frame(flood);
+  EXPECT_EQ(lines("x"), 400u);  // 500 in the second, whatever the runs
+  platform::system::Clock::advance(1000);
+  trace.clear();
+  frame(flood);
+  EXPECT_EQ(lines("x"), 100u);
+
+  trace.clear();
+  auto big = block("var s = 'x'; while (s.length < 1048576) s += s; trace(s, s); 1");
+  EXPECT_EQ(frame(big), std::vector<double>{1});
+  ASSERT_EQ(traced("xxx"), 1u);
+  for (const auto& m : trace.messages()) EXPECT_LE(m.size(), 4100u);
+}
+
+TEST_F(ExpressionLimitsTest, AHugeTokenIsCutInTheErrorAndTheLog) {
+  const std::string text = "(1 " + std::string(10u << 20, 'y');
+  auto e = block("0");
+  trace.clear();
+  e->set_expression(text);
+  ASSERT_TRUE(e->errorMessage);
+  EXPECT_EQ(*e->errorMessage, "Unknown error:EUnexpected(" + std::string(80, 'y') + "\u2026)");
+  for (const auto& m : trace.messages()) EXPECT_LE(m.size(), 300u) << m.substr(0, 100);
+  EXPECT_EQ(frame(e), std::vector<double>{0});  // the program before it runs on
 }
 
 }  // namespace
