@@ -39,3 +39,20 @@ void BM_NewBareSharedVector(benchmark::State& state) {
 BENCHMARK(BM_NewBareSharedVector);
 
 }  // namespace
+
+// Making and dropping the small values scripts make all the time: what their release costs.
+void BM_SmallListMadeAndDropped(benchmark::State& state) {
+  for (auto _ : state) {
+    Dynamic list = Dynamic::list({1, 2.5, "x"});
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_SmallListMadeAndDropped);
+
+void BM_RecordWithListMadeAndDropped(benchmark::State& state) {
+  for (auto _ : state) {
+    Dynamic record = Dynamic::record({{"id", 1}, {"pos", Dynamic::list({1, 2})}});
+    benchmark::DoNotOptimize(record);
+  }
+}
+BENCHMARK(BM_RecordWithListMadeAndDropped);

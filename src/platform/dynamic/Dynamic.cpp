@@ -1,4 +1,5 @@
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/dynamic/Release.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,12 @@ struct NameHash {
 constexpr std::size_t kIndexThreshold = 12;
 }  // namespace
 
+DynamicList::~DynamicList() {
+  if (empty()) return;
+  detail::Release release;
+  for (Dynamic& item : *this) release(item);
+}
+
 std::int32_t fieldHash(std::string_view name) {
   std::uint32_t h = 0;
   for (unsigned char byte : name) h = h * 223u + byte;
@@ -37,7 +44,11 @@ struct DynamicObject::Index {
 };
 
 DynamicObject::DynamicObject() : Container(Type::Object) {}
-DynamicObject::~DynamicObject() = default;
+DynamicObject::~DynamicObject() {
+  if (fields_.empty()) return;
+  detail::Release release;
+  for (auto& field : fields_) release(field.second);
+}
 DynamicObject::DynamicObject(DynamicObject&&) noexcept = default;
 DynamicObject& DynamicObject::operator=(DynamicObject&&) noexcept = default;
 
@@ -378,7 +389,10 @@ bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth, ComparePath& pa
   if (!lists && !objects) return a == b;
   const std::pair<const void*, const void*> pair{a.identity(), b.identity()};
   if (pair.first == pair.second || std::find(path.begin(), path.end(), pair) != path.end()) return true;
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxDepth) {
+    TRACE("ERROR: values compared nested too deep (over " + std::to_string(kMaxDepth) + " levels); taken as unequal");
+    return false;
+  }
   path.push_back(pair);
   bool equal = true;
   if (lists) {
@@ -540,7 +554,12 @@ DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured, const vo
       captured_(std::move(captured)),
       tag_(tag),
       payload_(payload) {}
-DynamicFunction::~DynamicFunction() = default;
+DynamicFunction::~DynamicFunction() {
+  detail::Release release;
+  release(captured_);
+  release.function(fn_);
+  release.function(closure_);
+}
 
 Dynamic DynamicFunction::operator()(const std::vector<Dynamic>& args) const {
   if (closure_) return closure_(captured_, args);
@@ -554,7 +573,11 @@ DynamicEnum::DynamicEnum(std::string type, std::string constructor, std::int32_t
       constructor_(std::move(constructor)),
       index_(index),
       args_(std::move(args)) {}
-DynamicEnum::~DynamicEnum() = default;
+DynamicEnum::~DynamicEnum() {
+  if (args_.empty()) return;
+  detail::Release release;
+  for (Dynamic& arg : args_) release(arg);
+}
 
 namespace {
 bool enumEqual(const DynamicEnum& a, const DynamicEnum& b, int depth) {

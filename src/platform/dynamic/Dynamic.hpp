@@ -53,6 +53,7 @@ bool takeCollectionRequest();
 
 namespace detail {
 class CycleCollector;
+class Release;
 
 // The node every list and object is: it sits in one process-wide list while it lives, so the collector
 // can visit them all. A copy is a new node.
@@ -263,6 +264,7 @@ class Dynamic {
 
  private:
   friend class detail::CycleCollector;
+  friend class detail::Release;
   detail::Storage<4, std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host,
                   MapPtr, EnumPtr>
       value_;
@@ -278,7 +280,7 @@ class DynamicList : public std::vector<Dynamic>, public detail::Container {
   DynamicList(DynamicList&&) noexcept = default;
   DynamicList& operator=(const DynamicList&) = default;
   DynamicList& operator=(DynamicList&&) = default;
-  ~DynamicList() = default;
+  ~DynamicList();
 };
 
 // Structural comparison: lists item by item, objects field by field (order ignored), others as operator==.
