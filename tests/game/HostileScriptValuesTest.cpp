@@ -53,14 +53,7 @@ class HostileScriptValues : public SampleGameShell {
     behavior.field("nodes").push(expression);
     behavior.field("links").push(*Json::parse(R"({"input_id":"5a3c0c1e00b1a1f1i2","output_id":"5a3c0c1e00b1a1f0o0"})"));
     std::ofstream(file, std::ios::binary | std::ios::trunc) << Json::stringify(*answer);
-
-    auto& app = startApp();
-    if (!platform::assets::Assets::init(dir_.string())) return nullptr;
-    Main::launch(app.stage());
-    if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
-    auto world = game::World::get_instance();
-    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300)) return nullptr;
-    return world->get_level();
+    return launchGame(dir_.string());
   }
 
   fs::path dir_;
