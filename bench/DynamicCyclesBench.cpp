@@ -56,3 +56,40 @@ void BM_RecordWithListMadeAndDropped(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecordWithListMadeAndDropped);
+
+// A script's frame of garbage (1,000 lists holding themselves) collected beside 100,000 live records: by a
+// pass over the new values only, and by a full pass.
+template <std::size_t (*Pass)()>
+void collectFrameGarbage(benchmark::State& state) {
+  const auto live = records(100000);
+  platform::dynamic::collectCycles();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 1000; ++i) {
+      Dynamic self = Dynamic::list();
+      self.push(self);
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(Pass());
+  }
+}
+void BM_YoungPassBesideALargeHeap(benchmark::State& state) {
+  collectFrameGarbage<platform::dynamic::collectYoungCycles>(state);
+}
+BENCHMARK(BM_YoungPassBesideALargeHeap)->Unit(benchmark::kMicrosecond);
+void BM_FullPassBesideALargeHeap(benchmark::State& state) {
+  collectFrameGarbage<platform::dynamic::collectCycles>(state);
+}
+BENCHMARK(BM_FullPassBesideALargeHeap)->Unit(benchmark::kMicrosecond);
+
+// Dropping a list nested 100,000 deep: ended in a loop, not in nested destructor calls.
+void BM_DeepListDropped(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Dynamic value = Dynamic::list();
+    for (int i = 0; i < 100000; ++i) value = Dynamic::list({value});
+    state.ResumeTiming();
+    value = nullptr;
+  }
+}
+BENCHMARK(BM_DeepListDropped)->Unit(benchmark::kMicrosecond);
