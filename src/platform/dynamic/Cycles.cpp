@@ -21,10 +21,8 @@ struct Registry {
   Container* head = nullptr;
   std::size_t count = 0;
   std::size_t young = 0;
-  // What the last pass of any kind, and the last full one, left alive: the measures of growth that make a
-  // collection due.
-  std::size_t liveAfterPass = 0;
-  std::size_t liveAfterFullPass = 0;
+  // The fewest old nodes seen at a check since the last full pass: what their growth is measured from.
+  std::size_t oldFloor = 0;
 };
 constinit Registry registry;
 // Nodes that no shared pointer owns (a list on the stack, an object held by value) hold what they hold.
@@ -97,8 +95,7 @@ class CycleCollector {
         n->old_ = true;
       }
       registry.young = 0;
-      registry.liveAfterPass = registry.count - garbage.size();
-      if (full) registry.liveAfterFullPass = registry.liveAfterPass;
+      if (full) registry.oldFloor = registry.count - garbage.size();
     }
     // Outside the lock: clearing ends texts, functions and host objects, whose destructors may make values.
     // Every garbage node is held above, so none dies while another is being cleared.
@@ -106,24 +103,23 @@ class CycleCollector {
     return garbage.size();
   }
 
-  // Due once the live nodes have doubled since the last pass, and grown by kCollectionGrowth at least; full
-  // once the old ones have done so since the last full pass.
+  // Growth is measured from what lives, not from what the last pass left, so values ended the ordinary way
+  // since then do not put the next pass off.
   static std::size_t collectWhenDue(bool asked) {
     bool due = asked, full = false;
     {
       std::lock_guard lock(registry.mutex);
-      auto grown = [](std::size_t now, std::size_t before) {
-        return now >= before + std::max(before, kCollectionGrowth);
-      };
-      due = due || grown(registry.count, registry.liveAfterPass);
-      full = grown(registry.count - registry.young, registry.liveAfterFullPass);
+      const std::size_t old = registry.count - registry.young;
+      registry.oldFloor = std::min(registry.oldFloor, old);
+      due = due || registry.young >= std::max(old, kCollectionGrowth);
+      full = old >= registry.oldFloor + std::max(registry.oldFloor, kCollectionGrowth);
     }
     return due || full ? collect(full) : 0;
   }
 
   static void resetSchedule() {
     std::lock_guard lock(registry.mutex);
-    registry.liveAfterPass = registry.liveAfterFullPass = 0;
+    registry.oldFloor = 0;
   }
 
   static std::size_t live() {

@@ -48,9 +48,10 @@ std::size_t collectCycles();
 // held from outside, so only cycles among the young are freed (a full pass finds the rest). Its cost is the
 // young nodes, not all.
 std::size_t collectYoungCycles();
-// For a safe point between frames: a young pass once the live nodes have doubled since the last pass and grown
-// by kCollectionGrowth at least, or when `asked` (see takeCollectionRequest); a full pass instead once the old
-// nodes have grown so since the last full pass. Returns the nodes freed (0 when none was due).
+// For a safe point between frames: a young pass once the nodes made since the last pass are as many as the
+// older ones (the live count has doubled) and kCollectionGrowth at least, or when `asked` (see
+// takeCollectionRequest); a full pass instead once the old nodes have doubled, by kCollectionGrowth at least,
+// from the fewest there were since the last full pass. Returns the nodes freed (0 when none was due).
 std::size_t collectCyclesWhenDue(bool asked = false);
 inline constexpr std::size_t kCollectionGrowth = 32768;
 // Lists, objects, maps, enum values and functions alive now (tests, diagnostics).

@@ -248,6 +248,13 @@ TEST_F(DynamicCycles, APassIsDueWhenTheLiveValuesDoubleOrWhenAsked) {
   held.clear();
   EXPECT_EQ(collectCyclesWhenDue(), growth);
   EXPECT_EQ(liveContainers(), baseline_);
+
+  // Values that ended the ordinary way since the last pass do not put the next one off.
+  for (std::size_t i = 0; i < 2 * growth; ++i) held.push_back(Dynamic::list());
+  collectCycles();
+  held.clear();
+  for (std::size_t i = 0; i < growth; ++i) selfHolding();
+  EXPECT_EQ(collectCyclesWhenDue(), growth);
 }
 
 }  // namespace
