@@ -26,8 +26,10 @@ constexpr std::size_t kIndexThreshold = 12;
 
 DynamicList::~DynamicList() {
   if (empty()) return;
-  detail::Release release;
-  for (Dynamic& item : *this) release(item);
+  detail::Release::contents([this] { clear(); },
+                            [this](auto&& hand) {
+                              for (Dynamic& item : *this) hand(item);
+                            });
 }
 
 std::int32_t fieldHash(std::string_view name) {
@@ -46,8 +48,10 @@ struct DynamicObject::Index {
 DynamicObject::DynamicObject() : Container(Type::Object) {}
 DynamicObject::~DynamicObject() {
   if (fields_.empty()) return;
-  detail::Release release;
-  for (auto& field : fields_) release(field.second);
+  detail::Release::contents([this] { fields_.clear(); },
+                            [this](auto&& hand) {
+                              for (auto& field : fields_) hand(field.second);
+                            });
 }
 DynamicObject::DynamicObject(DynamicObject&&) noexcept = default;
 DynamicObject& DynamicObject::operator=(DynamicObject&&) noexcept = default;
@@ -555,10 +559,17 @@ DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured, const vo
       tag_(tag),
       payload_(payload) {}
 DynamicFunction::~DynamicFunction() {
-  detail::Release release;
-  release(captured_);
-  release.function(fn_);
-  release.function(closure_);
+  detail::Release::contents(
+      [this] {
+        captured_ = Dynamic();
+        fn_ = nullptr;
+        closure_ = nullptr;
+      },
+      [this](auto&& hand) {
+        hand(captured_);
+        hand.function(fn_);
+        hand.function(closure_);
+      });
 }
 
 Dynamic DynamicFunction::operator()(const std::vector<Dynamic>& args) const {
@@ -575,8 +586,10 @@ DynamicEnum::DynamicEnum(std::string type, std::string constructor, std::int32_t
       args_(std::move(args)) {}
 DynamicEnum::~DynamicEnum() {
   if (args_.empty()) return;
-  detail::Release release;
-  for (Dynamic& arg : args_) release(arg);
+  detail::Release::contents([this] { args_.clear(); },
+                            [this](auto&& hand) {
+                              for (Dynamic& arg : args_) hand(arg);
+                            });
 }
 
 namespace {

@@ -77,11 +77,13 @@ struct DynamicMap::Index {
 DynamicMap::DynamicMap(MapKeys kind) : Container(Type::Map), kind_(kind), index_(std::make_unique<Index>(this)) {}
 DynamicMap::~DynamicMap() {
   if (entries_.empty()) return;
-  detail::Release release;
-  for (auto& [key, value] : entries_) {
-    release(key);
-    release(value);
-  }
+  detail::Release::contents([this] { entries_.clear(); },
+                            [this](auto&& hand) {
+                              for (auto& [key, value] : entries_) {
+                                hand(key);
+                                hand(value);
+                              }
+                            });
 }
 
 bool DynamicMap::accepts(const Dynamic& key) const {

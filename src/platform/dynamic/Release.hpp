@@ -1,64 +1,72 @@
 #pragma once
-// How a container's destructor ends what it holds without recursing (see Release).
-#include <type_traits>
+// How a container's destructor ends what it holds without recursing without bound (see Release).
 #include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
 
 namespace platform::dynamic {
 namespace detail {
-// A value nested a million deep would end in a million nested destructor calls. So while one container's
-// release is under way on this thread, every container it frees hands the containers that only it holds to
-// the outermost release, which ends them one by one; each hands on its own in turn.
+
+struct ReleaseQueue {
+  std::vector<Dynamic> values;
+  std::vector<Dynamic::Function> functions;
+  std::vector<Dynamic::Closure> closures;
+};
+struct ReleaseState {
+  ReleaseQueue* pending = nullptr;  // the queue of the release that took over; null when none has
+  int depth = 0;                    // releases nested in place
+};
+
+inline constinit thread_local ReleaseState releaseState{};
+
+// A value nested a million deep would end in a million nested destructor calls. Shallow values (almost all)
+// end in place, as members would. Past kInlineDepth nested releases, the release there takes over: the
+// containers that only it holds go to its queue, and it ends them one by one; each, and each container its end
+// frees in turn, hands what it alone holds to that queue instead of ending it.
 class Release {
  public:
-  Release() noexcept : outermost_(pending == nullptr) {
-    if (outermost_) pending = &queue_;
-  }
-  ~Release() {
-    if (!outermost_) return;
-    while (!queue_.values.empty() || !queue_.functions.empty() || !queue_.closures.empty()) {
-      // Each ends at the end of its round, and what it alone held joins the queue.
-      if (!queue_.values.empty()) {
-        Dynamic next = std::move(queue_.values.back());
-        queue_.values.pop_back();
-      } else if (!queue_.functions.empty()) {
-        Dynamic::Function next = std::move(queue_.functions.back());
-        queue_.functions.pop_back();
-      } else {
-        Dynamic::Closure next = std::move(queue_.closures.back());
-        queue_.closures.pop_back();
-      }
-    }
-    pending = nullptr;
-  }
-  Release(const Release&) = delete;
-  Release& operator=(const Release&) = delete;
+  static constexpr int kInlineDepth = 64;
 
-  // Takes the value over when its end could reach deeper.
-  void operator()(Dynamic& value) noexcept {
-    if (soleContainer(value)) defer(pending->values, value);
-  }
-  // A C++ function may hold values in what it captured: it ends now, inside this release, when this is the
-  // outermost one, and later otherwise.
-  template <class F>
-  void function(F& fn) noexcept {
-    if (!fn) return;
-    if (outermost_) {
-      F ending = std::move(fn);
-      return;
+  // Called first in a container's destructor. `clear` ends the contents in place; `visit(hand)` calls
+  // hand(value) for each value held and hand.function(fn) for each C++ function held.
+  template <class Clear, class Visit>
+  static void contents(Clear&& clear, Visit&& visit) noexcept {
+    ReleaseState& state = releaseState;
+    if (!state.pending && state.depth < kInlineDepth) [[likely]] {
+      ++state.depth;
+      clear();
+      --state.depth;
+    } else {
+      deep(state, visit);
     }
-    if constexpr (std::is_same_v<F, Dynamic::Function>)
-      defer(pending->functions, fn);
-    else
-      defer(pending->closures, fn);
   }
 
  private:
-  struct Queue {
-    std::vector<Dynamic> values;
-    std::vector<Dynamic::Function> functions;
-    std::vector<Dynamic::Closure> closures;
+  template <class Visit>
+  [[gnu::noinline]] static void deep(ReleaseState& state, Visit& visit) noexcept {
+    if (state.pending) {
+      visit(Hand{*state.pending});
+      return;
+    }
+    ReleaseQueue queue;
+    state.pending = &queue;
+    visit(Hand{queue});
+    drain(queue);
+    state.pending = nullptr;
+  }
+
+  // Takes over the values and functions whose end could reach deeper.
+  struct Hand {
+    ReleaseQueue& queue;
+    void operator()(Dynamic& value) noexcept {
+      if (soleContainer(value)) defer(queue.values, value);
+    }
+    void function(Dynamic::Function& fn) noexcept {
+      if (fn) defer(queue.functions, fn);
+    }
+    void function(Dynamic::Closure& fn) noexcept {
+      if (fn) defer(queue.closures, fn);
+    }
   };
 
   template <class T>
@@ -66,6 +74,22 @@ class Release {
     try {
       to.push_back(std::move(item));
     } catch (...) {  // no room to defer: it ends in place, as it always could
+    }
+  }
+
+  // Each ends at the end of its round, and what it alone held joins the queue.
+  static void drain(ReleaseQueue& queue) noexcept {
+    while (!queue.values.empty() || !queue.functions.empty() || !queue.closures.empty()) {
+      if (!queue.values.empty()) {
+        Dynamic next = std::move(queue.values.back());
+        queue.values.pop_back();
+      } else if (!queue.functions.empty()) {
+        Dynamic::Function next = std::move(queue.functions.back());
+        queue.functions.pop_back();
+      } else {
+        Dynamic::Closure next = std::move(queue.closures.back());
+        queue.closures.pop_back();
+      }
     }
   }
 
@@ -80,10 +104,6 @@ class Release {
     return false;
   }
 
-  // The queue of the outermost release under way on this thread; null when none is.
-  static inline constinit thread_local Queue* pending = nullptr;
-  Queue queue_;
-  bool outermost_;
 };
 
 }  // namespace detail
