@@ -69,6 +69,18 @@ TEST_F(HostileScriptValues, AValueNestedAMillionDeepEndsWithATraceAndIsDropped) 
   EXPECT_LT(platform::dynamic::liveContainers(), 100000u);
 }
 
+// A run cut off by a limit asks for a collection: its cycles go at the end of the frame, though far fewer than
+// would make a pass due.
+TEST_F(HostileScriptValues, CyclesLeftByARunCutOffGoAtTheEndOfTheFrame) {
+  platform::system::TraceCapture traces;
+  ASSERT_TRUE(launchWithScript("for (i in 0...1000) { var a = []; a.push(a); } while (true) {}"));
+  ASSERT_TRUE(logicFrames(1));
+  const std::size_t before = platform::dynamic::liveContainers();
+  ASSERT_TRUE(logicFrames(3));
+  EXPECT_TRUE(traces.contains("limit reached"));
+  EXPECT_LT(platform::dynamic::liveContainers(), before + 1000);
+}
+
 // A thousand frames each leaving 2,000 lists that hold themselves would keep some 300 MB without a collection,
 // and about 90 MB between collections every 300 frames.
 TEST_F(HostileScriptValues, CyclesMadeEveryFrameKeepMemoryLevel) {

@@ -200,6 +200,7 @@ double Expression::run(const Values& values) {
     failure = e.what();
   }
   if (failure) {
+    platform::dynamic::requestCollection();  // a run cut off may leave cycles behind
     errorMessage = "Unknown error:" + *failure;
     displayErrors(errorMessage);
     TRACE("ERROR:" + *errorMessage);
