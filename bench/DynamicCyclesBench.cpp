@@ -1,5 +1,6 @@
 // What the cycle collector costs: a pass over live values that hold no cycle (its price when nothing is
-// garbage), and the registration every new list pays, against a bare shared vector.
+// garbage), the registration every new list pays, against a bare shared vector, a pass over only the values
+// made since the last one beside a full pass; and what ending values costs, small and deep.
 #include <benchmark/benchmark.h>
 
 #include <memory>
