@@ -755,8 +755,12 @@ void World::think(Event&) {
   zscript::FrameBudget::begin();  // the scripts of this frame share one budget
   level->think(curTimeSecs);
   // Scripts can build self-referring lists every frame; between frames nothing holds a bare reference into
-  // them, so the garbage is reclaimed here, often enough that a long session does not grow.
-  if (frame % kCycleCollectionFrames == 0) platform::dynamic::collectCycles();
+  // them, so the garbage is reclaimed here: as soon as the live values have doubled (a loop making cycles is
+  // cut off within a frame or two) or a script stopped at a limit, and in any case now and then. Mostly only
+  // the values made since the last pass are looked at, so the pause follows what scripts made, not all that
+  // lives.
+  const bool asked = platform::dynamic::takeCollectionRequest() || frame % kCycleCollectionFrames == 0;
+  platform::dynamic::collectCyclesWhenDue(asked);
   // A multiplayer session thinks here once one can be attached.
 }
 

@@ -52,6 +52,7 @@ class World : public platform::display::Sprite {
   static constexpr double TRANSITION_SECONDS = 0.5;
 
   static std::int32_t frame;            // accepted logic frames since start
+  // The longest cycle garbage made since the last pass waits when nothing else makes a pass due.
   static constexpr std::int32_t kCycleCollectionFrames = 300;  // ten seconds of logic
   static std::int32_t currentLevelId;   // id of the level last made current
   static double curTimeSecs;            // platform time of the latest frame with a level

@@ -70,15 +70,7 @@ class HostileGamePhysics : public SampleGameShell, public ::testing::WithParamIn
     }
   }
 
-  std::shared_ptr<game::Level> launch() {
-    auto& app = startApp();
-    if (!platform::assets::Assets::init(dir_.string())) return nullptr;
-    Main::launch(app.stage());
-    if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
-    auto world = game::World::get_instance();
-    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300)) return nullptr;
-    return world->get_level();
-  }
+  std::shared_ptr<game::Level> launch() { return launchGame(dir_.string()); }
 
   static bool placed(const game::Level& level, std::int32_t id) {
     for (const auto* layer : {&level.bgEntities, &level.entities, &level.uiEntities})

@@ -14,9 +14,11 @@ namespace shelltest {
 class SampleGameShell : public ShellTest {
  protected:
   // A headless application on the packaged game, run until its first level is loaded; the level, or null.
-  std::shared_ptr<game::Level> launchSampleGame() {
+  std::shared_ptr<game::Level> launchSampleGame() { return launchGame(std::string(MOBRA_BUILD_DIR)); }
+  // The same on the game laid out in `dir`.
+  std::shared_ptr<game::Level> launchGame(const std::string& dir) {
     auto& app = startApp();
-    if (!platform::assets::Assets::init(std::string(MOBRA_BUILD_DIR))) return nullptr;
+    if (!platform::assets::Assets::init(dir)) return nullptr;
     Main::launch(app.stage());
     if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
     auto world = game::World::get_instance();

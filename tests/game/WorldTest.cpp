@@ -134,6 +134,22 @@ TEST_F(WorldTest, SelfReferringValuesAreReclaimedBetweenFrames) {
   EXPECT_LE(platform::dynamic::liveContainers(), before);
 }
 
+TEST_F(WorldTest, ACollectionAskedForRunsAtTheNextLogicFrame) {
+  Package pkg;
+  loadGame(pkg, gameRecord(42, 1));
+  ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+  app_->runFrames(4);
+  const std::size_t before = platform::dynamic::liveContainers();
+  {
+    auto list = std::make_shared<Dynamic::List>();
+    list->push_back(Dynamic(list));
+  }
+  platform::dynamic::requestCollection();  // as a script stopped at a limit does
+  const std::int32_t frame = game::World::frame;
+  ASSERT_TRUE(runUntil([&] { return game::World::frame > frame; }));
+  EXPECT_LE(platform::dynamic::liveContainers(), before);
+}
+
 TEST_F(WorldTest, EntityClassesAreFiledLinkedAndLoadedBeforeTheFirstLevel) {
   Package pkg;
   TraceCapture cap;

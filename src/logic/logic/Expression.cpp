@@ -237,8 +237,6 @@ double Expression::run(const Values& values) {
     else
       throw std::runtime_error("the result " + value.toText() + " is no number");
   } catch (const zscript::LimitError& e) {
-    // What a run stopped at a limit made may hold cycles that nothing visits again.
-    platform::dynamic::requestCollection();
     failure = zscript::toString(e.error());
     released = dynamic_cast<const zscript::HeldLimitError*>(&e) != nullptr;
   } catch (const zscript::ScriptError& e) {
@@ -249,6 +247,7 @@ double Expression::run(const Values& values) {
   zscript::FrameBudget::spend(interp->stepsUsed());
   if (released) releaseScriptGlobals();
   if (failure) {
+    platform::dynamic::requestCollection();  // a run cut off may leave cycles behind
     errorMessage = "Unknown error:" + zscript::shortened(*failure, kLoggedText);
     displayErrors(errorMessage);
     TRACE("ERROR:" + *errorMessage);

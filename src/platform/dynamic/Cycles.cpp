@@ -1,21 +1,28 @@
 // The cycle collector of Dynamic's lists and objects: a use count that only other lists and objects account
 // for means no one outside the graph holds that node.
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace platform::dynamic {
 namespace detail {
 
 namespace {
 // Every live node, newest first. Constant-initialised, so values made by static initialisers find it ready.
+// The nodes made since the last pass (the young ones) are the ones before the first old node: new nodes only
+// ever go in at the head.
 struct Registry {
   std::mutex mutex;
   Container* head = nullptr;
   std::size_t count = 0;
+  std::size_t young = 0;
+  // The fewest old nodes seen at a check since the last full pass: what their growth is measured from.
+  std::size_t oldFloor = 0;
 };
 constinit Registry registry;
 // Nodes that no shared pointer owns (a list on the stack, an object held by value) hold what they hold.
@@ -28,6 +35,7 @@ Container::Container(Type type) noexcept : type_(type) {
   if (next_) next_->prev_ = this;
   registry.head = this;
   ++registry.count;
+  ++registry.young;
 }
 
 Container::~Container() {
@@ -38,45 +46,80 @@ Container::~Container() {
     registry.head = next_;
   if (next_) next_->prev_ = prev_;
   --registry.count;
+  if (!old_) --registry.young;
 }
 
 class CycleCollector {
  public:
-  static std::size_t collect() {
+  // A full pass looks at every node; a young one only at the nodes made since the last pass, and takes what
+  // an older node holds as held from outside, so it frees only garbage among the young. Either way the
+  // survivors are old afterwards.
+  static std::size_t collect(bool full) {
     std::vector<std::shared_ptr<Container>> garbage;
     {
       std::lock_guard lock(registry.mutex);
-      if (!registry.head) return 0;
-      for (Container* n = registry.head; n; n = n->next_) {
+      if (full) {
+        for (Container* n = registry.head; n; n = n->next_) n->old_ = false;
+        registry.young = registry.count;
+      }
+      auto inPass = [](const Container* n) { return n && !n->old_; };
+      for (Container* n = registry.head; inPass(n); n = n->next_) {
         const long uses = n->weak_from_this().use_count();
         n->refs_ = uses > 0 ? uses : kNotShared;
         n->reachable_ = false;
       }
-      for (Container* n = registry.head; n; n = n->next_) forEachChild(n, [](Container* c) { --c->refs_; });
-      // What something outside the graph holds is alive, and so is all it reaches.
+      for (Container* n = registry.head; inPass(n); n = n->next_)
+        forEachChild(n, [&](Container* c) {
+          if (inPass(c)) --c->refs_;
+        });
+      // What something outside the pass holds is alive, and so is all it reaches.
       static std::vector<Container*> stack;  // guarded by the registry's mutex; kept to spare allocations
-      for (Container* n = registry.head; n; n = n->next_) {
+      for (Container* n = registry.head; inPass(n); n = n->next_) {
         if (n->reachable_ || n->refs_ <= 0) continue;
         n->reachable_ = true;
         stack.push_back(n);
         while (!stack.empty()) {
           Container* at = stack.back();
           stack.pop_back();
-          forEachChild(at, [](Container* c) {
-            if (!c->reachable_) {
+          forEachChild(at, [&](Container* c) {
+            if (inPass(c) && !c->reachable_) {
               c->reachable_ = true;
               stack.push_back(c);
             }
           });
         }
       }
-      for (Container* n = registry.head; n; n = n->next_)
+      Container* n = registry.head;
+      for (; inPass(n); n = n->next_) {
         if (!n->reachable_) garbage.push_back(n->shared_from_this());
+        n->old_ = true;
+      }
+      registry.young = 0;
+      if (full) registry.oldFloor = registry.count - garbage.size();
     }
     // Outside the lock: clearing ends texts, functions and host objects, whose destructors may make values.
     // Every garbage node is held above, so none dies while another is being cleared.
     for (const auto& n : garbage) clear(n.get());
     return garbage.size();
+  }
+
+  // Growth is measured from what lives, not from what the last pass left, so values ended the ordinary way
+  // since then do not put the next pass off.
+  static std::size_t collectWhenDue(bool asked) {
+    bool due = asked, full = false;
+    {
+      std::lock_guard lock(registry.mutex);
+      const std::size_t old = registry.count - registry.young;
+      registry.oldFloor = std::min(registry.oldFloor, old);
+      due = due || registry.young >= std::max(old, kCollectionGrowth);
+      full = old >= registry.oldFloor + std::max(registry.oldFloor, kCollectionGrowth);
+    }
+    return due || full ? collect(full) : 0;
+  }
+
+  static void resetSchedule() {
+    std::lock_guard lock(registry.mutex);
+    registry.oldFloor = 0;
   }
 
   static std::size_t live() {
@@ -159,12 +202,23 @@ class CycleCollector {
 
 }  // namespace detail
 
-std::size_t collectCycles() { return detail::CycleCollector::collect(); }
+std::size_t collectCycles() { return detail::CycleCollector::collect(true); }
+
+std::size_t collectYoungCycles() { return detail::CycleCollector::collect(false); }
+
+std::size_t collectCyclesWhenDue(bool asked) { return detail::CycleCollector::collectWhenDue(asked); }
 
 std::size_t liveContainers() { return detail::CycleCollector::live(); }
 
 namespace {
 thread_local bool collectionRequested = false;
+const platform::system::ResetRegistration resetOfCollection{
+    "platform::dynamic::collectCycles",
+    [] {
+      collectionRequested = false;
+      detail::CycleCollector::resetSchedule();
+    },
+    platform::system::Resets::Layer::Platform};
 }
 
 void requestCollection() { collectionRequested = true; }

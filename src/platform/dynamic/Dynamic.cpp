@@ -1,4 +1,5 @@
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/dynamic/Release.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,14 @@ struct NameHash {
 constexpr std::size_t kIndexThreshold = 12;
 }  // namespace
 
+DynamicList::~DynamicList() {
+  if (empty()) return;
+  detail::Release::contents([this] { clear(); },
+                            [this](auto&& hand) {
+                              for (Dynamic& item : *this) hand(item);
+                            });
+}
+
 std::int32_t fieldHash(std::string_view name) {
   std::uint32_t h = 0;
   for (unsigned char byte : name) h = h * 223u + byte;
@@ -38,7 +47,13 @@ struct DynamicObject::Index {
 };
 
 DynamicObject::DynamicObject() : Container(Type::Object) {}
-DynamicObject::~DynamicObject() = default;
+DynamicObject::~DynamicObject() {
+  if (fields_.empty()) return;
+  detail::Release::contents([this] { fields_.clear(); },
+                            [this](auto&& hand) {
+                              for (auto& field : fields_) hand(field.second);
+                            });
+}
 DynamicObject::DynamicObject(DynamicObject&&) noexcept = default;
 DynamicObject& DynamicObject::operator=(DynamicObject&&) noexcept = default;
 
@@ -379,7 +394,10 @@ bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth, ComparePath& pa
   if (!lists && !objects) return a == b;
   const std::pair<const void*, const void*> pair{a.identity(), b.identity()};
   if (pair.first == pair.second || std::find(path.begin(), path.end(), pair) != path.end()) return true;
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxDepth) {
+    TRACE("ERROR: values compared nested too deep (over " + std::to_string(kMaxDepth) + " levels); taken as unequal");
+    return false;
+  }
   path.push_back(pair);
   bool equal = true;
   if (lists) {
@@ -543,7 +561,19 @@ DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured, const vo
       captured_(std::move(captured)),
       tag_(tag),
       payload_(payload) {}
-DynamicFunction::~DynamicFunction() = default;
+DynamicFunction::~DynamicFunction() {
+  detail::Release::contents(
+      [this] {
+        captured_ = Dynamic();
+        fn_ = nullptr;
+        closure_ = nullptr;
+      },
+      [this](auto&& hand) {
+        hand(captured_);
+        hand.function(fn_);
+        hand.function(closure_);
+      });
+}
 
 Dynamic DynamicFunction::operator()(const std::vector<Dynamic>& args) const {
   if (closure_) return closure_(captured_, args);
@@ -557,7 +587,13 @@ DynamicEnum::DynamicEnum(std::string type, std::string constructor, std::int32_t
       constructor_(std::move(constructor)),
       index_(index),
       args_(std::move(args)) {}
-DynamicEnum::~DynamicEnum() = default;
+DynamicEnum::~DynamicEnum() {
+  if (args_.empty()) return;
+  detail::Release::contents([this] { args_.clear(); },
+                            [this](auto&& hand) {
+                              for (Dynamic& arg : args_) hand(arg);
+                            });
+}
 
 namespace {
 bool enumEqual(const DynamicEnum& a, const DynamicEnum& b, int depth) {

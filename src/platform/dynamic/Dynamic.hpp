@@ -44,6 +44,16 @@ class ValueError : public std::runtime_error {
 // is seen through only to the value it is bound to (its receiver or captured scope): what a C++ lambda
 // captures, and what a host object holds, is not, and a cycle through them stays. Returns the nodes freed.
 std::size_t collectCycles();
+// The same over only the nodes made since the last pass of either kind: what an older node holds counts as
+// held from outside, so only cycles among the young are freed (a full pass finds the rest). Its cost is the
+// young nodes, not all.
+std::size_t collectYoungCycles();
+// For a safe point between frames: a young pass once the nodes made since the last pass are as many as the
+// older ones (the live count has doubled) and kCollectionGrowth at least, or when `asked` (see
+// takeCollectionRequest); a full pass instead once the old nodes have doubled, by kCollectionGrowth at least,
+// from the fewest there were since the last full pass. Returns the nodes freed (0 when none was due).
+std::size_t collectCyclesWhenDue(bool asked = false);
+inline constexpr std::size_t kCollectionGrowth = 32768;
 // Lists, objects, maps, enum values and functions alive now (tests, diagnostics).
 std::size_t liveContainers();
 // Asks for a collection at the next safe point (a script that hit a limit may have left cycles behind);
@@ -53,6 +63,7 @@ bool takeCollectionRequest();
 
 namespace detail {
 class CycleCollector;
+class Release;
 
 // The node every list and object is: it sits in one process-wide list while it lives, so the collector
 // can visit them all. A copy is a new node.
@@ -71,6 +82,7 @@ class Container : public std::enable_shared_from_this<Container> {
   std::int64_t refs_ = 0;  // the collector's scratch: use count less the references from other nodes
   Type type_;
   bool reachable_ = false;
+  bool old_ = false;  // has been through a pass
 };
 }  // namespace detail
 
@@ -263,6 +275,7 @@ class Dynamic {
 
  private:
   friend class detail::CycleCollector;
+  friend class detail::Release;
   detail::Storage<4, std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host,
                   MapPtr, EnumPtr>
       value_;
@@ -278,7 +291,7 @@ class DynamicList : public std::vector<Dynamic>, public detail::Container {
   DynamicList(DynamicList&&) noexcept = default;
   DynamicList& operator=(const DynamicList&) = default;
   DynamicList& operator=(DynamicList&&) = default;
-  ~DynamicList() = default;
+  ~DynamicList();
 };
 
 // Structural comparison: lists item by item, objects field by field (order ignored), others as operator==.

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/dynamic/Release.hpp"
 
 namespace platform::dynamic {
 
@@ -74,7 +75,16 @@ struct DynamicMap::Index {
 };
 
 DynamicMap::DynamicMap(MapKeys kind) : Container(Type::Map), kind_(kind), index_(std::make_unique<Index>(this)) {}
-DynamicMap::~DynamicMap() = default;
+DynamicMap::~DynamicMap() {
+  if (entries_.empty()) return;
+  detail::Release::contents([this] { entries_.clear(); },
+                            [this](auto&& hand) {
+                              for (auto& [key, value] : entries_) {
+                                hand(key);
+                                hand(value);
+                              }
+                            });
+}
 
 bool DynamicMap::accepts(const Dynamic& key) const {
   switch (kind_) {

@@ -1,6 +1,7 @@
 // Lists and objects that hold each other are reclaimed by the cycle collector; what is held from outside stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 
 using platform::Dynamic;
 using platform::dynamic::collectCycles;
+using platform::dynamic::collectYoungCycles;
 using platform::dynamic::DynamicList;
 using platform::dynamic::liveContainers;
 using platform::dynamic::MapKeys;
@@ -186,6 +188,73 @@ TEST_F(DynamicCycles, HundredThousandScriptCyclesLeaveTheLiveCountFlat) {
       EXPECT_EQ(liveContainers(), baseline_) << "after round " << round;
     }
   }
+}
+
+Dynamic selfHolding() {
+  Dynamic self = Dynamic::list();
+  self.push(self);
+  return self;
+}
+
+// A young pass looks only at what was made since the last pass: what an old node holds lives on, and old
+// garbage waits for a full pass.
+TEST_F(DynamicCycles, AYoungPassFreesOnlyGarbageAmongTheNew) {
+  Dynamic oldHolder = Dynamic::list();
+  Dynamic oldCycle = selfHolding();
+  Dynamic oldPartner = Dynamic::list();
+  EXPECT_EQ(collectYoungCycles(), 0u);
+  oldCycle = nullptr;  // old garbage now
+
+  { selfHolding(); }  // young garbage
+  {
+    Dynamic a = Dynamic::list({"a"}), b = Dynamic::list({"b"});  // a young pair an old list holds
+    a.push(b);
+    b.push(a);
+    oldHolder.push(a);
+  }
+  {
+    Dynamic young = Dynamic::list({oldPartner});  // a young and an old node holding each other, nothing else
+    oldPartner.push(young);
+  }
+  oldPartner = nullptr;
+  EXPECT_EQ(liveContainers(), baseline_ + 7);
+  EXPECT_EQ(collectYoungCycles(), 1u);
+  EXPECT_EQ(oldHolder.at(0).at(1).at(1), oldHolder.at(0)) << "the pair an old node holds is whole";
+  EXPECT_EQ(oldHolder.at(0).at(0), Dynamic("a"));
+  EXPECT_EQ(collectYoungCycles(), 0u) << "what survived a pass is old";
+  EXPECT_EQ(collectCycles(), 3u);  // the old cycle, and the old node with its young partner
+  oldHolder = nullptr;
+  EXPECT_EQ(collectYoungCycles(), 0u);
+  EXPECT_EQ(collectCycles(), 2u);
+  EXPECT_EQ(liveContainers(), baseline_);
+}
+
+TEST_F(DynamicCycles, APassIsDueWhenTheLiveValuesDoubleOrWhenAsked) {
+  using platform::dynamic::collectCyclesWhenDue;
+  using platform::dynamic::kCollectionGrowth;
+  const std::size_t growth = std::max(baseline_, kCollectionGrowth);
+  for (std::size_t i = 0; i + 1 < growth; ++i) selfHolding();
+  EXPECT_EQ(collectCyclesWhenDue(), 0u);
+  selfHolding();
+  EXPECT_EQ(collectCyclesWhenDue(), growth);
+  EXPECT_EQ(collectCyclesWhenDue(), 0u);
+  selfHolding();
+  EXPECT_EQ(collectCyclesWhenDue(true), 1u) << "a script that hit a limit asks for a pass";
+
+  // Cycles that lived through a pass are old: once as many old ones again have come, a full pass is due.
+  std::vector<Dynamic> held;
+  for (std::size_t i = 0; i < growth; ++i) held.push_back(selfHolding());
+  EXPECT_EQ(collectCyclesWhenDue(true), 0u);
+  held.clear();
+  EXPECT_EQ(collectCyclesWhenDue(), growth);
+  EXPECT_EQ(liveContainers(), baseline_);
+
+  // Values that ended the ordinary way since the last pass do not put the next one off.
+  for (std::size_t i = 0; i < 2 * growth; ++i) held.push_back(Dynamic::list());
+  collectCycles();
+  held.clear();
+  for (std::size_t i = 0; i < growth; ++i) selfHolding();
+  EXPECT_EQ(collectCyclesWhenDue(), growth);
 }
 
 }  // namespace
