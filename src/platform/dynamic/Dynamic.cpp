@@ -1,6 +1,8 @@
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Release.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -14,6 +16,15 @@ namespace platform::dynamic {
 namespace num = platform::system::num;
 
 namespace {
+
+// Script values come and go in bursts, every frame. By default the C library hands freed memory at the top of its
+// heap back to the system and serves large blocks (a list of 100,000 values) by mapping fresh pages, so every
+// burst faults each page in again, which costs more than the script itself. Freed memory stays in the process.
+[[maybe_unused]] const bool kAllocatorKeepsMemory = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return true;
+}();
 // Objects and lists can hold themselves; printing and deep comparison stop at this depth.
 constexpr int kMaxDepth = 512;
 
