@@ -94,6 +94,23 @@ std::string concat(std::string a, const std::string& b) {
   return a;
 }
 
+void appendInPlace(Dynamic& a, const Dynamic& b) {
+  std::string* text = a.textMut();
+  if (!text) {
+    a = add(a, b);
+    return;
+  }
+  auto append = [text](const std::string& more) {
+    if (more.size() > Dynamic::kMaxLength - std::min(text->size(), Dynamic::kMaxLength))
+      throw platform::dynamic::ValueError("Text too long");
+    text->append(more);
+  };
+  if (const std::string* more = b.textPtr())
+    append(*more);
+  else
+    append(textOf(b));
+}
+
 Dynamic add(const Dynamic& a, const Dynamic& b) {
   if (a.isNumber() && b.isNumber()) {
     if (a.isInt() && b.isInt())

@@ -194,6 +194,17 @@ class Dynamic {
   const std::int32_t* intPtr() const { return detail::get_if<std::int32_t>(&value_); }
   const double* floatPtr() const { return detail::get_if<double>(&value_); }
   const bool* boolPtr() const { return detail::get_if<bool>(&value_); }
+  // Lists, objects and texts in place, for evaluation loops; null when of another kind. A text changed through
+  // textMut changes this value only (texts are not shared).
+  DynamicList* listPtr() const {
+    auto* l = detail::get_if<ListPtr>(&value_);
+    return l ? l->get() : nullptr;
+  }
+  DynamicObject* objectPtr() const {
+    auto* o = detail::get_if<ObjectPtr>(&value_);
+    return o ? o->get() : nullptr;
+  }
+  std::string* textMut() & { return detail::get_if<std::string>(&value_); }
   ListPtr asList() const;       // null when not a list
   ObjectPtr asObject() const;   // null when not an object
   FunctionPtr asFunction() const;
