@@ -95,17 +95,20 @@ Dynamic InterpCore::run(const Program& program) {
   struct Running {
     InterpCore& core;
     platform::dynamic::MeterScope meter;
-    Running(InterpCore& c, const char* stackTop) : core(c), meter(&c.budget) {
+    Running(InterpCore& c, const char* stackTop, const Program* program) : core(c), meter(&c.budget) {
       if (c.running == 0) {
         c.stackBase = stackTop;
+        c.current = program;
         c.declared.clear();
         c.depth = 0;
       }
       ++c.running;
       c.budget.begin();
     }
-    ~Running() { --core.running; }
-  } guard(*this, here);
+    ~Running() {
+      if (--core.running == 0) core.current = nullptr;
+    }
+  } guard(*this, here, &program);
   std::size_t entry = calls.size();
   auto size = static_cast<std::size_t>(proto.frameSize);
   Dynamic* oldTop = stack.top;
@@ -117,8 +120,8 @@ Dynamic InterpCore::run(const Program& program) {
     flags[i] = 0;
   }
   stack.top = base + size;
-  calls.push_back(CallInfo{&proto, proto.code.data(), base, flags, oldTop, oldChunk, static_cast<std::uint32_t>(size),
-                           declared.size(), kNone, handlers.size(), false});
+  calls.push() = CallInfo{&proto, proto.code.data(), base, flags, nullptr, oldTop, oldChunk, static_cast<std::uint32_t>(size),
+                           declared.size(), kNone, handlers.size(), false};
   return execute(entry);
 }
 

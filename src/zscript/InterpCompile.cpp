@@ -26,6 +26,7 @@ struct SlotInfo {
   std::string name;
   int index = 0;
   bool boxed = false;
+  int upval = -1;  // a captured name: its number among the function's captured records
 };
 
 struct FnState;
@@ -200,6 +201,8 @@ class Compiler {
     if (outer) {
       outer->boxed = true;
       slot->boxed = true;
+      // A name the function also declares gets new bindings in its frame, so its record goes to a register.
+      if (!scope.declared.count(name)) slot->upval = static_cast<int>(scope.fn->captures.size());
       scope.fn->captures.emplace_back(outer, slot);
     }
     return slot;
@@ -217,6 +220,11 @@ class Compiler {
     cur_->bound[i] = 1;
   }
   bool inFunction() const { return cur_->scope->fn != nullptr; }
+  // Where a name's record is: its register, or its number among the captured records.
+  static int ref(const SlotInfo* s) { return s->upval >= 0 ? s->upval : s->index; }
+  static std::uint8_t cellFlags(const SlotInfo* s) {
+    return static_cast<std::uint8_t>(s->boxed ? (kBoxed | (s->upval >= 0 ? kUpval : 0)) : 0);
+  }
 
   // --- emission ---
 
@@ -379,16 +387,21 @@ class Compiler {
       p.paramSlots.push_back(fs.params[i]->index);
       p.paramBoxed.push_back(fs.params[i]->boxed);
     }
+    p.simpleParams = true;
+    for (std::size_t i = 0; i < f.args.size(); ++i)
+      if (p.paramSlots[i] != static_cast<std::int32_t>(i) || p.paramBoxed[i]) p.simpleParams = false;
     p.globalSymbol = f.name && !maker.fn ? core_.symbol(*f.name) : -1;
     p.selfSlot = fs.self ? fs.self->index : kNone;
     p.selfBoxed = fs.self && fs.self->boxed;
     emitBody(fs, fs.scope, f.e);
-    p.captureSlots.clear();
     p.captureFrom.clear();
+    p.captureCopies.clear();
     p.selfCapture = -1;
     for (std::size_t i = 0; i < fs.captures.size(); ++i) {
-      p.captureFrom.push_back(fs.captures[i].first->index);
-      p.captureSlots.push_back(fs.captures[i].second->index);
+      const SlotInfo* from = fs.captures[i].first;
+      p.captureFrom.push_back(from->upval >= 0 ? ~from->upval : from->index);
+      if (fs.captures[i].second->upval < 0)
+        p.captureCopies.emplace_back(static_cast<std::int32_t>(i), fs.captures[i].second->index);
       if (fs.self && fs.captures[i].first == fs.self) p.selfCapture = static_cast<int>(i);
     }
     return static_cast<int>(index) + 1;
@@ -510,7 +523,7 @@ class Compiler {
     if (auto* nw = x.as<Expr::ENew>()) {
       for (const ExprPtr& p : nw->params) gen(p, kNone);
       SlotInfo* s = lookup(nw->cl);
-      emit(Code::New, s ? s->index : kNone, core_.symbol(nw->cl), 0, 0, s && s->boxed ? kBoxed : 0);
+      emit(Code::New, s ? ref(s) : kNone, core_.symbol(nw->cl), 0, 0, s && s->boxed ? cellFlags(s) : 0);
       return loadNull(dst);
     }
     if (auto* t = x.as<Expr::EThrow>()) {
@@ -544,7 +557,7 @@ class Compiler {
     if (!s)
       emit(Code::GetGlobal, t, core_.symbol(name));
     else
-      emit(s->boxed ? Code::GetCell : Code::GetName, t, s->index, core_.symbol(name));
+      emit(s->boxed ? Code::GetCell : Code::GetName, t, ref(s), core_.symbol(name), 0, cellFlags(s));
   }
 
   void genVar(const Expr::EVar& v, int dst) {
@@ -824,7 +837,7 @@ class Compiler {
       if (!s)
         emit(Code::SetGlobal, sym, v);
       else
-        emit(s->boxed ? Code::SetCell : Code::SetName, s->index, v, sym);
+        emit(s->boxed ? Code::SetCell : Code::SetName, ref(s), v, sym, 0, cellFlags(s));
       if (dst != kNone) emit(Code::Move, dst, v);
       return;
     }
@@ -872,13 +885,13 @@ class Compiler {
       if (!s)
         emit(Code::GetGlobal, cur, sym);
       else
-        emit(s->boxed ? Code::GetCell : Code::GetName, cur, s->index, sym, 0, kPrefix);
+        emit(s->boxed ? Code::GetCell : Code::GetName, cur, ref(s), sym, 0, kPrefix | cellFlags(s));
       int v = operand(b.e2);
       emit(op, cur, cur, v);
       if (!s)
         emit(Code::SetGlobal, sym, cur);
       else
-        emit(s->boxed ? Code::SetCell : Code::SetName, s->index, cur, sym, cur + 1, kPrefix);
+        emit(s->boxed ? Code::SetCell : Code::SetName, ref(s), cur, sym, cur + 1, kPrefix | cellFlags(s));
       if (dst != kNone) emit(Code::Move, dst, cur);
       return;
     }
@@ -918,8 +931,8 @@ class Compiler {
         if (s && isBound(s)) {
           emit(Code::IncLocal, s->index, dst, delta, 0, prefix);
         } else {
-          emit(Code::IncName, s ? s->index : kNone, dst, delta, core_.symbol(id->name),
-               static_cast<std::uint8_t>(prefix | (s && s->boxed ? kBoxed : 0)));
+          emit(Code::IncName, s ? ref(s) : kNone, dst, delta, core_.symbol(id->name),
+               static_cast<std::uint8_t>(prefix | (s && s->boxed ? cellFlags(s) : 0)));
         }
         return;
       }
@@ -963,6 +976,18 @@ class Compiler {
       methods.push_back(MethodCache{f->field});
       emit(Code::CallMethod, base, n, dst == kNone ? base : dst, static_cast<int>(methods.size() - 1));
       return;
+    }
+    const Expr* callee = unwrap(c.e);
+    if (auto* id = callee ? callee->as<Expr::EIdent>() : nullptr) {
+      SlotInfo* s = lookup(id->name);
+      if (!s) {
+        emit(Code::CallGlobal, base, n, dst == kNone ? base : dst, core_.symbol(id->name));
+        return;
+      }
+      if (isBound(s)) {
+        emit(Code::CallSlot, base, n, dst == kNone ? base : dst, s->index);
+        return;
+      }
     }
     gen(c.e, base);
     emit(Code::Call, base, n, dst == kNone ? base : dst);

@@ -105,6 +105,8 @@ enum class Code : std::uint8_t {
   GetIndex,   // a = RK b [RK c]
   SetIndex,   // RK a [RK b] = RK c
   Call,       // a = the callee, a+1.. its b arguments; the result to c
+  CallGlobal, // the same with global d as the callee
+  CallSlot,   // the same with the bound unboxed slot d as the callee
   CallMethod, // a = the object, a+1.. its b arguments; the result to c; method cache d (holds the name)
   Return,     // RK a, or null when kNone
   Closure,    // a = a new function of prototype b
@@ -130,6 +132,7 @@ enum InsFlag : std::uint8_t {
   kBoxed = 1,
   kNoShadow = 2,
   kPrefix = 4,
+  kUpval = 8,  // the slot is the function's captured record of that number, not a register
 };
 
 struct Ins {
@@ -166,11 +169,14 @@ struct Proto {
   std::vector<std::uint8_t> paramBoxed;
   std::optional<std::string> name;
   int frameSize = 0;
-  // Captured cells go to these slots when a call begins.
-  std::vector<std::int32_t> captureSlots;
-  // Closure: where the maker holds each captured record, and the capture holding the function itself.
+  // Closure: where the maker holds each captured record (a register, or ~n for its own captured record n), and
+  // the capture holding the function itself.
   std::vector<std::int32_t> captureFrom;
+  // Captured records that go to a register when a call begins (the function also declares the name), as
+  // (record number, register).
+  std::vector<std::pair<std::int32_t, std::int32_t>> captureCopies;
   int selfCapture = -1;
+  bool simpleParams = true;        // parameter i lives in register i, unboxed
   std::int32_t selfSlot = kNone;   // a named local function binds itself here in the maker's frame
   bool selfBoxed = false;
   int globalSymbol = -1;           // a named top-level function sets this global
@@ -222,17 +228,39 @@ class RegStack {
 };
 
 struct CallInfo {
-  const Proto* proto;
-  const Ins* pc;  // where this frame goes on
-  Dynamic* base;
-  std::uint8_t* flags;
-  Dynamic* oldTop;
-  std::uint32_t oldChunk;
-  std::uint32_t size;
-  std::size_t declared;  // the declarations alive when the frame began
-  std::int32_t dst;      // the caller's register for the result
-  std::size_t handlers;  // try handlers alive when the frame began
-  bool call;             // a call (counts toward the depth), not a run's own frame
+  const Proto* proto = nullptr;
+  const Ins* pc = nullptr;  // where this frame goes on
+  Dynamic* base = nullptr;
+  std::uint8_t* flags = nullptr;
+  const platform::dynamic::DynamicList* upvals = nullptr;  // the function's captured records
+  Dynamic* oldTop = nullptr;
+  std::uint32_t oldChunk = 0;
+  std::uint32_t size = 0;
+  std::size_t declared = 0;  // the declarations alive when the frame began
+  std::int32_t dst = 0;      // the caller's register for the result
+  std::size_t handlers = 0;  // try handlers alive when the frame began
+  bool call = false;         // a call (counts toward the depth), not a run's own frame
+};
+
+// The frames under way; grows and is kept, so a warm run pushes without allocating.
+class CallStack {
+ public:
+  CallInfo& push() {
+    if (n_ == items_.size()) items_.resize(items_.size() * 2 + 16);
+    return items_[n_++];
+  }
+  void pop() { --n_; }
+  CallInfo& back() { return items_[n_ - 1]; }
+  CallInfo& operator[](std::size_t i) { return items_[i]; }
+  std::size_t size() const { return n_; }
+  void clear() {
+    items_.clear();
+    n_ = 0;
+  }
+
+ private:
+  std::vector<CallInfo> items_;
+  std::size_t n_ = 0;
 };
 
 struct Handler {
@@ -253,12 +281,13 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
 
   std::vector<Declaration> declared;
   RegStack stack;
-  std::vector<CallInfo> calls;
+  CallStack calls;
   std::vector<Handler> handlers;
   std::vector<Dynamic> scratch;  // argument shuffles
   int depth = 0;
   Budget budget{limits};
   int running = 0;              // executes and host-made calls under way
+  const Program* current = nullptr;  // the outermost run's program, alive while it runs
   const char* stackBase = nullptr;
 
   std::vector<std::shared_ptr<Program>> cache;  // the last programs run, newest last
@@ -298,7 +327,8 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic loop(std::size_t entry);
   bool handle(std::size_t entry, const std::exception& e);
   void unwind(std::size_t entry);
-  Dynamic makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags);
+  Dynamic makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
+                       const platform::dynamic::DynamicList* upvals);
   Dynamic makeIterator(Dynamic value);
 };
 

@@ -2,6 +2,7 @@
 // function pushes a frame and goes on in the same loop, so scripts never recurse on the machine stack; only a
 // host that calls back into a script (a sort comparator, an iterator's methods) starts a nested loop.
 // A failure is an exception: the loop finds the innermost try handler of its own frames and goes on there.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <typeinfo>
@@ -17,6 +18,12 @@ namespace num = platform::system::num;
 using platform::dynamic::ValueError;
 
 namespace {
+
+// A function's captured record n; null when it has none (the name then falls back to the global).
+const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
+  static const Dynamic none;
+  return upvals && static_cast<std::size_t>(n) < upvals->size() ? (*upvals)[static_cast<std::size_t>(n)] : none;
+}
 
 const char* const kNullReference = "Null Object Reference";
 
@@ -208,9 +215,10 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
     base[i] = Dynamic();
     flags[i] = 0;
   }
-  bool simple = true;
-  for (std::size_t i = 0; i < params; ++i) simple = simple && proto.paramSlots[i] == static_cast<std::int32_t>(i);
-  if (simple) {
+  if (proto.simpleParams) {
+    for (std::size_t i = 0; i < params; ++i) flags[i] = 1;
+  } else if (std::all_of(proto.paramSlots.begin(), proto.paramSlots.end(),
+                         [i = 0](std::int32_t slot) mutable { return slot == i++; })) {
     for (std::size_t i = 0; i < params; ++i) {
       if (proto.paramBoxed[i]) base[i] = newCell(std::move(base[i]));
       flags[i] = 1;
@@ -228,20 +236,16 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
       flags[slot] = 1;
     }
   }
-  if (!proto.captureSlots.empty()) {
-    const auto* cells = captured.listPtr();
-    for (std::size_t i = 0; i < proto.captureSlots.size(); ++i) {
-      if (!cells || i >= cells->size()) break;
-      if ((*cells)[i].isList()) {
-        auto slot = static_cast<std::size_t>(proto.captureSlots[i]);
-        base[slot] = (*cells)[i];
-        flags[slot] = 1;
-      }
+  for (auto [record, slot] : proto.captureCopies) {
+    const Dynamic& cell = upval(captured.listPtr(), record);
+    if (cell.isList()) {
+      base[slot] = cell;
+      flags[slot] = 1;
     }
   }
   stack.top = base + size;
-  calls.push_back(CallInfo{&proto, proto.code.data(), base, flags, oldTop, oldChunk, static_cast<std::uint32_t>(size),
-                           declared.size(), dst, handlers.size(), true});
+  calls.push() = CallInfo{&proto,         proto.code.data(), base, flags, captured.listPtr(), oldTop, oldChunk,
+                          static_cast<std::uint32_t>(size), declared.size(), dst, handlers.size(), true};
   ++depth;
 }
 
@@ -256,7 +260,7 @@ void InterpCore::popFrame() {
   stack.top = ci.oldTop;
   stack.chunk = ci.oldChunk;
   if (ci.call) --depth;
-  calls.pop_back();
+  calls.pop();
 }
 
 void InterpCore::unwind(std::size_t entry) {
@@ -358,10 +362,14 @@ Dynamic InterpCore::callFromHost(const Proto& proto, const Dynamic& captured, co
   return callScript(proto, captured, copy.data(), copy.size());
 }
 
-Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags) {
+Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
+                                 const platform::dynamic::DynamicList* upvals) {
   auto cells = std::make_shared<platform::dynamic::DynamicList>();
   cells->reserve(proto.captureFrom.size());
-  for (std::int32_t from : proto.captureFrom) cells->push_back(frame[from].isList() ? frame[from] : Dynamic());
+  for (std::int32_t from : proto.captureFrom) {
+    const Dynamic& holder = from >= 0 ? frame[from] : upval(upvals, ~from);
+    cells->push_back(holder.isList() ? holder : Dynamic());
+  }
   std::shared_ptr<Program> program = proto.program->shared_from_this();
   std::weak_ptr<InterpCore> core = weak_from_this();
   const Proto* target = &proto;
@@ -415,18 +423,22 @@ Dynamic InterpCore::loop(std::size_t entry) {
   const Ins* pc;
   Dynamic* R;
   std::uint8_t* B;
+  const platform::dynamic::DynamicList* U;
   const Dynamic* K;
-  auto load = [&] {
-    const CallInfo& ci = calls.back();
-    proto = ci.proto;
-    code = proto->code.data();
-    pc = ci.pc;
-    R = ci.base;
-    B = ci.flags;
-    K = proto->constants.data();
-  };
+#define load()                       \
+  do {                               \
+    const CallInfo& ci = calls.back(); \
+    proto = ci.proto;                \
+    code = proto->code.data();       \
+    pc = ci.pc;                      \
+    R = ci.base;                     \
+    B = ci.flags;                    \
+    U = ci.upvals;                   \
+    K = proto->constants.data();     \
+  } while (false)
   load();
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
+#define HOLDER(x) ((I.flag & kUpval) ? upval(U, (x)) : R[(x)])
   for (;;) {
     const Ins& I = *pc++;
     switch (I.op) {
@@ -438,8 +450,9 @@ Dynamic InterpCore::loop(std::size_t entry) {
         break;
       }
       case Code::GetCell: {
-        const auto* cell = R[I.b].listPtr();
-        if (I.flag & kPrefix) R[I.a + 1] = R[I.b];
+        const Dynamic& holder = HOLDER(I.b);
+        const auto* cell = holder.listPtr();
+        if (I.flag & kPrefix) R[I.a + 1] = holder;
         R[I.a] = cell ? (*cell)[0] : readGlobal(I.c);
         break;
       }
@@ -453,7 +466,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
         break;
       }
       case Code::SetCell: {
-        const Dynamic& holder = (I.flag & kPrefix) ? R[I.d] : R[I.a];
+        const Dynamic& holder = (I.flag & kPrefix) ? R[I.d] : HOLDER(I.a);
         if (auto* cell = holder.listPtr())
           (*cell)[0] = RK(I.b);
         else
@@ -605,7 +618,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
         bool local = false;
         if (I.a != kNone) {
           if (I.flag & kBoxed) {
-            if (const auto* cell = R[I.a].listPtr()) {
+            if (const auto* cell = HOLDER(I.a).listPtr()) {
               current = (*cell)[0];
               local = true;
             }
@@ -622,7 +635,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
         if (!local)
           setGlobal(I.d, after);
         else if (I.flag & kBoxed)
-          (*R[I.a].listPtr())[0] = after;
+          (*HOLDER(I.a).listPtr())[0] = after;
         else
           R[I.a] = after;
         if (I.b != kNone) R[I.b] = (I.flag & kPrefix) ? std::move(after) : std::move(current);
@@ -692,7 +705,41 @@ Dynamic InterpCore::loop(std::size_t entry) {
           access::setElement(container, index, RK(I.c));
         break;
       }
-      case Code::Call: {
+      case Code::CallGlobal: {
+        const Dynamic& fn = readGlobal(I.d);
+        const platform::dynamic::DynamicFunction* f = fn.functionPtr();
+        if (f && f->tag() == &kScriptFunctionTag) {
+          auto* target = static_cast<const Proto*>(f->payload());
+          // A function of the program under way that captured nothing needs no holder: the program outlives
+          // the call.
+          if (target->program == current && target->captureFrom.empty()) {
+            calls.back().pc = pc;
+            pushFrame(*target, f->captured(), R + I.a + 1, static_cast<std::size_t>(I.b), I.c);
+            load();
+            break;
+          }
+        }
+        R[I.a] = fn;
+        goto call;
+      }
+      case Code::CallSlot: {
+        // The caller's own slot holds the function while it runs: no callee can reach that slot.
+        const Dynamic& fn = R[I.d];
+        const platform::dynamic::DynamicFunction* f = fn.functionPtr();
+        if (f && f->tag() == &kScriptFunctionTag) {
+          auto* target = static_cast<const Proto*>(f->payload());
+          if (target->program->coreId == id) {
+            calls.back().pc = pc;
+            pushFrame(*target, f->captured(), R + I.a + 1, static_cast<std::size_t>(I.b), I.c);
+            load();
+            break;
+          }
+        }
+        R[I.a] = fn;
+        goto call;
+      }
+      case Code::Call:
+      call: {
         Dynamic* callee = R + I.a;
         const platform::dynamic::DynamicFunction* f = callee->functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
@@ -764,7 +811,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
       }
       case Code::Closure: {
         const Proto& target = proto->program->protos[static_cast<std::size_t>(I.b)];
-        Dynamic fn = makeFunction(target, R, B);
+        Dynamic fn = makeFunction(target, R, B, U);
         R[I.a] = std::move(fn);
         break;
       }
@@ -885,7 +932,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
         break;
       }
       case Code::New: {
-        bool local = I.a != kNone && ((I.flag & kBoxed) ? R[I.a].isList() : B[I.a] != 0);
+        bool local = I.a != kNone && ((I.flag & kBoxed) ? HOLDER(I.a).isList() : B[I.a] != 0);
         if (!local) readGlobal(I.b);
         break;
       }
@@ -899,6 +946,8 @@ Dynamic InterpCore::loop(std::size_t entry) {
     }
   }
 #undef RK
+#undef HOLDER
+#undef load
 }
 
 }  // namespace zscript

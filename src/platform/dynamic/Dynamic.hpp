@@ -208,7 +208,11 @@ class Dynamic {
   ListPtr asList() const;       // null when not a list
   ObjectPtr asObject() const;   // null when not an object
   FunctionPtr asFunction() const;
-  const DynamicFunction* functionPtr() const;  // the function in place, without a copy; null when not one
+  // The function in place, without a copy; null when not one.
+  const DynamicFunction* functionPtr() const {
+    auto* f = detail::get_if<FunctionPtr>(&value_);
+    return f ? f->get() : nullptr;
+  }
   MapPtr asMap() const;    // null when not a map
   EnumPtr asEnum() const;  // null when not an enum value
   HostObject* asHostObject() const;  // the host's member table; null for other values and plain hosts
