@@ -254,6 +254,10 @@ class Compiler {
     n.push_back(name);
     return static_cast<int>(n.size() - 1);
   }
+  int hint() {
+    cur_->proto->fieldHints.push_back(0);
+    return static_cast<int>(cur_->proto->fieldHints.size() - 1);
+  }
   int tmp() {
     int r = cur_->freeReg++;
     if (cur_->freeReg > kMaxRegisters) throw ScriptError(Error::custom("Expression nested too deeply"));
@@ -337,6 +341,7 @@ class Compiler {
     p.names.clear();
     p.nameLists.clear();
     p.methods.clear();
+    p.fieldHints.clear();
     Emit em;
     em.proto = &p;
     em.scope = &scope;
@@ -463,11 +468,11 @@ class Compiler {
     if (!e) return loadNull(dst);
     const Expr& x = *e;
     int save = cur_->freeReg;
-    genNode(x, e, dst);
+    genNode(x, dst);
     cur_->freeReg = save;
   }
 
-  void genNode(const Expr& x, const ExprPtr& e, int dst) {
+  void genNode(const Expr& x, int dst) {
     if (auto* c = x.as<Expr::EConst>()) {
       if (dst != kNone) emit(Code::Move, dst, konst(constant(*c)));
       return;
@@ -480,7 +485,7 @@ class Compiler {
     if (auto* b = x.as<Expr::EBlock>()) return genBlock(*b, x, dst);
     if (auto* f = x.as<Expr::EField>()) {
       int o = operand(f->e);
-      emit(Code::GetField, target(dst), o, nameIndex(f->field));
+      emit(Code::GetField, target(dst), o, nameIndex(f->field), hint());
       return;
     }
     if (auto* b = x.as<Expr::EBinop>()) return genBinop(*b, dst);
@@ -844,7 +849,7 @@ class Compiler {
     if (auto* f = t.as<Expr::EField>()) {
       int v = stableOperand(b.e2, pure(f->e));
       int o = operand(f->e);
-      emit(Code::SetField, o, v, nameIndex(f->field));
+      emit(Code::SetField, o, v, nameIndex(f->field), hint());
       if (dst != kNone) emit(Code::Move, dst, v);
       return;
     }
@@ -899,10 +904,10 @@ class Compiler {
       int o = stableOperand(f->e, pure(b.e2));
       int cur = tmp();
       int name = nameIndex(f->field);
-      emit(Code::GetField, cur, o, name);
+      emit(Code::GetField, cur, o, name, hint());
       int v = operand(b.e2);
       emit(op, cur, cur, v);
-      emit(Code::SetField, o, cur, name);
+      emit(Code::SetField, o, cur, name, hint());
       if (dst != kNone) emit(Code::Move, dst, cur);
       return;
     }

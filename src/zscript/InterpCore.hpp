@@ -100,8 +100,8 @@ enum class Code : std::uint8_t {
   IncName,    // the same through slot a (kNone: none) / global d; flag kBoxed
   IncField,   // field d of RK a += c; to b
   IncElem,    // element RK b of RK a += c (wrapping Int); to d
-  GetField,   // a = field (name c) of RK b
-  SetField,   // field c of RK a = RK b
+  GetField,   // a = field (name c) of RK b; field hint d
+  SetField,   // field c of RK a = RK b; field hint d
   GetIndex,   // a = RK b [RK c]
   SetIndex,   // RK a [RK b] = RK c
   Call,       // a = the callee, a+1.. its b arguments; the result to c
@@ -162,6 +162,7 @@ struct Proto {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> nameLists;
   mutable std::vector<MethodCache> methods;
+  mutable std::vector<std::uint32_t> fieldHints;  // where each field access site last found its name
   int params = 0;             // registers 0 .. params-1 receive the arguments
   std::vector<bool> optional; // per parameter
   int minimum = 0;

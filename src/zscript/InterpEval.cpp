@@ -438,155 +438,162 @@ Dynamic InterpCore::loop(std::size_t entry) {
   } while (false)
   load();
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
-#define HOLDER(x) ((I.flag & kUpval) ? upval(U, (x)) : R[(x)])
-  for (;;) {
-    const Ins& I = *pc++;
-    switch (I.op) {
-      case Code::Move: R[I.a] = RK(I.b); break;
-      case Code::GetName: {
-        const Dynamic* v = B[I.b] ? &R[I.b] : nullptr;
-        if (I.flag & kPrefix) R[I.a + 1] = v != nullptr;
-        R[I.a] = v ? *v : readGlobal(I.c);
-        break;
+#define HOLDER(x) ((I->flag & kUpval) ? upval(U, (x)) : R[(x)])
+  // Threaded dispatch: each instruction jumps straight to the next one's code.
+  static const void* const kLabels[] = {&&L_Move, &&L_GetName, &&L_GetCell, &&L_GetGlobal, &&L_SetName, &&L_SetCell, &&L_SetGlobal, &&L_Declare, &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor, &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF, &&L_Not, &&L_Neg, &&L_BitNot, &&L_ToBool, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe, &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField, &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return, &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop, &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit};
+  const Ins* I;
+#define DISPATCH()                                     \
+  do {                                                 \
+    I = pc++;                                          \
+    goto* kLabels[static_cast<std::size_t>(I->op)];    \
+  } while (false)
+  DISPATCH();
+  {
+      L_Move: R[I->a] = RK(I->b); DISPATCH();
+      L_GetName: {
+        const Dynamic* v = B[I->b] ? &R[I->b] : nullptr;
+        if (I->flag & kPrefix) R[I->a + 1] = v != nullptr;
+        R[I->a] = v ? *v : readGlobal(I->c);
+        DISPATCH();
       }
-      case Code::GetCell: {
-        const Dynamic& holder = HOLDER(I.b);
+      L_GetCell: {
+        const Dynamic& holder = HOLDER(I->b);
         const auto* cell = holder.listPtr();
-        if (I.flag & kPrefix) R[I.a + 1] = holder;
-        R[I.a] = cell ? (*cell)[0] : readGlobal(I.c);
-        break;
+        if (I->flag & kPrefix) R[I->a + 1] = holder;
+        R[I->a] = cell ? (*cell)[0] : readGlobal(I->c);
+        DISPATCH();
       }
-      case Code::GetGlobal: R[I.a] = readGlobal(I.b); break;
-      case Code::SetName: {
-        bool bound = (I.flag & kPrefix) ? R[I.d].isTrue() : B[I.a] != 0;
+      L_GetGlobal: R[I->a] = readGlobal(I->b); DISPATCH();
+      L_SetName: {
+        bool bound = (I->flag & kPrefix) ? R[I->d].isTrue() : B[I->a] != 0;
         if (bound)
-          R[I.a] = RK(I.b);
+          R[I->a] = RK(I->b);
         else
-          setGlobal(I.c, RK(I.b));
-        break;
+          setGlobal(I->c, RK(I->b));
+        DISPATCH();
       }
-      case Code::SetCell: {
-        const Dynamic& holder = (I.flag & kPrefix) ? R[I.d] : HOLDER(I.a);
+      L_SetCell: {
+        const Dynamic& holder = (I->flag & kPrefix) ? R[I->d] : HOLDER(I->a);
         if (auto* cell = holder.listPtr())
-          (*cell)[0] = RK(I.b);
+          (*cell)[0] = RK(I->b);
         else
-          setGlobal(I.c, RK(I.b));
-        break;
+          setGlobal(I->c, RK(I->b));
+        DISPATCH();
       }
-      case Code::SetGlobal: setGlobal(I.a, RK(I.b)); break;
-      case Code::Declare: {
-        Dynamic v = I.b == kNone ? Dynamic() : RK(I.b);
-        if (!(I.flag & kNoShadow)) shadow(R + I.a, B + I.a, true);
-        R[I.a] = (I.flag & kBoxed) ? newCell(std::move(v)) : std::move(v);
-        B[I.a] = 1;
-        break;
+      L_SetGlobal: setGlobal(I->a, RK(I->b)); DISPATCH();
+      L_Declare: {
+        Dynamic v = I->b == kNone ? Dynamic() : RK(I->b);
+        if (!(I->flag & kNoShadow)) shadow(R + I->a, B + I->a, true);
+        R[I->a] = (I->flag & kBoxed) ? newCell(std::move(v)) : std::move(v);
+        B[I->a] = 1;
+        DISPATCH();
       }
-      case Code::Shadow:
-        if (I.b)
-          shadow(R + I.a, B + I.a, false);
+      L_Shadow:
+        if (I->b)
+          shadow(R + I->a, B + I->a, false);
         else
-          declared.push_back({R + I.a, B + I.a, R[I.a], B[I.a] != 0});
-        break;
-      case Code::Mark: R[I.a] = static_cast<std::int32_t>(declared.size()); break;
-      case Code::Restore: restore(static_cast<std::size_t>(*R[I.a].intPtr())); break;
-      case Code::Add: {
-        const Dynamic& a = RK(I.b);
-        const Dynamic& b = RK(I.c);
+          declared.push_back({R + I->a, B + I->a, R[I->a], B[I->a] != 0});
+        DISPATCH();
+      L_Mark: R[I->a] = static_cast<std::int32_t>(declared.size()); DISPATCH();
+      L_Restore: restore(static_cast<std::size_t>(*R[I->a].intPtr())); DISPATCH();
+      L_Add: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
         double x;
         double y;
         if (values::numeric(a, x) && values::numeric(b, y))
-          R[I.a] = values::fromDouble(x + y);
+          R[I->a] = values::fromDouble(x + y);
         else
-          R[I.a] = values::add(a, b);
-        break;
+          R[I->a] = values::add(a, b);
+        DISPATCH();
       }
-      case Code::Sub: {
-        const Dynamic& a = RK(I.b);
-        const Dynamic& b = RK(I.c);
+      L_Sub: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
         const std::int32_t* i = a.intPtr();
         const std::int32_t* j = b.intPtr();
         double x;
         double y;
         if (i && j)
-          R[I.a] = values::fromDouble(values::wrapSub(*i, *j));
+          R[I->a] = values::fromDouble(values::wrapSub(*i, *j));
         else if (values::numeric(a, x) && values::numeric(b, y))
-          R[I.a] = values::fromDouble(x - y);
+          R[I->a] = values::fromDouble(x - y);
         else
-          R[I.a] = values::sub(a, b);
-        break;
+          R[I->a] = values::sub(a, b);
+        DISPATCH();
       }
-      case Code::Mul: {
-        const Dynamic& a = RK(I.b);
-        const Dynamic& b = RK(I.c);
+      L_Mul: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
         const std::int32_t* i = a.intPtr();
         const std::int32_t* j = b.intPtr();
         double x;
         double y;
         if (i && j)
-          R[I.a] = values::fromDouble(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
+          R[I->a] = values::fromDouble(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
                                                                  static_cast<std::uint32_t>(*j)));
         else if (values::numeric(a, x) && values::numeric(b, y))
-          R[I.a] = values::fromDouble(x * y);
+          R[I->a] = values::fromDouble(x * y);
         else
-          R[I.a] = values::mul(a, b);
-        break;
+          R[I->a] = values::mul(a, b);
+        DISPATCH();
       }
-      case Code::Div: {
-        const Dynamic& a = RK(I.b);
-        const Dynamic& b = RK(I.c);
+      L_Div: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
         double x;
         double y;
         if (values::numeric(a, x) && values::numeric(b, y))
-          R[I.a] = values::fromDouble(x / y);
+          R[I->a] = values::fromDouble(x / y);
         else
-          R[I.a] = binary(I.op, a, b);
-        break;
+          R[I->a] = binary(I->op, a, b);
+        DISPATCH();
       }
-      case Code::Lt:
-      case Code::Le:
-      case Code::Gt:
-      case Code::Ge:
-      case Code::Eq:
-      case Code::Ne: {
+      L_Lt:
+      L_Le:
+      L_Gt:
+      L_Ge:
+      L_Eq:
+      L_Ne: {
         static_assert(static_cast<int>(Code::JEq) - static_cast<int>(Code::Eq) ==
                       static_cast<int>(Code::JLt) - static_cast<int>(Code::Lt));
-        auto jump = static_cast<Code>(static_cast<int>(I.op) - static_cast<int>(Code::Eq) + static_cast<int>(Code::JEq));
-        R[I.a] = compare(jump, RK(I.b), RK(I.c));
-        break;
+        auto jump = static_cast<Code>(static_cast<int>(I->op) - static_cast<int>(Code::Eq) + static_cast<int>(Code::JEq));
+        R[I->a] = compare(jump, RK(I->b), RK(I->c));
+        DISPATCH();
       }
-      case Code::Mod:
-      case Code::And:
-      case Code::Or:
-      case Code::Xor:
-      case Code::Shl:
-      case Code::Shr:
-      case Code::UShr:
-      case Code::Interval:
-      case Code::SubF:
-      case Code::MulF: R[I.a] = binary(I.op, RK(I.b), RK(I.c)); break;
-      case Code::Not: R[I.a] = !values::truth(RK(I.b)); break;
-      case Code::Neg: R[I.a] = values::fromDouble(-values::numberOf(RK(I.b))); break;
-      case Code::BitNot: R[I.a] = ~values::intOf(RK(I.b)); break;
-      case Code::ToBool: R[I.a] = values::truth(RK(I.b)); break;
-      case Code::Jmp: pc = code + I.c; break;
-      case Code::JTrue:
-        if (values::truth(RK(I.a))) pc = code + I.c;
-        break;
-      case Code::JFalse:
-        if (!values::truth(RK(I.a))) pc = code + I.c;
-        break;
-      case Code::JEq:
-      case Code::JNe:
-      case Code::JGe:
-      case Code::JLe:
-      case Code::JGt:
-      case Code::JLt:
-        if (compare(I.op, RK(I.a), RK(I.b)) == (I.flag != 0)) pc = code + I.c;
-        break;
-      case Code::Step: step(); break;
-      case Code::AddLocal: {
-        Dynamic& s = R[I.a];
-        const Dynamic& v = RK(I.b);
+      L_Mod:
+      L_And:
+      L_Or:
+      L_Xor:
+      L_Shl:
+      L_Shr:
+      L_UShr:
+      L_Interval:
+      L_SubF:
+      L_MulF: R[I->a] = binary(I->op, RK(I->b), RK(I->c)); DISPATCH();
+      L_Not: R[I->a] = !values::truth(RK(I->b)); DISPATCH();
+      L_Neg: R[I->a] = values::fromDouble(-values::numberOf(RK(I->b))); DISPATCH();
+      L_BitNot: R[I->a] = ~values::intOf(RK(I->b)); DISPATCH();
+      L_ToBool: R[I->a] = values::truth(RK(I->b)); DISPATCH();
+      L_Jmp: pc = code + I->c; DISPATCH();
+      L_JTrue:
+        if (values::truth(RK(I->a))) pc = code + I->c;
+        DISPATCH();
+      L_JFalse:
+        if (!values::truth(RK(I->a))) pc = code + I->c;
+        DISPATCH();
+      L_JEq:
+      L_JNe:
+      L_JGe:
+      L_JLe:
+      L_JGt:
+      L_JLt:
+        if (compare(I->op, RK(I->a), RK(I->b)) == (I->flag != 0)) pc = code + I->c;
+        DISPATCH();
+      L_Step: step(); DISPATCH();
+      L_AddLocal: {
+        Dynamic& s = R[I->a];
+        const Dynamic& v = RK(I->b);
         double x;
         double y;
         if (values::numeric(s, x) && values::numeric(v, y))
@@ -595,118 +602,118 @@ Dynamic InterpCore::loop(std::size_t entry) {
           values::appendInPlace(s, v);
         else
           s = values::add(s, v);
-        if (I.c != kNone) R[I.c] = s;
-        break;
+        if (I->c != kNone) R[I->c] = s;
+        DISPATCH();
       }
-      case Code::IncLocal: {
-        Dynamic& s = R[I.a];
+      L_IncLocal: {
+        Dynamic& s = R[I->a];
         double x;
-        Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I.c) : incremented(s, I.c);
-        if (I.b == kNone) {
+        Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I->c) : incremented(s, I->c);
+        if (I->b == kNone) {
           s = std::move(after);
-        } else if (I.flag & kPrefix) {
+        } else if (I->flag & kPrefix) {
           s = std::move(after);
-          R[I.b] = s;
+          R[I->b] = s;
         } else {
-          R[I.b] = std::exchange(s, std::move(after));
+          R[I->b] = std::exchange(s, std::move(after));
         }
-        break;
+        DISPATCH();
       }
-      case Code::IncName: {
+      L_IncName: {
         // An unknown name counts as null here and becomes a global.
         Dynamic current;
         bool local = false;
-        if (I.a != kNone) {
-          if (I.flag & kBoxed) {
-            if (const auto* cell = HOLDER(I.a).listPtr()) {
+        if (I->a != kNone) {
+          if (I->flag & kBoxed) {
+            if (const auto* cell = HOLDER(I->a).listPtr()) {
               current = (*cell)[0];
               local = true;
             }
-          } else if (B[I.a]) {
-            current = R[I.a];
+          } else if (B[I->a]) {
+            current = R[I->a];
             local = true;
           }
         }
         if (!local) {
-          const GlobalEntry& g = globals[static_cast<std::size_t>(I.d)];
+          const GlobalEntry& g = globals[static_cast<std::size_t>(I->d)];
           if (g.present) current = g.value;
         }
-        Dynamic after = incremented(current, I.c);
+        Dynamic after = incremented(current, I->c);
         if (!local)
-          setGlobal(I.d, after);
-        else if (I.flag & kBoxed)
-          (*HOLDER(I.a).listPtr())[0] = after;
+          setGlobal(I->d, after);
+        else if (I->flag & kBoxed)
+          (*HOLDER(I->a).listPtr())[0] = after;
         else
-          R[I.a] = after;
-        if (I.b != kNone) R[I.b] = (I.flag & kPrefix) ? std::move(after) : std::move(current);
-        break;
+          R[I->a] = after;
+        if (I->b != kNone) R[I->b] = (I->flag & kPrefix) ? std::move(after) : std::move(current);
+        DISPATCH();
       }
-      case Code::IncField: {
-        Dynamic object = RK(I.a);
-        const std::string& name = proto->names[static_cast<std::size_t>(I.d)];
+      L_IncField: {
+        Dynamic object = RK(I->a);
+        const std::string& name = proto->names[static_cast<std::size_t>(I->d)];
         Dynamic current = access::get(object, name);
-        Dynamic after = incremented(current, I.c);
+        Dynamic after = incremented(current, I->c);
         access::set(object, name, after);
-        if (I.b != kNone) R[I.b] = (I.flag & kPrefix) ? std::move(after) : std::move(current);
-        break;
+        if (I->b != kNone) R[I->b] = (I->flag & kPrefix) ? std::move(after) : std::move(current);
+        DISPATCH();
       }
-      case Code::IncElem: {
-        Dynamic container = RK(I.a);
-        const Dynamic& index = RK(I.b);
+      L_IncElem: {
+        Dynamic container = RK(I->a);
+        const Dynamic& index = RK(I->b);
         std::int32_t current = values::intOf(access::element(container, index));
-        std::int32_t after = num::add(current, I.c);
+        std::int32_t after = num::add(current, I->c);
         access::setElement(container, index, after);
-        if (I.d != kNone) R[I.d] = (I.flag & kPrefix) ? after : current;
-        break;
+        if (I->d != kNone) R[I->d] = (I->flag & kPrefix) ? after : current;
+        DISPATCH();
       }
-      case Code::GetField: {
-        const Dynamic& object = RK(I.b);
-        const std::string& name = proto->names[static_cast<std::size_t>(I.c)];
-        if (const auto* o = object.objectPtr()) {
-          const Dynamic* v = o->find(name);
-          R[I.a] = v ? *v : Dynamic();
-        } else {
-          R[I.a] = access::get(object, name);
-        }
-        break;
-      }
-      case Code::SetField: {
-        const Dynamic& object = RK(I.a);
-        const std::string& name = proto->names[static_cast<std::size_t>(I.c)];
+      L_GetField: {
+        const Dynamic& object = RK(I->b);
+        const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
         if (auto* o = object.objectPtr()) {
-          if (Dynamic* v = o->find(name))
-            *v = RK(I.b);
-          else
-            o->set(name, RK(I.b));
+          const Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]);
+          R[I->a] = v ? *v : Dynamic();
         } else {
-          access::set(object, name, RK(I.b));
+          R[I->a] = access::get(object, name);
         }
-        break;
+        DISPATCH();
       }
-      case Code::GetIndex: {
-        const Dynamic& container = RK(I.b);
-        const Dynamic& index = RK(I.c);
+      L_SetField: {
+        const Dynamic& object = RK(I->a);
+        const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
+        if (auto* o = object.objectPtr()) {
+          if (Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]))
+            *v = RK(I->b);
+          else
+            o->set(name, RK(I->b));
+        } else {
+          access::set(object, name, RK(I->b));
+        }
+        DISPATCH();
+      }
+      L_GetIndex: {
+        const Dynamic& container = RK(I->b);
+        const Dynamic& index = RK(I->c);
         const auto* list = container.listPtr();
         const std::int32_t* i = index.intPtr();
         if (list && i && *i >= 0 && static_cast<std::size_t>(*i) < list->size())
-          R[I.a] = (*list)[static_cast<std::size_t>(*i)];
+          R[I->a] = (*list)[static_cast<std::size_t>(*i)];
         else
-          R[I.a] = access::element(container, index);
-        break;
+          R[I->a] = access::element(container, index);
+        DISPATCH();
       }
-      case Code::SetIndex: {
-        const Dynamic& container = RK(I.a);
-        const Dynamic& index = RK(I.b);
+      L_SetIndex: {
+        const Dynamic& container = RK(I->a);
+        const Dynamic& index = RK(I->b);
         auto* list = container.listPtr();
         const std::int32_t* i = index.intPtr();
         if (list && i && *i >= 0 && static_cast<std::size_t>(*i) < list->size())
-          (*list)[static_cast<std::size_t>(*i)] = RK(I.c);
+          (*list)[static_cast<std::size_t>(*i)] = RK(I->c);
         else
-          access::setElement(container, index, RK(I.c));
-        break;
+          access::setElement(container, index, RK(I->c));
+        DISPATCH();
       }
-      case Code::CallGlobal: {
-        const Dynamic& fn = readGlobal(I.d);
+      L_CallGlobal: {
+        const Dynamic& fn = readGlobal(I->d);
         const platform::dynamic::DynamicFunction* f = fn.functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
@@ -714,54 +721,54 @@ Dynamic InterpCore::loop(std::size_t entry) {
           // the call.
           if (target->program == current && target->captureFrom.empty()) {
             calls.back().pc = pc;
-            pushFrame(*target, f->captured(), R + I.a + 1, static_cast<std::size_t>(I.b), I.c);
+            pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
             load();
-            break;
+            DISPATCH();
           }
         }
-        R[I.a] = fn;
+        R[I->a] = fn;
         goto call;
       }
-      case Code::CallSlot: {
+      L_CallSlot: {
         // The caller's own slot holds the function while it runs: no callee can reach that slot.
-        const Dynamic& fn = R[I.d];
+        const Dynamic& fn = R[I->d];
         const platform::dynamic::DynamicFunction* f = fn.functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
           if (target->program->coreId == id) {
             calls.back().pc = pc;
-            pushFrame(*target, f->captured(), R + I.a + 1, static_cast<std::size_t>(I.b), I.c);
+            pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
             load();
-            break;
+            DISPATCH();
           }
         }
-        R[I.a] = fn;
+        R[I->a] = fn;
         goto call;
       }
-      case Code::Call:
+      L_Call:
       call: {
-        Dynamic* callee = R + I.a;
+        Dynamic* callee = R + I->a;
         const platform::dynamic::DynamicFunction* f = callee->functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
           if (target->program->coreId == id) {
             calls.back().pc = pc;
-            pushFrame(*target, f->captured(), callee + 1, static_cast<std::size_t>(I.b), I.c);
+            pushFrame(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c);
             load();
-            break;
+            DISPATCH();
           }
         }
         calls.back().pc = pc;
         Dynamic fn = *callee;  // the call may replace the register that held it
-        Dynamic result = callValue(Dynamic(), fn, callee + 1, static_cast<std::size_t>(I.b));
-        R[I.c] = std::move(result);
-        break;
+        Dynamic result = callValue(Dynamic(), fn, callee + 1, static_cast<std::size_t>(I->b));
+        R[I->c] = std::move(result);
+        DISPATCH();
       }
-      case Code::CallMethod: {
-        Dynamic* object = R + I.a;
+      L_CallMethod: {
+        Dynamic* object = R + I->a;
         Dynamic* args = object + 1;
-        auto count = static_cast<std::size_t>(I.b);
-        MethodCache& cache = proto->methods[static_cast<std::size_t>(I.d)];
+        auto count = static_cast<std::size_t>(I->b);
+        MethodCache& cache = proto->methods[static_cast<std::size_t>(I->d)];
         if (object->isNull()) throw ScriptError(Error::invalidAccess(cache.name));
         calls.back().pc = pc;
         Dynamic result;
@@ -774,13 +781,13 @@ Dynamic InterpCore::loop(std::size_t entry) {
           }
           if (cache.number >= 0) {
             result = host->callMethod(cache.number, args, count);
-            R[I.c] = std::move(result);
-            break;
+            R[I->c] = std::move(result);
+            DISPATCH();
           }
         } else if (object->isText() || object->isList() || object->isMap()) {
           if (object->callMember(cache.name, args, count, result)) {
-            R[I.c] = std::move(result);
-            break;
+            R[I->c] = std::move(result);
+            DISPATCH();
           }
         }
         Dynamic fn = access::get(*object, cache.name);
@@ -789,44 +796,44 @@ Dynamic InterpCore::loop(std::size_t entry) {
           auto* target = static_cast<const Proto*>(f->payload());
           if (target->program->coreId == id) {
             *object = std::move(fn);  // held while it runs
-            pushFrame(*target, f->captured(), args, count, I.c);
+            pushFrame(*target, f->captured(), args, count, I->c);
             load();
-            break;
+            DISPATCH();
           }
         }
         Dynamic self = *object;
         result = callValue(self, fn, args, count);
-        R[I.c] = std::move(result);
-        break;
+        R[I->c] = std::move(result);
+        DISPATCH();
       }
-      case Code::Return: {
-        Dynamic result = I.a == kNone ? Dynamic() : I.a >= 0 ? std::move(R[I.a]) : K[~I.a];
+      L_Return: {
+        Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
         std::int32_t dst = calls.back().dst;
         bool last = calls.size() == entry + 1;
         popFrame();
         if (last) return result;
         load();
         R[dst] = std::move(result);
-        break;
+        DISPATCH();
       }
-      case Code::Closure: {
-        const Proto& target = proto->program->protos[static_cast<std::size_t>(I.b)];
+      L_Closure: {
+        const Proto& target = proto->program->protos[static_cast<std::size_t>(I->b)];
         Dynamic fn = makeFunction(target, R, B, U);
-        R[I.a] = std::move(fn);
-        break;
+        R[I->a] = std::move(fn);
+        DISPATCH();
       }
-      case Code::NewList: {
+      L_NewList: {
         auto list = std::make_shared<platform::dynamic::DynamicList>();
-        list->reserve(static_cast<std::size_t>(I.c));
-        for (std::int32_t i = 0; i < I.c; ++i) list->push_back(std::move(R[I.b + i]));
-        R[I.a] = Dynamic(std::move(list));
-        break;
+        list->reserve(static_cast<std::size_t>(I->c));
+        for (std::int32_t i = 0; i < I->c; ++i) list->push_back(std::move(R[I->b + i]));
+        R[I->a] = Dynamic(std::move(list));
+        DISPATCH();
       }
-      case Code::NewMap: {
-        if (I.d >= 0) throw ValueError("=> expected");
-        Dynamic* pairs = R + I.b;
+      L_NewMap: {
+        if (I->d >= 0) throw ValueError("=> expected");
+        Dynamic* pairs = R + I->b;
         auto all = [&](auto test) {
-          for (std::int32_t i = 0; i < I.c; ++i)
+          for (std::int32_t i = 0; i < I->c; ++i)
             if (!test(pairs[2 * i])) return false;
           return true;
         };
@@ -843,56 +850,56 @@ Dynamic InterpCore::loop(std::size_t entry) {
           throw ValueError("Inconsistent key types");
         Dynamic map = Dynamic::map(keys);
         auto entries = map.asMap();
-        for (std::int32_t i = 0; i < I.c; ++i) entries->set(pairs[2 * i], std::move(pairs[2 * i + 1]));
-        R[I.a] = std::move(map);
-        break;
+        for (std::int32_t i = 0; i < I->c; ++i) entries->set(pairs[2 * i], std::move(pairs[2 * i + 1]));
+        R[I->a] = std::move(map);
+        DISPATCH();
       }
-      case Code::NewObject: {
+      L_NewObject: {
         Dynamic object = Dynamic::object();
         auto* o = object.objectPtr();
-        const auto& names = proto->nameLists[static_cast<std::size_t>(I.d)];
-        for (std::int32_t i = 0; i < I.c; ++i) o->set(names[static_cast<std::size_t>(i)], std::move(R[I.b + i]));
-        R[I.a] = std::move(object);
-        break;
+        const auto& names = proto->nameLists[static_cast<std::size_t>(I->d)];
+        for (std::int32_t i = 0; i < I->c; ++i) o->set(names[static_cast<std::size_t>(i)], std::move(R[I->b + i]));
+        R[I->a] = std::move(object);
+        DISPATCH();
       }
-      case Code::Throw: throw ThrownValue(RK(I.a));
-      case Code::TryEnter:
-        handlers.push_back(Handler{calls.size() - 1, code + I.c, I.a, I.b});
-        break;
-      case Code::TryExit: handlers.pop_back(); break;
-      case Code::TryPop: handlers.resize(handlers.size() - static_cast<std::size_t>(I.a)); break;
-      case Code::ForPrep: {
-        Dynamic* c = R + I.a;
+      L_Throw: throw ThrownValue(RK(I->a));
+      L_TryEnter:
+        handlers.push_back(Handler{calls.size() - 1, code + I->c, I->a, I->b});
+        DISPATCH();
+      L_TryExit: handlers.pop_back(); DISPATCH();
+      L_TryPop: handlers.resize(handlers.size() - static_cast<std::size_t>(I->a)); DISPATCH();
+      L_ForPrep: {
+        Dynamic* c = R + I->a;
         std::int32_t from = values::intOf(c[0]);
         std::int32_t to = values::intOf(c[1]);
         c[0] = from;
         c[1] = to;
         if (from >= to) {
-          pc = code + I.c;
-          break;
+          pc = code + I->c;
+          DISPATCH();
         }
         step();
-        R[I.b] = (I.flag & kBoxed) ? newCell(Dynamic(from)) : Dynamic(from);
-        B[I.b] = 1;
-        break;
+        R[I->b] = (I->flag & kBoxed) ? newCell(Dynamic(from)) : Dynamic(from);
+        B[I->b] = 1;
+        DISPATCH();
       }
-      case Code::ForLoop: {
-        Dynamic* c = R + I.a;
+      L_ForLoop: {
+        Dynamic* c = R + I->a;
         std::int32_t i = *c[0].intPtr() + 1;
         c[0] = i;
         if (i < *c[1].intPtr()) {
           step();
-          if (I.flag & kBoxed)
-            R[I.b] = newCell(Dynamic(i));
+          if (I->flag & kBoxed)
+            R[I->b] = newCell(Dynamic(i));
           else
-            R[I.b] = i;
-          B[I.b] = 1;
-          pc = code + I.c;
+            R[I->b] = i;
+          B[I->b] = 1;
+          pc = code + I->c;
         }
-        break;
+        DISPATCH();
       }
-      case Code::IterPrep: {
-        Dynamic* c = R + I.a;
+      L_IterPrep: {
+        Dynamic* c = R + I->a;
         if (c[0].isList()) {
           c[1] = 0;
         } else {
@@ -901,17 +908,17 @@ Dynamic InterpCore::loop(std::size_t entry) {
           c[0] = std::move(it);
           c[1] = Dynamic();
         }
-        break;
+        DISPATCH();
       }
-      case Code::IterNext: {
-        Dynamic* c = R + I.a;
+      L_IterNext: {
+        Dynamic* c = R + I->a;
         Dynamic item;
         if (const std::int32_t* i = c[1].intPtr()) {
           // A list's own iterator reads the list as it goes, so items pushed meanwhile are met too.
           const auto* list = c[0].listPtr();
           if (static_cast<std::size_t>(*i) >= list->size()) {
-            pc = code + I.c;
-            break;
+            pc = code + I->c;
+            DISPATCH();
           }
           step();
           item = (*list)[static_cast<std::size_t>(*i)];
@@ -922,30 +929,30 @@ Dynamic InterpCore::loop(std::size_t entry) {
           Dynamic it = c[0];
           Dynamic more = callValue(it, it.member("hasNext"), nullptr, 0);
           if (values::intOf(more) == 0) {
-            pc = code + I.c;
-            break;
+            pc = code + I->c;
+            DISPATCH();
           }
           item = callValue(it, it.member("next"), nullptr, 0);
         }
-        R[I.b] = (I.flag & kBoxed) ? newCell(std::move(item)) : std::move(item);
-        B[I.b] = 1;
-        break;
+        R[I->b] = (I->flag & kBoxed) ? newCell(std::move(item)) : std::move(item);
+        B[I->b] = 1;
+        DISPATCH();
       }
-      case Code::New: {
-        bool local = I.a != kNone && ((I.flag & kBoxed) ? HOLDER(I.a).isList() : B[I.a] != 0);
-        if (!local) readGlobal(I.b);
-        break;
+      L_New: {
+        bool local = I->a != kNone && ((I->flag & kBoxed) ? HOLDER(I->a).isList() : B[I->a] != 0);
+        if (!local) readGlobal(I->b);
+        DISPATCH();
       }
-      case Code::Invalid: invalidOp(proto->names[static_cast<std::size_t>(I.c)]);
-      case Code::BadExit: {
+      L_Invalid: invalidOp(proto->names[static_cast<std::size_t>(I->c)]);
+      L_BadExit: {
         bool last = calls.size() == entry + 1;
         popFrame();
         if (!last) load();
-        throw ValueError(I.flag ? "Invalid continue" : "Invalid break");
+        throw ValueError(I->flag ? "Invalid continue" : "Invalid break");
       }
-    }
   }
 #undef RK
+#undef DISPATCH
 #undef HOLDER
 #undef load
 }

@@ -311,6 +311,21 @@ class DynamicObject : public detail::Container {
 
   const Dynamic* find(std::string_view name) const;
   Dynamic* find(std::string_view name);
+  // The same, trying position `hint` first (a caller's memory of where the name was) and leaving the position
+  // found in it: a script reading one field in a loop compares one name.
+  Dynamic* find(std::string_view name, std::uint32_t& hint) {
+    if (hint < fields_.size()) {
+      const std::string& at = fields_[hint].first;
+      bool same = at.size() == name.size();
+      for (std::size_t i = 0; same && i < at.size(); ++i) same = at[i] == name[i];
+      if (same) return &fields_[hint].second;
+    }
+    Dynamic* found = find(name);
+    if (found)
+      for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (&fields_[i].second == found) hint = static_cast<std::uint32_t>(i);
+    return found;
+  }
   Dynamic get(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
   void set(std::string_view name, Dynamic value);  // a new name goes last; an existing one keeps its place
