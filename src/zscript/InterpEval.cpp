@@ -442,12 +442,12 @@ Dynamic InterpCore::loop(std::size_t entry) {
   // Threaded dispatch: each instruction jumps straight to the next one's code.
   static const void* const kLabels[] = {&&L_Move, &&L_GetName, &&L_GetCell, &&L_GetGlobal, &&L_SetName, &&L_SetCell, &&L_SetGlobal, &&L_Declare, &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor, &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF, &&L_Not, &&L_Neg, &&L_BitNot, &&L_ToBool, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe, &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField, &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return, &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop, &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit};
   const Ins* I;
-#define DISPATCH()                                     \
-  do {                                                 \
-    I = pc++;                                          \
-    goto* kLabels[static_cast<std::size_t>(I->op)];    \
-  } while (false)
-  DISPATCH();
+  // A plain jump to `next` leaves a case's scope the ordinary way, so its locals are destroyed (a computed jump
+  // out of a scope would skip that); the compiler copies the computed jump into each case.
+#define DISPATCH() goto next
+next:
+  I = pc++;
+  goto* kLabels[static_cast<std::size_t>(I->op)];
   {
       L_Move: R[I->a] = RK(I->b); DISPATCH();
       L_GetName: {
