@@ -25,31 +25,40 @@ const TypeTable& stopTable() {
 // ---------------------------------------------------------------------------------------------------------------
 // Frames
 
-Dynamic* RegStack::reserve(Dynamic* want, std::size_t count) {
+Dynamic* RegStack::reserveElsewhere(Dynamic* want, std::size_t count) {
   constexpr std::size_t kChunk = 1024;
   auto make = [](std::size_t size) {
     return Chunk{std::make_unique<Dynamic[]>(size), std::make_unique<std::uint8_t[]>(size), size};
   };
   if (chunks_.empty()) chunks_.push_back(make(std::max(kChunk, count)));
   if (!want) {
-    chunk = 0;
-    want = chunks_[0].values.get();
+    setChunk(0);
+    want = begin_;
+    if (want + count <= end_) return want;
   }
-  const Chunk& c = chunks_[chunk];
-  if (want >= c.values.get() && want + count <= c.values.get() + c.size) return want;
   std::size_t next = chunk + 1;
   if (next == chunks_.size())
     chunks_.push_back(make(std::max(kChunk, count)));
   else if (chunks_[next].size < count)
     chunks_[next] = make(std::max(kChunk, count));
-  chunk = static_cast<std::uint32_t>(next);
-  return chunks_[next].values.get();
+  setChunk(static_cast<std::uint32_t>(next));
+  return begin_;
+}
+
+void RegStack::setChunk(std::uint32_t index) {
+  chunk = index;
+  const Chunk& c = chunks_[index];
+  begin_ = c.values.get();
+  end_ = begin_ + c.size;
+  flagsBegin_ = c.flags.get();
 }
 
 void RegStack::clear() {
   chunks_.clear();
   top = nullptr;
   chunk = 0;
+  begin_ = end_ = nullptr;
+  flagsBegin_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -210,16 +210,24 @@ class RegStack {
  public:
   // Room for `count` registers at `want` when that is in the current chunk and fits, else at the start of the
   // next chunk (which becomes the current one).
-  Dynamic* reserve(Dynamic* want, std::size_t count);
-  std::uint8_t* flagsOf(const Dynamic* at) const {
-    const Chunk& c = chunks_[chunk];
-    return c.flags.get() + (at - c.values.get());
+  Dynamic* reserve(Dynamic* want, std::size_t count) {
+    if (want && want >= begin_ && want + count <= end_) return want;
+    return reserveElsewhere(want, count);
   }
+  void restoreChunk(std::uint32_t old) {
+    if (old != chunk) setChunk(old);
+  }
+  std::uint8_t* flagsOf(const Dynamic* at) const { return flagsBegin_ + (at - begin_); }
   void clear();
   Dynamic* top = nullptr;  // the end of the topmost frame
   std::uint32_t chunk = 0;
 
  private:
+  Dynamic* reserveElsewhere(Dynamic* want, std::size_t count);
+  void setChunk(std::uint32_t index);
+  Dynamic* begin_ = nullptr;  // the current chunk
+  Dynamic* end_ = nullptr;
+  std::uint8_t* flagsBegin_ = nullptr;
   struct Chunk {
     std::unique_ptr<Dynamic[]> values;
     std::unique_ptr<std::uint8_t[]> flags;
@@ -247,7 +255,10 @@ struct CallInfo {
 class CallStack {
  public:
   CallInfo& push() {
-    if (n_ == items_.size()) items_.resize(items_.size() * 2 + 16);
+    if (n_ == cap_) {
+      items_.resize(cap_ * 2 + 16);
+      cap_ = items_.size();
+    }
     return items_[n_++];
   }
   void pop() { --n_; }
@@ -257,11 +268,13 @@ class CallStack {
   void clear() {
     items_.clear();
     n_ = 0;
+    cap_ = 0;
   }
 
  private:
   std::vector<CallInfo> items_;
   std::size_t n_ = 0;
+  std::size_t cap_ = 0;
 };
 
 struct Handler {

@@ -4,6 +4,7 @@
 // A failure is an exception: the loop finds the innermost try handler of its own frames and goes on there.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -171,14 +172,16 @@ void InterpCore::shadow(Dynamic* slot, std::uint8_t* flag, bool move) {
   declared.push_back({slot, flag, move ? std::move(*slot) : *slot, *flag != 0});
 }
 
+[[noreturn, gnu::noinline]] static void depthLimit(int depth) {
+  throw LimitError(Error::custom("Call depth limit reached: more than " + std::to_string(depth) + " calls at once"));
+}
+
 void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count,
                            std::int32_t dst) {
   step();
-  if (depth >= limits.maxCallDepth)
-    throw LimitError(Error::custom("Call depth limit reached: more than " + std::to_string(limits.maxCallDepth) +
-                                   " calls at once"));
+  if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
   auto params = static_cast<std::size_t>(proto.params);
-  if (count != params) {
+  if (count != params) [[unlikely]] {
     if (count < static_cast<std::size_t>(proto.minimum)) {
       std::string message = "Invalid number of parameters. Got " + std::to_string(count) + ", required " +
                             std::to_string(proto.minimum);
@@ -211,9 +214,13 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   } else if (base != args) {
     for (std::size_t i = 0; i < params; ++i) base[i] = std::move(args[i]);
   }
-  for (std::size_t i = params; i < size; ++i) {
-    base[i] = Dynamic();
-    flags[i] = 0;
+  // Registers above the stack's top are clean; below it, the frame may overlap the caller's spent temporaries.
+  if (base == args) {
+    Dynamic* dirty = std::min(base + size, oldTop);
+    for (Dynamic* r = base + params; r < dirty; ++r) {
+      *r = Dynamic();
+      flags[r - base] = 0;
+    }
   }
   if (proto.simpleParams) {
     for (std::size_t i = 0; i < params; ++i) flags[i] = 1;
@@ -251,14 +258,12 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
 
 void InterpCore::popFrame() {
   CallInfo& ci = calls.back();
-  restore(ci.declared);
+  if (declared.size() > ci.declared) restore(ci.declared);
   if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
-  for (std::uint32_t i = 0; i < ci.size; ++i) {
-    ci.base[i] = Dynamic();
-    ci.flags[i] = 0;
-  }
+  for (std::uint32_t i = 0; i < ci.size; ++i) ci.base[i] = Dynamic();
+  std::memset(ci.flags, 0, ci.size);
   stack.top = ci.oldTop;
-  stack.chunk = ci.oldChunk;
+  stack.restoreChunk(ci.oldChunk);
   if (ci.call) --depth;
   calls.pop();
 }
@@ -336,7 +341,7 @@ Dynamic InterpCore::callScript(const Proto& proto, const Dynamic& captured, Dyna
     pushFrame(proto, captured, at, count, kNone);
   } catch (...) {
     for (std::size_t i = 0; i < count; ++i) at[i] = Dynamic();
-    stack.chunk = chunk;
+    stack.restoreChunk(chunk);
     throw;
   }
   calls.back().oldTop = top;
