@@ -27,6 +27,11 @@ struct SlotInfo {
   int index = 0;
   bool boxed = false;
   int upval = -1;  // a captured name: its number among the function's captured records
+  // Found by the first walk: the innermost block holding every use of the name, and whether some use could not
+  // rely on a binding (a read before any `var`).
+  std::vector<int> uses;
+  bool used = false;
+  bool unsure = false;
 };
 
 struct FnState;
@@ -111,6 +116,7 @@ class Compiler {
     program_.protos.emplace_back().program = &program_;
     for (final_ = false;; final_ = true) {
       fnCounter_ = 0;
+      blockCounter_ = 0;
       FnState topState;
       topState.proto = &program_.protos.front();
       emitBody(topState, top_, tree);
@@ -134,6 +140,9 @@ class Compiler {
     std::vector<Loop> loops;
     int tries = 0;
     const Expr* root = nullptr;
+    std::vector<int> blocks;          // the blocks open here, outermost first
+    std::vector<char> blockContinues; // per open block: a `continue` in it leaves it
+    bool inBlock = false;             // the innermost scope here is a block
   };
 
   InterpCore& core_;
@@ -143,6 +152,7 @@ class Compiler {
   std::deque<FnState> fns_;
   int fnCounter_ = 0;
   bool final_ = false;
+  int blockCounter_ = 0;
   Emit* cur_ = nullptr;
   int depth_ = 0;
 
@@ -207,7 +217,34 @@ class Compiler {
     }
     return slot;
   }
-  SlotInfo* lookup(const std::string& name) { return lookup(*cur_->scope, name); }
+  SlotInfo* lookup(const std::string& name) {
+    SlotInfo* s = lookup(*cur_->scope, name);
+    if (s) noteUse(s);
+    return s;
+  }
+  void noteUse(SlotInfo* s) {
+    if (final_) return;
+    const std::vector<int>& here = cur_->blocks;
+    if (!s->used) {
+      s->uses = here;
+      s->used = true;
+      return;
+    }
+    std::size_t common = 0;
+    while (common < s->uses.size() && common < here.size() && s->uses[common] == here[common]) ++common;
+    s->uses.resize(common);
+  }
+  void noteUnsure(SlotInfo* s) {
+    if (!final_ && s) s->unsure = true;
+  }
+  // A `var` whose binding need not be kept and undone: its innermost scope is a block that holds every use of
+  // the name, every use there follows a binding, and no `continue` leaves the block with the binding undone.
+  // Undoing it at the block's end would then never be seen: nothing outside reads the name, and inside a new
+  // `var` binds it before any read.
+  bool elidable(SlotInfo* s) const {
+    return final_ && !s->boxed && cur_->inBlock && !s->unsure && s->used && s->uses == cur_->blocks &&
+           !cur_->blockContinues.empty() && !cur_->blockContinues.back();
+  }
 
   bool isBound(const SlotInfo* s) const {
     auto i = static_cast<std::size_t>(s->index);
@@ -306,7 +343,10 @@ class Compiler {
   bool declaresHere(const ExprPtr& e, bool inFn, int depth) {
     if (!e) return false;
     const Expr& x = *e;
-    if (x.as<Expr::EVar>()) return true;
+    if (auto* v = x.as<Expr::EVar>()) {
+      SlotInfo* s = lookup(*cur_->scope, v->name);
+      return !s || !elidable(s) || declaresHere(v->value, inFn, depth + 1);
+    }
     if (auto* f = x.as<Expr::EFunction>()) return f->name && inFn;
     if (x.as<Expr::EBlock>() || x.as<Expr::EWhile>() || x.as<Expr::EDoWhile>() || x.as<Expr::EFor>() ||
         x.as<Expr::ETry>())
@@ -375,7 +415,10 @@ class Compiler {
         auto known = fs.scope.slots.find(a.name);
         fs.params.push_back(known != fs.scope.slots.end() ? known->second : newSlot(fs.scope, a.name));
       }
-      if (f.name && maker.fn) fs.self = lookup(maker, *f.name);
+      if (f.name && maker.fn) {
+        fs.self = lookup(maker, *f.name);
+        noteUse(fs.self);
+      }
     }
     FnState& fs = fns_[index];
     Proto& p = *fs.proto;
@@ -528,6 +571,7 @@ class Compiler {
     if (auto* nw = x.as<Expr::ENew>()) {
       for (const ExprPtr& p : nw->params) gen(p, kNone);
       SlotInfo* s = lookup(nw->cl);
+      noteUnsure(s);
       emit(Code::New, s ? ref(s) : kNone, core_.symbol(nw->cl), 0, 0, s && s->boxed ? cellFlags(s) : 0);
       return loadNull(dst);
     }
@@ -559,6 +603,7 @@ class Compiler {
       return;
     }
     int t = target(dst);
+    noteUnsure(s);
     if (!s)
       emit(Code::GetGlobal, t, core_.symbol(name));
     else
@@ -567,7 +612,8 @@ class Compiler {
 
   void genVar(const Expr::EVar& v, int dst) {
     SlotInfo* s = lookup(v.name);
-    std::uint8_t boxed = s->boxed ? kBoxed : 0;
+    bool keep = !elidable(s);
+    std::uint8_t boxed = static_cast<std::uint8_t>((s->boxed ? kBoxed : 0) | (keep ? 0 : kNoShadow));
     const Expr* init = unwrap(v.value);
     const Expr::EIdent* id = init ? init->as<Expr::EIdent>() : nullptr;
     if (!init || init->as<Expr::EConst>() || init->as<Expr::EMeta>() ||
@@ -575,7 +621,7 @@ class Compiler {
       emit(Code::Declare, s->index, v.value ? operand(v.value) : kNone, 0, 0, boxed);
     } else {
       // The old binding is kept (and the limit checked) before the value is computed, as the value may read it.
-      emit(Code::Shadow, s->index, 1);
+      if (keep) emit(Code::Shadow, s->index, 1);
       int t = tmp();
       gen(v.value, t);
       emit(Code::Declare, s->index, t, 0, 0, boxed | kNoShadow);
@@ -586,6 +632,12 @@ class Compiler {
 
   void genBlock(const Expr::EBlock& b, const Expr& x, int dst) {
     BoundScope scope(*cur_);
+    ScopeState state(*cur_, true);
+    cur_->blocks.push_back(blockCounter_++);
+    bool continues = false;
+    if (final_)
+      for (const ExprPtr& sub : b.exprs) continues = continues || continuesOut(sub, 0);
+    cur_->blockContinues.push_back(continues);
     bool mark = false;
     if (&x != cur_->root)
       for (const ExprPtr& sub : b.exprs) mark = mark || declaresHere(sub, inFunction(), 0);
@@ -597,6 +649,33 @@ class Compiler {
     if (b.exprs.empty()) loadNull(dst);
     for (std::size_t i = 0; i < b.exprs.size(); ++i) gen(b.exprs[i], i + 1 == b.exprs.size() ? dst : kNone);
     if (mark) emit(Code::Restore, m);
+    cur_->blocks.pop_back();
+    cur_->blockContinues.pop_back();
+  }
+
+  // Keeps whether the innermost scope is a block for a stretch.
+  struct ScopeState {
+    ScopeState(Emit& e, bool block) : emit(e), saved(e.inBlock) { e.inBlock = block; }
+    ~ScopeState() { emit.inBlock = saved; }
+    Emit& emit;
+    bool saved;
+  };
+
+  // Whether a `continue` under e leaves it (one inside a loop's body belongs to that loop).
+  bool continuesOut(const ExprPtr& e, int depth) {
+    if (!e) return false;
+    const Expr& x = *e;
+    if (x.as<Expr::EContinue>()) return true;
+    if (x.as<Expr::EFunction>()) return false;
+    if (depth > kMaxCompileDepth) return true;
+    if (auto* w = x.as<Expr::EWhile>()) return continuesOut(w->cond, depth + 1);
+    if (auto* w = x.as<Expr::EDoWhile>()) return continuesOut(w->cond, depth + 1);
+    if (auto* f = x.as<Expr::EFor>()) return continuesOut(f->it, depth + 1);
+    bool found = false;
+    Tools::iter(e, [&](const ExprPtr& sub) {
+      if (!found) found = continuesOut(sub, depth + 1);
+    });
+    return found;
   }
 
   void genIf(const ExprPtr& cond, const ExprPtr& then, const ExprPtr& otherwise, int dst) {
@@ -629,11 +708,13 @@ class Compiler {
     }
     std::vector<int> exits;
     int top = here();
+    ScopeState loopScope(*cur_, false);
     emit(Code::Step);
     if (!bodyFirst) condJump(cond, false, exits);
     cur_->loops.push_back(Loop{{}, {}, cur_->tries});
     {
       BoundScope inner(*cur_);
+      ScopeState state(*cur_, false);
       gen(body, kNone);
     }
     Loop loop = std::move(cur_->loops.back());
@@ -655,6 +736,7 @@ class Compiler {
 
   void genFor(const Expr::EFor& f, int dst) {
     BoundScope scope(*cur_);
+    ScopeState forScope(*cur_, false);
     SlotInfo* s = lookup(f.v);
     std::uint8_t boxed = s->boxed ? kBoxed : 0;
     int m = tmp();
@@ -673,6 +755,7 @@ class Compiler {
       int body = here();
       cur_->loops.push_back(Loop{{}, {}, cur_->tries});
       setBound(s);
+      ScopeState state(*cur_, false);
       gen(f.e, kNone);
       loop = std::move(cur_->loops.back());
       cur_->loops.pop_back();
@@ -686,6 +769,7 @@ class Compiler {
       int next = emit(Code::IterNext, c, s->index, 0, 0, boxed);
       cur_->loops.push_back(Loop{{}, {}, cur_->tries});
       setBound(s);
+      ScopeState state(*cur_, false);
       gen(f.e, kNone);
       loop = std::move(cur_->loops.back());
       cur_->loops.pop_back();
@@ -708,6 +792,7 @@ class Compiler {
     ++cur_->tries;
     {
       BoundScope scope(*cur_);
+      ScopeState state(*cur_, false);
       gen(t.e, dst);
     }
     --cur_->tries;
@@ -718,6 +803,7 @@ class Compiler {
     emit(Code::Declare, s->index, caught, 0, 0, s->boxed ? kBoxed : 0);
     {
       BoundScope scope(*cur_);
+      ScopeState state(*cur_, false);
       setBound(s);
       gen(t.ecatch, dst);
     }
@@ -839,6 +925,7 @@ class Compiler {
       }
       int v = operand(b.e2);
       int sym = core_.symbol(id->name);
+      noteUnsure(s);
       if (!s)
         emit(Code::SetGlobal, sym, v);
       else
@@ -885,6 +972,7 @@ class Compiler {
       }
       // The record is the one found before the value is computed: register cur+1 remembers it.
       int sym = core_.symbol(id->name);
+      noteUnsure(s);
       int cur = tmp();
       tmp();
       if (!s)
@@ -936,6 +1024,7 @@ class Compiler {
         if (s && isBound(s)) {
           emit(Code::IncLocal, s->index, dst, delta, 0, prefix);
         } else {
+          noteUnsure(s);
           emit(Code::IncName, s ? ref(s) : kNone, dst, delta, core_.symbol(id->name),
                static_cast<std::uint8_t>(prefix | (s && s->boxed ? cellFlags(s) : 0)));
         }
