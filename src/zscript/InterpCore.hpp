@@ -32,6 +32,14 @@ namespace values {
   }
   return Dynamic(d);
 }
+// fromDouble written straight into a value.
+[[gnu::always_inline]] inline void storeDouble(Dynamic& out, double d) {
+  if (d >= -1 && d <= 255) {
+    auto i = static_cast<std::int32_t>(d);
+    if (static_cast<double>(i) == d) return out.setInt(i);
+  }
+  out.setFloat(d);
+}
 // The number of an Int or a Float; false for anything else.
 [[gnu::always_inline]] inline bool numeric(const Dynamic& v, double& out) {
   if (const std::int32_t* i = v.intPtr()) {

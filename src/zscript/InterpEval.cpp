@@ -507,7 +507,7 @@ next:
         double x;
         double y;
         if (values::numeric(a, x) && values::numeric(b, y))
-          R[I->a] = values::fromDouble(x + y);
+          values::storeDouble(R[I->a], x + y);
         else
           R[I->a] = values::add(a, b);
         DISPATCH();
@@ -520,9 +520,9 @@ next:
         double x;
         double y;
         if (i && j)
-          R[I->a] = values::fromDouble(values::wrapSub(*i, *j));
+          values::storeDouble(R[I->a], values::wrapSub(*i, *j));
         else if (values::numeric(a, x) && values::numeric(b, y))
-          R[I->a] = values::fromDouble(x - y);
+          values::storeDouble(R[I->a], x - y);
         else
           R[I->a] = values::sub(a, b);
         DISPATCH();
@@ -538,7 +538,7 @@ next:
           R[I->a] = values::fromDouble(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
                                                                  static_cast<std::uint32_t>(*j)));
         else if (values::numeric(a, x) && values::numeric(b, y))
-          R[I->a] = values::fromDouble(x * y);
+          values::storeDouble(R[I->a], x * y);
         else
           R[I->a] = values::mul(a, b);
         DISPATCH();
@@ -549,7 +549,7 @@ next:
         double x;
         double y;
         if (values::numeric(a, x) && values::numeric(b, y))
-          R[I->a] = values::fromDouble(x / y);
+          values::storeDouble(R[I->a], x / y);
         else
           R[I->a] = binary(I->op, a, b);
         DISPATCH();
@@ -563,7 +563,7 @@ next:
         static_assert(static_cast<int>(Code::JEq) - static_cast<int>(Code::Eq) ==
                       static_cast<int>(Code::JLt) - static_cast<int>(Code::Lt));
         auto jump = static_cast<Code>(static_cast<int>(I->op) - static_cast<int>(Code::Eq) + static_cast<int>(Code::JEq));
-        R[I->a] = compare(jump, RK(I->b), RK(I->c));
+        R[I->a].setBool(compare(jump, RK(I->b), RK(I->c)));
         DISPATCH();
       }
       L_Mod:
@@ -602,7 +602,7 @@ next:
         double x;
         double y;
         if (values::numeric(s, x) && values::numeric(v, y))
-          s = values::fromDouble(x + y);
+          values::storeDouble(s, x + y);
         else if (s.isText())
           values::appendInPlace(s, v);
         else
@@ -613,6 +613,10 @@ next:
       L_IncLocal: {
         Dynamic& s = R[I->a];
         double x;
+        if (I->b == kNone && values::numeric(s, x)) {
+          values::storeDouble(s, x + I->c);
+          DISPATCH();
+        }
         Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I->c) : incremented(s, I->c);
         if (I->b == kNone) {
           s = std::move(after);
@@ -877,8 +881,8 @@ next:
         Dynamic* c = R + I->a;
         std::int32_t from = values::intOf(c[0]);
         std::int32_t to = values::intOf(c[1]);
-        c[0] = from;
-        c[1] = to;
+        c[0].setInt(from);
+        c[1].setInt(to);
         if (from >= to) {
           pc = code + I->c;
           DISPATCH();
@@ -891,13 +895,13 @@ next:
       L_ForLoop: {
         Dynamic* c = R + I->a;
         std::int32_t i = *c[0].intPtr() + 1;
-        c[0] = i;
+        c[0].setInt(i);
         if (i < *c[1].intPtr()) {
           step();
           if (I->flag & kBoxed)
             R[I->b] = newCell(Dynamic(i));
           else
-            R[I->b] = i;
+            R[I->b].setInt(i);
           B[I->b] = 1;
           pc = code + I->c;
         }

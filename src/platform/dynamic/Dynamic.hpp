@@ -161,6 +161,11 @@ class Dynamic {
     return d;
   }
 
+  // Numbers and flags written in place, without a temporary value (evaluation loops).
+  void setInt(std::int32_t v) { value_ = v; }
+  void setFloat(double v) { value_ = v; }
+  void setBool(bool v) { value_ = v; }
+
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   bool isNull() const { return kind() == Kind::Null; }
   bool isBool() const { return kind() == Kind::Bool; }
