@@ -218,6 +218,7 @@ class RegStack {
  public:
   // Room for `count` registers at `want` when that is in the current chunk and fits, else at the start of the
   // next chunk (which becomes the current one).
+  bool fits(const Dynamic* at, std::size_t count) const { return at >= begin_ && at + count <= end_; }
   Dynamic* reserve(Dynamic* want, std::size_t count) {
     if (want && want >= begin_ && want + count <= end_) return want;
     return reserveElsewhere(want, count);
@@ -343,6 +344,8 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   void shadow(Dynamic* slot, std::uint8_t* flag, bool move);
   // A script function's frame on top of the stack, its arguments at `args` (moved from there).
   void pushFrame(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
+  // The common case inline: the arguments fit the parameters, nothing to box or copy, room in the chunk.
+  bool pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
   void popFrame();
 
  private:

@@ -256,7 +256,41 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   ++depth;
 }
 
-void InterpCore::popFrame() {
+[[gnu::always_inline]] inline bool InterpCore::pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args,
+                                                          std::size_t count, std::int32_t dst) {
+  auto size = static_cast<std::size_t>(proto.frameSize);
+  if (count != static_cast<std::size_t>(proto.params) || !proto.simpleParams || !proto.captureCopies.empty() ||
+      !stack.fits(args, size))
+    return false;
+  step();
+  if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
+  Dynamic* oldTop = stack.top;
+  std::uint8_t* flags = stack.flagsOf(args);
+  Dynamic* dirty = std::min(args + size, oldTop);
+  for (Dynamic* r = args + count; r < dirty; ++r) {
+    *r = Dynamic();
+    flags[r - args] = 0;
+  }
+  for (std::size_t i = 0; i < count; ++i) flags[i] = 1;
+  stack.top = args + size;
+  CallInfo& ci = calls.push();
+  ci.proto = &proto;
+  ci.pc = proto.code.data();
+  ci.base = args;
+  ci.flags = flags;
+  ci.upvals = captured.listPtr();
+  ci.oldTop = oldTop;
+  ci.oldChunk = stack.chunk;
+  ci.size = static_cast<std::uint32_t>(size);
+  ci.declared = declared.size();
+  ci.dst = dst;
+  ci.handlers = handlers.size();
+  ci.call = true;
+  ++depth;
+  return true;
+}
+
+[[gnu::always_inline]] inline void InterpCore::popFrame() {
   CallInfo& ci = calls.back();
   if (declared.size() > ci.declared) restore(ci.declared);
   if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
@@ -730,7 +764,8 @@ next:
           // the call.
           if (target->program == current && target->captureFrom.empty()) {
             calls.back().pc = pc;
-            pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
+            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
+              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
             load();
             DISPATCH();
           }
@@ -746,7 +781,8 @@ next:
           auto* target = static_cast<const Proto*>(f->payload());
           if (target->program->coreId == id) {
             calls.back().pc = pc;
-            pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
+            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
+              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
             load();
             DISPATCH();
           }
@@ -762,7 +798,8 @@ next:
           auto* target = static_cast<const Proto*>(f->payload());
           if (target->program->coreId == id) {
             calls.back().pc = pc;
-            pushFrame(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c);
+            if (!pushSimple(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c))
+              pushFrame(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c);
             load();
             DISPATCH();
           }
