@@ -218,7 +218,7 @@ class RegStack {
  public:
   // Room for `count` registers at `want` when that is in the current chunk and fits, else at the start of the
   // next chunk (which becomes the current one).
-  bool fits(const Dynamic* at, std::size_t count) const { return at >= begin_ && at + count <= end_; }
+  [[gnu::always_inline]] bool fits(const Dynamic* at, std::size_t count) const { return at >= begin_ && at + count <= end_; }
   Dynamic* reserve(Dynamic* want, std::size_t count) {
     if (want && want >= begin_ && want + count <= end_) return want;
     return reserveElsewhere(want, count);
@@ -226,7 +226,7 @@ class RegStack {
   void restoreChunk(std::uint32_t old) {
     if (old != chunk) setChunk(old);
   }
-  std::uint8_t* flagsOf(const Dynamic* at) const { return flagsBegin_ + (at - begin_); }
+  [[gnu::always_inline]] std::uint8_t* flagsOf(const Dynamic* at) const { return flagsBegin_ + (at - begin_); }
   void clear();
   Dynamic* top = nullptr;  // the end of the topmost frame
   std::uint32_t chunk = 0;
@@ -263,7 +263,7 @@ struct CallInfo {
 // The frames under way; grows and is kept, so a warm run pushes without allocating.
 class CallStack {
  public:
-  CallInfo& push() {
+  [[gnu::always_inline]] CallInfo& push() {
     if (n_ == cap_) {
       items_.resize(cap_ * 2 + 16);
       cap_ = items_.size();
@@ -271,7 +271,7 @@ class CallStack {
     return items_[n_++];
   }
   void pop() { --n_; }
-  CallInfo& back() { return items_[n_ - 1]; }
+  [[gnu::always_inline]] CallInfo& back() { return items_[n_ - 1]; }
   CallInfo& operator[](std::size_t i) { return items_[i]; }
   std::size_t size() const { return n_; }
   void clear() {
@@ -319,7 +319,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   const GlobalEntry* global(std::string_view name) const;
   void setGlobal(int id, Dynamic value);
   // EUnknownVariable when absent
-  const Dynamic& readGlobal(int id) const {
+  [[gnu::always_inline]] const Dynamic& readGlobal(int id) const {
     const GlobalEntry& entry = globals[static_cast<std::size_t>(id)];
     if (!entry.present) unknown(id);
     return entry.value;
@@ -334,7 +334,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic callValue(const Dynamic& self, const Dynamic& fn, Dynamic* args, std::size_t count);
   Dynamic callScript(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count);
   Dynamic callFromHost(const Proto& proto, const Dynamic& captured, const std::vector<Dynamic>& args);
-  void step() { budget.step(); }
+  [[gnu::always_inline]] void step() { budget.step(); }
   void checkStack();
   // The machine stack's current frame (not a local's address, which a sanitizer may move to the heap).
   [[gnu::always_inline]] static const char* stackTop() { return static_cast<const char*>(__builtin_frame_address(0)); }

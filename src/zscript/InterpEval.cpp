@@ -4,7 +4,6 @@
 // A failure is an exception: the loop finds the innermost try handler of its own frames and goes on there.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -294,8 +293,10 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   CallInfo& ci = calls.back();
   if (declared.size() > ci.declared) restore(ci.declared);
   if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
-  for (std::uint32_t i = 0; i < ci.size; ++i) ci.base[i] = Dynamic();
-  std::memset(ci.flags, 0, ci.size);
+  for (std::uint32_t i = 0; i < ci.size; ++i) {
+    ci.base[i] = Dynamic();
+    ci.flags[i] = 0;
+  }
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
   if (ci.call) --depth;

@@ -162,9 +162,9 @@ class Dynamic {
   }
 
   // Numbers and flags written in place, without a temporary value (evaluation loops).
-  void setInt(std::int32_t v) { value_ = v; }
-  void setFloat(double v) { value_ = v; }
-  void setBool(bool v) { value_ = v; }
+  [[gnu::always_inline]] void setInt(std::int32_t v) { value_ = v; }
+  [[gnu::always_inline]] void setFloat(double v) { value_ = v; }
+  [[gnu::always_inline]] void setBool(bool v) { value_ = v; }
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   bool isNull() const { return kind() == Kind::Null; }
@@ -201,20 +201,20 @@ class Dynamic {
   const bool* boolPtr() const { return detail::get_if<bool>(&value_); }
   // Lists, objects and texts in place, for evaluation loops; null when of another kind. A text changed through
   // textMut changes this value only (texts are not shared).
-  DynamicList* listPtr() const {
+  [[gnu::always_inline]] DynamicList* listPtr() const {
     auto* l = detail::get_if<ListPtr>(&value_);
     return l ? l->get() : nullptr;
   }
-  DynamicObject* objectPtr() const {
+  [[gnu::always_inline]] DynamicObject* objectPtr() const {
     auto* o = detail::get_if<ObjectPtr>(&value_);
     return o ? o->get() : nullptr;
   }
-  std::string* textMut() & { return detail::get_if<std::string>(&value_); }
+  [[gnu::always_inline]] std::string* textMut() & { return detail::get_if<std::string>(&value_); }
   ListPtr asList() const;       // null when not a list
   ObjectPtr asObject() const;   // null when not an object
   FunctionPtr asFunction() const;
   // The function in place, without a copy; null when not one.
-  const DynamicFunction* functionPtr() const {
+  [[gnu::always_inline]] const DynamicFunction* functionPtr() const {
     auto* f = detail::get_if<FunctionPtr>(&value_);
     return f ? f->get() : nullptr;
   }
