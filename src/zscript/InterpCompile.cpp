@@ -698,6 +698,24 @@ class Compiler {
     patch(end, here());
   }
 
+  // A comparison of constants and bound locals: a single jump instruction.
+  bool oneInstruction(const ExprPtr& cond) {
+    const Expr* x = unwrap(cond);
+    auto* b = x ? x->as<Expr::EBinop>() : nullptr;
+    if (!b) return false;
+    auto found = binaryCodes().find(b->op);
+    if (found == binaryCodes().end() || jumpOf(found->second) == Code::Jmp) return false;
+    auto simple = [&](const ExprPtr& e) {
+      const Expr* o = unwrap(e);
+      if (!o) return false;
+      if (o->as<Expr::EConst>()) return true;
+      auto* id = o->as<Expr::EIdent>();
+      SlotInfo* s = id ? lookup(*cur_->scope, id->name) : nullptr;
+      return s && isBound(s);
+    };
+    return simple(b->e1) && simple(b->e2);
+  }
+
   void genWhile(const ExprPtr& cond, const ExprPtr& body, bool bodyFirst, int dst) {
     BoundScope scope(*cur_);
     bool mark = anyDeclarations(cond, inFunction()) || anyDeclarations(body, inFunction());
@@ -711,6 +729,7 @@ class Compiler {
     ScopeState loopScope(*cur_, false);
     emit(Code::Step);
     if (!bodyFirst) condJump(cond, false, exits);
+    int bodyStart = here();
     cur_->loops.push_back(Loop{{}, {}, cur_->tries});
     {
       BoundScope inner(*cur_);
@@ -724,6 +743,13 @@ class Compiler {
       std::vector<int> back;
       condJump(cond, true, back);
       patchAll(back, top);
+    } else if (oneInstruction(cond)) {
+      // The test is repeated at the bottom with the round's step in it: one instruction per round.
+      patchAll(loop.continues, here());
+      std::vector<int> back;
+      condJump(cond, true, back);
+      code()[static_cast<std::size_t>(back.front())].flag |= kStep;
+      patchAll(back, bodyStart);
     } else {
       patchAll(loop.continues, top);
       emit(Code::Jmp, 0, 0, top);

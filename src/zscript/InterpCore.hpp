@@ -100,7 +100,7 @@ enum class Code : std::uint8_t {
   Jmp,        // to c
   JTrue,      // to c when RK a is true
   JFalse,
-  // to c when (RK a op RK b) == flag
+  // to c when (RK a op RK b) == (flag & 1); flag kStep: a step first
   JEq, JNe, JGe, JLe, JGt, JLt,
   Step,
   AddLocal,   // bound unboxed slot a += RK b in place; a copy to c unless c is kNone
@@ -141,6 +141,7 @@ enum InsFlag : std::uint8_t {
   kNoShadow = 2,
   kPrefix = 4,
   kUpval = 8,  // the slot is the function's captured record of that number, not a register
+  kStep = 16,  // a loop's test: the round's step comes first
 };
 
 struct Ins {

@@ -628,7 +628,8 @@ next:
       L_JLe:
       L_JGt:
       L_JLt:
-        if (compare(I->op, RK(I->a), RK(I->b)) == (I->flag != 0)) pc = code + I->c;
+        if (I->flag & kStep) step();
+        if (compare(I->op, RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c;
         DISPATCH();
       L_Step: step(); DISPATCH();
       L_AddLocal: {

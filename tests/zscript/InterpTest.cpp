@@ -411,6 +411,26 @@ TEST(InterpLimits, ScriptCallsDoNotNestOnTheMachineStackButHostCallbacksDo) {
   EXPECT_EQ(run(interp, "g(3)").asInt(), 3);
 }
 
+TEST(InterpLimits, StepsCountLoopRoundsAndCalls) {
+  struct Steps {
+    const char* source;
+    std::int64_t steps;
+  } cases[] = {
+      {"var i = 0; while (i < 10) i++;", 11},  // ten rounds and the test that ends them
+      {"var i = 0; while (i < 10 && true) i++;", 11},
+      {"var i = 0; while (i < 10) { i++; if (i < 5) continue; }", 11},
+      {"var i = 0; do i++ while (i < 3);", 3},
+      {"for (i in 0...10) {}", 10},
+      {"for (x in [1, 2, 3]) {}", 3},
+      {"function f(n) return n < 2 ? n : f(n - 1) + f(n - 2); f(5)", 15},
+  };
+  for (const Steps& c : cases) {
+    Interp interp;
+    run(interp, c.source);
+    EXPECT_EQ(interp.stepsUsed(), c.steps) << c.source;
+  }
+}
+
 TEST(InterpLimits, DeclarationsLeftByContinueStillReachTheirLimit) {
   InterpLimits limits;
   limits.maxDeclarations = 100;
