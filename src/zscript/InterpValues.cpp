@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
 #include "zscript/InterpCore.hpp"
 
@@ -13,6 +14,9 @@ namespace num = platform::system::num;
 using Kind = Dynamic::Kind;
 
 namespace {
+
+// Bytes of text copied that count as one step of a run.
+constexpr std::size_t kBytesPerStep = 64;
 
 // The decimal integer a text starts with: white space, a sign, digits; wraps at 32 bits; 0 without digits.
 std::int32_t leadingInt(const std::string& s) {
@@ -90,6 +94,9 @@ std::string textOf(const Dynamic& v) {
 std::string concat(std::string a, const std::string& b) {
   if (b.size() > Dynamic::kMaxLength - std::min(a.size(), Dynamic::kMaxLength))
     throw platform::dynamic::ValueError("Text too long");
+  // A new text copies both sides: long ones cost the run work, so a loop that copies a growing text stops at the
+  // budget instead of running for minutes.
+  platform::dynamic::chargeWork((a.size() + b.size()) / kBytesPerStep);
   a += b;
   return a;
 }
@@ -103,6 +110,7 @@ void appendInPlace(Dynamic& a, const Dynamic& b) {
   auto append = [text](const std::string& more) {
     if (more.size() > Dynamic::kMaxLength - std::min(text->size(), Dynamic::kMaxLength))
       throw platform::dynamic::ValueError("Text too long");
+    platform::dynamic::chargeWork(more.size() / kBytesPerStep);
     text->append(more);
   };
   if (const std::string* more = b.textPtr())
