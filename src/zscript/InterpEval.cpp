@@ -4,6 +4,7 @@
 // A failure is an exception: the loop finds the innermost try handler of its own frames and goes on there.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -480,7 +481,17 @@ Dynamic InterpCore::loop(std::size_t entry) {
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
 #define HOLDER(x) ((I->flag & kUpval) ? upval(U, (x)) : R[(x)])
   // Threaded dispatch: each instruction jumps straight to the next one's code.
-  static const void* const kLabels[] = {&&L_Move, &&L_GetName, &&L_GetCell, &&L_GetGlobal, &&L_SetName, &&L_SetCell, &&L_SetGlobal, &&L_Declare, &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor, &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF, &&L_Not, &&L_Neg, &&L_BitNot, &&L_ToBool, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe, &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField, &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return, &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop, &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit};
+  static const void* const kLabels[] = {
+      &&L_Move, &&L_GetName, &&L_GetCell, &&L_GetGlobal, &&L_SetName, &&L_SetCell, &&L_SetGlobal, &&L_Declare,
+      &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor,
+      &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF,
+      &&L_Not, &&L_Neg, &&L_BitNot, &&L_ToBool, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe,
+      &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField,
+      &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return,
+      &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop,
+      &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit,
+  };
+  static_assert(std::size(kLabels) == static_cast<std::size_t>(Code::BadExit) + 1);
   const Ins* I;
   // A plain jump to `next` leaves a case's scope the ordinary way, so its locals are destroyed (a computed jump
   // out of a scope would skip that); the compiler copies the computed jump into each case.
@@ -503,7 +514,13 @@ next:
         R[I->a] = cell ? (*cell)[0] : readGlobal(I->c);
         DISPATCH();
       }
-      L_GetGlobal: R[I->a] = readGlobal(I->b); DISPATCH();
+      L_GetGlobal: {
+        const Dynamic& value = readGlobal(I->b);
+        Dynamic& r = R[I->a];
+        // A register that already holds this object (a loop reading Math every round) keeps it: no count changes.
+        if (value.kind() < Dynamic::Kind::List || r.identity() != value.identity()) r = value;
+        DISPATCH();
+      }
       L_SetName: {
         bool bound = (I->flag & kPrefix) ? R[I->d].isTrue() : B[I->a] != 0;
         if (bound)
