@@ -96,7 +96,7 @@ enum class Code : std::uint8_t {
   // a = RK b op RK c
   Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr, UShr, Eq, Ne, Ge, Le, Gt, Lt, Interval,
   SubF, MulF,  // "-=" and "*=": never wrap
-  Not, Neg, BitNot, ToBool,  // a = op RK b
+  Not, Neg, BitNot,  // a = op RK b
   Jmp,        // to c
   JTrue,      // to c when RK a is true
   JFalse,

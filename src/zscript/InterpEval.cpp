@@ -485,7 +485,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
       &&L_Move, &&L_GetName, &&L_GetCell, &&L_GetGlobal, &&L_SetName, &&L_SetCell, &&L_SetGlobal, &&L_Declare,
       &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor,
       &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF,
-      &&L_Not, &&L_Neg, &&L_BitNot, &&L_ToBool, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe,
+      &&L_Not, &&L_Neg, &&L_BitNot, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe,
       &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField,
       &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return,
       &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop,
@@ -631,7 +631,6 @@ next:
       L_Not: R[I->a] = !values::truth(RK(I->b)); DISPATCH();
       L_Neg: R[I->a] = values::fromDouble(-values::numberOf(RK(I->b))); DISPATCH();
       L_BitNot: R[I->a] = ~values::intOf(RK(I->b)); DISPATCH();
-      L_ToBool: R[I->a] = values::truth(RK(I->b)); DISPATCH();
       L_Jmp: pc = code + I->c; DISPATCH();
       L_JTrue:
         if (values::truth(RK(I->a))) pc = code + I->c;
