@@ -613,6 +613,20 @@ class Compiler {
   void genVar(const Expr::EVar& v, int dst) {
     SlotInfo* s = lookup(v.name);
     bool keep = !elidable(s);
+    if (!keep) {
+      // Nothing reads this slot's bound flag (every use relies on the binding), so the value goes straight in.
+      if (!v.value) {
+        emit(Code::Move, s->index, konst(Dynamic()));
+      } else if (writesLast(v.value)) {
+        gen(v.value, s->index);
+      } else {
+        int t = tmp();
+        gen(v.value, t);
+        emit(Code::Move, s->index, t);
+      }
+      setBound(s);
+      return loadNull(dst);
+    }
     std::uint8_t boxed = static_cast<std::uint8_t>((s->boxed ? kBoxed : 0) | (keep ? 0 : kNoShadow));
     const Expr* init = unwrap(v.value);
     const Expr::EIdent* id = init ? init->as<Expr::EIdent>() : nullptr;
