@@ -10,21 +10,32 @@
 
 namespace zscript {
 
-// A host object whose members are a fixed table built once.
+// A host object whose members are a fixed table built once. Its methods are plain functions over the argument
+// array: a script calls them in place (methodNumber/callMethod), a member read wraps the same function.
 class FixedHost : public platform::dynamic::HostObject {
  public:
+  using Method = platform::Dynamic (*)(const platform::Dynamic* args, std::size_t count);
+
   std::string typeName() const override { return name_; }
   platform::Dynamic getMember(std::string_view name) const override;
+  int methodNumber(std::string_view name) const override;
+  platform::Dynamic callMethod(int number, const platform::Dynamic* args, std::size_t count) override;
   // The member names, in table order (tests, diagnostics).
   std::vector<std::string> memberNames() const;
 
  protected:
   explicit FixedHost(std::string name) : name_(std::move(name)) {}
-  void add(std::string name, platform::Dynamic value) { members_.emplace_back(std::move(name), std::move(value)); }
+  void add(std::string name, platform::Dynamic value);
+  void add(std::string name, Method method);
 
  private:
+  struct Member {
+    std::string name;
+    platform::Dynamic value;
+    Method method = nullptr;
+  };
   std::string name_;
-  std::vector<std::pair<std::string, platform::Dynamic>> members_;
+  std::vector<Member> members_;
 };
 
 // floor, ceil, round (to integers), ffloor, fceil, fround (to floats), random, sqrt, the trigonometric and

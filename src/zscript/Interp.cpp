@@ -28,43 +28,40 @@ const TypeTable& stopTable() {
 // ---------------------------------------------------------------------------------------------------------------
 // Frames
 
-Slot* SlotStack::push(std::size_t count, Mark& mark) {
-  mark = {chunk_, top_};
+Dynamic* RegStack::reserveElsewhere(Dynamic* want, std::size_t count) {
   constexpr std::size_t kChunk = 1024;
-  if (chunks_.empty()) {
-    chunks_.push_back(std::make_unique<Slot[]>(std::max(kChunk, count)));
-    sizes_.push_back(std::max(kChunk, count));
+  auto make = [](std::size_t size) {
+    return Chunk{std::make_unique<Dynamic[]>(size), std::make_unique<std::uint8_t[]>(size), size};
+  };
+  if (chunks_.empty()) chunks_.push_back(make(std::max(kChunk, count)));
+  if (!want) {
+    setChunk(0);
+    want = begin_;
+    if (want + count <= end_) return want;
   }
-  if (top_ + count > sizes_[chunk_]) {
-    ++chunk_;
-    if (chunk_ == chunks_.size() || sizes_[chunk_] < count) {
-      std::size_t size = std::max(kChunk, count);
-      if (chunk_ == chunks_.size()) {
-        chunks_.push_back(std::make_unique<Slot[]>(size));
-        sizes_.push_back(size);
-      } else {
-        chunks_[chunk_] = std::make_unique<Slot[]>(size);
-        sizes_[chunk_] = size;
-      }
-    }
-    top_ = 0;
-  }
-  Slot* base = chunks_[chunk_].get() + top_;
-  top_ += count;
-  return base;
+  std::size_t next = chunk + 1;
+  if (next == chunks_.size())
+    chunks_.push_back(make(std::max(kChunk, count)));
+  else if (chunks_[next].size < count)
+    chunks_[next] = make(std::max(kChunk, count));
+  setChunk(static_cast<std::uint32_t>(next));
+  return begin_;
 }
 
-void SlotStack::pop(Slot* base, std::size_t count, const Mark& mark) {
-  for (std::size_t i = 0; i < count; ++i) base[i] = Slot();
-  chunk_ = mark.chunk;
-  top_ = mark.top;
+void RegStack::setChunk(std::uint32_t index) {
+  chunk = index;
+  const Chunk& c = chunks_[index];
+  begin_ = c.values.get();
+  end_ = begin_ + c.size;
+  flagsBegin_ = c.flags.get();
 }
 
-void SlotStack::clear() {
+void RegStack::clear() {
   chunks_.clear();
-  sizes_.clear();
-  chunk_ = 0;
-  top_ = 0;
+  top = nullptr;
+  chunk = 0;
+  begin_ = end_ = nullptr;
+  flagsBegin_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -100,38 +97,44 @@ void InterpCore::setGlobal(int id, Dynamic value) {
   entry.value = std::move(value);
 }
 
-Dynamic InterpCore::readGlobal(int id) const {
-  const GlobalEntry& entry = globals[static_cast<std::size_t>(id)];
-  if (!entry.present) throw ScriptError(Error::unknownVariable(symbolNames[static_cast<std::size_t>(id)]));
-  return entry.value;
+void InterpCore::unknown(int id) const {
+  throw ScriptError(Error::unknownVariable(symbolNames[static_cast<std::size_t>(id)]));
 }
 
 Dynamic InterpCore::run(const Program& program) {
   const char* here = stackTop();
-  struct Run {
+  const Proto& proto = program.protos.front();
+  struct Running {
     InterpCore& core;
-    Slot* base = nullptr;
-    SlotStack::Mark mark{};
-    std::size_t size;
     platform::dynamic::MeterScope meter;
-    Run(InterpCore& c, std::size_t frameSize, const char* stackTop) : core(c), size(frameSize), meter(&c.budget) {
-      if (c.running == 0) c.stackBase = stackTop;
+    Running(InterpCore& c, const char* stackTop, const Program* program) : core(c), meter(&c.budget) {
+      if (c.running == 0) {
+        c.stackBase = stackTop;
+        c.current = program;
+        c.declared.clear();
+        c.depth = 0;
+      }
       ++c.running;
       c.budget.begin();
-      c.depth = 0;
-      c.signalled = false;
-      c.declared.clear();
-      base = c.stack.push(frameSize, mark);
-      c.frame = base;
     }
-    ~Run() {
-      core.restore(0);
-      core.stack.pop(base, size, mark);
-      core.frame = nullptr;
-      --core.running;
+    ~Running() {
+      if (--core.running == 0) core.current = nullptr;
     }
-  } guard(*this, program.frameSize, here);
-  return bodyResult(eval(*program.root));
+  } guard(*this, here, &program);
+  std::size_t entry = calls.size();
+  auto size = static_cast<std::size_t>(proto.frameSize);
+  Dynamic* oldTop = stack.top;
+  std::uint32_t oldChunk = stack.chunk;
+  Dynamic* base = stack.reserve(stack.top, size);
+  std::uint8_t* flags = stack.flagsOf(base);
+  for (std::size_t i = 0; i < size; ++i) {
+    base[i] = Dynamic();
+    flags[i] = 0;
+  }
+  stack.top = base + size;
+  calls.push() = CallInfo{&proto, proto.code.data(), base, flags, nullptr, oldTop, oldChunk, static_cast<std::uint32_t>(size),
+                           declared.size(), kNone, handlers.size(), false};
+  return execute(entry);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -252,6 +255,7 @@ Interp::Interp(InterpLimits limits) : core_(std::make_shared<InterpCore>()), var
 Interp::~Interp() {
   // Frames and declarations may hold values until the core goes; function values outliving it find it gone.
   core_->declared.clear();
+  core_->calls.clear();
   core_->stack.clear();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The expression language's interpreter: runs parsed trees against a table of global variables that lives as
-// long as the interpreter. Trees are compiled once into a form with names resolved to slots; the compiled form
-// is kept for the last trees run, so a host that runs the same tree every frame pays for it once.
+// long as the interpreter. Trees are compiled once into a register form (names resolved to frame slots,
+// constants in a table) that one loop runs; the compiled form is kept for the last trees run, so a host that runs
+// the same tree every frame pays for it once.
 // Every failure is thrown: ScriptError (an Error), ThrownValue (a program's `throw` reaching the host), or
 // platform::dynamic::ValueError (a text from the value model).
 #include <cstddef>
@@ -20,7 +21,7 @@ namespace zscript {
 struct InterpCore;
 
 namespace _Interp {
-// The signals that leave loops and functions. They travel beside the evaluation, not as exceptions, so a
+// The signals that leave loops and functions. They are jumps in the compiled form, not exceptions, so a
 // program's try/catch never sees them.
 enum class Stop : int { SBreak, SContinue, SReturn };
 const TypeTable& stopTable();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
 #include "zscript/InterpCore.hpp"
 
@@ -90,9 +91,31 @@ std::string textOf(const Dynamic& v) {
 std::string concat(std::string a, const std::string& b) {
   if (b.size() > Dynamic::kMaxLength - std::min(a.size(), Dynamic::kMaxLength))
     throw platform::dynamic::ValueError("Text too long");
+  // A new text copies both sides: the copy is work and the text is memory the run made, so a loop copying a
+  // growing text stops at the budget instead of running for minutes.
+  platform::dynamic::chargeText(a.size() + b.size());
   platform::dynamic::chargeBytes(a.size() + b.size());
   a += b;
   return a;
+}
+
+void appendInPlace(Dynamic& a, const Dynamic& b) {
+  std::string* text = a.textMut();
+  if (!text) {
+    a = add(a, b);
+    return;
+  }
+  auto append = [text](const std::string& more) {
+    if (more.size() > Dynamic::kMaxLength - std::min(text->size(), Dynamic::kMaxLength))
+      throw platform::dynamic::ValueError("Text too long");
+    platform::dynamic::chargeText(more.size());
+    platform::dynamic::chargeBytes(more.size());
+    text->append(more);
+  };
+  if (const std::string* more = b.textPtr())
+    append(*more);
+  else
+    append(textOf(b));
 }
 
 Dynamic add(const Dynamic& a, const Dynamic& b) {

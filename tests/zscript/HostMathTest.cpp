@@ -115,4 +115,27 @@ TEST(HostMath, WritesAreRefusedAndChangeNothing) {
   EXPECT_TRUE(math.member("newField").isNull());
 }
 
+TEST(HostMath, MethodsCalledInPlaceAnswerAsTheirFunctionValues) {
+  Dynamic math = zscript::HostMath::make(), std_ = zscript::HostStd::make();
+  const std::vector<std::vector<Dynamic>> argumentSets{
+      {}, {2.5}, {-0.5, 3}, {"7x", 1}, {Dynamic()}, {1e300, -1e300}, {math, math}, {math, std_}};
+  for (const Dynamic& host : {math, std_}) {
+    auto* object = host.asHostObject();
+    for (const std::string& name : static_cast<zscript::FixedHost*>(object)->memberNames()) {
+      Dynamic member = host.member(name);
+      int number = object->methodNumber(name);
+      EXPECT_EQ(number >= 0, member.isFunction()) << name;
+      if (number < 0 || name == "random") continue;
+      for (const auto& args : argumentSets) {
+        Dynamic inPlace = object->callMethod(number, args.data(), args.size());
+        Dynamic viaValue = member.call(args);
+        EXPECT_EQ(inPlace.kind(), viaValue.kind()) << name;
+        EXPECT_EQ(inPlace.toText(), viaValue.toText()) << name;
+      }
+    }
+  }
+  EXPECT_EQ(math.asHostObject()->methodNumber("PI"), -1);
+  EXPECT_EQ(math.asHostObject()->methodNumber("nothing"), -1);
+}
+
 }  // namespace

@@ -366,6 +366,97 @@ TEST(InterpCycles, ValuesHoldingThemselvesAreFreedByTheCollector) {
   EXPECT_LE(platform::dynamic::liveContainers(), before + 16);
 }
 
+TEST(InterpNames, BindingsKeepTheirScopesWhereTheCompilerSkipsWork) {
+  expectAll({
+      // A function that declares a name its maker has sees the maker's record until its own `var`.
+      {"var y = 5; var f = function() { var r = y; var y = 1; return [r, y]; }; [f(), y]", "List [[5,1],5]"},
+      {"function f(a, a) return a; f(1, 2)", "Int 2"},
+      // Each round's block undoes its `var`, so a read before it finds the global every round.
+      {"x = 'g'; var out = []; for (i in 0...2) { out.push(x); var x = i; } out", "List [g,g]"},
+      {"var out = []; for (i in 0...3) { var v = i * 2; out.push(v); } v", "failed: EUnknownVariable(v)"},
+      // A break in a loop's condition leaves the loop around it.
+      {"var n = 0; while (n < 5) { n++; var i = 0; while (i < 1 || break) i++; } n", "Int 1"},
+      // A break out of a try ends its handler: a later throw is not caught by it.
+      {"try { for (i in 0...3) try { if (i == 1) break; } catch (e : Dynamic) 'inner'; throw 'after'; }"
+       " catch (e : Dynamic) e",
+       "Text after"},
+      {"var s = 'ab'; s += s; var t = s; t += 'c'; [s, t]", "List [abab,ababc]"},
+      {"var s = 'a'; s += null; s += 1.5; s", "Text anull1.5"},
+      {"var o = {}; o.f = function() { o.f = null; return 7; }; [o.f(), o.f]", "List [7,null]"},
+      {"var k = 2; h = function() { h = null; return k; }; [h(), h]", "List [2,null]"},
+      {"var o = {n: 1}; o.n += 2; o.n++; ++o.n; o.n", "Int 5"},
+      {"var a = [1, 2]; a[0] += 5; a[1]++; a", "List [6,3]"},
+  });
+}
+
+TEST(InterpHost, AMethodCallSiteFollowsTheObjectItMeets) {
+  Interp interp;
+  interp.variables().set("Math", HostMath::make());
+  interp.variables().set("Std", HostStd::make());
+  EXPECT_EQ(shown(run(interp, "var r = []; for (o in [Math, Std, Math]) r.push(try o.floor(2.7) catch (e : Dynamic) e);"
+                              "r")),
+            "List [2,Null Object Reference,2]");
+  EXPECT_EQ(run(interp, "Math.max(1)").asInt(), 1);
+  EXPECT_EQ(shown(run(interp, "[Math.sin(), Math.atan2(1, 1) * 4 == Math.PI, Std.int('7x')]")), "List [0,true,7]");
+}
+
+TEST(InterpLimits, ScriptCallsDoNotNestOnTheMachineStackButHostCallbacksDo) {
+  InterpLimits limits;
+  limits.maxCallDepth = 1'000'000;
+  limits.maxStackBytes = 64 * 1024;
+  Interp interp(limits);
+  EXPECT_EQ(run(interp, "function f(n) return n == 0 ? 0 : 1 + f(n - 1); f(50000)").asInt(), 50000);
+  std::string message = failure(interp, "function g(n) return n == 0 ? 0 : [1].map(function(x) g(n - 1))[0] + 1; g(100000)");
+  EXPECT_NE(message.find("Stack limit"), std::string::npos) << message;
+  EXPECT_EQ(run(interp, "g(3)").asInt(), 3);
+}
+
+TEST(InterpLimits, StepsCountLoopRoundsAndCalls) {
+  struct Steps {
+    const char* source;
+    std::int64_t steps;
+  } cases[] = {
+      {"var i = 0; while (i < 10) i++;", 11},  // ten rounds and the test that ends them
+      {"var i = 0; while (i < 10 && true) i++;", 11},
+      {"var i = 0; while (i < 10) { i++; if (i < 5) continue; }", 11},
+      {"var i = 0; do i++ while (i < 3);", 3},
+      {"for (i in 0...10) {}", 10},
+      {"for (x in [1, 2, 3]) {}", 3},
+      {"function f(n) return n < 2 ? n : f(n - 1) + f(n - 2); f(5)", 15},
+  };
+  for (const Steps& c : cases) {
+    Interp interp;
+    run(interp, c.source);
+    EXPECT_EQ(interp.stepsUsed(), c.steps) << c.source;
+  }
+}
+
+TEST(InterpLimits, DeclarationsLeftByContinueStillReachTheirLimit) {
+  InterpLimits limits;
+  limits.maxDeclarations = 100;
+  Interp interp(limits);
+  std::string message = failure(interp, "while (true) { var x = 1; continue; }");
+  EXPECT_NE(message.find("Declaration limit"), std::string::npos) << message;
+}
+
+TEST(InterpCycles, AFailedRunLeavesNoValueBehind) {
+  Interp interp;
+  const char* failing[] = {
+      "var a = []; a.push(a); null()",
+      "function f(n) { var l = [n]; l.push(l); return n == 0 ? null() : f(n - 1); } f(20)",
+      "function g(n) { var l = [n]; l.push(l); return g(n + 1); } g(0)",
+      "var a = [[1], [2]]; a.sort(function(x, y) { var c = [x]; c.push(c); return null(); })",
+  };
+  // The first round leaves the functions it names as globals; a second round must add nothing to them.
+  std::size_t before = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* source : failing) EXPECT_NE(failure(interp, source), "(no failure)") << source;
+    platform::dynamic::collectCycles();
+    if (round == 0) before = platform::dynamic::liveContainers();
+  }
+  EXPECT_EQ(platform::dynamic::liveContainers(), before);
+}
+
 TEST(InterpValues, CaughtErrorsAreEnumValuesOfTheirConstructor) {
   Dynamic e = Interp::errorValue(Error::invalidChar(120));
   ASSERT_TRUE(e.isEnum());

@@ -254,11 +254,6 @@ Dynamic::FunctionPtr Dynamic::asFunction() const {
   return f ? *f : nullptr;
 }
 
-const DynamicFunction* Dynamic::functionPtr() const {
-  auto* f = detail::get_if<FunctionPtr>(&value_);
-  return f ? f->get() : nullptr;
-}
-
 Dynamic::MapPtr Dynamic::asMap() const {
   auto* m = detail::get_if<MapPtr>(&value_);
   return m ? *m : nullptr;

@@ -173,6 +173,11 @@ class Dynamic {
     return d;
   }
 
+  // Numbers and flags written in place, without a temporary value (evaluation loops).
+  [[gnu::always_inline]] void setInt(std::int32_t v) { value_ = v; }
+  [[gnu::always_inline]] void setFloat(double v) { value_ = v; }
+  [[gnu::always_inline]] void setBool(bool v) { value_ = v; }
+
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   bool isNull() const { return kind() == Kind::Null; }
   bool isBool() const { return kind() == Kind::Bool; }
@@ -206,10 +211,25 @@ class Dynamic {
   const std::int32_t* intPtr() const { return detail::get_if<std::int32_t>(&value_); }
   const double* floatPtr() const { return detail::get_if<double>(&value_); }
   const bool* boolPtr() const { return detail::get_if<bool>(&value_); }
+  // Lists, objects and texts in place, for evaluation loops; null when of another kind. A text changed through
+  // textMut changes this value only (texts are not shared).
+  [[gnu::always_inline]] DynamicList* listPtr() const {
+    auto* l = detail::get_if<ListPtr>(&value_);
+    return l ? l->get() : nullptr;
+  }
+  [[gnu::always_inline]] DynamicObject* objectPtr() const {
+    auto* o = detail::get_if<ObjectPtr>(&value_);
+    return o ? o->get() : nullptr;
+  }
+  [[gnu::always_inline]] std::string* textMut() & { return detail::get_if<std::string>(&value_); }
   ListPtr asList() const;       // null when not a list
   ObjectPtr asObject() const;   // null when not an object
   FunctionPtr asFunction() const;
-  const DynamicFunction* functionPtr() const;  // the function in place, without a copy; null when not one
+  // The function in place, without a copy; null when not one.
+  [[gnu::always_inline]] const DynamicFunction* functionPtr() const {
+    auto* f = detail::get_if<FunctionPtr>(&value_);
+    return f ? f->get() : nullptr;
+  }
   MapPtr asMap() const;    // null when not a map
   EnumPtr asEnum() const;  // null when not an enum value
   HostObject* asHostObject() const;  // the host's member table; null for other values and plain hosts
@@ -309,6 +329,21 @@ class DynamicObject : public detail::Container {
 
   const Dynamic* find(std::string_view name) const;
   Dynamic* find(std::string_view name);
+  // The same, trying position `hint` first (a caller's memory of where the name was) and leaving the position
+  // found in it: a script reading one field in a loop compares one name.
+  Dynamic* find(std::string_view name, std::uint32_t& hint) {
+    if (hint < fields_.size()) {
+      const std::string& at = fields_[hint].first;
+      bool same = at.size() == name.size();
+      for (std::size_t i = 0; same && i < at.size(); ++i) same = at[i] == name[i];
+      if (same) return &fields_[hint].second;
+    }
+    Dynamic* found = find(name);
+    if (found)
+      for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (&fields_[i].second == found) hint = static_cast<std::uint32_t>(i);
+    return found;
+  }
   Dynamic get(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
   void set(std::string_view name, Dynamic value);  // a new name goes last; an existing one keeps its place

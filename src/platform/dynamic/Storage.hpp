@@ -3,6 +3,7 @@
 // without a dispatch, which std::variant does not manage for a type list with strings and pointers in it; the
 // rest go through one out-of-line switch.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -100,8 +101,20 @@ class Storage {
  private:
   template <class T, class A>
   void construct(A&& v) {
-    if constexpr (kIndexOf<T, Ts...> < Trivial) bits_ = 0;  // whole bytes for copyTrivial
-    ::new (static_cast<void*>(buf_)) T(std::forward<A>(v));
+    if constexpr (kIndexOf<T, Ts...> < Trivial && std::endian::native == std::endian::little &&
+                  (std::is_integral_v<T> || std::is_same_v<T, double>)) {
+      // One store of the whole word: a copy that reads the word back right after would otherwise wait for two
+      // overlapping stores to drain (a store-forwarding stall in every loop over Ints).
+      if constexpr (std::is_same_v<T, double>)
+        bits_ = std::bit_cast<std::uint64_t>(static_cast<double>(v));
+      else if constexpr (std::is_same_v<T, bool>)
+        bits_ = v ? 1 : 0;
+      else
+        bits_ = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(v));
+    } else {
+      if constexpr (kIndexOf<T, Ts...> < Trivial) bits_ = 0;  // whole bytes for copyTrivial
+      ::new (static_cast<void*>(buf_)) T(std::forward<A>(v));
+    }
     index_ = static_cast<std::uint8_t>(kIndexOf<T, Ts...>);
   }
   void copyTrivial(const Storage& o) noexcept {
