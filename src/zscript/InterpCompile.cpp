@@ -1010,21 +1010,23 @@ class Compiler {
         if (dst != kNone) emit(Code::Move, dst, s->index);
         return;
       }
-      // The record is the one found before the value is computed: register cur+1 remembers it.
+      // The record is the one found before the value is computed: register cur+1 remembers it, unless the
+      // value is a constant or a variable read, which cannot change the record in between.
       int sym = core_.symbol(id->name);
       noteUnsure(s);
+      const std::uint8_t keep = pure(b.e2) ? 0 : kPrefix;
       int cur = tmp();
-      tmp();
+      if (keep) tmp();
       if (!s)
         emit(Code::GetGlobal, cur, sym);
       else
-        emit(s->boxed ? Code::GetCell : Code::GetName, cur, ref(s), sym, 0, kPrefix | cellFlags(s));
+        emit(s->boxed ? Code::GetCell : Code::GetName, cur, ref(s), sym, 0, keep | cellFlags(s));
       int v = operand(b.e2);
       emit(op, cur, cur, v);
       if (!s)
         emit(Code::SetGlobal, sym, cur);
       else
-        emit(s->boxed ? Code::SetCell : Code::SetName, ref(s), cur, sym, cur + 1, kPrefix | cellFlags(s));
+        emit(s->boxed ? Code::SetCell : Code::SetName, ref(s), cur, sym, keep ? cur + 1 : 0, keep | cellFlags(s));
       if (dst != kNone) emit(Code::Move, dst, cur);
       return;
     }
