@@ -754,6 +754,7 @@ void World::think(Event&) {
   auto level = _currentLevel;
   zscript::FrameBudget::begin();  // the scripts of this frame share one budget
   level->think(curTimeSecs);
+  zscript::FrameBudget::end();
   // Scripts can build self-referring lists every frame; between frames nothing holds a bare reference into
   // them, so the garbage is reclaimed here: as soon as the live values have doubled (a loop making cycles is
   // cut off within a frame or two) or a script stopped at a limit, and in any case now and then. Mostly only

@@ -22,8 +22,11 @@ struct FrameShare {
   bool timeUp = false;
 };
 FrameShare frameShare;
-const platform::system::ResetRegistration resetOfFrameBudget{"zscript::FrameBudget",
-                                                             [] { frameShare = FrameShare(); }};
+FrameShare lastFrame;
+const platform::system::ResetRegistration resetOfFrameBudget{"zscript::FrameBudget", [] {
+  frameShare = FrameShare();
+  lastFrame = FrameShare();
+}};
 
 std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
@@ -42,6 +45,14 @@ void FrameBudget::begin() {
   frameShare.timeUp = false;
   frameShare.deadline = platform::system::Clock::now() + kMilliseconds;
 }
+
+void FrameBudget::end() {
+  lastFrame = frameShare;
+  frameShare = FrameShare();
+}
+
+std::int64_t FrameBudget::lastFrameSteps() { return lastFrame.spent; }
+bool FrameBudget::lastFrameSpent() { return lastFrame.timeUp || lastFrame.spent >= kSteps; }
 
 bool FrameBudget::spent() { return frameShare.timeUp || frameShare.spent >= kSteps; }
 std::int64_t FrameBudget::stepsLeft() { return std::max<std::int64_t>(0, kSteps - frameShare.spent); }

@@ -27,6 +27,12 @@ class FrameBudget {
   // A logic frame begins: the whole share is there again. Outside frames (tests, tools) the share is kSteps
   // with no deadline.
   static void begin();
+  // The frame's scripts are done: runs between frames (loading, tools) get the whole share with no deadline,
+  // rather than what the last frame left.
+  static void end();
+  // What the last frame that ended spent (diagnostics, tests).
+  static std::int64_t lastFrameSteps();
+  static bool lastFrameSpent();
   static bool spent();
   static std::int64_t stepsLeft();
   static std::int64_t stepsSpent();

@@ -83,8 +83,8 @@ TEST_F(HostileGameScale, AThousandEndlessScriptsShareEachLogicFramesBudget) {
     app.runFrames(1);
     if (game::World::frame == seen) continue;
     seen = game::World::frame;
-    EXPECT_LE(zscript::FrameBudget::stepsSpent(), zscript::FrameBudget::kSteps);
-    busyFrames += zscript::FrameBudget::spent();
+    EXPECT_LE(zscript::FrameBudget::lastFrameSteps(), zscript::FrameBudget::kSteps);
+    busyFrames += zscript::FrameBudget::lastFrameSpent();
   }
   EXPECT_EQ(seen - first, 30);
   EXPECT_EQ(busyFrames, 30u);
