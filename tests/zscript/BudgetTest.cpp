@@ -76,7 +76,8 @@ TEST(BudgetCharges, BuiltInMethodsChargeTheItemsAndBytesTheyTouch) {
     interp.variables().set("a", countdown(n));
     interp.variables().set("t", std::string(bytes, 'x'));
     interp.variables().set("f", identity);
-    run(interp, "a.length");
+    // The base reads the same variable, since reading a text into a register copies it.
+    run(interp, std::string(c.call, 1) + ".length");
     const std::int64_t base = interp.stepsUsed();
     run(interp, c.call);
     EXPECT_GE(interp.stepsUsed() - base, c.least);

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <tuple>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
+
+#include "platform/dynamic/Meter.hpp"
 
 namespace platform::dynamic::detail {
 
@@ -23,6 +26,13 @@ constexpr int kIndexOf = [] {
 }();
 
 // Ts starts with the trivially copyable alternatives, Trivial of them, each at most 8 bytes.
+// Texts are held by value, so a copy is work in proportion to the length: a script run counts it (more cheaply
+// than reading a text, since it is one memory copy), or a loop copying a long text would be one step a round.
+inline constexpr std::size_t kCopiedBytesPerUnit = 1024;
+inline void copying(const std::string& text) { chargeWork(text.size() / kCopiedBytesPerUnit); }
+template <class T>
+void copying(const T&) {}
+
 template <int Trivial, class... Ts>
 class Storage {
   template <std::size_t I>
@@ -123,7 +133,7 @@ class Storage {
   }
   template <std::size_t... I>
   void copyHeavyAt(const Storage& o, std::index_sequence<I...>) {
-    ((o.index_ == I ? construct<Alt<I>>(*o.template at<I>()) : void()), ...);
+    ((o.index_ == I ? (copying(*o.template at<I>()), construct<Alt<I>>(*o.template at<I>())) : void()), ...);
   }
   template <std::size_t... I>
   void moveHeavyAt(Storage&& o, std::index_sequence<I...>) noexcept {
