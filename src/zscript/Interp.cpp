@@ -113,9 +113,9 @@ Dynamic InterpCore::run(const Program& program) {
         c.current = program;
         c.declared.clear();
         c.depth = 0;
+        c.budget.begin();  // a run started from inside another (a host function) spends the outer run's budget
       }
       ++c.running;
-      c.budget.begin();
     }
     ~Running() {
       if (--core.running == 0) core.current = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/system/Clock.hpp"
@@ -96,6 +97,15 @@ TEST(BudgetCharges, ASortTooLargeForTheBudgetStopsBeforeComparingAnything) {
   EXPECT_EQ(failure(interp, "a.sort(f)"), "ECustom(Step limit reached: more than 1000000 loop rounds and calls in one run)");
   EXPECT_EQ(comparisons, 0);
   EXPECT_EQ(interp.variables().get("a").at(0).toInt(), 100'000);
+}
+
+TEST(BudgetCharges, ARunStartedInsideAnotherSpendsTheOuterRunsSteps) {
+  Interp interp;
+  interp.limits().maxSteps = 1000;
+  const ExprPtr inner = Parser().parseString("var i = 0; while (i < 600) i++; 0");
+  interp.variables().set("nested", Dynamic::function([&](const std::vector<Dynamic>&) { return interp.execute(inner); }));
+  EXPECT_NO_THROW(run(interp, "nested()"));
+  EXPECT_THROW(run(interp, "nested(); nested()"), LimitError);
 }
 
 TEST(BudgetBytes, ARunStopsAtTheBytesItMakes) {
