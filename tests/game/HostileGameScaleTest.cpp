@@ -68,19 +68,15 @@ TEST_F(HostileGameScale, AThousandEndlessScriptsShareEachLogicFramesBudget) {
   const std::string dir = bigLevelGame(1000, kCritter);
   critterScript(dir, "var i = 0; while (true) i++");
   platform::system::TraceCapture traces;
-  auto& app = startApp();
-  ASSERT_TRUE(platform::assets::Assets::init(dir));
-  Main::launch(app.stage());
-  auto world = game::World::get_instance();
-  ASSERT_TRUE(runUntil(
-      [&] { return RunState::startupComplete && world->get_level() && world->get_level()->get_loaded(); }, 2000));
-  ASSERT_EQ(world->get_level()->entities.size(), 1000u);
+  const auto level = launchGame(dir, 2000);
+  ASSERT_TRUE(level);
+  ASSERT_EQ(level->entities.size(), 1000u);
   // Every logic frame the scripts spend their share and no more; the frames come at the usual rate.
   const std::int32_t first = game::World::frame;
   std::int32_t seen = first;
   std::size_t busyFrames = 0;
   for (int i = 0; i < 60; ++i) {
-    app.runFrames(1);
+    app_->runFrames(1);
     if (game::World::frame == seen) continue;
     seen = game::World::frame;
     EXPECT_LE(zscript::FrameBudget::lastFrameSteps(), zscript::FrameBudget::kSteps);
@@ -97,14 +93,9 @@ TEST_F(HostileGameScale, ALevelOfTwentyThousandEntitiesLoadsThemAllAndRuns) {
   constexpr int kCount = 20000;
   const std::string dir = bigLevelGame(kCount);
   platform::system::TraceCapture traces;
-  auto& app = startApp();
-  ASSERT_TRUE(platform::assets::Assets::init(dir));
-  Main::launch(app.stage());
-  auto world = game::World::get_instance();
   // 200 records a logic frame: 100 logic frames, with room to spare.
-  ASSERT_TRUE(runUntil(
-      [&] { return RunState::startupComplete && world->get_level() && world->get_level()->get_loaded(); }, 2000));
-  const auto level = world->get_level();
+  const auto level = launchGame(dir, 2000);
+  ASSERT_TRUE(level);
   EXPECT_EQ(level->id, kMeadow);
   ASSERT_EQ(level->entities.size(), static_cast<std::size_t>(kCount));
   std::set<std::int32_t> ids;

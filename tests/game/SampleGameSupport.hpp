@@ -15,14 +15,15 @@ class SampleGameShell : public ShellTest {
  protected:
   // A headless application on the packaged game, run until its first level is loaded; the level, or null.
   std::shared_ptr<game::Level> launchSampleGame() { return launchGame(std::string(MOBRA_BUILD_DIR)); }
-  // The same on the game laid out in `dir`.
-  std::shared_ptr<game::Level> launchGame(const std::string& dir) {
+  // The same on the game laid out in `dir`, waiting up to `frames` frames for start-up and again for the level (a big one loads in
+  // batches).
+  std::shared_ptr<game::Level> launchGame(const std::string& dir, int frames = 300) {
     auto& app = startApp();
     if (!platform::assets::Assets::init(dir)) return nullptr;
     Main::launch(app.stage());
-    if (!runUntil([] { return Builder::startupComplete; })) return nullptr;
+    if (!runUntil([] { return Builder::startupComplete; }, frames)) return nullptr;
     auto world = game::World::get_instance();
-    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, 300)) return nullptr;
+    if (!runUntil([&] { return world->get_level() && world->get_level()->get_loaded(); }, frames)) return nullptr;
     return world->get_level();
   }
   void key(SDL_Keycode sym, SDL_Scancode scancode, bool down) {
