@@ -93,9 +93,12 @@ write(answer("asset_image", "animations_for_entity_class", 3108),
 write(answer("asset_image", "animations_for_entity_class", 3101),
       dump({"animations": [{"name": "blink", "delay": 8, "offsets": [{"x": 0, "y": 0}, {"x": 32, "y": 0}]}]}))
 
-# The critter's graph: a collision trigger feeding a bundle whose input passes straight to its output.
+# The critter's graph: a collision trigger feeding a bundle whose input passes straight to its output; and, every
+# frame, one Expression counting the frames (its output fed back to its A) and another turning the count into a
+# sway of up to 12 degrees either way, which sets the critter's rotation.
 bundle = "5a3c0c1e00b1a001"
 ngi, ngo, hit = "5a3c0c1e00b1a002", "5a3c0c1e00b1a003", "5a3c0c1e00b1a004"
+tick, counter, sway, turn = "5a3c0c1e00b1a005", "5a3c0c1e00b1a006", "5a3c0c1e00b1a007", "5a3c0c1e00b1a008"
 def block(ident, kind, name, x, y, group, ins, outs, **own):
     rec = {"inputCount": ins, "outputCount": outs, "name": name, "behaviorType": kind, "x": x, "y": y,
            "group": group, "id": ident, "notes": None, "n_o": 0}
@@ -109,9 +112,20 @@ graph = {"behavior": {"v": "2", "nodes": [
           dataType=2),
     block(ngo, "logic.NodeGroupOutput", "Bundle Output", 180, 0, bundle, 1, 0, portId=bundle + "o0",
           tag="done", dataType=2),
+    block(tick, "logic.triggers.Always", "Always", 0, 80, "", 0, 1),
+    block(counter, "logic.logic.Expression", "Expression", 180, 80, "", 3, 1, params=2, version=1,
+          expression="A + 1"),
+    block(sway, "logic.logic.Expression", "Expression", 360, 80, "", 3, 1, params=2, version=1,
+          expression="Math.sin(A * 0.1) * 12"),
+    block(turn, "logic.properties.Rotation", "Rotation", 540, 80, "", 2, 2),
 ], "links": [
     {"input_id": bundle + "i0", "output_id": hit + "o0"},
     {"input_id": ngo + "i0", "output_id": ngi + "o0"},
+    {"input_id": counter + "i2", "output_id": tick + "o0"},
+    {"input_id": counter + "i0", "output_id": counter + "o0"},
+    {"input_id": sway + "i0", "output_id": counter + "o0"},
+    {"input_id": sway + "i2", "output_id": tick + "o0"},
+    {"input_id": turn + "i0", "output_id": sway + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version": 1, "data": graph}))
 

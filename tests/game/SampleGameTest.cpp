@@ -1,9 +1,11 @@
 // The shipped game, started as the program starts it: its classes load with their pictures, animations and
 // graph, the class tree links, Meadow builds its entities from the packaged records into the right layers and
-// lists, its crates come to rest on the merged floor, and a pending switch takes the game to Cavern.
+// lists, its crates come to rest on the merged floor, its critter sways by script, and a pending switch takes the
+// game to Cavern.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
@@ -130,8 +132,9 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   EXPECT_EQ(critter->get_image()->get_animationNames(), (std::vector<std::string>{"blink"}));
   EXPECT_EQ(world->library->byName("Coin")->get_image()->get_animationNames(), (std::vector<std::string>{"spin"}));
 
-  // The critter's graph: a collision trigger into a bundle whose input passes straight to its output.
-  ASSERT_EQ(critter->triggers.size(), 1u);
+  // The critter's graph: a collision trigger into a bundle whose input passes straight to its output, and the
+  // sway (an Always trigger, two Expressions and a Rotation).
+  ASSERT_EQ(critter->triggers.size(), 2u);
   EXPECT_TRUE(std::dynamic_pointer_cast<logic::triggers::Collision>(critter->triggers[0]));
   auto bundle = logic::NodeGroup::byId("5a3c0c1e00b1a001");
   ASSERT_TRUE(bundle);
@@ -140,7 +143,7 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   EXPECT_EQ(bundle->inputs[0]->get_nodeGroupInput()->get_tag(), "hit");
   ASSERT_EQ(bundle->inputs[0]->links.size(), 1u);
   EXPECT_EQ(bundle->inputs[0]->links[0]->output->node, critter->triggers[0].get());
-  EXPECT_EQ(critter->behaviorComponent->nodes.size(), 4u);
+  EXPECT_EQ(critter->behaviorComponent->nodes.size(), 8u);
 
   // Meadow comes first although the record lists Cavern first; it holds what its answer file lists.
   EXPECT_EQ(level->get_name(), "Meadow");
@@ -213,6 +216,27 @@ TEST_F(SampleGame, CratesComeToRestOnTheMergedFloor) {
     EXPECT_LT(y, kFloorTop) << falling[i]->name;
     EXPECT_GT(y, kFloorTop - 40) << falling[i]->name;
   }
+}
+
+TEST_F(SampleGame, TheCritterSwaysByItsScriptsEveryFrame) {
+  const auto level = startGame();
+  ASSERT_TRUE(level);
+  EntityPtr critter;
+  for (const auto& entity : level->entities)
+    if (entity->entityClass->get_name() == "Critter") critter = entity;
+  ASSERT_TRUE(critter);
+  // One Expression counts the frames, another turns the count into a sway of up to 12 degrees either way.
+  std::set<double> angles;
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    const double angle = critter->get_rot();
+    EXPECT_LE(std::abs(angle), 12.0);
+    angles.insert(angle);
+  }
+  EXPECT_GT(angles.size(), 10u);
+  EXPECT_LT(*angles.begin(), -6.0);
+  EXPECT_GT(*angles.rbegin(), 6.0);
+  EXPECT_FALSE(cap.contains("Unknown error")) << "a script failed";
 }
 
 TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
