@@ -1,0 +1,32 @@
+#include "bitmapFont/BitmapGlyphFrame.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bitmapFont/BitmapFont.hpp"
+#include "platform/display/BitmapData.hpp"
+
+namespace bitmapFont {
+
+BitmapGlyphFrame::BitmapGlyphFrame(const std::shared_ptr<BitmapFont>& font) : parent(font) {}
+
+BitmapGlyphFrame::~BitmapGlyphFrame() = default;
+
+std::shared_ptr<platform::display::BitmapData> BitmapGlyphFrame::get_bitmap() {
+  if (_bitmap) return _bitmap;
+  if (!rect) return nullptr;
+  const int w = std::max(1, static_cast<int>(std::ceil(rect->width)));
+  const int h = std::max(1, static_cast<int>(std::ceil(rect->height)));
+  _bitmap = std::make_shared<platform::display::BitmapData>(w, h, true, 0x00000000);
+  if (auto font = parent.lock(); font && font->bitmap)
+    _bitmap->copyPixels(font->bitmap, *rect, platform::geom::Point(0, 0));
+  return _bitmap;
+}
+
+void BitmapGlyphFrame::dispose() {
+  rect.reset();
+  if (_bitmap) _bitmap->dispose();
+  _bitmap.reset();
+}
+
+}  // namespace bitmapFont
