@@ -6,6 +6,7 @@
 
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
+#include "bitmapFont/BitmapFont.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Limits.hpp"
@@ -22,6 +23,7 @@
 #include "events/LevelSaveEvent.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
@@ -34,6 +36,7 @@
 #include "server/RESTClientEvent.hpp"
 #include "sim/CollisionMerger.hpp"
 #include "sim/NapeSim.hpp"
+#include "ui/BitmapLabel.hpp"
 #include "util/MessageRegistry.hpp"
 #include "util/NetworkRegistry.hpp"
 #include "util/Profiler.hpp"
@@ -261,6 +264,11 @@ void Level::unload() {
   if (messageRegistry) messageRegistry->cleanup();
   smartObjects.clear();
   dynamicObjects.clear();
+  // A label font's tile map is shared by every label of the font and may sit in the going level's layers.
+  for (const auto& entry : ui::BitmapLabel::fontCache) {
+    const auto map = entry.second ? entry.second->tilemap : nullptr;
+    if (auto parent = map ? map->get_parent() : nullptr; parent && parent->contains(map)) parent->removeChild(map);
+  }
   loading = false;
 }
 

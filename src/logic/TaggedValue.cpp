@@ -10,8 +10,6 @@ namespace logic::tagged {
 
 using platform::Dynamic;
 
-namespace {
-
 std::string joined(const Dynamic& list) {
   std::string out;
   const auto items = list.asList();
@@ -27,8 +25,6 @@ std::string textOf(const SignalNum& num, const SignalStr& str) {
   if (str) return *str;
   return num ? platform::system::num::numberToString(*num) : std::string("null");
 }
-
-}  // namespace
 
 Tuple parseTuple(const std::string& tag, const char* warning, bool warnOnOtherWord) {
   const auto at = tag.find(':');

@@ -32,6 +32,11 @@ Tuple parseTuple(const std::string& tag, const char* warning, bool warnOnOtherWo
 // A restored record without a "tag" gets the empty one, so the block's tag is restored (and set) either way.
 const platform::Dynamic& withTag(const platform::Dynamic& record);
 
+// A list's items in their standard text form, joined with ",".
+std::string joined(const platform::Dynamic& list);
+// The signal's text, else its number in the standard text form, else "null".
+std::string textOf(const SignalNum& num, const SignalStr& str);
+
 inline bool isList(std::int32_t type) { return type == NUMBER_LIST || type == TEXT_LIST; }
 
 // The value "set" stores: the number (missing and NaN as 0), the text (else the number written as text, else

@@ -10,6 +10,7 @@
 #include "app/RunState.hpp"
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
+#include "bitmapFont/BitmapFont.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/ISpriteEditor.hpp"
@@ -21,13 +22,17 @@
 #include "logic/Node.hpp"
 #include "logic/triggers/InView.hpp"
 #include "model/BehaviorComponent.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/physics/Space.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "render/TileRenderSurface.hpp"
 #include "sim/NapeSim.hpp"
+#include "ui/BitmapLabel.hpp"
 #include "util/Config.hpp"
 
 namespace {
@@ -255,6 +260,31 @@ TEST_F(LevelTest, UnloadCleansTheLevelsEntitiesAndTheirRidersButNotPersistentOne
   EXPECT_FALSE(kept->get_cleaned());
   EXPECT_TRUE(next->zombies.empty());
   EXPECT_TRUE(level->entities.empty());
+}
+
+// Label fonts share one tile map per font; unloading takes each off whatever holds it, wherever that is.
+TEST_F(LevelTest, UnloadDetachesTheLabelFontsTileMaps) {
+  world->set_level(level);
+  level->entityDataList = Dynamic::list({});
+  level->processEntityList(10);
+  ASSERT_TRUE(level->get_loaded());
+  const auto page = std::make_shared<platform::display::BitmapData>(8, 8, true, 0);
+  const auto inLevel = bitmapFont::BitmapFont::create("inLevel", page);
+  const auto elsewhere = bitmapFont::BitmapFont::create("elsewhere", page);
+  const auto loose = bitmapFont::BitmapFont::create("loose", page);
+  const auto disposed = bitmapFont::BitmapFont::create("disposed", page);
+  disposed->dispose();  // no tile map left
+  ui::BitmapLabel::fontCache = {
+      {"inLevel", inLevel}, {"elsewhere", elsewhere}, {"loose", loose}, {"disposed", disposed}, {"missing", nullptr}};
+  level->uiLayer->addChild(inLevel->tilemap);
+  auto holder = std::make_shared<platform::display::Sprite>();
+  holder->addChild(elsewhere->tilemap);
+
+  pkg.addAnswer("entity", 4, "for_level", "[]");
+  world->set_level(game::Level::create(Dynamic::record({{"id", 4}, {"name", "N"}})));  // unloads `level`
+  EXPECT_FALSE(level->uiLayer->contains(inLevel->tilemap));
+  EXPECT_FALSE(holder->contains(elsewhere->tilemap));
+  for (const auto& font : {inLevel, elsewhere, loose}) EXPECT_FALSE(font->tilemap->get_parent()) << font->fontName;
 }
 
 TEST_F(LevelTest, RecordsAreBuiltAtMostTwoHundredAFrameAndSkippedOnesDoNotCount) {
