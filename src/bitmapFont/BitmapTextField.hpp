@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmapFont/TextBorderStyle.hpp"
@@ -106,12 +107,15 @@ class BitmapTextField : public platform::display::Sprite {
   double textHeight() const;
   double lineHeight() const;
   std::int32_t numLines() const { return static_cast<std::int32_t>(_lines.size()); }
-  double getStringWidth(const std::string& s) const;
+  double getStringWidth(std::string_view s) const;
   double getLineWidth(std::int32_t index) const;
   void computeTextSize();
 
   // --- drawing ---
   void setBorderStyle(TextBorderStyle style, std::uint32_t color = 0xFFFFFFFF, double size = 1, double quality = 1);
+  // Adds the tiles of one line to a container, left to right.
+  void renderLine(std::string_view line, const std::optional<platform::geom::ColorTransform>& xform,
+                  std::int32_t startX, std::int32_t startY, platform::display::TileContainer& container);
   // Places both containers at (x, y) inside the tile map; the sprite does not move.
   void move(std::int32_t x, std::int32_t y);
   void updateAlpha(double alpha);
@@ -167,12 +171,36 @@ class BitmapTextField : public platform::display::Sprite {
   TilemapPtr tilemap;
 
  private:
+  using Pieces = std::vector<std::string_view>;
+
+  // What a setter's change asks the chain to do again.
+  enum Pending : unsigned { kNone = 0, kText = 1, kGraphic = 2, kTextGlyphs = 4, kBorderGlyphs = 8 };
+  template <class T>
+  void change(T& field, const T& value, unsigned pending);
+  void raise(unsigned pending);
+
+  // Breaking width of one character (unrounded) and where every line starts.
+  double breakWidth(char32_t code) const;
+  double startOffset() const;
+  // The layout works on views into `laidOut_`; `_lines` is filled from them once, at the end.
+  void cutLines();
+  void wrap();
+  void splitLineIntoWords(std::string_view line, Pieces& words) const;
+  void wrapPieces(const Pieces& words, Pieces& lines, bool byCharacter) const;
+  void useFontTileset();
+  void startFade(double alpha, double increment);
   void fadeStep();
   void stopFade();
 
+  // Reused by every layout, so a steady-state redraw allocates no line buffers.
+  std::string laidOut_;
+  Pieces lineViews_;
+  Pieces wrapped_;
+  Pieces words_;
+
   bool fadeListening_ = false;
   bool disposed_ = false;
-  platform::events::Subscriptions subscriptions_;
+  platform::events::Subscription fadeSubscription_;
 };
 
 using BitmapTextFieldPtr = std::shared_ptr<BitmapTextField>;
