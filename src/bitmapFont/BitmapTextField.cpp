@@ -122,8 +122,14 @@ void BitmapTextField::raise(unsigned pending) {
 void BitmapTextField::set_font(const FontPtr& value) {
   if (value) change(font, value, kText | kBorderGlyphs);
 }
-void BitmapTextField::set_text(const std::optional<std::string>& value) {
-  if (value) change(text, value, kText);
+void BitmapTextField::set_text(std::optional<std::string_view> value) {
+  if (!value || (text && *text == *value)) return;
+  if (text) {
+    text->assign(*value);  // into the old text's buffer
+  } else {
+    text.emplace(*value);
+  }
+  raise(kText);
 }
 void BitmapTextField::set_alignment(const std::string& value) { change(alignment, value, kGraphic); }
 void BitmapTextField::set_lineSpacing(std::int32_t value) { change(lineSpacing, value, kGraphic); }
@@ -452,8 +458,9 @@ void BitmapTextField::useFontTileset() {
 void BitmapTextField::updateGraphic() {
   if (disposed_ || !font || !glyphTileContainer || !borderTileContainer) return;
   computeTextSize();
-  glyphTileContainer->removeTiles();
-  borderTileContainer->removeTiles();
+  // Every tile is drawn afresh; tiles of the last drawing that nobody else holds are reset and used again
+  // rather than freed and made anew.
+  std::size_t glyphsDrawn = 0, bordersDrawn = 0;
   bounds = {offset.x, offset.y, 1, 1};
   if (size > 0) {
     useFontTileset();
@@ -495,7 +502,7 @@ void BitmapTextField::updateGraphic() {
     auto copy = [&](const std::string& line, std::int32_t ox, std::int32_t oy, std::int32_t stepsX, std::int32_t dx,
                     std::int32_t stepsY, std::int32_t dy) {
       renderLine(line, borderColorXform, num::add(ox, num::mul(stepsX, dx)), num::add(oy, num::mul(stepsY, dy)),
-                 *borderTileContainer);
+                 *borderTileContainer, bordersDrawn);
     };
     for (std::size_t i = 0; i < _lines.size(); ++i) {
       std::int32_t ox = 0, oy = 0;
@@ -535,14 +542,17 @@ void BitmapTextField::updateGraphic() {
       std::int32_t ox = 0, oy = 0;
       lineOrigin(i, ox, oy);
       if (_linesWidth[i] > bounds.width) bounds.width = _linesWidth[i];
-      renderLine(_lines[i], textColorXform, ox, oy, *glyphTileContainer);
+      renderLine(_lines[i], textColorXform, ox, oy, *glyphTileContainer, glyphsDrawn);
     }
   }
+  glyphTileContainer->removeTiles(static_cast<int>(glyphsDrawn));
+  borderTileContainer->removeTiles(static_cast<int>(bordersDrawn));
   _pendingGraphicChange = false;
 }
 
 void BitmapTextField::renderLine(std::string_view line, const std::optional<ColorTransform>& xform,
-                                 std::int32_t startX, std::int32_t startY, TileContainer& container) {
+                                 std::int32_t startX, std::int32_t startY, TileContainer& container,
+                                 std::size_t& next) {
   double x = startX;
   const double spaceW = num::toInt(font->spaceWidth * size);
   const double tabW = num::toInt(spaceW * numSpacesInTab);
@@ -554,15 +564,46 @@ void BitmapTextField::renderLine(std::string_view line, const std::optional<Colo
     } else if (code == kTab) {
       x += tabW;
     } else if (const BitmapGlyphFrame* frame = font->glyph(static_cast<std::int32_t>(code))) {
-      auto tile = std::make_shared<Tile>(frame->tileID, x + frame->xoffset * size, startY + frame->yoffset * size,
-                                         size, size);
-      if (xform) tile->set_colorTransform(xform);
-      container.addTile(tile);
+      placeTile(container, next, frame->tileID, x + frame->xoffset * size, startY + frame->yoffset * size, xform);
       x += frame->xadvance * size;
       if (bottom > bounds.height) bounds.height = bottom;
     }
     x += letterSpacing;
   }
+}
+
+void BitmapTextField::placeTile(TileContainer& container, std::size_t& next, std::int32_t id, double x, double y,
+                                const std::optional<ColorTransform>& xform) {
+  const auto& tiles = container.tiles();
+  if (next < tiles.size()) {
+    Tile& old = *tiles[next];
+    if (tiles[next].use_count() == 1 && !old.isContainer()) {
+      // As new: every property a fresh tile would have.
+      old.set_id(id);
+      if (old.get_rect()) old.set_rect(std::nullopt);
+      old.set_tileset(nullptr);
+      old.set_originX(0);
+      old.set_originY(0);
+      old.set_rotation(0);
+      old.set_scaleX(size);
+      old.set_scaleY(size);
+      old.set_x(x);
+      old.set_y(y);
+      old.set_alpha(1);
+      old.set_visible(true);
+      if (old.get_colorTransform() != xform) old.set_colorTransform(xform);
+      old.set_blendMode(std::nullopt);
+      old.set_shader(nullptr);
+      if (!old.get_data().isNull()) old.set_data({});
+      ++next;
+      return;
+    }
+    container.removeTileAt(static_cast<int>(next));  // held elsewhere: it leaves, a new one takes its place
+  }
+  auto tile = std::make_shared<Tile>(id, x, y, size, size);
+  if (xform) tile->set_colorTransform(xform);
+  container.addTileAt(tile, static_cast<int>(next));
+  ++next;
 }
 
 void BitmapTextField::setBorderStyle(TextBorderStyle style, std::uint32_t color, double borderSizeValue,

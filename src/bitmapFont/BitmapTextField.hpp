@@ -45,7 +45,7 @@ class BitmapTextField : public platform::display::Sprite {
   const FontPtr& get_font() const { return font; }
   void set_font(const FontPtr& value);  // null ignored
   const std::optional<std::string>& get_text() const { return text; }
-  void set_text(const std::optional<std::string>& value);  // null ignored
+  void set_text(std::optional<std::string_view> value);  // null ignored
   const std::string& get_alignment() const { return alignment; }
   void set_alignment(const std::string& value);
   std::int32_t get_lineSpacing() const { return lineSpacing; }
@@ -113,9 +113,6 @@ class BitmapTextField : public platform::display::Sprite {
 
   // --- drawing ---
   void setBorderStyle(TextBorderStyle style, std::uint32_t color = 0xFFFFFFFF, double size = 1, double quality = 1);
-  // Adds the tiles of one line to a container, left to right.
-  void renderLine(std::string_view line, const std::optional<platform::geom::ColorTransform>& xform,
-                  std::int32_t startX, std::int32_t startY, platform::display::TileContainer& container);
   // Places both containers at (x, y) inside the tile map; the sprite does not move.
   void move(std::int32_t x, std::int32_t y);
   void updateAlpha(double alpha);
@@ -188,6 +185,12 @@ class BitmapTextField : public platform::display::Sprite {
   void splitLineIntoWords(std::string_view line, Pieces& words) const;
   void wrapPieces(const Pieces& words, Pieces& lines, bool byCharacter) const;
   void useFontTileset();
+  // Draws the tiles of one line into a container from index `next` on, left to right.
+  void renderLine(std::string_view line, const std::optional<platform::geom::ColorTransform>& xform,
+                  std::int32_t startX, std::int32_t startY, platform::display::TileContainer& container,
+                  std::size_t& next);
+  void placeTile(platform::display::TileContainer& container, std::size_t& next, std::int32_t id, double x, double y,
+                 const std::optional<platform::geom::ColorTransform>& xform);
   void startFade(double alpha, double increment);
   void fadeStep();
   void stopFade();

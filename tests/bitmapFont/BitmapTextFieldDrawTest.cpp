@@ -9,6 +9,7 @@
 #include "bitmapFont/BitmapTextField.hpp"
 #include "bitmapFont/BitmapTextFieldTestFont.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/display/BlendMode.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TileContainer.hpp"
 #include "platform/display/Tilemap.hpp"
@@ -18,6 +19,7 @@
 using bitmapFont::BitmapTextField;
 using bitmapFont::TextBorderStyle;
 using platform::app::Application;
+using platform::display::Tile;
 using platform::display::Tilemap;
 using namespace bitmap_text_test;
 
@@ -77,6 +79,41 @@ TEST(BitmapTextFieldDraw, GlyphTilesCarryTheFramesTileScaleAndAdvance) {
   const double afterA = 7.5 + 1, afterSpace = afterA + 4 + 1, afterB = afterSpace + 9 + 1, afterTab = afterB + 16 + 1;
   EXPECT_EQ(positions(*field->glyphTileContainer),
             (Positions{{1.5, 3}, {afterSpace, 0}, {afterTab + 1.5, 3}}));
+}
+
+TEST(BitmapTextFieldDraw, ARedrawStartsEveryTileAfresh) {
+  auto field = fieldWith("abc", nullptr);
+  Tile& reused = *field->glyphTileContainer->getTileAt(0);
+  reused.set_alpha(0.3);
+  reused.set_rotation(45);
+  reused.set_visible(false);
+  reused.set_originX(2);
+  reused.set_colorTransform(platform::geom::ColorTransform(0, 0, 0, 1, 9, 9, 9, 0));
+  reused.set_blendMode(platform::display::BlendMode::ADD);
+  reused.set_rect(platform::geom::Rectangle(0, 0, 1, 1));
+  auto held = field->glyphTileContainer->getTileAt(1);  // someone else keeps this one
+  held->set_alpha(0.2);
+
+  field->set_text("zy");
+  const auto& tiles = field->glyphTileContainer->tiles();
+  ASSERT_EQ(tiles.size(), 2u);
+  auto font = field->get_font();
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Tile& t = *tiles[i];
+    EXPECT_EQ(t.get_id(), font->glyph(i == 0 ? 'z' : 'y')->tileID);
+    EXPECT_EQ(t.get_x(), 10.0 * i);
+    EXPECT_EQ(t.get_alpha(), 1);
+    EXPECT_EQ(t.get_rotation(), 0);
+    EXPECT_TRUE(t.get_visible());
+    EXPECT_EQ(t.get_originX(), 0);
+    EXPECT_FALSE(t.get_colorTransform().has_value());
+    EXPECT_FALSE(t.get_blendMode().has_value());
+    EXPECT_FALSE(t.get_rect().has_value());
+  }
+  EXPECT_NE(tiles[1], held);
+  EXPECT_EQ(held->get_alpha(), 0.2) << "a tile held elsewhere is left as it was";
+  EXPECT_EQ(held->get_parent(), nullptr);
 }
 
 TEST(BitmapTextFieldDraw, BorderCopiesInTheirOrder) {
@@ -162,12 +199,13 @@ TEST(BitmapTextFieldDraw, BoundsCoverTheWidestLineAndTheLowestRow) {
 TEST(BitmapTextFieldDraw, MovePlacesBothContainersWithoutRedrawing) {
   auto field = fieldWith("ab", [](BitmapTextField& f) { f.set_borderStyle(TextBorderStyle::SHADOW); });
   auto first = field->glyphTileContainer->getTileAt(0);
+  first->set_alpha(0.25);  // a redraw would make it whole again
   field->move(5, 2);
   for (auto* c : {field->glyphTileContainer.get(), field->borderTileContainer.get()}) {
     EXPECT_EQ(c->get_x(), 5);
     EXPECT_EQ(c->get_y(), 2);
   }
-  EXPECT_EQ(field->glyphTileContainer->getTileAt(0), first);
+  EXPECT_EQ(first->get_alpha(), 0.25);
   EXPECT_EQ(field->get_x(), 0) << "the sprite stays";
   EXPECT_EQ(field->bounds.x, 5);
   EXPECT_EQ(field->bounds.y, 2);
@@ -175,7 +213,7 @@ TEST(BitmapTextFieldDraw, MovePlacesBothContainersWithoutRedrawing) {
   field->updateAlpha(0.5);
   EXPECT_EQ(field->glyphTileContainer->get_alpha(), 0.5);
   EXPECT_EQ(field->borderTileContainer->get_alpha(), 0.5);
-  EXPECT_EQ(first->get_alpha(), 1) << "tile alphas are the fades'";
+  EXPECT_EQ(first->get_alpha(), 0.25) << "tile alphas are the fades'";
 }
 
 TEST(BitmapTextFieldDraw, ConstructionPlacesTheContainersInTheTileMap) {

@@ -255,9 +255,9 @@ TEST(BitmapTextFieldLayout, ASetterGivenTheCurrentValueDoesNothing) {
   for (const auto& [name, set] : setters) {
     SCOPED_TRACE(name);
     auto field = fieldWith("ab", nullptr, font);
-    auto first = field->glyphTileContainer->getTileAt(0);
+    field->glyphTileContainer->getTileAt(0)->set_alpha(0.5);  // a redraw would make it whole again
     set(*field);
-    EXPECT_EQ(field->glyphTileContainer->getTileAt(0), first) << "redrawn";
+    EXPECT_EQ(field->glyphTileContainer->getTileAt(0)->get_alpha(), 0.5) << "redrawn";
     EXPECT_FALSE(field->textColorXform.has_value());
     EXPECT_FALSE(field->borderColorXform.has_value());
     EXPECT_EQ(field->get_text(), "ab");
