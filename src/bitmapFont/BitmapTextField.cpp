@@ -51,12 +51,6 @@ void appendUpper(std::string& out, std::string_view text) {
   }
 }
 
-std::size_t codePointCount(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < s.size(); ++n) Utf8::decode(s, pos);
-  return n;
-}
-
 // `a` and `b` are adjacent runs of one line (or `a` is empty): the run that covers both.
 std::string_view joined(std::string_view a, std::string_view b) {
   if (a.empty()) return b;
@@ -67,9 +61,6 @@ std::int32_t ceilInt(double v) { return num::toInt(std::ceil(v)); }
 std::int32_t roundInt(double v) { return num::toInt(std::floor(v + 0.5)); }
 
 }  // namespace
-
-// Until the built-in font is linked in, a field without a font draws nothing.
-[[gnu::weak]] std::shared_ptr<BitmapFont> BitmapFont::getDefaultFont() { return nullptr; }
 
 std::shared_ptr<BitmapTextField> BitmapTextField::create(const FontPtr& font, const std::string& text, bool smoothing,
                                                          const TilemapPtr& tilemap, bool addTilemapAsChild) {
