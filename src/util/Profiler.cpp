@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "app/RunState.hpp"
+#include "bitmapFont/BitmapFont.hpp"
+#include "bitmapFont/BitmapTextField.hpp"
+#include "com/corvix/components/Style.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
@@ -19,8 +22,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
-#include "platform/text/TextFormat.hpp"
+#include "ui/BitmapLabel.hpp"
 #include "util/Config.hpp"
 
 namespace util {
@@ -34,7 +36,8 @@ using platform::display::Tileset;
 using platform::events::Event;
 using platform::events::Listener;
 using platform::geom::Rectangle;
-using platform::text::TextField;
+using bitmapFont::BitmapTextField;
+using com::corvix::components::Style;
 namespace num = platform::system::num;
 
 bool Profiler::enabled = false;
@@ -74,6 +77,13 @@ AtlasRects atlasRects(double s) {
           r(106, 26, 10, 11), r(0, 80, 8, 8),   r(8, 80, 8, 8),     r(16, 80, 8, 8)};
 }
 
+// A behaviour row's colour by its time: strictly above a cutoff.
+std::int32_t thresholdColor(double time) {
+  if (time > Profiler::DANGER_CUTOFF) return Profiler::COLOR_DANGER;
+  if (time > Profiler::WARN_CUTOFF) return Profiler::COLOR_WARN;
+  return Profiler::COLOR_OK;
+}
+
 std::uint32_t opaque(std::int32_t rgb) { return 0xFF000000u | static_cast<std::uint32_t>(rgb); }
 
 // The overlay's artwork, drawn rather than shipped: header bar, expand and collapse icons, legend, caption
@@ -110,22 +120,6 @@ std::shared_ptr<BitmapData> drawAtlas(int s) {
   dot(8, 80, opaque(Profiler::COLOR_BEHAVIORS));
   dot(16, 80, 0xFF4A4A52);
   return bd;
-}
-
-std::shared_ptr<TextField> makeLabel(const std::string& text, double x, double y, std::optional<std::int32_t> color,
-                                     double width = 138) {
-  auto label = std::make_shared<TextField>();
-  platform::text::TextFormat format(std::string("_sans"), 11.0);
-  if (color) format.color = static_cast<std::uint32_t>(*color);
-  label->set_defaultTextFormat(format);
-  label->set_selectable(false);
-  label->set_mouseEnabled(false);
-  label->set_width(width);
-  label->set_height(18);
-  label->set_x(x);
-  label->set_y(y);
-  label->set_text(text);
-  return label;
 }
 
 }  // namespace
@@ -301,30 +295,10 @@ void Profiler::onTilemapReady(Event* /*event*/) {
   charts = std::make_shared<Sprite>();
   display->addChild(charts);
 
-  // The labels: text fields in one layer above the bars.
-  auto texts = std::make_shared<Sprite>();
-  texts->set_mouseEnabled(false);
-  texts->set_mouseChildren(false);
-  fpsLabel = makeLabel("60", 32 - 20, 46, COLOR_FPS, 40);
-  auto format = fpsLabel->get_defaultTextFormat();
-  format.align = platform::text::TextFormatAlign::CENTER;
-  fpsLabel->set_defaultTextFormat(format);
-  fpsLabel->setTextFormat(format);
-  entitiesLabel = makeLabel("Total Objects: " + std::to_string(entities), MARGIN, topLine + LINE_H, COLOR_FPS);
-  viewLabel = makeLabel("", MARGIN, topLine + 2 * LINE_H, COLOR_FPS);
-  physicsLabel = makeLabel("", MARGIN, topLine + 3 * LINE_H, COLOR_PHYSICS);
-  behaviorTotalLabel = makeLabel("", MARGIN, topLine + 4 * LINE_H, COLOR_BEHAVIORS);
-  for (const auto& label : {fpsLabel, entitiesLabel, viewLabel, physicsLabel, behaviorTotalLabel})
-    texts->addChild(label);
-  behaviorLabels.clear();
   bangs.clear();
-  for (int i = 0; i < MAX_RESULTS; ++i) {
-    const double rowY = topLine + 140 + LINE_H * i;
-    behaviorLabels.push_back(makeLabel("", 12, rowY, std::nullopt, 126));
-    texts->addChild(behaviorLabels.back());
-    bangs.push_back(place(bangId, 7, rowY + 4, false));
-  }
-  display->addChild(texts);
+  for (int i = 0; i < MAX_RESULTS; ++i) bangs.push_back(place(bangId, 7, topLine + 140 + LINE_H * i + 4, false));
+  // The texts above the bars, when the theme's font is there to draw them.
+  if (makeLabels()) display->addChild(textMap);
 
   game::World::get_instance()->addChild(display);
   display->addEventListener(Event::ENTER_FRAME, Listener::method(this, &Profiler::onEnterFrame));
@@ -340,6 +314,39 @@ void Profiler::onTilemapReady(Event* /*event*/) {
   toggle->addEventListener(platform::events::MouseEvent::CLICK, Listener::method(this, &Profiler::onClick));
 }
 
+bool Profiler::makeLabels() {
+  textMap.reset();
+  fpsLabel = entitiesLabel = viewLabel = physicsLabel = behaviorTotalLabel = nullptr;
+  behaviorLabels.clear();
+  shownSmart = -1;
+  const auto it = ui::BitmapLabel::fontCache.find(Style::BITMAP_FONT);
+  const auto font = it == ui::BitmapLabel::fontCache.end() ? nullptr : it->second;
+  if (!font || font->isDisposed()) {
+    TRACE("ERROR - profiler font not loaded: " + Style::BITMAP_FONT + "; the overlay shows no texts");
+    return false;
+  }
+  textMap = std::make_shared<Tilemap>(WIDTH, HEIGHT, font->tileset);
+  const auto make = [&](const std::string& text, std::int32_t x, std::int32_t y, std::optional<std::int32_t> color) {
+    auto label = BitmapTextField::create(font, text, true, textMap, false);
+    label->set_size(Style::BITMAP_FONT_SIZE);
+    label->move(x, y);
+    if (color) label->set_textColor(static_cast<std::uint32_t>(*color));
+    return label;
+  };
+  fpsLabel = make("60", 32, 46, COLOR_FPS);
+  fpsLabel->set_alignment("center");
+  entitiesLabel = make("Total Objects: " + std::to_string(entities), MARGIN, topLine + LINE_H, COLOR_FPS);
+  viewLabel = make("", MARGIN, topLine + 2 * LINE_H, COLOR_FPS);
+  physicsLabel = make("", MARGIN, topLine + 3 * LINE_H, COLOR_PHYSICS);
+  behaviorTotalLabel = make("", MARGIN, topLine + 4 * LINE_H, COLOR_BEHAVIORS);
+  for (int i = 0; i < MAX_RESULTS; ++i) behaviorLabels.push_back(make("", 12, topLine + 140 + LINE_H * i, std::nullopt));
+  return true;
+}
+
+void Profiler::setLabel(const std::shared_ptr<BitmapTextField>& label, const std::string& text) {
+  if (label) label->set_text(text);
+}
+
 void Profiler::onEnterFrame(Event& /*event*/) {
   if (!display) return;
   ++frames;
@@ -349,34 +356,35 @@ void Profiler::onEnterFrame(Event& /*event*/) {
     fps = num::toInt(std::floor(frames * 1000.0 / elapsed + 0.5));
     frames = 0;
     fpsStartTime = nowMs;
-    fpsLabel->set_text(std::to_string(fps));
+    setLabel(fpsLabel, std::to_string(fps));
   }
 
   if (resultsReady && !minimized) {
     resultsReady = false;
     charts->get_graphics().clear();
-    entitiesLabel->set_text("Total Objects: " + std::to_string(entities));
-    physicsLabel->set_text("Physics: " + num::numberToString(physicsResults) + " ms");
-    behaviorTotalLabel->set_text("Behaviors: " + num::numberToString(behaviorsTotal) + " ms");
+    setLabel(entitiesLabel, "Total Objects: " + std::to_string(entities));
+    setLabel(physicsLabel, "Physics: " + num::numberToString(physicsResults) + " ms");
+    setLabel(behaviorTotalLabel, "Behaviors: " + num::numberToString(behaviorsTotal) + " ms");
 
     double lastY = 0;
     for (int i = 0; i < MAX_RESULTS; ++i) {
       const ProfileResult* r = i < static_cast<int>(behaviorResults.size()) ? &behaviorResults[i] : nullptr;
-      auto& label = behaviorLabels[i];
+      const auto label = i < static_cast<int>(behaviorLabels.size()) ? behaviorLabels[i] : nullptr;
       if (r && r->time > 0) {
-        label->set_text(r->name + " " + num::numberToString(r->time) + " ms");
-        colorPerThreshold(*label, r->time);
+        setLabel(label, r->name + " " + num::numberToString(r->time) + " ms");
+        if (label) colorPerThreshold(*label, r->time);
         bangs[i]->set_visible(r->time > DANGER_CUTOFF);
         const double y = topLine + 140 + LINE_H * i + 18;
         const double w = std::min(118.0, std::max(static_cast<double>(CHART_MIN), r->time / 5 * 118));
         auto& g = charts->get_graphics();
-        g.lineStyle(1, label->get_textColor());
+        // The row's colour, also when there are no labels to take it from.
+        g.lineStyle(1, static_cast<std::uint32_t>(thresholdColor(r->time)));
         g.moveTo(14, y);
         g.lineTo(14 + w, y);
         lastY = y;
       } else {
         bangs[i]->set_visible(false);
-        label->set_text("");
+        setLabel(label, "");
       }
     }
     if (lastY > 0) {
@@ -388,16 +396,14 @@ void Profiler::onEnterFrame(Event& /*event*/) {
     }
     drawGraph(physicsResults / 5 * 180, physicsResults / 5 * 180 + behaviorsTotal / 5 * 180);
   }
-  if (!minimized) viewLabel->set_text("Smart Objects: " + std::to_string(smart));
+  if (!minimized && smart != shownSmart) {
+    shownSmart = smart;
+    setLabel(viewLabel, "Smart Objects: " + std::to_string(smart));
+  }
 }
 
-void Profiler::colorPerThreshold(TextField& label, double time) {
-  std::int32_t color = COLOR_OK;
-  if (time > DANGER_CUTOFF)
-    color = COLOR_DANGER;
-  else if (time > WARN_CUTOFF)
-    color = COLOR_WARN;
-  label.set_textColor(static_cast<std::uint32_t>(color));
+void Profiler::colorPerThreshold(BitmapTextField& label, double time) {
+  label.set_textColor(static_cast<std::uint32_t>(thresholdColor(time)));
 }
 
 void Profiler::drawGraph(double physicsAngle, double totalAngle) {
@@ -444,8 +450,9 @@ void Profiler::onClick(Event& /*event*/) {
     behaviorTile->set_visible(false);
     drawBG(SHORT);
     charts->get_graphics().clear();
-    for (const auto& label : {entitiesLabel, physicsLabel, behaviorTotalLabel, viewLabel}) label->set_text("");
-    for (const auto& label : behaviorLabels) label->set_text("");
+    for (const auto& label : {entitiesLabel, physicsLabel, behaviorTotalLabel, viewLabel}) setLabel(label, "");
+    for (const auto& label : behaviorLabels) setLabel(label, "");
+    shownSmart = -1;
   } else {
     drawBG(MAXIMIZED);
   }

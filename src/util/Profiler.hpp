@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
+namespace bitmapFont {
+class BitmapTextField;
+}
 namespace platform::display {
 class BitmapData;
 class Shape;
 class Sprite;
 class Tile;
+class Tilemap;
 class Tileset;
 }  // namespace platform::display
 namespace platform::events {
 class Event;
-}
-namespace platform::text {
-class TextField;
 }
 
 namespace util {
@@ -108,7 +109,7 @@ class Profiler : public std::enable_shared_from_this<Profiler> {
   void drawBG(std::int32_t height);
   // Angles in degrees: the physics share and physics plus behaviours.
   void drawGraph(double physicsAngle, double totalAngle);
-  void colorPerThreshold(platform::text::TextField& label, double time);
+  void colorPerThreshold(bitmapFont::BitmapTextField& label, double time);
 
   std::shared_ptr<platform::display::Sprite> display;
   std::shared_ptr<platform::display::Sprite> toggle;
@@ -123,21 +124,31 @@ class Profiler : public std::enable_shared_from_this<Profiler> {
   std::vector<std::shared_ptr<platform::display::Tile>> dots3;  // empty
   bool visible = false;
   bool minimized = false;
-  std::shared_ptr<platform::text::TextField> fpsLabel;
-  std::shared_ptr<platform::text::TextField> entitiesLabel;
-  std::shared_ptr<platform::text::TextField> viewLabel;
-  std::shared_ptr<platform::text::TextField> physicsLabel;
-  std::vector<std::shared_ptr<platform::text::TextField>> behaviorLabels;
+  // The labels draw their glyphs into `textMap`, one tile map on the theme's bitmap font for all of them. They
+  // stay null when that font is not loaded; the rest of the overlay works without them.
+  std::shared_ptr<platform::display::Tilemap> textMap;
+  std::shared_ptr<bitmapFont::BitmapTextField> fpsLabel;
+  std::shared_ptr<bitmapFont::BitmapTextField> entitiesLabel;
+  std::shared_ptr<bitmapFont::BitmapTextField> viewLabel;
+  std::shared_ptr<bitmapFont::BitmapTextField> physicsLabel;
+  std::vector<std::shared_ptr<bitmapFont::BitmapTextField>> behaviorLabels;
   std::vector<std::shared_ptr<platform::display::Tile>> bangs;
-  std::shared_ptr<platform::text::TextField> behaviorTotalLabel;
+  std::shared_ptr<bitmapFont::BitmapTextField> behaviorTotalLabel;
   std::int32_t fpsStartTime = 0;
   std::int32_t frames = 0;
   std::int32_t fps = 0;
   std::int32_t topLine = 64;
+  // The smart-object count the view label shows; -1 when it shows something else. Checked every frame, so
+  // the label's text is only built when the count changes.
+  std::int32_t shownSmart = -1;
   // The atlas the tiles are cut from, made on the first show and kept for the next ones.
   std::shared_ptr<platform::display::BitmapData> atlas;
 
  private:
+  // Builds the labels into `textMap`; false (traced) when the theme's font is not loaded.
+  bool makeLabels();
+  // Sets a label's text when there is a label.
+  static void setLabel(const std::shared_ptr<bitmapFont::BitmapTextField>& label, const std::string& text);
   static void countFrame();
   static void beginBehavior(const std::string& name);
   static void finishBehavior(const std::string& name);

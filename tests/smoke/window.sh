@@ -22,30 +22,8 @@ export SDL_AUDIODRIVER=dummy
 
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-cd "$(dirname "$exe")" || exit 1
-"$exe" >"$out" 2>&1 &
-pid=$!
-
-fail() {
-  echo "FAIL: $1"
-  echo "--- program output ---"
-  cat "$out"
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
-  exit 1
-}
-
-# Waits (at most $2 seconds: generous, for a busy machine) until the program has printed $1.
-wait_for_line() {
-  for _ in $(seq 1 $(($2 * 10))); do
-    grep -qF "$1" "$out" && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$(realpath "$0")")/program.sh"
+start_program
 
 wait_for_line "window open" 20 || fail "the window did not open within 20 s"
 # The first level has started: frames have run.
@@ -67,7 +45,7 @@ for bad in "Error: body has no mass:" "ERROR - simulation exception occurred: " 
 done
 # The whole screen: 1280 × 720 as the server was started, unless the caller has a display of its own.
 if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command -v xwd >/dev/null; then
-  geometry="$(xwininfo -root -tree | sed -n 's/.*"Copy of MOBRA": ([^)]*)  *\([0-9]*x[0-9]*+[0-9-]*+[0-9-]*\).*/\1/p' | head -1)"
+  geometry="$(window_geometry)"
   [ "$geometry" = "1280x720+0+0" ] || fail "the full-screen window is ${geometry:-missing}, not 1280x720+0+0"
 
   # ARGB pixel value of (x, y) in an xwd picture of the root window (32 bits per pixel).
@@ -146,16 +124,7 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
   fi
   rm -f "$shot"
 fi
-kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
-kill -TERM "$pid"
-for _ in $(seq 1 150); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end within 15 s of SIGTERM"
-wait "$pid"
-rc=$?
-[ "$rc" = 0 ] || fail "exit code $rc"
+stop_program
 echo "--- program output ---"
 cat "$out"
 echo "OK: window opened and closed cleanly"

@@ -15,7 +15,12 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
+#include "bitmapFont/BitmapFont.hpp"
+#include "bitmapFont/BitmapTextField.hpp"
+#include "com/corvix/components/Style.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "support/CodeFont.hpp"
+#include "ui/BitmapLabel.hpp"
 
 namespace {
 
@@ -126,6 +131,7 @@ class ProfilerOverlayTest : public ProfilerTest {
   void SetUp() override {
     ProfilerTest::SetUp();
     world = game::World::get_instance();
+    testfonts::cacheCodeFont(com::corvix::components::Style::BITMAP_FONT);
     overlay = Profiler::get_instance();
     overlay->show();
     ASSERT_TRUE(overlay->visible);
@@ -181,6 +187,53 @@ TEST_F(ProfilerOverlayTest, ShowsOnTopOfTheWorldAndHides) {
   overlay->show();  // rebuilt from the kept atlas
   EXPECT_NE(overlay->display, first);
   EXPECT_TRUE(world->contains(overlay->display));
+}
+
+// The texts share one tile map on the theme font's tile set, above the bars and below the click area; each
+// draws its glyphs there, not into a map of its own.
+TEST_F(ProfilerOverlayTest, LabelsDrawIntoOneTileMapOfTheThemeFont) {
+  const auto& font = ui::BitmapLabel::fontCache.at(com::corvix::components::Style::BITMAP_FONT);
+  ASSERT_TRUE(overlay->textMap);
+  EXPECT_EQ(overlay->textMap->get_tileset(), font->tileset);
+  EXPECT_EQ(overlay->textMap->get_width(), Profiler::WIDTH);
+  const auto n = overlay->display->get_numChildren();
+  EXPECT_EQ(overlay->display->getChildAt(n - 2), overlay->textMap);
+  EXPECT_EQ(overlay->display->getChildIndex(overlay->charts), n - 3);
+  for (const auto& label : {overlay->fpsLabel, overlay->entitiesLabel, overlay->behaviorLabels[9]}) {
+    EXPECT_EQ(label->tilemap, overlay->textMap);
+    EXPECT_FALSE(label->contains(overlay->textMap));
+    EXPECT_EQ(label->get_size(), com::corvix::components::Style::BITMAP_FONT_SIZE);
+  }
+  EXPECT_EQ(overlay->fpsLabel->get_alignment(), "center");
+  EXPECT_EQ(overlay->fpsLabel->glyphTileContainer->get_x(), 32);
+  EXPECT_EQ(overlay->entitiesLabel->glyphTileContainer->get_y(), 64 + 20);
+  EXPECT_EQ(overlay->behaviorLabels[9]->glyphTileContainer->get_y(), 64 + 140 + 180);
+  EXPECT_EQ(overlay->physicsLabel->get_textColor() & 0xFFFFFFu, static_cast<std::uint32_t>(Profiler::COLOR_PHYSICS));
+}
+
+// Without the theme's font the overlay is built and measures on, without texts; the missing font is traced
+// once for the build, not every frame.
+TEST_F(ProfilerOverlayTest, AMissingFontLeavesTheTextsOutAndTheRestWorks) {
+  overlay->hide();
+  ui::BitmapLabel::fontCache.clear();
+  TraceCapture cap;
+  overlay->show();
+  ASSERT_TRUE(overlay->visible);
+  EXPECT_FALSE(overlay->textMap);
+  EXPECT_FALSE(overlay->fpsLabel);
+  EXPECT_TRUE(overlay->behaviorLabels.empty());
+  Profiler::behaviorStats = {{"slow", 0.6}};
+  Profiler::gatherResults();
+  frame();
+  frame();
+  EXPECT_EQ(bars().size(), 1u);
+  EXPECT_TRUE(overlay->bangs[0]->get_visible());
+  click();  // minimised and back, without labels to blank
+  click();
+  EXPECT_EQ(panelHeight(), 160 + 10);
+  std::size_t traced = 0;
+  for (const auto& line : cap.messages()) traced += line.find("profiler font not loaded") != std::string::npos;
+  EXPECT_EQ(traced, 1u);
 }
 
 TEST_F(ProfilerOverlayTest, HighDensityAtlasIsDrawnAtHalfScale) {
