@@ -16,6 +16,8 @@ using platform::geom::Point;
 using platform::geom::Rectangle;
 using platform::system::TraceCapture;
 
+// A namespace of its own: the package's test files share unity batches.
+namespace bitmapFontFormatsTest {
 namespace {
 
 std::shared_ptr<BitmapData> page(int width = 64, int height = 64, std::uint32_t fill = 0xFF000000) {
@@ -494,3 +496,4 @@ TEST(BitmapFontFormatsTest, ReplaceColorChangesExactMatchesInPlace) {
 }
 
 }  // namespace
+}  // namespace bitmapFontFormatsTest
