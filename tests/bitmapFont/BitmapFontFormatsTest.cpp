@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -370,7 +371,8 @@ TEST(BitmapFontMonospaceTest, AStepThatDoesNotMoveForwardIsRefused) {
   struct Case {
     Point cell, spacing;
   };
-  for (const Case& c : {Case{{8, 8}, {-8, 0}}, Case{{8, 8}, {0, -9}}, Case{{-4, 8}, {0, 0}}}) {
+  for (const Case& c :
+       {Case{{8, 8}, {-8, 0}}, Case{{8, 8}, {0, -9}}, Case{{-4, 8}, {0, 0}}, Case{{std::nan(""), 8}, {0, 0}}}) {
     TraceCapture cap;
     EXPECT_EQ(BitmapFont::fromMonospace("m", page(32, 32), std::nullopt, c.cell, nullptr, c.spacing), nullptr);
     EXPECT_EQ(BitmapFont::get("m"), nullptr);
