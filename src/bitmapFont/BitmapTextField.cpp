@@ -68,9 +68,6 @@ std::int32_t roundInt(double v) { return num::toInt(std::floor(v + 0.5)); }
 
 }  // namespace
 
-// Until the built-in font is linked in, a field without a font draws nothing.
-[[gnu::weak]] std::shared_ptr<BitmapFont> BitmapFont::getDefaultFont() { return nullptr; }
-
 std::shared_ptr<BitmapTextField> BitmapTextField::create(const FontPtr& font, const std::string& text, bool smoothing,
                                                          const TilemapPtr& tilemap, bool addTilemapAsChild) {
   auto field = std::make_shared<BitmapTextField>();
