@@ -51,12 +51,6 @@ void appendUpper(std::string& out, std::string_view text) {
   }
 }
 
-std::size_t codePointCount(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < s.size(); ++n) Utf8::decode(s, pos);
-  return n;
-}
-
 // `a` and `b` are adjacent runs of one line (or `a` is empty): the run that covers both.
 std::string_view joined(std::string_view a, std::string_view b) {
   if (a.empty()) return b;
