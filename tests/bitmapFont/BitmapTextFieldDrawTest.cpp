@@ -169,6 +169,16 @@ TEST(BitmapTextFieldDraw, AHugeBorderIsLimitedAndTraced) {
   EXPECT_TRUE(traces.contains("border too large"));
 }
 
+TEST(BitmapTextFieldDraw, AHugeTextIsDrawnUpToALimitAndTraced) {
+  platform::system::TraceCapture traces;
+  auto field = fieldWith(std::string(70000, 'a'), [](BitmapTextField& f) { f.set_borderStyle(TextBorderStyle::SHADOW); });
+  EXPECT_EQ(field->glyphTileContainer->get_numTiles(), 1 << 16);
+  EXPECT_EQ(field->borderTileContainer->get_numTiles(), 1 << 16);
+  EXPECT_TRUE(traces.contains("text too long"));
+  field->set_text("ab");
+  EXPECT_EQ(field->glyphTileContainer->get_numTiles(), 2);
+}
+
 TEST(BitmapTextFieldDraw, ANewFontDrawsFromItsOwnAtlasInTheOldTileMap) {
   auto first = tenFont();
   auto second = makeFont("second", {{'a', 3, 3, 0, 0, 4}}, 5, 2);
