@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -370,7 +371,7 @@ platform::system::Bytes pagePng(const Atlas& atlas) {
         const std::uint32_t a = g.alpha[std::size_t(row * g.width + col)];
         pixels[std::size_t((g.y + row) * atlas.width + g.x + col)] = a ? (a << 24) | 0xFFFFFF : 0;
       }
-  return page.encode(page.get_rect());
+  return page.encode(page.get_rect(), {.fastCompression = true});
 }
 
 // Appends integer attributes in the given order.
@@ -426,7 +427,28 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
 struct Result {
   std::string error;
   int cropped = 0;
+  std::string files[2];  // page and definition, relative to OUT
 };
+
+// What an earlier run wrote and this one did not (the asset server changed, a font left the table) would stay
+// listed in the manifest; it is removed. Only files of the packaged-asset form are touched.
+void forgetEarlierFiles(const fs::path& out, const std::vector<Result>& results) {
+  const fs::path list = out / "fontatlas-files.txt";
+  std::set<std::string> current;
+  for (const Result& r : results)
+    for (const std::string& file : r.files)
+      if (!file.empty()) current.insert(file);
+  std::ifstream earlier(list);
+  for (std::string file; std::getline(earlier, file);) {
+    const fs::path path(file);
+    const bool packaged = path.parent_path() == "assets" && path.stem().string().size() == 32 &&
+                          (path.extension() == ".png" || path.extension() == ".xml");
+    std::error_code ignored;
+    if (packaged && !current.count(file)) fs::remove(out / path, ignored);
+  }
+  std::ofstream now(list, std::ios::trunc);
+  for (const std::string& file : current) now << file << "\n";
+}
 
 }  // namespace
 
@@ -467,9 +489,10 @@ int main(int argc, char** argv) {
       if (!results[i].error.empty()) continue;
       results[i].cropped = atlas.cropped;
       const platform::system::Bytes png = pagePng(atlas);
-      const fs::path pngPath = out / util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(name, "png"));
-      const fs::path xmlPath =
-          out / ui::BitmapLabel::packagedDefinitionId(assetURL + ui::BitmapLabel::fontPath(name, "xml"));
+      results[i].files[0] = util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(name, "png"));
+      results[i].files[1] = ui::BitmapLabel::packagedDefinitionId(assetURL + ui::BitmapLabel::fontPath(name, "xml"));
+      const fs::path pngPath = out / results[i].files[0];
+      const fs::path xmlPath = out / results[i].files[1];
       if (png.empty() || !writeFile(pngPath, {reinterpret_cast<const char*>(png.data()), png.size()}) ||
           !writeFile(xmlPath, definition(spec, atlas)))
         results[i].error = "cannot write " + pngPath.string() + " or " + xmlPath.string();
@@ -480,8 +503,9 @@ int main(int argc, char** argv) {
   for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
   work();
   for (std::thread& t : threads) t.join();
+  forgetEarlierFiles(out, results);
 
-  int failed = 0, cropped = 0;
+  int failed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (!results[i].error.empty()) {
       std::cerr << "fontatlas: " << kFonts[i].name << ": " << results[i].error << "\n";
@@ -489,7 +513,6 @@ int main(int argc, char** argv) {
     }
     if (results[i].cropped)
       std::cerr << "fontatlas: " << kFonts[i].name << ": " << results[i].cropped << " glyphs cut to the line\n";
-    cropped += results[i].cropped;
   }
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
