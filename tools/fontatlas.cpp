@@ -36,7 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFaceDir = "/usr/share/fonts/truetype/dejavu/";
+// The faces the build also packages (the build names the folder).
+constexpr const char* kFaceDir = MOBRA_FONT_DIR "/";
 
 enum class Family { Sans, Mono, Serif };
 // Regular and bold file of each family (Debian's fonts-dejavu-core has no italics: they are sheared).
@@ -270,7 +271,7 @@ class Rasterizer {
     }
     FT_Set_Transform(face, nullptr, nullptr);
     placeOnLine(spec, face, atlas);
-    pack(atlas);
+    if (!pack(atlas)) return "glyphs too large for one page";
     return {};
   }
 
@@ -314,7 +315,7 @@ class Rasterizer {
   // Shelves in code order on the narrowest power-of-two page that is at least as wide as it is tall, with
   // gutters around every glyph. A blank glyph other than the space gets a blank 1 x 1 cell so that the
   // font keeps its frame (the reader drops empty rectangles) and with it its advance.
-  static void pack(Atlas& atlas) {
+  static bool pack(Atlas& atlas) {
     for (Glyph& g : atlas.glyphs) {
       if (g.width == 0 || g.height == 0) {
         g.width = g.height = 0;
@@ -326,7 +327,7 @@ class Rasterizer {
         }
       }
     }
-    for (int width = 64;; width *= 2) {
+    for (int width = 64; width <= platform::display::BitmapData::kMaxSide; width *= 2) {
       int x = kGutter, y = kGutter, shelf = 0;
       bool fits = true;
       for (Glyph& g : atlas.glyphs) {
@@ -352,9 +353,10 @@ class Rasterizer {
       if (fits && height <= width) {
         atlas.width = width;
         atlas.height = height;
-        return;
+        return true;
       }
     }
+    return false;
   }
 
   FT_Library library_ = nullptr;
