@@ -1,10 +1,10 @@
 // Writes the packaged bitmap fonts: for every font of the table below, a page image of white glyphs on
 // transparency and its AngelCode-style XML definition, named as the game looks them up in an export.
 //
-//   fontatlas CONFIG OUT
+//   fontatlas GAME OUT
 //
-// CONFIG is the game's assets/config/config.txt (its assetURL is part of every definition's name); the files go
-// to OUT/assets/. The same table and the same FreeType give the same bytes on every run.
+// GAME is the game's folder (its configuration's assetURL is part of every definition's name); the files go to
+// OUT/assets/. The same table and the same FreeType give the same bytes on every run.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -28,9 +28,13 @@
 #include <pugixml.hpp>
 
 #include "platform/display/BitmapData.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "util/AssetLoader.hpp"
+#include "util/Config.hpp"
+
+#include "PackagedConfig.hpp"
 
 namespace {
 
@@ -456,19 +460,25 @@ void forgetEarlierFiles(const fs::path& out, const std::vector<Result>& results)
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: fontatlas CONFIG OUT\n";
+    std::cerr << "usage: fontatlas GAME OUT\n";
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  pugi::xml_document config;
-  if (!config.load_file(argv[1])) {
-    std::cerr << "fontatlas: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  const std::string assetURL = config.child("config").child("assetURL").text().as_string();
-  if (assetURL.empty()) {
-    std::cerr << "fontatlas: no assetURL in " << argv[1] << "\n";
-    return 1;
+  constexpr std::size_t count = std::size(kFonts);
+  std::vector<Result> results(count);
+  {
+    // Named as a label looks them up, with the asset server the game itself reads.
+    platform::system::TraceCapture quiet;
+    if (!tools::loadConfig(argv[1]) || !util::Config::getKey(util::Config::ASSETS)) {
+      std::cerr << "fontatlas: no " << util::Config::ASSETS << " in " << argv[1] << "/" << util::Config::CONFIG_ASSET
+                << (util::Config::problem.empty() ? "" : ": " + util::Config::problem) << "\n";
+      return 1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name(kFonts[i].name);
+      results[i].files[0] = util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(name, "png"));
+      results[i].files[1] = ui::BitmapLabel::packagedDefinitionId(ui::BitmapLabel::definitionUrl(name));
+    }
   }
   const fs::path out = fs::path(argv[2]);
   std::error_code error;
@@ -478,21 +488,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  constexpr std::size_t count = std::size(kFonts);
-  std::vector<Result> results(count);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     Rasterizer rasterizer;
     for (std::size_t i = next++; i < count; i = next++) {
       const FontSpec& spec = kFonts[i];
-      const std::string name(spec.name);
       Atlas atlas;
       results[i].error = rasterizer.render(spec, atlas);
       if (!results[i].error.empty()) continue;
       results[i].cropped = atlas.cropped;
       const platform::system::Bytes png = pagePng(atlas);
-      results[i].files[0] = util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(name, "png"));
-      results[i].files[1] = ui::BitmapLabel::packagedDefinitionId(assetURL + ui::BitmapLabel::fontPath(name, "xml"));
       const fs::path pngPath = out / results[i].files[0];
       const fs::path xmlPath = out / results[i].files[1];
       if (png.empty() || !writeFile(pngPath, {reinterpret_cast<const char*>(png.data()), png.size()}) ||

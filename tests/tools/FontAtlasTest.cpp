@@ -198,14 +198,18 @@ struct TempDir {
   }
 };
 
-// The generator's exit status; its standard error goes to `errors`.
-int runGenerator(const fs::path& config, const fs::path& out, const fs::path& errors) {
-  const std::string command = "'" + std::string(MOBRA_BUILD_DIR) + "/fontatlas' '" + config.string() + "' '" +
+// The generator's exit status for a game folder; its standard error goes to `errors`.
+int runGenerator(const fs::path& game, const fs::path& out, const fs::path& errors) {
+  const std::string command = "'" + std::string(MOBRA_BUILD_DIR) + "/fontatlas' '" + game.string() + "' '" +
                               out.string() + "' >/dev/null 2>'" + errors.string() + "'";
   return std::system(command.c_str());
 }
 
-const fs::path packagedConfig = fs::path(MOBRA_BUILD_DIR) / util::Config::CONFIG_ASSET;
+// A game folder of sources (no manifest) holding only this configuration.
+void writeGameConfig(const fs::path& game, const std::string& text) {
+  fs::create_directories((game / util::Config::CONFIG_ASSET).parent_path());
+  std::ofstream(game / util::Config::CONFIG_ASSET) << text;
+}
 
 class PackagedFonts : public ::testing::Test {
  protected:
@@ -289,8 +293,8 @@ TEST_F(PackagedFonts, TheChecksCatchEachFlawOfADefinition) {
 TEST(FontAtlasGenerator, WritesTheSameBytesOnEveryRunAndTheBuildPackagedThem) {
   TempDir first, second;
   ASSERT_FALSE(first.path.empty() || second.path.empty());
-  ASSERT_EQ(runGenerator(packagedConfig, first.path, first.path / "errors.txt"), 0);
-  ASSERT_EQ(runGenerator(packagedConfig, second.path, second.path / "errors.txt"), 0);
+  ASSERT_EQ(runGenerator(MOBRA_BUILD_DIR, first.path, first.path / "errors.txt"), 0);
+  ASSERT_EQ(runGenerator(MOBRA_BUILD_DIR, second.path, second.path / "errors.txt"), 0);
   EXPECT_EQ(readFile(first.path / "errors.txt"), "");
   const auto written = filesIn(first.path / "assets");
   EXPECT_EQ(written.size(), 2 * 101u);
@@ -304,8 +308,8 @@ TEST(FontAtlasGenerator, ANewAssetServerReplacesTheOldServersDefinitions) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   for (const char* server : {"old", "new"})
-    std::ofstream(dir.path / (std::string(server) + ".txt"))
-        << "<config><assetURL>https://" << server << ".example.com</assetURL></config>";
+    writeGameConfig(dir.path / server, "<config><assetURL>https://" + std::string(server) +
+                                           ".example.com</assetURL></config>");
   fs::create_directories(dir.path / "out" / "assets");
   std::ofstream(dir.path / "out" / "assets" / "other.xml") << "<kept/>";
   const auto definitionOf = [&](const char* server) {
@@ -313,9 +317,9 @@ TEST(FontAtlasGenerator, ANewAssetServerReplacesTheOldServersDefinitions) {
            ui::BitmapLabel::packagedDefinitionId("https://" + std::string(server) + ".example.com" +
                                                  ui::BitmapLabel::fontPath("oduda", "xml"));
   };
-  ASSERT_EQ(runGenerator(dir.path / "old.txt", dir.path / "out", dir.path / "errors.txt"), 0);
+  ASSERT_EQ(runGenerator(dir.path / "old", dir.path / "out", dir.path / "errors.txt"), 0);
   ASSERT_TRUE(fs::exists(definitionOf("old")));
-  ASSERT_EQ(runGenerator(dir.path / "new.txt", dir.path / "out", dir.path / "errors.txt"), 0);
+  ASSERT_EQ(runGenerator(dir.path / "new", dir.path / "out", dir.path / "errors.txt"), 0);
   EXPECT_TRUE(fs::exists(definitionOf("new")));
   EXPECT_FALSE(fs::exists(definitionOf("old")));
   EXPECT_EQ(filesIn(dir.path / "out" / "assets").size(), 2 * 101u + 1);
@@ -324,21 +328,20 @@ TEST(FontAtlasGenerator, ANewAssetServerReplacesTheOldServersDefinitions) {
 TEST(FontAtlasGenerator, StopsWithAReasonOnAConfigurationItCannotUse) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
-  std::ofstream(dir.path / "no-asset-server.txt")
-      << "<config><servicesURL>https://example.com/api</servicesURL></config>";
-  std::ofstream(dir.path / "not-xml.txt") << "<config><assetURL>";
+  writeGameConfig(dir.path / "no-asset-server", "<config><servicesURL>https://example.com/api</servicesURL></config>");
+  writeGameConfig(dir.path / "not-xml", "<config><assetURL>");
   const struct {
-    const char* config;
+    const char* game;
     const char* reason;
   } cases[] = {
-      {"missing.txt", "cannot read"},
-      {"not-xml.txt", "cannot read"},
-      {"no-asset-server.txt", "no assetURL"},
+      {"no-config", "is missing"},
+      {"not-xml", "at offset"},
+      {"no-asset-server", "no assetURL in"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.config);
-    EXPECT_NE(runGenerator(dir.path / c.config, dir.path / "out", dir.path / "errors.txt"), 0);
-    EXPECT_NE(readFile(dir.path / "errors.txt").find(c.reason), std::string::npos);
+    SCOPED_TRACE(c.game);
+    EXPECT_NE(runGenerator(dir.path / c.game, dir.path / "out", dir.path / "errors.txt"), 0);
+    EXPECT_NE(readFile(dir.path / "errors.txt").find(c.reason), std::string::npos) << readFile(dir.path / "errors.txt");
     EXPECT_FALSE(fs::exists(dir.path / "out" / "assets"));
   }
 }
