@@ -88,9 +88,11 @@ class BitmapLabel : public com::corvix::components::Label {
 
   void loadFontDef(platform::events::Event& event);
   void fontDefLoadHandler(platform::events::Event& event);
+  // A definition or page that did not come: traced, and the label free to load another font.
   void errorHandler(platform::events::Event& event);
   // Builds the font from a definition text; a definition it cannot read is traced and not cached.
-  void buildFont(const std::string& definition);
+  // Whether a font was built.
+  bool buildFont(const std::string& definition);
   void updateBorderStyle();
 
   std::shared_ptr<bitmapFont::BitmapTextField> bmTextField;
@@ -102,6 +104,14 @@ class BitmapLabel : public com::corvix::components::Label {
   void addChildren() override;
 
  private:
+  // The tile map and text field on a font (the field not yet a child).
+  void makeTextField(const FontPtr& font);
+  // Disposes the text field and takes it out of the children.
+  void releaseTextField();
+  // Ends a load that will not build a font.
+  void abandonLoad();
+  void dropLoaders();
+
   std::string _fontName;
   std::string _textAlign = "left";
   std::uint32_t _borderColor = 0xFFFFFF;
@@ -113,6 +123,8 @@ class BitmapLabel : public com::corvix::components::Label {
   bool loading = false;
   std::uint32_t _color = 0;
   std::int32_t _maxWidth = 0;
+  // Set by cleanup: a label still queued for a redraw draws nothing.
+  bool cleaned_ = false;
 };
 
 }  // namespace ui
