@@ -116,10 +116,15 @@ TEST_F(BitmapLabelLoadTest, LoadThatFailsIsTracedAndFreesTheLabel) {
     const char* font;
     const char* trace;
   };
-  library.page("nodefinition", 32, 16);                                     // its definition: 404
-  library.definition("nopage", labeltest::fixture("nopage.xml"));           // its page: 404
+  library.page("nodefinition", 32, 16);                            // its definition: 404
+  library.page("garbled", 32, 16);                                 // its definition arrives, unreadable
+  library.definition("nopage", labeltest::fixture("nopage.xml"));  // its page: 404
+  server.route("/fonts/garbled/garbled.xml", [](const nettest::Request&) {
+    return nettest::Response{200, labeltest::fixture("notxml.xml"), {}};
+  });
   ASSERT_TRUE(library.install());
   for (const Case& c : {Case{"nodefinition", "ERROR: unable to load font XML:[IOErrorEvent"},
+                        Case{"garbled", "ERROR: font definition of garbled is not XML"},
                         Case{"nopage", "ERROR: unable to load font image:/fonts/nopage/nopage.png"}}) {
     TraceCapture cap;
     auto l = label("OK");
@@ -128,7 +133,7 @@ TEST_F(BitmapLabelLoadTest, LoadThatFailsIsTracedAndFreesTheLabel) {
     EXPECT_TRUE(cap.contains(c.trace)) << c.font;
     EXPECT_FALSE(BitmapLabel::fontCache.count(c.font));
     EXPECT_FALSE(bitmapFont::BitmapFont::get(c.font)) << "no font over the placeholder";
-    EXPECT_EQ(fontLoaded, 0);
+    EXPECT_EQ(fontLoaded, 0) << "no font, no announcement";
     showsGoodFont(*l);
   }
 }
