@@ -107,7 +107,7 @@ void BitmapLabel::addChildren() {
   addChild(bmTextField);
 }
 
-const std::string& BitmapLabel::set_fontName(const std::string& name) {
+std::string BitmapLabel::set_fontName(const std::string& name) {
   if (loading || (name == _fontName && fontCache.count(_fontName))) return name;
   releaseTextField();
   _fontName = name;
@@ -313,7 +313,7 @@ std::string BitmapLabel::get_borderStyle() const {
   }
 }
 
-const std::string& BitmapLabel::set_borderStyle(const std::string& s) {
+std::string BitmapLabel::set_borderStyle(const std::string& s) {
   auto style = bitmapFont::TextBorderStyle::NONE;
   if (s == BORDER_STYLE_OUTLINE) {
     style = bitmapFont::TextBorderStyle::OUTLINE;
@@ -344,7 +344,7 @@ std::uint32_t BitmapLabel::set_borderColor(std::uint32_t c) {
   return c;
 }
 
-const std::string& BitmapLabel::set_textAlign(const std::string& a) {
+std::string BitmapLabel::set_textAlign(const std::string& a) {
   if (a == _textAlign) return a;
   _textAlign = a;
   invalidate();

@@ -61,11 +61,11 @@ class BitmapLabel : public com::corvix::components::Label {
   static std::string definitionUrl(const std::string& name);
 
   const std::string& get_fontName() const { return _fontName; }
-  const std::string& set_fontName(const std::string& name);
+  std::string set_fontName(const std::string& name);
   std::uint32_t get_color() const { return _color; }
   std::uint32_t set_color(std::uint32_t c);
   std::string get_borderStyle() const;
-  const std::string& set_borderStyle(const std::string& s);
+  std::string set_borderStyle(const std::string& s);
   std::uint32_t get_borderColor() const { return _borderColor; }
   std::uint32_t set_borderColor(std::uint32_t c);
   double get_size() const { return _size; }
@@ -73,7 +73,7 @@ class BitmapLabel : public com::corvix::components::Label {
   double get_borderSize() const { return _borderSize; }
   double set_borderSize(double s);
   const std::string& get_textAlign() const { return _textAlign; }
-  const std::string& set_textAlign(const std::string& a);
+  std::string set_textAlign(const std::string& a);
   std::int32_t get_maxWidth() const { return _maxWidth; }
   std::int32_t set_maxWidth(std::int32_t w);
 
