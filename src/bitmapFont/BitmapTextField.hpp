@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmapFont/TextBorderStyle.hpp"
@@ -44,7 +45,7 @@ class BitmapTextField : public platform::display::Sprite {
   const FontPtr& get_font() const { return font; }
   void set_font(const FontPtr& value);  // null ignored
   const std::optional<std::string>& get_text() const { return text; }
-  void set_text(const std::optional<std::string>& value);  // null ignored
+  void set_text(std::optional<std::string_view> value);  // null ignored
   const std::string& get_alignment() const { return alignment; }
   void set_alignment(const std::string& value);
   std::int32_t get_lineSpacing() const { return lineSpacing; }
@@ -106,7 +107,7 @@ class BitmapTextField : public platform::display::Sprite {
   double textHeight() const;
   double lineHeight() const;
   std::int32_t numLines() const { return static_cast<std::int32_t>(_lines.size()); }
-  double getStringWidth(const std::string& s) const;
+  double getStringWidth(std::string_view s) const;
   double getLineWidth(std::int32_t index) const;
   void computeTextSize();
 
@@ -167,12 +168,42 @@ class BitmapTextField : public platform::display::Sprite {
   TilemapPtr tilemap;
 
  private:
+  using Pieces = std::vector<std::string_view>;
+
+  // What a setter's change asks the chain to do again.
+  enum Pending : unsigned { kNone = 0, kText = 1, kGraphic = 2, kTextGlyphs = 4, kBorderGlyphs = 8 };
+  template <class T>
+  void change(T& field, const T& value, unsigned pending);
+  void raise(unsigned pending);
+
+  // Breaking width of one character (unrounded) and where every line starts.
+  double breakWidth(char32_t code) const;
+  double startOffset() const;
+  // The layout works on views into `laidOut_`; `_lines` is filled from them once, at the end.
+  void cutLines();
+  void wrap();
+  void splitLineIntoWords(std::string_view line, Pieces& words) const;
+  void wrapPieces(const Pieces& words, Pieces& lines, bool byCharacter) const;
+  void useFontTileset();
+  // Draws the tiles of one line into a container from index `next` on, left to right.
+  void renderLine(std::string_view line, const std::optional<platform::geom::ColorTransform>& xform,
+                  std::int32_t startX, std::int32_t startY, platform::display::TileContainer& container,
+                  std::size_t& next);
+  void placeTile(platform::display::TileContainer& container, std::size_t& next, std::int32_t id, double x, double y,
+                 const std::optional<platform::geom::ColorTransform>& xform);
+  void startFade(double alpha, double increment);
   void fadeStep();
   void stopFade();
 
+  // Reused by every layout, so a steady-state redraw allocates no line buffers.
+  std::string laidOut_;
+  Pieces lineViews_;
+  Pieces wrapped_;
+  Pieces words_;
+
   bool fadeListening_ = false;
   bool disposed_ = false;
-  platform::events::Subscriptions subscriptions_;
+  platform::events::Subscription fadeSubscription_;
 };
 
 using BitmapTextFieldPtr = std::shared_ptr<BitmapTextField>;
