@@ -149,7 +149,7 @@ TEST_F(BitmapLabelLoadTest, BadPackagedDefinitionLeavesTheLabelEmpty) {
       {"noid", labeltest::pngBytes(32, 16), "Invalid font xml data!"},
       // A page that is not a picture: the loader hands out its 32 x 32 stand-in, which none of the
       // definition's rectangles fits.
-      {"offpage", "not a picture", "broken packaged image"},
+      {"offpage", "not a picture", "bitmap font \"offpage\": dropped 3 glyphs off its 32 x 32 page"},
   };
   for (const auto& c : cases) library.page(c.font, c.page).definition(c.font, labeltest::fixture(std::string(c.font) + ".xml"));
   ASSERT_TRUE(library.install());
