@@ -3,6 +3,7 @@
 #include "bitmapFont/BitmapTextField.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/display/TileContainer.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "ui/BitmapLabelTestSupport.hpp"
@@ -25,10 +26,16 @@ int glyphTiles(const BitmapLabel& l) {
 }
 
 TEST(BitmapLabelTest, CachedFontGivesTheFieldAtOnceAndDescribesItself) {
-  labeltest::cacheFont("din_ui-2x");
+  const auto font = labeltest::cacheFont("din_ui-2x");
   auto l = label("din_ui-2x", "OK");
   ASSERT_TRUE(l->bmTextField) << "a cached font's field is made with the label";
   EXPECT_EQ(l->bmTextField->get_parent(), l);
+  // A tile map of its own on the font's tile set; sharing takes the font's.
+  ASSERT_TRUE(l->tilemap);
+  EXPECT_NE(l->tilemap, font->tilemap);
+  EXPECT_EQ(l->tilemap->get_tileset(), font->tileset);
+  auto shared = BitmapLabel::create(nullptr, 0, 0, "OK", nullptr, true, std::string("din_ui-2x"), 1);
+  EXPECT_EQ(shared->tilemap, font->tilemap);
   EXPECT_FALSE(l->isLoading());
   EXPECT_EQ(l->toString(), "[BitmapLabel](din_ui-2x):OK");
   EXPECT_EQ(BitmapLabel::fontPath("din_ui-2x", "png"), "/fonts/din_ui-2x/din_ui-2x.png");
