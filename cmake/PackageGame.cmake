@@ -1,5 +1,6 @@
 # Copies the packaged game beside the executable, with the shipped fonts, and writes its manifest,
-# manifest/default.json: one entry per file under assets/, its id being its path.
+# manifest/default.json: one entry per file under assets/, its id being its path. Files the build has already
+# drawn into OUT_DIR/assets (the bitmap fonts) are listed with the rest.
 # Usage: cmake -DGAME_DIR=... -DOUT_DIR=... -DFONTS="a.ttf|b.ttf" -P PackageGame.cmake
 file(COPY "${GAME_DIR}/assets" DESTINATION "${OUT_DIR}")
 string(REPLACE "|" ";" font_list "${FONTS}")

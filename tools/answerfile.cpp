@@ -16,10 +16,7 @@
 //   answerfile --image URL
 //
 // prints URL and the packaged file that stands in for that picture (the splash is the URL "splash").
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -35,27 +32,11 @@
 #include "util/AssetLoader.hpp"
 #include "util/Config.hpp"
 
+#include "PackagedConfig.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder with the manifest that lists only the configuration of `root`, for a root that has no
-// manifest of its own; empty when there is nothing to list.
-std::string packageConfigOnly(const std::string& root) {
-  const fs::path config = fs::path(root) / util::Config::CONFIG_ASSET;
-  std::error_code error;
-  if (fs::exists(fs::path(root) / "manifest/default.json") || !fs::exists(config)) return {};
-  std::string pattern = (fs::temp_directory_path() / "answerfile-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  const fs::path dir = pattern;
-  fs::create_directories(dir / "manifest");
-  fs::create_directories((dir / util::Config::CONFIG_ASSET).parent_path());
-  fs::copy_file(config, dir / util::Config::CONFIG_ASSET, error);
-  std::ofstream(dir / "manifest/default.json")
-      << "{\"assets\":[{\"id\":\"" << util::Config::CONFIG_ASSET << "\",\"path\":\"" << util::Config::CONFIG_ASSET
-      << "\",\"type\":\"TEXT\"}]}\n";
-  return error ? std::string() : dir.string();
-}
 
 int usage() {
   std::cerr << "usage: answerfile [--root DIR] [--token T] [--number N | --text S] [-v] CONTROLLER ACTION ID "
@@ -129,7 +110,7 @@ int main(int argc, char** argv) {
   std::vector<platform::system::TraceRecord> traces;
   {
     platform::system::TraceCapture capture;
-    const std::string configOnly = packageConfigOnly(root);
+    const std::string configOnly = tools::packageConfigOnly(root);
     platform::assets::Assets::init(configOnly.empty() ? root : configOnly);
     auto config = std::make_shared<util::Config>();
     config->load();

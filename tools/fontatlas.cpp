@@ -1,10 +1,10 @@
 // Writes the packaged bitmap fonts: for every font of the table below, a page image of white glyphs on
 // transparency and its AngelCode-style XML definition, named as the game looks them up in an export.
 //
-//   fontatlas CONFIG OUT
+//   fontatlas GAME OUT
 //
-// CONFIG is the game's assets/config/config.txt (its assetURL is part of every definition's name); the files go
-// to OUT/assets/. The same table and the same FreeType give the same bytes on every run.
+// GAME is the game's folder (its configuration's assetURL is part of every definition's name); the files go to
+// OUT/assets/. The same table and the same FreeType give the same bytes on every run.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,15 +28,20 @@
 #include <pugixml.hpp>
 
 #include "platform/display/BitmapData.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "util/AssetLoader.hpp"
+#include "util/Config.hpp"
+
+#include "PackagedConfig.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFaceDir = "/usr/share/fonts/truetype/dejavu/";
+// The faces the build also packages (the build names the folder).
+constexpr const char* kFaceDir = MOBRA_FONT_DIR "/";
 
 enum class Family { Sans, Mono, Serif };
 // Regular and bold file of each family (Debian's fonts-dejavu-core has no italics: they are sheared).
@@ -269,7 +275,7 @@ class Rasterizer {
     }
     FT_Set_Transform(face, nullptr, nullptr);
     placeOnLine(spec, face, atlas);
-    pack(atlas);
+    if (!pack(atlas)) return "glyphs too large for one page";
     return {};
   }
 
@@ -313,7 +319,7 @@ class Rasterizer {
   // Shelves in code order on the narrowest power-of-two page that is at least as wide as it is tall, with
   // gutters around every glyph. A blank glyph other than the space gets a blank 1 x 1 cell so that the
   // font keeps its frame (the reader drops empty rectangles) and with it its advance.
-  static void pack(Atlas& atlas) {
+  static bool pack(Atlas& atlas) {
     for (Glyph& g : atlas.glyphs) {
       if (g.width == 0 || g.height == 0) {
         g.width = g.height = 0;
@@ -325,7 +331,7 @@ class Rasterizer {
         }
       }
     }
-    for (int width = 64;; width *= 2) {
+    for (int width = 64; width <= platform::display::BitmapData::kMaxSide; width *= 2) {
       int x = kGutter, y = kGutter, shelf = 0;
       bool fits = true;
       for (Glyph& g : atlas.glyphs) {
@@ -351,9 +357,10 @@ class Rasterizer {
       if (fits && height <= width) {
         atlas.width = width;
         atlas.height = height;
-        return;
+        return true;
       }
     }
+    return false;
   }
 
   FT_Library library_ = nullptr;
@@ -370,7 +377,7 @@ platform::system::Bytes pagePng(const Atlas& atlas) {
         const std::uint32_t a = g.alpha[std::size_t(row * g.width + col)];
         pixels[std::size_t((g.y + row) * atlas.width + g.x + col)] = a ? (a << 24) | 0xFFFFFF : 0;
       }
-  return page.encode(page.get_rect());
+  return page.encode(page.get_rect(), {.fastCompression = true});
 }
 
 // Appends integer attributes in the given order.
@@ -426,25 +433,52 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
 struct Result {
   std::string error;
   int cropped = 0;
+  std::string files[2];  // page and definition, relative to OUT
 };
+
+// What an earlier run wrote and this one did not (the asset server changed, a font left the table) would stay
+// listed in the manifest; it is removed. Only files of the packaged-asset form are touched.
+void forgetEarlierFiles(const fs::path& out, const std::vector<Result>& results) {
+  const fs::path list = out / "fontatlas-files.txt";
+  std::set<std::string> current;
+  for (const Result& r : results)
+    for (const std::string& file : r.files)
+      if (!file.empty()) current.insert(file);
+  std::ifstream earlier(list);
+  for (std::string file; std::getline(earlier, file);) {
+    const fs::path path(file);
+    const bool packaged = path.parent_path() == "assets" && path.stem().string().size() == 32 &&
+                          (path.extension() == ".png" || path.extension() == ".xml");
+    std::error_code ignored;
+    if (packaged && !current.count(file)) fs::remove(out / path, ignored);
+  }
+  std::ofstream now(list, std::ios::trunc);
+  for (const std::string& file : current) now << file << "\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: fontatlas CONFIG OUT\n";
+    std::cerr << "usage: fontatlas GAME OUT\n";
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  pugi::xml_document config;
-  if (!config.load_file(argv[1])) {
-    std::cerr << "fontatlas: cannot read " << argv[1] << "\n";
-    return 1;
-  }
-  const std::string assetURL = config.child("config").child("assetURL").text().as_string();
-  if (assetURL.empty()) {
-    std::cerr << "fontatlas: no assetURL in " << argv[1] << "\n";
-    return 1;
+  constexpr std::size_t count = std::size(kFonts);
+  std::vector<Result> results(count);
+  {
+    // Named as a label looks them up, with the asset server the game itself reads.
+    platform::system::TraceCapture quiet;
+    if (!tools::loadConfig(argv[1]) || !util::Config::getKey(util::Config::ASSETS)) {
+      std::cerr << "fontatlas: no " << util::Config::ASSETS << " in " << argv[1] << "/" << util::Config::CONFIG_ASSET
+                << (util::Config::problem.empty() ? "" : ": " + util::Config::problem) << "\n";
+      return 1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name(kFonts[i].name);
+      results[i].files[0] = util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(name, "png"));
+      results[i].files[1] = ui::BitmapLabel::packagedDefinitionId(ui::BitmapLabel::definitionUrl(name));
+    }
   }
   const fs::path out = fs::path(argv[2]);
   std::error_code error;
@@ -454,22 +488,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  constexpr std::size_t count = std::size(kFonts);
-  std::vector<Result> results(count);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     Rasterizer rasterizer;
     for (std::size_t i = next++; i < count; i = next++) {
       const FontSpec& spec = kFonts[i];
-      const std::string name(spec.name);
       Atlas atlas;
       results[i].error = rasterizer.render(spec, atlas);
       if (!results[i].error.empty()) continue;
       results[i].cropped = atlas.cropped;
       const platform::system::Bytes png = pagePng(atlas);
-      const fs::path pngPath = out / util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(name, "png"));
-      const fs::path xmlPath =
-          out / ui::BitmapLabel::packagedDefinitionId(assetURL + ui::BitmapLabel::fontPath(name, "xml"));
+      const fs::path pngPath = out / results[i].files[0];
+      const fs::path xmlPath = out / results[i].files[1];
       if (png.empty() || !writeFile(pngPath, {reinterpret_cast<const char*>(png.data()), png.size()}) ||
           !writeFile(xmlPath, definition(spec, atlas)))
         results[i].error = "cannot write " + pngPath.string() + " or " + xmlPath.string();
@@ -480,8 +510,9 @@ int main(int argc, char** argv) {
   for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
   work();
   for (std::thread& t : threads) t.join();
+  forgetEarlierFiles(out, results);
 
-  int failed = 0, cropped = 0;
+  int failed = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (!results[i].error.empty()) {
       std::cerr << "fontatlas: " << kFonts[i].name << ": " << results[i].error << "\n";
@@ -489,7 +520,6 @@ int main(int argc, char** argv) {
     }
     if (results[i].cropped)
       std::cerr << "fontatlas: " << kFonts[i].name << ": " << results[i].cropped << " glyphs cut to the line\n";
-    cropped += results[i].cropped;
   }
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

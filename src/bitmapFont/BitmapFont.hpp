@@ -68,9 +68,12 @@ class BitmapFont : public std::enable_shared_from_this<BitmapFont> {
   // --- readers ---
   // AngelCode-style XML definition over a page. Raises std::runtime_error on a definition it cannot
   // read ("Invalid font xml data!" for a char with neither letter nor id, or a missing element or
-  // attribute); the caller decides what to do with the half-read font, which is already cached.
+  // attribute); the caller decides what to do with the half-read font, which is already cached. A char
+  // whose rectangle is not wholly on the page (none counts as 0 x 0), or whose offsets reach past any page
+  // size, is dropped; the font traces its dropped chars once.
   static std::shared_ptr<BitmapFont> fromAngelCode(const BitmapPtr& page, const pugi::xml_document& description);
-  // Boxes of non-background pixels read in rows.
+  // Boxes of non-background pixels read in rows; a box that reaches the sheet's edge ends there. Letters
+  // are UTF-8, one glyph per code point.
   static std::shared_ptr<BitmapFont> fromXNA(const std::string& name, const BitmapPtr& sheet,
                                              const std::optional<std::string>& letters = std::nullopt,
                                              std::uint32_t glyphBGColor = 0);

@@ -119,6 +119,8 @@ const std::string BitmapFont::defaultFontData =
     "~66" "000000" "010000" "101010" "000100" "000000" "000000"
     "\\56" "11110" "10010" "10010" "10010" "10010" "11110";
 
+// File-local helpers get a namespace of their own: the package's files share unity batches.
+namespace fontFormats {
 namespace {
 
 using platform::display::BitmapData;
@@ -258,8 +260,10 @@ void readAngelCodeChars(BitmapFont& font, const pugi::xml_node& chars, DroppedGl
 }
 
 }  // namespace
+}  // namespace fontFormats
 
 std::shared_ptr<BitmapFont> BitmapFont::fromAngelCode(const BitmapPtr& page, const pugi::xml_document& description) {
+  using namespace fontFormats;
   const pugi::xml_node root = description.document_element();
   const pugi::xml_node info = requiredChild(root, "info");
   const std::string name = requiredText(info, "face");
@@ -293,6 +297,7 @@ std::shared_ptr<BitmapFont> BitmapFont::fromAngelCode(const BitmapPtr& page, con
 std::shared_ptr<BitmapFont> BitmapFont::fromXNA(const std::string& name, const BitmapPtr& sheet,
                                                 const std::optional<std::string>& letters,
                                                 std::uint32_t glyphBGColor) {
+  using namespace fontFormats;
   if (auto cached = get(name)) return cached;
   const std::vector<char32_t> codes = codePointsOf(letters ? *letters : DEFAULT_GLYPHS);
   auto font = create(name, sheet);
@@ -332,8 +337,9 @@ std::shared_ptr<BitmapFont> BitmapFont::fromXNA(const std::string& name, const B
 
 std::shared_ptr<BitmapFont> BitmapFont::fromMonospace(const std::string& name, const BitmapPtr& sheet,
                                                       const std::optional<std::string>& letters,
-                                                      const platform::geom::Point& charSize, Rectangle* region,
+                                                      const platform::geom::Point& charSize, platform::geom::Rectangle* region,
                                                       const std::optional<platform::geom::Point>& spacing) {
+  using namespace fontFormats;
   if (auto cached = get(name)) return cached;
   const std::vector<char32_t> codes = codePointsOf(letters ? *letters : DEFAULT_GLYPHS);
   const double sheetWidth = sheet ? sheet->get_width() : 0;
@@ -382,6 +388,7 @@ std::shared_ptr<BitmapFont> BitmapFont::fromMonospace(const std::string& name, c
 }
 
 std::shared_ptr<BitmapFont> BitmapFont::getDefaultFont() {
+  using namespace fontFormats;
   if (auto cached = get(defaultFontKey)) return cached;
   auto sheet = std::make_shared<BitmapData>(700, 9, true, 0xFF888888);
   std::string letters;

@@ -11,14 +11,6 @@
 
 namespace bitmapFont {
 
-namespace {
-
-namespace num = platform::system::num;
-
-std::int32_t scaledCeil(double value, double scale) { return num::toInt(std::ceil(value * scale)); }
-
-}  // namespace
-
 BitmapGlyphCollection::BitmapGlyphCollection(const std::shared_ptr<BitmapFont>& font, double scale, std::uint32_t color,
                                              bool useColor, bool smoothing)
     : color(useColor ? color : 0xFFFFFFFF), scale(scale), font(font) {
@@ -33,16 +25,17 @@ void BitmapGlyphCollection::prepareGlyphs(bool smoothing) {
   const platform::geom::ColorTransform tint(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
                                             (color & 0xFF) / 255.0, ((color >> 24) & 0xFF) / 255.0);
   spaceWidth = font->spaceWidth * scale;
+  const auto scaledCeil = [this](double value) { return platform::system::num::toInt(std::ceil(value * scale)); };
   for (const auto& [code, frame] : font->glyphs) {
     auto image = frame->get_bitmap();
     if (!image) continue;
     // Even a glyph scaled to nothing keeps one pixel.
-    const int width = std::max(1, scaledCeil(image->get_width(), scale));
-    const int height = std::max(1, scaledCeil(image->get_height(), scale));
+    const int width = std::max(1, scaledCeil(image->get_width()));
+    const int height = std::max(1, scaledCeil(image->get_height()));
     auto scaled = std::make_shared<platform::display::BitmapData>(width, height, true, 0x00000000);
     scaled->draw(image, matrix, tint, platform::display::BlendMode::NORMAL, std::nullopt, smoothing);
-    auto glyph = std::make_shared<BitmapGlyph>(code, scaled, scaledCeil(frame->xoffset, scale),
-                                               scaledCeil(frame->yoffset, scale), scaledCeil(frame->xadvance, scale));
+    auto glyph = std::make_shared<BitmapGlyph>(code, scaled, scaledCeil(frame->xoffset),
+                                               scaledCeil(frame->yoffset), scaledCeil(frame->xadvance));
     glyphs.push_back(glyph);
     glyphMap[code] = glyph;
   }

@@ -28,6 +28,8 @@ constexpr char32_t kSpace = 32, kTab = 9;
 
 // Border copies per glyph grow with the square of these; a hostile size must not make millions of tiles.
 constexpr std::int32_t kMaxBorderSteps = 64;
+// Nor may a hostile text: each container draws at most this many tiles.
+constexpr std::size_t kMaxTiles = 1 << 16;
 
 bool isSpaceCode(char32_t c) { return c == kSpace || c == kTab; }
 
@@ -536,6 +538,8 @@ void BitmapTextField::updateGraphic() {
       renderLine(_lines[i], textColorXform, ox, oy, *glyphTileContainer, glyphsDrawn);
     }
   }
+  if (glyphsDrawn == kMaxTiles || bordersDrawn == kMaxTiles)
+    TRACE("BitmapTextField: text too long, drawn up to " + std::to_string(kMaxTiles) + " tiles");
   glyphTileContainer->removeTiles(static_cast<int>(glyphsDrawn));
   borderTileContainer->removeTiles(static_cast<int>(bordersDrawn));
   _pendingGraphicChange = false;
@@ -565,6 +569,7 @@ void BitmapTextField::renderLine(std::string_view line, const std::optional<Colo
 
 void BitmapTextField::placeTile(TileContainer& container, std::size_t& next, std::int32_t id, double x, double y,
                                 const std::optional<ColorTransform>& xform) {
+  if (next == kMaxTiles) return;
   const auto& tiles = container.tiles();
   if (next < tiles.size()) {
     Tile& old = *tiles[next];

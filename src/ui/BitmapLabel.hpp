@@ -61,11 +61,11 @@ class BitmapLabel : public com::corvix::components::Label {
   static std::string definitionUrl(const std::string& name);
 
   const std::string& get_fontName() const { return _fontName; }
-  const std::string& set_fontName(const std::string& name);
+  std::string set_fontName(const std::string& name);
   std::uint32_t get_color() const { return _color; }
   std::uint32_t set_color(std::uint32_t c);
   std::string get_borderStyle() const;
-  const std::string& set_borderStyle(const std::string& s);
+  std::string set_borderStyle(const std::string& s);
   std::uint32_t get_borderColor() const { return _borderColor; }
   std::uint32_t set_borderColor(std::uint32_t c);
   double get_size() const { return _size; }
@@ -73,7 +73,7 @@ class BitmapLabel : public com::corvix::components::Label {
   double get_borderSize() const { return _borderSize; }
   double set_borderSize(double s);
   const std::string& get_textAlign() const { return _textAlign; }
-  const std::string& set_textAlign(const std::string& a);
+  std::string set_textAlign(const std::string& a);
   std::int32_t get_maxWidth() const { return _maxWidth; }
   std::int32_t set_maxWidth(std::int32_t w);
 
@@ -88,9 +88,11 @@ class BitmapLabel : public com::corvix::components::Label {
 
   void loadFontDef(platform::events::Event& event);
   void fontDefLoadHandler(platform::events::Event& event);
+  // A definition or page that did not come: traced, and the label free to load another font.
   void errorHandler(platform::events::Event& event);
   // Builds the font from a definition text; a definition it cannot read is traced and not cached.
-  void buildFont(const std::string& definition);
+  // Whether a font was built.
+  bool buildFont(const std::string& definition);
   void updateBorderStyle();
 
   std::shared_ptr<bitmapFont::BitmapTextField> bmTextField;
@@ -102,6 +104,14 @@ class BitmapLabel : public com::corvix::components::Label {
   void addChildren() override;
 
  private:
+  // The tile map and text field on a font (the field not yet a child).
+  void makeTextField(const FontPtr& font);
+  // Disposes the text field and takes it out of the children.
+  void releaseTextField();
+  // Ends a load that will not build a font.
+  void abandonLoad();
+  void dropLoaders();
+
   std::string _fontName;
   std::string _textAlign = "left";
   std::uint32_t _borderColor = 0xFFFFFF;
@@ -113,6 +123,8 @@ class BitmapLabel : public com::corvix::components::Label {
   bool loading = false;
   std::uint32_t _color = 0;
   std::int32_t _maxWidth = 0;
+  // Set by cleanup: a label still queued for a redraw draws nothing.
+  bool cleaned_ = false;
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,8 @@ using platform::geom::Point;
 using platform::geom::Rectangle;
 using platform::system::TraceCapture;
 
+// A namespace of its own: the package's test files share unity batches.
+namespace bitmapFontFormatsTest {
 namespace {
 
 std::shared_ptr<BitmapData> page(int width = 64, int height = 64, std::uint32_t fill = 0xFF000000) {
@@ -368,7 +371,8 @@ TEST(BitmapFontMonospaceTest, AStepThatDoesNotMoveForwardIsRefused) {
   struct Case {
     Point cell, spacing;
   };
-  for (const Case& c : {Case{{8, 8}, {-8, 0}}, Case{{8, 8}, {0, -9}}, Case{{-4, 8}, {0, 0}}}) {
+  for (const Case& c :
+       {Case{{8, 8}, {-8, 0}}, Case{{8, 8}, {0, -9}}, Case{{-4, 8}, {0, 0}}, Case{{std::nan(""), 8}, {0, 0}}}) {
     TraceCapture cap;
     EXPECT_EQ(BitmapFont::fromMonospace("m", page(32, 32), std::nullopt, c.cell, nullptr, c.spacing), nullptr);
     EXPECT_EQ(BitmapFont::get("m"), nullptr);
@@ -494,3 +498,4 @@ TEST(BitmapFontFormatsTest, ReplaceColorChangesExactMatchesInPlace) {
 }
 
 }  // namespace
+}  // namespace bitmapFontFormatsTest

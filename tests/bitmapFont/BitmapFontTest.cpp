@@ -12,6 +12,8 @@ using bitmapFont::BitmapGlyphCollection;
 using platform::display::BitmapData;
 using platform::geom::Rectangle;
 
+// A namespace of its own: the package's test files share unity batches.
+namespace bitmapFontTest {
 namespace {
 
 // A page whose every pixel is distinct, so a copied pixel shows where it came from.
@@ -183,3 +185,4 @@ TEST(BitmapGlyphCollectionTest, DisposeReleasesTheGlyphImagesButNotTheFont) {
 }
 
 }  // namespace
+}  // namespace bitmapFontTest

@@ -162,6 +162,33 @@ TEST(BitmapTextFieldDraw, BorderCopiesInTheirOrder) {
   EXPECT_EQ(positions(*thick->borderTileContainer).back(), (std::pair<double, double>{13, 3}));
 }
 
+TEST(BitmapTextFieldDraw, AHugeBorderIsLimitedAndTraced) {
+  platform::system::TraceCapture traces;
+  auto field = fieldWith("a", [](BitmapTextField& f) { f.setBorderStyle(TextBorderStyle::OUTLINE, 0xFF000000, 1e9, 1); });
+  EXPECT_EQ(field->borderTileContainer->get_numTiles(), 8 * 64);
+  EXPECT_TRUE(traces.contains("border too large"));
+}
+
+TEST(BitmapTextFieldDraw, AHugeTextIsDrawnUpToALimitAndTraced) {
+  platform::system::TraceCapture traces;
+  auto field = fieldWith(std::string(70000, 'a'), [](BitmapTextField& f) { f.set_borderStyle(TextBorderStyle::SHADOW); });
+  EXPECT_EQ(field->glyphTileContainer->get_numTiles(), 1 << 16);
+  EXPECT_EQ(field->borderTileContainer->get_numTiles(), 1 << 16);
+  EXPECT_TRUE(traces.contains("text too long"));
+  field->set_text("ab");
+  EXPECT_EQ(field->glyphTileContainer->get_numTiles(), 2);
+}
+
+TEST(BitmapTextFieldDraw, ANewFontDrawsFromItsOwnAtlasInTheOldTileMap) {
+  auto first = tenFont();
+  auto second = makeFont("second", {{'a', 3, 3, 0, 0, 4}}, 5, 2);
+  auto field = BitmapTextField::create(first, "a");
+  field->set_font(second);
+  EXPECT_EQ(field->tilemap, first->tilemap);
+  EXPECT_EQ(field->glyphTileContainer->get_tileset(), second->tileset);
+  EXPECT_EQ(field->glyphTileContainer->getTileAt(0)->get_id(), second->glyph('a')->tileID);
+}
+
 TEST(BitmapTextFieldDraw, ColoursTintByOffsetsOnlyOnceChanged) {
   auto field = fieldWith("ab", [](BitmapTextField& f) { f.set_borderStyle(TextBorderStyle::SHADOW); });
   auto tint = [](const platform::display::TileContainer& c, int i) { return c.getTileAt(i)->get_colorTransform(); };

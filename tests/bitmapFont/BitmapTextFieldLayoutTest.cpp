@@ -68,6 +68,7 @@ TEST(BitmapTextFieldLayout, LinesFollowBreaksWrappingAndCutting) {
       {"limit 0: every word alone, spaces gone, a hyphen ends its word", "well-known  fact", limitZero,
        {"well-", "known", "fact"}},
       {"limit 0: a hyphen after spaces is a piece of its own", "a -b", limitZero, {"a", "-", "b"}},
+      {"limit 0: leading spaces that do not fit leave an empty line", "  a", limitZero, {"", "a"}},
       {"cut: the crossing character stays, short lines remain", "abcdef\nab", cutAt(35), {"abcd", "ab"}},
       {"cut: padding narrows the limit twice", "abcdef", cutAt(55, 10), {"abcd"}},
       {"character wrap at the field width", "abcdefg hi", charWrapAt(35), {"abc", "def", "g h", "i"}},

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <numeric>
 #include <set>
@@ -22,6 +21,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
+#include "support/GameCopy.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "util/AssetLoader.hpp"
 #include "util/Config.hpp"
@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 using platform::assets::Assets;
 using platform::assets::AssetType;
 using platform::display::BitmapData;
+using gamecopy::readFile;
 
 struct FontGroup {
   std::vector<std::string> names;
@@ -44,21 +45,19 @@ const std::vector<FontGroup>& gameFonts() {
   static const std::vector<FontGroup> groups = {
       {{"din_ui", "din_ui-1x"}, 16, false},
       {{"din_ui-2x"}, 32, false},
-      {{"acidic",     "anagram",     "arkhip",      "baloo",      "benjamin",    "bigfish",      "bison",
-        "cookies",    "DDIN",        "digital7",    "fancypants", "felt",        "flavors",      "gothic",
-        "graffiti",   "hammerhead",  "heavydata",   "helvchildren", "hydrophilia", "ink",        "komika",
-        "kontanter",  "lavender",    "littlecutie", "magenta",    "makhina",     "maxwell",      "moby",
-        "montserrat", "oduda",       "polaris",     "prime",      "titan",       "sensei",       "showguide",
-        "squid",      "typewriter2", "woodennickel"},
+      {{"acidic", "anagram", "arkhip", "baloo", "benjamin", "bigfish", "bison", "cookies", "DDIN", "digital7",
+        "fancypants", "felt", "flavors", "gothic", "graffiti", "hammerhead", "heavydata", "helvchildren",
+        "hydrophilia", "ink", "komika", "kontanter", "lavender", "littlecutie", "magenta", "makhina", "maxwell",
+        "moby", "montserrat", "oduda", "polaris", "prime", "titan", "sensei", "showguide", "squid", "typewriter2",
+        "woodennickel"},
        40,
        false},
-      {{"04b09",     "04b19",      "04b30",     "alkhemikal", "attacker",   "awesome",   "bangalore", "bitbox1",
-        "bitbox2",   "comicoro",   "commonpixel", "compass",  "cruelty",    "edition12", "efforts",   "equipment",
-        "expression", "fraktur",   "futile",    "grapesoda",  "hachicro",   "helvetipxl", "homicide", "humankind",
-        "hungry",    "improbable", "kiwisoda",  "marksman",   "matchup",    "memory",    "mines",     "mordred",
-        "nightmare", "oldpixel",   "owrekynge", "pentagram",  "pixelate",   "poiiz",     "rivalry",   "scriptorium",
-        "seraphim",  "serpent",    "shattered", "softball",   "spacedust",  "targets",   "venice",    "wasted",
-        "zapper",    "zelda",      "zombie"},
+      {{"04b09", "04b19", "04b30", "alkhemikal", "attacker", "awesome", "bangalore", "bitbox1", "bitbox2", "comicoro",
+        "commonpixel", "compass", "cruelty", "edition12", "efforts", "equipment", "expression", "fraktur", "futile",
+        "grapesoda", "hachicro", "helvetipxl", "homicide", "humankind", "hungry", "improbable", "kiwisoda",
+        "marksman", "matchup", "memory", "mines", "mordred", "nightmare", "oldpixel", "owrekynge", "pentagram",
+        "pixelate", "poiiz", "rivalry", "scriptorium", "seraphim", "serpent", "shattered", "softball", "spacedust",
+        "targets", "venice", "wasted", "zapper", "zelda", "zombie"},
        40,
        true},
       {{"benfranklin", "blackmoor", "cracked", "dialog", "harrington", "marker", "menlo", "playbill", "typewriter"},
@@ -108,7 +107,10 @@ std::vector<std::string> problems(const pugi::xml_document& doc, const BitmapDat
   std::vector<char> zone(glyphAt.size(), 0);  // each glyph's rectangle widened by half the gutter
   std::set<int> codes;
   int blockSize = 0;  // gcd of the glyph sizes: a pixel font's enlargement
-  int index = 0;
+  struct Placed {
+    int code, x, y, w, h;
+  };
+  std::vector<Placed> placed;
   for (const pugi::xml_node c : root.child("chars").children("char")) {
     const int code = readerCode(c);
     const std::string what = "code " + std::to_string(code) + ": ";
@@ -136,8 +138,8 @@ std::vector<std::string> problems(const pugi::xml_document& doc, const BitmapDat
       for (int px = std::max(0, x - 1); px < std::min(w, x + cw + 1); ++px) crowded |= zone[py * w + px]++ != 0;
     if (crowded) found.push_back(what + "less than 2 pixels from another glyph");
     for (int py = y; py < y + ch; ++py)
-      for (int px = x; px < x + cw; ++px) glyphAt[py * w + px] = index;
-    ++index;
+      for (int px = x; px < x + cw; ++px) glyphAt[py * w + px] = int(placed.size());
+    placed.push_back({code, x, y, cw, ch});
   }
   for (int code : latin1())
     if (!codes.count(code)) found.push_back("code " + std::to_string(code) + " missing");
@@ -156,6 +158,14 @@ std::vector<std::string> problems(const pugi::xml_document& doc, const BitmapDat
   if (pixel) {
     if (partial) found.push_back("a pixel font has anti-aliased pixels");
     if (blockSize < 2) found.push_back("a pixel font's glyphs are not made of enlarged blocks");
+    for (const Placed& g : placed) {
+      bool blocky = true;
+      for (int py = g.y; py < g.y + g.h && blockSize >= 2; ++py)
+        for (int px = g.x; px < g.x + g.w; ++px)
+          blocky &= page.getPixel32(px, py) ==
+                    page.getPixel32(g.x + (px - g.x) / blockSize * blockSize, g.y + (py - g.y) / blockSize * blockSize);
+      if (!blocky) found.push_back("code " + std::to_string(g.code) + ": not made of whole blocks");
+    }
   } else if (!partial) {
     found.push_back("a smooth font without anti-aliasing");
   }
@@ -168,15 +178,11 @@ std::string join(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Every file of a folder, by name.
 std::map<std::string, std::string> filesIn(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = readFile(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] = readFile(entry.path());
   return files;
 }
 
@@ -192,14 +198,18 @@ struct TempDir {
   }
 };
 
-// The generator's exit status; its standard error goes to `errors`.
-int runGenerator(const fs::path& config, const fs::path& out, const fs::path& errors) {
-  const std::string command = "'" + std::string(MOBRA_BUILD_DIR) + "/fontatlas' '" + config.string() + "' '" +
+// The generator's exit status for a game folder; its standard error goes to `errors`.
+int runGenerator(const fs::path& game, const fs::path& out, const fs::path& errors) {
+  const std::string command = "'" + std::string(MOBRA_BUILD_DIR) + "/fontatlas' '" + game.string() + "' '" +
                               out.string() + "' >/dev/null 2>'" + errors.string() + "'";
   return std::system(command.c_str());
 }
 
-const fs::path packagedConfig = fs::path(MOBRA_BUILD_DIR) / util::Config::CONFIG_ASSET;
+// A game folder of sources (no manifest) holding only this configuration.
+void writeGameConfig(const fs::path& game, const std::string& text) {
+  fs::create_directories((game / util::Config::CONFIG_ASSET).parent_path());
+  std::ofstream(game / util::Config::CONFIG_ASSET) << text;
+}
 
 class PackagedFonts : public ::testing::Test {
  protected:
@@ -252,7 +262,9 @@ TEST_F(PackagedFonts, TheChecksCatchEachFlawOfADefinition) {
       {"face other than the name", [](pugi::xml_node f) { f.child("info").attribute("face") = "Oduda"; }, "face"},
       {"bold as a word", [](pugi::xml_node f) { f.child("info").attribute("bold") = "true"; }, "bold is"},
       {"glyph below the line",
-       [&](pugi::xml_node f) { glyph(f, 'g').attribute("yoffset") = 40 - glyph(f, 'g').attribute("height").as_int() + 1; },
+       [&](pugi::xml_node f) {
+         glyph(f, 'g').attribute("yoffset") = 40 - glyph(f, 'g').attribute("height").as_int() + 1;
+       },
        "code 103: reaches outside the line"},
       {"glyph off the page", [&](pugi::xml_node f) { glyph(f, 'A').attribute("x") = 100000; }, "code 65: outside"},
       {"glyphs touching",
@@ -281,8 +293,8 @@ TEST_F(PackagedFonts, TheChecksCatchEachFlawOfADefinition) {
 TEST(FontAtlasGenerator, WritesTheSameBytesOnEveryRunAndTheBuildPackagedThem) {
   TempDir first, second;
   ASSERT_FALSE(first.path.empty() || second.path.empty());
-  ASSERT_EQ(runGenerator(packagedConfig, first.path, first.path / "errors.txt"), 0);
-  ASSERT_EQ(runGenerator(packagedConfig, second.path, second.path / "errors.txt"), 0);
+  ASSERT_EQ(runGenerator(MOBRA_BUILD_DIR, first.path, first.path / "errors.txt"), 0);
+  ASSERT_EQ(runGenerator(MOBRA_BUILD_DIR, second.path, second.path / "errors.txt"), 0);
   EXPECT_EQ(readFile(first.path / "errors.txt"), "");
   const auto written = filesIn(first.path / "assets");
   EXPECT_EQ(written.size(), 2 * 101u);
@@ -291,23 +303,45 @@ TEST(FontAtlasGenerator, WritesTheSameBytesOnEveryRunAndTheBuildPackagedThem) {
     EXPECT_EQ(readFile(fs::path(MOBRA_BUILD_DIR) / "assets" / file), bytes) << file << " differs from the packaged one";
 }
 
+// Definitions are named by the asset server: a new one replaces the old ones rather than leaving them packaged.
+TEST(FontAtlasGenerator, ANewAssetServerReplacesTheOldServersDefinitions) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  for (const char* server : {"old", "new"})
+    writeGameConfig(dir.path / server, "<config><assetURL>https://" + std::string(server) +
+                                           ".example.com</assetURL></config>");
+  fs::create_directories(dir.path / "out" / "assets");
+  std::ofstream(dir.path / "out" / "assets" / "other.xml") << "<kept/>";
+  const auto definitionOf = [&](const char* server) {
+    return dir.path / "out" /
+           ui::BitmapLabel::packagedDefinitionId("https://" + std::string(server) + ".example.com" +
+                                                 ui::BitmapLabel::fontPath("oduda", "xml"));
+  };
+  ASSERT_EQ(runGenerator(dir.path / "old", dir.path / "out", dir.path / "errors.txt"), 0);
+  ASSERT_TRUE(fs::exists(definitionOf("old")));
+  ASSERT_EQ(runGenerator(dir.path / "new", dir.path / "out", dir.path / "errors.txt"), 0);
+  EXPECT_TRUE(fs::exists(definitionOf("new")));
+  EXPECT_FALSE(fs::exists(definitionOf("old")));
+  EXPECT_EQ(filesIn(dir.path / "out" / "assets").size(), 2 * 101u + 1);
+}
+
 TEST(FontAtlasGenerator, StopsWithAReasonOnAConfigurationItCannotUse) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
-  std::ofstream(dir.path / "no-asset-server.txt") << "<config><servicesURL>https://example.com/api</servicesURL></config>";
-  std::ofstream(dir.path / "not-xml.txt") << "<config><assetURL>";
+  writeGameConfig(dir.path / "no-asset-server", "<config><servicesURL>https://example.com/api</servicesURL></config>");
+  writeGameConfig(dir.path / "not-xml", "<config><assetURL>");
   const struct {
-    const char* config;
+    const char* game;
     const char* reason;
   } cases[] = {
-      {"missing.txt", "cannot read"},
-      {"not-xml.txt", "cannot read"},
-      {"no-asset-server.txt", "no assetURL"},
+      {"no-config", "is missing"},
+      {"not-xml", "at offset"},
+      {"no-asset-server", "no assetURL in"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.config);
-    EXPECT_NE(runGenerator(dir.path / c.config, dir.path / "out", dir.path / "errors.txt"), 0);
-    EXPECT_NE(readFile(dir.path / "errors.txt").find(c.reason), std::string::npos);
+    SCOPED_TRACE(c.game);
+    EXPECT_NE(runGenerator(dir.path / c.game, dir.path / "out", dir.path / "errors.txt"), 0);
+    EXPECT_NE(readFile(dir.path / "errors.txt").find(c.reason), std::string::npos) << readFile(dir.path / "errors.txt");
     EXPECT_FALSE(fs::exists(dir.path / "out" / "assets"));
   }
 }

@@ -6,11 +6,13 @@
 namespace com::corvix::components {
 
 std::shared_ptr<Label> Label::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                     double xpos, double ypos, const std::string& text) {
-  return makeWidget<Label>(parent, xpos, ypos, text);
+                                     double xpos, double ypos, const std::string& text, std::int32_t fontSize,
+                                     bool autoSize) {
+  return makeWidget<Label>(parent, xpos, ypos, text, fontSize, autoSize);
 }
 
-Label::Label(std::string text) : Component(100, 18), _text(std::move(text)) {}
+Label::Label(std::string text, std::int32_t fontSize, bool autoSize)
+    : Component(100, 18), _fontSize(fontSize), _autoSize(autoSize), _text(std::move(text)) {}
 
 void Label::addChildren() {
   _tf = std::make_shared<platform::text::TextField>();
@@ -22,6 +24,7 @@ void Label::addChildren() {
 }
 
 const std::string& Label::set_text(const std::string& value) {
+  if (value == _text) return _text;
   _text = value;
   invalidate();
   return _text;
@@ -29,8 +32,12 @@ const std::string& Label::set_text(const std::string& value) {
 
 bool Label::set_autoSize(bool value) {
   _autoSize = value;
-  invalidate();
   return value;
+}
+
+void Label::setSize(double w, double h) {
+  _autoSize = false;
+  Component::setSize(w, h);
 }
 
 void Label::draw() {
