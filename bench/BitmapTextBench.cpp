@@ -115,8 +115,8 @@ platform::render::Renderer* headlessRenderer(benchmark::State& state) {
   return renderer;
 }
 
-// 500 fields of 20 characters in one shared tile map (placed with move, 4 columns of 125 rows, all inside the map), and a
-// plain tile map holding the same 10,000 glyph tiles at the same places, without containers.
+// 500 fields of 20 characters in one shared tile map (placed with move, 4 columns of 125 rows, all inside
+// the map), and a plain tile map holding the same 10,000 glyph tiles at the same places, without containers.
 struct TextScene {
   std::shared_ptr<BitmapFont> font = benchFont();
   std::shared_ptr<Sprite> fieldsRoot = std::make_shared<Sprite>();

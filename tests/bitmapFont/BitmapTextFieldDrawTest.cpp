@@ -157,21 +157,24 @@ TEST(BitmapTextFieldDraw, BorderCopiesInTheirOrder) {
     auto field = fieldWith(c.text, c.setup);
     EXPECT_EQ(positions(*field->borderTileContainer), c.border);
   }
-  auto thick = fieldWith("ab", [](BitmapTextField& f) { f.setBorderStyle(TextBorderStyle::OUTLINE, 0xFF000000, 3, 1); });
+  auto thick =
+      fieldWith("ab", [](BitmapTextField& f) { f.setBorderStyle(TextBorderStyle::OUTLINE, 0xFF000000, 3, 1); });
   EXPECT_EQ(thick->borderTileContainer->get_numTiles(), 2 * 24);
   EXPECT_EQ(positions(*thick->borderTileContainer).back(), (std::pair<double, double>{13, 3}));
 }
 
 TEST(BitmapTextFieldDraw, AHugeBorderIsLimitedAndTraced) {
   platform::system::TraceCapture traces;
-  auto field = fieldWith("a", [](BitmapTextField& f) { f.setBorderStyle(TextBorderStyle::OUTLINE, 0xFF000000, 1e9, 1); });
+  auto field =
+      fieldWith("a", [](BitmapTextField& f) { f.setBorderStyle(TextBorderStyle::OUTLINE, 0xFF000000, 1e9, 1); });
   EXPECT_EQ(field->borderTileContainer->get_numTiles(), 8 * 64);
   EXPECT_TRUE(traces.contains("border too large"));
 }
 
 TEST(BitmapTextFieldDraw, AHugeTextIsDrawnUpToALimitAndTraced) {
   platform::system::TraceCapture traces;
-  auto field = fieldWith(std::string(70000, 'a'), [](BitmapTextField& f) { f.set_borderStyle(TextBorderStyle::SHADOW); });
+  auto field =
+      fieldWith(std::string(70000, 'a'), [](BitmapTextField& f) { f.set_borderStyle(TextBorderStyle::SHADOW); });
   EXPECT_EQ(field->glyphTileContainer->get_numTiles(), 1 << 16);
   EXPECT_EQ(field->borderTileContainer->get_numTiles(), 1 << 16);
   EXPECT_TRUE(traces.contains("text too long"));

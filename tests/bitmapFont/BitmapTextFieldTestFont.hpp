@@ -56,8 +56,8 @@ inline std::shared_ptr<bitmapFont::BitmapFont> tenFont(int minOffsetX = 0) {
 using Configure = std::function<void(bitmapFont::BitmapTextField&)>;
 
 // A field over `font` whose settings are all made before its text is laid out and drawn, once.
-inline std::shared_ptr<bitmapFont::BitmapTextField> fieldWith(const std::string& text, const Configure& configure,
-                                                              std::shared_ptr<bitmapFont::BitmapFont> font = tenFont()) {
+inline std::shared_ptr<bitmapFont::BitmapTextField> fieldWith(
+    const std::string& text, const Configure& configure, std::shared_ptr<bitmapFont::BitmapFont> font = tenFont()) {
   auto field = bitmapFont::BitmapTextField::create(font);
   field->set_updateImmediately(false);
   if (configure) configure(*field);
