@@ -69,7 +69,7 @@ classes = [
     cls(3108, "Coin", collider="circle", solid=False, assets_count=1, layer=3, behaviors_count=1),
     cls(3109, "Rock", **falls, collider="polygon", friction=0.9),
     cls(3110, "Hill", **ghost, bg=True, rows=2, cols=3, layer=0),
-    cls(3111, "Heart", **ghost, ui=True, persistence="global", layer=5),
+    cls(3111, "Heart", **ghost, ui=True, persistence="global", layer=5, behaviors_count=1),
     cls(3112, "Door", solid=False, layer=1),
     cls(3113, "Exit", solid=False, layer=1),
 ]
@@ -160,7 +160,7 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(mailbox, "logic.components.Mailbox", "Mailbox", 0, 560, "", 0, 1, msg="coin"),
     block(chime, "logic.components.SoundEffect", "SoundEffect", 180, 560, "", 3, 4,
           url="/assets/sound/achievement2.mp3", volume=100, loop=False),
-    block(coins, "logic.logic.Global", "Global", 180, 640, "", 3, 1, tag="coins:Number", dataType=2),
+    block(coins, "logic.logic.Global", "Global", 180, 640, "", 3, 1, tag="coins:Number", dataType=2, version=2),
     block(camera, "logic.components.View", "Camera", 0, 720, "", 5, 5, parallax=100, scrollX=True,
           scrollY=False, minLeft=0, maxRight=LEVEL_CELLS - 1, top=0, bottom=8, repeatBG=False),
     block(at_door, "logic.triggers.Collision", "Collision", 0, 800, "", 0, 1, targetClassId=3112,
@@ -202,6 +202,29 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": vanish + "i0", "output_id": touched + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3108), dump({"id": 7303, "version": 1, "data": graph}))
+
+# The heart's graph: two labels beside it on the interface, "COINS" outlined and the count of coins taken. The count
+# label shows what the "coins" Global sends: every coin the player takes (the Global's "+" in the player's graph
+# sends the new value on every block of the tag) and, as each level starts, the value read again (a Once into
+# "get"), since a level's reset puts every label back to its own text. Both Globals are of the kind that keeps its
+# value through a level load during play, so the count runs on in Cavern.
+caption, count_label, coins_seen, level_start = ("5a3c0c1e00b1a301", "5a3c0c1e00b1a302", "5a3c0c1e00b1a303",
+                                                 "5a3c0c1e00b1a304")
+def label(ident, x, y, text, comp_x, color, border_style=None):
+    return block(ident, "logic.hud.Label", "Label", x, y, "", 4, 4, text=text, textColor=color, fontName="oduda",
+                 scale=10, borderStyle=border_style, borderColor=0x000000, borderSize=2 if border_style else 0,
+                 textAlign="left", maxWidth=0, version=1, comp_x=comp_x, comp_y=6)
+graph = {"behavior": {"v": "2", "nodes": [
+    label(caption, 360, 0, "COINS", 72, 0xFFFFFF, "Outline"),
+    block(level_start, "logic.triggers.Once", "Once", 0, 80, "", 0, 1, resetOnLevelStart=True),
+    block(coins_seen, "logic.logic.Global", "Global", 180, 80, "", 3, 1, tag="coins:Number", dataType=2,
+          version=2),
+    label(count_label, 360, 80, "0", 138, 0xFFD700),
+], "links": [
+    {"input_id": coins_seen + "i1", "output_id": level_start + "o0"},
+    {"input_id": count_label + "i0", "output_id": coins_seen + "o0"},
+]}}
+write(answer("behavior", "for_entity_class", 3111), dump({"id": 7304, "version": 1, "data": graph}))
 
 # Meadow, two screens wide: the floor along the bottom with a ledge above, the player at the left with a clear
 # walk to two coins and the door to Cavern, the crates (one half as large again) beyond the door at the end of the

@@ -92,7 +92,9 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   EXPECT_GE(server.count("asset_image/animations_for_entity_class"), 1);
   int pictures = 0;
   for (const auto& r : server.requests()) pictures += r.path.ends_with(".png");
-  EXPECT_EQ(pictures, 14);  // thirteen class pictures and the default logo
+  // Thirteen class pictures, the default logo, and the page of the heart labels' font, asked for by both labels
+  // (each loads it while neither has built it).
+  EXPECT_EQ(pictures, 16);
   // The editor's sound list is the one request the packaged game has no answer for.
   EXPECT_EQ(server.count("asset_sound/list"), 1);
   EXPECT_EQ(server.notFound(), 1);

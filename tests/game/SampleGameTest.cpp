@@ -156,11 +156,13 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   EXPECT_EQ(classesOf(level->bgEntities), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesOf(level->uiEntities), (Counts{{"Heart", 1}}));
   EXPECT_GE(indexOf(cap.messages(), "found 51 sets of entity data"), 0);
-  // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners (the coins too)
-  // think, the behaviour-less movers are placed from physics, the rest stay put.
+  // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners (the coins and the
+  // heart, whose labels show the count, too) think, the behaviour-less movers are placed from physics, the rest
+  // stay put.
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_BG), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_UI), (Counts{{"Heart", 1}}));
-  EXPECT_EQ(classesOf(level->smartObjects), (Counts{{"Coin", 2}, {"Critter", 1}, {"Hero", 1}, {"Player", 1}}));
+  EXPECT_EQ(classesOf(level->smartObjects),
+            (Counts{{"Coin", 2}, {"Critter", 1}, {"Heart", 1}, {"Hero", 1}, {"Player", 1}}));
   EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"BigCrate", 1}, {"Crate", 3}, {"Rock", 1}}));
 
   // The ground cells merge into static colliders as the level starts; no body is left without mass and no step

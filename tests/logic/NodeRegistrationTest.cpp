@@ -33,6 +33,7 @@
 #include "logic/components/SpinMotor.hpp"
 #include "logic/components/View.hpp"
 #include "logic/gameflow/NextLevel.hpp"
+#include "logic/hud/Label.hpp"
 #include "logic/logic/CloudStorage.hpp"
 #include "logic/logic/DeviceCheck.hpp"
 #include "logic/logic/Ease.hpp"
@@ -134,6 +135,7 @@ const Registered kBlocks[] = {
     {"logic.components.SpinMotor", is<logic::components::SpinMotor>, false},
     {"logic.components.View", is<logic::components::View>, true},
     {"logic.gameflow.NextLevel", is<logic::gameflow::NextLevel>, false},
+    {"logic.hud.Label", is<logic::hud::Label>, true},
     {"logic.logic.CloudStorage", is<logic::logic::CloudStorage>, true},
     {"logic.logic.DeviceCheck", is<logic::logic::DeviceCheck>, false},
     {"logic.logic.Ease", is<logic::logic::Ease>, true},

@@ -1,8 +1,9 @@
 #pragma once
 // A packaged game's web services on 127.0.0.1, for the editor launcher and its test. A packaged answer file is
 // named after the URL the client builds with the game's own services base (assets/ + MD5 + ".json"), and a
-// packaged picture after the URL the image loader is given (assets/ + MD5 + ".png"); so the server rebuilds
-// those URLs from what it receives, with its own base replaced by the game's, and serves the file. Every
+// packaged picture after the URL the image loader is given (assets/ + MD5 + ".png"), and a packaged font definition
+// after its URL on the game's asset base (assets/ + MD5 + ".xml"); so the server rebuilds those URLs from what
+// it receives, with its own base replaced by the game's, and serves the file. Every
 // request is recorded; what the editor posts goes to a log in the run folder; a request it has no answer
 // for gets 404.
 #include <filesystem>
@@ -30,6 +31,7 @@ class GameServer {
   explicit GameServer(std::string gameDir, std::string logDir = {})
       : gameDir_(std::move(gameDir)), logDir_(std::move(logDir)) {
     gameServices_ = configValue("servicesURL").value_or("null");
+    gameAssets_ = configValue("assetURL").value_or("null");
     server_.fallback([this](const Request& request) { return serve(request); });
   }
 
@@ -85,6 +87,9 @@ class GameServer {
         if (auto it = answers_.find(*url); it != answers_.end()) body = it->second;
       }
       if (!body) body = packaged(platform::system::md5Hex(*url) + ".json");
+    } else if (request.path.ends_with(".xml")) {
+      body = packaged(platform::system::md5Hex(gameAssets_ + request.path) + ".xml");
+      type = "text/xml";
     } else {
       body = packaged(platform::system::md5Hex(imageUrl(request.target)) + ".png");
       type = "image/png";
@@ -139,7 +144,7 @@ class GameServer {
       saves << platform::net::redactText(request.body) << "\n\n";
   }
 
-  std::string gameDir_, logDir_, gameServices_;
+  std::string gameDir_, logDir_, gameServices_, gameAssets_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> answers_;
   int notFound_ = 0;
