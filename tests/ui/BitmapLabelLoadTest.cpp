@@ -169,4 +169,28 @@ TEST_F(BitmapLabelLoadTest, BadPackagedDefinitionLeavesTheLabelEmpty) {
   EXPECT_FALSE(BitmapLabel::fontCache.count("notxml"));
 }
 
+// The fonts the build packages with the game: a label takes page and definition from the package at once.
+TEST(BitmapLabelGameFontsTest, BuildFromThePackageWithNoRequestAndNoEvent) {
+  ASSERT_TRUE(platform::assets::Assets::init(MOBRA_BUILD_DIR));
+  {
+    TraceCapture quiet;
+    std::make_shared<util::Config>()->load();
+  }
+  labeltest::cacheFont("start");
+  for (const std::string name : {"din_ui-2x", "oduda", "04b09"}) {
+    auto l = BitmapLabel::create(nullptr, 0, 0, "COINS 2", nullptr, false, std::string("start"), 1);
+    int loaded = 0;
+    l->addEventListener(BitmapLabel::FONT_LOADED, platform::events::Listener([&](platform::events::Event&) { ++loaded; }));
+    TraceCapture cap;
+    l->set_fontName(name);
+    EXPECT_FALSE(l->isLoading()) << name;
+    EXPECT_TRUE(cap.contains("font xml cache hit:<")) << name;
+    EXPECT_FALSE(cap.contains("loading font XML")) << name;
+    EXPECT_EQ(loaded, 0) << name;
+    Component::drawAll();
+    EXPECT_EQ(glyphTiles(*l), 6) << name;
+    EXPECT_EQ(l->toString(), "[BitmapLabel](" + name + "):COINS 2");
+  }
+}
+
 }  // namespace bitmap_label_load_test
