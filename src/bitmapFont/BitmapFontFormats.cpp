@@ -337,7 +337,8 @@ std::shared_ptr<BitmapFont> BitmapFont::fromXNA(const std::string& name, const B
 
 std::shared_ptr<BitmapFont> BitmapFont::fromMonospace(const std::string& name, const BitmapPtr& sheet,
                                                       const std::optional<std::string>& letters,
-                                                      const platform::geom::Point& charSize, platform::geom::Rectangle* region,
+                                                      const platform::geom::Point& charSize,
+                                                      platform::geom::Rectangle* region,
                                                       const std::optional<platform::geom::Point>& spacing) {
   using namespace fontFormats;
   if (auto cached = get(name)) return cached;

@@ -202,7 +202,8 @@ bool BitmapLabel::buildFont(const std::string& definition) {
   } catch (const std::exception& e) {
     TRACE("ERROR: cannot read font definition of " + _fontName + ": " + e.what());
     const auto cachedNow = bitmapFont::BitmapFont::get(face);
-    if (cachedNow && cachedNow != cachedBefore) bitmapFont::BitmapFont::remove(face);
+    // Uncached without dispose: the page may be the asset library's shared copy, which others still draw.
+    if (cachedNow && cachedNow != cachedBefore) bitmapFont::BitmapFont::fonts.erase(face);
     abandonLoad();
     return false;
   }

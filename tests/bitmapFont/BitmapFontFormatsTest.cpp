@@ -80,7 +80,8 @@ TEST(BitmapFontAngelCodeTest, CharCodesComeFromLetterOverIdThroughTheAliasTable)
 }
 
 TEST(BitmapFontAngelCodeTest, HeaderAndMetrics) {
-  auto font = readAngelCode(definition(R"(<char letter="space" x="0" y="0" width="2" height="30" yoffset="9" xadvance="5"/>
+  auto font = readAngelCode(definition(R"(
+      <char letter="space" x="0" y="0" width="2" height="30" yoffset="9" xadvance="5"/>
       <char id="65" x="2" y="0" width="4" height="12" yoffset="3" xoffset="-2" xadvance="6"/>
       <char id="66" x="6" y="0" width="4" height="4" xoffset="3"/>)",
                                        R"(face="Din" size="-16" bold="1" italic="0")"));
@@ -153,8 +154,8 @@ TEST(BitmapFontAngelCodeTest, BrokenDefinitionsRaiseAClearError) {
       {definition(ok, R"(face="f" size="8" italic="0")"), "<info> has no \"bold\"", 1},
       {definition(ok, R"(face="f" size="8" bold="0")"), "<info> has no \"italic\"", 1},
       {R"(<font><info face="f" size="8" bold="0" italic="0"/><chars/></font>)", "no <common> element", 1},
-      {R"(<font><info face="f" size="8" bold="0" italic="0"/><common/><chars/></font>)", "<common> has no \"lineHeight\"",
-       1},
+      {R"(<font><info face="f" size="8" bold="0" italic="0"/><common/><chars/></font>)",
+       "<common> has no \"lineHeight\"", 1},
       {R"(<font><info face="f" size="8" bold="0" italic="0"/><common lineHeight="1"/></font>)", "no <chars> element",
        1},
       {definition(ok + R"(<char id="66" y="0" width="2" height="2"/>)"), "<char> has no \"x\"", 2},

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include <pugixml.hpp>
+
+#include "bitmapFont/BitmapFont.hpp"
 #include "bitmapFont/BitmapTextField.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "util/AssetLoader.hpp"
 #include "net/NetTestSupport.hpp"
 #include "platform/display/TileContainer.hpp"
 #include "platform/events/Listener.hpp"
@@ -165,8 +171,49 @@ TEST_F(BitmapLabelLoadTest, BadPackagedDefinitionLeavesTheLabelEmpty) {
   }
   // The half-read font is not left in the fonts' own cache under its face.
   EXPECT_FALSE(bitmapFont::BitmapFont::get("noid"));
+  // Nor is the page disposed: the asset library still hands out the same shared copy.
+  const auto page = platform::assets::Assets::getBitmapData(util::AssetLoader::packagedId(BitmapLabel::fontPath("noid", "png")));
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->isDisposed());
   EXPECT_FALSE(BitmapLabel::fontCache.count("noid"));
   EXPECT_FALSE(BitmapLabel::fontCache.count("notxml"));
+}
+
+// Every font the build packages with the game: a label takes page and definition from the package at once,
+// and no glyph reaches below the line the definition gives.
+TEST(BitmapLabelGameFontsTest, EveryPackagedFontBuildsWithNoRequestAndNoEvent) {
+  ASSERT_TRUE(platform::assets::Assets::init(MOBRA_BUILD_DIR));
+  {
+    TraceCapture quiet;
+    std::make_shared<util::Config>()->load();
+  }
+  labeltest::cacheFont("start");
+  int fonts = 0;
+  for (const auto& id : platform::assets::Assets::list(platform::assets::AssetType::TEXT)) {
+    if (!id.ends_with(".xml")) continue;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(platform::assets::Assets::getText(id).value_or("").c_str())) << id;
+    const std::string name = doc.document_element().child("info").attribute("face").as_string();
+    ASSERT_EQ(BitmapLabel::packagedDefinitionId(BitmapLabel::definitionUrl(name)), id);
+    ++fonts;
+    auto l = BitmapLabel::create(nullptr, 0, 0, "COINS 2", nullptr, false, std::string("start"), 1);
+    int loaded = 0;
+    l->addEventListener(BitmapLabel::FONT_LOADED, platform::events::Listener([&](platform::events::Event&) { ++loaded; }));
+    TraceCapture cap;
+    l->set_fontName(name);
+    EXPECT_FALSE(l->isLoading()) << name;
+    EXPECT_TRUE(cap.contains("font xml cache hit:<")) << name;
+    EXPECT_FALSE(cap.contains("loading font XML")) << name;
+    EXPECT_FALSE(cap.contains("dropped")) << name;
+    EXPECT_EQ(loaded, 0) << name;
+    ASSERT_TRUE(BitmapLabel::fontCache.count(name)) << name;
+    EXPECT_EQ(BitmapLabel::fontCache[name]->lineHeight, doc.document_element().child("common").attribute("lineHeight").as_int())
+        << name;
+    Component::drawAll();
+    EXPECT_EQ(glyphTiles(*l), 6) << name;
+    EXPECT_EQ(l->toString(), "[BitmapLabel](" + name + "):COINS 2");
+  }
+  EXPECT_EQ(fonts, 101);
 }
 
 }  // namespace bitmap_label_load_test
