@@ -177,6 +177,23 @@ TEST_F(LabelBlockTest, XAndYPlaceTheLabelYByTheMiddleOfItsFirstLine) {
   EXPECT_EQ(block->comp->get_y(), 30);
 }
 
+// In a game older than version 2 the stored position carries the legacy shift; a reset and the font-ready moment
+// put the label back where it was built, not at the shifted numbers.
+TEST_F(LabelBlockTest, LegacyPositionsStayOnScreenThroughResetsAndTheFontReadyMoment) {
+  world->zembrixVersion = 1;
+  auto block = label(Dynamic::record({{"comp_x", 400}, {"comp_y", 200}, {"scale", 10}, {"fontName", "late"}}));
+  EXPECT_EQ(block->comp->get_x(), 80);
+  EXPECT_EQ(block->comp->get_y(), 40);
+  testfonts::cacheCodeFont("late");
+  block->label()->drawNow();  // the font is ready: the callback places the label
+  ASSERT_TRUE(block->label()->bmTextField);
+  EXPECT_EQ(block->comp->get_x(), 80);
+  block->reset(false);
+  EXPECT_EQ(block->comp->get_x(), 80);
+  EXPECT_EQ(block->comp->get_y(), 40);
+  EXPECT_EQ(block->data().field("comp_x").toNumber(), 400);
+}
+
 TEST_F(LabelBlockTest, SizeIsScaleTimesTheFontsFactor) {
   auto plain = label();
   EXPECT_EQ(plain->get_fontName(), "oduda");
