@@ -322,8 +322,8 @@ void AssetLoader::onAssetFail(Event& event) {
     failures[request->tag] = true;
     retried = queue && queue->size() > before;
   } else if (!RunState::playOnly && !RunState::embedded && !suppressError) {
-    TRACE(std::string("ASSET FAIL - playonly:") + platform::system::num::boolToString(RunState::playOnly) +
-          " embedded:" + platform::system::num::boolToString(RunState::embedded));
+    // Both flags are false on this branch; a literal also spares GCC 12 a false -Warray-bounds.
+    TRACE("ASSET FAIL - playonly:false embedded:false");
     // Remembered, so that the game it was about can take it along when it goes.
     auto id = std::make_shared<std::uint32_t>(0);
     *id = platform::app::setTimeout(
