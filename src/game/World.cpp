@@ -17,7 +17,11 @@
 #include "game/Library.hpp"
 #include "com/corvix/components/Label.hpp"
 #include "game/LoadingScreen.hpp"
+#include "bitmapFont/BitmapTextField.hpp"
 #include "logic/Node.hpp"
+#include "logic/hud/Label.hpp"
+#include "platform/display/TileContainer.hpp"
+#include "ui/BitmapLabel.hpp"
 #include "logic/NodeGroupLibrary.hpp"
 #include "model/User.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -690,12 +694,7 @@ void World::screenShot(const std::shared_ptr<platform::display::Stage>& stage) {
   if (!core::limits::within(core::limits::BITMAP_PIXELS, std::int64_t{_viewWidth} * _viewHeight,
                             "screen shot of the view"))
     return;
-  // HUD labels are taken off and drawn on their own here once they exist.
-  auto view = std::make_shared<BitmapData>(_viewWidth, _viewHeight, true, 0x00000000);
-  platform::geom::Matrix m;
-  if (_currentLevel->bgLayer) m.translate(-_currentLevel->bgLayer->get_x(), -_currentLevel->bgLayer->get_y());
-  view->draw(std::static_pointer_cast<platform::display::DisplayObject>(_currentLevel), m, std::nullopt,
-             platform::display::BlendMode::NORMAL, platform::geom::Rectangle(0, 0, _viewWidth, _viewHeight), true);
+  auto view = viewImage();
 
   const double s = std::max(double(SS_WIDTH) / _viewWidth, double(SS_HEIGHT) / _viewHeight);
   auto thumb = std::make_shared<BitmapData>(SS_WIDTH, SS_HEIGHT, false, 0xFFFFFFFF);
@@ -711,6 +710,55 @@ void World::screenShot(const std::shared_ptr<platform::display::Stage>& stage) {
   client->invoke("update_screenshot", Dynamic(), server::PostData::fromBytes(thumb->encode(thumb->get_rect())));
   view->dispose();
   thumb->dispose();
+}
+
+std::shared_ptr<platform::display::BitmapData> World::viewImage() {
+  using platform::display::BitmapData;
+  const auto bg = _currentLevel->bgLayer;
+  const double bgX = bg ? bg->get_x() : 0;
+  const double bgY = bg ? bg->get_y() : 0;
+  // The HUD labels come off the interface layer and are drawn on their own, one colour pass for the border
+  // tiles and one for the glyphs. Only labels on this level's interface layer are taken: putting any other
+  // back there would show it where it was not.
+  TRACE("hide labels...");
+  const auto ui = _currentLevel->uiLayer;
+  std::vector<std::shared_ptr<ui::BitmapLabel>> kept;
+  for (const auto& label : logic::hud::Label::bmLabelCache) {
+    if (!label || !ui || label->get_parent().get() != ui.get()) continue;
+    TRACE("remove label " + label->toString());
+    ui->removeChild(label);
+    kept.push_back(label);
+  }
+
+  auto view = std::make_shared<BitmapData>(_viewWidth, _viewHeight, true, 0x00000000);
+  platform::geom::Matrix m;
+  m.translate(-bgX, -bgY);
+  view->draw(std::static_pointer_cast<platform::display::DisplayObject>(_currentLevel), m, std::nullopt,
+             platform::display::BlendMode::NORMAL, platform::geom::Rectangle(0, 0, _viewWidth, _viewHeight), true);
+
+  TRACE("render labels...");
+  for (const auto& label : kept) {
+    platform::geom::Matrix at;
+    at.translate(-bgX, -bgY);
+    at.translate(label->get_x(), label->get_y());
+    for (const auto& other : kept) other->set_visible(other == label);
+    const auto field = label->bmTextField;
+    if (field && field->glyphTileContainer && field->borderTileContainer) {
+      const auto draw = [&](const std::optional<platform::geom::ColorTransform>& colours) {
+        view->draw(std::static_pointer_cast<platform::display::DisplayObject>(label), at, colours,
+                   platform::display::BlendMode::NORMAL, std::nullopt, false);
+      };
+      field->glyphTileContainer->set_visible(false);
+      draw(field->borderColorXform);
+      field->glyphTileContainer->set_visible(true);
+      field->borderTileContainer->set_visible(false);
+      draw(field->textColorXform);
+      field->borderTileContainer->set_visible(true);
+    }
+    for (const auto& other : kept) other->set_visible(true);
+  }
+  for (const auto& label : kept) ui->addChild(label);
+  return view;
 }
 
 void World::screenShotHandler(Event& event) {

@@ -13,6 +13,7 @@
 #include "ui/hud/HUDWindow.hpp"
 
 namespace platform::display {
+class BitmapData;
 class Shape;
 class Stage;
 }  // namespace platform::display
@@ -146,6 +147,9 @@ class World : public platform::display::Sprite {
   void align();
   // Renders the current view into a 300 x 300 thumbnail and stores it through the web API.
   void screenShot(const std::shared_ptr<platform::display::Stage>& stage);
+  // The current view as the screenshot takes it: the level without its HUD labels, then each label drawn on
+  // its own. Needs a current level and a view size checked by the caller.
+  std::shared_ptr<platform::display::BitmapData> viewImage();
   void screenShotHandler(platform::events::Event& event);
 
   // Deletes the level on the server; on success drops it from `levels` and calls back.

@@ -23,6 +23,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/display/TileContainer.hpp"
+#include "platform/system/Trace.hpp"
 #include "render/RenderTestSupport.hpp"
 #include "ui/BitmapLabel.hpp"
 
@@ -69,16 +70,24 @@ class SampleGameLabels : public SampleGameShell {
     return !entity || std::find(level.entities.begin(), level.entities.end(), entity) == level.entities.end();
   }
   void right(bool down) { key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
+  // Starts the game in Meadow and waits for the heart's two labels to draw their texts.
+  void startWithLabels() {
+    meadow = launchSampleGame();
+    ASSERT_TRUE(meadow);
+    caption = heartLabel("COINS");
+    count = heartLabel("0");
+    ASSERT_TRUE(caption && count);
+    ASSERT_TRUE(runUntil([&] { return !glyphTiles(*caption).empty() && !glyphTiles(*count).empty(); }, 300))
+        << "the labels never drew their texts";
+  }
+
+  std::shared_ptr<game::Level> meadow;
+  std::shared_ptr<Label> caption;
+  std::shared_ptr<Label> count;
 };
 
 TEST_F(SampleGameLabels, TheCountShowsTheCoinsTakenInBothLevels) {
-  const auto meadow = launchSampleGame();
-  ASSERT_TRUE(meadow);
-  const auto caption = heartLabel("COINS");
-  const auto count = heartLabel("0");
-  ASSERT_TRUE(caption && count);
-  ASSERT_TRUE(runUntil([&] { return !glyphTiles(*caption).empty() && !glyphTiles(*count).empty(); }, 300))
-      << "the labels never drew their texts";
+  ASSERT_NO_FATAL_FAILURE(startWithLabels());
   EXPECT_TRUE(meadow->uiLayer->contains(caption->comp));
   EXPECT_EQ(caption->label()->get_fontName(), "oduda");
   EXPECT_EQ(caption->label()->get_borderStyle(), "Outline");
@@ -143,12 +152,7 @@ Ink inkIn(const platform::display::BitmapData& shot, const platform::geom::Recta
 // a screenshot of the real program against.
 TEST_F(SampleGameLabels, HeadlessRenderInksEachLabelsRectangle) {
   ASSERT_NE(rendertest::renderer(), nullptr) << "no headless OpenGL (EGL surfaceless) on this machine";
-  const auto meadow = launchSampleGame();
-  ASSERT_TRUE(meadow);
-  const auto caption = heartLabel("COINS");
-  const auto count = heartLabel("0");
-  ASSERT_TRUE(caption && count);
-  ASSERT_TRUE(runUntil([&] { return !glyphTiles(*caption).empty() && !glyphTiles(*count).empty(); }, 300));
+  ASSERT_NO_FATAL_FAILURE(startWithLabels());
   ASSERT_TRUE(logicFrames(60));  // the cover over the level has faded
   const auto stage = app_->stage();
   const auto shot = rendertest::renderer()->screenshot(*stage);
@@ -167,6 +171,42 @@ TEST_F(SampleGameLabels, HeadlessRenderInksEachLabelsRectangle) {
   }
   // The count is gold on the sky; the caption is white with a black outline, greyish on average.
   EXPECT_GT(inkIn(*shot, count->comp->getBounds(stage), 0x87CEEB).r, 180);
+}
+
+// The screenshot's view: the labels come off the interface layer while the level is drawn, are drawn on their
+// own (border tiles, then glyphs), and go back on top in their order.
+TEST_F(SampleGameLabels, TheScreenshotViewDrawsEachLabelOnItsOwnAndPutsItBack) {
+  ASSERT_NE(rendertest::renderer(), nullptr) << "no headless OpenGL (EGL surfaceless) on this machine";
+  ASSERT_NO_FATAL_FAILURE(startWithLabels());
+  const auto world = game::World::get_instance();
+  const auto ui = meadow->uiLayer;
+  const int captionAt = ui->getChildIndex(caption->comp), countAt = ui->getChildIndex(count->comp);
+  ASSERT_GE(captionAt, 0);
+  ASSERT_GE(countAt, 0);
+
+  platform::system::TraceCapture traces;
+  const auto view = world->viewImage();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(traces.contains("remove label [BitmapLabel](oduda):COINS"));
+  EXPECT_TRUE(traces.contains("render labels..."));
+  // Back on top, in the order they were taken.
+  const int n = ui->get_numChildren();
+  EXPECT_EQ(ui->getChildIndex(captionAt < countAt ? caption->comp : count->comp), n - 2);
+  EXPECT_EQ(ui->getChildIndex(captionAt < countAt ? count->comp : caption->comp), n - 1);
+  EXPECT_TRUE(caption->comp->get_visible() && count->comp->get_visible());
+  EXPECT_TRUE(caption->label()->bmTextField->glyphTileContainer->get_visible());
+  EXPECT_TRUE(caption->label()->bmTextField->borderTileContainer->get_visible());
+  // Each label inks its rectangle of the view: the gold count, the caption with its black outline.
+  const auto inView = [&](const std::shared_ptr<platform::display::DisplayObject>& comp) {
+    auto r = comp->getBounds(ui);
+    r.x -= meadow->bgLayer->get_x();
+    r.y -= meadow->bgLayer->get_y();
+    return r;
+  };
+  const auto gold = inkIn(*view, inView(count->comp), 0x87CEEB);
+  EXPECT_GT(gold.coverage, 0.05);
+  EXPECT_GT(gold.r, 180);
+  EXPECT_GT(inkIn(*view, inView(caption->comp), 0x87CEEB).coverage, 0.05);
 }
 
 }  // namespace sample_game_label_test
