@@ -60,8 +60,7 @@ std::string numText(double v) { return num::numberToString(v); }
 // Device pixels per window pixel.
 double windowScale() {
   auto* app = platform::app::Application::current();
-  if (!app || app->windowWidth() <= 0) return 1.0;
-  return static_cast<double>(app->drawableWidth()) / app->windowWidth();
+  return app ? app->displayScale() : 1.0;
 }
 
 bool isHtml5() { return std::string(Builder::CLIENT_PLATFORM) == "html5"; }

@@ -71,8 +71,11 @@ Application::Application(const ApplicationConfig& config) : headless_(config.hea
     previousManualClock_ = Clock::isManual();
     Clock::setManual(true);
     screenDPI_ = config.screenDPI;
-    windowWidth_ = drawableWidth_ = config.width;
-    windowHeight_ = drawableHeight_ = config.height;
+    windowWidth_ = config.width;
+    windowHeight_ = config.height;
+    const double scale = std::isfinite(config.displayScale) && config.displayScale > 0 ? config.displayScale : 1.0;
+    drawableWidth_ = static_cast<int>(config.width * scale);
+    drawableHeight_ = static_cast<int>(config.height * scale);
   } else {
     openWindow(config);
     Gamepads::startSystem();  // pads present now are listed without "connect"

@@ -22,6 +22,7 @@ struct ApplicationConfig {
   bool resizable = true;
   std::uint32_t background = 0xFFFFFF;
   double screenDPI = 72;  // headless only; a window asks the display
+  double displayScale = 1;  // headless only: device pixels per window pixel
 };
 
 // The one application of the process: its window (or none, headless), its stage and its main loop.
@@ -74,6 +75,10 @@ class Application {
   int windowHeight() const { return windowHeight_; }
   int drawableWidth() const { return drawableWidth_; }
   int drawableHeight() const { return drawableHeight_; }
+  // Device pixels per window pixel (2 on a high-density display); 1 before the window has a size.
+  double displayScale() const {
+    return windowWidth_ > 0 ? static_cast<double>(drawableWidth_) / windowWidth_ : 1.0;
+  }
   bool isResizable() const { return resizable_; }
   void setResizable(bool resizable);
 
