@@ -173,6 +173,14 @@ bool Font::loadFromFile(const std::string& path) {
   return loadFromBytes(bytes);
 }
 
+bool Font::loadFaceOf(const Font& other) {
+  if (!other.face_) return false;
+  face_ = other.face_;
+  fontName_ = other.fontName_;
+  fontStyle_ = other.fontStyle_;
+  return true;
+}
+
 bool Font::sameFaceAs(const Font& other) const {
   if (!face_ || !other.face_) return false;
   return face_ == other.face_ || *face_->bytes == *other.face_->bytes;

@@ -43,6 +43,9 @@ class Font {
   // face. False (traced) for bytes FreeType cannot read; the font then stays as it was.
   bool loadFromBytes(const system::Bytes& bytes);
   bool loadFromFile(const std::string& path);
+  // Takes another loaded font's face, name and style (the face is shared, not read again). False when
+  // the other has none.
+  bool loadFaceOf(const Font& other);
   bool isLoaded() const { return face_ != nullptr; }
   // Whether both were read from the same bytes.
   bool sameFaceAs(const Font& other) const;

@@ -1,0 +1,79 @@
+#include "com/corvix/components/NineSlice.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace com::corvix::components {
+
+using platform::display::BitmapData;
+using platform::display::Tileset;
+
+NineSlice::NineSlice(std::int32_t color, double size, SizeOnly tag) : color(color) {
+  if (!takeSize(size, tag.who)) makeEmpty();
+}
+
+NineSlice::NineSlice(std::int32_t color, double size, double radius) : NineSlice(color, size, SizeOnly{"NineSlice"}) {
+  if (isEmpty()) return;
+  this->radius = std::isfinite(radius) && radius > 0 ? platform::system::num::toInt(std::fmin(radius * scale, 3.0 * kMaxSize)) : 0;
+  const int side = 3 * this->size;
+  auto bitmap = std::make_shared<BitmapData>(side, side, true, 0);
+  auto shape = std::make_shared<platform::display::Shape>();
+  auto& g = shape->get_graphics();
+  g.beginFill(static_cast<std::uint32_t>(color) & 0xFFFFFFu, 1);
+  g.drawRoundRect(0, 0, side, side, this->radius);
+  bitmap->draw(std::static_pointer_cast<platform::display::DisplayObject>(shape));
+  g.endFill();
+  tileset = std::make_shared<Tileset>(bitmap);
+  addPieces(0, 0);
+  traceCreated();
+}
+
+NineSlice::~NineSlice() = default;
+
+bool NineSlice::takeSize(double value, const char* who) {
+  const double scaled = value * scale;
+  if (!(scaled >= 1) || scaled >= kMaxSize + 1) {
+    TRACE(std::string("[WARN] ") + who + ": refused slice size " + platform::system::num::numberToString(value) +
+          " (1 to " + std::to_string(kMaxSize) + ")");
+    return false;
+  }
+  size = platform::system::num::toInt(scaled);
+  return true;
+}
+
+void NineSlice::makeEmpty() {
+  size = 0;
+  radius = 0;
+  tileset = std::make_shared<Tileset>(std::make_shared<BitmapData>(1, 1, true, 0));
+  addPieces(0, 0);
+}
+
+void NineSlice::addPieces(int offsetX, int offsetY) {
+  int* ids[9] = {&rectTL, &rectTC, &rectTR, &rectCL, &rectCC, &rectCR, &rectBL, &rectBC, &rectBR};
+  const double s = size;
+  for (int i = 0; i < 9; ++i)
+    *ids[i] = tileset->addRect({offsetX + (i % 3) * s, offsetY + (i / 3) * s, s, s});
+}
+
+void NineSlice::traceCreated() const { TRACE("9slice tiles created:" + std::to_string(color)); }
+
+NineSlicedBitmap::NineSlicedBitmap(std::shared_ptr<BitmapData> data, double size, int offsetX, int offsetY)
+    : NineSlice(0, size, SizeOnly{"NineSlicedBitmap"}), offsetX(offsetX), offsetY(offsetY), data(std::move(data)) {
+  if (isEmpty()) return;
+  if (!this->data) {
+    TRACE("[WARN] NineSlicedBitmap: no bitmap to cut the pieces from");
+    makeEmpty();
+    return;
+  }
+  tileset = std::make_shared<Tileset>(this->data);
+  addPieces(offsetX, offsetY);
+  traceCreated();
+}
+
+}  // namespace com::corvix::components
