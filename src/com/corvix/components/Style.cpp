@@ -1,6 +1,11 @@
 #include "com/corvix/components/Style.hpp"
 
 #include <cmath>
+#include <iterator>
+#include <optional>
+
+#include "com/corvix/components/DinFont.hpp"
+#include "com/corvix/components/NineSlice.hpp"
 
 #include "app/RunState.hpp"
 #include "platform/app/Application.hpp"
@@ -10,6 +15,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/text/Font.hpp"
 
 namespace com::corvix::components {
 
@@ -68,6 +74,12 @@ std::int32_t Style::PAPER_TEXTURE_LIGHT;
 std::int32_t Style::PAPER_TEXTURE_DARK;
 std::int32_t Style::CURSOR;
 std::int32_t Style::GREEN;
+std::shared_ptr<NineSlice> Style::darkSlices;
+std::shared_ptr<NineSlice> Style::veryDarkSlices;
+std::shared_ptr<NineSlice> Style::medSlices;
+std::shared_ptr<NineSlice> Style::lightSlices;
+std::shared_ptr<NineSlice> Style::buttonSlices;
+std::optional<std::string> Style::_fontName;
 std::string Style::BITMAP_FONT;
 double Style::BITMAP_FONT_SIZE;
 std::shared_ptr<BitmapData> Style::_backgroundTex;
@@ -84,71 +96,125 @@ struct StartValues {
   StartValues() { Style::reset(); }
 } startValues;
 
-// The window's display scale: device pixels per window pixel.
 double windowScale() {
   auto* app = platform::app::Application::current();
-  if (!app || app->windowWidth() <= 0) return 1.0;
-  return static_cast<double>(app->drawableWidth()) / app->windowWidth();
+  return app ? app->displayScale() : 1.0;
+}
+
+}  // namespace
+
+namespace {
+
+// A skin's cell for one key: left alone, a value, or the value another key has once the skin's own
+// values are in.
+struct Cell {
+  enum Kind { Keep, Value, SameAs } kind = Keep;
+  std::int32_t value = 0;
+  const std::int32_t* other = nullptr;
+};
+constexpr Cell keep{};
+constexpr Cell v(std::int32_t value) { return {Cell::Value, value, nullptr}; }
+constexpr Cell eq(const std::int32_t* other) { return {Cell::SameAs, 0, other}; }
+
+struct Skin {
+  const char* name;
+  // Paints every icon in this colour (keeping its alpha); none keeps the icons' own colours.
+  std::optional<std::int32_t> iconTint;
+};
+// Compared in this order, case-sensitive; a row's cells are in the same order.
+const Skin kSkins[] = {{Style::SKIN_DRACULA, std::nullopt}, {Style::SKIN_ZEMBRIX, std::nullopt},
+                       {Style::SKIN_NORDIC, 0x5E81AC}};
+constexpr std::size_t kSkinCount = std::size(kSkins);
+
+struct Row {
+  std::int32_t* key;
+  std::int32_t start;
+  Cell skins[kSkinCount];
+};
+
+// Every colour and size key in declaration order: its start value and what each skin gives it.
+constexpr Row kRows[] = {
+    {&Style::TEXT_BACKGROUND, 0xFFFFFF, {v(0x555555), v(0x555555), v(0x555555)}},
+    {&Style::BACKGROUND, 0xCCCCCC, {v(0x282A36), v(0x2E3440), v(0xECEFF4)}},
+    {&Style::BUTTON_BACKGROUND, 0xCCCCCC, {v(0x44475A), v(0x434C5E), v(0xD8DEE9)}},
+    {&Style::BUTTON_FOREGROUND, 0xABB4C8, {v(0x50FA7B), v(0x88C0D0), keep}},
+    {&Style::BUTTON_FACE, 0xFFFFFF, {v(0x44475A), v(0x434C5E), v(0xD8DEE9)}},
+    {&Style::RADIO_BUTTON_FACE, 0xFFFFFF, {v(0x50FA7B), v(0x74B9FF), v(0x5E81AC)}},
+    {&Style::INPUT_TEXT, 0x333333, {v(0xFF79C6), v(0xECEFF4), v(0x3B4252)}},
+    {&Style::DEFAULT_LABEL_COLOR, 0xFFFFFF, {keep, keep, v(0x5E81AC)}},
+    {&Style::LABEL_TEXT, 0x666666, {v(0xF8F8F2), v(0xFFFFFF), v(0x434C5E)}},
+    {&Style::TEXT_HIGHLIGHT, 0x666666, {v(0x44475A), v(0x434C5E), v(0xD8DEE9)}},
+    {&Style::DROPSHADOW, 0x000000, {keep, keep, keep}},
+    {&Style::PANEL, 0xF3F3F3, {v(0x282A36), v(0x4C566A), v(0xE5E9F0)}},
+    {&Style::PROGRESS_BAR, 0xFFFFFF, {v(0x50FA7B), v(0x74B9FF), v(0x5E81AC)}},
+    {&Style::LIST_DEFAULT, 0xFFFFFF, {v(0x3B4252), v(0x3B4252), v(0xE5E9F0)}},
+    {&Style::LIST_ALTERNATE, 0xF3F3F3, {keep, keep, v(0xECEFF4)}},
+    {&Style::LIST_SELECTED, 0xCCCCCC, {v(0x626E85), v(0x626E85), v(0xEBCB8B)}},
+    {&Style::LIST_ROLLOVER, 0xDDDDDD, {v(0x4C566A), v(0x4C566A), v(0x88C0D0)}},
+    {&Style::TOOLTIP_BG, 0x000000, {eq(&Style::VERY_DARK), eq(&Style::VERY_DARK), v(0xECEFF4)}},
+    {&Style::SELECT_AREA, 0, {v(0x50FA7B), v(0x74B9FF), v(0x5E81AC)}},
+    {&Style::LINK_THROUGH, 0x999999, {v(0xBD93F9), v(0xE5E9F0), keep}},
+    {&Style::LINK_ACTIVE, 0xECEFF4, {v(0xF1FA8C), v(0xFFEAA7), keep}},
+    {&Style::LINK_VALID, 0x00FF00, {v(0x50FA7B), v(0x00B894), keep}},
+    {&Style::LINK_DELETE, 0xFF0000, {v(0xFF5555), v(0xE17055), keep}},
+    {&Style::LINK_TEXT, 0x47AFF8, {v(0x434C5E), v(0x434C5E), keep}},
+    {&Style::LINK_PENDING, 0xABABAB, {v(0xBD93F9), v(0x74B9FF), keep}},
+    {&Style::PORT_THROUGH, 0xBDD4DE, {v(0xBD93F9), v(0xE5E9F0), keep}},
+    {&Style::PORT_TERMINAL, 0x083868, {v(0xFF0000), v(0xA9B5CC), keep}},
+    {&Style::PORT_BORDER, 0x446D85, {v(0xD8DEE9), v(0xD8DEE9), keep}},
+    {&Style::PORT_OUTLINE, 5, {v(2), v(2), keep}},
+    {&Style::PORT_SIZE, 6, {keep, keep, keep}},
+    {&Style::WORKBENCH, 0x69D2E7, {v(0x282A36), v(0x091726), keep}},
+    {&Style::SELECT_RECT_OUTLINE, 0x74B9FF, {keep, keep, keep}},
+    {&Style::SELECT_RECT_FILL, 0x74B9FF, {keep, keep, keep}},
+    {&Style::MULTISELECT_OUTLINE, 0xE8A500, {keep, keep, keep}},
+    {&Style::fontSize, 13, {keep, keep, keep}},
+    {&Style::HIGHLIGHT1, 0x47AFF8, {v(0x50FA7B), v(0x74B9FF), v(0x5E81AC)}},
+    {&Style::BUTTON_HL, 0x4892C6, {v(0xBD93F9), v(0x74B9FF), v(0x88C0D0)}},
+    {&Style::SMED, 0x313236, {v(0x44475A), v(0x434C5E), v(0xD8DEE9)}},
+    {&Style::SLIGHT, 0x363D44, {keep, v(0x4C566A), v(0xE5E9F0)}},
+    {&Style::ACTIVE, 0xF9EDA3, {keep, keep, keep}},
+    {&Style::VERY_DARK, 0x161E2C, {keep, keep, v(0xECEFF4)}},
+    {&Style::LINK_TYPE_TEXT, 0xAC8BF6, {v(0xFF79C6), keep, keep}},
+    {&Style::LINK_TYPE_LIST, 0xA0E96A, {v(0x50FA7B), keep, keep}},
+    {&Style::toolbarColor, 0, {eq(&Style::BACKGROUND), eq(&Style::BUTTON_BACKGROUND), eq(&Style::BUTTON_BACKGROUND)}},
+    {&Style::BG_TEXTURE_LIGHT, 0x4E566A, {v(0x4D5168), keep, v(0x88C0D0)}},
+    {&Style::BG_TEXTURE_DARK, 0x4A5264, {v(0x404457), keep, v(0x8BAAC9)}},
+    {&Style::BG_GRID, 0x6B7B96, {v(0x282A36), keep, v(0x5E81AC)}},
+    {&Style::PAPER_TEXTURE_LIGHT, 0x17181E, {keep, keep, v(0xE5E9F0)}},
+    {&Style::PAPER_TEXTURE_DARK, 0x262931, {keep, keep, v(0xD8DEE9)}},
+    {&Style::CURSOR, 0xE8A500, {v(0xFFB86C), keep, v(0xEBCB8B)}},
+    {&Style::GREEN, 0x00FF00, {keep, keep, v(0xA3BE8C)}},
+};
+
+struct SliceRow {
+  std::shared_ptr<NineSlice>* slices;
+  const std::int32_t* color;
+  int size;
+  int radius;
+};
+
+// Made anew by every skin, in this order, from the colours the skin left.
+constexpr SliceRow kSliceRows[] = {
+    {&Style::darkSlices, &Style::BACKGROUND, 10, 10},      {&Style::veryDarkSlices, &Style::VERY_DARK, 10, 10},
+    {&Style::medSlices, &Style::BUTTON_BACKGROUND, 8, 8},  {&Style::lightSlices, &Style::BUTTON_FOREGROUND, 8, 8},
+    {&Style::buttonSlices, &Style::BUTTON_HL, 8, 8},
+};
+
+void makeSlices() {
+  for (const SliceRow& r : kSliceRows) *r.slices = std::make_shared<NineSlice>(*r.color, r.size, r.radius);
 }
 
 }  // namespace
 
 void Style::reset() {
-  TEXT_BACKGROUND = 0xFFFFFF;
-  BACKGROUND = 0xCCCCCC;
-  BUTTON_BACKGROUND = 0xCCCCCC;
-  BUTTON_FOREGROUND = 0xABB4C8;
-  BUTTON_FACE = 0xFFFFFF;
-  RADIO_BUTTON_FACE = 0xFFFFFF;
-  INPUT_TEXT = 0x333333;
-  DEFAULT_LABEL_COLOR = 0xFFFFFF;
-  LABEL_TEXT = 0x666666;
-  TEXT_HIGHLIGHT = 0x666666;
-  DROPSHADOW = 0x000000;
-  PANEL = 0xF3F3F3;
-  PROGRESS_BAR = 0xFFFFFF;
-  LIST_DEFAULT = 0xFFFFFF;
-  LIST_ALTERNATE = 0xF3F3F3;
-  LIST_SELECTED = 0xCCCCCC;
-  LIST_ROLLOVER = 0xDDDDDD;
-  TOOLTIP_BG = 0x000000;
+  for (const Row& r : kRows) *r.key = r.start;
+  for (const SliceRow& r : kSliceRows) *r.slices = nullptr;
   ICON_COLOR_XFORM = nullptr;
-  SELECT_AREA = 0;
-  LINK_THROUGH = 0x999999;
-  LINK_ACTIVE = 0xECEFF4;
-  LINK_VALID = 0x00FF00;
-  LINK_DELETE = 0xFF0000;
-  LINK_TEXT = 0x47AFF8;
-  LINK_PENDING = 0xABABAB;
-  PORT_THROUGH = 0xBDD4DE;
-  PORT_TERMINAL = 0x083868;
-  PORT_BORDER = 0x446D85;
-  PORT_OUTLINE = 5;
-  PORT_SIZE = 6;
-  WORKBENCH = 0x69D2E7;
-  SELECT_RECT_OUTLINE = 0x74B9FF;
-  SELECT_RECT_FILL = 0x74B9FF;
-  MULTISELECT_OUTLINE = 0xE8A500;
   embedFonts = true;
-  fontSize = 13;
-  HIGHLIGHT1 = 0x47AFF8;
-  BUTTON_HL = 0x4892C6;
-  SMED = 0x313236;
-  SLIGHT = 0x363D44;
-  ACTIVE = 0xF9EDA3;
-  VERY_DARK = 0x161E2C;
-  LINK_TYPE_TEXT = 0xAC8BF6;
-  LINK_TYPE_LIST = 0xA0E96A;
-  toolbarColor = 0;
-  BG_TEXTURE_LIGHT = 0x4E566A;
-  BG_TEXTURE_DARK = 0x4A5264;
-  BG_GRID = 0x6B7B96;
-  PAPER_TEXTURE_LIGHT = 0x17181E;
-  PAPER_TEXTURE_DARK = 0x262931;
-  CURSOR = 0xE8A500;
-  GREEN = 0x00FF00;
   BITMAP_FONT = "din_ui";
   BITMAP_FONT_SIZE = 1.0;
+  _fontName.reset();
   _backgroundTex = nullptr;
   _paperTex = nullptr;
 }
@@ -162,115 +228,37 @@ void Style::setStyle(const std::string& style) {
     BITMAP_FONT_SIZE = 0.5;
   }
 
-  if (style == SKIN_DRACULA) {
-    TEXT_BACKGROUND = 0x555555;
-    BACKGROUND = 0x282A36;
-    BUTTON_BACKGROUND = 0x44475A;
-    BUTTON_FOREGROUND = 0x50FA7B;
-    BUTTON_FACE = 0x44475A;
-    RADIO_BUTTON_FACE = 0x50FA7B;
-    INPUT_TEXT = 0xFF79C6;
-    LABEL_TEXT = 0xF8F8F2;
-    TEXT_HIGHLIGHT = 0x44475A;
-    PANEL = 0x282A36;
-    PROGRESS_BAR = 0x50FA7B;
-    LIST_DEFAULT = 0x3B4252;
-    LIST_SELECTED = 0x626E85;
-    LIST_ROLLOVER = 0x4C566A;
-    SELECT_AREA = 0x50FA7B;
-    LINK_THROUGH = 0xBD93F9;
-    LINK_ACTIVE = 0xF1FA8C;
-    LINK_VALID = 0x50FA7B;
-    LINK_DELETE = 0xFF5555;
-    LINK_TEXT = 0x434C5E;
-    LINK_PENDING = 0xBD93F9;
-    PORT_THROUGH = 0xBD93F9;
-    PORT_TERMINAL = 0xFF0000;
-    PORT_BORDER = 0xD8DEE9;
-    PORT_OUTLINE = 2;
-    WORKBENCH = 0x282A36;
-    HIGHLIGHT1 = 0x50FA7B;
-    BUTTON_HL = 0xBD93F9;
-    SMED = 0x44475A;
-    LINK_TYPE_TEXT = 0xFF79C6;
-    LINK_TYPE_LIST = 0x50FA7B;
-    BG_TEXTURE_LIGHT = 0x4D5168;
-    BG_TEXTURE_DARK = 0x404457;
-    BG_GRID = 0x282A36;
-    CURSOR = 0xFFB86C;
-    // The slice sets are made here from these colours once the widget kit has them.
-    toolbarColor = BACKGROUND;
-    TOOLTIP_BG = VERY_DARK;
-  } else if (style == SKIN_ZEMBRIX) {
-    TEXT_BACKGROUND = 0x555555;
-    BACKGROUND = 0x2E3440;
-    BUTTON_BACKGROUND = 0x434C5E;
-    BUTTON_FOREGROUND = 0x88C0D0;
-    BUTTON_FACE = 0x434C5E;
-    RADIO_BUTTON_FACE = 0x74B9FF;
-    INPUT_TEXT = 0xECEFF4;
-    LABEL_TEXT = 0xFFFFFF;
-    TEXT_HIGHLIGHT = 0x434C5E;
-    PANEL = 0x4C566A;
-    PROGRESS_BAR = 0x74B9FF;
-    LIST_DEFAULT = 0x3B4252;
-    LIST_SELECTED = 0x626E85;
-    LIST_ROLLOVER = 0x4C566A;
-    SELECT_AREA = 0x74B9FF;
-    LINK_THROUGH = 0xE5E9F0;
-    LINK_ACTIVE = 0xFFEAA7;
-    LINK_VALID = 0x00B894;
-    LINK_DELETE = 0xE17055;
-    LINK_TEXT = 0x434C5E;
-    LINK_PENDING = 0x74B9FF;
-    PORT_THROUGH = 0xE5E9F0;
-    PORT_TERMINAL = 0xA9B5CC;
-    PORT_BORDER = 0xD8DEE9;
-    PORT_OUTLINE = 2;
-    WORKBENCH = 0x091726;
-    HIGHLIGHT1 = 0x74B9FF;
-    BUTTON_HL = 0x74B9FF;
-    SMED = 0x434C5E;
-    SLIGHT = 0x4C566A;
-    toolbarColor = BUTTON_BACKGROUND;
-    TOOLTIP_BG = VERY_DARK;
-  } else if (style == SKIN_NORDIC) {
-    TEXT_BACKGROUND = 0x555555;
-    BACKGROUND = 0xECEFF4;
-    BUTTON_BACKGROUND = 0xD8DEE9;
-    BUTTON_FACE = 0xD8DEE9;
-    RADIO_BUTTON_FACE = 0x5E81AC;
-    INPUT_TEXT = 0x3B4252;
-    DEFAULT_LABEL_COLOR = 0x5E81AC;
-    LABEL_TEXT = 0x434C5E;
-    TEXT_HIGHLIGHT = 0xD8DEE9;
-    PANEL = 0xE5E9F0;
-    PROGRESS_BAR = 0x5E81AC;
-    LIST_DEFAULT = 0xE5E9F0;
-    LIST_ALTERNATE = 0xECEFF4;
-    LIST_SELECTED = 0xEBCB8B;
-    LIST_ROLLOVER = 0x88C0D0;
-    SELECT_AREA = 0x5E81AC;
-    HIGHLIGHT1 = 0x5E81AC;
-    BUTTON_HL = 0x88C0D0;
-    SMED = 0xD8DEE9;
-    SLIGHT = 0xE5E9F0;
-    VERY_DARK = 0xECEFF4;
-    BG_TEXTURE_LIGHT = 0x88C0D0;
-    BG_TEXTURE_DARK = 0x8BAAC9;
-    BG_GRID = 0x5E81AC;
-    PAPER_TEXTURE_LIGHT = 0xE5E9F0;
-    PAPER_TEXTURE_DARK = 0xD8DEE9;
-    CURSOR = 0xEBCB8B;
-    GREEN = 0xA3BE8C;
-    toolbarColor = BUTTON_BACKGROUND;
-    TOOLTIP_BG = 0xECEFF4;
-    // Paints the icon's pixels in one colour, keeping their alpha.
-    ICON_COLOR_XFORM = std::make_shared<platform::geom::ColorTransform>();
-    ICON_COLOR_XFORM->set_color(0x5E81AC);
-  } else {
+  std::size_t skin = 0;
+  while (skin < kSkinCount && style != kSkins[skin].name) ++skin;
+  if (skin == kSkinCount) {
     TRACE("Error: invalid skin found");
+    // Widgets draw their faces from the slice sets: without a skin they take the colours in force.
+    if (!darkSlices) makeSlices();
+    return;
   }
+  for (const Row& r : kRows)
+    if (r.skins[skin].kind == Cell::Value) *r.key = r.skins[skin].value;
+  makeSlices();
+  for (const Row& r : kRows)
+    if (r.skins[skin].kind == Cell::SameAs) *r.key = *r.skins[skin].other;
+  if (kSkins[skin].iconTint) {
+    ICON_COLOR_XFORM = std::make_shared<platform::geom::ColorTransform>();
+    ICON_COLOR_XFORM->set_color(*kSkins[skin].iconTint);
+  }
+}
+
+const std::string& Style::get_fontName() {
+  if (!_fontName) {
+    auto font = std::make_shared<DinFont>();
+    platform::text::Font::registerFont(font);
+    _fontName = font->get_fontName();
+  }
+  return *_fontName;
+}
+
+const std::string& Style::set_fontName(const std::string& value) {
+  _fontName = value;
+  return *_fontName;
 }
 
 std::shared_ptr<BitmapData> Style::get_background() {

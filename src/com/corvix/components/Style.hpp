@@ -3,6 +3,7 @@
 // start-up. Widgets read the keys when they draw.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/geom/ColorTransform.hpp"
@@ -12,6 +13,8 @@ class BitmapData;
 }
 
 namespace com::corvix::components {
+
+class NineSlice;
 
 class Style {
  public:
@@ -75,12 +78,24 @@ class Style {
   static std::int32_t CURSOR;
   static std::int32_t GREEN;
 
+  // The slice sets widgets draw their rounded faces with; null until a skin is applied.
+  static std::shared_ptr<NineSlice> darkSlices;
+  static std::shared_ptr<NineSlice> veryDarkSlices;
+  static std::shared_ptr<NineSlice> medSlices;
+  static std::shared_ptr<NineSlice> lightSlices;
+  static std::shared_ptr<NineSlice> buttonSlices;
+
+  // The system text font's face name: on first read the embedded font is registered and its name kept.
+  static const std::string& get_fontName();
+  static const std::string& set_fontName(const std::string& value);
+
   // The bitmap font of labels and block captions, by name, and its scale.
   static std::string BITMAP_FONT;
   static double BITMAP_FONT_SIZE;
 
   // Applies a skin ("zembrix", "dracula", "nordic"); the bitmap font follows the window's display scale
-  // for any name. An unknown skin is traced and changes nothing else.
+  // for any name. An unknown skin is traced and changes no colour; it makes the slice sets from the colours
+  // in force when no skin has made them yet.
   static void setStyle(const std::string& style);
 
   // The editor's background tile, one grid cell at the pixel density, built on first use.
@@ -96,6 +111,7 @@ class Style {
  private:
   static std::shared_ptr<platform::display::BitmapData> _backgroundTex;
   static std::shared_ptr<platform::display::BitmapData> _paperTex;
+  static std::optional<std::string> _fontName;
 };
 
 }  // namespace com::corvix::components
