@@ -152,6 +152,8 @@ TEST(SlicedRectRender, StretchedFaceHasRoundCornersAndNoSeams) {
   auto bd = renderer->renderToNewBitmap(*holder, 64, 32, 0xFF000000);
   ASSERT_TRUE(bd && first);
   EXPECT_EQ(slices->tileset->get_bitmapData()->get_version(), version);
+  EXPECT_EQ(renderer->lastStats().textureUploads, 0);
+  EXPECT_EQ(renderer->lastStats().graphicsRasterized, 0);
 
   // The face covers (1, 1) … (61, 30): each corner pixel shows the background.
   for (auto [x, y] : {std::pair{1, 1}, {61, 1}, {1, 30}, {61, 30}})

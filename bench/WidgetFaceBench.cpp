@@ -1,0 +1,155 @@
+// Widget faces resized every frame: 200 sliced rectangles (tiles moved and scaled) against the same
+// rounded rectangles drawn as vector shapes, rendered headless. The sliced faces should be at least ten
+// times faster and upload no texture after the first frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "com/corvix/components/NineSlice.hpp"
+#include "com/corvix/components/SlicedRect.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/render/GLContext.hpp"
+#include "platform/render/GraphicsRasterizer.hpp"
+#include "platform/render/Renderer.hpp"
+
+using com::corvix::components::NineSlice;
+using com::corvix::components::SlicedRect;
+
+namespace {
+
+constexpr int kWidth = 512, kHeight = 288;  // the game's stage size
+constexpr int kFaces = 200;                 // 20 columns × 10 rows
+constexpr int kSlice = 8;
+
+platform::render::Renderer* headlessRenderer(benchmark::State& state) {
+  auto* gl = platform::render::HeadlessGL::shared();
+  if (!gl || !gl->makeCurrent()) {
+    state.SkipWithError("no headless OpenGL");
+    return nullptr;
+  }
+  return &gl->renderer();
+}
+
+// Face i's rectangle in frame f: a grid cell that breathes, each face a little out of step.
+struct FaceRect {
+  double x, y, w, h;
+};
+FaceRect faceAt(int i, long frame) {
+  const double cellW = kWidth / 20.0, cellH = kHeight / 10.0;
+  const double t = 0.5 + 0.5 * std::sin(0.1 * double(frame) + 0.37 * i);
+  return {(i % 20) * cellW, (i / 20) * cellH, 2 * kSlice + t * (cellW - 2 * kSlice - 1),
+          2 * kSlice + t * (cellH - 2 * kSlice - 1)};
+}
+
+void report(benchmark::State& state, platform::render::Renderer& renderer, int uploadsAfterFirst) {
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["drawCalls"] = renderer.lastStats().drawCalls;
+  state.counters["uploadsAfterFirstFrame"] = uploadsAfterFirst;
+}
+
+void BM_SlicedFaces(benchmark::State& state) {
+  auto* renderer = headlessRenderer(state);
+  if (!renderer) return;
+  auto slices = std::make_shared<NineSlice>(0x434C5E, kSlice, kSlice);
+  auto root = std::make_shared<platform::display::Sprite>();
+  std::vector<std::unique_ptr<SlicedRect>> faces;
+  for (int i = 0; i < kFaces; ++i) {
+    faces.push_back(std::make_unique<SlicedRect>(slices));
+    faces.back()->addChildren(*root);
+  }
+  long frame = 0;
+  int uploads = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kFaces; ++i) {
+      const FaceRect r = faceAt(i, frame);
+      faces[i]->move(int(r.x), int(r.y));
+      faces[i]->resize(r.w, r.h);
+    }
+    auto picture = renderer->renderToNewBitmap(*root, kWidth, kHeight, 0xFF000000);
+    benchmark::DoNotOptimize(picture);
+    if (frame++ > 0) uploads += renderer->lastStats().textureUploads;
+  }
+  report(state, *renderer, uploads);
+}
+BENCHMARK(BM_SlicedFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same faces as vector round rectangles, redrawn for their new size every frame.
+void BM_VectorFaces(benchmark::State& state) {
+  auto* renderer = headlessRenderer(state);
+  if (!renderer) return;
+  auto root = std::make_shared<platform::display::Sprite>();
+  std::vector<std::shared_ptr<platform::display::Shape>> faces;
+  for (int i = 0; i < kFaces; ++i) {
+    faces.push_back(std::make_shared<platform::display::Shape>());
+    root->addChild(faces.back());
+  }
+  long frame = 0;
+  int uploads = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kFaces; ++i) {
+      const FaceRect r = faceAt(i, frame);
+      auto& g = faces[i]->get_graphics();
+      g.clear();
+      g.beginFill(0x434C5E);
+      g.drawRoundRect(0, 0, std::trunc(r.w), std::trunc(r.h), kSlice);
+      g.endFill();
+      faces[i]->set_x(int(r.x));
+      faces[i]->set_y(int(r.y));
+    }
+    auto picture = renderer->renderToNewBitmap(*root, kWidth, kHeight, 0xFF000000);
+    benchmark::DoNotOptimize(picture);
+    if (frame++ > 0) uploads += renderer->lastStats().textureUploads;
+  }
+  report(state, *renderer, uploads);
+}
+BENCHMARK(BM_VectorFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The faces' own work without drawing a frame (which, on a software GL, costs the same for both): the
+// tiles moved and scaled against each shape redrawn and rasterised by Cairo into the picture it uploads.
+void BM_SlicedFacesResizeOnly(benchmark::State& state) {
+  auto slices = std::make_shared<NineSlice>(0x434C5E, kSlice, kSlice);
+  auto root = std::make_shared<platform::display::Sprite>();
+  std::vector<std::unique_ptr<SlicedRect>> faces;
+  for (int i = 0; i < kFaces; ++i) {
+    faces.push_back(std::make_unique<SlicedRect>(slices));
+    faces.back()->addChildren(*root);
+  }
+  long frame = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kFaces; ++i) {
+      const FaceRect r = faceAt(i, frame);
+      faces[i]->move(int(r.x), int(r.y));
+      faces[i]->resize(r.w, r.h);
+      faces[i]->tilemap->clearRenderDirty();
+    }
+    ++frame;
+  }
+}
+BENCHMARK(BM_SlicedFacesResizeOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_VectorFacesRasterOnly(benchmark::State& state) {
+  std::vector<std::shared_ptr<platform::display::Shape>> faces;
+  for (int i = 0; i < kFaces; ++i) faces.push_back(std::make_shared<platform::display::Shape>());
+  long frame = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kFaces; ++i) {
+      const FaceRect r = faceAt(i, frame);
+      auto& g = faces[i]->get_graphics();
+      g.clear();
+      g.beginFill(0x434C5E);
+      g.drawRoundRect(0, 0, std::trunc(r.w), std::trunc(r.h), kSlice);
+      g.endFill();
+      auto picture = platform::render::GraphicsRasterizer::rasterize(g, platform::geom::Matrix());
+      benchmark::DoNotOptimize(picture);
+    }
+    ++frame;
+  }
+}
+BENCHMARK(BM_VectorFacesRasterOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
