@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "AllocCounter.hpp"
 #include "com/corvix/components/NineSlice.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
 #include "platform/display/Graphics.hpp"
@@ -120,6 +121,7 @@ void BM_SlicedFacesResizeOnly(benchmark::State& state) {
     faces.back()->addChildren(*root);
   }
   long frame = 0;
+  bench::AllocScope allocs;
   for (auto _ : state) {
     for (int i = 0; i < kFaces; ++i) {
       const FaceRect r = faceAt(i, frame);
@@ -129,6 +131,7 @@ void BM_SlicedFacesResizeOnly(benchmark::State& state) {
     }
     ++frame;
   }
+  allocs.report(state);  // a resize allocates nothing
 }
 BENCHMARK(BM_SlicedFacesResizeOnly)->Unit(benchmark::kMicrosecond);
 
