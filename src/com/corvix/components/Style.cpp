@@ -101,10 +101,6 @@ double windowScale() {
   return app ? app->displayScale() : 1.0;
 }
 
-}  // namespace
-
-namespace {
-
 // A skin's cell for one key: left alone, a value, or the value another key has once the skin's own
 // values are in.
 struct Cell {
