@@ -180,6 +180,7 @@ TEST(ComponentTest, WidgetsThatKeepWakingEachOtherStopAtTheBoundAndGoOnNextFrame
   EXPECT_EQ(log.size(), 2 * n);
   EXPECT_EQ(log.front(), "a");
   EXPECT_EQ(Component::needsDraw.size(), 1u);
+  EXPECT_EQ(traces.records().size(), 1u) << "a lasting stall is traced once, not every frame";
 
   // Once the ping-pong ends the queue drains.
   b->wakes.clear();

@@ -12,10 +12,13 @@ std::vector<std::shared_ptr<Component>> Component::needsDraw;
 namespace {
 // True while drawAll runs.
 bool passRunning = false;
+// True when the last pass left widgets waiting: a stall that lasts frame after frame is traced once.
+bool lastPassStalled = false;
 
 const platform::system::ResetRegistration resetOfComponentQueue{"com::corvix::components::Component", [] {
   Component::needsDraw.clear();
   passRunning = false;
+  lastPassStalled = false;
 }};
 
 double wholePixel(double v) { return std::floor(v + 0.5); }
@@ -57,7 +60,9 @@ void Component::drawAll() {
     widget->drawNow();
     widget->drawDirty = false;
   }
-  if (stalled) TRACE("WARNING - widgets keep queuing each other's draws; the rest waits for the next frame");
+  if (stalled && !lastPassStalled)
+    TRACE("WARNING - widgets keep queuing each other's draws; the rest waits for the next frame");
+  lastPassStalled = stalled;
   // Keep (once each) the widgets still waiting; the vector keeps its storage.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < needsDraw.size(); ++i) {
