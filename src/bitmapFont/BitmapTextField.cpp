@@ -177,8 +177,9 @@ void BitmapTextField::set_updateImmediately(bool value) {
   if (value) checkPendingChanges();
 }
 
-void BitmapTextField::set_width(double value) {
+double BitmapTextField::set_width(double value) {
   change(_fieldWidth, std::max<std::int32_t>(1, num::toInt(value)), kText);
+  return value;
 }
 
 // --- the update chain ---

@@ -91,7 +91,7 @@ class BitmapTextField : public platform::display::Sprite {
   void set_updateImmediately(bool value);  // turning it on runs the chain
 
   // Truncated, at least 1; sets the layout box, never scales the sprite.
-  void set_width(double value) override;
+  double set_width(double value) override;
 
   // --- the update chain ---
   void checkPendingChanges();

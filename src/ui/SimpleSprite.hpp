@@ -13,7 +13,8 @@ class SimpleSprite : public platform::display::Sprite {
   ~SimpleSprite() override;
 
   // addChild and removeChildAt come here too. A child taken from an ordinary container still sends that
-  // container's removal events.
+  // container's removal events. An index outside 0 … numChildren throws "Invalid index position <index>";
+  // a null child, this container or one of its ancestors is traced and refused.
   std::shared_ptr<platform::display::DisplayObject> addChildAt(
       const std::shared_ptr<platform::display::DisplayObject>& child, int index) override;
   std::shared_ptr<platform::display::DisplayObject> removeChild(

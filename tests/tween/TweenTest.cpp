@@ -315,9 +315,10 @@ TEST_F(TweenTest, CallbacksMayStartAndStopTweensOfTheSameTarget) {
 // the list it started with), and nothing moves after it.
 class StopsWhenMoved : public Sprite {
  public:
-  void set_x(double v) override {
+  double set_x(double v) override {
     Sprite::set_x(v);
     Tween::stop(std::static_pointer_cast<Sprite>(shared_from_this()));
+    return v;
   }
 };
 

@@ -118,16 +118,18 @@ void DisplayObject::invalidate() {
 
 void DisplayObject::render(render::RenderSession&) const {}
 
-void DisplayObject::set_x(double v) {
-  if (matrix_.tx == v) return;
+double DisplayObject::set_x(double v) {
+  if (matrix_.tx == v) return v;
   matrix_.tx = v;
   transformChanged();
+  return v;
 }
 
-void DisplayObject::set_y(double v) {
-  if (matrix_.ty == v) return;
+double DisplayObject::set_y(double v) {
+  if (matrix_.ty == v) return v;
   matrix_.ty = v;
   transformChanged();
+  return v;
 }
 
 void DisplayObject::updateMatrixFromParts() {
@@ -340,20 +342,22 @@ double DisplayObject::get_height() const {
   return any ? r.height : 0;
 }
 
-void DisplayObject::set_width(double v) {
+double DisplayObject::set_width(double v) {
   geom::Rectangle r;
   bool any = false;
   collectBounds(geom::Matrix(), r, any, true);
-  if (!any || r.width <= 0 || !std::isfinite(v)) return;
+  if (!any || r.width <= 0 || !std::isfinite(v)) return v;
   set_scaleX(v / r.width * (scaleX_ < 0 ? -1 : 1));
+  return v;
 }
 
-void DisplayObject::set_height(double v) {
+double DisplayObject::set_height(double v) {
   geom::Rectangle r;
   bool any = false;
   collectBounds(geom::Matrix(), r, any, true);
-  if (!any || r.height <= 0 || !std::isfinite(v)) return;
+  if (!any || r.height <= 0 || !std::isfinite(v)) return v;
   set_scaleY(v / r.height * (scaleY_ < 0 ? -1 : 1));
+  return v;
 }
 
 // --- geometry ---

@@ -39,10 +39,11 @@ class DisplayObject : public events::EventDispatcher {
   ~DisplayObject() override;
 
   // --- position and appearance ---
+  // The position and size setters return the value given, as the script side expects of a setter.
   virtual double get_x() const { return matrix_.tx; }
-  virtual void set_x(double v);
+  virtual double set_x(double v);
   virtual double get_y() const { return matrix_.ty; }
-  virtual void set_y(double v);
+  virtual double set_y(double v);
   double get_scaleX() const { return scaleX_; }
   void set_scaleX(double v);
   double get_scaleY() const { return scaleY_; }
@@ -60,9 +61,9 @@ class DisplayObject : public events::EventDispatcher {
   // Size of the bounds in the parent's space; setting it scales the object (nothing when it has no
   // width/height of its own).
   virtual double get_width() const;
-  virtual void set_width(double v);
+  virtual double set_width(double v);
   virtual double get_height() const;
-  virtual void set_height(double v);
+  virtual double set_height(double v);
 
   // --- transform ---
   const geom::Matrix& get_matrix() const { return matrix_; }

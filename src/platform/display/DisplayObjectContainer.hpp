@@ -23,13 +23,13 @@ class DisplayObjectContainer : public InteractiveObject {
   ~DisplayObjectContainer() override;
 
   // Adds on top; a child already here moves to the top.
-  std::shared_ptr<DisplayObject> addChild(const std::shared_ptr<DisplayObject>& child);
+  virtual std::shared_ptr<DisplayObject> addChild(const std::shared_ptr<DisplayObject>& child);
   // A child already here moves to the index (of the list without it); one in another container is
   // removed from there first. index may be 0 … numChildren.
   virtual std::shared_ptr<DisplayObject> addChildAt(const std::shared_ptr<DisplayObject>& child, int index);
   // Not a child of this container (or null): nothing happens. Returns the argument.
   virtual std::shared_ptr<DisplayObject> removeChild(const std::shared_ptr<DisplayObject>& child);
-  std::shared_ptr<DisplayObject> removeChildAt(int index);
+  virtual std::shared_ptr<DisplayObject> removeChildAt(int index);
   // Removes the children from beginIndex to endIndex inclusive (endIndex past the end: to the last).
   void removeChildren(int beginIndex = 0, int endIndex = 0x7fffffff);
 

@@ -88,10 +88,10 @@ class Stage : public DisplayObjectContainer {
   void stopDrag(const Sprite* sprite);
   std::shared_ptr<Sprite> draggedSprite() const { return drag_.sprite.lock(); }
 
-  void set_x(double) override {}
-  void set_y(double) override {}
-  void set_width(double) override {}
-  void set_height(double) override {}
+  double set_x(double v) override { return v; }
+  double set_y(double v) override { return v; }
+  double set_width(double v) override { return v; }
+  double set_height(double v) override { return v; }
 
  private:
   struct DragState {

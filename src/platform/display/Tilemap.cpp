@@ -266,14 +266,16 @@ int clipSide(double v, int current) {
 }
 }  // namespace
 
-void Tilemap::set_width(double v) {
+double Tilemap::set_width(double v) {
   width_ = clipSide(v, width_);
   invalidate();
+  return v;
 }
 
-void Tilemap::set_height(double v) {
+double Tilemap::set_height(double v) {
   height_ = clipSide(v, height_);
   invalidate();
+  return v;
 }
 
 bool Tilemap::ownBounds(geom::Rectangle& out, bool) const {

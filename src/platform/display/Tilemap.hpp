@@ -38,8 +38,8 @@ class Tilemap : public DisplayObject {
 
   // Reading gives the clip's size in the parent's space (scaled as any display object's size is);
   // setting resizes the clip (to whole pixels, at least 0).
-  void set_width(double v) override;
-  void set_height(double v) override;
+  double set_width(double v) override;
+  double set_height(double v) override;
   // The clip size itself.
   int clipWidth() const { return width_; }
   int clipHeight() const { return height_; }

@@ -426,22 +426,24 @@ double TextField::boxWidth() const { return width_; }
 
 double TextField::boxHeight() const { return height_; }
 
-void TextField::set_width(double v) {
-  if (!std::isfinite(v)) return;
+double TextField::set_width(double v) {
+  if (!std::isfinite(v)) return v;
   double s = std::abs(get_scaleX());
   double w = std::max(0.0, s > 0 ? v / s : v);
-  if (w == width_) return;
+  if (w == width_) return v;
   width_ = w;
   changed();
+  return v;
 }
 
-void TextField::set_height(double v) {
-  if (!std::isfinite(v)) return;
+double TextField::set_height(double v) {
+  if (!std::isfinite(v)) return v;
   double s = std::abs(get_scaleY());
   double h = std::max(0.0, s > 0 ? v / s : v);
-  if (h == height_) return;
+  if (h == height_) return v;
   height_ = h;
   changed();
+  return v;
 }
 
 bool TextField::ownBounds(geom::Rectangle& out, bool) const {

@@ -138,8 +138,8 @@ class TextField : public display::InteractiveObject {
 
   // --- the box ---
   // Setting the size changes the box (never the scale); autoSize may change it again.
-  void set_width(double v) override;
-  void set_height(double v) override;
+  double set_width(double v) override;
+  double set_height(double v) override;
   double boxWidth() const;
   double boxHeight() const;
 

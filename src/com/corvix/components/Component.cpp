@@ -3,14 +3,23 @@
 #include <cmath>
 
 #include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace com::corvix::components {
 
 std::vector<std::shared_ptr<Component>> Component::needsDraw;
 
 namespace {
-const platform::system::ResetRegistration resetOfComponentQueue{"com::corvix::components::Component",
-                                                                [] { Component::needsDraw.clear(); }};
+// True while drawAll runs.
+bool passRunning = false;
+// True when the last pass left widgets waiting: a stall that lasts frame after frame is traced once.
+bool lastPassStalled = false;
+
+const platform::system::ResetRegistration resetOfComponentQueue{"com::corvix::components::Component", [] {
+  Component::needsDraw.clear();
+  passRunning = false;
+  lastPassStalled = false;
+}};
 
 double wholePixel(double v) { return std::floor(v + 0.5); }
 }  // namespace
@@ -32,13 +41,37 @@ void Component::init() {
 }
 
 void Component::drawAll() {
+  // A draw that asks for a pass gets the running one: a nested pass would lose the waiting widgets.
+  if (passRunning) return;
+  struct Running {
+    Running() { passRunning = true; }
+    ~Running() { passRunning = false; }
+  } running;
   // The length is read on every step: a draw may queue further widgets, which this pass draws too.
+  bool stalled = false;
   for (std::size_t i = 0; i < needsDraw.size(); ++i) {
-    auto widget = needsDraw[i];
+    const auto widget = needsDraw[i];  // a draw may grow the list
+    if (widget->drawsThisPass_ >= kMaxDrawsPerPass) {
+      // Its flag stays up: it is not queued again in this pass and waits below for the next one.
+      stalled = true;
+      continue;
+    }
+    ++widget->drawsThisPass_;
     widget->drawNow();
     widget->drawDirty = false;
   }
-  needsDraw.clear();
+  if (stalled && !lastPassStalled)
+    TRACE("WARNING - widgets keep queuing each other's draws; the rest waits for the next frame");
+  lastPassStalled = stalled;
+  // Keep (once each) the widgets still waiting; the vector keeps its storage.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < needsDraw.size(); ++i) {
+    Component& widget = *needsDraw[i];
+    const bool waiting = widget.drawDirty && widget.drawsThisPass_ != 0;
+    widget.drawsThisPass_ = 0;
+    if (waiting) needsDraw[kept++] = needsDraw[i];
+  }
+  needsDraw.resize(kept);
 }
 
 void Component::invalidate() {
@@ -78,18 +111,26 @@ bool Component::set_enabled(bool value) {
   return value;
 }
 
-void Component::set_width(double w) {
+double Component::set_width(double w) {
   _width = w;
   invalidate();
+  return w;
 }
 
-void Component::set_height(double h) {
+double Component::set_height(double h) {
   _height = h;
   invalidate();
+  return h;
 }
 
-void Component::set_x(double value) { Sprite::set_x(wholePixel(value)); }
+double Component::set_x(double value) {
+  SimpleSprite::set_x(wholePixel(value));
+  return value;
+}
 
-void Component::set_y(double value) { Sprite::set_y(wholePixel(value)); }
+double Component::set_y(double value) {
+  SimpleSprite::set_y(wholePixel(value));
+  return value;
+}
 
 }  // namespace com::corvix::components

@@ -9,14 +9,20 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display/Sprite.hpp"
+#include "ui/SimpleSprite.hpp"
 
 namespace com::corvix::components {
 
-class Component : public platform::display::Sprite {
+class SlicedRect;
+class NineSlice;
+
+class Component : public ui::SimpleSprite {
  public:
   // Widgets waiting for their next draw, in the order they asked.
   static std::vector<std::shared_ptr<Component>> needsDraw;
+  // How often one widget may be drawn in one pass; draws that keep waking each other stop there and the
+  // widget waits, still queued, for the next pass.
+  static constexpr int kMaxDrawsPerPass = 8;
   // Draws every queued widget once; widgets queued during the pass are drawn in it too.
   static void drawAll();
 
@@ -28,10 +34,12 @@ class Component : public platform::display::Sprite {
   // Queues the widget for the next pass (once) and marks its picture dirty. The platform calls it too when
   // the widget's graphics change; during the widget's own draw that does not queue it again.
   void invalidate() override;
+  // Unchanged size: nothing happens.
   virtual void setSize(double w, double h);
   virtual void draw();
   // Draws at once, outside the pass (for owners that measure the result).
   void drawNow();
+  // Does not invalidate: the look changes through alpha only.
   virtual bool set_enabled(bool value);
   bool get_enabled() const { return _enabled; }
   std::int32_t get_tag() const { return _tag; }
@@ -41,15 +49,21 @@ class Component : public platform::display::Sprite {
   void setupWidget(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, double xpos, double ypos);
 
   double get_width() const override { return _width; }
-  void set_width(double w) override;
+  // Invalidates even when the value is unchanged.
+  double set_width(double w) override;
   double get_height() const override { return _height; }
-  void set_height(double h) override;
-  void set_x(double value) override;
-  void set_y(double value) override;
+  double set_height(double h) override;
+  // Whole pixels; returns the value given, not the rounded one.
+  double set_x(double value) override;
+  double set_y(double value) override;
+
+  // The face a subclass draws with, made by the subclass when it needs one.
+  std::shared_ptr<SlicedRect> slicedRect;
+  std::shared_ptr<NineSlice> nineSlices;
 
  protected:
   virtual void init();
-  virtual void addChildren() {}
+  void addChildren() override {}
 
   double _width = 0;
   double _height = 0;
@@ -60,6 +74,8 @@ class Component : public platform::display::Sprite {
  private:
   // Set while drawAll draws this widget: its own drawing marks its picture dirty, not its layout.
   bool drawing_ = false;
+  // Draws in the running pass; back to 0 when the pass ends.
+  std::uint8_t drawsThisPass_ = 0;
 };
 
 // Builds a widget of class T with its constructor arguments, then runs the base's construction steps.
