@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/Editor.hpp"
@@ -91,10 +92,13 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   EXPECT_GE(server.count("behavior/for_entity_class"), 1);
   EXPECT_GE(server.count("asset_image/animations_for_entity_class"), 1);
   int pictures = 0;
-  for (const auto& r : server.requests()) pictures += r.path.ends_with(".png");
-  // Thirteen class pictures, the default logo, and the page of the heart labels' font, asked for by both labels
-  // (each loads it while neither has built it).
-  EXPECT_EQ(pictures, 16);
+  std::set<std::string> distinct;
+  for (const auto& r : server.requests())
+    if (r.path.ends_with(".png")) ++pictures, distinct.insert(r.path);
+  // Thirteen class pictures, the default logo, and the page of the heart labels' font. Each label asks for that
+  // page unless the other's has arrived by then, so it may be asked for twice.
+  EXPECT_EQ(distinct.size(), 15u);
+  EXPECT_LE(pictures, 16);
   // The editor's sound list is the one request the packaged game has no answer for.
   EXPECT_EQ(server.count("asset_sound/list"), 1);
   EXPECT_EQ(server.notFound(), 1);
