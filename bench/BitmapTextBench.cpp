@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AllocCounter.hpp"
+#include "HeadlessRenderer.hpp"
 #include "bitmapFont/BitmapFont.hpp"
 #include "bitmapFont/BitmapTextField.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -109,11 +110,7 @@ BENCHMARK(BM_BitmapText_SetText40Ratio)->Unit(benchmark::kMillisecond)->MinTime(
 
 // --- frames ---
 
-platform::render::Renderer* headlessRenderer(benchmark::State& state) {
-  auto* renderer = platform::render::Renderer::current();
-  if (!renderer) state.SkipWithError("no headless OpenGL");
-  return renderer;
-}
+using benchsupport::headlessRenderer;
 
 // 500 fields of 20 characters in one shared tile map (placed with move, 4 columns of 125 rows, all inside
 // the map), and a plain tile map holding the same 10,000 glyph tiles at the same places, without containers.

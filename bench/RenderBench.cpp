@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "HeadlessRenderer.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Shape.hpp"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr int kWidth = 512, kHeight = 288;
 
-platform::render::Renderer* headlessRenderer(benchmark::State& state) {
-  auto* gl = platform::render::HeadlessGL::shared();
-  if (!gl) state.SkipWithError("no headless OpenGL");
-  return gl ? &gl->renderer() : nullptr;
-}
+using benchsupport::headlessRenderer;
 
 void BM_MovingBitmaps(benchmark::State& state) {
   auto* renderer = headlessRenderer(state);

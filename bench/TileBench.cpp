@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "HeadlessRenderer.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Tile.hpp"
@@ -69,14 +70,7 @@ struct Scene {
   }
 };
 
-platform::render::Renderer* headlessRenderer(benchmark::State& state) {
-  auto* gl = platform::render::HeadlessGL::shared();
-  if (!gl || !gl->makeCurrent()) {
-    state.SkipWithError("no headless OpenGL");
-    return nullptr;
-  }
-  return &gl->renderer();
-}
+using benchsupport::headlessRenderer;
 
 // arg 0: tiles only move; arg 1: they also turn and fade.
 void BM_TilemapMovingTiles(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "HeadlessRenderer.hpp"
 #include "AllocCounter.hpp"
 #include "com/corvix/components/NineSlice.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
@@ -27,14 +28,7 @@ constexpr int kWidth = 512, kHeight = 288;  // the game's stage size
 constexpr int kFaces = 200;                 // 20 columns × 10 rows
 constexpr int kSlice = 8;
 
-platform::render::Renderer* headlessRenderer(benchmark::State& state) {
-  auto* gl = platform::render::HeadlessGL::shared();
-  if (!gl || !gl->makeCurrent()) {
-    state.SkipWithError("no headless OpenGL");
-    return nullptr;
-  }
-  return &gl->renderer();
-}
+using benchsupport::headlessRenderer;
 
 // Face i's rectangle in frame f: a grid cell that breathes, each face a little out of step.
 struct FaceRect {
