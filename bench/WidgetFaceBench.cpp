@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "HeadlessRenderer.hpp"
 #include "AllocCounter.hpp"
+#include "HeadlessRenderer.hpp"
 #include "com/corvix/components/NineSlice.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
 #include "platform/display/Graphics.hpp"
@@ -41,35 +41,55 @@ FaceRect faceAt(int i, long frame) {
           2 * kSlice + t * (cellH - 2 * kSlice - 1)};
 }
 
-void report(benchmark::State& state, platform::render::Renderer& renderer, int uploadsAfterFirst) {
+// The 200 faces of one slice set, their tile maps on `root`.
+std::vector<std::unique_ptr<SlicedRect>> slicedFaces(platform::display::Sprite& root) {
+  auto slices = std::make_shared<NineSlice>(0x434C5E, kSlice, kSlice);
+  std::vector<std::unique_ptr<SlicedRect>> faces;
+  for (int i = 0; i < kFaces; ++i) {
+    faces.push_back(std::make_unique<SlicedRect>(slices));
+    faces.back()->addChildren(root);
+  }
+  return faces;
+}
+
+// The same face as a vector round rectangle.
+void drawVectorFace(platform::display::Graphics& g, const FaceRect& r) {
+  g.clear();
+  g.beginFill(0x434C5E);
+  g.drawRoundRect(0, 0, std::trunc(r.w), std::trunc(r.h), kSlice);
+  g.endFill();
+}
+
+// Each iteration updates the faces for its frame and renders the whole stage; reports the rate, the draw calls
+// and the texture uploads after the first frame.
+template <class Update>
+void renderFrames(benchmark::State& state, platform::render::Renderer& renderer, platform::display::Sprite& root,
+                  Update update) {
+  long frame = 0;
+  int uploads = 0;
+  for (auto _ : state) {
+    update(frame);
+    auto picture = renderer.renderToNewBitmap(root, kWidth, kHeight, 0xFF000000);
+    benchmark::DoNotOptimize(picture);
+    if (frame++ > 0) uploads += renderer.lastStats().textureUploads;
+  }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = renderer.lastStats().drawCalls;
-  state.counters["uploadsAfterFirstFrame"] = uploadsAfterFirst;
+  state.counters["uploadsAfterFirstFrame"] = uploads;
 }
 
 void BM_SlicedFaces(benchmark::State& state) {
   auto* renderer = headlessRenderer(state);
   if (!renderer) return;
-  auto slices = std::make_shared<NineSlice>(0x434C5E, kSlice, kSlice);
   auto root = std::make_shared<platform::display::Sprite>();
-  std::vector<std::unique_ptr<SlicedRect>> faces;
-  for (int i = 0; i < kFaces; ++i) {
-    faces.push_back(std::make_unique<SlicedRect>(slices));
-    faces.back()->addChildren(*root);
-  }
-  long frame = 0;
-  int uploads = 0;
-  for (auto _ : state) {
+  const auto faces = slicedFaces(*root);
+  renderFrames(state, *renderer, *root, [&](long frame) {
     for (int i = 0; i < kFaces; ++i) {
       const FaceRect r = faceAt(i, frame);
       faces[i]->move(int(r.x), int(r.y));
       faces[i]->resize(r.w, r.h);
     }
-    auto picture = renderer->renderToNewBitmap(*root, kWidth, kHeight, 0xFF000000);
-    benchmark::DoNotOptimize(picture);
-    if (frame++ > 0) uploads += renderer->lastStats().textureUploads;
-  }
-  report(state, *renderer, uploads);
+  });
 }
 BENCHMARK(BM_SlicedFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -83,37 +103,22 @@ void BM_VectorFaces(benchmark::State& state) {
     faces.push_back(std::make_shared<platform::display::Shape>());
     root->addChild(faces.back());
   }
-  long frame = 0;
-  int uploads = 0;
-  for (auto _ : state) {
+  renderFrames(state, *renderer, *root, [&](long frame) {
     for (int i = 0; i < kFaces; ++i) {
       const FaceRect r = faceAt(i, frame);
-      auto& g = faces[i]->get_graphics();
-      g.clear();
-      g.beginFill(0x434C5E);
-      g.drawRoundRect(0, 0, std::trunc(r.w), std::trunc(r.h), kSlice);
-      g.endFill();
+      drawVectorFace(faces[i]->get_graphics(), r);
       faces[i]->set_x(int(r.x));
       faces[i]->set_y(int(r.y));
     }
-    auto picture = renderer->renderToNewBitmap(*root, kWidth, kHeight, 0xFF000000);
-    benchmark::DoNotOptimize(picture);
-    if (frame++ > 0) uploads += renderer->lastStats().textureUploads;
-  }
-  report(state, *renderer, uploads);
+  });
 }
 BENCHMARK(BM_VectorFaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The faces' own work without drawing a frame (which, on a software GL, costs the same for both): the
 // tiles moved and scaled against each shape redrawn and rasterised by Cairo into the picture it uploads.
 void BM_SlicedFacesResizeOnly(benchmark::State& state) {
-  auto slices = std::make_shared<NineSlice>(0x434C5E, kSlice, kSlice);
   auto root = std::make_shared<platform::display::Sprite>();
-  std::vector<std::unique_ptr<SlicedRect>> faces;
-  for (int i = 0; i < kFaces; ++i) {
-    faces.push_back(std::make_unique<SlicedRect>(slices));
-    faces.back()->addChildren(*root);
-  }
+  const auto faces = slicedFaces(*root);
   long frame = 0;
   bench::AllocScope allocs;
   for (auto _ : state) {
@@ -137,10 +142,7 @@ void BM_VectorFacesRasterOnly(benchmark::State& state) {
     for (int i = 0; i < kFaces; ++i) {
       const FaceRect r = faceAt(i, frame);
       auto& g = faces[i]->get_graphics();
-      g.clear();
-      g.beginFill(0x434C5E);
-      g.drawRoundRect(0, 0, std::trunc(r.w), std::trunc(r.h), kSlice);
-      g.endFill();
+      drawVectorFace(g, r);
       auto picture = platform::render::GraphicsRasterizer::rasterize(g, platform::geom::Matrix());
       benchmark::DoNotOptimize(picture);
     }
