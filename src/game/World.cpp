@@ -43,6 +43,7 @@
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/Growl.hpp"
+#include "com/corvix/components/Panel.hpp"
 #include "ui/hud/HUDWindow.hpp"
 #include "util/AssetLoader.hpp"
 #include "util/Profiler.hpp"
@@ -531,7 +532,7 @@ void World::align() {
     if (returnLabel) {
       // The label is measured now: its auto-size settles when it draws.
       returnLabel->drawNow();
-      const double bar = returnWindow->titleBar ? returnWindow->titleBar->get_height() : 0;
+      const double bar = returnWindow->get_titleBar() ? returnWindow->get_titleBar()->get_height() : 0;
       returnLabel->move(returnWindow->get_width() / 2 - returnLabel->get_width() / 2,
                         returnWindow->get_height() / 2 - returnLabel->get_height() / 2 - bar / 2);
     }

@@ -1,6 +1,7 @@
 #include "ui/ColorChoosePopup.hpp"
 
 #include "com/corvix/components/Label.hpp"
+#include "ui/Constants.hpp"
 #include "platform/events/MouseEvent.hpp"
 
 namespace ui {
@@ -19,7 +20,7 @@ std::shared_ptr<ColorChoosePopup> ColorChoosePopup::create(
 }
 
 ColorChoosePopup::ColorChoosePopup(std::string title, std::uint32_t startColor, PickCallback onPick, std::int32_t mode)
-    : PopUp(WIDTH, HEIGHT), title_(std::move(title)), color_(startColor), onPick_(std::move(onPick)), mode_(mode) {}
+    : PopUp(WIDTH, HEIGHT + Constants::HEADER_H, std::move(title)), color_(startColor), onPick_(std::move(onPick)), mode_(mode) {}
 
 const std::vector<std::uint32_t>& ColorChoosePopup::palette() {
   static const std::vector<std::uint32_t> colors{
@@ -29,8 +30,9 @@ const std::vector<std::uint32_t>& ColorChoosePopup::palette() {
 }
 
 void ColorChoosePopup::addChildren() {
+  PopUp::addChildren();
   auto self = std::static_pointer_cast<DisplayObjectContainer>(shared_from_this());
-  com::corvix::components::Label::create(self, 6, 4, title_);
+  com::corvix::components::Label::create(self, 6, 4, _title.value_or(""));
   current_ = std::make_shared<platform::display::Sprite>();
   current_->set_x(WIDTH - 30);
   current_->set_y(6);

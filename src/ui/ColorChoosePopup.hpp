@@ -38,7 +38,6 @@ class ColorChoosePopup : public PopUp {
   static const std::vector<std::uint32_t>& palette();
 
   std::uint32_t get_color() const { return color_; }
-  const std::string& get_title() const { return title_; }
   std::int32_t get_mode() const { return mode_; }
   // What a click on a swatch does: the callback gets the colour.
   void pick(std::uint32_t color);
@@ -51,7 +50,6 @@ class ColorChoosePopup : public PopUp {
   void addChildren() override;
 
  private:
-  std::string title_;
   std::uint32_t color_;
   PickCallback onPick_;
   std::int32_t mode_;

@@ -1,6 +1,7 @@
 #include "ui/ConfirmWindow.hpp"
 
 #include "com/corvix/components/Label.hpp"
+#include "ui/Constants.hpp"
 
 namespace ui {
 
@@ -18,9 +19,10 @@ std::shared_ptr<ConfirmWindow> ConfirmWindow::create(const std::shared_ptr<platf
 }
 
 ConfirmWindow::ConfirmWindow(std::string message, std::string confirmLabel)
-    : PopUp(2 * kButtonW + 16 + 8, 100), message_(std::move(message)), confirmLabel_(std::move(confirmLabel)) {}
+    : PopUp(2 * kButtonW + 16 + 8, 100 + Constants::HEADER_H), message_(std::move(message)), confirmLabel_(std::move(confirmLabel)) {}
 
 void ConfirmWindow::addChildren() {
+  PopUp::addChildren();
   com::corvix::components::Label::create(std::static_pointer_cast<DisplayObjectContainer>(shared_from_this()), 8, 18,
                                          message_);
   addButton(confirmLabel_, 8, 50, kButtonW, kButtonH, &ConfirmWindow::confirm);

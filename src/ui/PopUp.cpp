@@ -1,16 +1,35 @@
 #include "ui/PopUp.hpp"
 
 #include "com/corvix/components/Label.hpp"
+#include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "ui/BitmapLabel.hpp"
+#include "ui/Constants.hpp"
+#include "ui/PopUpPanel.hpp"
+#include "platform/display/Shape.hpp"
 
 namespace ui {
 
 using com::corvix::components::Style;
 
-PopUp::PopUp(double width, double height) : Component(width, height) {}
+PopUp::PopUp(double width, double height, std::string title, bool dark_)
+    : WindowComponent(std::move(title), static_cast<int>(width), static_cast<int>(height)), dark(dark_) {
+  _color = Style::BACKGROUND;
+}
+
+void PopUp::addChildren() {
+  _titleBar = com::corvix::components::Panel::create();
+  _titleBar->set_filters({});
+  _titleBar->set_height(Constants::HEADER_H);
+  _titleLabel = BitmapLabel::create(_titleBar->content, 5, 1, _title.value_or(""));
+  _grips = std::make_shared<platform::display::Shape>();
+  _panel = PopUpPanel::create(nullptr, 0, Constants::HEADER_H, static_cast<int>(initialSize.x),
+                              static_cast<int>(initialSize.y) - Constants::HEADER_H, dark);
+  addRawChild(_panel);
+}
 
 void PopUp::close(platform::events::Event*) {
   auto parent = get_parent();
@@ -68,16 +87,6 @@ std::shared_ptr<platform::display::Sprite> PopUp::addButtonWith(const std::strin
   button->addEventListener(platform::events::MouseEvent::CLICK, onClick);
   addChild(button);
   return button;
-}
-
-void PopUp::draw() {
-  Component::draw();
-  auto& g = get_graphics();
-  g.clear();
-  g.lineStyle(1, static_cast<std::uint32_t>(Style::DROPSHADOW) & 0xFFFFFF);
-  g.beginFill(static_cast<std::uint32_t>(Style::PANEL) & 0xFFFFFF);
-  g.drawRect(0, 0, _width, _height);
-  g.endFill();
 }
 
 }  // namespace ui

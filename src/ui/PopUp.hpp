@@ -1,12 +1,12 @@
 #pragma once
-// The frame of every pop-up window: a panel with a border that anchors itself just below an object or a
-// rectangle (in its parent's coordinates), or above it when there is no room below on the stage, and
-// closes by leaving its parent.
+// The frame of every pop-up window: a window whose title bar is never shown, its body a themed panel 20
+// pixels below its origin. It anchors itself just below an object or a rectangle (in its parent's
+// coordinates), or above it when there is no room below on the stage, and closes by leaving its parent.
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "com/corvix/components/Component.hpp"
+#include "com/corvix/components/WindowComponent.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/geom/Rectangle.hpp"
 
@@ -16,11 +16,12 @@ class Event;
 
 namespace ui {
 
-class PopUp : public com::corvix::components::Component {
+class PopUp : public com::corvix::components::WindowComponent {
  public:
   static constexpr const char* CLOSE = "close";
 
-  PopUp(double width, double height);  // made through a subclass's create
+  // The size includes the 20-pixel header above the body.
+  PopUp(double width, double height, std::string title = "", bool dark = false);  // made through a subclass's create
 
   // Takes the pop-up off its parent and sends "close"; closing a closed pop-up does nothing.
   virtual void close(platform::events::Event* event = nullptr);
@@ -32,9 +33,12 @@ class PopUp : public com::corvix::components::Component {
   void set_targetRect(const platform::geom::Rectangle& rect);
   std::optional<platform::geom::Rectangle> get_targetRect() const { return _targetRect; }
 
-  void draw() override;
+  // Dark theme: the body on the very dark slices.
+  const bool dark;
 
  protected:
+  // Title bar and title (never shown), then the body; the window's own construction is replaced.
+  void addChildren() override;
   // Places the pop-up against the anchor, in its parent's coordinates.
   void reposition();
   // A plain captioned button inside the pop-up whose click runs the member handler.

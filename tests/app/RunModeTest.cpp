@@ -10,6 +10,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/text/TextField.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "com/corvix/components/Label.hpp"
 #include "ui/Growl.hpp"
 #include "ui/playgames/PlayGamesScreen.hpp"
 

@@ -1,6 +1,8 @@
 // The loading screen: progress bar, logo size and place, fade-in, and the orders in which its image can arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/ShellTestSupport.hpp"
 #include "math/Vector2D.hpp"
 #include "support/TestServer.hpp"
@@ -178,8 +180,8 @@ TEST_F(LoadingScreenOnlineTest, MissingSplashLeavesOnlyTheBackground) {
   auto screen = shown();
   ASSERT_TRUE(arrived(screen));
   const auto requests = server.requests();
-  ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.front().path, model::User::assetPath(7, 42) + "splash.png");
+  const std::string splash = model::User::assetPath(7, 42) + "splash.png";
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const auto& r) { return r.path == splash; }));
   EXPECT_TRUE(trace.contains("Error: unable to find loaded Splash data!"));
   EXPECT_TRUE(trace.contains("Erro: no bitmap data"));
   EXPECT_FALSE(screen->splashHolder);

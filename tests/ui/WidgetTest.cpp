@@ -119,7 +119,7 @@ TEST(WidgetTest, WorldRedrawsWidgetsEveryStageFrameAndBuildsItsReturnWindow) {
   EXPECT_DOUBLE_EQ(window->get_height(), 100);
   EXPECT_EQ(window->get_title(), "");
   EXPECT_FALSE(window->get_visible());
-  EXPECT_EQ(world->returnLabel->get_parent(), window);
+  EXPECT_EQ(world->returnLabel->get_parent(), window->get_content());
   EXPECT_EQ(world->returnLabel->get_text(), "Press ESCAPE to open editor.");
   EXPECT_TRUE(world->returnLabel->get_autoSize());
 

@@ -1,38 +1,37 @@
 #include "ui/hud/HUDWindow.hpp"
 
-#include "com/corvix/components/Label.hpp"
+#include "com/corvix/components/NineSlice.hpp"
+#include "com/corvix/components/Panel.hpp"
+#include "com/corvix/components/SlicedRect.hpp"
+#include "ui/Constants.hpp"
 
 namespace ui::hud {
 
+using com::corvix::components::NineSlice;
+using com::corvix::components::Panel;
+
 std::shared_ptr<HUDWindow> HUDWindow::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                             double xpos, double ypos, const std::string& title) {
-  return com::corvix::components::makeWidget<HUDWindow>(parent, xpos, ypos, title);
+                                             double xpos, double ypos, const std::string& title,
+                                             std::int32_t bgColor) {
+  return com::corvix::components::makeWidget<HUDWindow>(parent, xpos, ypos, title, bgColor);
 }
 
-HUDWindow::HUDWindow(std::string title) : Component(200, 100), _title(std::move(title)) {}
+HUDWindow::HUDWindow(std::string title, std::int32_t bgColor) : WindowComponent(std::move(title), 10, 10) {
+  _color = bgColor;
+  _nineSlice = std::make_shared<NineSlice>(_color, 8, 8);
+}
 
 void HUDWindow::addChildren() {
-  titleBar = std::make_shared<platform::display::Sprite>();
-  addChild(titleBar);
-  titleLabel = com::corvix::components::Label::create(titleBar, 6, 1, _title);
-  // The bar has its height before the first pass: owners lay out against it at once.
-  drawNow();
+  _panel = Panel::create(nullptr, 0, Constants::HEADER_H, 100, 100, _nineSlice);
+  WindowComponent::addChildren();
+  if (_titleBar) _titleBar->set_visible(false);
 }
 
-void HUDWindow::draw() {
-  Component::draw();
-  auto& g = get_graphics();
-  g.clear();
-  g.beginFill(0x000000, 0.8);
-  g.drawRoundRect(0, 0, _width, _height, 10, 10);
-  g.endFill();
-  auto& bar = titleBar->get_graphics();
-  bar.clear();
-  // An untitled window keeps the bar's height but shows no strip.
-  bar.beginFill(0x333333, _title.empty() ? 0.0 : 1.0);
-  bar.drawRect(0, 0, _width, TITLE_BAR_HEIGHT);
-  bar.endFill();
-  titleLabel->set_visible(!_title.empty());
+std::int32_t HUDWindow::set_bgColor(std::int32_t value) {
+  _color = _panel->set_color(value);
+  _nineSlice = std::make_shared<NineSlice>(_color, 8, 8);
+  if (_panel->slicedRect) _panel->slicedRect->set_slices(_nineSlice);
+  return value;
 }
 
 }  // namespace ui::hud
