@@ -1,6 +1,6 @@
-// Widget faces resized every frame: 200 sliced rectangles (tiles moved and scaled) against the same
-// rounded rectangles drawn as vector shapes, rendered headless. The sliced faces should be at least ten
-// times faster and upload no texture after the first frame.
+// Widget faces resized every frame: 200 sliced rectangles (tiles moved and scaled), and 200 panels that
+// wear them, against the same rounded rectangles drawn as vector shapes, rendered headless. The sliced
+// faces should be at least ten times faster and upload no texture after the first frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,7 +9,9 @@
 
 #include "AllocCounter.hpp"
 #include "HeadlessRenderer.hpp"
+#include "com/corvix/components/Component.hpp"
 #include "com/corvix/components/NineSlice.hpp"
+#include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
@@ -19,7 +21,9 @@
 #include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/render/Renderer.hpp"
 
+using com::corvix::components::Component;
 using com::corvix::components::NineSlice;
+using com::corvix::components::Panel;
 using com::corvix::components::SlicedRect;
 
 namespace {
@@ -150,5 +154,53 @@ void BM_VectorFacesRasterOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VectorFacesRasterOnly)->Unit(benchmark::kMicrosecond);
+
+// 200 panels on one slice set: the owner sets each panel's size and the frame's redraw pass lays out its face
+// and clip.
+std::vector<std::shared_ptr<Panel>> panels(const std::shared_ptr<platform::display::Sprite>& root) {
+  auto slices = std::make_shared<NineSlice>(0x434C5E, kSlice, kSlice);
+  std::vector<std::shared_ptr<Panel>> list;
+  for (int i = 0; i < kFaces; ++i) list.push_back(Panel::create(root, 0, 0, 100, 100, slices));
+  Component::drawAll();
+  return list;
+}
+
+void resizePanels(const std::vector<std::shared_ptr<Panel>>& list, long frame) {
+  for (int i = 0; i < kFaces; ++i) {
+    const FaceRect r = faceAt(i, frame);
+    list[i]->move(r.x, r.y);
+    list[i]->setSize(std::trunc(r.w), std::trunc(r.h));
+  }
+  Component::drawAll();
+}
+
+void BM_Panels(benchmark::State& state) {
+  auto* renderer = headlessRenderer(state);
+  if (!renderer) return;
+  auto root = std::make_shared<platform::display::Sprite>();
+  const auto list = panels(root);
+  renderFrames(state, *renderer, *root, [&](long frame) { resizePanels(list, frame); });
+}
+BENCHMARK(BM_Panels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The panels' own work: sizes set, the redraw pass, no frame drawn (compare with BM_VectorFacesRasterOnly).
+void BM_PanelsResizeOnly(benchmark::State& state) {
+  auto root = std::make_shared<platform::display::Sprite>();
+  const auto list = panels(root);
+  long frame = 0;
+  bench::AllocScope allocs;
+  for (auto _ : state) resizePanels(list, frame++);
+  allocs.report(state);
+}
+BENCHMARK(BM_PanelsResizeOnly)->Unit(benchmark::kMicrosecond);
+
+// A frame's redraw pass with nothing queued: it allocates nothing.
+void BM_EmptyDrawPass(benchmark::State& state) {
+  Component::needsDraw.clear();
+  bench::AllocScope allocs;
+  for (auto _ : state) Component::drawAll();
+  allocs.report(state);
+}
+BENCHMARK(BM_EmptyDrawPass);
 
 }  // namespace

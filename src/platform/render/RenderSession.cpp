@@ -245,6 +245,10 @@ struct RenderSession::Impl {
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
   bool batchHasColorTransform = false;
+  // The scissor GL applies now. Clip rectangles are applied lazily: quads that can be cut on the CPU need
+  // none, so quads under different clips still share a batch.
+  bool glScissorOn = false;
+  IRect glScissorRect;
 
   // Drawing into the stencil: 0 = off, +1 = adding a clip, -1 = taking one out.
   int stencilWrite = 0;
@@ -270,6 +274,7 @@ struct RenderSession::Impl {
     vertices.clear();
     indices.clear();
     batchHasColorTransform = false;
+    glScissorOn = false;
     stencilWrite = 0;
     exactGraphics = false;
     antialias = true;
@@ -300,6 +305,10 @@ struct RenderSession::Impl {
   TargetLevel& level() { return levels.back(); }
   void bindLevel();
   void applyScissor();
+  // The current clip rectangle of the target, if any.
+  const IRect* clipRect() { return level().scissors.empty() ? nullptr : &level().scissors.back(); }
+  // Makes GL apply `want` (none: no scissor), flushing the batch queued under the other state.
+  void useScissor(const IRect* want);
   // Sets the GL blend state; returns the shader's blend fix for the mode.
   int applyBlend(BlendMode mode);
   void draw();
@@ -324,6 +333,7 @@ RenderSession::RenderSession(RendererState& state, int targetWidth, int targetHe
 
 RenderSession::~RenderSession() {
   flush();
+  impl_->useScissor(nullptr);  // what the caller does with the target next is not clipped
   // Off-screen targets left open by a faulty drawer are given back.
   while (impl_->levels.size() > 1) endOffscreen();
   impl_->restart();
@@ -350,14 +360,36 @@ void RenderSession::Impl::bindLevel() {
 
 void RenderSession::Impl::applyScissor() {
   TargetLevel& l = level();
-  if (l.scissors.empty()) {
+  glScissorOn = !l.scissors.empty();
+  if (!glScissorOn) {
     glDisable(GL_SCISSOR_TEST);
     return;
   }
   const IRect& r = l.scissors.back();
+  glScissorRect = r;
   glEnable(GL_SCISSOR_TEST);
   // Target rows run from the top in our pixels and from GL's row 0 alike: the projection flips y.
   glScissor(r.x, r.y, r.w, r.h);
+}
+
+void RenderSession::Impl::useScissor(const IRect* want) {
+  if (!want && !glScissorOn) return;
+  if (want && glScissorOn && want->x == glScissorRect.x && want->y == glScissorRect.y && want->w == glScissorRect.w &&
+      want->h == glScissorRect.h)
+    return;
+  if (!gl.ready()) return;
+  if (!indices.empty()) {
+    draw();
+    batchHasColorTransform = false;
+  }
+  glScissorOn = want != nullptr;
+  if (!want) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  glScissorRect = *want;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(want->x, want->y, want->w, want->h);
 }
 
 int RenderSession::Impl::applyBlend(BlendMode mode) {
@@ -570,6 +602,16 @@ TexturePtr RenderSession::textureFor(const display::BitmapData& bd) {
 
 namespace {
 
+// Cuts [from, to] of a quad's own axis to where it lands inside [lo, hi] of the target, the axis mapped
+// by offset + scale × u. False when nothing is left.
+bool clipSpan(double scale, double offset, double lo, double hi, double& from, double& to) {
+  double a = (lo - offset) / scale, b = (hi - offset) / scale;
+  if (a > b) std::swap(a, b);
+  from = std::max(from, a);
+  to = std::min(to, b);
+  return from < to;
+}
+
 void fillVertex(Vertex& v, double x, double y, double u, double tv, const DrawStyle& s) {
   const auto& ct = s.colorTransform;
   v.x = static_cast<float>(x);
@@ -592,11 +634,22 @@ void fillVertex(Vertex& v, double x, double y, double u, double tv, const DrawSt
 void RenderSession::drawQuad(const TexturePtr& texture, const Rectangle& src, const Matrix& m, const DrawStyle& s) {
   if (!texture || !texture->valid() || src.width <= 0 || src.height <= 0 || !finiteMatrix(m)) return;
   if (s.alpha <= 0 && s.colorTransform.alphaOffset <= 0 && impl_->stencilWrite == 0) return;
+  // The part of the quad drawn, in its own units.
+  double x0 = 0, x1 = src.width, y0 = 0, y1 = src.height;
+  const IRect* clip = impl_->clipRect();
+  if (clip && m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
+    // Cut on the CPU to the clip's whole pixels: GL's scissor would keep the same pixels.
+    if (!clipSpan(m.a, m.tx, clip->x, clip->x + clip->w, x0, x1) ||
+        !clipSpan(m.d, m.ty, clip->y, clip->y + clip->h, y0, y1))
+      return;
+    clip = nullptr;
+  }
+  impl_->useScissor(clip);
   impl_->beginBatch(texture, s);
   const double tw = texture->width(), th = texture->height();
   const auto base = static_cast<std::uint32_t>(impl_->vertices.size());
-  const double lx[4] = {0, src.width, src.width, 0};
-  const double ly[4] = {0, 0, src.height, src.height};
+  const double lx[4] = {x0, x1, x1, x0};
+  const double ly[4] = {y0, y0, y1, y1};
   for (int i = 0; i < 4; ++i) {
     Vertex v;
     const geom::Point p = m.transformPoint({lx[i], ly[i]});
@@ -619,6 +672,7 @@ void RenderSession::drawTriangles(const TexturePtr& texture, const std::vector<f
   if (!texture || !texture->valid() || !finiteMatrix(m)) return;
   const std::size_t n = std::min(xy.size() / 2, uvs.size() / 2);
   if (n < 3) return;
+  impl_->useScissor(impl_->clipRect());
   impl_->beginBatch(texture, s);
   const auto base = static_cast<std::uint32_t>(impl_->vertices.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -696,14 +750,12 @@ void RenderSession::Impl::pushStencil(std::function<void()> redraw, RenderSessio
 void RenderSession::pushClipRect(const Rectangle& rect, const Matrix& m) {
   if (!finiteMatrix(m)) {
     // A clip nowhere: nothing inside shows.
-    flush();
     impl_->level().scissors.push_back(IRect{});
     impl_->level().clips.push_back({false, nullptr});
-    impl_->applyScissor();
     return;
   }
   if (axisAligned(m)) {
-    flush();
+    // Applied lazily, by the primitives drawn under it.
     TargetLevel& l = impl_->level();
     const Rectangle r = m.transformRect(rect);
     const int x0 = static_cast<int>(std::lround(std::clamp(r.x, -1e7, 1e7)));
@@ -714,7 +766,6 @@ void RenderSession::pushClipRect(const Rectangle& rect, const Matrix& m) {
     if (!l.scissors.empty()) ir = intersect(ir, l.scissors.back());
     l.scissors.push_back(ir);
     l.clips.push_back({false, nullptr});
-    impl_->applyScissor();
     return;
   }
   const Rectangle r = rect;
@@ -725,14 +776,14 @@ void RenderSession::pushClipRect(const Rectangle& rect, const Matrix& m) {
 void RenderSession::popClipRect() {
   TargetLevel& l = impl_->level();
   if (l.clips.empty()) return;
+  if (!l.clips.back().stencil) {
+    l.clips.pop_back();
+    if (!l.scissors.empty()) l.scissors.pop_back();
+    return;
+  }
   flush();
   auto clip = std::move(l.clips.back());
   l.clips.pop_back();
-  if (!clip.stencil) {
-    if (!l.scissors.empty()) l.scissors.pop_back();
-    impl_->applyScissor();
-    return;
-  }
   if (!clip.redraw) return;
   const int saved = impl_->stencilWrite;
   impl_->stencilWrite = -1;

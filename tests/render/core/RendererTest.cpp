@@ -359,6 +359,60 @@ TEST_F(RendererTest, QuadsFromOneTextureAreOneBatch) {
   EXPECT_EQ(rendertest::renderer()->lastStats().drawCalls, 3);
 }
 
+TEST_F(RendererTest, QuadsUnderDifferentClipRectanglesShareABatchAndKeepTheScissorsPixels) {
+  // Four windows onto one 20 × 20 picture (left half red, right half blue), each clipped to 10 × 10 from its
+  // own x in the picture; the third is flipped and scaled by two. Then an unclipped quad, which no clip may cut.
+  auto pic = std::make_shared<BitmapData>(20, 20, true, 0xFFFF0000);
+  pic->fillRect({10, 0, 10, 20}, 0xFF0000FF);
+  auto root = std::make_shared<Sprite>();
+  for (int i = 0; i < 4; ++i) {
+    auto window = std::make_shared<Sprite>();
+    window->set_x(i * 12);
+    window->set_scrollRect(Rectangle(i * 3, 0, 10, 10));
+    auto b = std::make_shared<Bitmap>(pic);
+    if (i == 2) b->set_matrix(Matrix(-2, 0, 0, 2, 20, 0));
+    window->addChild(b);
+    root->addChild(window);
+  }
+  root->addChild(std::make_shared<Bitmap>(pic))->set_y(12);
+  auto bd = renderToBitmap(*root, 48, 32, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  EXPECT_EQ(rendertest::renderer()->lastStats().drawCalls, 1);
+  // Window i shows picture x from 3i at stage x 12i, ten pixels wide; the flipped one reads picture x
+  // (20 − c) / 2 for its content x c from 6 to 16, all red.
+  struct Probe {
+    int x, y;
+    std::uint32_t argb;
+  };
+  for (const Probe p : {Probe{0, 5, 0xFFFF0000}, Probe{9, 5, 0xFFFF0000}, Probe{10, 5, 0xFFFFFFFF},
+                        Probe{18, 5, 0xFFFF0000}, Probe{19, 5, 0xFF0000FF}, Probe{21, 9, 0xFF0000FF},
+                        Probe{22, 5, 0xFFFFFFFF}, Probe{23, 5, 0xFFFFFFFF}, Probe{24, 5, 0xFFFF0000},
+                        Probe{33, 9, 0xFFFF0000}, Probe{34, 5, 0xFFFFFFFF}, Probe{36, 5, 0xFFFF0000},
+                        Probe{37, 5, 0xFF0000FF}, Probe{45, 5, 0xFF0000FF}, Probe{47, 5, 0xFFFFFFFF},
+                        Probe{18, 10, 0xFFFFFFFF}, Probe{18, 11, 0xFFFFFFFF}})
+    EXPECT_TRUE(pixelNear(*bd, p.x, p.y, p.argb, 0)) << p.x << ", " << p.y;
+  EXPECT_TRUE(pixelNear(*bd, 19, 25, 0xFF0000FF, 0));  // the unclipped quad keeps its right half
+}
+
+TEST_F(RendererTest, ATurnedQuadUnderAClipRectangleIsCutByTheScissor) {
+  auto window = std::make_shared<Sprite>();
+  window->set_scrollRect(Rectangle(0, 0, 10, 10));
+  auto b = solid(30, 30, 0xFFFF0000);
+  Matrix m;
+  m.rotate(M_PI / 8);
+  b->set_matrix(m);
+  window->addChild(b);
+  auto root = std::make_shared<Sprite>();
+  root->addChild(window);
+  root->addChild(solid(4, 4, 0xFF00FF00, 20, 20));  // after the clip: not cut
+  auto bd = renderToBitmap(*root, 30, 30, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFF0000, 0));
+  EXPECT_TRUE(pixelNear(*bd, 12, 5, 0xFFFFFFFF, 0));
+  EXPECT_TRUE(pixelNear(*bd, 5, 12, 0xFFFFFFFF, 0));
+  EXPECT_TRUE(pixelNear(*bd, 22, 22, 0xFF00FF00, 0));
+}
+
 TEST_F(RendererTest, ChangedPixelsAreUploadedAgain) {
   auto data = solidData(4, 4, 0xFF0000FF);
   auto bitmap = std::make_shared<Bitmap>(data);

@@ -5,7 +5,7 @@
 
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
-#include "platform/display/Shape.hpp"
+#include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -23,12 +23,12 @@ NineSlice::NineSlice(std::int32_t color, double size, double radius) : NineSlice
   this->radius = std::isfinite(radius) && radius > 0 ? platform::system::num::toInt(std::fmin(radius * scale, 3.0 * kMaxSize)) : 0;
   const int side = 3 * this->size;
   auto bitmap = std::make_shared<BitmapData>(side, side, true, 0);
-  auto shape = std::make_shared<platform::display::Shape>();
-  auto& g = shape->get_graphics();
+  platform::display::Graphics g;
   g.beginFill(static_cast<std::uint32_t>(color) & 0xFFFFFFu, 1);
   g.drawRoundRect(0, 0, side, side, this->radius);
-  bitmap->draw(std::static_pointer_cast<platform::display::DisplayObject>(shape));
   g.endFill();
+  // Straight into the pixels on the CPU: a picture this small is not worth a GPU round trip.
+  platform::render::GraphicsRasterizer::rasterizeInto(*bitmap, g, platform::geom::Matrix());
   tileset = std::make_shared<Tileset>(bitmap);
   addPieces(0, 0);
   traceCreated();
