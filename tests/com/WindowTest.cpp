@@ -13,7 +13,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "ui/BitmapLabel.hpp"
-#include "ui/BitmapLabelTestSupport.hpp"
+#include "support/WidgetKitTest.hpp"
 
 namespace window_test {
 
@@ -27,18 +27,7 @@ using platform::events::Event;
 using platform::events::Listener;
 using platform::events::MouseEvent;
 
-class WindowTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Style::setStyle("zembrix");
-    labeltest::cacheFont(Style::BITMAP_FONT);
-  }
-  void TearDown() override {
-    ui::BitmapLabel::fontCache.clear();
-    Component::needsDraw.clear();
-  }
-
-};
+using WindowTest = testsupport::WidgetKitTest;
 
 TEST_F(WindowTest, DrawsTitleBarOverBodyAndPutsChildrenIntoTheBody) {
   const auto window = WindowComponent::create(nullptr, 0, 0, std::string("BLOCKS"), 300, 200);

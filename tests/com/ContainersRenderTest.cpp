@@ -1,0 +1,134 @@
+// The kit's containers drawn by the GPU: a window holding an accordion, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "com/corvix/components/Accordion.hpp"
+#include "com/corvix/components/Panel.hpp"
+#include "com/corvix/components/WindowComponent.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/render/Renderer.hpp"
+#include "support/WidgetKitTest.hpp"
+
+namespace containers_render_test {
+
+using com::corvix::components::Accordion;
+using com::corvix::components::Component;
+using com::corvix::components::WindowComponent;
+using platform::display::BitmapData;
+
+constexpr std::uint32_t kBackground = 0xFF000000;
+constexpr std::uint32_t kFace = 0xFF434C5E;   // the skin's button background: every panel's face
+constexpr std::uint32_t kGlyph = 0xFFFFFFFF;  // the test font's glyphs in the default label colour
+// A marker in each section's body: only the open section's shows.
+constexpr std::uint32_t kMarkers[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+
+struct Box {
+  int x, y, w, h;
+};
+
+int count(const BitmapData& bd, Box b, std::uint32_t colour) {
+  int n = 0;
+  for (int y = b.y; y < b.y + b.h; ++y)
+    for (int x = b.x; x < b.x + b.w; ++x) n += bd.getPixel32(x, y) == colour;
+  return n;
+}
+
+// A 300 × 240 window at (10, 10) whose body holds, at its left, a 200-wide accordion of three sections
+// ("ALPHA", "BETA", "GAMMA") as tall as the body, the last one open. In the picture: the window's title bar
+// is y 10 … 29, its body y 30 … 249; the accordion's title bars are at y 30, 50 and 70, the open body
+// y 90 … 249 at x 10 … 209.
+class ContainersRender : public testsupport::WidgetKitTest {
+ protected:
+  void SetUp() override {
+    WidgetKitTest::SetUp();
+    holder = std::make_shared<platform::display::Sprite>();
+    window = WindowComponent::create(holder, 10, 10, std::string("WINDOW"), 300, 240);
+    accordion = Accordion::create(window, 0, 0);
+    for (const char* title : {"ALPHA", "BETA", "GAMMA"}) {
+      const auto section = accordion->addWindow(title);
+      auto marker = std::make_shared<BitmapData>(40, 20, false, kMarkers[accordion->getWindowCount() - 1]);
+      auto bitmap = std::make_shared<platform::display::Bitmap>(marker);
+      bitmap->set_x(10);
+      bitmap->set_y(10);
+      section->addChild(bitmap);
+    }
+    accordion->setSize(200, 220);
+    accordion->getWindowAt(2)->get_titleBar()->dispatchEvent(
+        std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_DOWN));
+  }
+  std::shared_ptr<BitmapData> render() {
+    auto* renderer = platform::render::Renderer::current();
+    if (!renderer) return nullptr;
+    Component::drawAll();
+    return renderer->renderToNewBitmap(*holder, 320, 260, kBackground);
+  }
+
+  std::shared_ptr<platform::display::Sprite> holder;
+  std::shared_ptr<WindowComponent> window;
+  std::shared_ptr<Accordion> accordion;
+};
+
+TEST_F(ContainersRender, WindowWithAnAccordionShowsFacesCornersSectionsAndTitles) {
+  const auto bd = render();
+  ASSERT_TRUE(bd) << "no headless OpenGL on this machine";
+
+  // Square title-bar corners at the top; the body's right corners are round and show the background,
+  // while the sections' square corners cover the body's left ones.
+  struct Pixel {
+    const char* what;
+    int x, y;
+    std::uint32_t colour;
+  };
+  const Pixel pixels[] = {
+      {"window title bar, top left", 10, 10, kFace},   {"window title bar, top right", 309, 10, kFace},
+      {"window body, top right", 309, 30, kBackground},     {"first section, top left", 10, 30, kFace},
+      {"window body, bottom right", 309, 249, kBackground}, {"open section, bottom left", 10, 249, kFace},
+      {"outside the window", 5, 100, kBackground},     {"below the window", 150, 252, kBackground},
+      {"open body, under its marker", 30, 130, kFace}, {"open body, bottom right", 209, 249, kFace},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(bd->getPixel32(p.x, p.y), p.colour) << p.what;
+
+  // Every title bar carries glyphs of its title near its left; the open section's body carries none.
+  const Box titleBars[] = {{10, 10, 300, 20}, {10, 30, 200, 20}, {10, 50, 200, 20}, {10, 70, 200, 20}};
+  for (const Box& bar : titleBars) {
+    SCOPED_TRACE(bar.y);
+    EXPECT_GT(count(*bd, {bar.x + 5, bar.y + 2, 60, 12}, kGlyph), 20);
+    EXPECT_EQ(count(*bd, bar, kGlyph) + count(*bd, bar, kFace), bar.w * bar.h);  // glyphs on the face
+  }
+  EXPECT_EQ(count(*bd, {10, 90, 200, 160}, kGlyph), 0);
+
+  // Only the open section's marker is drawn, at (10, 10) in its body.
+  EXPECT_EQ(count(*bd, {0, 0, 320, 260}, kMarkers[0]), 0);
+  EXPECT_EQ(count(*bd, {0, 0, 320, 260}, kMarkers[1]), 0);
+  EXPECT_EQ(count(*bd, {20, 100, 40, 20}, kMarkers[2]), 40 * 20);
+  EXPECT_EQ(count(*bd, {0, 0, 320, 260}, kMarkers[2]), 40 * 20);
+}
+
+TEST_F(ContainersRender, PressingAClosedSectionSwapsWhichBodyShows) {
+  accordion->getWindowAt(0)->get_titleBar()->dispatchEvent(
+      std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_DOWN));
+  const auto bd = render();
+  ASSERT_TRUE(bd) << "no headless OpenGL on this machine";
+  // The first section's body now spans y 50 … 209, the other two title bars sit at y 210 and 230.
+  EXPECT_EQ(count(*bd, {20, 60, 40, 20}, kMarkers[0]), 40 * 20);
+  EXPECT_EQ(count(*bd, {0, 0, 320, 260}, kMarkers[2]), 0);
+  for (int barY : {210, 230}) EXPECT_GT(count(*bd, {15, barY + 2, 60, 12}, kGlyph), 20) << barY;
+}
+
+// The window's body right of the accordion (x 210 … 309) is free: plain face, cut by the body's round
+// corners on the right. A scroll pane placed here joins the same picture.
+TEST_F(ContainersRender, BodyBesideTheAccordionIsPlainFace) {
+  const auto bd = render();
+  ASSERT_TRUE(bd) << "no headless OpenGL on this machine";
+  EXPECT_EQ(count(*bd, {210, 38, 100, 204}, kFace), 100 * 204);
+  EXPECT_EQ(count(*bd, {210, 30, 90, 220}, kFace), 90 * 220);
+  for (int y : {30, 249}) EXPECT_EQ(bd->getPixel32(309, y), kBackground) << y;
+}
+
+}  // namespace containers_render_test
