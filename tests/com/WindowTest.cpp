@@ -2,7 +2,9 @@
 // title bar's hover look.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com/corvix/components/Panel.hpp"
@@ -12,6 +14,7 @@
 #include "com/corvix/components/WindowComponent.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/system/Trace.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "support/WidgetKitTest.hpp"
 
@@ -156,6 +159,25 @@ TEST_F(WindowTest, ButtonsTheWindowDoesNotMakeAndCloseEvent) {
   EXPECT_FALSE(bare->get_hasCloseButton());
   Component::drawAll();
   EXPECT_EQ(bare->get_panel()->get_height(), 20);
+}
+
+TEST_F(WindowTest, SizesThatAreNotNumbersOrOutOfRangeAreTracedAndDrawNothingBroken) {
+  const auto window = WindowComponent::create(nullptr, 0, 0, std::string("W"), 100, 80);
+  Component::drawAll();
+  platform::system::TraceCapture traces;
+  for (const auto& [w, h] : std::vector<std::pair<double, double>>{
+           {std::nan(""), 50}, {50, std::nan("")}, {-20, -30}, {1e300, 1e300}, {50, 5}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    window->setSize(w, h);
+    Component::drawAll();
+    const auto& face = window->get_panel()->slicedRect;
+    EXPECT_GE(face->width, 0);
+    EXPECT_GE(face->height, 0);
+    EXPECT_LE(face->height, com::corvix::components::SlicedRect::kMaxSize);
+  }
+  EXPECT_TRUE(traces.contains("ignored"));
+  // Shorter than its title bar: an empty body, not a refused one.
+  EXPECT_EQ(window->get_panel()->slicedRect->height, 0);
 }
 
 }  // namespace window_test

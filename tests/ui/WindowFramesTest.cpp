@@ -7,7 +7,7 @@
 #include "com/corvix/components/SlicedRect.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/display/Tilemap.hpp"
-#include "ui/BitmapLabelTestSupport.hpp"
+#include "support/WidgetKitTest.hpp"
 #include "ui/ConfirmWindow.hpp"
 #include "ui/Growl.hpp"
 #include "ui/PopUpPanel.hpp"
@@ -18,17 +18,7 @@ namespace window_frames_test {
 using com::corvix::components::Component;
 using com::corvix::components::Style;
 
-class WindowFramesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Style::setStyle("zembrix");
-    labeltest::cacheFont(Style::BITMAP_FONT);
-  }
-  void TearDown() override {
-    ui::BitmapLabel::fontCache.clear();
-    Component::needsDraw.clear();
-  }
-};
+using WindowFramesTest = testsupport::WidgetKitTest;
 
 TEST_F(WindowFramesTest, HudWindowShowsAFlatRoundedBodyBelowAHiddenTitleBar) {
   const auto window = ui::hud::HUDWindow::create(nullptr, 0, 0, "TITLE");

@@ -1,5 +1,6 @@
 #include "com/corvix/components/WindowComponent.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "com/corvix/components/Panel.hpp"
@@ -80,7 +81,7 @@ void WindowComponent::draw() {
   if (_titleLabel) _titleLabel->move(titleBarMargin, std::trunc(titleBarH / 2.0) - 8);
   _panel->set_color(_color);
   _panel->set_y(titleBarH);
-  _panel->setSize(_width, _height - titleBarH);
+  _panel->setSize(_width, std::max(0.0, _height - titleBarH));  // a window shorter than its title bar has no body to show
   _panel->drawNow();
 }
 
