@@ -93,6 +93,25 @@ TEST_F(ScrollPaneTest, TheContentHeightSetsShareRangeAndPage) {
   }
 }
 
+TEST_F(ScrollPaneTest, SizesThatAreNoSizesAreTracedAndSkipped) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double width, height;
+  };
+  for (const Case c : {Case{nan, 200}, Case{150, -50}, Case{inf, 200}, Case{1e12, 1e12}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    TraceCapture traces;
+    const auto p = pane(500);
+    p->setSize(c.width, c.height);
+    Component::drawAll();
+    EXPECT_FALSE(traces.records().empty());
+    stage()->onMouseWheel(300, 250, -1);
+    EXPECT_TRUE(std::isfinite(p->content->get_y()));
+    parent_->removeChild(p);
+  }
+}
+
 TEST_F(ScrollPaneTest, AutoHideOffKeepsTheBarAndOnlyAnEnabledHorizontalBarIsShown) {
   const auto p = pane(150);
   p->set_autoHideScrollBar(false);
