@@ -7,6 +7,8 @@
 
 #include "com/corvix/components/Accordion.hpp"
 #include "com/corvix/components/Panel.hpp"
+#include "com/corvix/components/ScrollPane.hpp"
+#include "com/corvix/components/Style.hpp"
 #include "com/corvix/components/WindowComponent.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -19,6 +21,7 @@ namespace containers_render_test {
 
 using com::corvix::components::Accordion;
 using com::corvix::components::Component;
+using com::corvix::components::ScrollPane;
 using com::corvix::components::WindowComponent;
 using platform::display::BitmapData;
 
@@ -121,14 +124,36 @@ TEST_F(ContainersRender, PressingAClosedSectionSwapsWhichBodyShows) {
   for (int barY : {210, 230}) EXPECT_GT(count(*bd, {15, barY + 2, 60, 12}, kGlyph), 20) << barY;
 }
 
-// The window's body right of the accordion (x 210 … 309) is free: plain face, cut by the body's round
-// corners on the right. A scroll pane placed here joins the same picture.
-TEST_F(ContainersRender, BodyBesideTheAccordionIsPlainFace) {
-  const auto bd = render();
+// Right of the accordion, a scroll pane 90 × 200 at (205, 10) of the body holds a 60 × 500 strip with a
+// green band at its y 100: the vertical bar runs down the pane's right edge (picture x 287 … 304) with a
+// 76-pixel thumb at its top, and a wheel step over the window moves the strip up by 12 pixels.
+TEST_F(ContainersRender, ScrollPaneBesideTheAccordionShowsAThumbAndScrollsByTheWheel) {
+  const auto pane = ScrollPane::create(window, 205, 10);
+  pane->setSize(90, 200);
+  auto strip = std::make_shared<BitmapData>(60, 500, false, 0xFF808080);
+  strip->fillRect({0, 100, 60, 4}, 0xFF00FF00);
+  pane->addChild(std::make_shared<platform::display::Bitmap>(strip));
+  pane->contentHeight = 500;
+  pane->update();
+  auto bd = render();
   ASSERT_TRUE(bd) << "no headless OpenGL on this machine";
-  EXPECT_EQ(count(*bd, {210, 38, 100, 204}, kFace), 100 * 204);
-  EXPECT_EQ(count(*bd, {210, 30, 90, 220}, kFace), 90 * 220);
-  for (int y : {30, 249}) EXPECT_EQ(bd->getPixel32(309, y), kBackground) << y;
+
+  // Pane at picture (215, 40); content 1 pixel up, so the band is at 40 + 100 − 1.
+  const auto thumb = 0xFF000000 | static_cast<std::uint32_t>(com::corvix::components::Style::RADIO_BUTTON_FACE);
+  EXPECT_EQ(count(*bd, {295, 38, 1, 100}, thumb), 76);
+  EXPECT_EQ(bd->getPixel32(295, 40), thumb);
+  EXPECT_EQ(count(*bd, {220, 139, 40, 4}, 0xFF00FF00), 40 * 4);
+  EXPECT_EQ(count(*bd, {215, 30, 60, 10}, 0xFF808080), 0) << "clipped at the pane's top";
+  EXPECT_EQ(count(*bd, {215, 240, 60, 10}, 0xFF808080), 0) << "clipped at the pane's bottom";
+
+  window->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_WHEEL, true,
+                                                                       false, 0, 0, nullptr, false, false, false,
+                                                                       false, -1));
+  bd = render();
+  EXPECT_EQ(count(*bd, {220, 127, 40, 4}, 0xFF00FF00), 40 * 4);
+  EXPECT_EQ(count(*bd, {220, 131, 40, 12}, 0xFF00FF00), 0);
+  EXPECT_GE(count(*bd, {295, 38, 1, 100}, thumb), 75);  // off whole pixels now: its ends are blended
+  EXPECT_NE(bd->getPixel32(295, 40), thumb) << "the thumb moved down";
 }
 
 }  // namespace containers_render_test
