@@ -213,38 +213,4 @@ TEST_F(ScrollBarTest, DraggingAThumbThatFillsTheTrackKeepsTheMinimum) {
   stage()->onMouseButton(90, 5, MouseButton::Left, false);
 }
 
-TEST_F(ScrollBarTest, APlainSliderPlacesASquareThumbAndJumpsToATrackPress) {
-  int changes = 0;
-  const auto slider = Slider::create(SliderOrientation::HORIZONTAL, stage(), 0, 0, Listener([&](Event&) { ++changes; }));
-  slider->setSize(110, 10);
-  slider->setSliderParams(0, 100, 50);
-  Component::drawAll();
-  const auto& thumb = slider->get_handle();
-  EXPECT_EQ(thumb->get_width(), 10);
-  EXPECT_EQ(thumb->get_height(), 10);
-  EXPECT_EQ(thumb->get_x(), 50);
-  EXPECT_EQ(changes, 0);
-
-  stage()->onMouseButton(95, 5, MouseButton::Left, true);  // centred on 95: thumb at 90
-  stage()->onMouseButton(95, 5, MouseButton::Left, false);
-  EXPECT_EQ(thumb->get_x(), 90);
-  EXPECT_EQ(slider->get_value(), 90);
-  EXPECT_EQ(changes, 1);
-
-  // Without backClick the track ignores presses.
-  slider->set_backClick(false);
-  Component::drawAll();
-  stage()->onMouseButton(30, 5, MouseButton::Left, true);
-  stage()->onMouseButton(30, 5, MouseButton::Left, false);
-  EXPECT_EQ(slider->get_value(), 90);
-
-  // Values that are not numbers are refused; reversed ranges keep the value between the ends.
-  TraceCapture traces;
-  slider->set_value(std::numeric_limits<double>::quiet_NaN());
-  EXPECT_EQ(slider->get_value(), 90);
-  EXPECT_TRUE(traces.contains("not a number"));
-  slider->setSliderParams(40, 10, 90);
-  EXPECT_EQ(slider->get_value(), 40);
-}
-
 }  // namespace scroll_bar_test

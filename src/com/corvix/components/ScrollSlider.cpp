@@ -10,6 +10,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/geom/Rectangle.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace com::corvix::components {
@@ -34,7 +35,9 @@ void ScrollSlider::init() {
 
 void ScrollSlider::addChildren() {
   Slider::addChildren();
+  // The thumb is drawn; the knob neither shows nor counts in the thumb's size.
   circleKnob->set_visible(false);
+  _handle->removeChild(circleKnob);
 }
 
 void ScrollSlider::setThumbPercent(double share) {
@@ -66,6 +69,28 @@ void ScrollSlider::drawHandle() {
     g.drawRoundRect(0, 0, _width, size, 16);
   g.endFill();
   positionHandle();
+}
+
+void ScrollSlider::positionHandle() {
+  const double share = (_value - _min) / (_max - _min);
+  if (horizontal())
+    _handle->set_x(share * (get_width() - _handle->get_width()));
+  else
+    _handle->set_y(share * (get_height() - _handle->get_height()));
+  // An empty range divides zero by zero: the thumb goes to the start.
+  if (!(_handle->get_x() >= 0)) _handle->set_x(0);
+  if (!(_handle->get_y() >= 0)) _handle->set_y(0);
+}
+
+void ScrollSlider::onDrag(MouseEvent&) {
+  const double room = (horizontal() ? _width : _height) - handleLength();
+  startHandleDrag(horizontal() ? platform::geom::Rectangle(0, 0, room, 0) : platform::geom::Rectangle(0, 0, 0, room));
+}
+
+void ScrollSlider::onSlide(MouseEvent&) {
+  const double track = (horizontal() ? _width : _height) - handleLength();
+  const double at = horizontal() ? _handle->get_x() : _handle->get_y();
+  slideTo(track == 0 ? _min : at / track * (_max - _min) + _min);
 }
 
 void ScrollSlider::onBackClick(MouseEvent& event) {

@@ -27,10 +27,15 @@ class ScrollSlider : public Slider {
   void init() override;
   void addChildren() override;
   void drawHandle() override;
+  // Along the track less the thumb's length, the minimum at the top; a place below 0 or not a number is 0.
+  void positionHandle() override;
   // One page towards the press, "change" even when the value stays, and the press goes no further; the
   // mouse-up that ends it is taken on the stage before every listener below priority 999.
   void onBackClick(platform::events::MouseEvent& event) override;
   void onBackUp(platform::events::MouseEvent& event);
+  // The thumb is dragged along the track less its own length.
+  void onDrag(platform::events::MouseEvent& event) override;
+  void onSlide(platform::events::MouseEvent& event) override;
 
   double _thumbPercent = 1.0;
   std::int32_t _pageSize = 1;

@@ -4,14 +4,17 @@
 #include <cmath>
 
 #include "com/corvix/components/RootStage.hpp"
+#include "com/corvix/components/Rounding.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/geom/Matrix.hpp"
 #include "platform/geom/Rectangle.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
@@ -32,16 +35,14 @@ const platform::system::ResetRegistration resetOfKnob{"com::corvix::components::
 
 const std::shared_ptr<platform::display::BitmapData>& Slider::knobTexture() {
   if (!knob) {
-    // A white disc with a soft edge: coverage of each pixel by a circle of diameter KNOB_SIZE.
+    // A disc in the highlight colour filling the texture, drawn once and shared by every slider.
     knob = std::make_shared<platform::display::BitmapData>(KNOB_SIZE, KNOB_SIZE, true, 0);
-    const double c = KNOB_SIZE / 2.0;
-    for (int y = 0; y < KNOB_SIZE; ++y) {
-      for (int x = 0; x < KNOB_SIZE; ++x) {
-        const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
-        const double cover = std::clamp(c + 0.5 - d, 0.0, 1.0);
-        knob->setPixel32(x, y, (static_cast<std::uint32_t>(std::lround(cover * 255)) << 24) | 0xFFFFFF);
-      }
-    }
+    const auto disc = std::make_shared<platform::display::Shape>();
+    auto& g = disc->get_graphics();
+    g.beginFill(static_cast<std::uint32_t>(Style::BUTTON_HL) & 0xFFFFFF, 1.0);
+    g.drawCircle(0, 0, KNOB_SIZE / 2.0);
+    g.endFill();
+    knob->draw(disc, platform::geom::Matrix(1, 0, 0, 1, KNOB_SIZE / 2.0, KNOB_SIZE / 2.0));
   }
   return knob;
 }
@@ -52,8 +53,19 @@ std::shared_ptr<Slider> Slider::create(SliderOrientation orientation,
   return makeListenedWidget<Slider>(parent, xpos, ypos, onChange, orientation);
 }
 
+std::shared_ptr<HSlider> HSlider::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                         double xpos, double ypos, const Listener& onChange) {
+  return makeListenedWidget<HSlider>(parent, xpos, ypos, onChange);
+}
+
+std::shared_ptr<VSlider> VSlider::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                         double xpos, double ypos, const Listener& onChange) {
+  return makeListenedWidget<VSlider>(parent, xpos, ypos, onChange);
+}
+
 Slider::Slider(SliderOrientation orientation) : _orientation(orientation) {
   if (!nineSlices) nineSlices = Style::medSlices;
+  knobTexture();
 }
 
 Slider::~Slider() = default;
@@ -68,14 +80,17 @@ void Slider::init() {
 
 void Slider::addChildren() {
   _back = std::make_shared<platform::display::Sprite>();
+  addChild(_back);
   _handle = std::make_shared<platform::display::Sprite>();
   if (!slicedRect) slicedRect = std::make_shared<SlicedRect>(nineSlices);
   slicedRect->addChildren(*_back);
-  addChild(_back);
   circleKnob = std::make_shared<platform::display::Bitmap>(knobTexture());
   _handle->addChild(circleKnob);
-  addChild(_handle);
+  circleKnob->set_y(-3);  // the knob stands out across the track by as much on both sides
   _handle->addEventListener(MouseEvent::MOUSE_DOWN, Listener::method(this, &Slider::onDrag));
+  _handle->set_buttonMode(true);
+  _handle->set_useHandCursor(true);
+  addChild(_handle);
 }
 
 void Slider::draw() {
@@ -100,6 +115,8 @@ void Slider::setSliderParams(double min, double max, double value) {
   set_value(value);
 }
 
+double Slider::get_value() const { return roundToStep(_value, _tick); }
+
 double Slider::set_value(double value) { return setRangeField(_value, value, "value"); }
 double Slider::set_minimum(double value) { return setRangeField(_min, value, "minimum"); }
 double Slider::set_maximum(double value) { return setRangeField(_max, value, "maximum"); }
@@ -112,6 +129,16 @@ double Slider::setRangeField(double& field, double value, const char* what) {
   field = value;
   correctValue();
   positionHandle();
+  return value;
+}
+
+double Slider::set_tick(double value) {
+  if (!(value > 0) || !std::isfinite(value)) {
+    TRACE("WARNING: Slider: tick " + platform::system::num::numberToString(value) +
+          " is not a positive number; the tick stays " + platform::system::num::numberToString(_tick));
+    return value;
+  }
+  _tick = value;
   return value;
 }
 
@@ -130,75 +157,71 @@ void Slider::correctValue() {
 
 double Slider::handleLength() const { return horizontal() ? _handle->get_width() : _handle->get_height(); }
 
-void Slider::drawHandle() {
-  const double side = std::max(0.0, horizontal() ? _height : _width);
-  auto& g = _handle->get_graphics();
-  g.clear();
-  g.beginFill(static_cast<std::uint32_t>(Style::BUTTON_HL) & 0xFFFFFF);
-  g.drawRect(0, 0, side, side);
-  g.endFill();
-  // The knob sits in the middle of the square and never sticks out of it.
-  const double scale = std::min(1.0, side / KNOB_SIZE);
-  circleKnob->set_scaleX(scale);
-  circleKnob->set_scaleY(scale);
-  circleKnob->set_x((side - KNOB_SIZE * scale) / 2);
-  circleKnob->set_y((side - KNOB_SIZE * scale) / 2);
-  positionHandle();
-}
+void Slider::drawHandle() { positionHandle(); }
 
 void Slider::positionHandle() {
-  const double share = (_value - _min) / (_max - _min);
-  if (horizontal())
-    _handle->set_x(share * (get_width() - _handle->get_width()));
-  else
-    _handle->set_y(share * (get_height() - _handle->get_height()));
-  // An empty range divides zero by zero: the thumb goes to the start.
-  if (!(_handle->get_x() >= 0)) _handle->set_x(0);
-  if (!(_handle->get_y() >= 0)) _handle->set_y(0);
+  // The travel is the length less the thickness; an empty or unknown share is the minimum's end.
+  const double travel = std::max(0.0, horizontal() ? _width - _height : _height - _width);
+  double share = (_value - _min) / (_max - _min);
+  if (!std::isfinite(share)) share = 0;
+  if (horizontal()) {
+    _handle->set_x(share * travel);
+  } else {
+    _handle->set_y(travel - share * travel);
+    _handle->set_x(-3);
+  }
 }
 
 double Slider::valueFromHandle() const {
-  const double track = (horizontal() ? _width : _height) - handleLength();
-  if (track == 0) return _min;
-  const double at = horizontal() ? _handle->get_x() : _handle->get_y();
-  return at / track * (_max - _min) + _min;
+  const double travel = horizontal() ? get_width() - _height : get_height() - _width;
+  if (!(travel > 0)) return _min;
+  const double along = horizontal() ? _handle->get_x() : travel - _handle->get_y();
+  return along / travel * (_max - _min) + _min;
 }
 
 void Slider::sendChange() { dispatchEvent(std::make_shared<platform::events::Event>(platform::events::Event::CHANGE)); }
 
 void Slider::onBackClick(MouseEvent& event) {
-  const double old = _value;
-  const double length = handleLength();
-  const double track = (horizontal() ? _width : _height) - length;
-  const double at = std::clamp((horizontal() ? get_mouseX() : get_mouseY()) - length / 2, 0.0, std::max(0.0, track));
+  TRACE("BACK DOWN 1");
+  const double thickness = horizontal() ? _height : _width;
+  const double travel = std::max(0.0, (horizontal() ? _width : _height) - thickness);
+  const double at = std::clamp((horizontal() ? get_mouseX() : get_mouseY()) - thickness / 2, 0.0, travel);
   if (horizontal())
     _handle->set_x(at);
   else
     _handle->set_y(at);
   _value = valueFromHandle();
-  if (_value != old) sendChange();
+  sendChange();  // also when the value stays
   event.stopImmediatePropagation();
 }
 
 void Slider::onDrag(MouseEvent&) {
+  const double travel = horizontal() ? _width - _height : _height - _width;
+  startHandleDrag(horizontal() ? platform::geom::Rectangle(0, 0, travel, 0)
+                               : platform::geom::Rectangle(-3, 0, 0, travel));
+}
+
+void Slider::startHandleDrag(const platform::geom::Rectangle& bounds) {
   const auto stage = rootStage(*this);
   if (!stage) {
-    TRACE("WARNING: Slider: no stage to drag the thumb on");
+    TRACE("WARNING: Slider: no stage to drag the handle on");
     return;
   }
   dropSub_ = stage->subscribe(MouseEvent::MOUSE_UP, Listener::method(this, &Slider::onDrop), false, 9999);
   slideSub_ = stage->subscribe(MouseEvent::MOUSE_MOVE, Listener::method(this, &Slider::onSlide));
-  // The thumb follows the pointer on that stage, also when this slider was built off it.
+  // The handle follows the pointer on that stage, also when this slider was built off it.
   setStageReference(stage);
-  const double room = (horizontal() ? _width : _height) - handleLength();
-  _handle->startDrag(false, horizontal() ? platform::geom::Rectangle(0, 0, room, 0)
-                                         : platform::geom::Rectangle(0, 0, 0, room));
+  _handle->startDrag(false, bounds);
 }
 
 void Slider::onSlide(MouseEvent&) {
+  // Not corrected: the drag bounds keep the handle on the track.
+  slideTo(valueFromHandle());
+}
+
+void Slider::slideTo(double value) {
   const double old = _value;
-  // Not corrected: the drag bounds keep the thumb on the track.
-  _value = valueFromHandle();
+  _value = value;
   if (_value != old) sendChange();  // a value that is not a number differs from everything
 }
 
