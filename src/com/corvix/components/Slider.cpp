@@ -53,16 +53,6 @@ std::shared_ptr<Slider> Slider::create(SliderOrientation orientation,
   return makeListenedWidget<Slider>(parent, xpos, ypos, onChange, orientation);
 }
 
-std::shared_ptr<HSlider> HSlider::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                         double xpos, double ypos, const Listener& onChange) {
-  return makeListenedWidget<HSlider>(parent, xpos, ypos, onChange);
-}
-
-std::shared_ptr<VSlider> VSlider::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                         double xpos, double ypos, const Listener& onChange) {
-  return makeListenedWidget<VSlider>(parent, xpos, ypos, onChange);
-}
-
 Slider::Slider(SliderOrientation orientation) : _orientation(orientation) {
   if (!nineSlices) nineSlices = Style::medSlices;
   knobTexture();

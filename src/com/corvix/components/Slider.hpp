@@ -132,22 +132,18 @@ class Slider : public Component {
   platform::events::Subscription slideSub_;
 };
 
-// A slider that lies along x.
-class HSlider : public Slider {
+// A slider of one fixed orientation: HSlider lies along x, VSlider stands along y with its minimum at the bottom.
+template <SliderOrientation O>
+class OrientedSlider : public Slider {
  public:
-  static std::shared_ptr<HSlider> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent = nullptr,
-                                         double xpos = 0, double ypos = 0,
-                                         const platform::events::Listener& onChange = {});
-  HSlider() : Slider(SliderOrientation::HORIZONTAL) {}  // use create()
+  static std::shared_ptr<OrientedSlider> create(
+      const std::shared_ptr<platform::display::DisplayObjectContainer>& parent = nullptr, double xpos = 0,
+      double ypos = 0, const platform::events::Listener& onChange = {}) {
+    return makeListenedWidget<OrientedSlider>(parent, xpos, ypos, onChange);
+  }
+  OrientedSlider() : Slider(O) {}  // use create()
 };
-
-// A slider that stands along y, its minimum at the bottom.
-class VSlider : public Slider {
- public:
-  static std::shared_ptr<VSlider> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent = nullptr,
-                                         double xpos = 0, double ypos = 0,
-                                         const platform::events::Listener& onChange = {});
-  VSlider() : Slider(SliderOrientation::VERTICAL) {}  // use create()
-};
+using HSlider = OrientedSlider<SliderOrientation::HORIZONTAL>;
+using VSlider = OrientedSlider<SliderOrientation::VERTICAL>;
 
 }  // namespace com::corvix::components
