@@ -66,6 +66,22 @@ TEST_F(RadioButtonTest, AClickSelectsOneOfItsGroupByExactName) {
   EXPECT_FALSE(radios_[0]->dotShown());
 }
 
+// Listens for clicks before the radio's own listener is registered, at the default priority.
+class Early : public RadioButton {
+ public:
+  Early() {
+    addEventListener(platform::events::MouseEvent::CLICK, Listener([this](Event&) { sawSelected = get_selected(); }));
+  }
+  bool sawSelected = false;
+};
+
+TEST_F(RadioButtonTest, ItsOwnClickListenerRunsAheadOfEarlierOnes) {
+  const auto radio = com::corvix::components::makeWidget<Early>(app_.stage(), 10, 10);
+  Component::drawAll();
+  pointer_.click(15, 20);
+  EXPECT_TRUE(radio->sawSelected);
+}
+
 TEST_F(RadioButtonTest, SelectionByCodeAndGroupRenames) {
   const auto a = add("g"), b = add("g"), c = add("other");
   b->set_selected(true);
