@@ -15,7 +15,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Trace.hpp"
-#include "support/SdlMouse.hpp"
+#include "support/SdlPointer.hpp"
 
 namespace labelled_slider_test {
 
@@ -33,6 +33,7 @@ class LabelledSliderTest : public ::testing::Test {
   void TearDown() override { Component::needsDraw.clear(); }
 
   platform::app::Application app_{platform::app::Application::headlessConfig()};
+  testsupport::SdlPointer pointer_{app_};
 };
 
 TEST_F(LabelledSliderTest, ARowPutsCaptionSliderAndReadOutSideBySide) {
@@ -144,11 +145,12 @@ TEST_F(LabelledSliderTest, ADragUpdatesTheReadOutBeforeTheWidgetAnnouncesIt) {
   const auto& slider = w->get_slider();
   ASSERT_EQ(slider->get_width(), 100);
   const auto knob = slider->localToGlobal({4, 4});
-  testsupport::sdlButton(app_, static_cast<int>(knob.x), static_cast<int>(knob.y), true);
-  testsupport::sdlMove(app_, static_cast<int>(knob.x) + 45, static_cast<int>(knob.y));
-  testsupport::sdlMove(app_, static_cast<int>(knob.x) + 45, static_cast<int>(knob.y) + 30);  // same value
-  testsupport::sdlMove(app_, static_cast<int>(knob.x) + 9, static_cast<int>(knob.y));
-  testsupport::sdlButton(app_, static_cast<int>(knob.x) + 9, static_cast<int>(knob.y), false);
+  pointer_.moveTo(static_cast<int>(knob.x), static_cast<int>(knob.y));
+  pointer_.press();
+  pointer_.moveTo(static_cast<int>(knob.x) + 45, static_cast<int>(knob.y));
+  pointer_.moveTo(static_cast<int>(knob.x) + 45, static_cast<int>(knob.y) + 30);  // same value
+  pointer_.moveTo(static_cast<int>(knob.x) + 9, static_cast<int>(knob.y));
+  pointer_.release();
   EXPECT_EQ(seen, (std::vector<std::string>{"50.0", "10.0"}));
 }
 

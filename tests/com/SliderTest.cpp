@@ -16,7 +16,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
-#include "support/SdlMouse.hpp"
+#include "support/SdlPointer.hpp"
 
 namespace slider_test {
 
@@ -30,8 +30,6 @@ using platform::events::Event;
 using platform::events::Listener;
 using platform::events::MouseEvent;
 using platform::system::TraceCapture;
-using testsupport::sdlButton;
-using testsupport::sdlMove;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -51,11 +49,16 @@ class SliderTest : public ::testing::Test {
   // Left button down at the slider's local point, through SDL.
   void pressAt(const Slider& slider, double x, double y) {
     const auto p = slider.localToGlobal({x, y});
-    sdlButton(app_, static_cast<int>(p.x), static_cast<int>(p.y), true);
+    pointer_.moveTo(static_cast<int>(p.x), static_cast<int>(p.y));
+    pointer_.press();
   }
-  void releaseAt(int x, int y) { sdlButton(app_, x, y, false); }
+  void releaseAt(int x, int y) {
+    pointer_.moveTo(x, y);
+    pointer_.release();
+  }
 
   platform::app::Application app_{platform::app::Application::headlessConfig()};
+  testsupport::SdlPointer pointer_{app_};
   int changes_ = 0;
 };
 
@@ -181,7 +184,7 @@ TEST_F(SliderTest, ATrackPressCentresTheHandleAndAlwaysSendsChange) {
     // The same press again (the knob now covers the point, so straight on the track): the value stays, and
     // the press is announced all the same.
     const auto p = s->localToGlobal({x, y});
-    sdlMove(app_, static_cast<int>(p.x), static_cast<int>(p.y));
+    pointer_.moveTo(static_cast<int>(p.x), static_cast<int>(p.y));
     s->get_back()->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::MOUSE_DOWN));
     EXPECT_EQ(s->get_value(), c.value);
     EXPECT_EQ(changes_, 2);
@@ -221,20 +224,20 @@ TEST_F(SliderTest, ADragAnnouncesOnlyNewValuesAndEndsOnAMouseUpAnywhere) {
   pressAt(*s, 4, 4);  // on the knob at the start
   EXPECT_TRUE(stage->hasEventListener(MouseEvent::MOUSE_MOVE));
   EXPECT_TRUE(stage->hasEventListener(MouseEvent::MOUSE_UP));
-  sdlMove(app_, 24 + 37, 34);
+  pointer_.moveTo(24 + 37, 34);
   EXPECT_EQ(s->get_handle()->get_x(), 37);
-  sdlMove(app_, 24 + 37, 80);  // straight down: same value, nothing sent
+  pointer_.moveTo(24 + 37, 80);  // straight down: same value, nothing sent
   EXPECT_EQ(changes_, 1);
   s->set_tick(5);
   EXPECT_EQ(s->get_rawValue(), 37);
   EXPECT_EQ(s->get_value(), 35);
-  sdlMove(app_, 500, 34);  // held at the end of the travel
+  pointer_.moveTo(500, 34);  // held at the end of the travel
   EXPECT_EQ(s->get_rawValue(), 100);
   EXPECT_EQ(changes_, 2);
   releaseAt(500, 200);  // far off the slider
   EXPECT_FALSE(stage->hasEventListener(MouseEvent::MOUSE_MOVE));
   EXPECT_FALSE(stage->hasEventListener(MouseEvent::MOUSE_UP));
-  sdlMove(app_, 30, 34);
+  pointer_.moveTo(30, 34);
   EXPECT_EQ(s->get_rawValue(), 100);
   EXPECT_EQ(changes_, 2);
 }
@@ -242,7 +245,7 @@ TEST_F(SliderTest, ADragAnnouncesOnlyNewValuesAndEndsOnAMouseUpAnywhere) {
 TEST_F(SliderTest, AVerticalDragRunsFromTheBottomUp) {
   const auto s = onStage<VSlider>();
   pressAt(*s, 2, 92);  // on the knob at the bottom
-  sdlMove(app_, 22, 30 + 92 - 45);
+  pointer_.moveTo(22, 30 + 92 - 45);
   EXPECT_EQ(s->get_handle()->get_x(), -3);
   EXPECT_EQ(s->get_value(), 50);
   releaseAt(22, 30 + 92 - 45);
