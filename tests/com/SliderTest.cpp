@@ -15,6 +15,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/render/Renderer.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/SdlPointer.hpp"
 
@@ -274,6 +275,29 @@ TEST_F(SliderTest, AnEmptyRangeHoldsItsOneValueWithTheHandleAtTheMinimumsEnd) {
     EXPECT_FALSE(std::isnan(handle->get_x()) || std::isnan(handle->get_y()));
     app_.stage()->removeChild(s);
   }
+}
+
+TEST_F(SliderTest, TheKnobIsDrawnWhereTheValueLies) {
+  auto* renderer = platform::render::Renderer::current();
+  if (!renderer) GTEST_SKIP() << "no headless OpenGL on this machine";
+  const auto holder = std::make_shared<platform::display::Sprite>();
+  const auto s = HSlider::create(holder, 10, 10);
+  const std::uint32_t knob = 0xFF000000u | (static_cast<std::uint32_t>(Style::BUTTON_HL) & 0xFFFFFF);
+  // Knob pixels in the 16 × 16 square whose left edge is at `left`, the knob standing 3 above the track.
+  const auto knobPixels = [&](int left) {
+    Component::drawAll();
+    const auto bd = renderer->renderToNewBitmap(*holder, 140, 40, 0xFF000000);
+    int n = 0;
+    for (int y = 7; y < 23; ++y)
+      for (int x = left; x < left + 16; ++x) n += bd->getPixel32(x, y) == knob;
+    return n;
+  };
+  s->set_value(50);
+  EXPECT_GT(knobPixels(55), 150);  // most of a disc of radius 8
+  EXPECT_EQ(knobPixels(10), 0);
+  s->set_value(0);
+  EXPECT_GT(knobPixels(10), 150);
+  EXPECT_EQ(knobPixels(55), 0);
 }
 
 }  // namespace slider_test
