@@ -4,20 +4,13 @@
 
 namespace com::corvix::components {
 
-namespace {
-std::shared_ptr<Slider> makeHSlider(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                    const platform::events::Listener& onChange) {
-  return HSlider::create(parent, 0, 0, onChange);
-}
-}  // namespace
-
 std::shared_ptr<HUISlider> HUISlider::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                              double xpos, double ypos, const std::string& label,
                                              const platform::events::Listener& onChange) {
   return build<HUISlider>(parent, xpos, ypos, label, onChange);
 }
 
-HUISlider::HUISlider(const std::string& label) : UISlider(&makeHSlider, label) {}
+HUISlider::HUISlider(const std::string& label) : UISlider(&sliderOf<HSlider>, label) {}
 
 void HUISlider::init() {
   UISlider::init();

@@ -48,6 +48,12 @@ class UISlider : public Component {
 
  protected:
   UISlider(SliderMaker sliderClass, std::string label);
+  // The maker of an inner slider of class S.
+  template <class S>
+  static std::shared_ptr<Slider> sliderOf(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                          const platform::events::Listener& onChange) {
+    return S::create(parent, 0, 0, onChange);
+  }
   // Construction past the widget base: the default handler, then the read-out's first text.
   template <class T>
   static std::shared_ptr<T> build(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,

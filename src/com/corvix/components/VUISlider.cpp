@@ -6,20 +6,13 @@
 
 namespace com::corvix::components {
 
-namespace {
-std::shared_ptr<Slider> makeVSlider(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                    const platform::events::Listener& onChange) {
-  return VSlider::create(parent, 0, 0, onChange);
-}
-}  // namespace
-
 std::shared_ptr<VUISlider> VUISlider::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                              double xpos, double ypos, const std::string& label,
                                              const platform::events::Listener& onChange) {
   return build<VUISlider>(parent, xpos, ypos, label, onChange);
 }
 
-VUISlider::VUISlider(const std::string& label) : UISlider(&makeVSlider, label) {}
+VUISlider::VUISlider(const std::string& label) : UISlider(&sliderOf<VSlider>, label) {}
 
 void VUISlider::init() {
   UISlider::init();
