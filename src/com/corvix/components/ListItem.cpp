@@ -48,7 +48,10 @@ void ListItem::draw() {
   g.drawRect(0, 0, _width, _height);
   g.endFill();
   // A row without an item shows no text rather than the text of an item it showed before.
-  _label->set_text(_data.isNull() ? std::string() : textOf(_data));
+  if (const std::string* text = _data.textPtr())
+    _label->set_text(*text);
+  else
+    _label->set_text(_data.isNull() ? std::string() : textOf(_data));
 }
 
 void ListItem::onMouseOver(MouseEvent&) {
