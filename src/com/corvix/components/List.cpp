@@ -170,6 +170,11 @@ void List::addItem(const Dynamic& item) {
   itemsChanged();
 }
 
+void List::addItems(const std::vector<Dynamic>& items) {
+  _items->insert(_items->end(), items.begin(), items.end());
+  itemsChanged();
+}
+
 void List::addItemAt(const Dynamic& item, std::int32_t index) {
   index = std::clamp(index, 0, itemCount());
   _items->insert(_items->begin() + index, item);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "com/corvix/components/Component.hpp"
 #include "com/corvix/components/ListItem.hpp"
@@ -43,6 +44,8 @@ class List : public Component {
   void draw() override;
 
   void addItem(const platform::dynamic::Dynamic& item);
+  // Appends them all, then rebuilds the rows once.
+  void addItems(const std::vector<platform::dynamic::Dynamic>& items);
   // The index is clamped to 0 … number of items.
   void addItemAt(const platform::dynamic::Dynamic& item, std::int32_t index);
   void removeItem(const platform::dynamic::Dynamic& item);
