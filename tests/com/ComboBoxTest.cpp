@@ -22,6 +22,7 @@
 #include "support/SdlPointer.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "ui/BitmapLabel.hpp"
+#include "ui/SimpleSprite.hpp"
 
 namespace combo_box_test {
 
@@ -360,6 +361,25 @@ TEST_F(ComboBoxTest, WipingOrLeavingTheStageClosesAnOpenList) {
   EXPECT_FALSE(b->get_isOpen());
   EXPECT_EQ(RunState::overlay->get_numChildren(), 0);
   EXPECT_FALSE(b->isListeningToStage());
+}
+
+TEST_F(ComboBoxTest, ABoxDroppedWhileOpenTakesItsListAlong) {
+  // In a container that sends no removal events.
+  const auto quiet = std::make_shared<ui::SimpleSprite>();
+  holder_->addChild(quiet);
+  auto b = ComboBox::create(quiet, 10, 10, "Pick");
+  b->addItem(Dynamic("a"));
+  Component::drawAll();
+  clickDrop(*b);
+  ASSERT_EQ(RunState::overlay->get_numChildren(), 1);
+  quiet->removeChild(b);
+  EXPECT_EQ(RunState::overlay->get_numChildren(), 1);
+  Component::drawAll();
+  const std::weak_ptr<ComboBox> gone = b;
+  b.reset();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(RunState::overlay->get_numChildren(), 0);
+  pointer_.click(300, 250);  // no listener of the dropped box is left to run
 }
 
 }  // namespace combo_box_test

@@ -40,7 +40,10 @@ class WheelMenuTest : public testsupport::WidgetKitTest {
     holder_->get_graphics().drawRect(0, 0, 500, 280);
     holder_->get_graphics().endFill();
     holder_->addEventListener(MouseEvent::MOUSE_DOWN, Listener([this](Event&) { ++holderPresses_; }));
-    auto menu = WheelMenu::create(holder_, wedges, 80, 44, 10, Listener([this](Event&) { ++selects_; }));
+    auto menu = WheelMenu::create(holder_, wedges, 80, 44, 10, Listener([this](Event& e) {
+      ++selects_;
+      visibleAtSelect_ = e.get_currentTarget() && std::static_pointer_cast<WheelMenu>(e.get_currentTarget())->get_visible();
+    }));
     for (int i = 0; i < wedges; ++i) menu->setItem(i, std::string("W") + std::to_string(i), Dynamic(i * 10));
     return menu;
   }
@@ -57,6 +60,7 @@ class WheelMenuTest : public testsupport::WidgetKitTest {
   std::shared_ptr<Sprite> holder_;
   int holderPresses_ = 0;
   int selects_ = 0;
+  bool visibleAtSelect_ = true;
 };
 
 TEST_F(WheelMenuTest, FourWedgesTurnAQuarterEachWithUprightLabelsInTheirMiddles) {
@@ -103,6 +107,7 @@ TEST_F(WheelMenuTest, ReleaseOverAWedgeChoosesItOnceAndAnyReleaseCloses) {
   EXPECT_EQ(menu->get_selectedIndex(), 2);
   EXPECT_EQ(menu->get_selectedItem(), Dynamic(20));
   EXPECT_EQ(selects_, 1);
+  EXPECT_FALSE(visibleAtSelect_);  // the stage's capture listener hid it before the wedge saw the release
   EXPECT_FALSE(menu->get_visible());
   EXPECT_FALSE(menu->isListeningToStage());
 

@@ -61,7 +61,10 @@ std::shared_ptr<ComboBox> ComboBox::create(const std::shared_ptr<platform::displ
 ComboBox::ComboBox(std::string defaultLabel, const Dynamic::ListPtr& items, int width, int height)
     : Component(width, height), _defaultLabel(std::move(defaultLabel)), _items(items) {}
 
-ComboBox::~ComboBox() = default;
+ComboBox::~ComboBox() {
+  // A box dropped with its list open takes the list off the overlay with it.
+  if (const auto host = listHost_.lock(); host && _list && host->contains(_list)) host->removeChild(_list);
+}
 
 void ComboBox::init() {
   Component::init();
