@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "com/corvix/components/Label.hpp"
+#include "com/corvix/components/Style.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 
 namespace label_test {
 
 using com::corvix::components::Component;
 using com::corvix::components::Label;
+using com::corvix::components::Style;
+using platform::system::TraceCapture;
 
 // Records what the base's construction steps let addChildren see.
 class Peek : public Label {
@@ -67,13 +72,73 @@ TEST(LabelTest, GivenSizeEndsAutoSize) {
   EXPECT_TRUE(label->isDrawDirty());
   Component::drawAll();
   EXPECT_DOUBLE_EQ(label->get_width(), 40);
-  EXPECT_DOUBLE_EQ(label->get_height(), 10);
+  EXPECT_DOUBLE_EQ(label->get_height(), 18) << "without auto-size a label is one line high, whatever it was given";
 
   // The same size again still ends auto-size, though it queues nothing.
   label->set_autoSize(true);
-  label->setSize(40, 10);
+  label->setSize(40, 18);
   EXPECT_FALSE(label->get_autoSize());
   EXPECT_FALSE(label->isDrawDirty());
+}
+
+TEST(LabelTest, DefaultLabelIsOneLineOf120PixelsWithTheMouseOff) {
+  auto label = Label::create();
+  EXPECT_EQ(label->get_text(), "");
+  EXPECT_FALSE(label->get_mouseEnabled());
+  EXPECT_FALSE(label->get_mouseChildren());
+  Component::drawAll();
+  EXPECT_DOUBLE_EQ(label->get_width(), 120);
+  EXPECT_DOUBLE_EQ(label->get_height(), 18);
+  const auto hit = label->get_clickableArea()->getBounds(label.get());
+  EXPECT_EQ(hit, platform::geom::Rectangle(0, 0, 120, 18));
+  EXPECT_DOUBLE_EQ(label->get_clickableArea()->get_alpha(), 0);
+  // Turned on by the owner, the invisible rectangle takes the presses.
+  label->set_enabled(true);
+  EXPECT_TRUE(label->get_mouseEnabled());
+  EXPECT_TRUE(label->get_clickableArea()->hitTestPoint(60, 9, true));
+}
+
+TEST(LabelTest, FirstLabelMakesTheOneSharedFormat) {
+  struct Case {
+    std::int32_t firstSize;
+    double sharedSize;
+  };
+  for (const Case c : {Case{20, 20}, Case{-1, 13}, Case{0, 13}}) {
+    SCOPED_TRACE(c.firstSize);
+    Label::format.reset();  // a fresh run
+    TraceCapture trace;
+    auto first = Label::create(nullptr, 0, 0, "a", c.firstSize);
+    auto later = Label::create(nullptr, 0, 0, "b", 8);
+    ASSERT_TRUE(Label::format);
+    EXPECT_EQ(Label::format->size, c.sharedSize);
+    EXPECT_EQ(Label::format->color, static_cast<std::uint32_t>(Style::LABEL_TEXT));
+    EXPECT_EQ(later->get_textField()->getTextFormat().size, c.sharedSize) << "a later size is not looked at";
+    int made = 0;
+    for (const auto& m : trace.messages()) made += m == "Generate new TextFormat";
+    EXPECT_EQ(made, 1);
+  }
+}
+
+TEST(LabelTest, OverrideColourUnlessWhite) {
+  const std::int32_t saved = Style::DEFAULT_LABEL_COLOR;
+  for (const std::int32_t override : {0xFFFFFF, 0x123456}) {
+    Style::DEFAULT_LABEL_COLOR = override;
+    auto label = Label::create(nullptr, 0, 0, "x");
+    Component::drawAll();
+    const std::uint32_t expected = override == 0xFFFFFF ? Style::LABEL_TEXT : override;
+    EXPECT_EQ(label->get_textField()->getTextFormat(0, 1).color, expected) << std::hex << override;
+  }
+  Style::DEFAULT_LABEL_COLOR = saved;
+}
+
+TEST(LabelTest, PoolHoldsTenLabelsWithoutParent) {
+  Label::initPool();
+  ASSERT_TRUE(Label::pool);
+  ASSERT_EQ(Label::pool->objects.size(), 10u);
+  for (const auto& label : Label::pool->objects) {
+    EXPECT_FALSE(label->get_parent());
+    EXPECT_EQ(label->get_text(), "");
+  }
 }
 
 }  // namespace label_test

@@ -15,6 +15,7 @@
 #include "platform/events/TextEvent.hpp"
 #include "platform/render/RenderSession.hpp"
 #include "platform/system/Clock.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "platform/text/HtmlText.hpp"
 #include "platform/text/TextLayout.hpp"
@@ -643,13 +644,39 @@ std::u32string TextField::filterTyped(const std::u32string& text) const {
   return out;
 }
 
+std::u32string TextField::decodeTyped(std::string_view utf8) {
+  constexpr std::size_t kMaxBytes = 4 * static_cast<std::size_t>(kMaxUserLength);
+  if (utf8.size() > kMaxBytes) utf8 = utf8.substr(0, kMaxBytes);
+  std::u32string out;
+  out.reserve(utf8.size());
+  std::size_t dropped = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t at = pos;
+    const char32_t c = Utf8::decode(utf8, pos);
+    // A replacement character the text really holds takes three bytes; one that stands for bad bytes, one.
+    if (c == Utf8::kReplacement && pos - at != 3) {
+      ++dropped;
+      continue;
+    }
+    out.push_back(c);
+  }
+  if (dropped != 0) TRACE("WARNING - TextField: " + std::to_string(dropped) + " bytes of invalid UTF-8 input dropped");
+  return out;
+}
+
 bool TextField::userInsert(const std::u32string& typed) {
   if (type_ != TextFieldType::INPUT) return false;
   std::u32string text = filterTyped(typed);
   int b = get_selectionBeginIndex(), e = get_selectionEndIndex();
+  const int kept = get_length() - (e - b);
   if (maxChars_ > 0) {
-    int room = std::max(0, maxChars_ - (get_length() - (e - b)));
+    int room = std::max(0, maxChars_ - kept);
     if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(room));
+  }
+  if (const int room = std::max(0, kMaxUserLength - kept); static_cast<int>(text.size()) > room) {
+    TRACE("WARNING - TextField: typed or pasted text cut to the field's limit of " + std::to_string(kMaxUserLength) +
+          " characters");
+    text.resize(static_cast<std::size_t>(room));
   }
   if (text.empty()) {
     // Nothing typeable: a selection stays, as the keys that typed nothing replaced nothing.
@@ -700,7 +727,7 @@ int TextField::wordRight(int from) const {
 
 void TextField::onTextInput(events::TextEvent& e) {
   if (e.isDefaultPrevented() || type_ != TextFieldType::INPUT) return;
-  if (userInsert(decode(e.get_text()))) sendChange();
+  if (userInsert(decodeTyped(e.get_text()))) sendChange();
 }
 
 void TextField::onKeyDown(events::KeyboardEvent& e) {
@@ -787,7 +814,7 @@ void TextField::onKeyDown(events::KeyboardEvent& e) {
     case kV:
       if (ctrl && input) {
         std::string pasted = app::Clipboard::getText();
-        if (!pasted.empty() && userInsert(decode(pasted))) sendChange();
+        if (!pasted.empty() && userInsert(decodeTyped(pasted))) sendChange();
       }
       break;
     default:

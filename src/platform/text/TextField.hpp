@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/InteractiveObject.hpp"
@@ -39,6 +40,10 @@ class TextLayout;
 // made of listeners on itself, added last in priority: removeAllEventListeners() removes it too.
 class TextField : public display::InteractiveObject {
  public:
+  // The most characters the user can bring into a field by typing or pasting (text set by code may be
+  // longer); more is cut off and traced. Of a paste only the first 4 bytes per character are looked at.
+  static constexpr int kMaxUserLength = 1 << 16;
+
   TextField();
   ~TextField() override;
 
@@ -191,6 +196,9 @@ class TextField : public display::InteractiveObject {
   void moveCaret(int index, bool extend);
   void sendChange();
   std::u32string filterTyped(const std::u32string& text) const;
+  // Typed or pasted UTF-8 as code points: invalid bytes dropped (and traced), at most 4 bytes per
+  // character of kMaxUserLength read.
+  static std::u32string decodeTyped(std::string_view utf8);
   int wordLeft(int from) const;
   int wordRight(int from) const;
 

@@ -1,9 +1,27 @@
 #include "com/corvix/components/Label.hpp"
 
 #include "com/corvix/components/Style.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 
 namespace com::corvix::components {
+
+std::optional<platform::text::TextFormat> Label::format;
+std::unique_ptr<util::Pool<std::shared_ptr<Label>>> Label::pool;
+
+namespace {
+const platform::system::ResetRegistration resetOfLabelStatics{"com::corvix::components::Label", [] {
+  Label::format.reset();
+  Label::pool.reset();
+}};
+}  // namespace
+
+void Label::initPool() {
+  pool = std::make_unique<util::Pool<std::shared_ptr<Label>>>([] { return Label::create(); }, 10);
+}
 
 std::shared_ptr<Label> Label::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                      double xpos, double ypos, const std::string& text, std::int32_t fontSize,
@@ -12,15 +30,40 @@ std::shared_ptr<Label> Label::create(const std::shared_ptr<platform::display::Di
 }
 
 Label::Label(std::string text, std::int32_t fontSize, bool autoSize)
-    : Component(100, 18), _fontSize(fontSize), _autoSize(autoSize), _text(std::move(text)) {}
+    : Component(120, 0),
+      _fontSize(fontSize),
+      _autoSize(autoSize),
+      _text(std::move(text)),
+      _clickableArea(std::make_shared<platform::display::Sprite>()) {}
+
+void Label::init() {
+  Component::init();
+  set_mouseEnabled(false);
+  set_mouseChildren(false);
+}
 
 void Label::addChildren() {
+  _height = HEIGHT;
   _tf = std::make_shared<platform::text::TextField>();
+  _tf->set_height(_height);
+  _tf->set_embedFonts(Style::embedFonts);
   _tf->set_selectable(false);
   _tf->set_mouseEnabled(false);
-  _tf->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
+  if (!format) {
+    TRACE("Generate new TextFormat");
+    format.emplace(Style::get_fontName(), _fontSize > 0 ? _fontSize : Style::fontSize,
+                   static_cast<std::uint32_t>(Style::LABEL_TEXT) & 0xFFFFFF);
+  }
+  _tf->set_defaultTextFormat(*format);
+  _tf->set_text(_text);
+  _tf->setTextFormat(*format);
+  // White stands for "no override".
+  if (Style::DEFAULT_LABEL_COLOR != 0xFFFFFF)
+    _tf->set_textColor(static_cast<std::uint32_t>(Style::DEFAULT_LABEL_COLOR) & 0xFFFFFF);
   addChild(_tf);
-  drawNow();
+  invalidate();
+  addChild(_clickableArea);
+  _clickableArea->set_alpha(0);
 }
 
 const std::string& Label::set_text(const std::string& value) {
@@ -42,13 +85,23 @@ void Label::setSize(double w, double h) {
 
 void Label::draw() {
   Component::draw();
-  _tf->set_textColor(static_cast<std::uint32_t>(Style::LABEL_TEXT) & 0xFFFFFF);
   _tf->set_text(_text);
   if (_autoSize) {
+    _tf->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
     // The stored size follows the text, without queuing another draw.
     _width = _tf->get_width();
     _height = _tf->get_height();
+  } else {
+    _tf->set_autoSize(platform::text::TextFieldAutoSize::NONE);
+    _tf->set_width(_width);
+    _tf->set_height(HEIGHT);
+    _height = HEIGHT;
   }
+  auto& g = _clickableArea->get_graphics();
+  g.clear();
+  g.beginFill(0);
+  g.drawRect(0, 0, _width, get_height());
+  g.endFill();
 }
 
 }  // namespace com::corvix::components
