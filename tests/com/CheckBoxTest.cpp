@@ -42,10 +42,10 @@ TEST_F(CheckBoxTest, BuiltUncheckedAt100By32WithItsLabelBesideTheBox) {
   EXPECT_EQ(label->get_x(), 32);
   EXPECT_EQ(label->get_y(), 3);
 
-  // Sized 0 × 0, the next draw takes the label's size: its own width, the box and the gap.
+  // Sized 0 × 0, the next draw takes the label's size: its own width (120), the box and the gap.
   box->setSize(0, 0);
   Component::drawAll();
-  EXPECT_EQ(box->get_width(), label->get_width() + 24 + 8);
+  EXPECT_EQ(box->get_width(), 152);
   EXPECT_EQ(box->get_height(), 24);
   EXPECT_FALSE(box->isDrawDirty()) << "stored without another draw";
 }

@@ -12,7 +12,9 @@
 #include "com/corvix/components/Style.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/render/Renderer.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/SdlPointer.hpp"
 #include "support/WidgetKitTest.hpp"
@@ -252,6 +254,46 @@ TEST_F(PushButtonTest, SizesThatAreNotSizesAreTracedAndKeepTheLayout) {
   platform::system::TraceCapture traces;
   Component::drawAll();
   EXPECT_TRUE(traces.contains("PushButton: size"));
+}
+
+// The looks as drawn: face colour at the button's sides and the caption's glyphs centred, with no draw pass
+// between a change of look and the picture.
+TEST_F(PushButtonTest, LooksShowOnScreenAtOnce) {
+  auto* renderer = platform::render::Renderer::current();
+  ASSERT_TRUE(renderer) << "no headless OpenGL on this machine";
+  const auto button = onStage(true);  // at (10, 10) on the stage
+  const auto opaque = [](std::int32_t c) { return 0xFF000000u | static_cast<std::uint32_t>(c); };
+  struct Case {
+    const char* what;
+    std::int32_t face, text;
+  };
+  const Case cases[] = {
+      {"normal", Style::BUTTON_BACKGROUND, Style::LABEL_TEXT},
+      {"hovered", Style::BUTTON_FOREGROUND, Style::TEXT_HIGHLIGHT},
+      {"selected", Style::BUTTON_HL, Style::LABEL_TEXT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "hovered") pointer_.moveTo(60, 20);
+    if (std::string(c.what) == "selected") {
+      pointer_.moveTo(300, 200);
+      button->set_selected(true);
+    }
+    ASSERT_FALSE(button->isDrawDirty());
+    const auto bd = renderer->renderToNewBitmap(*app_.stage(), 130, 40, 0xFF000000);
+    ASSERT_TRUE(bd);
+    EXPECT_EQ(bd->getPixel32(14, 20), opaque(c.face));
+    EXPECT_EQ(bd->getPixel32(105, 20), opaque(c.face));
+    // "GO" in the test font: two glyphs about the middle (x 60), from 8 pixels above it.
+    int inside = 0, outside = 0;
+    for (int y = 10; y < 30; ++y)
+      for (int x = 10; x < 110; ++x) {
+        const bool glyph = bd->getPixel32(x, y) == opaque(c.text);
+        (x >= 50 && x < 70 && y >= 12 && y < 24 ? inside : outside) += glyph;
+      }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 }  // namespace push_button_test

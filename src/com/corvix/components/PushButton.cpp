@@ -50,9 +50,6 @@ void PushButton::addChildren() {
   _label = ui::BitmapLabel::create(std::static_pointer_cast<platform::display::DisplayObjectContainer>(shared_from_this()),
                                    0, 0, _labelText, nullptr, false);
   _label->set_textAlign("center");
-  // A press on the caption and a release beside it are one click on the button.
-  _label->set_mouseEnabled(false);
-  _label->set_mouseChildren(false);
   addEventListener(MouseEvent::MOUSE_DOWN, Listener::method(this, &PushButton::onMouseGoDown));
   addEventListener(MouseEvent::ROLL_OVER, Listener::method(this, &PushButton::onMouseOver));
 }
