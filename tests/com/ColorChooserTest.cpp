@@ -221,4 +221,18 @@ TEST_F(ColorChooserTest, ThePaletteIsASnapshotAndNoModelMeansNoPopup) {
   EXPECT_EQ(c->get_colorsContainer()->get_width(), 100);
 }
 
+TEST_F(ColorChooserTest, AChooserThatGoesAwayTakesItsOpenPaletteAndStageListenerWithIt) {
+  auto c = onStage();
+  c->set_model(twoColourModel());
+  pointer_.click(168, 216);
+  const std::weak_ptr<Sprite> palette = c->get_colorsContainer();
+  ASSERT_TRUE(palette.lock()->get_parent());
+  holder_->removeChild(c);
+  c.reset();
+  Component::needsDraw.clear();
+  EXPECT_TRUE(palette.expired());
+  EXPECT_FALSE(app_.stage()->hasEventListener(MouseEvent::CLICK));
+  pointer_.click(110, 230);  // where the palette was: nothing to reach
+}
+
 }  // namespace color_chooser_test

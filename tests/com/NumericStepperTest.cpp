@@ -64,11 +64,12 @@ class NumericStepperTest : public testsupport::WidgetKitTest {
 };
 
 TEST_F(NumericStepperTest, AFieldAndTwoSquareButtonsFillTheWidth) {
+  TraceCapture traces;
   const auto s = onStage();
   struct Case {
     double width, height, field, minus, plus;
   };
-  for (const Case& c : {Case{100, 32, 36, 36, 68}, Case{120, 40, 56, 56, 88}}) {
+  for (const Case& c : {Case{100, 32, 36, 36, 68}, Case{120, 40, 56, 56, 88}, Case{40, 32, 0, -24, 8}}) {
     SCOPED_TRACE(c.width);
     s->setSize(c.width, c.height);
     Component::drawAll();
@@ -85,6 +86,7 @@ TEST_F(NumericStepperTest, AFieldAndTwoSquareButtonsFillTheWidth) {
       EXPECT_EQ(b->get_y(), 0);
     }
   }
+  EXPECT_FALSE(traces.contains("SlicedRect"));  // a stepper narrower than its buttons leaves the field empty
 }
 
 TEST_F(NumericStepperTest, AStepThatWouldPassABoundIsRefused) {

@@ -56,7 +56,7 @@ void NumericStepper::addChildren() {
   const auto self = std::static_pointer_cast<platform::display::DisplayObjectContainer>(shared_from_this());
   _valueText = InputText::create(self, 0, 0, "0", Listener::method(this, &NumericStepper::onValueTextChange));
   _valueText->set_restrict("-0123456789.");
-  _valueText->set_width(_width - 64);
+  _valueText->set_width(fieldWidth());
   _minusBtn = PushButton::create(self, 0, 0, "-", {}, 32, 32);
   _minusBtn->addEventListener(MouseEvent::MOUSE_DOWN, Listener::method(this, &NumericStepper::onMinus));
   _plusBtn = PushButton::create(self, 0, 0, "+", {}, 32, 32);
@@ -90,9 +90,11 @@ void NumericStepper::draw() {
     floatPending = false;
   }
   _valueText->set_text(text);
-  _valueText->set_width(_width - 64);
+  _valueText->set_width(fieldWidth());
   _valueText->drawNow();
 }
+
+double NumericStepper::fieldWidth() const { return std::max(0.0, _width - 64); }
 
 void NumericStepper::sendChange() { dispatchEvent(std::make_shared<Event>(Event::CHANGE)); }
 

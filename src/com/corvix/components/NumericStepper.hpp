@@ -81,6 +81,8 @@ class NumericStepper : public Component {
   void onRepeat(platform::events::Event& event);
   void onValueTextChange(platform::events::Event& event);
   void sendChange();
+  // What the two buttons leave of the width (none on a stepper narrower than them).
+  double fieldWidth() const;
   void step(NumericStepperDirection direction);
   // Takes `next` with "change" when the bound allows it.
   void takeStep(double next, bool allowed);
