@@ -45,13 +45,13 @@ TEST_F(LabelledSliderTest, ARowPutsCaptionSliderAndReadOutSideBySide) {
   Component::drawAll();
   const auto& caption = w->get_captionLabel();
   EXPECT_EQ(caption->get_text(), "Speed");
-  const double captionWidth = caption->get_width();
+  EXPECT_EQ(caption->get_width(), 120);
   EXPECT_EQ(caption->get_x(), 0);
   EXPECT_EQ(caption->get_y(), 0);
   const auto& slider = w->get_slider();
-  EXPECT_EQ(slider->get_x(), captionWidth + 5);
+  EXPECT_EQ(slider->get_x(), 125);
   EXPECT_EQ(slider->get_y(), 4);
-  EXPECT_EQ(slider->get_width(), 200 - captionWidth - 60);
+  EXPECT_EQ(slider->get_width(), 20);
   EXPECT_EQ(w->get_valueLabel()->get_x(), 150);
   EXPECT_EQ(w->get_valueLabel()->get_y(), 0);
 }

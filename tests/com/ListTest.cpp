@@ -10,6 +10,7 @@
 #include "com/corvix/components/Label.hpp"
 #include "com/corvix/components/List.hpp"
 #include "com/corvix/components/ListItem.hpp"
+#include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/ScrollBar.hpp"
 #include "com/corvix/components/ScrollSlider.hpp"
 #include "platform/app/Application.hpp"

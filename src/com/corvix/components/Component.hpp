@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/events/Event.hpp"
+#include "platform/events/Listener.hpp"
 #include "ui/SimpleSprite.hpp"
 
 namespace com::corvix::components {
@@ -84,6 +86,16 @@ std::shared_ptr<T> makeWidget(const std::shared_ptr<platform::display::DisplayOb
                               double ypos, Args&&... args) {
   auto widget = std::make_shared<T>(std::forward<Args>(args)...);
   widget->setupWidget(parent, xpos, ypos);
+  return widget;
+}
+
+// makeWidget, then `onChange` (when given) listens for "change" on the new widget.
+template <class T, class... Args>
+std::shared_ptr<T> makeListenedWidget(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                      double xpos, double ypos, const platform::events::Listener& onChange,
+                                      Args&&... args) {
+  auto widget = makeWidget<T>(parent, xpos, ypos, std::forward<Args>(args)...);
+  if (onChange) widget->addEventListener(platform::events::Event::CHANGE, onChange);
   return widget;
 }
 

@@ -28,16 +28,6 @@ namespace com::corvix::components {
 
 enum class SliderOrientation { HORIZONTAL, VERTICAL };
 
-// makeWidget, then `onChange` (when given) listens for "change" on the new widget.
-template <class T, class... Args>
-std::shared_ptr<T> makeListenedWidget(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                      double xpos, double ypos, const platform::events::Listener& onChange,
-                                      Args&&... args) {
-  auto widget = makeWidget<T>(parent, xpos, ypos, std::forward<Args>(args)...);
-  if (onChange) widget->addEventListener(platform::events::Event::CHANGE, onChange);
-  return widget;
-}
-
 class Slider : public Component {
  public:
   // Side of the round knob on the handle, in pixels.
