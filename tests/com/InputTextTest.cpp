@@ -12,9 +12,11 @@
 #include "com/corvix/components/Style.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/Clipboard.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/render/Renderer.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 
@@ -213,6 +215,31 @@ TEST_F(InputTextTest, BadTypedOrPastedTextIsTracedAndDropped) {
   EXPECT_TRUE(trace.contains("paste"));
   paste("more");
   EXPECT_EQ(input->get_textField()->get_length(), length) << "a full field takes no more";
+}
+
+TEST_F(InputTextTest, TypedTextIsDrawnInsideTheFieldOverTheFace) {
+  auto* renderer = platform::render::Renderer::current();
+  ASSERT_NE(renderer, nullptr) << "no headless OpenGL (EGL surfaceless) on this machine";
+  makeInput();
+  const auto& tf = input->get_textField();
+  // Pixels inside the field's border that are not the face's colour.
+  const auto ink = [&] {
+    app.stage()->set_focus(nullptr);  // no caret
+    Component::drawAll();
+    const auto shot = renderer->renderToNewBitmap(*holder, 120, 40, 0xFF000000);
+    const std::uint32_t face = 0xFF000000u | static_cast<std::uint32_t>(Style::BUTTON_BACKGROUND);
+    int n = 0;
+    for (int y = 10 + static_cast<int>(tf->get_y()) + 1; y < 10 + tf->get_y() + tf->boxHeight() - 1; ++y)
+      for (int x = 13; x < 10 + 2 + 96 - 1; ++x) n += shot->getPixel32(x, y) != face;
+    return n;
+  };
+  EXPECT_EQ(ink(), 0);
+  app.stage()->set_focus(tf);
+  type("h\xC3\xA9llo");
+  const int typed = ink();
+  EXPECT_GT(typed, 30);
+  input->set_password(true);
+  EXPECT_GT(ink(), 10) << "masks in place of the letters";
 }
 
 }  // namespace input_text_test

@@ -1,5 +1,6 @@
 #include "com/corvix/components/InputText.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 

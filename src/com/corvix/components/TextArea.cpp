@@ -1,6 +1,5 @@
 #include "com/corvix/components/TextArea.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "com/corvix/components/ScrollBar.hpp"
