@@ -11,12 +11,14 @@
 
 #include "app/Main.hpp"
 #include "com/corvix/components/CheckBox.hpp"
+#include "com/corvix/components/ColorChooser.hpp"
 #include "com/corvix/components/ComboBox.hpp"
 #include "com/corvix/components/FPSMeter.hpp"
 #include "com/corvix/components/InputText.hpp"
 #include "com/corvix/components/Label.hpp"
 #include "com/corvix/components/HUISlider.hpp"
 #include "com/corvix/components/List.hpp"
+#include "com/corvix/components/NumericStepper.hpp"
 #include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/ProgressBar.hpp"
 #include "com/corvix/components/PushButton.hpp"
@@ -89,7 +91,9 @@ class SampleGameControls : public SampleGameShell {
     auto items = std::make_shared<Dynamic::List>();
     for (const char* name : {"Apple", "Banana", "Cherry", "Damson", "Elder"}) items->push_back(Dynamic(name));
     List::create(panel, 300, 80, items, 150, 100);
-    combo = ComboBox::create(panel, 300, 200, "Select Font", items, 190, 32);
+    combo = ComboBox::create(panel, 300, 300, "Select Font", items, 190, 32);
+    NumericStepper::create(panel, 480, 80);
+    ColorChooser::create(panel, 480, 130, 0xFF0000);
     WheelMenu::create(panel, 4);  // shown on demand only
     Component::drawAll();
   }
