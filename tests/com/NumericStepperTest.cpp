@@ -174,7 +174,9 @@ TEST_F(NumericStepperTest, TheDrawRoundsTheValueToThePrecisionWithinThirtyTwoBit
                         Case{2, 2, "2", 2},
                         // Scaled past 2^31: left as it is rather than wrapped.
                         Case{2, 3e8 + 0.125, "300000000.125", 3e8 + 0.125},
-                        Case{2, -3e8 - 0.125, "-300000000.125", -3e8 - 0.125}}) {
+                        Case{2, -3e8 - 0.125, "-300000000.125", -3e8 - 0.125},
+                        // Places beyond any double's scale: shown as they are.
+                        Case{400, 1.26, "1.26", 1.26}, Case{-400, 1.26, "1.26", 1.26}, Case{-1, 37, "40", 40}}) {
     SCOPED_TRACE(c.set);
     const auto s = onStage();
     s->set_labelPrecision(c.precision);
