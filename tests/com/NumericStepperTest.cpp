@@ -198,6 +198,13 @@ TEST_F(NumericStepperTest, TheSettersKeepTheBoundsSilently) {
   EXPECT_EQ(s->get_value(), 4);
   s->set_value(2);
   EXPECT_EQ(s->get_value(), 4);
+  // Bounds that are not numbers would leave no value inside them: traced and ignored.
+  TraceCapture traces;
+  s->set_maximum(std::numeric_limits<double>::quiet_NaN());
+  s->set_minimum(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(traces.messages().size(), 2u);
+  EXPECT_EQ(s->get_maximum(), 3);
+  EXPECT_EQ(s->get_minimum(), 4);
   EXPECT_EQ(changes_, 0);
 }
 
