@@ -94,6 +94,13 @@ TEST_F(LabelledSliderTest, TheReadOutRoundsHalvesUpAndPadsToThePrecision) {
     w->set_value(c.value);
     EXPECT_EQ(w->get_valueLabel()->get_text(), c.text);
   }
+  // A precision no read-out could show is traced and bounded, not padded out to a billion zeros.
+  const auto w = HUISlider::create();
+  TraceCapture traces;
+  w->set_labelPrecision(1'000'000'000);
+  EXPECT_TRUE(traces.contains("decimals"));
+  w->set_value(2.5);
+  EXPECT_EQ(w->get_valueLabel()->get_text(), "2.5" + std::string(19, '0'));
 }
 
 TEST_F(LabelledSliderTest, TheWidgetsTickReachesTheSliderOnlyWhenAssigned) {

@@ -174,7 +174,9 @@ TEST_F(NumericStepperTest, TheDrawRoundsTheValueToThePrecisionWithinThirtyTwoBit
                         Case{2, 2, "2", 2},
                         // Scaled past 2^31: left as it is rather than wrapped.
                         Case{2, 3e8 + 0.125, "300000000.125", 3e8 + 0.125},
-                        Case{2, -3e8 - 0.125, "-300000000.125", -3e8 - 0.125}}) {
+                        Case{2, -3e8 - 0.125, "-300000000.125", -3e8 - 0.125},
+                        // Places beyond any double's scale: shown as they are.
+                        Case{400, 1.26, "1.26", 1.26}, Case{-400, 1.26, "1.26", 1.26}, Case{-1, 37, "40", 40}}) {
     SCOPED_TRACE(c.set);
     const auto s = onStage();
     s->set_labelPrecision(c.precision);
@@ -196,6 +198,13 @@ TEST_F(NumericStepperTest, TheSettersKeepTheBoundsSilently) {
   EXPECT_EQ(s->get_value(), 4);
   s->set_value(2);
   EXPECT_EQ(s->get_value(), 4);
+  // Bounds that are not numbers would leave no value inside them: traced and ignored.
+  TraceCapture traces;
+  s->set_maximum(std::numeric_limits<double>::quiet_NaN());
+  s->set_minimum(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(traces.messages().size(), 2u);
+  EXPECT_EQ(s->get_maximum(), 3);
+  EXPECT_EQ(s->get_minimum(), 4);
   EXPECT_EQ(changes_, 0);
 }
 

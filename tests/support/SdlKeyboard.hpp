@@ -3,6 +3,7 @@
 // widget tests reach the focused field through the platform's text input, restriction and clipboard.
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/app/Application.hpp"

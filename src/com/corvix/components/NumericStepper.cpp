@@ -174,7 +174,14 @@ std::int32_t NumericStepper::set_labelPrecision(std::int32_t value) {
   return value;
 }
 
+bool NumericStepper::refusedBound(double value, const char* which) const {
+  if (!std::isnan(value)) return false;
+  TRACE(std::string("WARNING: NumericStepper: ") + which + " is not a number; ignored");
+  return true;
+}
+
 double NumericStepper::set_maximum(double value) {
+  if (refusedBound(value, "maximum")) return value;
   _maximum = value;
   if (_value > _maximum) {
     _value = _maximum;
@@ -184,6 +191,7 @@ double NumericStepper::set_maximum(double value) {
 }
 
 double NumericStepper::set_minimum(double value) {
+  if (refusedBound(value, "minimum")) return value;
   _minimum = value;
   if (_minimum > _value) {
     _value = _minimum;

@@ -55,7 +55,8 @@ class NumericStepper : public Component {
   std::int32_t get_labelPrecision() const { return _labelPrecision; }
   std::int32_t set_labelPrecision(std::int32_t value);
   double get_maximum() const { return _maximum; }
-  // A value beyond the new bound is pulled onto it, without "change".
+  // A value beyond the new bound is pulled onto it, without "change". A bound that is not a number is traced
+  // and ignored (no value could lie within it).
   double set_maximum(double value);
   double get_minimum() const { return _minimum; }
   double set_minimum(double value);
@@ -81,6 +82,8 @@ class NumericStepper : public Component {
   void onRepeat(platform::events::Event& event);
   void onValueTextChange(platform::events::Event& event);
   void sendChange();
+  // True, traced, for a bound that is not a number.
+  bool refusedBound(double value, const char* which) const;
   // What the two buttons leave of the width (none on a stepper narrower than them).
   double fieldWidth() const;
   void step(NumericStepperDirection direction);

@@ -8,21 +8,17 @@ namespace com::corvix::components {
 // Whether a rounded figure fits the 32-bit integer it passes through (false for NaN).
 inline bool roundsInInt32(double rounded) { return rounded >= -2147483648.0 && rounded < 2147483648.0; }
 
-// The rounded number, or x itself when it is not a number or its rounding leaves the 32-bit range.
-inline double roundHalfUp(double x) {
-  const double r = std::floor(x + 0.5);
-  return roundsInInt32(r) ? r : x;
-}
-
 // `value` to a whole number of steps; unrounded where the count of steps leaves the 32-bit range.
 inline double roundToStep(double value, double step) {
   const double r = std::floor(value / step + 0.5);
   return roundsInInt32(r) ? r * step : value;
 }
 
-// `value` to `places` decimals; unrounded where the scaled number leaves the 32-bit range.
+// `value` to `places` decimals; unrounded where the scaled number leaves the 32-bit range, or where the
+// places are so many either way that the scale itself is no finite, non-zero number.
 inline double roundToDecimals(double value, int places) {
   const double mult = std::pow(10.0, places);
+  if (!(mult > 0) || !std::isfinite(mult)) return value;
   const double r = std::floor(value * mult + 0.5);
   return roundsInInt32(r) ? r / mult : value;
 }

@@ -6,6 +6,7 @@
 #include "com/corvix/components/Rounding.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace com::corvix::components {
 
@@ -66,7 +67,16 @@ double UISlider::set_maximum(double value) { return _slider->set_maximum(value);
 double UISlider::get_minimum() const { return _slider->get_minimum(); }
 double UISlider::set_minimum(double value) { return _slider->set_minimum(value); }
 
-std::int32_t UISlider::set_labelPrecision(std::int32_t value) { return _precision = value; }
+std::int32_t UISlider::set_labelPrecision(std::int32_t value) {
+  if (value > kMaxPrecision) {
+    TRACE("WARNING: UISlider: " + std::to_string(value) + " decimals asked; the read-out shows " +
+          std::to_string(kMaxPrecision));
+    _precision = kMaxPrecision;
+  } else {
+    _precision = value;
+  }
+  return value;
+}
 
 const std::string& UISlider::set_label(const std::string& text) {
   _labelText = text;

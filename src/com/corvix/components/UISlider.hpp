@@ -31,8 +31,11 @@ class UISlider : public Component {
   double set_maximum(double value);
   double get_minimum() const;
   double set_minimum(double value);
+  // Most decimals the read-out pads to: far past what a double holds, and a bound on the text's length.
+  static constexpr std::int32_t kMaxPrecision = 20;
+
   std::int32_t get_labelPrecision() const { return _precision; }
-  // Shown at the read-out's next update.
+  // Shown at the read-out's next update; more than kMaxPrecision is traced and taken as that.
   std::int32_t set_labelPrecision(std::int32_t value);
   const std::string& get_label() const { return _labelText; }
   // Draws the whole widget at once.
