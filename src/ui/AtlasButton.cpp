@@ -79,10 +79,7 @@ void AtlasButton::draw() {
   if (!com::corvix::components::drawableSize(_width, _height, "AtlasButton")) return;
   const double w = iconDisplaySize.get_w();
   const double h = iconDisplaySize.get_h();
-  _width = std::max(_width, w + 8);
-  _height = std::max(_height, h + 8);
-  const double x = std::trunc(_width / 2) - std::trunc(w / 2);
-  const double y = std::trunc(_height / 2) - std::trunc(h / 2);
+  const auto [x, y] = fitPicture(_width, _height, w, h);
   auto& g = get_graphics();
   g.clear();
   if (atlas) {

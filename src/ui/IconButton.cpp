@@ -21,6 +21,12 @@ using platform::events::Listener;
 
 std::int32_t pictureCellSize() { return RunState::cellSize > 0 ? RunState::cellSize : RunState::GRID_SIZE; }
 
+platform::geom::Point fitPicture(double& width, double& height, double w, double h) {
+  width = std::max(width, w + 8);
+  height = std::max(height, h + 8);
+  return {std::trunc(width / 2) - std::trunc(w / 2), std::trunc(height / 2) - std::trunc(h / 2)};
+}
+
 std::shared_ptr<IconButton> IconButton::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                                const Picture& picture, double xpos, double ypos,
                                                const std::string& label, Handler handler, bool drawBackground,
@@ -125,10 +131,9 @@ void IconButton::draw() {
   if (!com::corvix::components::drawableSize(_width, _height, "IconButton")) return;
   const double iw = icon ? icon->get_width() : 0;
   const double ih = icon ? icon->get_height() : 0;
-  _width = std::max(_width, iw + 8);
-  _height = std::max(_height, ih + 8);
-  double ix = std::trunc(_width / 2) - std::trunc(iw / 2);
-  double iy = std::trunc(_height / 2) - std::trunc(ih / 2);
+  const auto centred = fitPicture(_width, _height, iw, ih);
+  double ix = centred.x;
+  double iy = centred.y;
   if (drawLabel) {
     _label->set_visible(true);
     _label->set_text(_labelText);

@@ -31,6 +31,9 @@ enum class IconButtonAlign { LabelRight = 0, LabelBottom = 1 };
 
 // The game's cell size, which pictures of picture buttons are scaled down to (32 before a game sets one).
 std::int32_t pictureCellSize();
+// A picture button's size grown to hold a w × h picture with 4 pixels on each side (never shrunk), and the
+// top-left corner that centres the picture in it (whole pixels).
+platform::geom::Point fitPicture(double& width, double& height, double w, double h);
 
 class IconButton : public com::corvix::components::PushButton {
  public:

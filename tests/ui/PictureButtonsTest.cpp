@@ -99,6 +99,20 @@ TEST_F(PictureButtonsTest, IconButtonGrowsAroundItsPictureAndPlacesTheCaption) {
   }
 }
 
+TEST_F(PictureButtonsTest, IconButtonShowsItsPictureOnItsFace) {
+  auto holder = std::make_shared<Sprite>();
+  auto button = IconButton::create(holder, picture(16, 16), 10, 10);
+  Component::drawAll();
+  const auto shot = render(*holder, 120, 40);
+  ASSERT_TRUE(shot) << "no headless OpenGL on this machine";
+  // The picture covers (14, 14) … (29, 29); the face shows round it.
+  EXPECT_EQ(shot->getPixel32(14, 14), 0xFF336699u);
+  EXPECT_EQ(shot->getPixel32(29, 29), 0xFF336699u);
+  EXPECT_NE(shot->getPixel32(31, 20), 0xFF336699u);
+  EXPECT_NE(shot->getPixel32(60, 20), 0u) << "the face";
+  EXPECT_EQ(shot->getPixel32(60, 36), 0u) << "below the 24-pixel button";
+}
+
 TEST_F(PictureButtonsTest, IconButtonDefaultsOffsetsHiddenCaptionAndFaintBackground) {
   auto button = IconButton::create(parent_, picture(16, 16));
   EXPECT_EQ(button->nineSlices, Style::medSlices);
