@@ -8,6 +8,7 @@
 #include "ui/BehaviorWindow.hpp"
 #include "ui/LoadingScreenEditor.hpp"
 #include "ui/Toolbar.hpp"
+#include "ui/ColorChooserEnhanced.hpp"
 #include "ui/Tutorial.hpp"
 #include "ui/imageeditor/ColorPicker.hpp"
 #include "ui/playgames/LoadGameEvent.hpp"
@@ -53,12 +54,21 @@ void Editor::install() {
   game::LoadingScreen::makeEditing = [](const std::shared_ptr<game::LoadingScreen>& screen) {
     return std::static_pointer_cast<game::LoadingScreenEditing>(ui::LoadingScreenEditor::create(screen));
   };
+  // The colour choosers keep the grid's current window while their picker is open.
+  ui::ColorChooserEnhanced::Hooks::currentWindow = []() -> std::shared_ptr<platform::display::DisplayObject> {
+    return Grid::instance ? Grid::instance->currentWindow : nullptr;
+  };
+  ui::ColorChooserEnhanced::Hooks::setCurrentWindow = [](const std::shared_ptr<platform::display::DisplayObject>& win) {
+    onGrid([&win](Grid& g) { g.currentWindow = win; });
+  };
 }
 
 void Editor::uninstall() {
   EditorPort::install(nullptr);
   EditHooks::clear();
   game::LoadingScreen::makeEditing = nullptr;
+  ui::ColorChooserEnhanced::Hooks::currentWindow = nullptr;
+  ui::ColorChooserEnhanced::Hooks::setCurrentWindow = nullptr;
 }
 
 void Editor::onStage() { ui::imageeditor::ColorPicker::buildGradients(); }

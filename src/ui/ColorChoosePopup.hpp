@@ -1,59 +1,55 @@
 #pragma once
-// A colour pop-up: a title, the current colour and a palette of swatches. Picking a swatch hands a
-// ColorPickEvent to the pick callback (the pop-up stays open: the owner decides); dismissing it sends
-// "cancel" and closes it.
+// A small colour pop-up: a title, one enhanced colour chooser and an OK button. Every colour picked in the
+// chooser reaches the pick callback at once; OK sends "cancel" and closes the pop-up, and from then on the
+// callback hears nothing more.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/events/Event.hpp"
+#include "platform/events/Listener.hpp"
+#include "ui/ColorChooserEnhanced.hpp"
 #include "ui/PopUp.hpp"
 
-namespace ui {
+namespace com::corvix::components {
+class Label;
+class PushButton;
+}  // namespace com::corvix::components
 
-// The picked colour, as a number (0xAARRGGBB).
-class ColorPickEvent : public platform::events::Event {
- public:
-  static constexpr const char* PICK = "colorPick";
-  explicit ColorPickEvent(double color_) : Event(PICK), color(color_) {}
-  double color;
-};
+namespace ui {
 
 class ColorChoosePopup : public PopUp {
  public:
   static constexpr const char* CANCEL = "cancel";
-  static constexpr double WIDTH = 140;
-  static constexpr double HEIGHT = 156;
+  static constexpr double WIDTH = 107;
+  static constexpr double HEIGHT = 130;
   using PickCallback = std::function<void(ColorPickEvent&)>;
 
-  // `mode` is kept for the full chooser (0: the plain palette).
   static std::shared_ptr<ColorChoosePopup> create(
       const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, const std::string& title,
-      std::uint32_t startColor, PickCallback onPick, std::int32_t mode = 0);
-  ColorChoosePopup(std::string title, std::uint32_t startColor, PickCallback onPick, std::int32_t mode);
+      std::uint32_t color, PickCallback onPick, bool alphaEnabled = false);
+  ColorChoosePopup();  // use create()
 
-  // The palette, row by row.
-  static const std::vector<std::uint32_t>& palette();
-
-  std::uint32_t get_color() const { return color_; }
-  std::int32_t get_mode() const { return mode_; }
-  // What a click on a swatch does: the callback gets the colour.
+  // Detaches the callback; with an event (OK pressed) sends "cancel" first. Closing twice does nothing more.
+  void close(platform::events::Event* event = nullptr) override;
+  // What picking a colour in the chooser does.
   void pick(std::uint32_t color);
-  // Dismisses the pop-up: "cancel", then close.
+  // What OK does.
   void cancel();
+  std::uint32_t get_color() const;
 
-  void draw() override;
-
- protected:
-  void addChildren() override;
+  // From the end of construction until close takes the pop-up off its parent.
+  bool isOpen = false;
+  std::shared_ptr<ColorChooserEnhanced> colorChooser;
+  std::shared_ptr<com::corvix::components::Label> titleLabel;
+  std::shared_ptr<com::corvix::components::PushButton> okButton;
 
  private:
-  std::uint32_t color_;
-  PickCallback onPick_;
-  std::int32_t mode_;
-  std::shared_ptr<platform::display::Sprite> current_;
+  void build(const std::string& title, std::uint32_t color, PickCallback onPick, bool alphaEnabled);
+  void onOk(platform::events::Event& event);
+
+  platform::events::Listener pickListener_;
 };
 
 }  // namespace ui

@@ -191,8 +191,7 @@ std::shared_ptr<ColorChoosePopup> LoadingScreenEditor::openColorPop(const std::s
       RunState::overlay, title, color,
       [weak, onPick](ColorPickEvent& event) {
         if (auto self = weak.lock()) ((*self).*onPick)(event);
-      },
-      0);
+      });
   popup->addEventListener(ColorChoosePopup::CANCEL, Listener::method(this, &LoadingScreenEditor::onColorPopCancel));
   colorPop = popup;
   return popup;

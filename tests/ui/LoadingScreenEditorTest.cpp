@@ -5,6 +5,7 @@
 
 #include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
+#include "com/corvix/components/Label.hpp"
 #include "core/EntityClass.hpp"
 #include "math/Vector2D.hpp"
 #include "platform/display/Bitmap.hpp"
@@ -207,8 +208,8 @@ TEST_F(SplashEditTest, ColourPopUpsPickOnlyNewColoursAndASecondClickCloses) {
   platform::events::MouseEvent click(platform::events::MouseEvent::CLICK);
   edit->onBarClick(click);
   ASSERT_TRUE(edit->colorPop);
-  EXPECT_EQ(edit->colorPop->get_title(), "progress bar");
-  EXPECT_EQ(edit->colorPop->get_color(), LoadingScreen::DEFAULT_BAR_COLOR);
+  EXPECT_EQ(edit->colorPop->titleLabel->get_text(), "progress bar");
+  EXPECT_EQ(edit->colorPop->get_color(), LoadingScreen::DEFAULT_BAR_COLOR & 0xFFFFFF) << "the chooser keeps RGB";
 
   edit->colorPop->pick(0x0047AFF8);  // the shown colour with another alpha
   EXPECT_TRUE(edit->colorPop);
@@ -216,7 +217,7 @@ TEST_F(SplashEditTest, ColourPopUpsPickOnlyNewColoursAndASecondClickCloses) {
 
   edit->colorPop->pick(0xFF00FF00);
   EXPECT_FALSE(edit->colorPop);
-  EXPECT_EQ(screen->barColor, 0xFF00FF00u);
+  EXPECT_EQ(screen->barColor, 0x00FF00u) << "the pop-up's chooser drops the alpha byte";
   EXPECT_EQ(ui::ColorChooserEnhanced::lastColor, 0xFF00FF00u);
   EXPECT_TRUE(edit->stateRestClient);
   EXPECT_TRUE(edit->resetBtn->get_enabled());
@@ -227,7 +228,7 @@ TEST_F(SplashEditTest, ColourPopUpsPickOnlyNewColoursAndASecondClickCloses) {
   app_->stage()->onMouseButton(at.x, at.y, MouseButton::Left, true);
   app_->stage()->onMouseButton(at.x, at.y, MouseButton::Left, false);
   ASSERT_TRUE(edit->colorPop);
-  EXPECT_EQ(edit->colorPop->get_title(), "background");
+  EXPECT_EQ(edit->colorPop->titleLabel->get_text(), "background");
   ASSERT_TRUE(edit->colorPop->get_targetRect());
   EXPECT_DOUBLE_EQ(edit->colorPop->get_targetRect()->x, at.x);
   EXPECT_DOUBLE_EQ(edit->colorPop->get_targetRect()->y, at.y);
@@ -235,7 +236,7 @@ TEST_F(SplashEditTest, ColourPopUpsPickOnlyNewColoursAndASecondClickCloses) {
   auto open = edit->colorPop;
   edit->onBarClick(click);
   EXPECT_FALSE(edit->colorPop) << "the second click only closes";
-  EXPECT_FALSE(open->isOpen());
+  EXPECT_FALSE(open->isOpen);
   open->cancel();  // a dismissed pop-up leaves the screen alone
   EXPECT_FALSE(edit->colorPop);
 }

@@ -48,10 +48,10 @@ std::shared_ptr<ColorChooser> ColorChooser::create(
 }
 
 ColorChooser::ColorChooser(std::int32_t value)
-    : _defaultModelColors{0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFF0000, 0xFFFFFF, 0x000000},
-      _oldColorChoice(value),
-      _tmpColorChoice(value),
-      _value(value) {}
+    : _oldColorChoice(value),
+      _value(value),
+      _defaultModelColors{0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFF0000, 0xFFFFFF, 0x000000},
+      _tmpColorChoice(value) {}
 
 ColorChooser::~ColorChooser() {
   // An open palette sits on the stage, not in the chooser: it goes with it.

@@ -70,6 +70,10 @@ class ColorChooser : public Component {
   // A typed edit: the text in capitals becomes the colour, announced.
   virtual void onChange(platform::events::Event& event);
 
+  std::shared_ptr<InputText> _input;
+  std::int32_t _oldColorChoice;
+  std::int32_t _value;
+
  private:
   void drawColors(const std::shared_ptr<platform::display::DisplayObject>& d);
   void placeColors();
@@ -89,14 +93,11 @@ class ColorChooser : public Component {
   std::shared_ptr<platform::display::BitmapData> _colors;
   std::shared_ptr<platform::display::Sprite> _colorsContainer;
   std::vector<std::int32_t> _defaultModelColors;
-  std::shared_ptr<InputText> _input;
   std::shared_ptr<platform::display::DisplayObject> _model;
-  std::int32_t _oldColorChoice;
   ColorChooserAlign _popupAlign = ColorChooserAlign::BOTTOM;
   std::shared_ptr<platform::display::Sprite> _swatch;
   std::int32_t _tmpColorChoice;
   bool _usePopup = false;
-  std::int32_t _value;
   platform::events::Subscription stageClickSub_;
 };
 
