@@ -1,19 +1,24 @@
 // The HUD colour themes: look-up by exact id, the offered order, and the one label factory of the in-game
 // windows (a shared format that labels copy, the caller's colour, no mouse).
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "com/corvix/components/Style.hpp"
+#include "platform/assets/Assets.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/text/Font.hpp"
 #include "platform/text/TextField.hpp"
+#include "platform/system/Trace.hpp"
 #include "support/SdlPointer.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "ui/hud/UITheme.hpp"
@@ -97,6 +102,38 @@ TEST(UIThemeTest, LabelsCopyTheSharedFormatAndTakeTheCallersColour) {
   EXPECT_EQ(UITheme::_format->color, static_cast<std::uint32_t>(com::corvix::components::Style::LABEL_TEXT) & 0xFFFFFF)
       << "the shared format keeps the kit's label colour; only the labels are recoloured";
   EXPECT_EQ(UITheme::_format->size, 12);
+}
+
+// The labels' face: the packaged font when the game ships it, else the packaged DejaVu Sans, quietly, as
+// for the kit's own font. A serif face packaged under the font's id tells the two apart.
+TEST(UIThemeTest, LabelsUseThePackagedFontWhenThereIsOne) {
+  {
+    platform::system::TraceCapture traces;
+    EXPECT_EQ(UITheme::makeLabel("A", 12, 0, 20, 14)->getTextFormat().font, "DejaVu Sans");
+    EXPECT_TRUE(traces.messages().empty());
+  }
+  UITheme::_format.reset();
+  platform::text::Font::resetRegistry();
+
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "mobra-hudfont-XXXXXX").string();
+  const fs::path root = mkdtemp(pattern.data());
+  struct Removal {
+    fs::path root;
+    ~Removal() {
+      platform::assets::Assets::reset();
+      std::error_code ignored;
+      fs::remove_all(root, ignored);
+    }
+  } removal{root};
+  fs::create_directories(root / "assets");
+  fs::create_directories(root / "manifest");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", root / UITheme::FONT_ASSET);
+  std::ofstream(root / "manifest/default.json")
+      << R"({"assets":[{"id":")" << UITheme::FONT_ASSET << R"(","path":")" << UITheme::FONT_ASSET
+      << R"(","type":"FONT"}]})";
+  ASSERT_TRUE(platform::assets::Assets::init(root.string()));
+  EXPECT_EQ(UITheme::makeLabel("A", 12, 0, 20, 14)->getTextFormat().font, "DejaVu Serif");
 }
 
 // A label over a button-like sprite on a real stage: the click through SDL reaches the sprite.
