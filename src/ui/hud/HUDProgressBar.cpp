@@ -26,12 +26,16 @@ void HUDProgressBar::draw() {
   set_y(std::trunc(get_y()));
   _width = std::trunc(_width);
   _height = std::trunc(_height);
-  if (!com::corvix::components::drawableSize(_width, _height, "HUDProgressBar")) {
-    Component::draw();
-    update();
-    return;
-  }
-  ProgressBar::draw();
+  // The kit bar's own draw, but for its paint, which would only be replaced here.
+  Component::draw();
+  update();
+  if (!com::corvix::components::drawableSize(_width, _height, "HUDProgressBar")) return;
+  if (!_bar->get_filters().empty()) _bar->set_filters({});
+  if (!_back->get_filters().empty()) _back->set_filters({});
+
+  const Painted now{_width, _height, barColor, frameColor};
+  if (painted_ == now) return;
+  painted_ = now;
 
   auto& back = _back->get_graphics();
   back.clear();
@@ -44,9 +48,6 @@ void HUDProgressBar::draw() {
   bar.beginFill(rgb(barColor), 1);
   bar.drawRect(0, 0, _width - 3, _height - 2);
   bar.endFill();
-
-  _bar->set_filters({});
-  _back->set_filters({});
 }
 
 }  // namespace ui::hud

@@ -4,6 +4,7 @@
 // inside it, on whole pixels. Value, maximum and the bar's scale stay the progress bar's.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "com/corvix/components/ProgressBar.hpp"
 
@@ -17,12 +18,21 @@ class HUDProgressBar : public com::corvix::components::ProgressBar {
   HUDProgressBar();  // use create()
 
   // Truncates position and box to whole pixels, then paints frame and bar in the current colours. A
-  // colour change shows only when this runs; the owner calls it after recolouring.
+  // colour change shows only when this runs; the owner calls it after recolouring. The Bar block calls it
+  // on every update, so an unchanged picture is not painted (nor rasterised) again.
   void draw() override;
 
   // 0xRRGGBB; the bits above are ignored.
   std::int32_t barColor = 0xCCCCCC;
   std::int32_t frameColor = 0xCCCCCC;
+
+ private:
+  struct Painted {
+    double width, height;
+    std::int32_t bar, frame;
+    bool operator==(const Painted&) const = default;
+  };
+  std::optional<Painted> painted_;
 };
 
 }  // namespace ui::hud

@@ -94,7 +94,7 @@ TEST_F(HUDProgressBarTest, DrawTruncatesToWholePixelsAndPaintsFrameAndBar) {
   }
 }
 
-TEST_F(HUDProgressBarTest, ColoursShowOnlyWhenDrawnAndAValueOnlyRescales) {
+TEST_F(HUDProgressBarTest, ColoursShowWhenDrawnAndOnlyAChangedPictureIsRepainted) {
   const auto bar = HUDProgressBar::create();
   Component::drawAll();
   const auto frameVersion = bar->get_back()->get_graphics().get_version();
@@ -111,6 +111,29 @@ TEST_F(HUDProgressBarTest, ColoursShowOnlyWhenDrawnAndAValueOnlyRescales) {
   EXPECT_EQ(describe(bar->get_back()->get_graphics()), "L2 123456 h R 0 0 100 10 ");
   EXPECT_EQ(describe(bar->get_bar()->get_graphics()), "L1 00ff00 h F 00ff00 R 0 0 97 8 E ");
   EXPECT_DOUBLE_EQ(bar->get_bar()->get_scaleX(), 0.75);
+
+  // The block draws on every update: the same picture is not painted again, a new box or colour is.
+  struct Step {
+    const char* what;
+    void (*change)(HUDProgressBar&);
+    bool repainted;
+  };
+  const Step steps[] = {
+      {"nothing new", [](HUDProgressBar&) {}, false},
+      {"a new value", [](HUDProgressBar& b) { b.set_value(0.25); }, false},
+      {"a new box", [](HUDProgressBar& b) { b.setSize(80, 10); }, true},
+      {"the same box, fractionally", [](HUDProgressBar& b) { b.setSize(80.5, 10.9); }, false},
+      {"a new bar colour", [](HUDProgressBar& b) { b.barColor = 0x0000FF; }, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const auto before = bar->get_bar()->get_graphics().get_version();
+    s.change(*bar);
+    bar->draw();
+    EXPECT_EQ(bar->get_bar()->get_graphics().get_version() != before, s.repainted);
+  }
+  EXPECT_EQ(describe(bar->get_bar()->get_graphics()), "L1 0000ff h F 0000ff R 0 0 77 8 E ");
+  EXPECT_DOUBLE_EQ(bar->get_bar()->get_scaleX(), 0.25);
 }
 
 TEST_F(HUDProgressBarTest, ABoxThatIsNotABoxIsTracedAndKeepsTheLastPicture) {
