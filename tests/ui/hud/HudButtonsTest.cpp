@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <variant>
@@ -19,6 +20,7 @@
 #include "platform/display/Tilemap.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/render/Renderer.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "support/SdlPointer.hpp"
 #include "support/WidgetKitTest.hpp"
@@ -159,6 +161,26 @@ TEST_F(HudButtonsTest, HudButtonIsAsWideAsItsCaptionAndPadding) {
     EXPECT_EQ(plate.ellipseWidth, 8);
     EXPECT_EQ(plate.ellipseHeight, 8);
     EXPECT_FALSE(button->slicedRect->tilemap->get_visible()) << "the plate is the only face";
+  }
+}
+
+TEST_F(HudButtonsTest, SizesThatAreNotSizesAreTracedAndDrawNothingNew) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto hud = HUDButton::create(nullptr, 0, 0, "AB");
+  Component::drawAll();
+  const auto version = hud->get_back()->get_graphics().get_version();
+  for (const double h : {nan, -1.0, 1e12}) {
+    platform::system::TraceCapture traces;
+    hud->setSize(40, h);
+    Component::drawAll();
+    EXPECT_TRUE(traces.contains("HUDButton: size")) << h;
+    EXPECT_EQ(hud->get_back()->get_graphics().get_version(), version) << h;
+  }
+  for (const auto& [w, h] : {std::pair{-1, 30}, {100, 1 << 30}}) {
+    platform::system::TraceCapture traces;
+    const auto button = Button::create(w, h, 0x74B9FF, 12, "Go", counter());
+    EXPECT_TRUE(traces.contains("SlicedRect: size")) << w << " x " << h;
+    EXPECT_EQ(button->get_numChildren(), 2);
   }
 }
 
