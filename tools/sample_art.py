@@ -123,3 +123,28 @@ def default_logo(x, y):
         if 40 + 36 * k <= x < 64 + 36 * k and 72 - 16 * k <= y < 80: return (250, 190, 40, 255)
     if (x - 240) ** 2 + (y - 48) ** 2 < 26 ** 2: return (230, 60, 80, 255)
     return (40, 60, 110, 255)
+
+
+# --- Leaderboard window pictures ---
+
+# The avatar of a player without one: a grey head and shoulders on a light disc.
+def leaderboard_default_avatar(x, y):
+    if (x - 31.5) ** 2 + (y - 31.5) ** 2 >= 32 ** 2: return CLEAR
+    if (x - 31.5) ** 2 + (y - 24) ** 2 < 11 ** 2: return (120, 128, 140, 255)
+    if y >= 40 and (x - 31.5) ** 2 + (y - 62) ** 2 < 22 ** 2: return (120, 128, 140, 255)
+    return (214, 220, 228, 255)
+
+
+# The page-button atlas: four white 32 x 32 cells (first page, previous page, the player's page, next page);
+# the window tints them to its theme.
+def leaderboard_button_atlas(x, y):
+    cell, cx, cy = x // 32, x % 32, y % 32
+    white = (255, 255, 255, 255)
+    def left_triangle(tip):
+        return 10 <= cy < 22 and tip <= cx < tip + 10 and cx - tip >= abs(cy - 15.5) * 10 / 6
+    def right_triangle(tip):
+        return 10 <= cy < 22 and tip - 10 < cx <= tip and tip - cx >= abs(cy - 15.5) * 10 / 6
+    if cell == 0: return white if (8 <= cx < 11 and 10 <= cy < 22) or left_triangle(12) else CLEAR
+    if cell == 1: return white if left_triangle(11) else CLEAR
+    if cell == 2: return white if (cx - 15.5) ** 2 + (cy - 15.5) ** 2 < 6 ** 2 else CLEAR
+    return white if right_triangle(20) else CLEAR

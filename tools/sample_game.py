@@ -260,3 +260,9 @@ entities += [cavern(82100, 3105, 2, 7, "Player"), cavern(82300, 3113, 4, 7, "Exi
              cavern(82200, 3106, 6, 7, "Crate 1"),
              cavern(82201, 3106, 10, 6, "Crate 2"), cavern(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", CAVERN), dump(entities))
+
+# The leaderboard window's default avatar and page-button atlas.
+def leaderboard_pictures():
+    write(image_file("/assets/icons/leaderboard/default_avatar.png"), art.png(64, 64, art.leaderboard_default_avatar))
+    write(image_file("/assets/icons/leaderboard/button_atlas.png"), art.png(128, 32, art.leaderboard_button_atlas))
+leaderboard_pictures()
