@@ -14,6 +14,7 @@
 #include "model/User.hpp"
 #include "net/NetTestSupport.hpp"
 #include "platform/app/Application.hpp"
+#include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/Tilemap.hpp"
@@ -289,6 +290,27 @@ TEST_F(LeaderboardWindowTest, AFailedRequestIsTracedAndClosesTheWindow) {
   EXPECT_TRUE(trace.contains("ERROR! leaderboard publish pending failed."));
   EXPECT_FALSE(window->get_isOpen());
   EXPECT_EQ(server.count("/api/leaderboard/fetch/77"), 5);  // no reload after the failure
+}
+
+TEST_F(LeaderboardWindowTest, AnAvatarThatDoesNotLoadLeavesTheDefaultInItsSlot) {
+  server.route("/img/gone.png", [](const nettest::Request&) { return reply(404, "<html>"); });
+  const std::string gone = server.url("/img/gone.png");
+  Dynamic rows = rowsOf({2, 1});
+  rows.at(0).setField("image", gone);
+  rows.at(1).setField("image", gone);
+  TraceCapture trace;
+  window->set_data(rows);
+  ASSERT_EQ(window->_avatars.size(), 2u);
+  std::vector<std::shared_ptr<platform::display::BitmapData>> defaults;
+  for (const auto& slot : window->_avatars) defaults.push_back(slot.bitmap->get_bitmapData());
+  ASSERT_TRUE(nettest::pumpUntil([&] { return trace.contains("Avatars loaded..."); }));
+  EXPECT_GE(server.count("/img/gone.png"), 1);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& slot = window->_avatars[i];
+    EXPECT_EQ(slot.url, gone);
+    EXPECT_EQ(slot.bitmap->get_bitmapData(), defaults[i]);
+    EXPECT_EQ(slot.bitmap->get_parent().get(), window.get());
+  }
 }
 
 TEST_F(LeaderboardWindowTest, AnUnknownThemeKeepsTheColours) {
