@@ -313,6 +313,54 @@ TEST_F(LeaderboardWindowTest, AnAvatarThatDoesNotLoadLeavesTheDefaultInItsSlot) 
   }
 }
 
+TEST_F(LeaderboardWindowTest, ShowingAgainRefreshesWithoutAddingTwice) {
+  window->set_data(rowsOf({3, 2, 1}));
+  window->show();
+  window->show();
+  const auto layer = world->get_level()->uiLayer;
+  EXPECT_EQ(layer->get_numChildren(), 1);
+  EXPECT_EQ(window->get_x(), 760);  // (1920 − 400) / 2
+
+  // Drawn again only when a setting changed or the view did.
+  const auto header = window->getChildAt(0);
+  window->show();
+  EXPECT_EQ(window->getChildAt(0), header);
+  window->needsRedraw = true;
+  window->show();
+  EXPECT_NE(window->getChildAt(0), header);
+  EXPECT_FALSE(window->needsRedraw);
+  world->set_viewWidth(512);
+  world->set_viewHeight(288);
+  window->show();
+  EXPECT_EQ(window->gameWidthOuter, 288);
+  window->xPos = 5;
+  window->yPos = 6;
+  window->show();
+  EXPECT_EQ(window->get_x(), 5);
+  EXPECT_EQ(window->get_y(), 6);
+
+  window->hide();
+  EXPECT_EQ(layer->get_numChildren(), 0);
+  EXPECT_EQ(app.stage()->get_focus(), world);
+}
+
+TEST_F(LeaderboardWindowTest, TheEditorPreviewsTheDemoRows) {
+  RunState::mode = RunState::BUILD_MODE;
+  window->reverse = true;
+  window->set_maxPerPage(4);
+  window->show();
+  std::vector<int> scores;
+  for (std::size_t i = 0; i < window->demoData.length(); ++i)
+    scores.push_back(window->demoData.at(i).field("score").asInt());
+  EXPECT_EQ(scores, (std::vector<int>{8, 16, 32, 48, 50, 67, 68, 76, 87, 88, 99, 100}));
+  EXPECT_EQ(ranks(window->demoData).front(), 1);
+  EXPECT_EQ(window->demoData.at(3).field("rank").asInt(), 4);
+  EXPECT_TRUE(window->homeBtn->get_enabled());
+  for (const auto& button : {window->startBtn, window->prevBtn, window->nextBtn}) EXPECT_FALSE(button->get_enabled());
+  EXPECT_EQ(cells().size(), 12u);  // a page of four demo rows
+  EXPECT_FALSE(window->buttonBar->get_visible());
+}
+
 TEST_F(LeaderboardWindowTest, AnUnknownThemeKeepsTheColours) {
   const auto before = window->get_theme();
   TraceCapture trace;
