@@ -199,6 +199,24 @@ TEST_F(LeaderboardWindowTest, TableIsLaidOutFromTheViewSize) {
   EXPECT_FALSE(window->buttonBar->get_visible());  // three rows fit on a page of five
 }
 
+TEST_F(LeaderboardWindowTest, LongScoresAreSetSmallerAndLower) {
+  struct Case {
+    double score;
+    const char* text;
+    double size;
+    double y;  // row at 44, text offset 3
+  };
+  const Case cases[] = {{999999, "999999", 21, 47}, {1234567, "1234567", 18, 50}, {1234567890, "1234567890", 13, 51}};
+  for (const Case& c : cases) {
+    window->set_data(rowsOf({c.score}));
+    const auto label = std::dynamic_pointer_cast<platform::text::TextField>(window->getChildAt(window->get_numChildren() - 2));
+    ASSERT_TRUE(label) << c.text;
+    EXPECT_EQ(label->get_text(), c.text);
+    EXPECT_EQ(label->getTextFormat().size.value_or(0), c.size) << c.text;
+    EXPECT_EQ(label->get_y(), c.y) << c.text;
+  }
+}
+
 TEST_F(LeaderboardWindowTest, TopThreeCellsTakeThePrimaryColour) {
   auto* renderer = platform::render::Renderer::current();
   if (!renderer) GTEST_SKIP() << "no renderer";
