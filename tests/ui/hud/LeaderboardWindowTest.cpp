@@ -289,12 +289,14 @@ TEST_F(LeaderboardWindowTest, AFailedRequestIsTracedAndClosesTheWindow) {
     window->show();
     world->get_level()->uiLayer->addChild(std::make_shared<ui::SimpleSprite>());  // something else on the layer
     const int onLayer = world->get_level()->uiLayer->get_numChildren();
+    const int onStage = app.stage()->get_numChildren();
     TraceCapture trace;
     window->reload();
     ASSERT_TRUE(nettest::pumpUntil([&] { return !window->reloadClient; }));
     EXPECT_TRUE(trace.contains("ERROR! leaderboard reload failed."));
     EXPECT_FALSE(window->get_isOpen());
-    EXPECT_EQ(world->get_level()->uiLayer->get_numChildren(), onLayer - 1);  // the window went, no alert came
+    EXPECT_EQ(world->get_level()->uiLayer->get_numChildren(), onLayer - 1);  // the window went
+    EXPECT_EQ(app.stage()->get_numChildren(), onStage);                      // and no alert came
     EXPECT_TRUE(window->data == shown);
     EXPECT_EQ(app.stage()->get_focus(), world);
   }
