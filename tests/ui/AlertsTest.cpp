@@ -15,7 +15,9 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/render/Renderer.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "ui/ConfirmWindow.hpp"
@@ -83,6 +85,29 @@ TEST_F(AlertsTest, ConnectionAlertsStackCentredOnTheOverlayAndOkRemovesItsOwn) {
   EXPECT_EQ(first->get_parent(), RunState::overlay);
   click(first->okButton);
   EXPECT_EQ(RunState::overlay->get_numChildren(), 0);
+}
+
+TEST_F(AlertsTest, ConnectionAlertShowsARoundedDarkBodyBelowAnEmptyHeader) {
+  start(960, 640);
+  ui::ConnectionAlert::create("Unable to save settings update");
+  Component::drawAll();
+  auto* renderer = platform::render::Renderer::current();
+  if (!renderer) GTEST_SKIP() << "no headless OpenGL on this machine";
+  constexpr std::uint32_t kBack = 0xFF0000FF;
+  const auto bd = renderer->renderToNewBitmap(*RunState::overlay, 960, 640, kBack);
+  ASSERT_TRUE(bd);
+  // The body spans (300, 250) … (659, 409); its corners are round.
+  struct Pixel {
+    const char* what;
+    int x, y;
+    std::uint32_t colour;
+  };
+  const Pixel pixels[] = {
+      {"header strip", 480, 240, kBack},          {"body, left edge", 300, 330, 0xFF202020},
+      {"body, bottom right inside", 650, 400, 0xFF202020}, {"top left corner", 300, 250, kBack},
+      {"bottom right corner", 659, 409, kBack},   {"right of the body", 661, 330, kBack},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(bd->getPixel32(p.x, p.y), p.colour) << p.what;
 }
 
 TEST_F(AlertsTest, ConnectionAlertWithoutAnOverlayIsTracedNotShown) {
