@@ -123,3 +123,11 @@ def default_logo(x, y):
         if 40 + 36 * k <= x < 64 + 36 * k and 72 - 16 * k <= y < 80: return (250, 190, 40, 255)
     if (x - 240) ** 2 + (y - 48) ** 2 < 26 ** 2: return (230, 60, 80, 255)
     return (40, 60, 110, 255)
+
+
+# The banner's lock: a grey shackle over a gold body with a dark keyhole, 16 × 16.
+def lock(x, y):
+    if 4 <= x < 12 and 1 <= y < 8 and not (6 <= x < 10 and 3 <= y < 8): return (150, 150, 160, 255)
+    if 2 <= x < 14 and 7 <= y < 15:
+        return (40, 30, 20, 255) if 7 <= x < 9 and 9 <= y < 13 else (230, 180, 40, 255)
+    return CLEAR
