@@ -3,6 +3,7 @@
 #include "app/RunState.hpp"
 #include "com/corvix/components/Label.hpp"
 #include "com/corvix/components/PushButton.hpp"
+#include "ui/CustomButton.hpp"
 #include "com/corvix/components/VBox.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Trace.hpp"
@@ -35,8 +36,8 @@ void ConnectionAlert::build(const std::string& text) {
   message->setSize(400, 32);
   hint = Label::create(lines, 0, 0, HINT);
   hint->setSize(400, 32);
-  okButton = PushButton::create(box, 0, 10, "OK", platform::events::Listener::method(this, &ConnectionAlert::onCancel),
-                                160, 32);
+  okButton = CustomButton::create(box, 0, 10, "OK", platform::events::Listener::method(this, &ConnectionAlert::onCancel),
+                                  160, 32);
   box->move(16, 16);
   // Centred once: a later resize leaves it where it is.
   set_x(RunState::WIDTH / 2.0 - get_width() / 2);

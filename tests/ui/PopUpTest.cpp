@@ -11,6 +11,7 @@
 
 #include "app/RunState.hpp"
 #include "com/corvix/components/NineSlice.hpp"
+#include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/BitmapData.hpp"
