@@ -33,17 +33,12 @@ using platform::text::TextField;
 
 namespace {
 
-std::int32_t loginRound(double x) { return static_cast<std::int32_t>(std::floor(x + 0.5)); }
 std::int32_t loginWhole(double x) { return static_cast<std::int32_t>(std::trunc(x)); }
 
 constexpr const char* EMAIL = "Email";
 constexpr const char* USERNAME = "Username";
 constexpr const char* PASSWORD = "Password";
 
-std::shared_ptr<game::Level> currentLevel() {
-  const auto& level = game::World::get_instance()->get_level();
-  return level && level->uiLayer ? level : nullptr;
-}
 
 // A reply's "user" with the three fields a sign-in stores; none when any is missing.
 Dynamic signedInUser(const Dynamic& reply) {
@@ -55,6 +50,11 @@ Dynamic signedInUser(const Dynamic& reply) {
 }
 
 }  // namespace
+
+std::shared_ptr<platform::display::Sprite> interfaceLayer() {
+  const auto& level = game::World::get_instance()->get_level();
+  return level ? level->uiLayer : nullptr;
+}
 
 LoginWindow::LoginWindow(const UITheme::Palette& theme, LoginIntent intent, std::int32_t score,
                          std::shared_ptr<platform::display::BitmapData> iconData)
@@ -75,13 +75,13 @@ const UITheme::Palette& LoginWindow::set_theme(const UITheme::Palette& value) {
 
 void LoginWindow::show() {
   if (!_added) {
-    const auto level = currentLevel();
-    if (!level) {
+    const auto layer = interfaceLayer();
+    if (!layer) {
       TRACE("LoginWindow: no level to show on");
       return;
     }
     const auto world = game::World::get_instance();
-    level->uiLayer->addChild(overlay);
+    layer->addChild(overlay);
     auto& g = overlay->get_graphics();
     g.clear();
     g.beginFill(0x000000, 1);
@@ -89,7 +89,7 @@ void LoginWindow::show() {
     overlay->set_width(world->get_viewWidth());
     overlay->set_height(world->get_viewHeight());
     overlay->set_alpha(0.5);
-    level->uiLayer->addChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
+    layer->addChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
     _added = true;
     if (_lastGameWidth != world->get_viewWidth()) draw();
   }
@@ -98,10 +98,10 @@ void LoginWindow::show() {
 
 void LoginWindow::hide() {
   if (_added) {
-    if (const auto level = currentLevel()) {
-      if (level->uiLayer->contains(overlay)) level->uiLayer->removeChild(overlay);
+    if (const auto layer = interfaceLayer()) {
+      if (layer->contains(overlay)) layer->removeChild(overlay);
       const auto self = std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this());
-      if (level->uiLayer->contains(self)) level->uiLayer->removeChild(self);
+      if (layer->contains(self)) layer->removeChild(self);
     }
     _added = false;
   }
@@ -130,8 +130,8 @@ void LoginWindow::draw() {
     windowW = loginWhole(windowH * (registering ? 0.75 : 0.86));
   }
   const std::int32_t W = windowW, H = windowH;
-  const std::int32_t f = loginRound(0.06 * W);
-  const std::int32_t n = loginRound(0.16 * f);
+  const std::int32_t f = roundHalfUp(0.06 * W);
+  const std::int32_t n = roundHalfUp(0.16 * f);
   const std::int32_t g = loginWhole(0.06 * W);
 
   const auto background = std::make_shared<SlicedRect>(_bgColorWindow);
@@ -145,8 +145,8 @@ void LoginWindow::draw() {
   header->set_y(g - n);
   std::int32_t y = loginWhole(0.16 * W);
 
-  const std::int32_t bw = loginRound(0.46 * W);
-  const std::int32_t bh = loginRound(0.52 * bw);
+  const std::int32_t bw = roundHalfUp(0.46 * W);
+  const std::int32_t bh = roundHalfUp(0.52 * bw);
   if (intent == LoginIntent::SubmitScore) {
     const std::int32_t bx = loginWhole((W - bw) * 0.5);
     const auto box = std::make_shared<SlicedRect>(_bgColorElement);
@@ -155,10 +155,10 @@ void LoginWindow::draw() {
     box->move(bx, y);
     const std::string digits = std::to_string(score);
     const double k = digits.size() > 4 ? 4.0 / static_cast<double>(digits.size()) : 1.0;
-    const auto scoreLabel = UITheme::makeLabel(digits, loginRound(40 * k), _theme[CLR_HL], bw, bh, true);
+    const auto scoreLabel = UITheme::makeLabel(digits, roundHalfUp(40 * k), _theme[CLR_HL], bw, bh, true);
     addChild(scoreLabel);
     scoreLabel->set_x(bx);
-    scoreLabel->set_y(y + loginRound((bh - 40 * k) / 2) - loginRound(0.1 * bh));
+    scoreLabel->set_y(y + roundHalfUp((bh - 40 * k) / 2) - roundHalfUp(0.1 * bh));
   } else {
     const auto icon = std::make_shared<platform::display::Bitmap>(iconData);
     const std::int32_t size = bh < 64 ? bh : 64;
@@ -183,12 +183,12 @@ void LoginWindow::draw() {
     makeEditable(field);
     addChild(field);
     field->set_x(ix + g);
-    field->set_y(loginRound(0.1 * ih + y));
+    field->set_y(roundHalfUp(0.1 * ih + y));
     y = ih + g + y;
     return field;
   };
-  emailInput = row(EMAIL, loginRound(1.6 * f));
-  if (registering) unameInput = row(USERNAME, loginRound(1.6 * f));
+  emailInput = row(EMAIL, roundHalfUp(1.6 * f));
+  if (registering) unameInput = row(USERNAME, roundHalfUp(1.6 * f));
   passInput = row(PASSWORD, f);
   passInput->set_displayAsPassword(true);
 

@@ -2,6 +2,7 @@
 // The window in which a player of a running game signs in (or registers) without leaving it: over a dimming
 // overlay on the current level's interface layer, sized from the game view. A good sign-in stores the user's
 // id, name and session token and sends "login"; Cancel sends "cancel". Openers make a new one each time.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ namespace platform::display {
 class BitmapData;
 class DisplayObject;
 class Shape;
+class Sprite;
 }  // namespace platform::display
 namespace platform::events {
 class Event;
@@ -31,6 +33,11 @@ class RESTClient;
 namespace ui::hud {
 
 class Button;
+
+// The in-game windows' rounding: floor(x + 0.5), halves up also below zero.
+inline std::int32_t roundHalfUp(double x) { return static_cast<std::int32_t>(std::floor(x + 0.5)); }
+// The current level's interface layer, where the in-game windows go; none without a level.
+std::shared_ptr<platform::display::Sprite> interfaceLayer();
 
 enum class WindowMode { LogIn = 0, Register = 1 };
 enum class LoginIntent { SubmitScore = 0, CollectAchievement = 1 };
