@@ -44,6 +44,14 @@ for class_id, (width, height, pixel) in pictures.items():
 write(image_file("splash"), art.png(160, 90, art.splash))
 write(image_file("/assets/logos/default_logo.png"), art.png(320, 96, art.default_logo))
 
+
+def write_achievement_art():
+    """The icon of an achievement without one of its own."""
+    write(image_file("/assets/icons/achievements/default_light.png"), art.png(64, 64, art.default_achievement_icon))
+
+
+write_achievement_art()
+
 # The game record's classes; a child may come before its parent (BigCrate before Crate).
 def cls(ident, name, **own):
     record = {"id": ident, "name": name, "collides": True, "solid": True, "moves": False, "gravity": False,
