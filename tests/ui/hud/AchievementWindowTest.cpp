@@ -13,6 +13,7 @@
 #include "net/NetTestSupport.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/events/MouseEvent.hpp"
@@ -28,6 +29,7 @@
 #include "ui/hud/Button.hpp"
 #include "ui/hud/LoginWindow.hpp"
 #include "ui/hud/UITheme.hpp"
+#include "util/AssetLoader.hpp"
 
 namespace achievement_window_test {
 
@@ -247,6 +249,43 @@ TEST_F(AchievementWindowTest, CancellingTheLogInFadesOutAndHidingClosesAnOpenLog
   again->hide();
   EXPECT_FALSE(onLayer(login));
   EXPECT_FALSE(onLayer(again));
+}
+
+TEST_F(AchievementWindowTest, AnIconBeforeTheFirstDrawWaitsForItAndALaterOneReplacesTheShownImage) {
+  // Pictures come from the local server as the game's asset base.
+  root.text(util::Config::CONFIG_ASSET, "<config><servicesURL>" + server.url("/api") + "</servicesURL><assetURL>" +
+                                            server.url("") + "</assetURL><platform>desktop</platform></config>");
+  root.install();
+  std::make_shared<util::Config>()->load();
+  auto serveIcon = [this](const std::string& url, std::uint32_t argb) {
+    platform::display::BitmapData picture(8, 8, true, argb);
+    const std::string png = platform::system::toString(picture.encode(platform::geom::Rectangle(0, 0, 8, 8)));
+    server.route(url.substr(0, url.find('?')),
+                 [png](const nettest::Request&) { return nettest::Response{200, png, {}, false}; });
+  };
+  serveIcon(Achievement::ICON_DEFAULT_URL, 0xFFFF0000);
+  serveIcon(Achievement::achievementIconPath(5), 0xFF0000FF);
+  model::User::id = 9;
+  auto w = window();
+  TraceCapture trace;
+  w->loadIcon();
+  ASSERT_TRUE(nettest::pumpUntil([&] { return w->iconData != nullptr; }));
+  EXPECT_TRUE(trace.contains("Achievement icon loaded, but no button yet..."));
+  w->show();
+  ASSERT_NE(w->icon, nullptr);
+  EXPECT_EQ(w->icon->get_bitmapData()->getPixel32(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(w->icon->get_width(), 64);
+
+  Achievement::achievements = {record(5, "Own", true)};
+  w->iconURL = Achievement::achievementIconPath(5);
+  w->loadIcon();
+  ASSERT_TRUE(nettest::pumpUntil([&] { return trace.contains("replace bitmap data"); }));
+  EXPECT_EQ(w->icon->get_bitmapData()->getPixel32(4, 4), 0xFF0000FFu);  // at once, without a draw
+
+  w->iconURL = "/assets/icons/achievements/missing.png";
+  w->loadIcon();
+  ASSERT_TRUE(nettest::pumpUntil([&] { return trace.contains("Error! icon bitmapdata failed to load."); }));
+  EXPECT_EQ(w->icon->get_bitmapData()->getPixel32(4, 4), 0xFF0000FFu);  // the last good image stays
 }
 
 TEST_F(AchievementWindowTest, PreviewTakesTheLastRecordOfTheIdOrThePlaceholders) {
