@@ -125,6 +125,28 @@ def default_logo(x, y):
     return (40, 60, 110, 255)
 
 
+# The banner's lock: a grey shackle over a gold body with a dark keyhole, 16 × 16.
+def lock(x, y):
+    if 4 <= x < 12 and 1 <= y < 8 and not (6 <= x < 10 and 3 <= y < 8): return (150, 150, 160, 255)
+    if 2 <= x < 14 and 7 <= y < 15:
+        return (40, 30, 20, 255) if 7 <= x < 9 and 9 <= y < 13 else (230, 180, 40, 255)
+    return CLEAR
+
+
+# The default achievement icon: a gold star on a pale disc with a dark rim, 64 × 64.
+def default_achievement_icon(x, y):
+    import math
+    dx, dy = x - 31.5, y - 31.5
+    d = (dx * dx + dy * dy) ** 0.5
+    if d > 31: return CLEAR
+    if d > 28: return (60, 70, 90, 255)
+    # Star: the radius of the outline at this angle swings between 10 and 24 five times round.
+    a = math.atan2(dy, dx) + math.pi / 2
+    t = abs(((a * 5 / (2 * math.pi)) % 1) - 0.5) * 2
+    if d < 10 + 14 * t: return (250, 190, 40, 255)
+    return (236, 238, 244, 255)
+
+
 # --- Leaderboard window pictures ---
 
 # The avatar of a player without one: a grey head and shoulders on a light disc.

@@ -43,6 +43,17 @@ for class_id, (width, height, pixel) in pictures.items():
     write(image_name(class_id), art.png(width, height, pixel))
 write(image_file("splash"), art.png(160, 90, art.splash))
 write(image_file("/assets/logos/default_logo.png"), art.png(320, 96, art.default_logo))
+# The banner's lock icon, at the game's configured asset base.
+ASSET_BASE = open(os.path.join(ASSETS, "config", "config.txt")).read().split("<assetURL>")[1].split("</assetURL>")[0]
+write(image_file(ASSET_BASE + "/assets/icons/lock.png"), art.png(16, 16, art.lock))
+
+
+def write_achievement_art():
+    """The icon of an achievement without one of its own."""
+    write(image_file("/assets/icons/achievements/default_light.png"), art.png(64, 64, art.default_achievement_icon))
+
+
+write_achievement_art()
 
 # The game record's classes; a child may come before its parent (BigCrate before Crate).
 def cls(ident, name, **own):

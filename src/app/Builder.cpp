@@ -134,6 +134,10 @@ void Builder::build() {
   RunHooks::loadFailed = [self](const std::string& file, const std::string& error) {
     if (auto b = self.lock()) b->showLoadFailure(file, error);
   };
+  // Only a world shown on that stage: keys sent to it must still reach the stage's own listeners.
+  RunHooks::focusWorld = [self](platform::display::Stage& stage) {
+    if (auto b = self.lock(); b && b->world && b->world->findStage().get() == &stage) stage.set_focus(b->world);
+  };
   // Touch input arrives as mouse events on this platform: there is no separate touch mode to select.
 }
 

@@ -41,6 +41,10 @@ void Editor::install() {
   EditHooks::setProximitySize = [](std::int32_t size) { onGrid([size](Grid& g) { g.set_proximitySize(size); }); };
   // The clipboard keys wait while an entity window is open on the grid.
   EditHooks::clipboardReady = [] { return Grid::instance && !Grid::instance->currentWindow; };
+  // The tool bar keeps no pop-up of its own yet; the grid forgets its window.
+  EditHooks::popUpClosing = [](platform::display::DisplayObjectContainer& parent) {
+    if (auto* grid = dynamic_cast<Grid*>(&parent)) grid->currentWindow = nullptr;
+  };
   EditHooks::deleteSelected = [] { onGrid([](Grid& g) { g.deleteSelected(); }); };
   EditHooks::copySelection = [] { onGrid([](Grid& g) { g.copySelectionList(); }); };
   EditHooks::paste = [] { onGrid([](Grid& g) { g.paste(); }); };

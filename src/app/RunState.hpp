@@ -13,8 +13,10 @@
 #include "platform/system/Resets.hpp"
 
 namespace platform::display {
+class DisplayObjectContainer;
 class Sprite;
-}
+class Stage;
+}  // namespace platform::display
 
 struct RunState {
   static constexpr std::int32_t RENDER_FPS = 60;
@@ -97,9 +99,12 @@ struct RunHooks {
   inline static std::function<void(std::optional<ScaleMode>, std::optional<bool>)> toggleFullscreen;
   // Builder::showLoadFailure: the game cannot load; shows the file and the error on screen.
   inline static std::function<void(const std::string&, const std::string&)> loadFailed;
+  // Gives the stage's keyboard focus to the game world (a closing pop-up hands the keys back to the game).
+  inline static std::function<void(platform::display::Stage&)> focusWorld;
 
   static void reset() {
     drawBackground = resizeCanvas = nullptr;
+    focusWorld = nullptr;
     toggleFullscreen = nullptr;
     loadFailed = nullptr;
   }
@@ -125,6 +130,8 @@ struct EditHooks {
   inline static std::function<void()> copySelection;
   inline static std::function<void()> paste;
   inline static std::function<void()> cutSelection;
+  // A pop-up leaves this parent: when it is the grid, the grid and its tool bar forget their open window.
+  inline static std::function<void(platform::display::DisplayObjectContainer&)> popUpClosing;
 
   // Every hook empty: a run without an editor.
   static void clear() {
@@ -133,6 +140,7 @@ struct EditHooks {
     setEditingLayer = setProximitySize = nullptr;
     clipboardReady = nullptr;
     deleteSelected = copySelection = paste = cutSelection = nullptr;
+    popUpClosing = nullptr;
   }
 };
 

@@ -152,6 +152,11 @@ void World::build() {
 
 void World::initWindows() {
   growl = ui::Growl::create();
+  // The banner's alert plays as a preview of the game's sounds, from the asset base.
+  growl->previewSound = [self = std::weak_ptr<World>(std::static_pointer_cast<World>(shared_from_this()))](
+                            const std::string& url) {
+    if (auto world = self.lock(); world && world->soundLib) world->soundLib->preview(url, assets::SoundType::Legacy);
+  };
   returnWindow = ui::hud::HUDWindow::create(nullptr, 0, 0, "");
   returnWindow->set_width(RETURN_WINDOW_W);
   returnWindow->set_height(RETURN_WINDOW_H);

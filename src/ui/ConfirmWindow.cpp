@@ -1,32 +1,44 @@
 #include "ui/ConfirmWindow.hpp"
 
+#include "com/corvix/components/HBox.hpp"
 #include "com/corvix/components/Label.hpp"
-#include "ui/Constants.hpp"
+#include "com/corvix/components/PushButton.hpp"
+#include "com/corvix/components/Style.hpp"
+#include "com/corvix/components/VBox.hpp"
+#include "platform/text/TextField.hpp"
 
 namespace ui {
 
-namespace {
-constexpr double kButtonW = 100;
-constexpr double kButtonH = 32;
-}  // namespace
+using namespace com::corvix::components;
+using platform::events::Listener;
 
 std::shared_ptr<ConfirmWindow> ConfirmWindow::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                                      double xpos, double ypos, const std::string& message,
                                                      const std::string& confirmLabel) {
-  auto window = com::corvix::components::makeWidget<ConfirmWindow>(parent, xpos, ypos, message, confirmLabel);
+  auto window = makeWidget<ConfirmWindow>(parent, xpos, ypos, message, confirmLabel);
+  window->build();
   window->isOpen = true;
   return window;
 }
 
 ConfirmWindow::ConfirmWindow(std::string message, std::string confirmLabel)
-    : PopUp(2 * kButtonW + 16 + 8, 100 + Constants::HEADER_H), message_(std::move(message)), confirmLabel_(std::move(confirmLabel)) {}
+    : PopUp(100, 100), message_(std::move(message)), confirmLabel_(std::move(confirmLabel)) {}
 
-void ConfirmWindow::addChildren() {
-  PopUp::addChildren();
-  com::corvix::components::Label::create(std::static_pointer_cast<DisplayObjectContainer>(shared_from_this()), 8, 18,
-                                         message_);
-  addButton(confirmLabel_, 8, 50, kButtonW, kButtonH, &ConfirmWindow::confirm);
-  addButton("Cancel", 8 + kButtonW + 8, 50, kButtonW, kButtonH, &ConfirmWindow::onCancel);
+void ConfirmWindow::build() {
+  auto self = std::static_pointer_cast<DisplayObjectContainer>(shared_from_this());
+  auto box = VBox::create(self, 0, 10);
+  label = Label::create(box, 8, 8, message_);
+  if (const auto& field = label->get_textField())
+    field->set_textColor(static_cast<std::uint32_t>(Style::HIGHLIGHT1) & 0xFFFFFF);
+  auto row = HBox::create(box);
+  confirmButton = PushButton::create(row, 0, 0, confirmLabel_, Listener::method(this, &ConfirmWindow::confirm));
+  cancelButton = PushButton::create(row, 0, 0, "Cancel", Listener::method(this, &ConfirmWindow::onCancel));
+  label->setSize(200, 22);
+  confirmButton->setSize(100, 32);
+  cancelButton->setSize(100, 32);
+  row->move(8, 8);
+  set_height(100);
+  set_width(confirmButton->get_width() + cancelButton->get_width() + 16 + row->get_spacing());
 }
 
 void ConfirmWindow::confirm() {

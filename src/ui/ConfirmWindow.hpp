@@ -1,10 +1,15 @@
 #pragma once
-// A confirmation dialog: a message with a confirm and a "Cancel" button. It answers "confirm" or
-// "cancel" and closes; it takes no decision itself.
+// A confirmation dialog on the pop-up frame: a message above a confirm and a "Cancel" button. It answers
+// "confirm" or "cancel" and closes; it takes no decision itself. Owners anchor it with targetObject.
 #include <memory>
 #include <string>
 
 #include "ui/PopUp.hpp"
+
+namespace com::corvix::components {
+class Label;
+class PushButton;
+}  // namespace com::corvix::components
 
 namespace ui {
 
@@ -28,13 +33,16 @@ class ConfirmWindow : public PopUp {
   void confirm();
   // The cancel button: "cancel", then close.
   void onCancel();
-  // Only the first close of an open dialog takes it off its parent.
+  // Only the first close of an open dialog takes it off its parent; none of the frame's closing steps.
   void close(platform::events::Event* event = nullptr) override;
 
- protected:
-  void addChildren() override;
+  std::shared_ptr<com::corvix::components::Label> label;
+  std::shared_ptr<com::corvix::components::PushButton> confirmButton;
+  std::shared_ptr<com::corvix::components::PushButton> cancelButton;
 
  private:
+  void build();
+
   std::string message_;
   std::string confirmLabel_;
 };

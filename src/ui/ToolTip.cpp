@@ -1,31 +1,72 @@
 #include "ui/ToolTip.hpp"
 
+#include "com/corvix/components/Style.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/events/Listener.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/text/TextField.hpp"
 
 namespace ui {
 
 namespace {
 
-std::shared_ptr<platform::display::Sprite>& tipSlot() {
-  static std::shared_ptr<platform::display::Sprite> tip;
+struct Tip {
+  std::shared_ptr<platform::display::Sprite> sprite;
+  std::shared_ptr<platform::text::TextField> field;
+};
+
+Tip& tipSlot() {
+  static Tip tip;
   return tip;
 }
 
 // A fresh sprite next time: the old one may still sit in a dead overlay.
-const platform::system::ResetRegistration resetOfToolTip{"ui::ToolTip", [] { tipSlot() = nullptr; }};
+const platform::system::ResetRegistration resetOfToolTip{"ui::ToolTip", [] { tipSlot() = Tip{}; }};
+
+constexpr double kOffset = 12;  // from the pointer, so the tip never sits under it
 
 }  // namespace
 
 const std::shared_ptr<platform::display::Sprite>& ToolTip::get_tip() {
   auto& tip = tipSlot();
-  if (!tip) {
-    tip = std::make_shared<platform::display::Sprite>();
-    tip->set_name("tooltip");
-    tip->set_mouseEnabled(false);
-    tip->set_mouseChildren(false);
+  if (!tip.sprite) {
+    tip.sprite = std::make_shared<platform::display::Sprite>();
+    tip.sprite->set_name("tooltip");
+    tip.sprite->set_mouseEnabled(false);
+    tip.sprite->set_mouseChildren(false);
+    tip.sprite->set_visible(false);
+    tip.field = std::make_shared<platform::text::TextField>();
+    tip.field->set_selectable(false);
+    tip.field->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
+    tip.field->set_background(true);
+    tip.field->set_backgroundColor(static_cast<std::uint32_t>(com::corvix::components::Style::TOOLTIP_BG) & 0xFFFFFF);
+    tip.sprite->addChild(tip.field);
   }
-  return tip;
+  return tip.sprite;
+}
+
+const std::shared_ptr<platform::text::TextField>& ToolTip::get_field() {
+  get_tip();
+  return tipSlot().field;
+}
+
+void ToolTip::addTip(const std::shared_ptr<platform::display::DisplayObject>& target, const std::string& message,
+                     const std::string&, bool, const std::string&) {
+  if (!target) return;
+  using platform::events::Event;
+  using platform::events::Listener;
+  using platform::events::MouseEvent;
+  target->addEventListener(MouseEvent::ROLL_OVER, Listener([message](Event& event) {
+                             const auto& tip = get_tip();
+                             get_field()->set_text(message);
+                             if (auto* mouse = dynamic_cast<MouseEvent*>(&event)) {
+                               tip->set_x(mouse->get_stageX() + kOffset);
+                               tip->set_y(mouse->get_stageY() + kOffset);
+                             }
+                             tip->set_visible(true);
+                           }));
+  target->addEventListener(MouseEvent::ROLL_OUT, Listener([](Event&) { get_tip()->set_visible(false); }));
 }
 
 }  // namespace ui

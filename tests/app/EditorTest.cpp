@@ -10,7 +10,9 @@
 #include "core/EntityClass.hpp"
 #include "support/EntitySupport.hpp"
 #include "support/WithoutEditor.hpp"
+#include "platform/display/Stage.hpp"
 #include "ui/Growl.hpp"
+#include "ui/PopUp.hpp"
 #include "ui/Tutorial.hpp"
 #include "ui/imageeditor/ColorPicker.hpp"
 
@@ -100,6 +102,25 @@ TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   EditHooks::cutSelection();
   EXPECT_EQ(first->clipboard.size(), 1u);
   EXPECT_TRUE(cap.contains("cannot delete the selection: no level"));
+}
+
+TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {
+  auto builder = startFixtureGame();
+  ASSERT_TRUE(builder);
+  auto grid = Grid::create(nullptr, 32);
+  Main::overlay->addChild(grid);
+  auto window = ui::PopUp::create(grid, 0, 0);
+  grid->currentWindow = window;
+  auto elsewhere = ui::PopUp::create(Main::overlay, 0, 0);
+  elsewhere->close();
+  EXPECT_EQ(grid->currentWindow, window) << "only a pop-up on the grid is its window";
+  EXPECT_EQ(app_->stage()->get_focus(), builder->world);
+
+  app_->stage()->set_focus(nullptr);
+  window->close();
+  EXPECT_FALSE(grid->currentWindow);
+  EXPECT_FALSE(window->get_parent());
+  EXPECT_EQ(app_->stage()->get_focus(), builder->world);
 }
 
 }  // namespace

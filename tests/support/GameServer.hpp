@@ -1,7 +1,8 @@
 #pragma once
 // A packaged game's web services on 127.0.0.1, for the editor launcher and its test. A packaged answer file is
 // named after the URL the client builds with the game's own services base (assets/ + MD5 + ".json"), and a
-// packaged picture after the URL the image loader is given (assets/ + MD5 + ".png"), and a packaged font definition
+// packaged picture after the URL the image loader is given (assets/ + MD5 + ".png"; a picture loaded at its full
+// URL is named after that URL on the game's asset base), and a packaged font definition
 // after its URL on the game's asset base (assets/ + MD5 + ".xml"); so the server rebuilds those URLs from what
 // it receives, with its own base replaced by the game's, and serves the file. Every
 // request is recorded; what the editor posts goes to a log in the run folder; a request it has no answer
@@ -92,6 +93,8 @@ class GameServer {
       type = "text/xml";
     } else {
       body = packaged(platform::system::md5Hex(imageUrl(request.target)) + ".png");
+      // A picture loaded at its full URL on the asset base (the banner's lock icon).
+      if (!body) body = packaged(platform::system::md5Hex(gameAssets_ + request.path) + ".png");
       type = "image/png";
     }
     const int status = body ? 200 : 404;

@@ -199,7 +199,7 @@ TEST_F(SplashEditTest, DrawnSplashIsSavedAndEachReplyFreesOnlyItsOwnRequest) {
   int saved = 0;
   for (const auto& line : trace.messages()) saved += line == "Splash page saved OK!";
   EXPECT_EQ(saved, 1);
-  EXPECT_TRUE(app_->stage()->getChildByName("connectionAlert"));
+  EXPECT_TRUE(Main::overlay->getChildByName("connectionAlert")) << "raised on the overlay";
 }
 
 TEST_F(SplashEditTest, ColourPopUpsPickOnlyNewColoursAndASecondClickCloses) {

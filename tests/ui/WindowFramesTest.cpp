@@ -8,9 +8,19 @@
 #include "com/corvix/components/Style.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "support/WidgetKitTest.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/net/Loader.hpp"
+#include "platform/render/Renderer.hpp"
+#include "platform/text/TextField.hpp"
+#include "ui/ClearPanel.hpp"
 #include "ui/ConfirmWindow.hpp"
 #include "ui/Growl.hpp"
 #include "ui/PopUpPanel.hpp"
+#include "ui/TitleLabel.hpp"
+#include "ui/ToolTip.hpp"
 #include "ui/hud/HUDWindow.hpp"
 
 namespace window_frames_test {
@@ -59,6 +69,64 @@ TEST_F(WindowFramesTest, BannerFaceShowsOnlyWhileFlashing) {
   EXPECT_TRUE(growl->get_visible());
   EXPECT_EQ(growl->label->get_parent(), growl->get_content());
   EXPECT_EQ(growl->label->get_x(), 22);
+  EXPECT_EQ(growl->label->get_y(), 50 / 2 - growl->label->get_height() / 2 - 10);
+  EXPECT_FALSE(growl->body()->get_visible()) << "the text shows on no background";
+  // The lock icon sits left of the text, a little faded.
+  ASSERT_TRUE(growl->icon);
+  EXPECT_EQ(growl->icon->get_parent(), growl->get_content());
+  EXPECT_EQ(growl->icon->get_x(), 7);
+  EXPECT_EQ(growl->icon->get_y(), 9);
+  EXPECT_DOUBLE_EQ(growl->icon->get_alpha(), 0.8);
+}
+
+TEST_F(WindowFramesTest, BannerExplainsItselfOnRollOverAndPlaysTheAlertWhenFlashing) {
+  const auto growl = ui::Growl::create();
+  const auto& tip = ui::ToolTip::get_tip();
+  EXPECT_FALSE(tip->get_visible());
+  growl->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::ROLL_OVER));
+  EXPECT_TRUE(tip->get_visible());
+  EXPECT_EQ(ui::ToolTip::get_field()->get_text(), "Don't worry, this game just has public updates disabled");
+  growl->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::ROLL_OUT));
+  EXPECT_FALSE(tip->get_visible());
+
+  std::vector<std::string> played;
+  growl->previewSound = [&played](const std::string& url) { played.push_back(url); };
+  growl->flash();
+  EXPECT_EQ(played, std::vector<std::string>{"/effects/alert/alert.ogg.mp3"});
+}
+
+TEST_F(WindowFramesTest, ClearPanelShowsNoFaceAndClipsItsContentToItsSize) {
+  const auto holder = std::make_shared<platform::display::Sprite>();
+  const auto panel = ui::ClearPanel::create(holder, 10, 10, 0.2);
+  EXPECT_DOUBLE_EQ(panel->a, 0.2);
+  EXPECT_FALSE(panel->get_shadow());
+  auto red = std::make_shared<platform::display::BitmapData>(200, 200, false, 0xFFFF0000);
+  panel->addChild(std::make_shared<platform::display::Bitmap>(red));
+  panel->setSize(50, 40);
+  Component::drawAll();
+  EXPECT_FALSE(panel->slicedRect->tilemap->get_visible());
+  panel->draw();  // a redraw brings no face back
+  EXPECT_FALSE(panel->slicedRect->tilemap->get_visible());
+
+  auto* renderer = platform::render::Renderer::current();
+  if (!renderer) GTEST_SKIP() << "no headless OpenGL on this machine";
+  const auto bd = renderer->renderToNewBitmap(*holder, 120, 100, 0xFF000000);
+  ASSERT_TRUE(bd);
+  int shown = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 120; ++x) shown += bd->getPixel32(x, y) == 0xFFFF0000u;
+  EXPECT_EQ(shown, 50 * 40);
+  EXPECT_EQ(bd->getPixel32(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(bd->getPixel32(59, 49), 0xFFFF0000u);
+  EXPECT_EQ(bd->getPixel32(60, 49), 0xFF000000u);
+}
+
+TEST_F(WindowFramesTest, TitleLabelIsAPlainLabel) {
+  const auto title = ui::TitleLabel::create(nullptr, 5, 1, "Behaviors");
+  title->drawNow();
+  EXPECT_EQ(title->get_text(), "Behaviors");
+  ASSERT_TRUE(title->get_textField());
+  EXPECT_EQ(title->get_textField()->get_text(), "Behaviors");
 }
 
 TEST_F(WindowFramesTest, PopUpBodiesTakeTheThemesDarkSlicesWithoutShadow) {

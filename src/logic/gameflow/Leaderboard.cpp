@@ -5,10 +5,14 @@
 namespace logic::gameflow {
 
 bool Leaderboard::disconnected = false;
+std::optional<std::int32_t> Leaderboard::pendingScore;
 
 namespace {
 const platform::system::ResetRegistration resetOfLeaderboard{
-    "logic::gameflow::Leaderboard", [] { Leaderboard::disconnected = false; }};
+    "logic::gameflow::Leaderboard", [] {
+      Leaderboard::disconnected = false;
+      Leaderboard::pendingScore.reset();
+    }};
 }  // namespace
 
 Leaderboard::Leaderboard(const EntityClassPtr& entityClass, const platform::Dynamic& record)

@@ -9,6 +9,7 @@
 #include "com/corvix/components/SlicedRect.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "logic/gameflow/Leaderboard.hpp"
 #include "math/Size.hpp"
 #include "model/User.hpp"
 #include "platform/display/Bitmap.hpp"
@@ -26,6 +27,7 @@
 #include "server/RESTClientEvent.hpp"
 #include "ui/AtlasButton.hpp"
 #include "ui/hud/Button.hpp"
+#include "ui/hud/LoginWindow.hpp"
 #include "util/AssetLoader.hpp"
 
 namespace ui::hud {
@@ -38,8 +40,6 @@ using platform::events::Listener;
 using server::RESTClientEvent;
 
 namespace {
-
-int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // Whole numbers without a fraction, others with up to 15 significant digits.
 std::string numberText(double v) {
@@ -310,9 +310,23 @@ void LeaderboardWindow::scoreDone() {
 
 // --- log-in ---
 
-void LeaderboardWindow::loginClick(Event&) {}
+void LeaderboardWindow::loginClick(Event&) {
+  const auto& pending = logic::gameflow::Leaderboard::pendingScore;
+  loginWindow = std::make_shared<LoginWindow>(_theme, LoginIntent::SubmitScore, pending.value_or(0), nullptr);
+  loginWindow->addEventListener(LoginWindow::LOGIN, Listener::method(this, &LeaderboardWindow::onLogin));
+  loginWindow->show();
+}
 
-void LeaderboardWindow::onLogin(Event&) {}
+void LeaderboardWindow::onLogin(Event&) {
+  if (loginBtn) loginBtn->set_visible(false);
+  const auto& pending = logic::gameflow::Leaderboard::pendingScore;
+  if (pending)
+    publishScore(*pending);
+  else
+    reload();
+  if (loginWindow) loginWindow->removeEventListener(LoginWindow::LOGIN, Listener::method(this, &LeaderboardWindow::onLogin));
+  loginWindow = nullptr;
+}
 
 // --- showing ---
 
@@ -364,9 +378,7 @@ void LeaderboardWindow::hide() {
     if (auto parent = get_parent()) parent->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
     _added = false;
   }
-  if (loginWindow) {
-    // The log-in window closes with the table.
-  }
+  if (loginWindow) loginWindow->hide();
   const auto world = game::World::get_instance();
   if (auto stage = world->findStage()) stage->set_focus(world);
   removeEventListener(Event::ENTER_FRAME, Listener::method(this, &LeaderboardWindow::think));
@@ -503,6 +515,13 @@ void LeaderboardWindow::drawFooter(int x, int y) {
     buttonBar->set_y(y - g.P);
     buttonBar->set_x(x + g.C3 - buttonBar->get_width() + 16);
     buttonBar->set_visible(!RunState::isEditing() && rows().length() > static_cast<std::size_t>(maxPerPage));
+  }
+  if (model::User::id < 1 && logic::gameflow::Leaderboard::pendingScore) {
+    loginBtn = Button::create(static_cast<std::int32_t>(std::trunc(0.8 * g.C2)), g.H + 6, _theme[CLR_HL], g.F,
+                              "Submit your Score", Listener::method(this, &LeaderboardWindow::loginClick));
+    addChild(loginBtn);
+    loginBtn->set_y(y);
+    loginBtn->set_x(2 * g.P + g.C1 + (g.C2 - 0.8 * g.C2) / 2);
   }
 }
 

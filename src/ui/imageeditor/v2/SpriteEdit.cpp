@@ -6,6 +6,7 @@
 #include "core/EntityClass.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/events/Event.hpp"
 
 namespace ui::imageeditor::v2 {
 
@@ -37,6 +38,11 @@ void SpriteEdit::addChildren() {
 
 void SpriteEdit::think() { ++frames_; }
 
-void SpriteEdit::onDone() { close(); }
+// The frame's close sends nothing: the owner learns of the finished drawing from "close".
+void SpriteEdit::onDone() {
+  auto keep = shared_from_this();
+  dispatchEvent(std::make_shared<platform::events::Event>(CLOSE));
+  close();
+}
 
 }  // namespace ui::imageeditor::v2
