@@ -27,7 +27,10 @@
 #include "support/TestServer.hpp"
 #include "ui/AtlasButton.hpp"
 #include "ui/SimpleSprite.hpp"
+#include "ui/hud/Button.hpp"
 #include "ui/hud/LeaderboardWindow.hpp"
+#include "ui/hud/LoginWindow.hpp"
+#include "logic/gameflow/Leaderboard.hpp"
 #include "ui/hud/UITheme.hpp"
 
 namespace leaderboard_window_test {
@@ -379,6 +382,36 @@ TEST_F(LeaderboardWindowTest, TheEditorPreviewsTheDemoRows) {
   for (const auto& button : {window->startBtn, window->prevBtn, window->nextBtn}) EXPECT_FALSE(button->get_enabled());
   EXPECT_EQ(cells().size(), 12u);  // a page of four demo rows
   EXPECT_FALSE(window->buttonBar->get_visible());
+}
+
+TEST_F(LeaderboardWindowTest, AWaitingScoreIsOfferedThenPostedAfterTheLogIn) {
+  server.route("/api/leaderboard/score/77", [](const nettest::Request&) { return reply(200, R"({"ok":true})"); });
+  server.route("/api/leaderboard/fetch/77", [](const nettest::Request&) { return reply(200, "[]"); });
+  logic::gameflow::Leaderboard::pendingScore = 1200;
+  window->show();
+  window->set_data(rowsOf({3, 2, 1}));
+  ASSERT_TRUE(window->loginBtn);
+  EXPECT_EQ(window->loginBtn->bgWidth, 184);
+  EXPECT_EQ(window->loginBtn->bgHeight, 41);
+  EXPECT_DOUBLE_EQ(window->loginBtn->get_x(), 91.1);
+  EXPECT_EQ(window->loginBtn->get_y(), 176);
+
+  platform::events::Event click("click");
+  window->loginClick(click);
+  ASSERT_TRUE(window->loginWindow);
+  model::User::id = 42;  // what the log-in stores
+  window->loginWindow->dispatchEvent(std::make_shared<platform::events::Event>(ui::hud::LoginWindow::LOGIN));
+  EXPECT_FALSE(window->loginWindow);
+  EXPECT_FALSE(window->loginBtn->get_visible());
+  ASSERT_TRUE(nettest::pumpUntil([&] {
+    return server.count("/api/leaderboard/fetch/77") == 1 && !window->reloadClient && !window->scoreClient;
+  }));
+  EXPECT_EQ(server.count("/api/leaderboard/score/77"), 1);
+  EXPECT_EQ(logic::gameflow::Leaderboard::pendingScore, 1200);  // the block clears it, not the window
+
+  // Signed in: no offer.
+  window->set_data(rowsOf({3, 2, 1}));
+  EXPECT_FALSE(window->loginBtn);
 }
 
 TEST_F(LeaderboardWindowTest, AnUnknownThemeKeepsTheColours) {
