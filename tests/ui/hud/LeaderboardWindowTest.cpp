@@ -241,8 +241,10 @@ TEST_F(LeaderboardWindowTest, ReloadFetchesTheListingAndShowsIt) {
   window->reload();
   ASSERT_TRUE(nettest::pumpUntil([&] { return !window->reloadClient; }));
   const auto requests = server.requests();
-  ASSERT_FALSE(requests.empty());
-  const std::string target = requests.back().target;
+  const auto fetch = std::find_if(requests.begin(), requests.end(),
+                                  [](const nettest::Request& r) { return r.path == "/api/leaderboard/fetch/77"; });
+  ASSERT_NE(fetch, requests.end());
+  const std::string target = fetch->target;
   for (const char* part : {"leaderboard[offset]=0", "leaderboard[count]=100", "leaderboard[reverse]=true"})
     EXPECT_NE(target.find(part), std::string::npos) << target;
   EXPECT_EQ(ranks(window->data), (std::vector<int>{1, 2}));
