@@ -19,6 +19,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/geom/Rectangle.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/system/Trace.hpp"
@@ -414,6 +415,32 @@ TEST_F(LeaderboardWindowTest, AWaitingScoreIsOfferedThenPostedAfterTheLogIn) {
   // Signed in: no offer.
   window->set_data(rowsOf({3, 2, 1}));
   EXPECT_FALSE(window->loginBtn);
+}
+
+TEST_F(LeaderboardWindowTest, ALoadedAvatarReachesEverySlotThatShowsIt) {
+  const auto picture = std::make_shared<platform::display::BitmapData>(8, 8, false, 0x00FF00);
+  const auto png = picture->encode(platform::geom::Rectangle(0, 0, 8, 8));
+  const std::string body(png.begin(), png.end());
+  server.route("/img/face.png", [body](const nettest::Request&) {
+    return nettest::Response{200, body, {{"Content-Type", "image/png"}}, false};
+  });
+  const std::string face = server.url("/img/face.png");
+  Dynamic rows = rowsOf({3, 2, 1});
+  rows.at(0).setField("image", face);
+  rows.at(2).setField("image", face);
+  TraceCapture trace;
+  window->set_data(rows);
+  const auto middle = window->_avatars[1].bitmap;
+  ASSERT_TRUE(nettest::pumpUntil([&] { return trace.contains("Avatars loaded..."); }));
+  for (const std::size_t i : {0u, 2u}) {
+    const auto& bitmap = window->_avatars[i].bitmap;
+    ASSERT_TRUE(bitmap->get_bitmapData()) << i;
+    EXPECT_EQ(bitmap->get_bitmapData()->getPixel32(4, 4), 0xFF00FF00u) << i;
+    EXPECT_EQ(bitmap->get_parent().get(), window.get()) << i;
+    EXPECT_EQ(bitmap->get_width(), 35) << i;
+    EXPECT_EQ(bitmap->get_y(), 44 + 44 * static_cast<int>(i)) << i;
+  }
+  EXPECT_EQ(window->_avatars[1].bitmap, middle);  // no picture of its own: left as it was
 }
 
 TEST_F(LeaderboardWindowTest, AnUnknownThemeKeepsTheColours) {
