@@ -166,6 +166,8 @@ void AchievementWindow::layout() {
 }
 
 void AchievementWindow::hide() {
+  // The layer may hold the last reference: the window lives to the end of this call.
+  const auto keep = shared_from_this();
   removeEventListener(platform::events::MouseEvent::MOUSE_DOWN,
                       Listener::method(this, &AchievementWindow::onMouseDown));
   if (_added) {

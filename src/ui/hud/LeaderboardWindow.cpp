@@ -374,6 +374,8 @@ void LeaderboardWindow::layout() {
 }
 
 void LeaderboardWindow::hide() {
+  // The layer may hold the last reference: the window lives to the end of this call.
+  const auto keep = shared_from_this();
   if (_added) {
     if (auto parent = get_parent()) parent->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
     _added = false;

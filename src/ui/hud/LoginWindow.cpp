@@ -97,10 +97,11 @@ void LoginWindow::show() {
 }
 
 void LoginWindow::hide() {
+  // The layer may hold the last reference: the window lives to the end of this call.
+  const auto self = std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this());
   if (_added) {
     if (const auto layer = interfaceLayer()) {
       if (layer->contains(overlay)) layer->removeChild(overlay);
-      const auto self = std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this());
       if (layer->contains(self)) layer->removeChild(self);
     }
     _added = false;
@@ -267,6 +268,7 @@ void LoginWindow::toggleLoginClick(Event&) {
 }
 
 void LoginWindow::cancelClick(Event&) {
+  const auto keep = shared_from_this();  // a "cancel" listener may let go of the window
   dispatchEvent(std::make_shared<Event>(CANCEL));
   hide();
 }
