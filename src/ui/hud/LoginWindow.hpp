@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/net/URLVariables.hpp"
+#include "platform/system/Num.hpp"
 #include "ui/SimpleSprite.hpp"
 #include "ui/hud/UITheme.hpp"
 
@@ -34,8 +35,9 @@ namespace ui::hud {
 
 class Button;
 
-// The in-game windows' rounding: floor(x + 0.5), halves up also below zero.
-inline std::int32_t roundHalfUp(double x) { return static_cast<std::int32_t>(std::floor(x + 0.5)); }
+// The in-game windows' rounding: floor(x + 0.5), halves up also below zero; converted as every number of the
+// system is, so a figure out of the 32-bit range cannot make the conversion undefined.
+inline std::int32_t roundHalfUp(double x) { return platform::system::num::toInt(std::floor(x + 0.5)); }
 // The current level's interface layer, where the in-game windows go; none without a level.
 std::shared_ptr<platform::display::Sprite> interfaceLayer();
 
