@@ -19,6 +19,7 @@
 #include "platform/render/Renderer.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
+#include "support/SdlKeyboard.hpp"
 
 namespace input_text_test {
 
@@ -60,29 +61,9 @@ class InputTextTest : public ::testing::Test {
     app.handleEvent(press);
     ASSERT_EQ(app.stage()->get_focus(), input->get_textField());
   }
-  void type(const std::string& text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    ASSERT_LT(text.size(), sizeof(e.text.text));
-    text.copy(e.text.text, text.size());
-    app.handleEvent(e);
-  }
-  void ctrlKey(SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    e.key.keysym.mod = KMOD_LCTRL;
-    app.handleEvent(e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    app.handleEvent(e);
-  }
-  void paste(const std::string& text) {
-    Clipboard::setText(text);
-    ctrlKey(SDLK_v);
-  }
+  void type(const std::string& text) { testsupport::sdlType(app, text); }
+  void ctrlKey(SDL_Keycode sym) { testsupport::sdlCtrlKey(app, sym); }
+  void paste(const std::string& text) { testsupport::sdlPaste(app, text); }
 
   Application app{Application::headlessConfig()};
   std::shared_ptr<Sprite> holder;
