@@ -59,12 +59,6 @@ int ofColour(const BitmapData& picture, Box b, std::uint32_t rgb) {
   return n;
 }
 
-void savePng(const BitmapData& picture, const std::string& name) {
-  const auto bytes = picture.encode({0, 0, double(picture.get_width()), double(picture.get_height())});
-  std::ofstream(std::string(MOBRA_BUILD_DIR) + "/tests/" + name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 Box onStage(const platform::display::DisplayObject& o, const platform::display::Stage& stage) {
   const auto r = o.getBounds(&stage);
   return {int(r.x), int(r.y), int(r.width), int(r.height)};

@@ -3,13 +3,22 @@
 // logic frames.
 #include <SDL.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/ShellTestSupport.hpp"
 #include "game/Level.hpp"
+#include "platform/display/BitmapData.hpp"
 
 namespace shelltest {
+
+// Keeps a frame read back as a PNG file beside the test binary.
+inline void savePng(const platform::display::BitmapData& picture, const std::string& name) {
+  const auto bytes = picture.encode({0, 0, double(picture.get_width()), double(picture.get_height())});
+  std::ofstream(std::string(MOBRA_BUILD_DIR) + "/tests/" + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 class SampleGameShell : public ShellTest {
  protected:
