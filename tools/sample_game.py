@@ -140,10 +140,14 @@ graph = {"behavior": {"v": "2", "nodes": [
 ]}}
 write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version": 1, "data": graph}))
 
-# The player's graph: holding Right (key code 39) sets its velocity across to 1 (27.3 px/s) in every frame and
-# counts the frames walked in its "walked" value; pressing S (key code 83) keeps the count as the best walk in the
-# game's local store when it beats the best so far (a Filter against the best, which the store's read gives as the
-# player appears and every save sends on); pressing I (key code 73) lays the colour negative over the whole level.
+# The player's graph: holding Right (key code 39) or Left (37) sets its velocity across to +WALK or -WALK in every
+# frame (a Number block each, 27.3 px/s per unit) and Right counts the frames walked in its "walked" value; pressing
+# S (key code 83) keeps the count as the best walk in the game's local store when it beats the best so far (a Filter
+# against the best, which the store's read gives as the player appears and every save sends on); pressing I (key
+# code 73) lays the colour negative over the whole level. Up or Space jumps only from the ground: the key casts a
+# short ray straight down from the player's middle, and only a hit (something under its feet) lifts it.
+WALK = 3.5
+GROUND_RAY = 22  # half the player's height and a little: reaches the floor only when standing on it
 right, speed = "5a3c0c1e00b1a101", "5a3c0c1e00b1a102"
 invert_key, invert = "5a3c0c1e00b1a103", "5a3c0c1e00b1a104"
 count, save_key, walked, start, saved = ("5a3c0c1e00b1a105", "5a3c0c1e00b1a106", "5a3c0c1e00b1a107",
@@ -151,11 +155,16 @@ count, save_key, walked, start, saved = ("5a3c0c1e00b1a105", "5a3c0c1e00b1a106",
 better = "5a3c0c1e00b1a10a"
 jump_up, jump_space, jump = "5a3c0c1e00b1a10b", "5a3c0c1e00b1a10c", "5a3c0c1e00b1a10d"
 lift = "5a3c0c1e00b1a116"
+left, walk_right, walk_left, ground_ray = ("5a3c0c1e00b1a117", "5a3c0c1e00b1a118", "5a3c0c1e00b1a119",
+                                           "5a3c0c1e00b1a11a")
 mailbox, chime, coins, camera = "5a3c0c1e00b1a10e", "5a3c0c1e00b1a10f", "5a3c0c1e00b1a110", "5a3c0c1e00b1a111"
 at_door, to_cavern, at_exit, leave = "5a3c0c1e00b1a112", "5a3c0c1e00b1a113", "5a3c0c1e00b1a114", "5a3c0c1e00b1a115"
 graph = {"behavior": {"v": "2", "nodes": [
     block(right, "logic.triggers.Keyboard", "Keyboard", 0, 0, "", 0, 2, keyCode=39, repeats=True, delay=0),
-    block(speed, "logic.properties.Physics", "Velocity", 180, 0, "", 3, 3),
+    block(walk_right, "logic.logic.Value", "Number", 180, 0, "", 3, 1, startVal=WALK),
+    block(left, "logic.triggers.Keyboard", "Keyboard", 0, 40, "", 0, 2, keyCode=37, repeats=True, delay=0),
+    block(walk_left, "logic.logic.Value", "Number", 180, 40, "", 3, 1, startVal=-WALK),
+    block(speed, "logic.properties.Physics", "Velocity", 360, 20, "", 3, 3),
     block(invert_key, "logic.triggers.Keyboard", "Keyboard", 0, 80, "", 0, 2, keyCode=73, repeats=False, delay=0),
     block(invert, "logic.properties.Shader", "Shader", 180, 80, "", 2, 2, mode=1, type="invert", settings=[]),
     block(count, "logic.properties.CustomProperty", "Object Value", 180, 160, "", 3, 1, tag="walked:Number"),
@@ -166,8 +175,10 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(saved, "logic.logic.Storage", "Save Number", 540, 280, "", 2, 1, storageKey="best", dataType=2),
     block(jump_up, "logic.triggers.Keyboard", "Keyboard", 0, 400, "", 0, 2, keyCode=38, repeats=False, delay=0),
     block(jump_space, "logic.triggers.Keyboard", "Keyboard", 0, 480, "", 0, 2, keyCode=32, repeats=False, delay=0),
-    block(lift, "logic.logic.Value", "Number", 180, 440, "", 3, 1, startVal=5),
-    block(jump, "logic.components.Impulse", "Impulse", 360, 440, "", 3, 3),
+    block(ground_ray, "logic.components.RayCast", "RayCast", 180, 440, "", 3, 2, targetClassId=0, direction=90,
+          length=GROUND_RAY, earlyOut=False),
+    block(lift, "logic.logic.Value", "Number", 360, 440, "", 3, 1, startVal=5),
+    block(jump, "logic.components.Impulse", "Impulse", 540, 440, "", 3, 3),
     block(mailbox, "logic.components.Mailbox", "Mailbox", 0, 560, "", 0, 1, msg="coin"),
     block(chime, "logic.components.SoundEffect", "SoundEffect", 180, 560, "", 3, 4,
           url="/assets/sound/achievement2.mp3", volume=100, loop=False),
@@ -181,7 +192,10 @@ graph = {"behavior": {"v": "2", "nodes": [
           targetEntityId=0, collisionFilter=15, collideWithEntity=False),
     block(leave, "logic.components.ExitGame", "Exit", 180, 880, "", 1, 0),
 ], "links": [
-    {"input_id": speed + "i0", "output_id": right + "o0"},
+    {"input_id": walk_right + "i1", "output_id": right + "o0"},
+    {"input_id": speed + "i0", "output_id": walk_right + "o0"},
+    {"input_id": walk_left + "i1", "output_id": left + "o0"},
+    {"input_id": speed + "i0", "output_id": walk_left + "o0"},
     {"input_id": invert + "i0", "output_id": invert_key + "o0"},
     {"input_id": count + "i2", "output_id": right + "o0"},
     {"input_id": walked + "i1", "output_id": save_key + "o0"},
@@ -189,8 +203,9 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": saved + "i0", "output_id": better + "o0"},
     {"input_id": saved + "i1", "output_id": start + "o0"},
     {"input_id": better + "i1", "output_id": saved + "o0"},
-    {"input_id": lift + "i1", "output_id": jump_up + "o0"},
-    {"input_id": lift + "i1", "output_id": jump_space + "o0"},
+    {"input_id": ground_ray + "i2", "output_id": jump_up + "o0"},
+    {"input_id": ground_ray + "i2", "output_id": jump_space + "o0"},
+    {"input_id": lift + "i1", "output_id": ground_ray + "o0"},
     {"input_id": jump + "i1", "output_id": lift + "o0"},
     {"input_id": chime + "i0", "output_id": mailbox + "o0"},
     {"input_id": coins + "i2", "output_id": mailbox + "o0"},
@@ -238,11 +253,11 @@ graph = {"behavior": {"v": "2", "nodes": [
 write(answer("behavior", "for_entity_class", 3111), dump({"id": 7304, "version": 1, "data": graph}))
 
 # Meadow, two screens wide: the floor along the bottom with a ledge above, the player at the left with a clear
-# walk to two coins and the door to Cavern, the crates (one half as large again) beyond the door at the end of the
-# first screen, and the big crate, the rock, the critter and the hero on the second; two hills behind, the heart in
-# the interface and two clouds. The centre cell and the top corners of the first screen stay clear, so that the sky
-# shows there. Cavern: floor, ceiling, walls, the player with the exit two cells to its right, two crates and the
-# same heart (same id: it persists across levels).
+# walk to two coins, then the crates (one half as large again) at the end of the first screen, and the big crate,
+# the rock, the critter and the hero on the second, all in the way of the door at the far end; two hills behind,
+# the heart in the interface and two clouds. The centre cell and the top corners of the first screen stay clear,
+# so that the sky shows there. Cavern: floor, ceiling, walls, the player with the exit two cells to its right, two
+# crates and the same heart (same id: it persists across levels).
 HEART = 81500
 def entity(ident, class_id, x, y, name, level, scale=1):
     return {"entity": {"id": ident, "entity_class_id": class_id, "game_id": GAME_ID, "level_id": level,
@@ -257,7 +272,7 @@ entities += [meadow(81100, 3101, 26, 6, "Critter 1"), meadow(81101, 3102, 29, 7,
              meadow(81400, 3106, 12, 7, "Crate 1"), meadow(81401, 3106, 13, 6, "Crate 2", 1.5),
              meadow(81402, 3106, 15, 7, "Crate 3"), meadow(81410, 3107, 19, 6, "Big Crate"),
              meadow(81420, 3108, 4, 7, "Coin 1"), meadow(81421, 3108, 7, 7, "Coin 2"),
-             meadow(81430, 3109, 23, 7, "Rock"), meadow(81450, 3112, 10, 7, "Door"),
+             meadow(81430, 3109, 23, 7, "Rock"), meadow(81450, 3112, LEVEL_CELLS - 1, 7, "Door"),
              meadow(81440, 3110, 0, 6, "Hill 1"), meadow(81441, 3110, 6, 6, "Hill 2"),
              meadow(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", MEADOW), dump(entities))

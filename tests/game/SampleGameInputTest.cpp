@@ -1,7 +1,7 @@
-// The road of one key press in the shipped game: Right held on the platform's keyboard reaches the player's
-// Keyboard block through the router, fires into its Velocity block every logic frame, and the player walks
-// right at one velocity unit (27.3 px/s) until the key is released, when friction brings it to rest. A key
-// tapped between two logic frames is still a press and a release.
+// The road of one key press in the shipped game: Right (or Left) held on the platform's keyboard reaches the
+// player's Keyboard block through the router, fires its walking speed into its Velocity block every logic frame,
+// and the player walks that way at 27.3 px/s per velocity unit until the key is released, when friction brings it
+// to rest. A key tapped between two logic frames is still a press and a release.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@ using namespace shelltest;
 
 class SampleGameInput : public SampleGameShell {
  protected:
-  void key(bool down) { SampleGameShell::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
   double playerX() const { return where().x; }
   double playerY() const { return where().y; }
   platform::physics::Vec2 where() const {
@@ -32,9 +31,9 @@ class SampleGameInput : public SampleGameShell {
   }
   // Pressed and released 10 ms apart, both between two logic frames.
   void tap(SDL_Keycode sym, SDL_Scancode scancode) {
-    SampleGameShell::key(sym, scancode, true);
+    key(sym, scancode, true);
     platform::system::Clock::advance(10);
-    SampleGameShell::key(sym, scancode, false);
+    key(sym, scancode, false);
   }
   // The player's Keyboard block for a key.
   std::shared_ptr<logic::triggers::Keyboard> keyBlock(std::int32_t code) const {
@@ -47,7 +46,13 @@ class SampleGameInput : public SampleGameShell {
   std::shared_ptr<core::Entity> player;
 };
 
-TEST_F(SampleGameInput, HoldingRightWalksThePlayerAtOneVelocityUnit) {
+// Walking: each arrow's Number block gives the speed in velocity units, and one unit is 27.3 px/s.
+class SampleGameWalk : public SampleGameInput {
+ protected:
+  static constexpr double kWalkUnits = 3.5;  // the game's walking speed (tools/sample_game.py, WALK)
+};
+
+TEST_F(SampleGameWalk, EachArrowWalksThePlayerItsWayAtTheGamesSpeedPerVelocityUnit) {
   const auto level = launchSampleGame();
   ASSERT_TRUE(level);
   for (const auto& entity : level->entities)
@@ -60,21 +65,30 @@ TEST_F(SampleGameInput, HoldingRightWalksThePlayerAtOneVelocityUnit) {
   ASSERT_TRUE(logicFrames(10));
   EXPECT_NEAR(playerX(), rest, 0.5);
 
-  // Held for a second: 27.3 px to the right (friction with the floor takes a little within each step).
-  key(true);
-  ASSERT_TRUE(logicFrames(5));
-  const double start = playerX();
-  ASSERT_TRUE(logicFrames(30));
-  const double held = playerX() - start;
-  EXPECT_NEAR(held, core::NapePhysics::FORCE_SCALE, core::NapePhysics::FORCE_SCALE * 0.15);
+  struct Walk {
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    double direction;
+  };
+  for (const Walk walk : {Walk{SDLK_RIGHT, SDL_SCANCODE_RIGHT, 1}, Walk{SDLK_LEFT, SDL_SCANCODE_LEFT, -1}}) {
+    SCOPED_TRACE(walk.direction > 0 ? "Right" : "Left");
+    // Held for a second: the speed's worth of 27.3 px that way (friction with the floor takes a little within
+    // each step).
+    key(walk.sym, walk.scancode, true);
+    ASSERT_TRUE(logicFrames(5));
+    const double start = playerX();
+    ASSERT_TRUE(logicFrames(30));
+    const double held = (playerX() - start) * walk.direction;
+    EXPECT_NEAR(held / kWalkUnits, core::NapePhysics::FORCE_SCALE, core::NapePhysics::FORCE_SCALE * 0.15);
 
-  // Released: nothing sets the velocity any more; the player never speeds up and comes to rest.
-  key(false);
-  ASSERT_TRUE(logicFrames(15));
-  const double afterRelease = playerX();
-  EXPECT_LT(afterRelease - (start + held), held / 2);
-  ASSERT_TRUE(logicFrames(15));
-  EXPECT_NEAR(playerX(), afterRelease, 0.5);
+    // Released: nothing sets the velocity any more; the player never speeds up and comes to rest.
+    key(walk.sym, walk.scancode, false);
+    ASSERT_TRUE(logicFrames(15));
+    const double afterRelease = playerX();
+    EXPECT_LT((afterRelease - (start + held * walk.direction)) * walk.direction, held / 2);
+    ASSERT_TRUE(logicFrames(15));
+    EXPECT_NEAR(playerX(), afterRelease, 0.5);
+  }
 }
 
 }  // namespace
@@ -124,8 +138,8 @@ TEST_F(SampleGameInput, EscapeTwiceReturnsToFullScreenAtTheScaleTheGameHad) {
   ASSERT_GT(scale, 1);
 
   const auto escape = [&](int width, int height) {
-    SampleGameShell::key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
-    SampleGameShell::key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
+    key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
     stage->onResize(width, height);
     return logicFrames(2);
   };

@@ -107,9 +107,10 @@ TEST_F(SampleGameLabels, TheCountShowsTheCoinsTakenInBothLevels) {
   EXPECT_EQ(glyphTiles(*count), tilesOf("2"));
   EXPECT_EQ(count->get_text(), "0");  // the setting stays
 
-  // Through the door: the heart crosses with its labels, and the count is read again as Cavern starts.
+  // Through the door at the far end: the heart crosses with its labels, and the count is read again as Cavern
+  // starts.
   const auto world = game::World::get_instance();
-  ASSERT_TRUE(runUntil([&] { return world->get_level() && world->get_level()->get_name() == "Cavern"; }, 1500));
+  ASSERT_TRUE(walkRightHopping([&] { return world->get_level() && world->get_level()->get_name() == "Cavern"; }, 900));
   right(false);
   const auto cavern = world->get_level();
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));

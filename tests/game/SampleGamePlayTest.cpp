@@ -1,6 +1,6 @@
 // The shipped game played through by keys, as a player would: walk right from the start, jump and land, pick up
-// both coins (each counted and chimed from the player), follow the camera past the middle of the first screen,
-// take the door to Cavern and walk into its exit, which ends the run with code 0.
+// both coins (each counted and chimed from the player), follow the camera along Meadow hopping over what stands in
+// the way, take the door at its far end to Cavern and walk into its exit, which ends the run with code 0.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -93,10 +93,11 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
   EXPECT_EQ(coinsCounted(), 2);
   EXPECT_TRUE(chimed || !platform::media::SoundMixer::isAudioAvailable()) << "no coin chime played";
 
-  // Past the middle of the screen the camera follows; the door then takes the game to Cavern.
-  ASSERT_TRUE(runUntil([&] { return scrollX(*meadow) < 0; }, 1000));
+  // Past the middle of the screen the camera follows; hopping over what stands in the way, the player reaches the
+  // door at the far end, which takes the game to Cavern.
+  ASSERT_TRUE(walkRightHopping([&] { return scrollX(*meadow) < 0; }, 300));
   EXPECT_EQ(world->get_level(), meadow);
-  ASSERT_TRUE(runUntil([&] { return world->get_level() && world->get_level()->get_name() == "Cavern"; }, 1000));
+  ASSERT_TRUE(walkRightHopping([&] { return world->get_level() && world->get_level()->get_name() == "Cavern"; }, 900));
   const auto cavern = world->get_level();
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
 
@@ -106,6 +107,37 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
   right(true);
   ASSERT_TRUE(runUntil([&] { return app_->exitRequested(); }, 1000));
   EXPECT_EQ(app_->exitCode(), 0);
+}
+
+// Up lifts the player only from the ground: pressed again in the air it adds nothing, so the second jump of a
+// double press peaks where a single one does; back on the ground it jumps again.
+TEST_F(SampleGamePlay, JumpsOnlyFromTheGround) {
+  const auto meadow = launchSampleGame();
+  ASSERT_TRUE(meadow);
+  const auto player = ofClass(*meadow, "Player");
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(logicFrames(60));  // landed
+  const double rest = where(player).y;
+
+  // The peak of a jump, pressing Up again `again` frames after the first press (0: never); then it lands.
+  const auto jump = [&](int again) {
+    double top = rest;
+    for (int i = 0; i < 60; ++i) {
+      if (i == 0 || (again && i == again)) up(true);
+      if (i == 2 || (again && i == again + 2)) up(false);
+      if (!logicFrames(1)) return double(NAN);
+      top = std::min(top, where(player).y);
+    }
+    return top;
+  };
+  const double single = jump(0);
+  EXPECT_LT(single, rest - 16);
+  EXPECT_NEAR(where(player).y, rest, 1.0) << "the player did not land";
+  for (const int again : {4, 8}) {
+    SCOPED_TRACE(again);
+    EXPECT_NEAR(jump(again), single, 2.0) << "a press in the air lifted the player again";
+    EXPECT_NEAR(where(player).y, rest, 1.0) << "the player did not land";
+  }
 }
 
 }  // namespace sample_game_play_test

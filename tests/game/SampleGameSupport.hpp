@@ -47,6 +47,18 @@ class SampleGameShell : public ShellTest {
     const std::int32_t until = game::World::frame + count;
     return runUntil([&] { return game::World::frame >= until; }, count * 8);
   }
+  // Right held and Up pressed for two logic frames out of every `every` (the player jumps only from the ground,
+  // so it hops over what stands in its way), until `done` holds, at most `frames` logic frames. Right stays held.
+  template <class Done>
+  bool walkRightHopping(Done done, int frames, int every = 12) {
+    key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      if (i % every == 0 || i % every == 2) key(SDLK_UP, SDL_SCANCODE_UP, i % every == 0);
+      if (!logicFrames(1)) return false;
+    }
+    return done();
+  }
 };
 
 }  // namespace shelltest

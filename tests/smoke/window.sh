@@ -74,8 +74,9 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
   [ "$filled" = 1 ] || fail "the level does not fill the screen: corners (top, bottom), centre and heart are$got"
   echo "full screen: window $geometry, the level's sky and ground fill the screen, the heart above them"
 
-  # Holding Right moves the player right at the speed its graph sets: 27.3 level pixels a second, 2.5 screen
-  # pixels each. Its shirt crosses the screen row 600; its left edge is the first shirt pixel of the row.
+  # Holding Right moves the player right at the speed its graph sets: 3.5 velocity units of 27.3 level pixels a
+  # second, 2.5 screen pixels each. Its shirt crosses the screen row 600; its left edge is the first shirt pixel of
+  # the row.
   shirt="c8283c"
   player_x() {
     local file="$1" h
@@ -99,12 +100,12 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
     xb="$(player_x "$shot")"
     xdotool keyup Right
     [ -n "$xa" ] && [ -n "$xb" ] || fail "the player left screen row 600 while Right was held"
-    # The speed between the two screenshots taken while the key was held, against 27.3 × 2.5 screen px/s; a
+    # The speed between the two screenshots taken while the key was held, against 3.5 × 27.3 × 2.5 screen px/s; a
     # slow machine that draws fewer logic frames a second moves it slower (the headless test counts frames).
     speed="$(awk -v a="$xa" -v b="$xb" -v t1="$t1" -v t2="$t2" 'BEGIN { printf "%.1f", (b - a) / (t2 - t1) }')"
-    awk -v v="$speed" 'BEGIN { exit !(v > 68.25 * 0.35 && v < 68.25 * 1.4) }' ||
-      fail "holding Right moved the player from x $x0 to $xa then $xb: $speed screen px/s, not about 68"
-    echo "Right held: the player moved from x $x0 to $xb, $speed screen px/s (27.3 level px/s)"
+    awk -v v="$speed" 'BEGIN { exit !(v > 238.9 * 0.35 && v < 238.9 * 1.4) }' ||
+      fail "holding Right moved the player from x $x0 to $xa then $xb: $speed screen px/s, not about 239"
+    echo "Right held: the player moved from x $x0 to $xb, $speed screen px/s (3.5 × 27.3 level px/s)"
 
     # I switches on the player's colour-negative effect over the whole level: the sky turns into its inverse.
     # Held for a moment: only a key's last event before a logic frame counts, and a tap may end within one.
