@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-mixer-dev
   libepoxy-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri libgles-dev
-  libcairo2-dev libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core
+  libcairo2-dev libfreetype-dev libpng-dev libjpeg-dev fonts-dejavu-core fonts-dejavu-extra
   libchipmunk-dev
   libcurl4-openssl-dev
   libpugixml-dev

@@ -56,11 +56,14 @@ const UITheme::Palette* UITheme::palette(std::string_view id) {
 const std::array<std::string_view, UITheme::THEME_COUNT>& UITheme::themeList() { return kIds; }
 
 std::string UITheme::fontName() {
-  // The product face is not packaged with this build; DejaVu Sans stands in for it, as it does for the
+  // The product face is not packaged with this build; a packaged narrow face stands in for it, else the
   // kit's own font, without a warning on every run.
-  const auto font = platform::assets::Assets::exists(FONT_ASSET, platform::assets::AssetType::FONT)
-                        ? platform::text::Font::fromAsset(FONT_ASSET)
-                        : platform::text::Font::getDefault();
+  using platform::assets::Assets;
+  using platform::assets::AssetType;
+  std::shared_ptr<platform::text::Font> font;
+  for (const char* id : {FONT_ASSET, STAND_IN_FONT_ASSET})
+    if (!font && Assets::exists(id, AssetType::FONT)) font = platform::text::Font::fromAsset(id);
+  if (!font) font = platform::text::Font::getDefault();
   return font ? font->get_fontName() : std::string("_sans");
 }
 

@@ -40,6 +40,9 @@ class UITheme {
 
   // The font the labels are set in when it is packaged.
   static constexpr const char* FONT_ASSET = "assets/Whitney-Book.ttf";
+  // Its packaged stand-in: a narrow face, so that the tables' fixed-width cells hold their captions as the
+  // product face does ("Rank" in a 36-pixel cell at size 15).
+  static constexpr const char* STAND_IN_FONT_ASSET = "assets/fonts/DejaVuSansCondensed.ttf";
 
   // Made by the first makeLabel and reused by every later one: labels copy it, so rewriting its size and
   // alignment leaves earlier labels as they are.
