@@ -65,10 +65,6 @@ class SampleGameLabels : public SampleGameShell {
     }
     return ids;
   }
-  static bool gone(const game::Level& level, const std::weak_ptr<core::Entity>& held) {
-    const auto entity = held.lock();
-    return !entity || std::find(level.entities.begin(), level.entities.end(), entity) == level.entities.end();
-  }
   void right(bool down) { key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
   // Starts the game in Meadow and waits for the heart's two labels to draw their texts.
   void startWithLabels() {

@@ -28,12 +28,6 @@ class SampleGamePlay : public SampleGameShell {
       if (entity->entityClass->get_name() == name) return entity;
     return nullptr;
   }
-  static std::vector<std::weak_ptr<core::Entity>> allOf(const game::Level& level, const std::string& name) {
-    std::vector<std::weak_ptr<core::Entity>> found;
-    for (const auto& entity : level.entities)
-      if (entity->entityClass->get_name() == name) found.push_back(entity);
-    return found;
-  }
   static platform::physics::Vec2 where(const EntityPtr& entity) {
     auto nape = std::dynamic_pointer_cast<core::NapePhysics>(entity->physics);
     return nape && nape->body ? nape->body->get_position() : platform::physics::Vec2{NAN, NAN};
@@ -45,11 +39,6 @@ class SampleGamePlay : public SampleGameShell {
   static double coinsCounted() {
     const auto it = logic::logic::Global::globals.find("coins:Number");
     return it == logic::logic::Global::globals.end() || !it->second.value.isNumber() ? 0 : it->second.value.toNumber();
-  }
-  // Despawned: out of the level's entities (a placed entity stays in memory for the level's restart).
-  static bool gone(const game::Level& level, const std::weak_ptr<core::Entity>& held) {
-    const auto entity = held.lock();
-    return !entity || std::find(level.entities.begin(), level.entities.end(), entity) == level.entities.end();
   }
   void right(bool down) { key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
   void up(bool down) { key(SDLK_UP, SDL_SCANCODE_UP, down); }

@@ -3,11 +3,15 @@
 // logic frames.
 #include <SDL.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ShellTestSupport.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "platform/display/BitmapData.hpp"
 
@@ -46,6 +50,18 @@ class SampleGameShell : public ShellTest {
   bool logicFrames(int count) {
     const std::int32_t until = game::World::frame + count;
     return runUntil([&] { return game::World::frame >= until; }, count * 8);
+  }
+  // The level's entities of a class, held weakly so that a test sees them go.
+  static std::vector<std::weak_ptr<core::Entity>> allOf(const game::Level& level, const std::string& name) {
+    std::vector<std::weak_ptr<core::Entity>> found;
+    for (const auto& entity : level.entities)
+      if (entity->entityClass->get_name() == name) found.push_back(entity);
+    return found;
+  }
+  // Despawned: out of the level's entities (a placed entity stays in memory for the level's restart).
+  static bool gone(const game::Level& level, const std::weak_ptr<core::Entity>& held) {
+    const auto entity = held.lock();
+    return !entity || std::find(level.entities.begin(), level.entities.end(), entity) == level.entities.end();
   }
   // Right held and Up pressed for two logic frames out of every `every` (the player jumps only from the ground,
   // so it hops over what stands in its way), until `done` holds, at most `frames` logic frames. Right stays held.
