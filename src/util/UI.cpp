@@ -8,10 +8,16 @@ namespace util {
 bool UI::cursorVisible = true;
 
 namespace {
-const platform::system::ResetRegistration resetOfUI{"util::UI", [] { UI::toggleCursor(true); }};
+// Back to a shown pointer, whatever was remembered.
+const platform::system::ResetRegistration resetOfUI{"util::UI", [] {
+                                                      UI::cursorVisible = false;
+                                                      UI::toggleCursor(true);
+                                                    }};
 }  // namespace
 
 void UI::toggleCursor(bool show) {
+  // A desktop window always has a pointer; only the state asked for matters.
+  if (show == cursorVisible) return;
   cursorVisible = show;
   if (show)
     platform::app::Mouse::show();

@@ -4,13 +4,13 @@ namespace util {
 
 class UI {
  public:
-  // Shows or hides the platform's mouse pointer and remembers the choice.
+  // Shows or hides the platform's mouse pointer and remembers the choice; nothing happens when the pointer
+  // is already in the asked state.
   static void toggleCursor(bool show);
   static bool get_cursorVisible() { return cursorVisible; }
 
   UI() = delete;
 
- private:
   static bool cursorVisible;
 };
 

@@ -266,6 +266,7 @@ TEST_F(DecoderTest, BuiltInLibraryBundlesDecodeAroundTheBlocksNotBuiltYet) {
   // Which inner blocks decode depends on the block classes built so far: the expectations follow the registry.
   const auto path = [](std::string type) {
     for (auto at = type.find("::"); at != std::string::npos; at = type.find("::")) type.replace(at, 2, ".");
+    if (type.starts_with("logic.ui.")) type.replace(0, 8, "logic.hud");  // the HUD blocks' old package
     return type;
   };
   const auto built = [&](const Dynamic& node) {

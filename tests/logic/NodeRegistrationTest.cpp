@@ -33,6 +33,9 @@
 #include "logic/components/SpinMotor.hpp"
 #include "logic/components/View.hpp"
 #include "logic/gameflow/NextLevel.hpp"
+#include "logic/hud/Alert.hpp"
+#include "logic/hud/Bar.hpp"
+#include "logic/hud/Cursor.hpp"
 #include "logic/hud/Label.hpp"
 #include "logic/logic/CloudStorage.hpp"
 #include "logic/logic/DeviceCheck.hpp"
@@ -135,6 +138,9 @@ const Registered kBlocks[] = {
     {"logic.components.SpinMotor", is<logic::components::SpinMotor>, false},
     {"logic.components.View", is<logic::components::View>, true},
     {"logic.gameflow.NextLevel", is<logic::gameflow::NextLevel>, false},
+    {"logic.hud.Alert", is<logic::hud::Alert>, true},
+    {"logic.hud.Bar", is<logic::hud::Bar>, true},
+    {"logic.hud.Cursor", is<logic::hud::Cursor>, true},
     {"logic.hud.Label", is<logic::hud::Label>, true},
     {"logic.logic.CloudStorage", is<logic::logic::CloudStorage>, true},
     {"logic.logic.DeviceCheck", is<logic::logic::DeviceCheck>, false},

@@ -11,7 +11,9 @@
 #include "core/EntityClass.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/TaggedValue.hpp"
+#include "platform/dynamic/Json.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
 #include "ui/BitmapLabel.hpp"
 
 REGISTER_NODE("logic.hud.Label", logic::hud::Label)
@@ -66,9 +68,19 @@ const NodePropertyTable& Label::properties() const {
                                              .accessor("borderSize", &Label::get_borderSize, &Label::set_borderSize)
                                              .accessor("textAlign", &Label::get_textAlign, &Label::set_textAlign)
                                              .accessor("maxWidth", &Label::get_maxWidth, &Label::set_maxWidth)
-                                             .member("version", &Label::version)
+                                             .accessor("version", &Label::get_savedVersion, &Label::set_savedVersion)
                                              .table();
   return table;
+}
+
+Dynamic Label::get_savedVersion() const { return Dynamic(version); }
+
+Dynamic Label::set_savedVersion(const Dynamic& value) {
+  // A missing key is version 0; anything but a number is traced and read as 0 too.
+  if (!value.isNull() && !(value.isNumber() && std::isfinite(value.toNumber())))
+    TRACE(toString() + ": version " + platform::dynamic::Json::stringify(value) + " is not a number, read as 0");
+  version = value.isNumber() ? intOf(value.toNumber()) : 0;
+  return value;
 }
 
 std::shared_ptr<ui::BitmapLabel> Label::label() const { return std::dynamic_pointer_cast<ui::BitmapLabel>(comp); }
@@ -198,7 +210,7 @@ void Label::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
         break;
       }
       case 1: {
-        const double alpha = std::min(intOf(num), 100) / 100.0;
+        const double alpha = std::min(intOf(finiteNumber(num, "alpha")), 100) / 100.0;
         if (field)
           field->set_alpha(alpha);
         else
@@ -206,12 +218,12 @@ void Label::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
         break;
       }
       case 2:
-        shown->set_x(numberOf(num));
+        shown->set_x(numberOf(finiteNumber(num, "x")));
         break;
       case 3:
         // The number is the middle of the first line.
         if (field && field->font)
-          shown->set_y(numberOf(num) - std::trunc(field->font->lineHeight * field->get_size() / 2));
+          shown->set_y(numberOf(finiteNumber(num, "y")) - std::trunc(field->font->lineHeight * field->get_size() / 2));
         break;
       default:
         break;

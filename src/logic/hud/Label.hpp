@@ -72,6 +72,10 @@ class Label : public UINode {
   std::int32_t get_maxWidth() const { return _maxWidth; }
   std::int32_t set_maxWidth(std::int32_t value);
 
+  // "version" as saved: a value that is not a number is traced and read as 0.
+  platform::Dynamic get_savedVersion() const;
+  platform::Dynamic set_savedVersion(const platform::Dynamic& value);
+
   std::weak_ptr<core::Entity> cachedEntity;
   // An opacity waiting for the text field; -1: none. Kept across resets and rebuilt components.
   double pendingAlpha = -1;

@@ -1,6 +1,7 @@
 #include "logic/hud/UINode.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "app/RunState.hpp"
 #include "core/Entity.hpp"
@@ -24,7 +25,13 @@ namespace num = platform::system::num;
 namespace {
 
 std::int32_t savedPosition(const Dynamic& record, const char* key) {
-  return record.isObject() ? num::toInt(record.field(key).toNumber()) : 0;
+  if (!record.isObject() || record.field(key).isNull()) return 0;
+  const double value = record.field(key).toNumber();
+  if (!std::isfinite(value)) {
+    TRACE(std::string("HUD block: saved ") + key + " " + num::numberToString(value) + " is not a finite number, read as 0");
+    return 0;
+  }
+  return num::toInt(value);
 }
 
 bool legacyGame() {
@@ -97,8 +104,8 @@ void UINode::onMouseUpStage(platform::events::Event& event) {
   if (auto sprite = std::dynamic_pointer_cast<platform::display::Sprite>(comp)) sprite->stopDrag();
   comp->set_x(std::trunc(comp->get_x()));
   comp->set_y(std::trunc(comp->get_y()));
-  comp_x = num::toInt(comp->get_x());
-  comp_y = num::toInt(comp->get_y());
+  comp_x = num::toInt(comp->get_x() + legacyShiftX());
+  comp_y = num::toInt(comp->get_y() + legacyShiftY());
   // A click without movement saves nothing.
   if (!startPos || (startPos->x == comp->get_x() && startPos->y == comp->get_y())) return;
   startPos.reset();
@@ -123,6 +130,21 @@ void UINode::center() {
   if (!comp || !world) return;
   comp->set_x(std::trunc(world->get_viewWidth() / 2.0 - comp->get_width() / 2));
   comp->set_y(std::trunc(world->get_viewHeight() / 2.0 - comp->get_height() / 2));
+}
+
+void UINode::close(platform::events::Event* /*event*/) {
+  const auto world = game::World::_instance;
+  if (!world) return;
+  if (const auto stage = world->findStage()) {
+    stage->set_stageFocusRect(false);
+    stage->set_focus(world);
+  }
+}
+
+SignalNum UINode::finiteNumber(const SignalNum& num, const char* input) const {
+  if (!num || std::isfinite(*num)) return num;
+  TRACE(toString() + ": " + input + " is not a finite number (" + num::numberToString(*num) + "), read as none");
+  return std::nullopt;
 }
 
 void UINode::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {

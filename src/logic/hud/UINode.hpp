@@ -48,13 +48,20 @@ class UINode : public ::logic::Node {
   platform::Dynamic data(platform::Dynamic record = {}) override;
   // Centres the component in the game view.
   void center();
+  // A pop-up closes: the keys go back to the game world, without the stage's focus rectangle.
+  virtual void close(platform::events::Event* event = nullptr);
+
+  // A signal's number where a block truncates it: NaN or an infinity is traced (naming the block and the
+  // input) and read as no number.
+  SignalNum finiteNumber(const SignalNum& num, const char* input) const;
 
   // The legacy shift of games older than version 2, in pixels (0, 0 for newer games).
   static double legacyShiftX();
   static double legacyShiftY();
 
   // The editor drag: a press on the component while editing drags it; the release stores the whole-pixel
-  // position and saves the class's graph when it moved. The level grid does not see this press.
+  // position (in the saved space: with the legacy shift, as the next build subtracts it) and saves the class's
+  // graph when it moved. The level grid does not see this press.
   void onMouseDownComp(platform::events::Event& event);
   void onMouseUpStage(platform::events::Event& event);
 

@@ -2,6 +2,8 @@
 // outputs, the saved settings and what a reset puts back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +144,34 @@ TEST_F(LabelBlockTest, AlphaIsTheWholeNumberUpToAHundredInHundredths) {
   }
   ready->reset(false);
   EXPECT_EQ(ready->label()->bmTextField->get_alpha(), 1);
+}
+
+// NaN or an infinity where the block truncates is traced and read as no number (0); "value" shows it as text.
+TEST_F(LabelBlockTest, NumbersThatAreNotFiniteAreTracedAndReadAsNone) {
+  auto block = label(Dynamic::record({{"comp_x", 20}, {"comp_y", 30}, {"scale", 10}}));
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {std::nan(""), inf, -inf}) {
+    block->evaluate(entity, 1, bad, std::nullopt, nullptr);
+    EXPECT_EQ(block->label()->bmTextField->get_alpha(), 0);
+    block->evaluate(entity, 2, bad, std::nullopt, nullptr);
+    EXPECT_EQ(block->comp->get_x(), 0);
+    block->evaluate(entity, 3, bad, std::nullopt, nullptr);
+    EXPECT_EQ(block->comp->get_y(), -10);  // the middle of the first line at 0
+  }
+  EXPECT_EQ(traced("not a finite number"), 9u);
+  EXPECT_EQ(recorder->got.size(), 9u);
+  EXPECT_TRUE(std::isnan(*recorder->got[0].num));  // passed on unchanged
+}
+
+// A hostile record: a version that is not a number is traced and left at 0 (a Number output 0).
+TEST_F(LabelBlockTest, AVersionThatIsNotANumberIsTraced) {
+  auto block = label(Dynamic::record({{"version", "x"}, {"text", "ok"}, {"scale", 10}}));
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->outputs[0]->dataType, logic::tagged::NUMBER);
+  EXPECT_EQ(traced("version \"x\" is not a number, read as 0"), 1u);
+  EXPECT_EQ(block->version, 0);
+  block->evaluate(entity, 0, 1.0, std::nullopt, nullptr);
+  EXPECT_EQ(shown(*block), "1");
 }
 
 TEST_F(LabelBlockTest, AlphaBeforeTheFontIsReadyIsAppliedWhenItIs) {

@@ -9,6 +9,7 @@
 #include "game/World.hpp"
 #include "logic/hud/UINode.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -53,7 +54,8 @@ TEST_F(UINodeTest, SavedPositionsAreTruncatedTowardZero) {
   const Case cases[] = {{Dynamic::record({{"comp_x", 12.9}, {"comp_y", -3.7}}), 12, -3},
                         {Dynamic::object(), 0, 0},
                         {Dynamic(), 0, 0},
-                        {Dynamic::record({{"comp_x", "7.5"}}), 7, 0}};
+                        {Dynamic::record({{"comp_x", "7.5"}}), 7, 0},
+                        {Dynamic::record({{"comp_x", "left"}, {"comp_y", "1e999"}}), 0, 0}};  // traced
   for (const auto& c : cases) {
     auto node = hud(c.record);
     EXPECT_EQ(node->comp_x, c.x);
@@ -128,6 +130,40 @@ TEST_F(UINodeTest, EditorDragStoresTheWholePixelPositionOnlyWhenItMoved) {
   release();
   EXPECT_TRUE(cap.contains("ERROR - UINode onMouseUpStage called with null component!"));
   EXPECT_EQ(node->comp_x, 55);
+}
+
+// A drag in a legacy game stores the position in the saved (shifted) space, so the rebuilt component comes
+// back where it was dropped and the record holds what `data` writes for it.
+TEST_F(UINodeTest, LegacyDragStoresThePositionTheNextBuildPutsBack) {
+  world->zembrixVersion = 1;
+  auto node = hud(Dynamic::record({{"comp_x", 400}, {"comp_y", 200}}));
+  RunState::mode = RunState::BUILD_MODE;
+  MouseEvent down(MouseEvent::MOUSE_DOWN);
+  node->onMouseDownComp(down);
+  node->comp->set_x(90.7);
+  node->comp->set_y(35);
+  MouseEvent up(MouseEvent::MOUSE_UP);
+  node->onMouseUpStage(up);
+  EXPECT_EQ(node->comp_x, 410);
+  EXPECT_EQ(node->comp_y, 195);
+  EXPECT_EQ(node->data().field("comp_x").toNumber(), 410);
+  node->destroyComponent();
+  EXPECT_EQ(node->data().field("comp_y").toNumber(), 195);
+  node->createComponent();
+  EXPECT_EQ(node->comp->get_x(), 90);
+  EXPECT_EQ(node->comp->get_y(), 35);
+}
+
+TEST_F(UINodeTest, CloseHandsTheKeysBackToTheGameWorld) {
+  auto stage = platform::display::Stage::create(320, 200);
+  stage->addChild(world);
+  auto node = hud();
+  stage->addChild(node->comp);
+  stage->set_focus(node->sprite());
+  stage->set_stageFocusRect(true);
+  node->close();
+  EXPECT_EQ(stage->get_focus(), world);
+  EXPECT_FALSE(stage->get_stageFocusRect());
 }
 
 TEST_F(UINodeTest, CleanupTakesTheComponentOffItsLayerAndLeavesTheClass) {
