@@ -85,6 +85,10 @@ classes = [
     cls(3113, "Exit", solid=False, layer=1),
 ]
 MEADOW, CAVERN = 90211, 90212
+# The interface's colours and places (scripts/screenshots looks for them on the screen).
+COUNT_COLOR, BAR_FILL, TIMES_COLOR = 0xFFD700, 0x3CB371, 0x7FFFD4
+ALERT_BODY, ALERT_BUTTON = 0x202020, 0x2E8B57
+TIMES_X, TIMES_Y = 176, 236
 LEVEL_CELLS = 32  # Meadow's width: two screens
 game_file = os.path.join(ASSETS, "875fd6da5c769bbfd827ead317fed7a5.json")
 record = json.load(open(game_file))
@@ -145,7 +149,11 @@ write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version":
 # S (key code 83) keeps the count as the best walk in the game's local store when it beats the best so far (a Filter
 # against the best, which the store's read gives as the player appears and every save sends on); pressing I (key
 # code 73) lays the colour negative over the whole level. Up or Space jumps only from the ground: the key casts a
-# short ray straight down from the player's middle, and only a hit (something under its feet) lifts it.
+# short ray straight down from the player's middle, and only a hit (something under its feet) lifts it. A one-second
+# Timer counts the seconds in the level into a Number block that fills the time bar (a Bar out of 60) and that a
+# second Number block keeps for reading. The first touch of the door (a Number counting touches and a Filter
+# letting only the first through) sends the level's seconds to the heart as "lap"; the first touch of the exit
+# does the same, then sends "done" to the heart and opens the Alert, whose button runs Exit.
 WALK = 3.5
 GROUND_RAY = 22  # half the player's height and a little: reaches the floor only when standing on it
 right, speed = "5a3c0c1e00b1a101", "5a3c0c1e00b1a102"
@@ -157,6 +165,12 @@ jump_up, jump_space, jump = "5a3c0c1e00b1a10b", "5a3c0c1e00b1a10c", "5a3c0c1e00b
 lift = "5a3c0c1e00b1a116"
 left, walk_right, walk_left, ground_ray = ("5a3c0c1e00b1a117", "5a3c0c1e00b1a118", "5a3c0c1e00b1a119",
                                            "5a3c0c1e00b1a11a")
+tick, seconds, seconds_seen, time_bar = ("5a3c0c1e00b1a11b", "5a3c0c1e00b1a11c", "5a3c0c1e00b1a11d",
+                                         "5a3c0c1e00b1a11e")
+door_count, door_first, exit_count, exit_first = ("5a3c0c1e00b1a11f", "5a3c0c1e00b1a120", "5a3c0c1e00b1a121",
+                                                  "5a3c0c1e00b1a122")
+lap, done, alert = "5a3c0c1e00b1a123", "5a3c0c1e00b1a124", "5a3c0c1e00b1a125"
+restart_key, restart, no_coins = "5a3c0c1e00b1a126", "5a3c0c1e00b1a127", "5a3c0c1e00b1a128"
 mailbox, chime, coins, camera = "5a3c0c1e00b1a10e", "5a3c0c1e00b1a10f", "5a3c0c1e00b1a110", "5a3c0c1e00b1a111"
 at_door, to_cavern, at_exit, leave = "5a3c0c1e00b1a112", "5a3c0c1e00b1a113", "5a3c0c1e00b1a114", "5a3c0c1e00b1a115"
 graph = {"behavior": {"v": "2", "nodes": [
@@ -190,7 +204,23 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(to_cavern, "logic.gameflow.NextLevel", "LoadLevel", 180, 800, "", 2, 2, levelId=CAVERN),
     block(at_exit, "logic.triggers.Collision", "Collision", 0, 880, "", 0, 1, targetClassId=3113,
           targetEntityId=0, collisionFilter=15, collideWithEntity=False),
-    block(leave, "logic.components.ExitGame", "Exit", 180, 880, "", 1, 0),
+    block(leave, "logic.components.ExitGame", "Exit", 900, 880, "", 1, 0),
+    block(tick, "logic.triggers.Timer", "Timer", 0, 960, "", 3, 1, delay=10, count=0, version=2),
+    block(seconds, "logic.logic.Value", "Number", 180, 960, "", 3, 1, startVal=0),
+    block(time_bar, "logic.hud.Bar", "Bar", 360, 960, "", 1, 1, val=0, max=60, frameColor=0xFFFFFF,
+          barColor=BAR_FILL, comp_x=400, comp_y=12),
+    block(seconds_seen, "logic.logic.Value", "Number", 360, 1040, "", 3, 1, startVal=0),
+    block(door_count, "logic.logic.Value", "Number", 180, 800 + 40, "", 3, 1, startVal=0),
+    block(door_first, "logic.logic.Filter", "Filter", 360, 840, "", 2, 2, gateVal=1, mode="equal to"),
+    block(exit_count, "logic.logic.Value", "Number", 180, 920, "", 3, 1, startVal=0),
+    block(exit_first, "logic.logic.Filter", "Filter", 360, 920, "", 2, 2, gateVal=1, mode="equal to"),
+    block(lap, "logic.components.Message", "Message", 540, 1040, "", 1, 0, msg="lap", targetClassId=3111,
+          targetEntityId=0, route="SendToSelected"),
+    block(done, "logic.components.Message", "Message", 540, 920, "", 1, 0, msg="done", targetClassId=3111,
+          targetEntityId=0, route="SendToSelected"),
+    block(alert, "logic.hud.Alert", "Alert", 720, 880, "", 2, 1, header="WELL DONE!",
+          message="You found the way out.", buttonLabel="Exit", bgColor=ALERT_BODY, btnColor=ALERT_BUTTON,
+          textColor=0xFFFFFF, comp_x=0, comp_y=0),
 ], "links": [
     {"input_id": walk_right + "i1", "output_id": right + "o0"},
     {"input_id": speed + "i0", "output_id": walk_right + "o0"},
@@ -210,7 +240,19 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": chime + "i0", "output_id": mailbox + "o0"},
     {"input_id": coins + "i2", "output_id": mailbox + "o0"},
     {"input_id": to_cavern + "i0", "output_id": at_door + "o0"},
-    {"input_id": leave + "i0", "output_id": at_exit + "o0"},
+    {"input_id": seconds + "i2", "output_id": tick + "o0"},
+    {"input_id": time_bar + "i0", "output_id": seconds + "o0"},
+    {"input_id": seconds_seen + "i0", "output_id": seconds + "o0"},
+    {"input_id": door_count + "i2", "output_id": at_door + "o0"},
+    {"input_id": door_first + "i0", "output_id": door_count + "o0"},
+    {"input_id": seconds_seen + "i1", "output_id": door_first + "o0"},
+    {"input_id": exit_count + "i2", "output_id": at_exit + "o0"},
+    {"input_id": exit_first + "i0", "output_id": exit_count + "o0"},
+    {"input_id": seconds_seen + "i1", "output_id": exit_first + "o0"},
+    {"input_id": done + "i0", "output_id": exit_first + "o0"},
+    {"input_id": alert + "i0", "output_id": exit_first + "o0"},
+    {"input_id": lap + "i0", "output_id": seconds_seen + "o0"},
+    {"input_id": leave + "i0", "output_id": alert + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3105), dump({"id": 7302, "version": 1, "data": graph}))
 
@@ -236,16 +278,18 @@ write(answer("behavior", "for_entity_class", 3108), dump({"id": 7303, "version":
 # value through a level load during play, so the count runs on in Cavern.
 caption, count_label, coins_seen, level_start = ("5a3c0c1e00b1a301", "5a3c0c1e00b1a302", "5a3c0c1e00b1a303",
                                                  "5a3c0c1e00b1a304")
-def label(ident, x, y, text, comp_x, color, border_style=None):
+lap_box, done_box, laps, separator = "5a3c0c1e00b1a305", "5a3c0c1e00b1a306", "5a3c0c1e00b1a307", "5a3c0c1e00b1a308"
+times_text, shout, times_label = "5a3c0c1e00b1a309", "5a3c0c1e00b1a30a", "5a3c0c1e00b1a30b"
+def label(ident, x, y, text, comp_x, color, border_style=None, comp_y=6):
     return block(ident, "logic.hud.Label", "Label", x, y, "", 4, 4, text=text, textColor=color, fontName="oduda",
                  scale=10, borderStyle=border_style, borderColor=0x000000, borderSize=2 if border_style else 0,
-                 textAlign="left", maxWidth=0, version=1, comp_x=comp_x, comp_y=6)
+                 textAlign="left", maxWidth=0, version=1, comp_x=comp_x, comp_y=comp_y)
 graph = {"behavior": {"v": "2", "nodes": [
     label(caption, 360, 0, "COINS", 72, 0xFFFFFF, "Outline"),
     block(level_start, "logic.triggers.Once", "Once", 0, 80, "", 0, 1, resetOnLevelStart=True),
     block(coins_seen, "logic.logic.Global", "Global", 180, 80, "", 3, 1, tag="coins:Number", dataType=2,
           version=2),
-    label(count_label, 360, 80, "0", 138, 0xFFD700),
+    label(count_label, 360, 80, "0", 138, COUNT_COLOR),
 ], "links": [
     {"input_id": coins_seen + "i1", "output_id": level_start + "o0"},
     {"input_id": count_label + "i0", "output_id": coins_seen + "o0"},

@@ -1,6 +1,7 @@
 // The shipped game played through by keys, as a player would: walk right from the start, jump and land, pick up
 // both coins (each counted and chimed from the player), follow the camera along Meadow hopping over what stands in
-// the way, take the door at its far end to Cavern and walk into its exit, which ends the run with code 0.
+// the way, take the door at its far end to Cavern and walk into its exit, whose alert's button ends the run with
+// code 0.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -90,11 +91,16 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
   const auto cavern = world->get_level();
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
 
-  // In Cavern, the key still held walks the new player into the exit.
-  EXPECT_FALSE(app_->exitRequested());
+  // In Cavern, the key still held walks the new player into the exit, whose alert's button ends the run.
   right(false);
   right(true);
-  ASSERT_TRUE(runUntil([&] { return app_->exitRequested(); }, 1000));
+  std::shared_ptr<ui::hud::HUDWindow> alert;
+  ASSERT_TRUE(runUntil([&] { return (alert = shownAlert(*cavern)) != nullptr; }, 1000));
+  right(false);
+  ASSERT_TRUE(logicFrames(2));  // drawn, as a player sees it before clicking
+  EXPECT_FALSE(app_->exitRequested());
+  clickButtonOf(alert);
+  ASSERT_TRUE(runUntil([&] { return app_->exitRequested(); }, 60));
   EXPECT_EQ(app_->exitCode(), 0);
 }
 

@@ -14,6 +14,10 @@
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
+#include "support/SdlPointer.hpp"
+#include "ui/hud/HUDButton.hpp"
+#include "ui/hud/HUDWindow.hpp"
 
 namespace shelltest {
 
@@ -50,6 +54,27 @@ class SampleGameShell : public ShellTest {
   bool logicFrames(int count) {
     const std::int32_t until = game::World::frame + count;
     return runUntil([&] { return game::World::frame >= until; }, count * 8);
+  }
+  // The first display object of type T under `root`, depth first, shown or not.
+  template <class T>
+  static std::shared_ptr<T> find(const std::shared_ptr<platform::display::DisplayObject>& root) {
+    if (auto hit = std::dynamic_pointer_cast<T>(root)) return hit;
+    const auto box = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(root);
+    for (int i = 0; box && i < box->get_numChildren(); ++i)
+      if (auto hit = find<T>(box->getChildAt(i))) return hit;
+    return nullptr;
+  }
+  // The alert window on the level's interface while it shows; null otherwise.
+  static std::shared_ptr<ui::hud::HUDWindow> shownAlert(const game::Level& level) {
+    const auto window = find<ui::hud::HUDWindow>(level.uiLayer);
+    return window && window->get_visible() ? window : nullptr;
+  }
+  // A click of the left button (SDL events) in the middle of the window's button.
+  void clickButtonOf(const std::shared_ptr<ui::hud::HUDWindow>& window) {
+    const auto button = find<ui::hud::HUDButton>(window);
+    if (!button) return;
+    const auto middle = button->localToGlobal({button->get_width() / 2, button->get_height() / 2});
+    testsupport::SdlPointer(*app_).click(static_cast<int>(middle.x), static_cast<int>(middle.y));
   }
   // The level's entities of a class, held weakly so that a test sees them go.
   static std::vector<std::weak_ptr<core::Entity>> allOf(const game::Level& level, const std::string& name) {
