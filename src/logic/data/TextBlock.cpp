@@ -36,7 +36,7 @@ const NodePropertyTable& TextBlock::properties() const {
 }
 
 const std::string& TextBlock::set_startVal(const std::string& value) {
-  if (textFits(value.size(), toString() + " startVal")) _startVal = value;
+  if (textFits(value.size(), "Text startVal")) _startVal = value;
   setStatus(_startVal);
   return _startVal;
 }
@@ -81,10 +81,10 @@ void TextBlock::set(const EntityPtr& entity, const SignalNum& num, const SignalS
   if (str)
     text = *str;
   else if (list)
-    text = joinedText(*list, toString() + " set");
+    text = joinedText(*list, "Text \"set\"");
   else
     text = tagged::textOf(num, std::nullopt);
-  if (!text || !textFits(text->size(), toString() + " set")) return;
+  if (!text || !textFits(text->size(), "Text \"set\"")) return;
   std::string& held = heldText(entity);
   held = std::move(*text);
   if (RunState::live && LiveMode::watching(entity)) setStatus(held);
@@ -94,7 +94,7 @@ void TextBlock::sendChar(const EntityPtr& entity, const SignalNum& num, const Si
   const std::string& text = heldText(entity);
   SignalNum read = num;
   if (!read && str) read = readDecimal(*str);
-  const auto position = truncated(read, toString() + " char");
+  const auto position = truncated(read, "Text \"char\"");
   std::string out;
   if (position && *position >= 1 && static_cast<std::uint64_t>(*position) <= text.size())
     out = text.substr(static_cast<std::size_t>(*position - 1), 1);
@@ -105,7 +105,7 @@ void TextBlock::add(const EntityPtr& entity, const SignalNum& num, const SignalS
   // The addition is taken before the entity's text: a "+" fed from this block's own output reads the same.
   const std::string addition = tagged::textOf(num, str);
   std::string& held = heldText(entity);
-  if (!textFits(held.size() + addition.size(), toString() + " +")) {
+  if (!textFits(held.size() + addition.size(), "Text \"+\"")) {
     endProfile();
     return;
   }
