@@ -68,7 +68,10 @@ bool textFits(std::size_t size, std::string_view what) {
 
 std::string traceable(std::string_view text) {
   if (text.size() <= kTraceableBytes) return std::string(text);
-  return std::string(text.substr(0, kTraceableBytes)) + "...";
+  // Cut before a character, not inside one, so the line stays valid UTF-8.
+  std::size_t cut = kTraceableBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
 }
 
 std::optional<std::int32_t> savedInt(const Dynamic& value) {

@@ -80,4 +80,11 @@ TEST(TextNumbersTest, SavedIntegersTakeNumbersOnly) {
     EXPECT_THROW(logic::data::savedInt(bad), platform::dynamic::ValueError) << bad.toText();
 }
 
+TEST(TextNumbersTest, TracedTextsAreCutBeforeACharacter) {
+  EXPECT_EQ(logic::data::traceable("short"), "short");
+  const std::string wide = std::string(199, 'a') + "\xC3\xA9" + "tail";  // a two-byte character straddles the cut
+  EXPECT_EQ(logic::data::traceable(wide), std::string(199, 'a') + "...");
+  EXPECT_EQ(logic::data::traceable(std::string(300, 'b')), std::string(200, 'b') + "...");
+}
+
 }  // namespace
