@@ -32,6 +32,13 @@
 #include "logic/components/Spawn2.hpp"
 #include "logic/components/SpinMotor.hpp"
 #include "logic/components/View.hpp"
+#include "logic/data/ClipboardCopy.hpp"
+#include "logic/data/TextBlock.hpp"
+#include "logic/data/TextCase.hpp"
+#include "logic/data/TextCompare.hpp"
+#include "logic/data/TextLength.hpp"
+#include "logic/data/TextSanitize.hpp"
+#include "logic/data/ToNumber.hpp"
 #include "logic/gameflow/NextLevel.hpp"
 #include "logic/hud/Alert.hpp"
 #include "logic/hud/Bar.hpp"
@@ -137,6 +144,13 @@ const Registered kBlocks[] = {
     {"logic.components.Spawn2", is<logic::components::Spawn2>, true},
     {"logic.components.SpinMotor", is<logic::components::SpinMotor>, false},
     {"logic.components.View", is<logic::components::View>, true},
+    {"logic.data.ClipboardCopy", is<logic::data::ClipboardCopy>, false},
+    {"logic.data.TextBlock", is<logic::data::TextBlock>, true},
+    {"logic.data.TextCase", is<logic::data::TextCase>, false},
+    {"logic.data.TextCompare", is<logic::data::TextCompare>, true},
+    {"logic.data.TextLength", is<logic::data::TextLength>, false},
+    {"logic.data.TextSanitize", is<logic::data::TextSanitize>, false},
+    {"logic.data.ToNumber", is<logic::data::ToNumber>, false},
     {"logic.gameflow.NextLevel", is<logic::gameflow::NextLevel>, false},
     {"logic.hud.Alert", is<logic::hud::Alert>, true},
     {"logic.hud.Bar", is<logic::hud::Bar>, true},
