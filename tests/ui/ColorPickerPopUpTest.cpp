@@ -257,6 +257,7 @@ TEST_F(ColorPickerPopUpTest, TheSquarePicksWhatItShowsUnderThePointer) {
   }
   EXPECT_TRUE(handed_.empty()) << "a press picks; only OK hands over";
   const auto last = newSwatchColour(*p);
+  EXPECT_EQ(static_cast<std::uint32_t>(p->getColor(p->newSwatch, 20, 20)), last) << "the swatch as drawn";
   clickWindow(*p, 330, 275);
   EXPECT_EQ(handed_, std::vector<std::uint32_t>{last});
 }
