@@ -37,8 +37,12 @@ const platform::system::ResetRegistration resetOfColorPicker{"ui::imageeditor::C
                                                                ColorPicker::savedColors.clear();
                                                              }};
 
-// Pixel coordinates of a pointer position, truncated toward zero (a press just left of the image stays off it).
-int pixelOf(double v) { return static_cast<int>(std::clamp(std::trunc(v), -1.0, 1e6)); }
+// The pixel of a pointer coordinate, truncated toward zero; anything far outside (or not a number) becomes a
+// pixel just outside the image, which reads 0.
+int pixelOf(double v) {
+  if (std::isnan(v)) return -1;
+  return static_cast<int>(std::clamp(std::trunc(v), -1.0, 1e6));
+}
 }  // namespace
 
 void ColorPicker::buildGradients() {
