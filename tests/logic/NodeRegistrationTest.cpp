@@ -32,7 +32,14 @@
 #include "logic/components/Spawn2.hpp"
 #include "logic/components/SpinMotor.hpp"
 #include "logic/components/View.hpp"
+#include "logic/gameflow/Achievement.hpp"
+#include "logic/gameflow/FrameRate.hpp"
+#include "logic/gameflow/Leaderboard.hpp"
+#include "logic/gameflow/Link.hpp"
 #include "logic/gameflow/NextLevel.hpp"
+#include "logic/gameflow/Pause.hpp"
+#include "logic/gameflow/RestartGame.hpp"
+#include "logic/gameflow/UserInfo.hpp"
 #include "logic/hud/Label.hpp"
 #include "logic/logic/CloudStorage.hpp"
 #include "logic/logic/DeviceCheck.hpp"
@@ -134,7 +141,14 @@ const Registered kBlocks[] = {
     {"logic.components.Spawn2", is<logic::components::Spawn2>, true},
     {"logic.components.SpinMotor", is<logic::components::SpinMotor>, false},
     {"logic.components.View", is<logic::components::View>, true},
+    {"logic.gameflow.Achievement", is<logic::gameflow::Achievement>, true},
+    {"logic.gameflow.FrameRate", is<logic::gameflow::FrameRate>, true},
+    {"logic.gameflow.Leaderboard", is<logic::gameflow::Leaderboard>, true},
+    {"logic.gameflow.Link", is<logic::gameflow::Link>, false},
     {"logic.gameflow.NextLevel", is<logic::gameflow::NextLevel>, false},
+    {"logic.gameflow.Pause", is<logic::gameflow::Pause>, false},
+    {"logic.gameflow.RestartGame", is<logic::gameflow::RestartGame>, true},
+    {"logic.gameflow.UserInfo", is<logic::gameflow::UserInfo>, false},
     {"logic.hud.Label", is<logic::hud::Label>, true},
     {"logic.logic.CloudStorage", is<logic::logic::CloudStorage>, true},
     {"logic.logic.DeviceCheck", is<logic::logic::DeviceCheck>, false},
