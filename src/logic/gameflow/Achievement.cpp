@@ -4,6 +4,7 @@
 
 #include "app/RunState.hpp"
 #include "game/World.hpp"
+#include "logic/gameflow/WebBlocks.hpp"
 #include "model/User.hpp"
 #include "platform/app/Timer.hpp"
 #include "platform/app/TimerEvent.hpp"
@@ -19,7 +20,6 @@
 #include "ui/hud/AchievementWindow.hpp"
 #include "ui/hud/LeaderboardWindow.hpp"
 #include "ui/hud/UITheme.hpp"
-#include "logic/gameflow/WindowPos.hpp"
 
 REGISTER_NODE("logic.gameflow.Achievement", logic::gameflow::Achievement);
 
@@ -154,9 +154,7 @@ void Achievement::reset(bool flag) {
 void Achievement::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                            const SignalList& list) {
   if (disconnected && index == 0) {
-    TRACE("****************************************");
-    TRACE("Warning! Achievement updates are disconnected.");
-    TRACE("****************************************");
+    traceDisconnected("Achievement");
     return;
   }
   Node::evaluate(entity, index, num, str, list);

@@ -5,6 +5,7 @@
 
 #include "core/Entity.hpp"
 #include "game/World.hpp"
+#include "logic/gameflow/WebBlocks.hpp"
 #include "model/User.hpp"
 #include "platform/app/Timer.hpp"
 #include "platform/app/TimerEvent.hpp"
@@ -19,7 +20,6 @@
 #include "server/RESTClientEvent.hpp"
 #include "ui/hud/LeaderboardWindow.hpp"
 #include "ui/hud/UITheme.hpp"
-#include "logic/gameflow/WindowPos.hpp"
 
 REGISTER_NODE("logic.gameflow.Leaderboard", logic::gameflow::Leaderboard);
 
@@ -213,9 +213,7 @@ void Leaderboard::queueTimeout() {
 void Leaderboard::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                            const SignalList& list) {
   if (disconnected && index == 0) {
-    TRACE("****************************************");
-    TRACE("Warning! Leaderboard updates are disconnected.");
-    TRACE("****************************************");
+    traceDisconnected("Leaderboard");
     return;
   }
   Node::evaluate(entity, index, num, str, list);

@@ -17,6 +17,10 @@ class Link : public ::logic::Node {
                 const SignalList& list) override;
   const NodePropertyTable& properties() const override;
 
+  const std::optional<std::string>& get_url() const { return url; }
+  // An address that will not open is traced as it is set, so a loaded graph says so before it runs.
+  std::optional<std::string> set_url(const std::optional<std::string>& value);
+
   std::optional<std::string> url;  // none: no address set
 };
 

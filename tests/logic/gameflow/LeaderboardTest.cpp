@@ -139,8 +139,9 @@ TEST_F(LeaderboardTest, GetAnswersFromFreshScoresAtOnceAndFetchesStaleOnes) {
   EXPECT_EQ(traced("Ignore request to refresh clean lb data"), 1u);
   EXPECT_EQ(take(), (std::vector<std::string>{"0:120:null:null", "1:null:null:player1 120|an other 90"}));
 
-  advance(60000);
+  advance(60001);  // a minute on: stale
   send(*board, 1);
+  EXPECT_TRUE(Leaderboard::pendingGet);
   ASSERT_TRUE(fetched());
   EXPECT_EQ(server.count(kFetchPath), 2);
 }
