@@ -52,6 +52,16 @@ TEST_F(FlowGraphTest, HostileSettingsAreTracedAndTheGraphStillRuns) {
     if (line) EXPECT_GE(traced(line), 1u) << line;
   EXPECT_TRUE(traced("unable to deserialize property:reverse"));
   ASSERT_EQ(cls->behaviorComponent->nodes.size(), 2 + std::size(bad));
+  EXPECT_FALSE(cls->behaviorComponent->runWhenPaused);  // the refused flag wrote nothing
+
+  // A good flag reaches the class's component as the graph loads.
+  const auto marked = platform::dynamic::Json::parse(
+      R"({"id":7,"version":3,"data":{"behavior":{"v":"2","nodes":[{"id":"PAUS000000000002",)"
+      R"("behaviorType":"logic.gameflow.Pause","inputCount":2,"outputCount":2,"rwp":true}],"links":[]}}})");
+  const auto other = makeClass(41, "Keeper");
+  other->addBehaviorsFromJSON(*marked);
+  ASSERT_TRUE(other->behaviorComponent);
+  EXPECT_TRUE(other->behaviorComponent->runWhenPaused);
 
   logic::NodePtr first, last;
   for (const auto& node : cls->behaviorComponent->nodes.snapshot()) {
