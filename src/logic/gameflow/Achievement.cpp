@@ -45,16 +45,17 @@ void stopGrantTimer() {
   Achievement::timer = nullptr;
 }
 
-const platform::system::ResetRegistration resetOfAchievement{"logic::gameflow::Achievement", [] {
-                                                                Achievement::disconnected = false;
-                                                                Achievement::achievements.clear();
-                                                                if (Achievement::grantClient) Achievement::grantClient->cleanup();
-                                                                Achievement::grantClient = nullptr;
-                                                                Achievement::achievementWin = nullptr;
-                                                                Achievement::pendingGrant.reset();
-                                                                Achievement::queue.clear();
-                                                                stopGrantTimer();
-                                                              }};
+void resetAchievementStatics() {
+  Achievement::disconnected = false;
+  Achievement::achievements.clear();
+  if (Achievement::grantClient) Achievement::grantClient->cleanup();
+  Achievement::grantClient = nullptr;
+  Achievement::achievementWin = nullptr;
+  Achievement::pendingGrant.reset();
+  Achievement::queue.clear();
+  stopGrantTimer();
+}
+const platform::system::ResetRegistration resetOfAchievement{"logic::gameflow::Achievement", &resetAchievementStatics};
 
 // The id a block grants: its whole part, or none for a missing or non-finite one.
 std::optional<std::int32_t> achievementGrantId(const Dynamic& aid) {
@@ -69,7 +70,8 @@ Achievement::Achievement(const EntityClassPtr& entityClass, const Dynamic& recor
            NodeSetup{.name = "Achievement", .iconName = "award.png", .inputNames = {"grant"},
                      .outputNames = {"out"}}) {
   if (!achievementWin)
-    achievementWin = std::make_shared<ui::hud::AchievementWindow>(*ui::hud::UITheme::palette(ui::hud::UITheme::ZEMBRIX));
+    achievementWin =
+        std::make_shared<ui::hud::AchievementWindow>(*ui::hud::UITheme::palette(ui::hud::UITheme::ZEMBRIX));
   serializable(record, {"fade", "theme", "xPos", "yPos", "aid"});
   if (!grantClient) {
     const auto world = game::World::_instance;
@@ -110,31 +112,15 @@ Dynamic Achievement::set_aid(const Dynamic& value) {
 }
 
 Dynamic Achievement::set_xPos(const Dynamic& value) {
-  xPos = value;
-  if (achievementWin) achievementWin->xPos = windowPos(value);
-  return xPos;
+  return placeWindow(xPos, value, achievementWin ? &achievementWin->xPos : nullptr);
 }
 
 Dynamic Achievement::set_yPos(const Dynamic& value) {
-  yPos = value;
-  if (achievementWin) achievementWin->yPos = windowPos(value);
-  return yPos;
+  return placeWindow(yPos, value, achievementWin ? &achievementWin->yPos : nullptr);
 }
 
 std::optional<std::string> Achievement::set_theme(const std::optional<std::string>& name) {
-  if (!name) {
-    TRACE("WARN: ignoring request to set null theme");
-    return theme;
-  }
-  theme = name;
-  if (achievementWin) {
-    if (const auto* palette = ui::hud::UITheme::palette(*name))
-      achievementWin->set_theme(*palette);
-    else
-      TRACE("achievement: unknown theme \"" + *name + "\"; the colours stay");
-    achievementWin->needsRedraw = true;
-  }
-  return theme;
+  return themeWindow(theme, name, achievementWin.get());
 }
 
 void Achievement::validate() {

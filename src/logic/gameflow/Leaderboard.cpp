@@ -42,18 +42,19 @@ std::optional<Leaderboard::PendingGet> Leaderboard::pendingGet;
 
 namespace {
 
-const platform::system::ResetRegistration resetOfLeaderboard{"logic::gameflow::Leaderboard", [] {
-                                                                Leaderboard::disconnected = false;
-                                                                Leaderboard::lbWindow = nullptr;
-                                                                Leaderboard::lastSet = 0;
-                                                                Leaderboard::lastScore.reset();
-                                                                Leaderboard::pendingScore.reset();
-                                                                Leaderboard::queuedSet.reset();
-                                                                if (Leaderboard::queuedTimer) Leaderboard::queuedTimer->stop();
-                                                                Leaderboard::queuedTimer = nullptr;
-                                                                Leaderboard::pendingSet.reset();
-                                                                Leaderboard::pendingGet.reset();
-                                                              }};
+void resetLeaderboardStatics() {
+  Leaderboard::disconnected = false;
+  Leaderboard::lbWindow = nullptr;
+  Leaderboard::lastSet = 0;
+  Leaderboard::lastScore.reset();
+  Leaderboard::pendingScore.reset();
+  Leaderboard::queuedSet.reset();
+  if (Leaderboard::queuedTimer) Leaderboard::queuedTimer->stop();
+  Leaderboard::queuedTimer = nullptr;
+  Leaderboard::pendingSet.reset();
+  Leaderboard::pendingGet.reset();
+}
+const platform::system::ResetRegistration resetOfLeaderboard{"logic::gameflow::Leaderboard", &resetLeaderboardStatics};
 
 double leaderboardNow() { return platform::system::Clock::stamp(); }
 
@@ -131,28 +132,15 @@ bool Leaderboard::set_fade(bool value) {
 }
 
 std::optional<std::string> Leaderboard::set_theme(const std::optional<std::string>& name) {
-  if (!name) {
-    TRACE("WARN: ignoring request to set null theme");
-    return theme;
-  }
-  theme = name;
-  if (lbWindow) {
-    lbWindow->set_themeId(*name);
-    lbWindow->needsRedraw = true;
-  }
-  return theme;
+  return themeWindow(theme, name, lbWindow.get());
 }
 
 Dynamic Leaderboard::set_xPos(const Dynamic& value) {
-  xPos = value;
-  if (lbWindow) lbWindow->xPos = windowPos(value);
-  return xPos;
+  return placeWindow(xPos, value, lbWindow ? &lbWindow->xPos : nullptr);
 }
 
 Dynamic Leaderboard::set_yPos(const Dynamic& value) {
-  yPos = value;
-  if (lbWindow) lbWindow->yPos = windowPos(value);
-  return yPos;
+  return placeWindow(yPos, value, lbWindow ? &lbWindow->yPos : nullptr);
 }
 
 std::int32_t Leaderboard::set_mpp(std::int32_t value) {
@@ -340,7 +328,8 @@ Dynamic::ListPtr Leaderboard::scoreTexts(const Dynamic& rows) {
   for (std::size_t k = 0; k < rows.length(); ++k) {
     const Dynamic row = rows.at(k);
     const Dynamic user = row.field("user");
-    texts->push_back((user.isText() ? user.asText() : user.toText()) + " " + num::numberToString(row.field("score").toNumber()));
+    const std::string name = user.isText() ? user.asText() : user.toText();
+    texts->push_back(name + " " + num::numberToString(row.field("score").toNumber()));
   }
   return texts;
 }

@@ -23,9 +23,11 @@ TEST_F(FlowGraphTest, HostileSettingsAreTracedAndTheGraphStillRuns) {
   // Each block record with the trace its settings give; the recorder R1 feeds each block's first input, and
   // each block's first output feeds the recorder R2.
   const std::pair<std::string, const char*> bad[] = {
-      {R"({"id":"LINK000000000001","behaviorType":"logic.gameflow.Link","inputCount":1,"outputCount":1,"url":"file:///etc/passwd"})",
+      {R"({"id":"LINK000000000001","behaviorType":"logic.gameflow.Link","inputCount":1,"outputCount":1,
+         "url":"file:///etc/passwd"})",
        "is no http or https address; it will not open"},
-      {R"({"id":"PAUS000000000001","behaviorType":"logic.gameflow.Pause","inputCount":2,"outputCount":2,"rwp":"yes"})",
+      {R"({"id":"PAUS000000000001","behaviorType":"logic.gameflow.Pause","inputCount":2,"outputCount":2,
+         "rwp":"yes"})",
        "unable to deserialize property:rwp"},
       {R"({"id":"LEAD000000000001","behaviorType":"logic.gameflow.Leaderboard","inputCount":4,"outputCount":5,
          "reverse":"up","theme":null,"mpp":1e12})",
@@ -33,23 +35,29 @@ TEST_F(FlowGraphTest, HostileSettingsAreTracedAndTheGraphStillRuns) {
       {R"({"id":"ACHV000000000001","behaviorType":"logic.gameflow.Achievement","inputCount":1,"outputCount":1,
          "aid":"x","xPos":[1]})",
        nullptr},
-      {R"({"id":"RATE000000000001","behaviorType":"logic.gameflow.FrameRate","inputCount":9,"outputCount":1})", nullptr},
+      {R"({"id":"RATE000000000001","behaviorType":"logic.gameflow.FrameRate","inputCount":9,"outputCount":1})",
+       nullptr},
   };
-  std::string nodes = R"({"id":"R100000000000001","behaviorType":"test.Recorder","y":0,"inputCount":2,"outputCount":1},
-                         {"id":"R200000000000001","behaviorType":"test.Recorder","y":100,"inputCount":2,"outputCount":1})";
+  std::string nodes =
+      R"({"id":"R100000000000001","behaviorType":"test.Recorder","y":0,"inputCount":2,"outputCount":1},
+         {"id":"R200000000000001","behaviorType":"test.Recorder","y":100,"inputCount":2,"outputCount":1})";
   std::string links;
   for (const auto& [record, line] : bad) {
     nodes += "," + record;
     const std::string id = platform::dynamic::Json::parse(record)->field("id").asText();
-    links += std::string(links.empty() ? "" : ",") + R"({"input_id":")" + id + R"(i0","output_id":"R100000000000001o0"},)" +
-             R"({"input_id":"R200000000000001i0","output_id":")" + id + R"(o0"})";
+    links += std::string(links.empty() ? "" : ",") + R"({"input_id":")" + id +
+             R"(i0","output_id":"R100000000000001o0"},{"input_id":"R200000000000001i0","output_id":")" + id +
+             R"(o0"})";
   }
   const auto document = platform::dynamic::Json::parse(R"({"id":7,"version":3,"data":{"behavior":{"v":"2","nodes":[)" +
                                                        nodes + R"(],"links":[)" + links + "]}}}");
   ASSERT_TRUE(document);
   cls->addBehaviorsFromJSON(*document);
-  for (const auto& [record, line] : bad)
-    if (line) EXPECT_GE(traced(line), 1u) << line;
+  for (const auto& [record, line] : bad) {
+    if (line) {
+      EXPECT_GE(traced(line), 1u) << line;
+    }
+  }
   EXPECT_TRUE(traced("unable to deserialize property:reverse"));
   ASSERT_EQ(cls->behaviorComponent->nodes.size(), 2 + std::size(bad));
   EXPECT_FALSE(cls->behaviorComponent->runWhenPaused);  // the refused flag wrote nothing

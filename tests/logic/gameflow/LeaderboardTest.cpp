@@ -232,7 +232,8 @@ TEST_F(LeaderboardTest, DisconnectedItStopsPostingButStillShows) {
 TEST_F(LeaderboardTest, SettingsConfigureTheSharedWindow) {
   auto restored = logic::Node::create(
       "logic.gameflow.Leaderboard", cls,
-      Dynamic::record({{"reverse", true}, {"fade", true}, {"theme", "Nordic"}, {"xPos", 10}, {"yPos", "x"}, {"mpp", 20}}));
+      Dynamic::record(
+          {{"reverse", true}, {"fade", true}, {"theme", "Nordic"}, {"xPos", 10}, {"yPos", "x"}, {"mpp", 20}}));
   const auto& window = *Leaderboard::lbWindow;
   EXPECT_TRUE(window.reverse);
   EXPECT_TRUE(window.fade);
