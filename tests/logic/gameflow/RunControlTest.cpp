@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/RunState.hpp"
+#include "game/SampleGameSupport.hpp"
 #include "logic/gameflow/FrameRate.hpp"
 #include "logic/gameflow/Pause.hpp"
 #include "logic/gameflow/RestartGame.hpp"
@@ -105,3 +106,37 @@ TEST_F(RunControlTest, FrameRateSetsThePhysicsSpeedWithinOneToSixty) {
 }
 
 }  // namespace
+
+namespace run_control_game_test {
+
+using platform::Dynamic;
+
+class RestartGameRun : public shelltest::SampleGameShell {};
+
+TEST_F(RestartGameRun, TakesARunningGameBackToItsFirstLevel) {
+  const auto meadow = launchSampleGame();
+  ASSERT_TRUE(meadow);
+  ASSERT_FALSE(meadow->smartObjects.empty());
+  const auto world = game::World::get_instance();
+  const auto cls = meadow->smartObjects.front()->entityClass;
+  auto next = logic::Node::create("logic.gameflow.NextLevel", cls, Dynamic());
+  logic::Node::deliver(*next, meadow->smartObjects.front(), 0, std::nullopt, std::nullopt, nullptr);
+  ASSERT_TRUE(runUntil([&] { return world->get_level() != meadow && world->get_level()->get_loaded(); }, 600));
+  const auto cavern = world->get_level();
+  ASSERT_FALSE(cavern->smartObjects.empty());
+
+  auto restart = logic::Node::create("logic.gameflow.RestartGame", cls, Dynamic());
+  platform::system::TraceCapture cap;
+  logic::Node::deliver(*restart, cavern->smartObjects.front(), 0, std::nullopt, std::nullopt, nullptr);
+  EXPECT_TRUE(cap.contains("Restart!"));
+  EXPECT_TRUE(game::Level::globals.empty());
+  ASSERT_TRUE(runUntil([&] { return world->get_level() != cavern; }, 30));
+  EXPECT_EQ(world->get_level()->get_name(), meadow->get_name());
+  // A second restart while the first level loads is refused.
+  ASSERT_FALSE(world->get_level()->get_loaded());
+  logic::Node::deliver(*restart, cavern->smartObjects.front(), 0, std::nullopt, std::nullopt, nullptr);
+  EXPECT_TRUE(cap.contains("Warning: Already restarting, refusing to do it again"));
+  ASSERT_TRUE(runUntil([&] { return world->get_level()->get_loaded(); }, 600));
+}
+
+}  // namespace run_control_game_test
