@@ -211,7 +211,7 @@ void Leaderboard::evaluate(const EntityPtr& entity, std::int32_t index, const Si
   const double now = leaderboardNow();
   switch (index) {
     case 0: evaluateScore(entity, num); return;
-    case 1: evaluateGet(entity, num, str, list); return;
+    case 1: evaluateGet(entity); return;
     case 2:
       if (lbWindow && !lbWindow->dirty && now - lbWindow->fetchedAt < MAX_LB_AGE) {
         TRACE("Leaderboard data is fresh, display...");
@@ -289,9 +289,7 @@ void Leaderboard::evaluateScore(const EntityPtr& entity, const SignalNum& num) {
   endProfile();
 }
 
-void Leaderboard::evaluateGet(const EntityPtr& entity, const SignalNum& num, const SignalStr& str,
-                              const SignalList& list) {
-  (void)num, (void)str, (void)list;
+void Leaderboard::evaluateGet(const EntityPtr& entity) {
   if (lbWindow && lbWindow->data.isList() && !lbWindow->dirty && leaderboardNow() - lbWindow->fetchedAt < MAX_LB_AGE) {
     TRACE("Ignore request to refresh clean lb data");
     const auto texts = scoreTexts(lbWindow->data);

@@ -113,7 +113,7 @@ class Leaderboard : public ::logic::Node {
   // Output 0 with the score of each text whose user is the signed-in one.
   void fireOwnScores(const EntityPtr& entity, const platform::Dynamic::ListPtr& texts);
   void evaluateScore(const EntityPtr& entity, const SignalNum& num);
-  void evaluateGet(const EntityPtr& entity, const SignalNum& num, const SignalStr& str, const SignalList& list);
+  void evaluateGet(const EntityPtr& entity);
 
   std::optional<std::string> theme = std::string("Zembrix");
   platform::Dynamic xPos = platform::Dynamic(0);
