@@ -39,7 +39,14 @@
 #include "logic/data/TextLength.hpp"
 #include "logic/data/TextSanitize.hpp"
 #include "logic/data/ToNumber.hpp"
+#include "logic/gameflow/Achievement.hpp"
+#include "logic/gameflow/FrameRate.hpp"
+#include "logic/gameflow/Leaderboard.hpp"
+#include "logic/gameflow/Link.hpp"
 #include "logic/gameflow/NextLevel.hpp"
+#include "logic/gameflow/Pause.hpp"
+#include "logic/gameflow/RestartGame.hpp"
+#include "logic/gameflow/UserInfo.hpp"
 #include "logic/hud/Alert.hpp"
 #include "logic/hud/Bar.hpp"
 #include "logic/hud/Cursor.hpp"
@@ -151,7 +158,14 @@ const Registered kBlocks[] = {
     {"logic.data.TextLength", is<logic::data::TextLength>, false},
     {"logic.data.TextSanitize", is<logic::data::TextSanitize>, false},
     {"logic.data.ToNumber", is<logic::data::ToNumber>, false},
+    {"logic.gameflow.Achievement", is<logic::gameflow::Achievement>, true},
+    {"logic.gameflow.FrameRate", is<logic::gameflow::FrameRate>, true},
+    {"logic.gameflow.Leaderboard", is<logic::gameflow::Leaderboard>, true},
+    {"logic.gameflow.Link", is<logic::gameflow::Link>, false},
     {"logic.gameflow.NextLevel", is<logic::gameflow::NextLevel>, false},
+    {"logic.gameflow.Pause", is<logic::gameflow::Pause>, false},
+    {"logic.gameflow.RestartGame", is<logic::gameflow::RestartGame>, true},
+    {"logic.gameflow.UserInfo", is<logic::gameflow::UserInfo>, false},
     {"logic.hud.Alert", is<logic::hud::Alert>, true},
     {"logic.hud.Bar", is<logic::hud::Bar>, true},
     {"logic.hud.Cursor", is<logic::hud::Cursor>, true},
