@@ -41,9 +41,15 @@ void Editor::install() {
   EditHooks::setProximitySize = [](std::int32_t size) { onGrid([size](Grid& g) { g.set_proximitySize(size); }); };
   // The clipboard keys wait while an entity window is open on the grid.
   EditHooks::clipboardReady = [] { return Grid::instance && !Grid::instance->currentWindow; };
-  // The tool bar keeps no pop-up of its own yet; the grid forgets its window.
+  // A pop-up closing on the grid: the tool bar forgets it and releases its buttons, the grid its window.
   EditHooks::popUpClosing = [](platform::display::DisplayObjectContainer& parent) {
-    if (auto* grid = dynamic_cast<Grid*>(&parent)) grid->currentWindow = nullptr;
+    auto* grid = dynamic_cast<Grid*>(&parent);
+    if (!grid) return;
+    if (const auto toolbar = Grid::toolbar) {
+      toolbar->currentPop = nullptr;
+      toolbar->activateButton(nullptr);
+    }
+    grid->currentWindow = nullptr;
   };
   EditHooks::deleteSelected = [] { onGrid([](Grid& g) { g.deleteSelected(); }); };
   EditHooks::copySelection = [] { onGrid([](Grid& g) { g.copySelectionList(); }); };
@@ -65,6 +71,12 @@ void Editor::install() {
   ui::ColorChooserEnhanced::Hooks::setCurrentWindow = [](const std::shared_ptr<platform::display::DisplayObject>& win) {
     onGrid([&win](Grid& g) { g.currentWindow = win; });
   };
+  ui::ColorChooserEnhanced::Hooks::makePicker =
+      [](const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, int width, int height,
+         ui::ColorChooserEnhanced::Hooks::PickerCallback callback, std::int32_t color,
+         bool alphaEnabled) -> std::shared_ptr<ui::PopUp> {
+    return ui::imageeditor::ColorPicker::create(parent, width, height, std::move(callback), color, alphaEnabled);
+  };
 }
 
 void Editor::uninstall() {
@@ -73,6 +85,7 @@ void Editor::uninstall() {
   game::LoadingScreen::makeEditing = nullptr;
   ui::ColorChooserEnhanced::Hooks::currentWindow = nullptr;
   ui::ColorChooserEnhanced::Hooks::setCurrentWindow = nullptr;
+  ui::ColorChooserEnhanced::Hooks::makePicker = nullptr;
 }
 
 void Editor::onStage() { ui::imageeditor::ColorPicker::buildGradients(); }

@@ -32,7 +32,21 @@
 #include "logic/components/Spawn2.hpp"
 #include "logic/components/SpinMotor.hpp"
 #include "logic/components/View.hpp"
+#include "logic/data/ClipboardCopy.hpp"
+#include "logic/data/TextBlock.hpp"
+#include "logic/data/TextCase.hpp"
+#include "logic/data/TextCompare.hpp"
+#include "logic/data/TextLength.hpp"
+#include "logic/data/TextSanitize.hpp"
+#include "logic/data/ToNumber.hpp"
+#include "logic/gameflow/Achievement.hpp"
+#include "logic/gameflow/FrameRate.hpp"
+#include "logic/gameflow/Leaderboard.hpp"
+#include "logic/gameflow/Link.hpp"
 #include "logic/gameflow/NextLevel.hpp"
+#include "logic/gameflow/Pause.hpp"
+#include "logic/gameflow/RestartGame.hpp"
+#include "logic/gameflow/UserInfo.hpp"
 #include "logic/hud/Alert.hpp"
 #include "logic/hud/Bar.hpp"
 #include "logic/hud/Cursor.hpp"
@@ -137,7 +151,21 @@ const Registered kBlocks[] = {
     {"logic.components.Spawn2", is<logic::components::Spawn2>, true},
     {"logic.components.SpinMotor", is<logic::components::SpinMotor>, false},
     {"logic.components.View", is<logic::components::View>, true},
+    {"logic.data.ClipboardCopy", is<logic::data::ClipboardCopy>, false},
+    {"logic.data.TextBlock", is<logic::data::TextBlock>, true},
+    {"logic.data.TextCase", is<logic::data::TextCase>, false},
+    {"logic.data.TextCompare", is<logic::data::TextCompare>, true},
+    {"logic.data.TextLength", is<logic::data::TextLength>, false},
+    {"logic.data.TextSanitize", is<logic::data::TextSanitize>, false},
+    {"logic.data.ToNumber", is<logic::data::ToNumber>, false},
+    {"logic.gameflow.Achievement", is<logic::gameflow::Achievement>, true},
+    {"logic.gameflow.FrameRate", is<logic::gameflow::FrameRate>, true},
+    {"logic.gameflow.Leaderboard", is<logic::gameflow::Leaderboard>, true},
+    {"logic.gameflow.Link", is<logic::gameflow::Link>, false},
     {"logic.gameflow.NextLevel", is<logic::gameflow::NextLevel>, false},
+    {"logic.gameflow.Pause", is<logic::gameflow::Pause>, false},
+    {"logic.gameflow.RestartGame", is<logic::gameflow::RestartGame>, true},
+    {"logic.gameflow.UserInfo", is<logic::gameflow::UserInfo>, false},
     {"logic.hud.Alert", is<logic::hud::Alert>, true},
     {"logic.hud.Bar", is<logic::hud::Bar>, true},
     {"logic.hud.Cursor", is<logic::hud::Cursor>, true},

@@ -410,7 +410,7 @@ TEST_F(LeaderboardWindowTest, AWaitingScoreIsOfferedThenPostedAfterTheLogIn) {
     return server.count("/api/leaderboard/fetch/77") == 1 && !window->reloadClient && !window->scoreClient;
   }));
   EXPECT_EQ(server.count("/api/leaderboard/score/77"), 1);
-  EXPECT_EQ(logic::gameflow::Leaderboard::pendingScore, 1200);  // the block clears it, not the window
+  EXPECT_EQ(logic::gameflow::Leaderboard::pendingScore, 1200);  // posted, not cleared: the offer goes with the sign-in
 
   // Signed in: no offer.
   window->set_data(rowsOf({3, 2, 1}));
