@@ -153,7 +153,9 @@ write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version":
 # Timer counts the seconds in the level into a Number block that fills the time bar (a Bar out of 60) and that a
 # second Number block keeps for reading. The first touch of the door (a Number counting touches and a Filter
 # letting only the first through) sends the level's seconds to the heart as "lap"; the first touch of the exit
-# does the same, then sends "done" to the heart and opens the Alert, whose button runs Exit.
+# does the same, then sends "done" to the heart and opens the Alert, whose button runs Exit. R (key code 82) sets the
+# "coins" Global back to 0 (a Number of 0 into its "set") and starts the game over (RestartGame: Meadow, its coins
+# in their places, the persistent heart made anew).
 WALK = 3.5
 GROUND_RAY = 22  # half the player's height and a little: reaches the floor only when standing on it
 right, speed = "5a3c0c1e00b1a101", "5a3c0c1e00b1a102"
@@ -221,6 +223,9 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(alert, "logic.hud.Alert", "Alert", 720, 880, "", 2, 1, header="WELL DONE!",
           message="You found the way out.", buttonLabel="Exit", bgColor=ALERT_BODY, btnColor=ALERT_BUTTON,
           textColor=0xFFFFFF, comp_x=0, comp_y=0),
+    block(restart_key, "logic.triggers.Keyboard", "Keyboard", 0, 1120, "", 0, 2, keyCode=82, repeats=False, delay=0),
+    block(no_coins, "logic.logic.Value", "Number", 180, 1160, "", 3, 1, startVal=0),
+    block(restart, "logic.gameflow.RestartGame", "RestartGame", 360, 1120, "", 1, 1),
 ], "links": [
     {"input_id": walk_right + "i1", "output_id": right + "o0"},
     {"input_id": speed + "i0", "output_id": walk_right + "o0"},
@@ -253,6 +258,9 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": alert + "i0", "output_id": exit_first + "o0"},
     {"input_id": lap + "i0", "output_id": seconds_seen + "o0"},
     {"input_id": leave + "i0", "output_id": alert + "o0"},
+    {"input_id": no_coins + "i1", "output_id": restart_key + "o0"},
+    {"input_id": coins + "i0", "output_id": no_coins + "o0"},
+    {"input_id": restart + "i0", "output_id": restart_key + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3105), dump({"id": 7302, "version": 1, "data": graph}))
 
@@ -300,8 +308,8 @@ write(answer("behavior", "for_entity_class", 3111), dump({"id": 7304, "version":
 # walk to two coins, then the crates (one half as large again) at the end of the first screen, and the big crate,
 # the rock, the critter and the hero on the second, all in the way of the door at the far end; two hills behind,
 # the heart in the interface and two clouds. The centre cell and the top corners of the first screen stay clear,
-# so that the sky shows there. Cavern: floor, ceiling, walls, the player with the exit two cells to its right, two
-# crates and the same heart (same id: it persists across levels).
+# so that the sky shows there. Cavern: floor, ceiling, walls, the player with the exit six cells to its right, two
+# crates beyond it and the same heart (same id: it persists across levels).
 HEART = 81500
 def entity(ident, class_id, x, y, name, level, scale=1):
     return {"entity": {"id": ident, "entity_class_id": class_id, "game_id": GAME_ID, "level_id": level,
@@ -326,9 +334,9 @@ def cavern(ident, class_id, x, y, name):
 shell = [("Floor", x, 8) for x in range(16)] + [("Ceiling", x, 0) for x in range(16)]
 shell += [("Wall", x, y) for x in (0, 15) for y in range(1, 8)]
 entities = [cavern(82000 + k, 3103, x, y, "%s %d" % (part, k + 1)) for k, (part, x, y) in enumerate(shell)]
-entities += [cavern(82100, 3105, 2, 7, "Player"), cavern(82300, 3113, 4, 7, "Exit"),
-             cavern(82200, 3106, 6, 7, "Crate 1"),
-             cavern(82201, 3106, 10, 6, "Crate 2"), cavern(HEART, 3111, 1, 0, "Heart")]
+entities += [cavern(82100, 3105, 2, 7, "Player"), cavern(82300, 3113, 8, 7, "Exit"),
+             cavern(82200, 3106, 11, 7, "Crate 1"),
+             cavern(82201, 3106, 13, 6, "Crate 2"), cavern(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", CAVERN), dump(entities))
 
 # The leaderboard window's default avatar and page-button atlas.

@@ -1,6 +1,7 @@
 // The shipped game's interface played through by keys and a click: the heart's coin counter reads "0", then "1"
 // after the first coin; the player's time bar fills a little more every second; at Cavern's exit an alert opens
-// in the middle of the screen, and a click on the alert's button ends the run with code 0.
+// in the middle of the screen, and a click on the alert's button ends the run with code 0. R starts the game over:
+// Meadow, the counter at "0", both coins back.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -106,6 +107,27 @@ TEST_F(SampleGameHud, CountTheCoinFillTheBarReachTheExitAndClickTheAlertAway) {
   clickButtonOf(alert);
   ASSERT_TRUE(runUntil([&] { return app_->exitRequested(); }, 60));
   EXPECT_EQ(app_->exitCode(), 0);
+}
+
+// R from Cavern: Meadow again with the counter at "0" and both coins in their places.
+TEST_F(SampleGameHud, RStartsTheGameOverInMeadowWithNoCoins) {
+  const auto meadow = launchSampleGame();
+  ASSERT_TRUE(meadow);
+  ASSERT_TRUE(walkRightHopping([&] { return inLevel("Cavern"); }, 900));
+  right(false);
+  ASSERT_TRUE(runUntil([&] { return heartShows("0") == "2"; }, 60));
+
+  key(SDLK_r, SDL_SCANCODE_R, true);
+  ASSERT_TRUE(logicFrames(2));
+  key(SDLK_r, SDL_SCANCODE_R, false);
+  ASSERT_TRUE(runUntil([&] { return inLevel("Meadow"); }, 300));
+  ASSERT_TRUE(runUntil([&] { return heartShows("0") == "0"; }, 60)) << heartShows("0");
+  const auto again = allOf(*level(), "Coin");
+  ASSERT_EQ(again.size(), 2u);
+  for (const auto& coin : again) EXPECT_FALSE(gone(*level(), coin));
+  ASSERT_TRUE(logicFrames(30));
+  EXPECT_EQ(heartShows("0"), "0");
+  EXPECT_FALSE(app_->exitRequested());
 }
 
 }  // namespace sample_game_hud_test
