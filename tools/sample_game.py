@@ -304,9 +304,10 @@ graph = {"behavior": {"v": "2", "nodes": [
 ]}}
 write(answer("behavior", "for_entity_class", 3111), dump({"id": 7304, "version": 1, "data": graph}))
 
-# Meadow, two screens wide: the floor along the bottom with a ledge above, the player at the left with a clear
-# walk to two coins, then the crates (one half as large again) at the end of the first screen, and the big crate,
-# the rock, the critter and the hero on the second, all in the way of the door at the far end; two hills behind,
+# Meadow, two screens wide: the floor along the bottom with a ledge above and a wall at each end, the player at the
+# left with a clear walk to two coins, then the crates (one half as large again) at the end of the first screen,
+# and the big crate, the rock, the critter and the hero on the second, all in the way of the door at the far end,
+# before the wall; two hills behind,
 # the heart in the interface and two clouds. The centre cell and the top corners of the first screen stay clear,
 # so that the sky shows there. Cavern: floor, ceiling, walls, the player with the exit six cells to its right, two
 # crates beyond it and the same heart (same id: it persists across levels).
@@ -318,13 +319,16 @@ def meadow(ident, class_id, x, y, name, scale=1):
     return entity(ident, class_id, x, y, name, MEADOW, scale)
 entities = [meadow(81000 + k, 3103, k, 8, "Ground %d" % (k + 1)) for k in range(LEVEL_CELLS)]
 entities += [meadow(81040 + k, 3103, 11 + k, 4, "Ledge %d" % (k + 1)) for k in range(3)]
-entities += [meadow(81100, 3101, 26, 6, "Critter 1"), meadow(81101, 3102, 29, 7, "Hero"),
+# Walls four cells high at both ends, higher than a jump: nobody walks or hops off the level.
+entities += [meadow(81050 + k, 3103, x, 4 + k % 4, "Wall %d" % (k + 1))
+             for k, x in enumerate([0] * 4 + [LEVEL_CELLS - 1] * 4)]
+entities += [meadow(81100, 3101, 25, 6, "Critter 1"), meadow(81101, 3102, 27, 7, "Hero"),
              meadow(81200, 3104, 3, 1, "Cloud 1"), meadow(81201, 3104, 10, 2, "Cloud 2"),
-             meadow(81300, 3105, 0, 7, "Player"),
+             meadow(81300, 3105, 1, 7, "Player"),
              meadow(81400, 3106, 12, 7, "Crate 1"), meadow(81401, 3106, 13, 6, "Crate 2", 1.5),
              meadow(81402, 3106, 15, 7, "Crate 3"), meadow(81410, 3107, 19, 6, "Big Crate"),
              meadow(81420, 3108, 4, 7, "Coin 1"), meadow(81421, 3108, 7, 7, "Coin 2"),
-             meadow(81430, 3109, 23, 7, "Rock"), meadow(81450, 3112, LEVEL_CELLS - 1, 7, "Door"),
+             meadow(81430, 3109, 22, 7, "Rock"), meadow(81450, 3112, LEVEL_CELLS - 2, 7, "Door"),
              meadow(81440, 3110, 0, 6, "Hill 1"), meadow(81441, 3110, 6, 6, "Hill 2"),
              meadow(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", MEADOW), dump(entities))

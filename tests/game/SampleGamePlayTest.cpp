@@ -79,7 +79,7 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
         return gone(*meadow, coins[0]) && gone(*meadow, coins[1]);
       },
       2000));
-  EXPECT_GT(where(player).x, rest.x + 6 * 32);
+  EXPECT_GT(where(player).x, rest.x + 5 * 32);
   EXPECT_EQ(coinsCounted(), 2);
   EXPECT_TRUE(chimed || !platform::media::SoundMixer::isAudioAvailable()) << "no coin chime played";
 

@@ -151,11 +151,11 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   EXPECT_EQ(world->levels[1]->get_name(), "Cavern");
   const Counts recorded = recordedClasses(*level);
   EXPECT_EQ(recorded, (Counts{{"BigCrate", 1}, {"Cloud", 2}, {"Coin", 2}, {"Crate", 3}, {"Critter", 1}, {"Door", 1},
-                              {"Ground", 35}, {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
+                              {"Ground", 43}, {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
   EXPECT_EQ(allClasses(*level), recorded);
   EXPECT_EQ(classesOf(level->bgEntities), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesOf(level->uiEntities), (Counts{{"Heart", 1}}));
-  EXPECT_GE(indexOf(cap.messages(), "found 51 sets of entity data"), 0);
+  EXPECT_GE(indexOf(cap.messages(), "found 59 sets of entity data"), 0);
   // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners (the coins and the
   // heart, whose labels show the count, too) think, the behaviour-less movers are placed from physics, the rest
   // stay put.

@@ -34,7 +34,7 @@ for class in Critter Hero Ground Cloud Player BigCrate Crate Coin Rock Hill Hear
 done
 grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not finish loading its classes"
 grep -qF "switching to new level:[Level 'Meadow' id:90211]" "$out" || fail "the world did not switch to Meadow"
-grep -qF "found 51 sets of entity data" "$out" || fail "Meadow did not get its entity records"
+grep -qF "found 59 sets of entity data" "$out" || fail "Meadow did not get its entity records"
 grep -qF "+Use Tile Rendering" "$out" || fail "the level did not set up its tile renderer"
 grep -qF "[LoadingScreen] showSplashImage" "$out" || fail "the loading screen did not show the splash"
 grep -qF "[endTransition]" "$out" || fail "the cover over the first level did not start to fade"
