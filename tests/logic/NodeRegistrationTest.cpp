@@ -32,6 +32,12 @@
 #include "logic/components/Spawn2.hpp"
 #include "logic/components/SpinMotor.hpp"
 #include "logic/components/View.hpp"
+#include "logic/data/ListCount.hpp"
+#include "logic/data/ListEach.hpp"
+#include "logic/data/ListModify.hpp"
+#include "logic/data/ListOrder.hpp"
+#include "logic/data/NumberList.hpp"
+#include "logic/data/TextList.hpp"
 #include "logic/gameflow/NextLevel.hpp"
 #include "logic/hud/Label.hpp"
 #include "logic/logic/CloudStorage.hpp"
@@ -134,6 +140,12 @@ const Registered kBlocks[] = {
     {"logic.components.Spawn2", is<logic::components::Spawn2>, true},
     {"logic.components.SpinMotor", is<logic::components::SpinMotor>, false},
     {"logic.components.View", is<logic::components::View>, true},
+    {"logic.data.ListCount", is<logic::data::ListCount>, false},
+    {"logic.data.ListEach", is<logic::data::ListEach>, true},
+    {"logic.data.ListModify", is<logic::data::ListModify>, true},
+    {"logic.data.ListOrder", is<logic::data::ListOrder>, false},
+    {"logic.data.NumberList", is<logic::data::NumberList>, true},
+    {"logic.data.TextList", is<logic::data::TextList>, true},
     {"logic.gameflow.NextLevel", is<logic::gameflow::NextLevel>, false},
     {"logic.hud.Label", is<logic::hud::Label>, true},
     {"logic.logic.CloudStorage", is<logic::logic::CloudStorage>, true},
