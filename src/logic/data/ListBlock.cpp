@@ -109,8 +109,7 @@ void ListBlock::set(const EntityPtr& entity, const SignalList& list) {
   joinNodeRefs(entity);
 }
 
-void ListBlock::push(const EntityPtr&, Dynamic::ListPtr& held, const SignalNum& num, const SignalStr& str,
-                     const SignalList& list) {
+void ListBlock::push(Dynamic::ListPtr& held, const SignalNum& num, const SignalStr& str, const SignalList& list) {
   const char* where = _texts ? "Text List push" : "Number List push";
   if (_texts && str) {
     if (mayGrow(*held, 1, where)) held->push_back(*str);
@@ -159,7 +158,7 @@ void ListBlock::evaluate(const EntityPtr& entity, std::int32_t index, const Sign
     Dynamic::ListPtr held = entryFor(states, entity, *this, [this] { return itemsOf(*_startVal); });
     switch (index) {
       case PUSH:
-        push(entity, held, num, str, list);
+        push(held, num, str, list);
         states.insert_or_assign(entity, held);
         sent = false;
         break;

@@ -43,8 +43,7 @@ class ListBlock : public Node {
   platform::Dynamic item(const platform::Dynamic& value) const;
   platform::Dynamic::ListPtr itemsOf(const platform::Dynamic::List& from) const;
   void set(const EntityPtr& entity, const SignalList& list);
-  void push(const EntityPtr& entity, platform::Dynamic::ListPtr& held, const SignalNum& num, const SignalStr& str,
-            const SignalList& list);
+  void push(platform::Dynamic::ListPtr& held, const SignalNum& num, const SignalStr& str, const SignalList& list);
   void sendItem(const EntityPtr& entity, std::int32_t output, const platform::Dynamic& value);
 
   const bool _texts;  // a Text List's items are texts, a Number List's numbers
