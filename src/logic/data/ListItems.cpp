@@ -1,5 +1,7 @@
 #include "logic/data/ListItems.hpp"
 
+#include "logic/data/DataText.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,12 +16,6 @@ namespace logic::data {
 
 using platform::Dynamic;
 namespace num = platform::system::num;
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-}  // namespace
 
 std::int32_t leadingInt(std::string_view text) {
   std::size_t i = 0;
@@ -36,12 +32,8 @@ std::int32_t leadingInt(std::string_view text) {
                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
-double leadingNumber(std::string_view text) { return num::parseFloat(text); }
-
-SignalNum finiteNumber(const SignalNum& num, const char* where) {
-  if (!num || std::isfinite(*num)) return num;
-  TRACE(std::string(where) + ": the number " + num::numberToString(*num) + " is read as no number");
-  return std::nullopt;
+double leadingNumber(std::string_view text) {
+  return readDecimal(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 bool mayGrow(const Dynamic::List& list, std::size_t more, const char* where) {

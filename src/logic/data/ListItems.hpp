@@ -19,10 +19,6 @@ std::int32_t leadingInt(std::string_view text);
 // The longest decimal number a text starts with; NaN when none.
 double leadingNumber(std::string_view text);
 
-// A signal's number where a block truncates it: NaN and the infinities are traced (with `where`) and read as
-// no number.
-SignalNum finiteNumber(const SignalNum& num, const char* where);
-
 // Whether a list may take `more` items: refused (traced with `where`) past the value model's limit.
 bool mayGrow(const platform::Dynamic::List& list, std::size_t more, const char* where);
 

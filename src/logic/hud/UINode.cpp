@@ -143,8 +143,7 @@ void UINode::close(platform::events::Event* /*event*/) {
 
 SignalNum UINode::finiteNumber(const SignalNum& num, const char* input) const {
   if (!num || std::isfinite(*num)) return num;
-  TRACE(toString() + ": " + input + " is not a finite number (" + num::numberToString(*num) + "), read as none");
-  return std::nullopt;
+  return logic::finiteNumber(num, toString() + ": " + input);
 }
 
 void UINode::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {

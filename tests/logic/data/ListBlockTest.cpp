@@ -51,7 +51,7 @@ TEST_F(ListHolderTest, OnePicksAOneBasedPositionHeldToTheListAndTruncated) {
     send(emptyNumbers, placed, ListBlock::ONE, c.num);
     EXPECT_EQ(got(), (Strings{"1:nothing", "1:n 0"}));
   }
-  EXPECT_EQ(traced("is read as no number"), 12u);
+  EXPECT_EQ(traced("is not a finite number, read as no number"), 12u);
 }
 
 TEST_F(ListHolderTest, EachEntityGetsItsOwnCopyOfTheStartListAndAllSendsThatListItself) {

@@ -50,7 +50,7 @@ TEST_F(ListModifyTest, TheIndexIsAOneBasedPositionFromZeroUp) {
   for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) send(block, placed, 1, bad);
   send(block, placed, 1);
   EXPECT_EQ(block->states.begin()->second.index, 1);
-  EXPECT_EQ(traced("is read as no number"), 2u);
+  EXPECT_EQ(traced("is not a finite number, read as no number"), 2u);
 }
 
 TEST_F(ListModifyTest, InsertRemoveAndReplaceByKind) {
