@@ -90,6 +90,7 @@ void UINode::onMouseDownComp(platform::events::Event& event) {
   }
   sprite->startDrag(false);
   event.stopImmediatePropagation();
+  if (EditHooks::hudDrag) EditHooks::hudDrag(true);
 }
 
 void UINode::onMouseUpStage(platform::events::Event& event) {
@@ -101,6 +102,7 @@ void UINode::onMouseUpStage(platform::events::Event& event) {
     TRACE("ERROR - UINode onMouseUpStage called with null component!");
     return;
   }
+  if (EditHooks::hudDrag) EditHooks::hudDrag(false);
   if (auto sprite = std::dynamic_pointer_cast<platform::display::Sprite>(comp)) sprite->stopDrag();
   comp->set_x(std::trunc(comp->get_x()));
   comp->set_y(std::trunc(comp->get_y()));
