@@ -51,6 +51,13 @@ void Editor::install() {
     }
     grid->currentWindow = nullptr;
   };
+  // A press on a HUD element starts its drag, not a placement: the grid's cursor hides until the release.
+  EditHooks::hudDrag = [](bool pressed) {
+    onGrid([pressed](Grid& g) {
+      g.set_cursorVisible(!pressed);
+      if (pressed) g.returningFromUIClick = true;
+    });
+  };
   EditHooks::deleteSelected = [] { onGrid([](Grid& g) { g.deleteSelected(); }); };
   EditHooks::copySelection = [] { onGrid([](Grid& g) { g.copySelectionList(); }); };
   EditHooks::paste = [] { onGrid([](Grid& g) { g.paste(); }); };

@@ -132,6 +132,9 @@ struct EditHooks {
   inline static std::function<void()> cutSelection;
   // A pop-up leaves this parent: when it is the grid, the grid and its tool bar forget their open window.
   inline static std::function<void(platform::display::DisplayObjectContainer&)> popUpClosing;
+  // A HUD element is pressed (true) or let go after a drag (false) in the editor: the grid hides its placement
+  // cursor and ignores the press and its release, so the press never places or selects an entity.
+  inline static std::function<void(bool)> hudDrag;
 
   // Every hook empty: a run without an editor.
   static void clear() {
@@ -141,6 +144,7 @@ struct EditHooks {
     clipboardReady = nullptr;
     deleteSelected = copySelection = paste = cutSelection = nullptr;
     popUpClosing = nullptr;
+    hudDrag = nullptr;
   }
 };
 

@@ -18,6 +18,13 @@ namespace logic {
 
 std::int32_t intOf(const SignalNum& num) { return platform::system::num::toInt(numberOf(num)); }
 
+SignalNum finiteNumber(const SignalNum& num, std::string_view what) {
+  if (!num || std::isfinite(*num)) return num;
+  TRACE(std::string(what) + ": " + platform::system::num::numberToString(*num) +
+        " is not a finite number, read as no number");
+  return std::nullopt;
+}
+
 std::vector<PendingContext> Node::pendingContexts;
 
 namespace {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dynamic/Dynamic.hpp"
 
@@ -32,6 +33,9 @@ using SignalList = platform::Dynamic::ListPtr;  // null: no list
 
 // The number a block computes with: a missing number, and NaN (which would slip past every clamp), count as 0.
 inline double numberOf(const SignalNum& num) { return num && !std::isnan(*num) ? *num : 0.0; }
+// A number where a block truncates or places with it: NaN and the infinities are traced (naming `what`) and read
+// as no number, like a missing one.
+SignalNum finiteNumber(const SignalNum& num, std::string_view what);
 // The same number truncated toward zero to an Int, the one conversion blocks use.
 std::int32_t intOf(const SignalNum& num);
 // A number held between lo and hi; a missing number and NaN stay missing, so no clamp turns them into a bound.

@@ -33,10 +33,16 @@
 #include "logic/components/SpinMotor.hpp"
 #include "logic/components/View.hpp"
 #include "logic/data/ClipboardCopy.hpp"
+#include "logic/data/ListCount.hpp"
+#include "logic/data/ListEach.hpp"
+#include "logic/data/ListModify.hpp"
+#include "logic/data/ListOrder.hpp"
+#include "logic/data/NumberList.hpp"
 #include "logic/data/TextBlock.hpp"
 #include "logic/data/TextCase.hpp"
 #include "logic/data/TextCompare.hpp"
 #include "logic/data/TextLength.hpp"
+#include "logic/data/TextList.hpp"
 #include "logic/data/TextSanitize.hpp"
 #include "logic/data/ToNumber.hpp"
 #include "logic/gameflow/Achievement.hpp"
@@ -152,10 +158,16 @@ const Registered kBlocks[] = {
     {"logic.components.SpinMotor", is<logic::components::SpinMotor>, false},
     {"logic.components.View", is<logic::components::View>, true},
     {"logic.data.ClipboardCopy", is<logic::data::ClipboardCopy>, false},
+    {"logic.data.ListCount", is<logic::data::ListCount>, false},
+    {"logic.data.ListEach", is<logic::data::ListEach>, true},
+    {"logic.data.ListModify", is<logic::data::ListModify>, true},
+    {"logic.data.ListOrder", is<logic::data::ListOrder>, false},
+    {"logic.data.NumberList", is<logic::data::NumberList>, true},
     {"logic.data.TextBlock", is<logic::data::TextBlock>, true},
     {"logic.data.TextCase", is<logic::data::TextCase>, false},
     {"logic.data.TextCompare", is<logic::data::TextCompare>, true},
     {"logic.data.TextLength", is<logic::data::TextLength>, false},
+    {"logic.data.TextList", is<logic::data::TextList>, true},
     {"logic.data.TextSanitize", is<logic::data::TextSanitize>, false},
     {"logic.data.ToNumber", is<logic::data::ToNumber>, false},
     {"logic.gameflow.Achievement", is<logic::gameflow::Achievement>, true},

@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kTraceableBytes = 200;
 constexpr double kExactLimit = 9007199254740992.0;  // 2^53
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -34,13 +33,9 @@ std::optional<double> readDecimal(std::string_view text) {
   return value;
 }
 
-std::optional<std::int64_t> truncated(const SignalNum& num, std::string_view what) {
+std::optional<std::int64_t> truncated(const SignalNum& given, std::string_view what) {
+  const SignalNum num = finiteNumber(given, what);
   if (!num) return std::nullopt;
-  if (!std::isfinite(*num)) {
-    TRACE("ERROR: " + std::string(what) + " given " + platform::system::num::numberToString(*num) +
-          ", read as no number");
-    return std::nullopt;
-  }
   const double held = std::clamp(std::trunc(*num), -kExactLimit, kExactLimit);
   return static_cast<std::int64_t>(held);
 }

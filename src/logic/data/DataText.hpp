@@ -17,6 +17,8 @@ namespace logic::data {
 // digits). The rest is ignored. None when there is no such prefix; a prefix too large for a double gives an
 // infinity.
 std::optional<double> readDecimal(std::string_view text);
+// The blanks a number may stand after: space, tab, line feed, carriage return.
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A number where a block truncates it to a count or position: truncated toward zero, held within +-2^53 so
 // every result is exact. NaN and the infinities have no place to go: they are traced (naming `what`) and read

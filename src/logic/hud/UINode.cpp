@@ -90,6 +90,7 @@ void UINode::onMouseDownComp(platform::events::Event& event) {
   }
   sprite->startDrag(false);
   event.stopImmediatePropagation();
+  if (EditHooks::hudDrag) EditHooks::hudDrag(true);
 }
 
 void UINode::onMouseUpStage(platform::events::Event& event) {
@@ -101,6 +102,7 @@ void UINode::onMouseUpStage(platform::events::Event& event) {
     TRACE("ERROR - UINode onMouseUpStage called with null component!");
     return;
   }
+  if (EditHooks::hudDrag) EditHooks::hudDrag(false);
   if (auto sprite = std::dynamic_pointer_cast<platform::display::Sprite>(comp)) sprite->stopDrag();
   comp->set_x(std::trunc(comp->get_x()));
   comp->set_y(std::trunc(comp->get_y()));
@@ -143,8 +145,7 @@ void UINode::close(platform::events::Event* /*event*/) {
 
 SignalNum UINode::finiteNumber(const SignalNum& num, const char* input) const {
   if (!num || std::isfinite(*num)) return num;
-  TRACE(toString() + ": " + input + " is not a finite number (" + num::numberToString(*num) + "), read as none");
-  return std::nullopt;
+  return logic::finiteNumber(num, toString() + ": " + input);
 }
 
 void UINode::cleanup(const Dynamic& nodeList, const Dynamic& linkList) {

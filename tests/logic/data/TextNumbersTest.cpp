@@ -54,8 +54,8 @@ TEST(TextNumbersTest, PositionsTruncateTowardZeroAndNonFiniteNumbersAreTracedAsN
   EXPECT_EQ(truncated(NAN, "the char input"), std::nullopt);
   EXPECT_EQ(truncated(-INFINITY, "the char input"), std::nullopt);
   ASSERT_EQ(trace.messages().size(), 2u);
-  EXPECT_TRUE(trace.contains("the char input given NaN, read as no number"));
-  EXPECT_TRUE(trace.contains("the char input given -Infinity"));
+  EXPECT_TRUE(trace.contains("the char input: NaN is not a finite number, read as no number"));
+  EXPECT_TRUE(trace.contains("the char input: -Infinity is not a finite number"));
 }
 
 TEST(TextNumbersTest, ListsJoinInTheirStandardFormUpToTheLongestText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/RunState.hpp"
 #include "core/EntityClass.hpp"
@@ -111,10 +112,15 @@ TEST_F(UINodeTest, EditorDragStoresTheWholePixelPositionOnlyWhenItMoved) {
   EXPECT_FALSE(press());  // in play a press is not the block's
   EXPECT_FALSE(node->startPos);
 
+  // The editor's grid hears the press and the release, so it neither places nor selects under a HUD element.
+  std::vector<bool> grid;
+  EditHooks::hudDrag = [&grid](bool pressed) { grid.push_back(pressed); };
   RunState::mode = RunState::BUILD_MODE;
   EXPECT_TRUE(press());
   EXPECT_FALSE(release());  // a click without movement saves nothing
   EXPECT_EQ(node->comp_x, 30);
+  EXPECT_EQ(grid, (std::vector<bool>{true, false}));
+  EditHooks::hudDrag = nullptr;
 
   EXPECT_TRUE(press());
   node->comp->set_x(55.6);
