@@ -153,7 +153,7 @@ write(answer("behavior", "for_entity_class", 3101), dump({"id": 7301, "version":
 # Timer counts the seconds in the level into a Number block that fills the time bar (a Bar out of 60) and that a
 # second Number block keeps for reading. The first touch of the door (a Number counting touches and a Filter
 # letting only the first through) sends the level's seconds to the heart as "lap"; the first touch of the exit
-# does the same, then sends "done" to the heart and opens the Alert, whose button runs Exit. R (key code 82) sets the
+# sends them as "done" (read from a third Number block) and opens the Alert, whose button runs Exit. R (key code 82) sets the
 # "coins" Global back to 0 (a Number of 0 into its "set") and starts the game over (RestartGame: Meadow, its coins
 # in their places, the persistent heart made anew).
 WALK = 3.5
@@ -171,7 +171,7 @@ tick, seconds, seconds_seen, time_bar = ("5a3c0c1e00b1a11b", "5a3c0c1e00b1a11c",
                                          "5a3c0c1e00b1a11e")
 door_count, door_first, exit_count, exit_first = ("5a3c0c1e00b1a11f", "5a3c0c1e00b1a120", "5a3c0c1e00b1a121",
                                                   "5a3c0c1e00b1a122")
-lap, done, alert = "5a3c0c1e00b1a123", "5a3c0c1e00b1a124", "5a3c0c1e00b1a125"
+lap, done, alert, exit_seen = "5a3c0c1e00b1a123", "5a3c0c1e00b1a124", "5a3c0c1e00b1a125", "5a3c0c1e00b1a129"
 restart_key, restart, no_coins = "5a3c0c1e00b1a126", "5a3c0c1e00b1a127", "5a3c0c1e00b1a128"
 mailbox, chime, coins, camera = "5a3c0c1e00b1a10e", "5a3c0c1e00b1a10f", "5a3c0c1e00b1a110", "5a3c0c1e00b1a111"
 at_door, to_cavern, at_exit, leave = "5a3c0c1e00b1a112", "5a3c0c1e00b1a113", "5a3c0c1e00b1a114", "5a3c0c1e00b1a115"
@@ -212,6 +212,7 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(time_bar, "logic.hud.Bar", "Bar", 360, 960, "", 1, 1, val=0, max=60, frameColor=0xFFFFFF,
           barColor=BAR_FILL, comp_x=400, comp_y=12),
     block(seconds_seen, "logic.logic.Value", "Number", 360, 1040, "", 3, 1, startVal=0),
+    block(exit_seen, "logic.logic.Value", "Number", 360, 1000, "", 3, 1, startVal=0),
     block(door_count, "logic.logic.Value", "Number", 180, 800 + 40, "", 3, 1, startVal=0),
     block(door_first, "logic.logic.Filter", "Filter", 360, 840, "", 2, 2, gateVal=1, mode="equal to"),
     block(exit_count, "logic.logic.Value", "Number", 180, 920, "", 3, 1, startVal=0),
@@ -253,8 +254,9 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": seconds_seen + "i1", "output_id": door_first + "o0"},
     {"input_id": exit_count + "i2", "output_id": at_exit + "o0"},
     {"input_id": exit_first + "i0", "output_id": exit_count + "o0"},
-    {"input_id": seconds_seen + "i1", "output_id": exit_first + "o0"},
-    {"input_id": done + "i0", "output_id": exit_first + "o0"},
+    {"input_id": exit_seen + "i0", "output_id": seconds + "o0"},
+    {"input_id": exit_seen + "i1", "output_id": exit_first + "o0"},
+    {"input_id": done + "i0", "output_id": exit_seen + "o0"},
     {"input_id": alert + "i0", "output_id": exit_first + "o0"},
     {"input_id": lap + "i0", "output_id": seconds_seen + "o0"},
     {"input_id": leave + "i0", "output_id": alert + "o0"},
@@ -283,10 +285,15 @@ write(answer("behavior", "for_entity_class", 3108), dump({"id": 7303, "version":
 # label shows what the "coins" Global sends: every coin the player takes (the Global's "+" in the player's graph
 # sends the new value on every block of the tag) and, as each level starts, the value read again (a Once into
 # "get"), since a level's reset puts every label back to its own text. Both Globals are of the kind that keeps its
-# value through a level load during play, so the count runs on in Cavern.
+# value through a level load during play, so the count runs on in Cavern. The seconds the player sends with "lap"
+# and with "done" go into a Number List, which the heart keeps across levels (it persists, so no level reset drops
+# it); a second mailbox of "done", made after the first, then reads ", " from a Text block as the separator, joins
+# the list with it, appends that to a Text block's "times: " and shows it upper-cased by a Text Case on a third label
+# below the alert: "TIMES: 14, 3".
 caption, count_label, coins_seen, level_start = ("5a3c0c1e00b1a301", "5a3c0c1e00b1a302", "5a3c0c1e00b1a303",
                                                  "5a3c0c1e00b1a304")
 lap_box, done_box, laps, separator = "5a3c0c1e00b1a305", "5a3c0c1e00b1a306", "5a3c0c1e00b1a307", "5a3c0c1e00b1a308"
+last_lap_box = "5a3c0c1e00b1a30c"
 times_text, shout, times_label = "5a3c0c1e00b1a309", "5a3c0c1e00b1a30a", "5a3c0c1e00b1a30b"
 def label(ident, x, y, text, comp_x, color, border_style=None, comp_y=6):
     return block(ident, "logic.hud.Label", "Label", x, y, "", 4, 4, text=text, textColor=color, fontName="oduda",
@@ -298,9 +305,24 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(coins_seen, "logic.logic.Global", "Global", 180, 80, "", 3, 1, tag="coins:Number", dataType=2,
           version=2),
     label(count_label, 360, 80, "0", 138, COUNT_COLOR),
+    block(lap_box, "logic.components.Mailbox", "Mailbox", 0, 160, "", 0, 1, msg="lap"),
+    block(laps, "logic.data.NumberList", "Number List", 180, 160, "", 7, 5, startVal=[]),
+    block(last_lap_box, "logic.components.Mailbox", "Mailbox", 0, 200, "", 0, 1, msg="done"),
+    block(done_box, "logic.components.Mailbox", "Mailbox", 0, 240, "", 0, 1, msg="done"),
+    block(separator, "logic.data.TextBlock", "Text", 180, 240, "", 5, 2, startVal=", "),
+    block(times_text, "logic.data.TextBlock", "Text", 360, 240, "", 5, 2, startVal="times: "),
+    block(shout, "logic.data.TextCase", "Text Case", 540, 240, "", 1, 1, mode=0),
+    label(times_label, 720, 240, "", TIMES_X, TIMES_COLOR, comp_y=TIMES_Y),
 ], "links": [
     {"input_id": coins_seen + "i1", "output_id": level_start + "o0"},
     {"input_id": count_label + "i0", "output_id": coins_seen + "o0"},
+    {"input_id": laps + "i1", "output_id": lap_box + "o0"},
+    {"input_id": laps + "i1", "output_id": last_lap_box + "o0"},
+    {"input_id": separator + "i1", "output_id": done_box + "o0"},
+    {"input_id": laps + "i5", "output_id": separator + "o0"},
+    {"input_id": times_text + "i3", "output_id": laps + "o3"},
+    {"input_id": shout + "i0", "output_id": times_text + "o0"},
+    {"input_id": times_label + "i0", "output_id": shout + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3111), dump({"id": 7304, "version": 1, "data": graph}))
 

@@ -1,11 +1,12 @@
 // The shipped game's interface played through by keys and a click: the heart's coin counter reads "0", then "1"
 // after the first coin; the player's time bar fills a little more every second; at Cavern's exit an alert opens
-// in the middle of the screen, and a click on the alert's button ends the run with code 0. R starts the game over:
-// Meadow, the counter at "0", both coins back.
+// in the middle of the screen with the seconds spent in each level on the heart's third label, and a click on the
+// alert's button ends the run with code 0. R starts the game over: Meadow, the counter at "0", both coins back.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -96,11 +97,17 @@ TEST_F(SampleGameHud, CountTheCoinFillTheBarReachTheExitAndClickTheAlertAway) {
   ASSERT_TRUE(logicFrames(2));
   EXPECT_FALSE(app_->exitRequested());
 
-  // In the middle of the screen.
+  // In the middle of the screen, with the times below it: Meadow's seconds, then Cavern's.
   const auto stage = app_->stage();
   const auto box = alert->getBounds(stage);
   EXPECT_NEAR(box.x + box.width / 2, stage->get_stageWidth() / 2.0, stage->get_stageWidth() / 100.0);
   EXPECT_NEAR(box.y + box.height / 2, stage->get_stageHeight() / 2.0, stage->get_stageHeight() / 100.0);
+
+  std::smatch times;
+  const std::string shown = heartShows("");
+  ASSERT_TRUE(std::regex_match(shown, times, std::regex("TIMES: (\\d+), (\\d+)"))) << shown;
+  EXPECT_GE(std::stoi(times[1]), 5);  // Meadow is two screens long
+  EXPECT_LE(std::stoi(times[2]), 4);  // Cavern's exit is a few steps away
 
   // A click on the button ends the run with code 0.
   ASSERT_TRUE(find<ui::hud::HUDButton>(alert));

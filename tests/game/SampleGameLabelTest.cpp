@@ -186,10 +186,11 @@ TEST_F(SampleGameLabels, TheScreenshotViewDrawsEachLabelOnItsOwnAndPutsItBack) {
   ASSERT_TRUE(view);
   EXPECT_TRUE(traces.contains("remove label [BitmapLabel](oduda):COINS"));
   EXPECT_TRUE(traces.contains("render labels..."));
-  // Back on top, in the order they were taken.
-  const int n = ui->get_numChildren();
-  EXPECT_EQ(ui->getChildIndex(captionAt < countAt ? caption->comp : count->comp), n - 2);
-  EXPECT_EQ(ui->getChildIndex(captionAt < countAt ? count->comp : caption->comp), n - 1);
+  // Back on top (with the heart's other label), in the order they were taken.
+  const int n = ui->get_numChildren(), labels = static_cast<int>(Label::bmLabelCache.size());
+  const int captionBack = ui->getChildIndex(caption->comp), countBack = ui->getChildIndex(count->comp);
+  EXPECT_GE(std::min(captionBack, countBack), n - labels);
+  EXPECT_EQ(captionBack < countBack, captionAt < countAt);
   EXPECT_TRUE(caption->comp->get_visible() && count->comp->get_visible());
   EXPECT_TRUE(caption->label()->bmTextField->glyphTileContainer->get_visible());
   EXPECT_TRUE(caption->label()->bmTextField->borderTileContainer->get_visible());
