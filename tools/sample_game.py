@@ -88,7 +88,7 @@ MEADOW, CAVERN = 90211, 90212
 # The interface's colours and places (scripts/screenshots looks for them on the screen).
 COUNT_COLOR, BAR_FILL, TIMES_COLOR = 0xFFD700, 0x3CB371, 0x7FFFD4
 ALERT_BODY, ALERT_BUTTON = 0x202020, 0x2E8B57
-TIMES_X, TIMES_Y = 176, 236
+TIMES_X, TIMES_Y = 176, 206
 LEVEL_CELLS = 32  # Meadow's width: two screens
 game_file = os.path.join(ASSETS, "875fd6da5c769bbfd827ead317fed7a5.json")
 record = json.load(open(game_file))
