@@ -203,6 +203,8 @@ void Level::loadFailure(platform::events::Event&) { TRACE("Level load failure");
 
 void Level::unload() {
   TRACE("unloading level:" + toString() + " is loaded:" + (_loaded ? "true" : "false"));
+  // A switch still pending ends with the level; a restart of this very level would otherwise hold it for ever.
+  nextLevel = nullptr;
   if (!_loaded) return;
   _loaded = false;
   if (auto stage = mouseStage_.lock()) {

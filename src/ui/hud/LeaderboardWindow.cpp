@@ -537,7 +537,10 @@ void LeaderboardWindow::addButtons(Event&) {
       {&homeBtn, &LeaderboardWindow::onHomeClick},
       {&nextBtn, &LeaderboardWindow::onNextClick}};
   int x = 0;
-  for (const auto& [slot, handler] : buttons) {
+  for (const auto& entry : buttons) {
+    // Named copies: a structured binding cannot be captured by every compiler the fuzz build uses.
+    const auto slot = entry.first;
+    const auto handler = entry.second;
     auto button = ui::AtlasButton::create(buttonBar, x, 0);
     button->setAtlas(atlas, x, 0, math::Size(32, 32), math::Size(32, 32));
     button->addEventListener(platform::events::MouseEvent::MOUSE_DOWN,

@@ -40,6 +40,8 @@ TEST_F(RunControlTest, RestartAsksForTheFirstLevelOnlyOnceTheLevelHasLoaded) {
   level->nextLevel = nullptr;
   send(*restart, 0);
   EXPECT_EQ(level->nextLevel, level);
+  level->unload();  // the fixture drops the level without unloading it; unloading ends the pending switch
+  EXPECT_FALSE(level->nextLevel);
 }
 
 TEST_F(RunControlTest, PauseThenPlayInOneFrameEndsUnpausedAndFiresBoth) {
