@@ -76,9 +76,20 @@ bool ErrorBox::show(const std::string& text) {
 
   const StopSignals signals;
   const pid_t parent = ::getpid();
+  // The box starts with the stops blocked and puts their default back before it takes them: with the
+  // program's handler inherited, a stop reaching it before it runs its program would be swallowed.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
   const pid_t pid = ::fork();
-  if (pid < 0) return false;
   if (pid == 0) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(SIGTERM, &byDefault, nullptr);
+    ::sigaction(SIGINT, &byDefault, nullptr);
     // A group of its own, to be closed as one; and it dies with the program, even a killed one.
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -89,6 +100,8 @@ bool ErrorBox::show(const std::string& text) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return false;
   ::setpgid(pid, pid);  // also here: whichever runs first
   boxPid = pid;
   bool stopped = false;
