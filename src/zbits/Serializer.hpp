@@ -3,6 +3,7 @@
 // little-endian; counts, lengths and small numbers use the variable-length Int (one byte up to 127).
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,11 +11,14 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/system/Bytes.hpp"
+#include "zbits/PropTypeDesc.hpp"
+#include "zbits/Serializable.hpp"
 
 namespace zbits {
 
@@ -30,23 +34,94 @@ class Error : public std::runtime_error {
 // The text of a read or range check that fails.
 inline constexpr const char* kOutsideBounds = "OutsideBounds";
 
-class Serializable;
+class Convert;
 
 class Serializer {
  public:
-  // Dynamic lists and records nest at most this deep, read or written: deeper input is refused rather than
-  // run the stack out (a list that holds itself is refused the same way).
+  // Dynamic values, structures, type descriptors, typed values and references nest at most this deep, read
+  // or written: deeper input is refused rather than run the stack out (a list that holds itself is refused
+  // the same way).
   static constexpr int kMaxDepth = 256;
 
-  Serializer() = default;
+  // --- the process-wide class registry ---
+  // Classes are registered in one fixed order at start-up (their index is that order), then frozen by the first
+  // serializer made. A class in a hierarchy of registered classes gets a two-byte id, the hash of its name;
+  // a final class gets 0 and its objects are written without one.
+  using Factory = std::shared_ptr<Serializable> (*)();
+  struct ClassInfo {
+    std::string name;  // the full dotted name
+    std::string base;  // the base class's dotted name; empty for none
+    Factory make;      // a blank object, without a uid
+  };
+  static constexpr std::int32_t SEQ_BITS = 8;
+  static constexpr std::int32_t SEQ_MASK = 0xFFFFFF;
+  // The last uid counter handed out or read, and the sequence number in the top bits of every uid.
+  static std::int32_t UID;
+  static std::int32_t SEQ;
+
+  // Appends the class; returns its index. Refused ("Too late to register class") once the ids are built.
+  static std::int32_t registerClass(std::string name, std::string base, Factory make);
+  template <class T>
+  static void registerClass(std::string name, std::string base = {}) {
+    T::clid = registerClass(std::move(name), std::move(base),
+                            [] { return std::shared_ptr<Serializable>(std::make_shared<T>(Blank{})); });
+  }
+  static bool classIdsBuilt();
+  static void initClassIDS();
+  static const std::vector<ClassInfo>& classes();
+  // By class index; 0 for a final class. Empty until the ids are built.
+  static const std::vector<std::uint16_t>& classIds();
+  static std::optional<std::int32_t> classIndex(std::string_view name);
+  // Whether class `index` is class `base` or derives from it through registered classes.
+  static bool derivesFrom(std::int32_t index, std::int32_t base);
+  static std::int32_t hash(std::string_view name);
+  static bool isClassFinal(std::int32_t clid);
+  static std::int32_t allocUID();
+  static void resetCounters();
+
+  // --- structures ---
+  // Structure classes a reader may make by name; nothing else is made from a name in a stream.
+  using StructFactory = std::shared_ptr<StructSerializable> (*)();
+  static void registerStruct(std::string name, const std::type_info& type, StructFactory make);
+  template <class T>
+  static void registerStruct(std::string name) {
+    registerStruct(std::move(name), typeid(T),
+                   [] { return std::shared_ptr<StructSerializable>(std::make_shared<T>()); });
+  }
+
+  // Builds the class ids when no serializer has yet.
+  Serializer();
 
   // Objects already written or read in the current stream, by uid; none outside a pass.
   using Refs = std::unordered_map<std::int32_t, std::shared_ptr<Serializable>>;
   std::optional<Refs>& refs() { return refs_; }
+  // When present, every object made while reading is appended.
+  std::optional<std::vector<std::shared_ptr<Serializable>>> newObjects;
+  // By class index: whether an object of the class was written since the last beginSave.
+  std::vector<bool> usedClasses;
+  // Structures written or read in the current stream, in order of first appearance.
+  std::optional<std::vector<std::shared_ptr<StructSerializable>>>& knownStructs() { return knownStructs_; }
+
+  // Re-numbering of written objects: while on, each object written gets a new uid, its former one kept.
+  bool remapIds() const { return remapObjs_.has_value(); }
+  bool setRemapIds(bool on);
+  void remap(Serializable& o);
+  std::optional<std::int32_t> formerUid(const Serializable& o) const;
 
   // Writing pass: begin() starts an empty output, end() hands it over and closes the pass.
   void begin();
   Bytes end();
+  // One object and everything it refers to, from an empty table of written objects. The pass is not ended:
+  // the written objects stay known until the next begin.
+  Bytes serialize(const std::shared_ptr<Serializable>& o);
+  // The object the bytes hold, of class `clid` or of a class derived from it named in the stream; anything
+  // else is refused.
+  std::shared_ptr<Serializable> unserialize(std::span<const std::uint8_t> bytes, std::int32_t clid,
+                                            std::int32_t startPos = 0);
+  template <class T>
+  std::shared_ptr<T> unserialize(std::span<const std::uint8_t> bytes, std::int32_t startPos = 0) {
+    return std::static_pointer_cast<T>(unserialize(bytes, T::clid, startPos));
+  }
   // Reading pass over `data`, from `pos`. The bytes are not copied: they must outlive the reading. References
   // read earlier through this serializer stay known.
   void setInput(std::span<const std::uint8_t> data, std::int32_t pos);
@@ -119,6 +194,69 @@ class Serializer {
   void addDynamic(const Dynamic& v);
   Dynamic getDynamic();
 
+  // --- references ---
+  // An object whose static class the reader knows: its uid, then, the first time in a stream, its class id
+  // (classes in a hierarchy only) and its fields. None is 00.
+  void addKnownRef(const std::shared_ptr<Serializable>& o);
+  template <class T>
+  std::shared_ptr<T> getKnownRef() {
+    return std::static_pointer_cast<T>(getRef(T::clid));
+  }
+  // Reads a reference of class `clid` or of a class derived from it; another class is refused.
+  std::shared_ptr<Serializable> getRef(std::int32_t clid);
+  // An object of any class: the class index is always written.
+  void addAnyRef(const std::shared_ptr<Serializable>& o);
+  std::shared_ptr<Serializable> getAnyRef();
+  void addObjRef(const Serializable& o) { addInt(o.uid); }
+  std::int32_t getObjRef() { return getInt(); }
+  // Two bytes, high first.
+  void addCLID(std::int32_t id);
+  std::int32_t getCLID();
+
+  // --- structures ---
+  // A structure is a host value holding a StructSerializable; a host value holding a Serializable is written
+  // as an any-reference. None is 00.
+  void addStruct(const Dynamic& s);
+  Dynamic getStruct();
+
+  // --- typed values ---
+  // One value whose encoding the type chooses (the same bytes a class's own serialize writes for a field of
+  // that type). Objects are host values of Serializable, byte blocks host values of Bytes, 64-bit integers
+  // host values of std::int64_t, enumeration values what their serializer makes.
+  Dynamic readValue(const PropType& t);
+  void writeValue(const Dynamic& v, const PropType& t);
+  static bool isNullable(const PropType& t);
+
+  // --- saved streams ---
+  // A save frames what is written between beginSave and endSave with a header: the classes written, by name,
+  // index and schema checksum, and their schemas. A load reads the header and, for classes whose layout
+  // changed since, converts each object as it is read.
+  void beginSave();
+  Bytes endSave(std::int32_t savePosition = 0);
+  // The bytes must outlive the load. A refused header leaves the serializer as it was.
+  void beginLoad(std::span<const std::uint8_t> bytes, std::int32_t position = 0);
+  void endLoad();
+  // Fills a blank object from its saved fields in an old layout.
+  void convertRef(const std::shared_ptr<Serializable>& o, const Convert& plan);
+  Dynamic convertValue(const Dynamic& v, const PropType& from, const PropType& to);
+  const std::optional<std::vector<std::shared_ptr<const Convert>>>& convert() const { return convert_; }
+  const std::optional<std::vector<std::int32_t>>& mapIndexes() const { return mapIndexes_; }
+
+  // Counts one level of nesting for as long as it lives; past kMaxDepth it throws.
+  class Nesting {
+   public:
+    explicit Nesting(Serializer& s) : depth_(s.depth_) {
+      if (depth_ >= kMaxDepth) throw Error("Nesting too deep");
+      ++depth_;
+    }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    int& depth_;
+  };
+
  private:
   Bytes& out() {
     if (!out_) throw Error("No output: begin was not called");
@@ -133,9 +271,16 @@ class Serializer {
   std::uint32_t readU32(std::int32_t at) const;
   std::optional<std::span<const std::uint8_t>> getBlock();  // none for the prefix 00
   void addBlock(std::optional<std::span<const std::uint8_t>> b);
-  class Nesting;
+  // Writes a reference; `anyRef` always writes the class index.
+  void addRef(const std::shared_ptr<Serializable>& o, bool anyRef);
+  // Makes, records and fills a new object of class `index` read under `uid`.
+  std::shared_ptr<Serializable> readNew(std::int32_t uid, std::int32_t index);
 
   std::optional<Refs> refs_;
+  std::optional<std::unordered_map<const Serializable*, std::int32_t>> remapObjs_;
+  std::optional<std::vector<std::shared_ptr<StructSerializable>>> knownStructs_;
+  std::optional<std::vector<std::shared_ptr<const Convert>>> convert_;
+  std::optional<std::vector<std::int32_t>> mapIndexes_;
   std::optional<Bytes> out_;
   std::span<const std::uint8_t> input_;
   std::int32_t inPos_ = 0;
