@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the binary seed inputs of the fuzz corpus (images, alpha tints); the text seeds are kept by hand."""
+"""Writes the binary seed inputs of the fuzz corpus (images, alpha tints, saved and typed serializer streams); the
+text seeds are kept by hand."""
 import os
 import struct
 import zlib
@@ -39,6 +40,98 @@ def jpeg_gray_8x8():
     return out + b"\xff\xd9"
 
 
+# --- the binary serializer: values back to back, small numbers in one byte ---
+def zint(v):
+    return bytes([v]) if 0 <= v <= 127 else b"\x80" + struct.pack("<i", v)
+
+
+def zstr(text):
+    if text is None:
+        return b"\x00"
+    data = text.encode()
+    return zint(len(data) + 1) + data
+
+
+# Type descriptors as tuples: ("PInt",), ("PArray", t), ("PMap", k, v), ("PEnum", name), ("PObj", [(name, t, opt)]).
+KINDS = ["PInt", "PFloat", "PBool", "PString", "PBytes", "PSerializable", "PEnum", "PMap", "PArray", "PObj",
+         "PAlias", "PVector", "PNull", "PUnknown", "PDynamic", "PInt64", "PFlags", "PStruct"]
+
+
+def ztype(t):
+    out = bytes([KINDS.index(t[0]) + 1])
+    if t[0] in ("PSerializable", "PEnum"):
+        return out + zstr(t[1])
+    if t[0] == "PObj":
+        out += zint(len(t[1]) + 1)
+        for name, ft, opt in t[1]:
+            out += zint(3 + 1) + zstr(name) + bytes([1 if opt else 0]) + ztype(ft)
+        return out
+    for arg in t[1:]:
+        out += ztype(arg)
+    return out
+
+
+def zschema(fields, final=True):
+    """The fields of a schema (no uid): final flag, names, types."""
+    return (bytes([1 if final else 0]) + zint(len(fields) + 1) + b"".join(zstr(n) for n, _ in fields)
+            + zint(len(fields) + 1) + b"".join(ztype(t) for _, t in fields))
+
+
+def zsaved(classes, content):
+    """A saved stream: classes are (name, saved index, fields, checksum matches) with their schemas."""
+    header = zstr("HXS") + b"\x01"
+    block = b""
+    for uid, (name, index, fields, matches) in enumerate(classes, start=1):
+        body = zschema(fields)
+        crc = zlib.crc32(b"\x00" + body) ^ (0 if matches else 1)
+        header += zstr(name) + struct.pack(">H", index) + struct.pack("<I", crc)
+        block += zint(uid) + body
+    return header + b"\x00" + zint(len(block)) + block + content
+
+
+def zbits_seeds():
+    pint, pstring = ("PInt",), ("PString",)
+    pos = ("PObj", [("x", pint, False), ("tag", pstring, True)])
+    saved_now = [("count", pint), ("name", pstring), ("items", ("PArray", ("PNull", pint))),
+                 ("next", ("PSerializable", "fuzz.Saved")), ("extra", ("PDynamic",)), ("pos", pos),
+                 ("table", ("PMap", pstring, ("PFloat",))), ("kind", ("PEnum", "zbits.PropTypeDesc")),
+                 ("big", ("PInt64",)), ("part", ("PStruct",))]
+    # Two objects, the second referring to the first; the first holds a structure, the second refers back to it.
+    first = (zint(20) + zint(5) + zstr("one") + zint(3) + b"\x01\x07\x00" + b"\x00" + b"\x07\x01\x03\x01"
+             + zint(2) + zint(4) + zstr("t") + zint(2) + zstr("k") + struct.pack("<f", 1.5) + ztype(("PArray", pstring))
+             + struct.pack("<q", -2) + b"\x03" + zstr("fuzz.Part") + zint(9) + b"\xff")
+    second = (zint(21) + zint(300) + zstr(None) + b"\x00" + zint(20) + b"\x00" + zint(1) + zint(0)
+              + b"\x00" + b"\x00" + struct.pack("<q", 1 << 40) + b"\x02\x00")
+    put("ZbitsSaved", "same-layout", zsaved([("fuzz.Saved", 1, saved_now, True)], first + second))
+    put("ZbitsSaved", "moved-class", zsaved([("fuzz.Saved", 7, saved_now, True)], first))
+    old = [("name", pstring), ("count", pint), ("gone", ("PFloat",)), ("next", ("PSerializable", "fuzz.Saved")),
+           ("pos", ("PObj", [("x", pint, False)])), ("items", ("PArray", ("PNull", pint)))]
+    older = (zint(30) + zstr("old") + zint(4) + struct.pack("<f", 2.0) + zint(31) + zstr("inner") + zint(5)
+             + struct.pack("<f", 0.0) + zint(30) + zint(1) + zint(6) + zint(1) + zint(1) + zint(2) + zint(3) + b"\x01\x07\x00")
+    put("ZbitsSaved", "converted", zsaved([("fuzz.Saved", 1, old, False)], older))
+    put("ZbitsSaved", "empty", zsaved([], b""))
+
+    # A type, then a value of it.
+    abc = ("PObj", [("a", pint, False), ("b", pstring, False), ("c", pstring, False)])
+    typed = {
+        "record": ztype(abc) + bytes.fromhex("03 05 02 78"),
+        "int-list": ztype(("PArray", pint)) + bytes.fromhex("03 01 80 C8 00 00 00"),
+        "null-int": ztype(("PNull", pint)) + bytes.fromhex("01 07"),
+        "enum": ztype(("PEnum", "zbits.PropTypeDesc")) + bytes.fromhex("09 04"),
+        "text-map": ztype(("PMap", pstring, pint)) + bytes.fromhex("02 02 61 01"),
+        "int-map": ztype(("PMap", pint, ("PVector", ("PInt64",)))) + zint(2) + zint(-5) + zint(2) + struct.pack("<q", 7),
+        "mixed": ztype(("PArray", ("PAlias", ("PObj", [("f", ("PFlags", ("PEnum", "a.B")), False), ("d", ("PDynamic",), True),
+                                                       ("s", ("PSerializable", "zbits.Schema"), True),
+                                                       ("u", ("PStruct",), True), ("y", ("PBytes",), False),
+                                                       ("z", ("PBool",), False)]))))
+                 + zint(2) + zint(16) + zint(3) + b"\x07\x00" + zint(1) + b"\x01\x01\x01" + b"\x02\xab" + b"\x01",
+        "unknown": ztype(("PUnknown",)) + b"\x00",
+        "hugecount": ztype(("PArray", pint)) + bytes.fromhex("80 FF FF FF 7F 01 01 01"),
+    }
+    for name, data in typed.items():
+        put("ZbitsTyped", name, data)
+
+
 def main():
     rgba = png(2, 2, 6, 8, [b"\xff\x00\x00\xff\x00\xff\x00\x80", b"\x00\x00\xff\x00\xff\xff\xff\xff"])
     put("Image", "rgba-2x2.png", rgba)
@@ -55,6 +148,8 @@ def main():
     put("AlphaChannel", "clear-wide", alpha(0.0, 64, 8, 16))
     put("AlphaChannel", "out-of-range", alpha(1.5, 1e300, -1, 0))
     put("AlphaChannel", "nan", alpha(float("nan"), float("nan"), float("inf"), -32))
+
+    zbits_seeds()
 
 
 if __name__ == "__main__":

@@ -226,6 +226,12 @@ class Serializer {
   Dynamic readValue(const PropType& t);
   void writeValue(const Dynamic& v, const PropType& t);
   static bool isNullable(const PropType& t);
+  // Enumeration values of a PEnum type travel through the serializer registered under "zbits.enumSer." and
+  // the enumeration's dotted name with every "." made "_" ("zbits.enumSer.zbits_PropTypeDesc", registered
+  // from the start, whose values are host values of const PropTypeDesc). Start-up state, like the classes.
+  using EnumWriter = void (*)(Serializer& s, const Dynamic& v);
+  using EnumReader = Dynamic (*)(Serializer& s);
+  static void registerEnum(std::string serializerName, EnumWriter write, EnumReader read);
 
   // --- saved streams ---
   // A save frames what is written between beginSave and endSave with a header: the classes written, by name,

@@ -14,8 +14,12 @@ class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+// The serializer's test classes (tests/zbits/): weak, since the play-only suite links no zbits tests.
+[[gnu::weak]] extern void registerZbitsTestClasses();
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  if (registerZbitsTestClasses) registerZbitsTestClasses();
 #ifdef MOBRA_WITH_EDITOR
   Editor::install();  // once: the resets leave an installed editor in place
 #endif

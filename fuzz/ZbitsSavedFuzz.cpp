@@ -1,0 +1,103 @@
+// Saved streams from arbitrary bytes: the header is read, then objects of one class, converted when the
+// stream's layout of the class differs from ours. A refusal is a zbits::Error with a text, never a crash.
+#include <cstdlib>
+#include <span>
+
+#include "zbits/Schema.hpp"
+#include "zbits/Serializer.hpp"
+
+namespace {
+
+using zbits::PropTypeDesc;
+
+// Writes and reads its fields through the typed values, so conversion meets every kind.
+class Saved : public zbits::Serializable {
+ public:
+  static std::int32_t clid;
+  Saved() = default;
+  explicit Saved(zbits::Blank b) : Serializable(b) {}
+
+  platform::Dynamic values = platform::Dynamic::object();
+
+  static const zbits::Schema& layout() {
+    static const zbits::Schema schema = [] {
+      zbits::Schema s;
+      auto records = std::make_shared<const std::vector<std::optional<zbits::FieldRecord>>>(
+          std::vector<std::optional<zbits::FieldRecord>>{zbits::FieldRecord{"x", PropTypeDesc::PInt(), false},
+                                                          zbits::FieldRecord{"tag", PropTypeDesc::PString(), true}});
+      s.add("count", PropTypeDesc::PInt());
+      s.add("name", PropTypeDesc::PString());
+      s.add("items", PropTypeDesc::PArray(PropTypeDesc::PNull(PropTypeDesc::PInt())));
+      s.add("next", PropTypeDesc::PSerializable("fuzz.Saved"));
+      s.add("extra", PropTypeDesc::PDynamic());
+      s.add("pos", PropTypeDesc::PObj(records));
+      s.add("table", PropTypeDesc::PMap(PropTypeDesc::PString(), PropTypeDesc::PFloat()));
+      s.add("kind", PropTypeDesc::PEnum("zbits.PropTypeDesc"));
+      s.add("big", PropTypeDesc::PInt64());
+      s.add("part", PropTypeDesc::PStruct());
+      s.isFinal = true;
+      return s;
+    }();
+    return schema;
+  }
+
+  std::int32_t getCLID() const override { return clid; }
+  void serialize(zbits::Serializer& s) override {
+    const zbits::Schema& l = layout();
+    for (std::size_t i = 0; i < l.fieldsNames->size(); ++i)
+      s.writeValue(values.field(*(*l.fieldsNames)[i]), (*l.fieldsTypes)[i]);
+  }
+  void unserialize(zbits::Serializer& s) override {
+    const zbits::Schema& l = layout();
+    for (std::size_t i = 0; i < l.fieldsNames->size(); ++i)
+      values.setField(*(*l.fieldsNames)[i], s.readValue((*l.fieldsTypes)[i]));
+  }
+  std::shared_ptr<zbits::Schema> getSerializeSchema() override {
+    auto s = std::make_shared<zbits::Schema>();
+    const zbits::Schema& l = layout();
+    for (std::size_t i = 0; i < l.fieldsNames->size(); ++i) s->add(*(*l.fieldsNames)[i], (*l.fieldsTypes)[i]);
+    s->isFinal = l.isFinal;
+    return s;
+  }
+};
+std::int32_t Saved::clid = -1;
+
+class Part : public zbits::StructSerializable {
+ public:
+  std::int32_t a = 0;
+  void serialize(zbits::Serializer& s) override { s.addInt(a); }
+  void unserialize(zbits::Serializer& s) override { a = s.getInt(); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Before the first serializer freezes the classes; kept for every later input.
+  static const bool registered = [] {
+    using zbits::Serializer;
+    if (!Serializer::classIndex("zbits.Schema")) Serializer::registerClass<zbits::Schema>("zbits.Schema");
+    Serializer::registerClass<Saved>("fuzz.Saved");
+    Serializer::registerStruct<Part>("fuzz.Part");
+    Saved::layout();
+    return true;
+  }();
+  (void)registered;
+
+  zbits::Serializer s;
+  s.newObjects.emplace();
+  try {
+    s.beginLoad(std::span<const std::uint8_t>(data, size));
+    while (s.inPos() < static_cast<std::int32_t>(size)) {
+      const std::int32_t at = s.inPos();
+      s.getKnownRef<Saved>();
+      if (s.inPos() <= at) std::abort();
+    }
+    s.endLoad();
+  } catch (const zbits::Error& e) {
+    if (*e.what() == '\0') std::abort();  // a refusal always says why
+  }
+  // Objects may refer to each other through their values: the cycles end with the input.
+  for (const auto& o : *s.newObjects)
+    if (auto saved = std::dynamic_pointer_cast<Saved>(o)) saved->values = platform::Dynamic();
+  return 0;
+}
