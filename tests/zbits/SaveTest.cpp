@@ -166,6 +166,9 @@ TEST(ZbitsSave, RefusedHeadersLeaveTheSerializerAsItWas) {
       {recordHeader(recordIndex, goodSum, [](Serializer& w) { w.addInt(0x7FFFFFFF); }), zbits::kOutsideBounds},
       {recordHeader(recordIndex, goodSum ^ 1, unevenSchema), "Invalid schema"},
       {recordHeader(recordIndex, goodSum ^ 1, [](Serializer& w) { w.addInt(1); w.addByte(0); }), "Missing schema in HXS data"},
+      // A schema whose name list claims more names than there are bytes.
+      {recordHeader(recordIndex, goodSum ^ 1, [](Serializer& w) { w.addInt(7); w.addInt(0x4D); w.addByte(1); w.addInt(0x7FFFFFFF); }),
+       zbits::kOutsideBounds},
       // A schema cut short after its uid and final flag.
       {recordHeader(recordIndex, goodSum ^ 1, [](Serializer& w) { w.addInt(2); w.addByte(0x4D); w.addByte(1); }),
        zbits::kOutsideBounds},

@@ -259,6 +259,9 @@ TEST(ZbitsTypedValue, CountsAreCheckedBeforeAnythingIsMade) {
   for (const char* bytes : {"80 FF FF FF 7F 01 01 01", "80 00 00 00 80 01 01 01"})
     for (const PropType& t : types)
       expectTypedRefused(bytesOf(bytes), [&](Serializer& s) { s.readValue(t); }, zbits::kOutsideBounds, 5);
+  // The record list of a PObj type read as an enumeration value.
+  expectTypedRefused(bytesOf("0A 80 FF FF FF 7F 01 01 01"), [](Serializer& s) { s.readValue(P::PEnum("zbits.PropTypeDesc")); },
+                     zbits::kOutsideBounds, 6);
 }
 
 TEST(ZbitsTypedValue, NestingIsBounded) {
