@@ -125,6 +125,7 @@ class Serializer {
   // Reading pass over `data`, from `pos`. The bytes are not copied: they must outlive the reading. References
   // read earlier through this serializer stay known.
   void setInput(std::span<const std::uint8_t> data, std::int32_t pos);
+  void setInput(Bytes&& data, std::int32_t pos) = delete;  // would read a buffer that is gone
   std::int32_t inPos() const { return inPos_; }
   // Moves the read position; refused when it would leave the input.
   void skip(std::int32_t n);
