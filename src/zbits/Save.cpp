@@ -148,7 +148,7 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
 void Serializer::endLoad() {
   convert_.reset();
   mapIndexes_.reset();
-  setInput({}, 0);
+  setInput(std::span<const std::uint8_t>(), 0);
 }
 
 }  // namespace zbits

@@ -5,6 +5,14 @@
 #include "app/Editor.hpp"
 #endif
 
+#ifdef MOBRA_WHOLE_SUITE
+namespace zbitstest {
+// The serializer's test classes, registered after the program's and before any serializer freezes the registry.
+void registerReferenceTestClasses();
+void registerZbitsTestClasses();
+}  // namespace zbitstest
+#endif
+
 namespace {
 
 // Every static and singleton back to its start value after each test, whatever order the tests run in.
@@ -14,12 +22,12 @@ class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-// The serializer's test classes (tests/zbits/): weak, since the play-only suite links no zbits tests.
-[[gnu::weak]] extern void registerZbitsTestClasses();
-
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (registerZbitsTestClasses) registerZbitsTestClasses();
+#ifdef MOBRA_WHOLE_SUITE
+  zbitstest::registerReferenceTestClasses();
+  zbitstest::registerZbitsTestClasses();
+#endif
 #ifdef MOBRA_WITH_EDITOR
   Editor::install();  // once: the resets leave an installed editor in place
 #endif

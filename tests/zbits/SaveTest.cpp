@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ZbitsTestClasses.hpp"
-#include "ZbitsTestSupport.hpp"
+#include "zbits/ZbitsTestClasses.hpp"
+#include "zbits/ZbitsSupport.hpp"
 #include "zbits/Convert.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -18,8 +18,6 @@ using zbits::FieldRecord;
 using zbits::PropType;
 using zbits::PropTypeDesc;
 using zbits::Serializer;
-using zbitstest::bytesOf;
-using zbitstest::hexOf;
 using zbitstest::recordType;
 using zbitstest::Layout;
 using zbitstest::Record;
@@ -63,14 +61,14 @@ TEST(ZbitsSave, FramesTheContent) {
   Serializer s;
   s.beginSave();
   s.addInt(5);
-  EXPECT_EQ(hexOf(s.endSave()), "04 48 58 53 01 00 00 05");
+  EXPECT_EQ(zbitstest::hex(s.endSave()), "04 48 58 53 01 00 00 05");
 
   for (const auto& [position, bytes] : std::vector<std::pair<int, std::string>>{
            {0, "04 48 58 53 01 00 00 0A 0B"}, {1, "0A 04 48 58 53 01 00 00 0B"}, {2, "0A 0B 04 48 58 53 01 00 00"}}) {
     s.beginSave();
     s.addByte(0x0A);
     s.addByte(0x0B);
-    EXPECT_EQ(hexOf(s.endSave(position)), bytes) << position;
+    EXPECT_EQ(zbitstest::hex(s.endSave(position)), bytes) << position;
   }
   for (int position : {3, -1}) {
     s.beginSave();
@@ -99,7 +97,7 @@ TEST(ZbitsSave, ListsEachClassWrittenOnceWithItsSchema) {
 
   const Bytes header = recordHeader(Record::clid, checkSumOf(layout), [](Serializer&) {});
   ASSERT_GT(saved.size(), header.size());
-  EXPECT_EQ(hexOf(Bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(header.size()))), hexOf(header));
+  EXPECT_EQ(zbitstest::hex(Bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(header.size()))), zbitstest::hex(header));
 
   // The schema block holds Record's schema alone: a load whose checksum differs reads exactly one.
   Serializer load;
@@ -159,10 +157,10 @@ TEST(ZbitsSave, RefusedHeadersLeaveTheSerializerAsItWas) {
     Bytes bytes;
     std::string error;
   } cases[] = {
-      {bytesOf("04 48 58 54 01 00 00"), "Invalid HXS data"},
-      {bytesOf("00 01 00 00"), "Invalid HXS data"},
-      {bytesOf("04 48 58 53 02 00 00"), "Unsupported HXS version 2"},
-      {bytesOf("04 48 58 53 01 02 58 00 00 00 00 00 00 00"), "Missing class X found in HXS data"},
+      {zbitstest::bytes("04 48 58 54 01 00 00"), "Invalid HXS data"},
+      {zbitstest::bytes("00 01 00 00"), "Invalid HXS data"},
+      {zbitstest::bytes("04 48 58 53 02 00 00"), "Unsupported HXS version 2"},
+      {zbitstest::bytes("04 48 58 53 01 02 58 00 00 00 00 00 00 00"), "Missing class X found in HXS data"},
       {recordHeader(recordIndex, goodSum, [](Serializer& w) { w.addInt(0x7FFFFFFF); }), zbits::kOutsideBounds},
       {recordHeader(recordIndex, goodSum ^ 1, unevenSchema), "Invalid schema"},
       {recordHeader(recordIndex, goodSum ^ 1, [](Serializer& w) { w.addInt(1); w.addByte(0); }), "Missing schema in HXS data"},
@@ -173,7 +171,7 @@ TEST(ZbitsSave, RefusedHeadersLeaveTheSerializerAsItWas) {
       {recordHeader(recordIndex, goodSum ^ 1, [](Serializer& w) { w.addInt(2); w.addByte(0x4D); w.addByte(1); }),
        zbits::kOutsideBounds},
   };
-  const Bytes earlier = bytesOf("05 06 07");
+  const Bytes earlier = zbitstest::bytes("05 06 07");
   for (const auto& c : cases) {
     Serializer s;
     s.setInput(earlier, 0);
@@ -182,11 +180,11 @@ TEST(ZbitsSave, RefusedHeadersLeaveTheSerializerAsItWas) {
     const State before = stateOf(s);
     try {
       s.beginLoad(c.bytes);
-      ADD_FAILURE() << "loaded " << hexOf(c.bytes);
+      ADD_FAILURE() << "loaded " << zbitstest::hex(c.bytes);
     } catch (const zbits::Error& e) {
-      EXPECT_EQ(e.what(), c.error) << hexOf(c.bytes);
+      EXPECT_EQ(e.what(), c.error) << zbitstest::hex(c.bytes);
     }
-    EXPECT_TRUE(stateOf(s) == before) << hexOf(c.bytes);
+    EXPECT_TRUE(stateOf(s) == before) << zbitstest::hex(c.bytes);
     EXPECT_EQ(s.getByte(), 6) << "the input is the earlier one";
   }
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ZbitsTestClasses.hpp"
-#include "ZbitsTestSupport.hpp"
+#include "zbits/ZbitsTestClasses.hpp"
+#include "zbits/ZbitsSupport.hpp"
 #include "zbits/Serializer.hpp"
 
 namespace {
@@ -20,8 +20,6 @@ using zbits::FieldRecord;
 using zbits::PropType;
 using zbits::PropTypeDesc;
 using zbits::Serializer;
-using zbitstest::bytesOf;
-using zbitstest::hexOf;
 using zbitstest::recordType;
 
 FieldRecord rec(std::string name, PropType type, bool opt = false) { return {std::move(name), std::move(type), opt}; }
@@ -102,16 +100,16 @@ TEST(ZbitsTypedValue, ExactBytes) {
   };
   for (const auto& c : cases) {
     const std::string text = zbits::toString(c.type);
-    EXPECT_EQ(hexOf(typedBytes(c.value, c.type)), c.bytes) << text;
-    const Bytes bytes = bytesOf(c.bytes);
+    EXPECT_EQ(zbitstest::hex(typedBytes(c.value, c.type)), c.bytes) << text;
+    const Bytes bytes = zbitstest::bytes(c.bytes);
     Serializer s;
     s.setInput(bytes, 0);
     const Dynamic back = s.readValue(c.type);
     EXPECT_EQ(s.inPos(), static_cast<std::int32_t>(bytes.size())) << text;
-    EXPECT_EQ(hexOf(typedBytes(back, c.type)), c.bytes) << text;
+    EXPECT_EQ(zbitstest::hex(typedBytes(back, c.type)), c.bytes) << text;
   }
   // Read back, the record leaves out the nullable field whose bit is clear.
-  const Bytes bytes = bytesOf("03 05 02 78");
+  const Bytes bytes = zbitstest::bytes("03 05 02 78");
   Serializer s;
   s.setInput(bytes, 0);
   const Dynamic record = s.readValue(abc);
@@ -183,7 +181,7 @@ TEST(ZbitsTypedValue, RoundTrips) {
     } else {
       EXPECT_TRUE(sameTypedValue(c.value, back)) << text << " read back as " << back.toText();
     }
-    EXPECT_EQ(hexOf(typedBytes(back, c.type)), hexOf(once)) << text;
+    EXPECT_EQ(zbitstest::hex(typedBytes(back, c.type)), zbitstest::hex(once)) << text;
   }
 }
 
@@ -193,9 +191,9 @@ TEST(ZbitsTypedValue, PresenceMaskWrapsEvery32NullableRecords) {
   for (int i = 0; i < 33; ++i) records.push_back(rec("f" + std::to_string(i), PropTypeDesc::PString()));
   const PropType wide = recordType(records);
   // Records 0 and 32 share bit 0: either present writes both, the absent one as none.
-  EXPECT_EQ(hexOf(typedBytes(Dynamic::record({{"n", 1}, {"f0", "a"}}), wide)), "02 01 02 61 00");
-  EXPECT_EQ(hexOf(typedBytes(Dynamic::record({{"n", 1}, {"f32", "b"}}), wide)), "02 01 00 02 62");
-  const Bytes bytes = bytesOf("02 01 00 02 62");
+  EXPECT_EQ(zbitstest::hex(typedBytes(Dynamic::record({{"n", 1}, {"f0", "a"}}), wide)), "02 01 02 61 00");
+  EXPECT_EQ(zbitstest::hex(typedBytes(Dynamic::record({{"n", 1}, {"f32", "b"}}), wide)), "02 01 00 02 62");
+  const Bytes bytes = zbitstest::bytes("02 01 00 02 62");
   Serializer s;
   s.setInput(bytes, 0);
   const Dynamic back = s.readValue(wide);
@@ -224,16 +222,16 @@ void expectTypedRefused(const Bytes& bytes, const std::function<void(Serializer&
   s.setInput(bytes, 0);
   try {
     f(s);
-    ADD_FAILURE() << "no error for " << hexOf(bytes) << ", expected " << text;
+    ADD_FAILURE() << "no error for " << zbitstest::hex(bytes) << ", expected " << text;
   } catch (const zbits::Error& e) {
-    EXPECT_EQ(e.what(), text) << hexOf(bytes);
+    EXPECT_EQ(e.what(), text) << zbitstest::hex(bytes);
   }
-  EXPECT_EQ(s.inPos(), consumed) << hexOf(bytes) << " " << text;
+  EXPECT_EQ(s.inPos(), consumed) << zbitstest::hex(bytes) << " " << text;
 }
 
 TEST(ZbitsTypedValue, RefusesWhatItCannotCarry) {
   using P = PropTypeDesc;
-  const Bytes some = bytesOf("09 04");
+  const Bytes some = zbitstest::bytes("09 04");
   // Neither side touches the stream for a field that cannot be serialised or an enumeration without a serializer.
   expectTypedRefused(some, [](Serializer& s) { s.readValue(P::PUnknown()); }, "assert");
   expectTypedRefused(some, [](Serializer& s) { s.writeValue(1, P::PUnknown()); }, "assert");
@@ -245,7 +243,7 @@ TEST(ZbitsTypedValue, RefusesWhatItCannotCarry) {
   expectTypedRefused(some, [](Serializer& s) { s.writeValue(Dynamic::list(), P::PMap(P::PInt(), P::PInt())); },
                 "Invalid value [] for PMap(PInt,PInt)");
   // A none key has no place in a map of texts.
-  expectTypedRefused(bytesOf("02 00 01"), [](Serializer& s) { s.readValue(P::PMap(P::PString(), P::PInt())); },
+  expectTypedRefused(zbitstest::bytes("02 00 01"), [](Serializer& s) { s.readValue(P::PMap(P::PString(), P::PInt())); },
                 "Invalid key for a map of text keys: null", 3);
   // A record the stream described without a name cannot be filled.
   const PropType nameless = recordType({FieldRecord{std::nullopt, P::PInt(), false}});
@@ -258,9 +256,9 @@ TEST(ZbitsTypedValue, CountsAreCheckedBeforeAnythingIsMade) {
   // 0x7FFFFFFF with three bytes left, and a negative count.
   for (const char* bytes : {"80 FF FF FF 7F 01 01 01", "80 00 00 00 80 01 01 01"})
     for (const PropType& t : types)
-      expectTypedRefused(bytesOf(bytes), [&](Serializer& s) { s.readValue(t); }, zbits::kOutsideBounds, 5);
+      expectTypedRefused(zbitstest::bytes(bytes), [&](Serializer& s) { s.readValue(t); }, zbits::kOutsideBounds, 5);
   // The record list of a PObj type read as an enumeration value.
-  expectTypedRefused(bytesOf("0A 80 FF FF FF 7F 01 01 01"), [](Serializer& s) { s.readValue(P::PEnum("zbits.PropTypeDesc")); },
+  expectTypedRefused(zbitstest::bytes("0A 80 FF FF FF 7F 01 01 01"), [](Serializer& s) { s.readValue(P::PEnum("zbits.PropTypeDesc")); },
                      zbits::kOutsideBounds, 6);
 }
 

@@ -1,4 +1,4 @@
-#include "ZbitsTestClasses.hpp"
+#include "zbits/ZbitsTestClasses.hpp"
 
 #include "platform/system/Resets.hpp"
 
@@ -31,13 +31,13 @@ std::shared_ptr<zbits::Schema> Record::getSerializeSchema() {
   return schema;
 }
 
-}  // namespace zbitstest
-
 // Called once by the test runner, after the program's own classes.
 void registerZbitsTestClasses() {
   using zbits::Serializer;
   if (!Serializer::classIndex("zbits.Schema")) Serializer::registerClass<zbits::Schema>("zbits.Schema");
-  Serializer::registerClass<zbitstest::Record>("zbitstest.Record");
-  Serializer::registerStruct<zbitstest::Pair>("zbitstest.Pair");
-  zbitstest::Record::layout = zbitstest::defaultLayout();
+  Serializer::registerClass<Record>("zbitstest.Record");
+  Serializer::registerStruct<Pair>("zbitstest.Pair");
+  Record::layout = defaultLayout();
 }
+
+}  // namespace zbitstest

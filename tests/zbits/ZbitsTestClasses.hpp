@@ -49,4 +49,10 @@ class Pair : public zbits::StructSerializable {
   }
 };
 
+// A record type with these records.
+inline zbits::PropType recordType(std::vector<std::optional<zbits::FieldRecord>> records) {
+  return zbits::PropTypeDesc::PObj(
+      std::make_shared<const std::vector<std::optional<zbits::FieldRecord>>>(std::move(records)));
+}
+
 }  // namespace zbitstest
