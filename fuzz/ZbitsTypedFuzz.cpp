@@ -1,7 +1,9 @@
 // Typed values from arbitrary bytes: a type descriptor from the first bytes, then one value of that type from
-// the rest. Reading gives a value or a zbits::Error with a text, never a crash; a value read that writes back
-// reads again to the same bytes.
+// the rest. Reading gives a value or a zbits::Error with a text, never a crash; a value read writes back, and
+// what it writes reads again to the same bytes.
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <span>
 
 #include "zbits/Schema.hpp"
@@ -11,6 +13,18 @@ namespace {
 
 void refusalSaysWhy(const zbits::Error& e) {
   if (*e.what() == '\0') std::abort();
+}
+
+// Whether every record list in the type names each field once. A name listed twice with two types reads as
+// one field holding the last value: such a record need not write back as it was read.
+bool distinctNames(const zbits::PropType& t) {
+  if (!t) return true;
+  if (!distinctNames(t->arg()) || !distinctNames(t->value())) return false;
+  if (!t->fields()) return true;
+  std::set<std::string> names;
+  for (const auto& r : *t->fields())
+    if (r && ((r->name && !names.insert(*r->name).second) || !distinctNames(r->type))) return false;
+  return true;
 }
 
 }  // namespace
@@ -36,15 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  if (!distinctNames(type)) return 0;
   zbits::Serializer writer;
   writer.begin();
-  try {
-    writer.writeValue(value, type);
-  } catch (const zbits::Error& e) {
-    // A record whose stream listed one name twice with two types cannot be written back as read.
-    refusalSaysWhy(e);
-    return 0;
-  }
+  writer.writeValue(value, type);
   const zbits::Bytes once = writer.end();
   zbits::Serializer again;
   again.setInput(once, 0);
