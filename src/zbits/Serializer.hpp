@@ -207,7 +207,7 @@ class Serializer {
   auto getArray(F&& f) -> std::optional<std::vector<std::invoke_result_t<F&>>> {
     const std::int32_t n = getInt();
     if (n == 0) return std::nullopt;
-    const std::int32_t count = checkedCount(n - 1);
+    const std::int32_t count = checkedCount(n > 0 ? n - 1 : -1);
     std::vector<std::invoke_result_t<F&>> items;
     items.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) items.push_back(f());
