@@ -92,3 +92,22 @@ class PropTypeDesc {
 std::string toString(const PropType& t);
 
 }  // namespace zbits
+
+namespace zbits {
+
+class Serializer;
+class Schema;
+
+namespace enumSer {
+
+// Writes and reads type descriptors for the typed values and schemas: the constructor index + 1, then the
+// arguments (names as texts, types by the same rule, record lists with a count and a presence byte each).
+struct zbits_PropTypeDesc {
+  static void doSerialize(Serializer& s, const PropType& t);
+  static PropType doUnserialize(Serializer& s);
+  // Describes the enumeration itself: one entry per constructor, its arguments as a record list.
+  static std::shared_ptr<Schema> getSchema();
+};
+
+}  // namespace enumSer
+}  // namespace zbits

@@ -285,6 +285,7 @@ struct Registry {
   std::vector<Serializer::ClassInfo> classes;
   std::vector<std::uint16_t> ids;    // by class index; empty until built
   std::vector<std::int32_t> byId;    // class index by id, -1 for none
+  std::vector<std::int32_t> bases;   // registered base by class index, -1 for none; empty until built
   bool built = false;
 };
 
@@ -306,7 +307,9 @@ std::vector<StructClass>& structClasses() {
 
 // The registered base of class `index`, or -1: the first class of that name, as the ids are built.
 std::int32_t baseOf(std::int32_t index) {
-  const auto& classes = registry().classes;
+  const Registry& r = registry();
+  if (r.built) return r.bases[static_cast<std::size_t>(index)];
+  const auto& classes = r.classes;
   const std::string& base = classes[static_cast<std::size_t>(index)].base;
   if (base.empty()) return -1;
   for (std::size_t i = 0; i < classes.size(); ++i)
@@ -351,6 +354,8 @@ void Serializer::initClassIDS() {
       inHierarchy[static_cast<std::size_t>(i)] = true;
     }
   }
+  std::vector<std::int32_t> bases(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) bases[static_cast<std::size_t>(i)] = baseOf(i);
   std::vector<std::uint16_t> ids(static_cast<std::size_t>(n), 0);
   std::vector<std::int32_t> byId(kMaxClassId + 1, -1);
   for (std::int32_t i = 0; i < n; ++i) {
@@ -363,6 +368,7 @@ void Serializer::initClassIDS() {
   }
   r.ids = std::move(ids);
   r.byId = std::move(byId);
+  r.bases = std::move(bases);
   r.built = true;
 }
 

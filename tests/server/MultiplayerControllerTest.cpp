@@ -12,8 +12,8 @@
 namespace controller_messages {
 
 using namespace server;
-using peermsgtest::bytes;
-using peermsgtest::hex;
+using zbitstest::bytes;
+using zbitstest::hex;
 using peermsgtest::withUid;
 
 TEST(MultiplayerControllerMessages, BroadcastQueuesTheEncodedPayload) {

@@ -6,6 +6,13 @@
 #include "app/Editor.hpp"
 #endif
 
+#ifdef MOBRA_WHOLE_SUITE
+namespace zbitstest {
+// The serializer's test classes, registered after the program's and before any serializer freezes the registry.
+void registerReferenceTestClasses();
+}  // namespace zbitstest
+#endif
+
 namespace {
 
 // Every static and singleton back to its start value after each test, whatever order the tests run in.
@@ -18,6 +25,9 @@ class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   server::registerSerialClasses();  // as the program does at start-up, before any serializer is made
+#ifdef MOBRA_WHOLE_SUITE
+  zbitstest::registerReferenceTestClasses();
+#endif
 #ifdef MOBRA_WITH_EDITOR
   Editor::install();  // once: the resets leave an installed editor in place
 #endif

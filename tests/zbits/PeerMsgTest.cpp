@@ -16,8 +16,8 @@
 namespace peermsg_bytes {
 
 using namespace server;
-using peermsgtest::bytes;
-using peermsgtest::hex;
+using zbitstest::bytes;
+using zbitstest::hex;
 using peermsgtest::withUid;
 using zbits::Serializer;
 

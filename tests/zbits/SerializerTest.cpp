@@ -1,5 +1,7 @@
 #include "zbits/Serializer.hpp"
 
+#include "zbits/ZbitsSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,22 +17,8 @@ using platform::Dynamic;
 using zbits::Bytes;
 using zbits::Serializer;
 
-Bytes write(const std::function<void(Serializer&)>& f) {
-  Serializer s;
-  s.begin();
-  f(s);
-  return s.end();
-}
-
-std::string hex(const Bytes& bytes) {
-  std::string text;
-  char buf[4];
-  for (std::uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, "%s%02X", text.empty() ? "" : " ", b);
-    text += buf;
-  }
-  return text;
-}
+using zbitstest::hex;
+using zbitstest::write;
 
 // Runs `read` over `bytes` and expects it to be refused with `text`.
 void expectError(const Bytes& bytes, const std::function<void(Serializer&)>& read, const std::string& text,
