@@ -54,7 +54,9 @@ TEST(MultiplayerControllerMessages, ReceivedDataIsDecodedOrDropped) {
     const auto drops = std::count_if(messages.begin(), messages.end(),
                                      [&](const std::string& m) { return m.find(dropped) != std::string::npos; });
     EXPECT_EQ(drops, c.traced ? 0 : 1);
-    if (c.traced) EXPECT_TRUE(trace.contains(c.traced));
+    if (c.traced) {
+      EXPECT_TRUE(trace.contains(c.traced));
+    }
   }
 }
 

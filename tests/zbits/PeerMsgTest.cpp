@@ -9,6 +9,7 @@
 #include "game/World.hpp"
 #include "server/PeerMsg.hpp"
 #include "server/PeerMsgSupport.hpp"
+#include "server/SerialClasses.hpp"
 #include "zbits/Schema.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -23,31 +24,18 @@ using zbits::Serializer;
 
 TEST(PeerMsgClasses, RegisteredInTheirFixedOrderWithTheirIds) {
   Serializer built;  // builds the ids
-  const struct {
-    const char* name;
-    std::int32_t clid;
-    std::uint16_t id;
-  } cases[] = {
-      {"zbits.Schema", zbits::Schema::clid, 0},
-      {"server.PeerMsg", PeerMsg::clid, 0},
-      {"server.PeerMsgPayload", PeerMsgPayload::clid, 0x53AF},
-      {"server.PeerMsgEvent", PeerMsgEvent::clid, 0xE3AE},
-      {"server.PeerMsgKeypress", PeerMsgKeypress::clid, 0x0046},
-      {"server.PeerMsgMouseClick", PeerMsgMouseClick::clid, 0x41B9},
-      {"server.PeerMsgMouseMove", PeerMsgMouseMove::clid, 0xC94C},
-      {"server.PeerMsgSharedVal", PeerMsgSharedVal::clid, 0xF0D6},
-      {"server.PeerMsgSpawn", PeerMsgSpawn::clid, 0xDE86},
-      {"server.PeerMsgSpawnReq", PeerMsgSpawnReq::clid, 0x8C1E},
-      {"server.PeerMsgState", PeerMsgState::clid, 0xE1A2},
-  };
-  for (std::int32_t index = 0; index < static_cast<std::int32_t>(std::size(cases)); ++index) {
-    const auto& c = cases[index];
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.clid, index);
-    EXPECT_EQ(Serializer::classIndex(c.name), index);
-    ASSERT_LT(static_cast<std::size_t>(index), Serializer::classIds().size());
-    EXPECT_EQ(Serializer::classIds()[static_cast<std::size_t>(index)], c.id);
-  }
+  EXPECT_EQ(peermsgtest::registeredClassesDiffer(), "");
+  // Each class knows its index.
+  const std::int32_t clids[] = {zbits::Schema::clid,      PeerMsg::clid,          PeerMsgPayload::clid,
+                                PeerMsgEvent::clid,       PeerMsgKeypress::clid,  PeerMsgMouseClick::clid,
+                                PeerMsgMouseMove::clid,   PeerMsgSharedVal::clid, PeerMsgSpawn::clid,
+                                PeerMsgSpawnReq::clid,    PeerMsgState::clid};
+  for (std::int32_t index = 0; index < static_cast<std::int32_t>(std::size(clids)); ++index)
+    EXPECT_EQ(clids[index], index) << peermsgtest::kRegisteredClasses[index].name;
+  // A second registration changes nothing, even once the registry is frozen.
+  const std::size_t count = Serializer::classes().size();
+  EXPECT_NO_THROW(server::registerSerialClasses());
+  EXPECT_EQ(Serializer::classes().size(), count);
 }
 
 class PeerMsgBytes : public ::testing::Test {
