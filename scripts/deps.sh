@@ -17,12 +17,12 @@ packages=(
   xvfb xauth x11-utils x11-apps xdotool
 )
 # scripts/fuzz (`deps.sh fuzz`, also run by CI) needs clang and libFuzzer. The benchmarks' comparisons
-# (`deps.sh bench`) need LÖVE (scripts/startup-bench) and Lua 5.4 (bench/zscript-vs-lua.sh); the normal
-# build needs neither.
+# (`deps.sh bench`) need LÖVE (scripts/startup-bench), Lua 5.4 (bench/zscript-vs-lua.sh) and msgpack-c
+# (bench/ZbitsBench.cpp); the normal build needs none of them.
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libfuzzer-14-dev)
 elif [ "${1:-}" = "bench" ]; then
-  packages+=(love lua5.4)
+  packages+=(love lua5.4 libmsgpack-cxx-dev)
 fi
 
 missing=()

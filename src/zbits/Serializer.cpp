@@ -64,28 +64,10 @@ std::int32_t Serializer::count32(std::size_t count) {
   return static_cast<std::int32_t>(count);
 }
 
-void Serializer::addInt(std::int32_t v) {
-  if (v >= 0 && v <= 127) return addByte(v);
-  addByte(0x80);
-  addInt32(v);
-}
-
-void Serializer::addInt32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                 static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-  Bytes& o = out();
-  o.insert(o.end(), bytes, bytes + 4);
-}
-
 void Serializer::addInt64(std::int64_t v) {
   const auto u = static_cast<std::uint64_t>(v);
   addInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(u)));
   addInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(u >> 32)));
-}
-
-void Serializer::addFloat(double v) {
-  addInt32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(static_cast<float>(v))));
 }
 
 void Serializer::addDouble(double v) { addInt64(std::bit_cast<std::int64_t>(v)); }
@@ -95,11 +77,6 @@ void Serializer::addBlock(std::optional<std::span<const std::uint8_t>> b) {
   addInt(count32(b->size()) + 1);
   Bytes& o = out();
   o.insert(o.end(), b->begin(), b->end());
-}
-
-void Serializer::addString(std::optional<std::string_view> s) {
-  if (!s) return addByte(0);
-  addBlock(std::span(reinterpret_cast<const std::uint8_t*>(s->data()), s->size()));
 }
 
 void Serializer::addBytes(std::optional<std::span<const std::uint8_t>> b) { addBlock(b); }

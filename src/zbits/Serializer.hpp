@@ -1,6 +1,7 @@
 #pragma once
 // A compact binary encoding: values back to back, no header, no tags for primitives. Numbers are
 // little-endian; counts, lengths and small numbers use the variable-length Int (one byte up to 127).
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -125,19 +126,47 @@ class Serializer {
   // Reading pass over `data`, from `pos`. The bytes are not copied: they must outlive the reading. References
   // read earlier through this serializer stay known.
   void setInput(std::span<const std::uint8_t> data, std::int32_t pos);
+  void setInput(Bytes&& data, std::int32_t pos) = delete;  // would read a buffer that is gone
   std::int32_t inPos() const { return inPos_; }
   // Moves the read position; refused when it would leave the input.
   void skip(std::int32_t n);
 
   void addByte(std::int32_t v) { out().push_back(static_cast<std::uint8_t>(v)); }
-  void addInt(std::int32_t v);
-  void addInt32(std::int32_t v);
+  // The writers of single values are inline and append with push_back: a record's values then cost little
+  // more than their stores. A call per value, or a resize (which zero-fills first), cost several times that.
+  void addInt(std::int32_t v) {
+    Bytes& o = out();
+    if (v >= 0 && v <= 127) return o.push_back(static_cast<std::uint8_t>(v));
+    const auto u = static_cast<std::uint32_t>(v);
+    o.push_back(0x80);
+    o.push_back(static_cast<std::uint8_t>(u));
+    o.push_back(static_cast<std::uint8_t>(u >> 8));
+    o.push_back(static_cast<std::uint8_t>(u >> 16));
+    o.push_back(static_cast<std::uint8_t>(u >> 24));
+  }
+  void addInt32(std::int32_t v) {
+    Bytes& o = out();
+    const auto u = static_cast<std::uint32_t>(v);
+    o.push_back(static_cast<std::uint8_t>(u));
+    o.push_back(static_cast<std::uint8_t>(u >> 8));
+    o.push_back(static_cast<std::uint8_t>(u >> 16));
+    o.push_back(static_cast<std::uint8_t>(u >> 24));
+  }
   void addInt64(std::int64_t v);
-  void addFloat(double v);  // kept as single precision
+  // Kept as single precision.
+  void addFloat(double v) {
+    addInt32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(static_cast<float>(v))));
+  }
   void addDouble(double v);
   void addBool(bool v) { addByte(v ? 1 : 0); }
   // None (nullopt) and empty differ: 00 and 01.
-  void addString(std::optional<std::string_view> s);
+  void addString(std::optional<std::string_view> s) {
+    if (!s) return addByte(0);
+    addInt(count32(s->size()) + 1);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(s->data());
+    Bytes& o = out();
+    o.insert(o.end(), p, p + s->size());
+  }
   void addBytes(std::optional<std::span<const std::uint8_t>> b);
   void addBytesSub(std::optional<std::span<const std::uint8_t>> b, std::int32_t pos, std::int32_t len);
   // None is a null pointer; f(element) writes one element.

@@ -164,7 +164,8 @@ TEST(ZbitsReferences, AnyReferencesCarryTheClassIndex) {
   // An index no class has is refused.
   Serializer r;
   r.refs().reset();
-  r.setInput(bytes("0A 7F FF 00 00"), 0);
+  const Bytes unknown = bytes("0A 7F FF 00 00");
+  r.setInput(unknown, 0);
   EXPECT_THROW(r.getAnyRef(), zbits::Error);
 }
 
