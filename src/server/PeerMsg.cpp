@@ -1,5 +1,7 @@
 #include "server/PeerMsg.hpp"
 
+#include <limits>
+
 #include "game/World.hpp"
 #include "zbits/Schema.hpp"
 #include "zbits/Serializer.hpp"
@@ -21,6 +23,18 @@ std::int32_t PeerMsgSpawn::clid = -1;
 std::int32_t PeerMsgSpawnReq::clid = -1;
 std::int32_t PeerMsgState::clid = -1;
 
+namespace {
+
+// The serializer's count readers take one from the count prefix before they check it, which overflows on the
+// least Int: that prefix is refused here first, the read position left where it was.
+void refuseLeastCount(Serializer& s) {
+  const std::int32_t at = s.inPos();
+  if (s.getInt() == std::numeric_limits<std::int32_t>::min()) throw zbits::Error(zbits::kOutsideBounds);
+  s.skip(at - s.inPos());
+}
+
+}  // namespace
+
 PeerMsg::PeerMsg(std::int32_t msgType) : msgType(msgType), levelId(game::World::currentLevelId) {}
 
 void PeerMsg::serialize(Serializer& s) {
@@ -32,6 +46,7 @@ void PeerMsg::serialize(Serializer& s) {
 void PeerMsg::unserialize(Serializer& s) {
   msgType = s.getInt();
   levelId = s.getInt();
+  refuseLeastCount(s);
   data = s.getBytes();
 }
 
@@ -73,9 +88,11 @@ struct Reader {
   void operator()(const char*, bool& v) const { v = s.getBool(); }
   void operator()(const char*, double& v) const { v = s.getFloat(); }
   void operator()(const char*, std::vector<std::int32_t>& v) const {
+    refuseLeastCount(s);
     v = s.getArray([this] { return s.getInt(); }).value_or(std::vector<std::int32_t>{});
   }
   void operator()(const char*, std::vector<double>& v) const {
+    refuseLeastCount(s);
     v = s.getArray([this] { return s.getFloat(); }).value_or(std::vector<double>{});
   }
 };

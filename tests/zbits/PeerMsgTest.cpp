@@ -154,8 +154,10 @@ TEST_F(PeerMsgBytes, InputThatDoesNotDecodeIsRefused) {
   EXPECT_THROW(s.unserialize<PeerMsgEvent>(bytes("01 00 46 27 00 01")), zbits::Error);
   // An id under which no class is registered.
   EXPECT_THROW(s.unserialize<PeerMsgPayload>(bytes("01 12 34 00")), zbits::Error);
-  // A list count past the input.
+  // A list count past the input, and the least Int as a count or length.
   EXPECT_THROW(s.unserialize<PeerMsgState>(bytes("01 E1 A2 00 80 FF FF FF 7F")), zbits::Error);
+  EXPECT_THROW(s.unserialize<PeerMsgState>(bytes("01 E1 A2 00 80 00 00 00 80")), zbits::Error);
+  EXPECT_THROW(s.unserialize<PeerMsg>(bytes("01 0A 00 80 00 00 00 80")), zbits::Error);
   // Every cut of an envelope ends early.
   const zbits::Bytes whole = bytes("08 0A 80 2C 01 00 00 0A 09 E3 AE 03 80 2C 01 00 00");
   for (std::size_t n = 1; n < whole.size(); ++n)
