@@ -172,6 +172,11 @@ TEST_F(PeerMsgBytes, NoneColumnsReadAsEmpty) {
   EXPECT_TRUE(state->eid.empty() && state->x.empty() && state->y.empty() && state->av.empty() && state->r.empty());
 }
 
+TEST(PeerMsgText, SpawnAsTheSpawnTracesPrintIt) {
+  EXPECT_EQ(PeerMsgSpawn(3, -12, true, 0, 0, 0, 0, 0, 0, 7).toString(), "[PeerMsgSpawn] cid:3 eid:-12 pawn:true attached:7");
+  EXPECT_EQ(PeerMsgSpawn(0, 1, false, 0, 0).toString(), "[PeerMsgSpawn] cid:0 eid:1 pawn:false attached:0");
+}
+
 TEST(PeerMsgSchemas, FieldsInWireOrderWithTheirTypes) {
   Serializer built;
   const auto describe = [](zbits::Schema& schema) {
