@@ -1,6 +1,5 @@
 #include "server/PeerMsg.hpp"
 
-#include <limits>
 
 #include "game/World.hpp"
 #include "zbits/Schema.hpp"
@@ -23,18 +22,6 @@ std::int32_t PeerMsgSpawn::clid = -1;
 std::int32_t PeerMsgSpawnReq::clid = -1;
 std::int32_t PeerMsgState::clid = -1;
 
-namespace {
-
-// The serializer's count readers take one from the count prefix before they check it, which overflows on the
-// least Int: that prefix is refused here first, the read position left where it was.
-void refuseLeastCount(Serializer& s) {
-  const std::int32_t at = s.inPos();
-  if (s.getInt() == std::numeric_limits<std::int32_t>::min()) throw zbits::Error(zbits::kOutsideBounds);
-  s.skip(at - s.inPos());
-}
-
-}  // namespace
-
 PeerMsg::PeerMsg(std::int32_t msgType) : msgType(msgType), levelId(game::World::currentLevelId) {}
 
 void PeerMsg::serialize(Serializer& s) {
@@ -46,7 +33,6 @@ void PeerMsg::serialize(Serializer& s) {
 void PeerMsg::unserialize(Serializer& s) {
   msgType = s.getInt();
   levelId = s.getInt();
-  refuseLeastCount(s);
   data = s.getBytes();
 }
 
@@ -88,12 +74,10 @@ struct Reader {
   void operator()(const char*, bool& v) const { v = s.getBool(); }
   void operator()(const char*, double& v) const { v = s.getFloat(); }
   void operator()(const char*, std::vector<std::int32_t>& v) const {
-    refuseLeastCount(s);
-    v = s.getArray([this] { return s.getInt(); }).value_or(std::vector<std::int32_t>{});
+      v = s.getArray([this] { return s.getInt(); }).value_or(std::vector<std::int32_t>{});
   }
   void operator()(const char*, std::vector<double>& v) const {
-    refuseLeastCount(s);
-    v = s.getArray([this] { return s.getFloat(); }).value_or(std::vector<double>{});
+      v = s.getArray([this] { return s.getFloat(); }).value_or(std::vector<double>{});
   }
 };
 
