@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "server/SerialClasses.hpp"
 #include "zbits/Schema.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -71,18 +72,17 @@ class Part : public zbits::StructSerializable {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Before the first serializer freezes the classes; kept for every later input.
-  static const bool registered = [] {
-    using zbits::Serializer;
-    if (!Serializer::classIndex("zbits.Schema")) Serializer::registerClass<zbits::Schema>("zbits.Schema");
-    Serializer::registerClass<Saved>("fuzz.Saved");
-    Serializer::registerStruct<Part>("fuzz.Part");
-    Saved::layout();
-    return true;
-  }();
-  (void)registered;
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using zbits::Serializer;
+  server::registerSerialClasses();
+  Serializer::registerClass<Saved>("fuzz.Saved");
+  Serializer::registerStruct<Part>("fuzz.Part");
+  Saved::layout();
+  return 0;
+}
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (Saved::clid < 0) std::abort();  // set-up did not run: nothing would ever be read
   zbits::Serializer s;
   s.newObjects.emplace();
   try {

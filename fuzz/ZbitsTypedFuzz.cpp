@@ -6,7 +6,7 @@
 #include <string>
 #include <span>
 
-#include "zbits/Schema.hpp"
+#include "server/SerialClasses.hpp"
 #include "zbits/Serializer.hpp"
 
 namespace {
@@ -29,14 +29,12 @@ bool distinctNames(const zbits::PropType& t) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Before the first serializer freezes the classes; kept for every later input.
-  static const bool registered = [] {
-    if (!zbits::Serializer::classIndex("zbits.Schema")) zbits::Serializer::registerClass<zbits::Schema>("zbits.Schema");
-    return true;
-  }();
-  (void)registered;
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  server::registerSerialClasses();
+  return 0;
+}
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zbits::Serializer reader;
   reader.setInput(std::span<const std::uint8_t>(data, size), 0);
   zbits::PropType type;

@@ -102,7 +102,8 @@ def zbits_seeds():
              + struct.pack("<q", -2) + b"\x03" + zstr("fuzz.Part") + zint(9) + b"\xff")
     second = (zint(21) + zint(300) + zstr(None) + b"\x00" + zint(20) + b"\x00" + zint(1) + zint(0)
               + b"\x00" + b"\x00" + struct.pack("<q", 1 << 40) + b"\x02\x00")
-    put("ZbitsSaved", "same-layout", zsaved([("fuzz.Saved", 1, saved_now, True)], first + second))
+    # The program registers eleven classes first: the class is at index 11, and at 7 in the moved one.
+    put("ZbitsSaved", "same-layout", zsaved([("fuzz.Saved", 11, saved_now, True)], first + second))
     put("ZbitsSaved", "moved-class", zsaved([("fuzz.Saved", 7, saved_now, True)], first))
     old = [("name", pstring), ("count", pint), ("gone", ("PFloat",)), ("next", ("PSerializable", "fuzz.Saved")),
            ("pos", ("PObj", [("x", pint, False)])), ("items", ("PArray", ("PNull", pint)))]

@@ -5,8 +5,10 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/net/ProgressEvent.hpp"
+#include "server/SerialClasses.hpp"
 
 std::shared_ptr<Main> Main::launch(const std::shared_ptr<platform::display::Stage>& stage) {
+  server::registerSerialClasses();  // before anything can make a serializer
   auto preloader = Preloader::create(stage);
   if (stage) stage->addChild(preloader);
   // The packaged libraries are read before the loop starts: all of them are in at once.

@@ -24,12 +24,76 @@ void MultiplayerController::sendStateEvent(const std::string& event) {
   stateEvents_.push_back(event);
 }
 
-void MultiplayerController::broadcast(const PeerMsg& msg, bool flag, std::shared_ptr<const PeerMsgPayload> payload) {
+void MultiplayerController::send(Outgoing out) {
   if (outbox.size() >= kMaxOutbox) {
     TRACE("ERROR - peer outbox full, dropping the oldest message of type:" + std::to_string(outbox.front().msg.msgType));
     outbox.pop_front();
   }
-  outbox.push_back(Outgoing{msg, flag, std::move(payload)});
+  outbox.push_back(std::move(out));
+}
+
+bool MultiplayerController::encode(PeerMsg& msg, const std::shared_ptr<PeerMsgPayload>& payload) {
+  if (!payload) return true;
+  try {
+    msg.data = serializer.serialize(payload);
+    return true;
+  } catch (const zbits::Error& e) {
+    TRACE("ERROR - cannot encode the payload of a peer message of type:" + std::to_string(msg.msgType) + " " + e.what());
+    return false;
+  }
+}
+
+void MultiplayerController::broadcast(const PeerMsg& msg, bool flag, std::shared_ptr<PeerMsgPayload> payload) {
+  Outgoing out{msg, flag};
+  if (encode(out.msg, payload)) send(std::move(out));
+}
+
+namespace {
+// The payload class of each message type; the election types carry none.
+struct PayloadClass {
+  std::int32_t msgType;
+  const std::int32_t& clid;
+};
+const PayloadClass kPayloadClasses[] = {
+    {PeerMsg::SHARED_VAL, PeerMsgSharedVal::clid}, {PeerMsg::ENTITY_STATE, PeerMsgState::clid},
+    {PeerMsg::EVENT, PeerMsgEvent::clid},          {PeerMsg::SPAWN, PeerMsgSpawn::clid},
+    {PeerMsg::MOUSE_MOVE, PeerMsgMouseMove::clid}, {PeerMsg::MOUSE_CLICK, PeerMsgMouseClick::clid},
+    {PeerMsg::SPAWN_REQ, PeerMsgSpawnReq::clid},   {PeerMsg::KEYBOARD, PeerMsgKeypress::clid},
+};
+
+const std::int32_t* payloadClassOf(std::int32_t msgType) {
+  for (const auto& entry : kPayloadClasses)
+    if (entry.msgType == msgType) return &entry.clid;
+  return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<PeerMsgPayload> MultiplayerController::readPayload(const PeerMsg& msg) {
+  const std::int32_t* clid = payloadClassOf(msg.msgType);
+  if (!clid) {
+    if (msg.data) throw zbits::Error("data on a message type without a payload");
+    return nullptr;
+  }
+  if (!msg.data) throw zbits::Error("no payload");
+  auto payload = serializer.unserialize(*msg.data, *clid);
+  // A uid of 0 reads as none: there is no payload to hand on.
+  if (!payload) throw zbits::Error("no payload");
+  return std::static_pointer_cast<PeerMsgPayload>(payload);
+}
+
+void MultiplayerController::recieve(const std::string& peerId, const PeerMsg& msg) {
+  std::shared_ptr<PeerMsgPayload> payload;
+  try {
+    payload = readPayload(msg);
+  } catch (const zbits::Error& e) {
+    TRACE("ERROR - dropping an undecodable peer message of type:" + std::to_string(msg.msgType) + " from:" + peerId +
+          " (" + e.what() + ")");
+    return;
+  }
+  if (payload)
+    recieve(peerId, msg, *payload);
+  else
+    TRACE("unhandled peer message type:" + std::to_string(msg.msgType));
 }
 
 void MultiplayerController::recieve(const std::string& peerId, const PeerMsg& msg, const PeerMsgPayload& payload) {
@@ -77,14 +141,15 @@ bool MultiplayerController::isHost() const {
 
 void MultiplayerController::requestSpawnFromHost(std::int32_t classId, std::int32_t x, std::int32_t y,
                                                  std::int32_t value) {
-  broadcast(PeerMsg(PeerMsg::SPAWN_REQ), true, std::make_shared<PeerMsgSpawnRequest>(classId, x, y, value));
+  const PeerMsg msg(PeerMsg::SPAWN_REQ);  // the envelope first: it takes the earlier uid
+  broadcast(msg, true, std::make_shared<PeerMsgSpawnReq>(classId, x, y, value));
 }
 
 namespace {
-std::shared_ptr<PeerMsgSpawn> spawnPayload(const core::Entity& entity, std::int32_t x, std::int32_t y,
+std::shared_ptr<PeerMsgSpawn> spawnPayload(const core::Entity& entity, bool pawn, std::int32_t x, std::int32_t y,
                                            std::optional<std::int32_t> attachedTo) {
   const std::int32_t classId = entity.entityClass ? entity.entityClass->get_id() : 0;
-  return std::make_shared<PeerMsgSpawn>(classId, entity.get_id(), x, y, attachedTo.value_or(0));
+  return std::make_shared<PeerMsgSpawn>(classId, entity.get_id(), pawn, x, y, 0, 0, 0, 0, attachedTo.value_or(0));
 }
 }  // namespace
 
@@ -94,11 +159,12 @@ void MultiplayerController::dynamicPawnSpawn(const std::shared_ptr<core::Entity>
     TRACE("ERROR - cannot announce a missing or cleaned pawn");
     return;
   }
-  Outgoing spawn{PeerMsg(PeerMsg::SPAWN), true, spawnPayload(*entity, x, y, attachedTo)};
+  Outgoing spawn{PeerMsg(PeerMsg::SPAWN), true};
+  if (!encode(spawn.msg, spawnPayload(*entity, true, x, y, attachedTo))) return;
   // Bounded like the outbox: a graph that spawns pawns every frame must not grow it for ever.
   if (pawnSpawns.size() >= kMaxOutbox) pawnSpawns.erase(pawnSpawns.begin());
   pawnSpawns.push_back(spawn);
-  broadcast(spawn.msg, spawn.flag, spawn.payload);
+  send(std::move(spawn));
 }
 
 void MultiplayerController::onSharedObjectSpawn(const std::shared_ptr<core::Entity>& entity,
@@ -109,8 +175,8 @@ void MultiplayerController::onSharedObjectSpawn(const std::shared_ptr<core::Enti
     return;
   }
   using platform::system::num::toInt;
-  broadcast(PeerMsg(PeerMsg::SPAWN), true,
-            spawnPayload(*entity, toInt(entity->displayPos.x), toInt(entity->displayPos.y), attachedTo));
+  const PeerMsg msg(PeerMsg::SPAWN);
+  broadcast(msg, true, spawnPayload(*entity, false, toInt(entity->displayPos.x), toInt(entity->displayPos.y), attachedTo));
 }
 
 }  // namespace server

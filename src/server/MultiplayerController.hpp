@@ -12,6 +12,7 @@
 
 #include "platform/events/EventDispatcher.hpp"
 #include "server/PeerMsg.hpp"
+#include "zbits/Serializer.hpp"
 
 namespace core {
 class Entity;
@@ -28,20 +29,27 @@ class MultiplayerController : public platform::events::EventDispatcher {
   // drains cannot grow without bound.
   static constexpr std::size_t kMaxOutbox = 1024;
 
-  // A message for every connected peer, with its payload until the serializer encodes it into `data`.
+  // A message for every connected peer, its payload already encoded in `data`.
   struct Outgoing {
     PeerMsg msg;
     bool flag = false;
-    std::shared_ptr<const PeerMsgPayload> payload;
   };
 
   // Despawns the pawns and tells the session state machine to disconnect.
   void disconnect();
 
-  // Sends the message to every connected peer (queued in `outbox` for the transport).
-  void broadcast(const PeerMsg& msg, bool flag, std::shared_ptr<const PeerMsgPayload> payload = nullptr);
+  // Sends the message to every connected peer (queued in `outbox` for the transport), with the payload
+  // encoded into its `data`; none leaves `data` none, as the election types want.
+  void broadcast(const PeerMsg& msg, bool flag, std::shared_ptr<PeerMsgPayload> payload = nullptr);
+  // A message from the peer with that user id, as the transport read it: its `data` is decoded as the payload
+  // class the type names. Bytes that do not decode drop the message, traced.
+  void recieve(const std::string& peerId, const PeerMsg& msg);
   // A message from the peer with that user id, with its decoded payload.
   void recieve(const std::string& peerId, const PeerMsg& msg, const PeerMsgPayload& payload);
+  // The payload in `msg.data`, read as the class the message type names; null for a type that carries none.
+  // Throws zbits::Error for data that ends early or holds another class, and for data on a type without a
+  // payload.
+  std::shared_ptr<PeerMsgPayload> readPayload(const PeerMsg& msg);
   // Whether a pawn of that peer is registered for replication here.
   static bool knowsPawnOf(const std::string& peerId);
   // A networked player entity went away: its peer's key states go with it.
@@ -61,6 +69,8 @@ class MultiplayerController : public platform::events::EventDispatcher {
   // Events given to the session state machine, in order.
   const std::vector<std::string>& stateEvents() const { return stateEvents_; }
 
+  // Encodes what this peer sends and decodes what it receives.
+  zbits::Serializer serializer;
   std::deque<Outgoing> outbox;
   // None until the session connects.
   std::shared_ptr<PeerController> peerController;
@@ -71,6 +81,10 @@ class MultiplayerController : public platform::events::EventDispatcher {
 
  private:
   void despawnPawns();
+  // Queues an encoded message, dropping the oldest when the outbox is full.
+  void send(Outgoing out);
+  // Encodes the payload into the message; false (traced) when it cannot be.
+  bool encode(PeerMsg& msg, const std::shared_ptr<PeerMsgPayload>& payload);
   void sendStateEvent(const std::string& event);
   std::vector<std::string> stateEvents_;
 };

@@ -73,7 +73,7 @@ bool KeyHandler::sendToPeers(std::int32_t keyCode, std::int32_t charCode, bool d
   auto world = game::World::_instance;
   if (!world || !world->multiplayer) return false;
   server::PeerMsg msg(server::PeerMsg::KEYBOARD);
-  // The payload's bytes come from the session's serializer; the transport encodes it on the way out.
+  // The session's serializer encodes the payload into the envelope; the transport encodes the envelope.
   world->multiplayer->broadcast(msg, true, std::make_shared<server::PeerMsgKeypress>(keyCode, charCode, down));
   return true;
 }

@@ -11,15 +11,20 @@ namespace util {
 
 namespace {
 std::shared_ptr<NetworkRegistry>& networkRegistrySlot() {
-  static std::shared_ptr<NetworkRegistry> instance = std::make_shared<NetworkRegistry>();
+  static std::shared_ptr<NetworkRegistry> instance;
   return instance;
 }
 const platform::system::ResetRegistration resetOfNetworkRegistry{"util::NetworkRegistry", &NetworkRegistry::reset};
 }  // namespace
 
-const std::shared_ptr<NetworkRegistry>& NetworkRegistry::get_instance() { return networkRegistrySlot(); }
+const std::shared_ptr<NetworkRegistry>& NetworkRegistry::get_instance() {
+  auto& slot = networkRegistrySlot();
+  if (!slot) slot = std::make_shared<NetworkRegistry>();
+  return slot;
+}
 
-void NetworkRegistry::reset() { networkRegistrySlot() = std::make_shared<NetworkRegistry>(); }
+// The next use makes a fresh one.
+void NetworkRegistry::reset() { networkRegistrySlot().reset(); }
 
 void NetworkRegistry::registerEntity(const std::shared_ptr<core::Entity>& entity) {
   if (!entity) return;

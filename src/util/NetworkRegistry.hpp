@@ -7,6 +7,7 @@
 #include <string>
 
 #include "math/Vector2D.hpp"
+#include "zbits/Serializer.hpp"
 
 namespace core {
 class Entity;
@@ -22,8 +23,12 @@ class NetworkRegistry {
   static constexpr std::int32_t POLICY_SHARED = 1;
   static constexpr std::int32_t POLICY_PAWN = 2;
 
+  // Made on first use, so that its serializer never comes before the classes are registered.
   static const std::shared_ptr<NetworkRegistry>& get_instance();
   static void reset();
+
+  // Encodes and decodes the replicated values of this peer.
+  zbits::Serializer serializer;
 
   void registerEntity(const std::shared_ptr<core::Entity>& entity);
   void unregisterEntity(const std::shared_ptr<core::Entity>& entity);

@@ -134,7 +134,7 @@ double Serializer::getDouble() { return std::bit_cast<double>(getInt64()); }
 std::optional<std::span<const std::uint8_t>> Serializer::getBlock() {
   const std::int32_t n = getInt();
   if (n == 0) return std::nullopt;
-  const std::int32_t length = checkedCount(n > 0 ? n - 1 : -1);
+  const std::int32_t length = checkedCount(prefixedCount(n));
   auto block = input_.subspan(static_cast<std::size_t>(inPos_), static_cast<std::size_t>(length));
   inPos_ += length;
   return block;

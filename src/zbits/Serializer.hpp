@@ -207,7 +207,7 @@ class Serializer {
   auto getArray(F&& f) -> std::optional<std::vector<std::invoke_result_t<F&>>> {
     const std::int32_t n = getInt();
     if (n == 0) return std::nullopt;
-    const std::int32_t count = checkedCount(n > 0 ? n - 1 : -1);
+    const std::int32_t count = checkedCount(prefixedCount(n));
     std::vector<std::invoke_result_t<F&>> items;
     items.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) items.push_back(f());
@@ -303,6 +303,11 @@ class Serializer {
   void need(std::int32_t n) const;
   // Throws unless 0 <= count <= the bytes left; returns it.
   std::int32_t checkedCount(std::int32_t count) const;
+  // The count a prefix n > 0 stands for (n - 1); the least Int, which has none, is refused.
+  static std::int32_t prefixedCount(std::int32_t n) {
+    if (n < 1) throw Error(kOutsideBounds);
+    return n - 1;
+  }
   std::uint32_t readU32(std::int32_t at) const;
   std::optional<std::span<const std::uint8_t>> getBlock();  // none for the prefix 00
   void addBlock(std::optional<std::span<const std::uint8_t>> b);

@@ -95,7 +95,7 @@ Dynamic Serializer::readValue(const PropType& t) {
     case Kind::PMap: {
       const std::int32_t n = getInt();
       if (n == 0) return {};
-      const std::int32_t count = checkedCount(n > 0 ? n - 1 : -1);
+      const std::int32_t count = checkedCount(prefixedCount(n));
       Dynamic map = Convert::getDefault(t);
       auto* entries = map.asMap().get();
       for (std::int32_t i = 0; i < count; ++i) {
@@ -113,7 +113,7 @@ Dynamic Serializer::readValue(const PropType& t) {
     case Kind::PVector: {
       const std::int32_t n = getInt();
       if (n == 0) return {};
-      const std::int32_t count = checkedCount(n > 0 ? n - 1 : -1);
+      const std::int32_t count = checkedCount(prefixedCount(n));
       if (static_cast<std::size_t>(count) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
       Dynamic::List items;
       items.reserve(static_cast<std::size_t>(count));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/Resets.hpp"
+#include "server/SerialClasses.hpp"
 #ifdef MOBRA_WITH_EDITOR
 #include "app/Editor.hpp"
 #endif
@@ -24,6 +25,7 @@ class ResetAfterEachTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  server::registerSerialClasses();  // as the program does at start-up, before any serializer is made
 #ifdef MOBRA_WHOLE_SUITE
   zbitstest::registerReferenceTestClasses();
   zbitstest::registerZbitsTestClasses();

@@ -53,7 +53,8 @@ class KeyHandlerTest : public ::testing::Test {
     for (const auto& m : session->outbox) {
       EXPECT_EQ(m.msg.msgType, server::PeerMsg::KEYBOARD);
       EXPECT_TRUE(m.flag);
-      const auto* k = dynamic_cast<const server::PeerMsgKeypress*>(m.payload.get());
+      const auto payload = session->readPayload(m.msg);
+      const auto* k = dynamic_cast<const server::PeerMsgKeypress*>(payload.get());
       out.push_back(k ? std::to_string(k->keyCode) + (k->down ? ":down" : ":up") : "?");
     }
     return out;

@@ -6,6 +6,7 @@
 
 #include "zbits/ZbitsTestClasses.hpp"
 #include "zbits/ZbitsSupport.hpp"
+#include "server/PeerMsg.hpp"
 #include "zbits/Convert.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -121,6 +122,30 @@ TEST(ZbitsSave, ListsEachClassWrittenOnceWithItsSchema) {
   EXPECT_TRUE(rb->values.field("name").isNull());
   load.endLoad();
   EXPECT_EQ(load.inPos(), 0);
+}
+
+TEST(ZbitsSave, PeerMessageHeader) {
+  auto message = std::make_shared<server::PeerMsg>(2);
+  Serializer s;
+  s.beginSave();
+  s.addKnownRef(message);
+  const Bytes saved = s.endSave();
+  // Name, index 1 (high byte first) and the schema's checksum, then the end of the list.
+  const std::string header = "04 48 58 53 01 0F " + zbitstest::hex(platform::system::toBytes("server.PeerMsg")) +
+                             " 00 01 8B 36 A7 0C 00";
+  ASSERT_GT(saved.size(), 27u);
+  EXPECT_EQ(zbitstest::hex(Bytes(saved.begin(), saved.begin() + 27)), header);
+  // The schema block holds exactly one schema: the message follows it.
+  Serializer block;
+  block.setInput(saved, 27);
+  const std::int32_t length = block.getInt();
+  const std::int32_t start = block.inPos();
+  auto schema = std::static_pointer_cast<zbits::Schema>(block.getRef(zbits::Schema::clid));
+  EXPECT_EQ(block.inPos(), start + length);
+  EXPECT_EQ(*schema->fieldsNames, (std::vector<std::optional<std::string>>{"msgType", "levelId", "data"}));
+  auto back = block.getKnownRef<server::PeerMsg>();
+  EXPECT_EQ(back->msgType, 2);
+  EXPECT_EQ(block.inPos(), static_cast<std::int32_t>(saved.size()));
 }
 
 // What a refused header must leave as it was.

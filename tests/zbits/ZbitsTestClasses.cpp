@@ -34,7 +34,6 @@ std::shared_ptr<zbits::Schema> Record::getSerializeSchema() {
 // Called once by the test runner, after the program's own classes.
 void registerZbitsTestClasses() {
   using zbits::Serializer;
-  if (!Serializer::classIndex("zbits.Schema")) Serializer::registerClass<zbits::Schema>("zbits.Schema");
   Serializer::registerClass<Record>("zbitstest.Record");
   Serializer::registerStruct<Pair>("zbitstest.Pair");
   Record::layout = defaultLayout();

@@ -396,9 +396,9 @@ void MouseClick::replicateClick(std::int32_t event, const EntityPtr& entity) {
   const std::int32_t target = isGlobal ? 0 : entity->get_id();
   TRACE("replicate CLICK type:" + num::intToString(event) + " global:" + std::string(num::boolToString(isGlobal)) +
         " target:" + num::intToString(target));
-  // The payload's bytes come with the session's serializer.
-  world->multiplayer->broadcast(server::PeerMsg(server::PeerMsg::MOUSE_CLICK), true,
-                                std::make_shared<server::PeerMsgMouseClick>(event, isGlobal, target));
+  // The envelope first, so that it takes the earlier uid; the session's serializer encodes the payload.
+  const server::PeerMsg msg(server::PeerMsg::MOUSE_CLICK);
+  world->multiplayer->broadcast(msg, true, std::make_shared<server::PeerMsgMouseClick>(event, isGlobal, target));
 }
 
 const NodePropertyTable& MouseClick::properties() const {

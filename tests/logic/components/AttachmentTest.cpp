@@ -212,8 +212,9 @@ TEST_F(AttacherBlockTest, InASessionTheReplicationRulesDecideWhoAttaches) {
     // What is made is announced to the peers with the holder it hangs from.
     ASSERT_EQ(world->multiplayer->outbox.size(), c.made ? 1u : 0u);
     if (c.made) {
-      const auto& spawn = dynamic_cast<const server::PeerMsgSpawn&>(*world->multiplayer->outbox.front().payload);
-      EXPECT_EQ(spawn.attachedTo, h->get_id());
+      const auto payload = world->multiplayer->readPayload(world->multiplayer->outbox.front().msg);
+      const auto& spawn = dynamic_cast<const server::PeerMsgSpawn&>(*payload);
+      EXPECT_EQ(spawn.attach, h->get_id());
       EXPECT_EQ(spawn.entityId, attach->attachmentOf(h)->get_id());
     }
   }

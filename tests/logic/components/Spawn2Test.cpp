@@ -158,8 +158,9 @@ TEST_F(Spawn2BlockTest, ReplicationRulesRefuseWithoutSpawningOrFiring) {
     ASSERT_EQ(outbox.size(), c.sent ? 1u : 0u);
     if (c.sent == server::PeerMsg::SPAWN_REQ) {
       // The request carries the block's saved point, not the entity's own, and the value truncated.
-      const auto& req = dynamic_cast<const server::PeerMsgSpawnRequest&>(*outbox.front().payload);
-      EXPECT_EQ(std::vector<std::int32_t>({req.classId, req.x, req.y, req.value}), std::vector<std::int32_t>({2, 200, 100, 7}));
+      const auto payload = world->multiplayer->readPayload(outbox.front().msg);
+      const auto& req = dynamic_cast<const server::PeerMsgSpawnReq&>(*payload);
+      EXPECT_EQ(std::vector<std::int32_t>({req.classId, req.x, req.y, req.v}), std::vector<std::int32_t>({2, 200, 100, 7}));
     }
     if (made && c.policy == NetworkRegistry::POLICY_PAWN) {
       EXPECT_TRUE(made->isMine);

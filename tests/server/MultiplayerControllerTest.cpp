@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "platform/system/Trace.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/PeerMsgSupport.hpp"
+
+// Named, so that its using-declarations stay out of the other tests of a unity batch.
+namespace controller_messages {
+
+using namespace server;
+using zbitstest::bytes;
+using zbitstest::hex;
+using peermsgtest::withUid;
+
+TEST(MultiplayerControllerMessages, BroadcastQueuesTheEncodedPayload) {
+  MultiplayerController session;
+  session.broadcast(PeerMsg(PeerMsg::KEYBOARD), true, withUid<PeerMsgKeypress>(1, 39, 0, true));
+  session.broadcast(PeerMsg(PeerMsg::ELECT_OK), false);
+  ASSERT_EQ(session.outbox.size(), 2u);
+  ASSERT_TRUE(session.outbox[0].msg.data);
+  EXPECT_EQ(hex(*session.outbox[0].msg.data), "01 00 46 27 00 01");
+  EXPECT_FALSE(session.outbox[1].msg.data);
+}
+
+// Received envelopes are decoded as the payload their type names; what does not decode is dropped with one trace.
+TEST(MultiplayerControllerMessages, ReceivedDataIsDecodedOrDropped) {
+  constexpr const char* dropped = "ERROR - dropping an undecodable peer message";
+  const struct {
+    const char* name;
+    std::int32_t msgType;
+    std::optional<std::string> data;
+    const char* traced;  // null: dropped
+  } cases[] = {
+      {"keypress handed on", PeerMsg::KEYBOARD, "01 00 46 27 00 01", "got unhandled remote key event:39"},
+      {"election type without data", PeerMsg::ELECT_OK, std::nullopt, "unhandled peer message type:3"},
+      {"payload ends early", PeerMsg::KEYBOARD, "01 00 46 27", nullptr},
+      {"no data on a payload type", PeerMsg::KEYBOARD, std::nullopt, nullptr},
+      {"a none payload", PeerMsg::KEYBOARD, "00", nullptr},
+      {"a payload of another class than the type names", PeerMsg::MOUSE_CLICK, "01 00 46 27 00 01", nullptr},
+      {"data on an election type", PeerMsg::HOST_PING, "01 00 46 27 00 01", nullptr},
+  };
+  MultiplayerController session;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::system::TraceCapture trace;
+    PeerMsg msg(c.msgType);
+    if (c.data) msg.data = bytes(*c.data);
+    session.recieve("peer-1", msg);
+    const auto messages = trace.messages();
+    const auto drops = std::count_if(messages.begin(), messages.end(),
+                                     [&](const std::string& m) { return m.find(dropped) != std::string::npos; });
+    EXPECT_EQ(drops, c.traced ? 0 : 1);
+    if (c.traced) {
+      EXPECT_TRUE(trace.contains(c.traced));
+    }
+  }
+}
+
+}  // namespace controller_messages
