@@ -138,7 +138,7 @@ PropType zbits_PropTypeDesc::doUnserialize(Serializer& s) {
   auto records = s.getArray([&s]() -> std::optional<FieldRecord> {
     const std::int32_t m = s.getInt();
     if (m == 0) return std::nullopt;
-    const std::int32_t bits = m - 1;
+    const std::uint32_t bits = static_cast<std::uint32_t>(m) - 1;  // wraps: any Int is a record header
     FieldRecord f;
     if (bits & 1) f.name = s.getString();
     f.opt = s.getBool();
