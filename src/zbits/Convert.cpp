@@ -194,13 +194,13 @@ void Serializer::convertRef(const std::shared_ptr<Serializable>& o, const Conver
 
   // The fields again in the current layout, into a buffer of their own; the objects and structures just read
   // are known, so the buffer refers to them by uid or index. Re-numbering would break that: it waits.
-  std::optional<Bytes> keptOut = std::move(out_);
+  std::optional<Output> keptOut = std::move(out_);
   auto keptRemap = std::move(remapObjs_);
   out_.emplace();
   remapObjs_.reset();
   struct RestoreOut {
     Serializer& s;
-    std::optional<Bytes>& out;
+    std::optional<Output>& out;
     decltype(keptRemap)& remap;
     ~RestoreOut() {
       s.out_ = std::move(out);
@@ -220,7 +220,7 @@ void Serializer::convertRef(const std::shared_ptr<Serializable>& o, const Conver
       }
       writeValue(v, w->to);
     }
-    bytes = std::move(*out_);
+    bytes = out_->take();
   }
 
   const std::span<const std::uint8_t> keptInput = input_;

@@ -51,8 +51,7 @@ Bytes Serializer::endSave(std::int32_t savePosition) {
   const Bytes schemaBlock = end();
   begin();
   if (savePosition < 0 || static_cast<std::size_t>(savePosition) > content.size()) throw Error(kOutsideBounds);
-  Bytes& o = out();
-  o.insert(o.end(), content.begin(), content.begin() + savePosition);
+  addRaw(std::span(content).first(static_cast<std::size_t>(savePosition)));
   addString(kSaveSignature);
   addByte(kSaveVersion);
   for (const Listed& c : listed) {
@@ -62,8 +61,8 @@ Bytes Serializer::endSave(std::int32_t savePosition) {
   }
   addByte(0);
   addInt(count32(schemaBlock.size()));
-  o.insert(o.end(), schemaBlock.begin(), schemaBlock.end());
-  o.insert(o.end(), content.begin() + savePosition, content.end());
+  addRaw(schemaBlock);
+  addRaw(std::span(content).subspan(static_cast<std::size_t>(savePosition)));
   return end();
 }
 

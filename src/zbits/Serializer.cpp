@@ -1,5 +1,6 @@
 #include "zbits/Serializer.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -13,7 +14,7 @@ namespace zbits {
 void Serializer::begin() {
   // Buffers are kept between passes, so a steady stream of messages does not allocate them again.
   if (out_)
-    out_->clear();
+    out_->used = 0;
   else
     out_.emplace();
   if (refs_)
@@ -27,7 +28,7 @@ void Serializer::begin() {
 }
 
 Bytes Serializer::end() {
-  Bytes bytes = out_ ? std::move(*out_) : Bytes{};
+  Bytes bytes = out_ ? out_->take() : Bytes{};
   out_.reset();
   refs_.reset();
   knownStructs_.reset();
@@ -75,8 +76,11 @@ void Serializer::addDouble(double v) { addInt64(std::bit_cast<std::int64_t>(v));
 void Serializer::addBlock(std::optional<std::span<const std::uint8_t>> b) {
   if (!b) return addByte(0);
   addInt(count32(b->size()) + 1);
-  Bytes& o = out();
-  o.insert(o.end(), b->begin(), b->end());
+  addRaw(*b);
+}
+
+void Serializer::Output::grow(std::size_t n) {
+  buffer.resize(std::max({buffer.size() * 2, used + n, std::size_t{256}}));
 }
 
 void Serializer::addBytes(std::optional<std::span<const std::uint8_t>> b) { addBlock(b); }
@@ -419,7 +423,8 @@ std::optional<std::int32_t> Serializer::formerUid(const Serializable& o) const {
 Bytes Serializer::serialize(const std::shared_ptr<Serializable>& o) {
   begin();
   addKnownRef(o);
-  return *out_;
+  const auto written = out_->bytes();
+  return Bytes(written.begin(), written.end());
 }
 
 std::shared_ptr<Serializable> Serializer::unserialize(std::span<const std::uint8_t> bytes, std::int32_t clid,

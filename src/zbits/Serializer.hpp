@@ -4,6 +4,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,26 +132,29 @@ class Serializer {
   // Moves the read position; refused when it would leave the input.
   void skip(std::int32_t n);
 
-  void addByte(std::int32_t v) { out().push_back(static_cast<std::uint8_t>(v)); }
-  // The writers of single values are inline and append with push_back: a record's values then cost little
-  // more than their stores. A call per value, or a resize (which zero-fills first), cost several times that.
+  // The writers of single values are inline and store into room made ahead: a record's values then cost little
+  // more than their stores.
+  void addByte(std::int32_t v) {
+    Output& o = out();
+    *o.room(1) = static_cast<std::uint8_t>(v);
+    ++o.used;
+  }
   void addInt(std::int32_t v) {
-    Bytes& o = out();
-    if (v >= 0 && v <= 127) return o.push_back(static_cast<std::uint8_t>(v));
-    const auto u = static_cast<std::uint32_t>(v);
-    o.push_back(0x80);
-    o.push_back(static_cast<std::uint8_t>(u));
-    o.push_back(static_cast<std::uint8_t>(u >> 8));
-    o.push_back(static_cast<std::uint8_t>(u >> 16));
-    o.push_back(static_cast<std::uint8_t>(u >> 24));
+    Output& o = out();
+    std::uint8_t* p = o.room(5);
+    if (v >= 0 && v <= 127) {
+      *p = static_cast<std::uint8_t>(v);
+      ++o.used;
+      return;
+    }
+    p[0] = 0x80;
+    put32(p + 1, static_cast<std::uint32_t>(v));
+    o.used += 5;
   }
   void addInt32(std::int32_t v) {
-    Bytes& o = out();
-    const auto u = static_cast<std::uint32_t>(v);
-    o.push_back(static_cast<std::uint8_t>(u));
-    o.push_back(static_cast<std::uint8_t>(u >> 8));
-    o.push_back(static_cast<std::uint8_t>(u >> 16));
-    o.push_back(static_cast<std::uint8_t>(u >> 24));
+    Output& o = out();
+    put32(o.room(4), static_cast<std::uint32_t>(v));
+    o.used += 4;
   }
   void addInt64(std::int64_t v);
   // Kept as single precision.
@@ -163,9 +167,7 @@ class Serializer {
   void addString(std::optional<std::string_view> s) {
     if (!s) return addByte(0);
     addInt(count32(s->size()) + 1);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(s->data());
-    Bytes& o = out();
-    o.insert(o.end(), p, p + s->size());
+    addRaw({reinterpret_cast<const std::uint8_t*>(s->data()), s->size()});
   }
   void addBytes(std::optional<std::span<const std::uint8_t>> b);
   void addBytesSub(std::optional<std::span<const std::uint8_t>> b, std::int32_t pos, std::int32_t len);
@@ -293,9 +295,39 @@ class Serializer {
   };
 
  private:
-  Bytes& out() {
-    if (!out_) throw Error("No output: begin was not called");
+  // The bytes of a writing pass in a buffer grown ahead of its use, so that a write is a store and a bump:
+  // appending to a vector byte by byte checks its capacity each time, and resizing zero-fills first.
+  struct Output {
+    Bytes buffer;  // its size is the room made; the bytes written are the first `used`
+    std::size_t used = 0;
+    std::uint8_t* room(std::size_t n) {
+      if (buffer.size() - used < n) [[unlikely]] grow(n);
+      return buffer.data() + used;
+    }
+    void grow(std::size_t n);
+    std::span<const std::uint8_t> bytes() const { return {buffer.data(), used}; }
+    Bytes take() {
+      buffer.resize(used);
+      used = 0;
+      return std::move(buffer);
+    }
+  };
+  Output& out() {
+    if (!out_) [[unlikely]] throw Error("No output: begin was not called");
     return *out_;
+  }
+  // Appends the bytes as they are.
+  void addRaw(std::span<const std::uint8_t> b) {
+    Output& o = out();
+    if (b.empty()) return;
+    std::memcpy(o.room(b.size()), b.data(), b.size());
+    o.used += b.size();
+  }
+  static void put32(std::uint8_t* p, std::uint32_t u) {
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+    p[2] = static_cast<std::uint8_t>(u >> 16);
+    p[3] = static_cast<std::uint8_t>(u >> 24);
   }
   static std::int32_t count32(std::size_t count);
   std::int32_t left() const { return static_cast<std::int32_t>(input_.size()) - inPos_; }
@@ -321,7 +353,7 @@ class Serializer {
   std::optional<std::vector<std::shared_ptr<StructSerializable>>> knownStructs_;
   std::optional<std::vector<std::shared_ptr<const Convert>>> convert_;
   std::optional<std::vector<std::int32_t>> mapIndexes_;
-  std::optional<Bytes> out_;
+  std::optional<Output> out_;
   std::span<const std::uint8_t> input_;
   std::int32_t inPos_ = 0;
   int depth_ = 0;
