@@ -298,8 +298,9 @@ class Serializer {
   // The bytes of a writing pass in a buffer grown ahead of its use, so that a write is a store and a bump:
   // appending to a vector byte by byte checks its capacity each time, and resizing zero-fills first.
   struct Output {
+    Output() : used(0) {}  // not a member initializer: the type must be complete for std::optional
     Bytes buffer;  // its size is the room made; the bytes written are the first `used`
-    std::size_t used = 0;
+    std::size_t used;
     std::uint8_t* room(std::size_t n) {
       if (buffer.size() - used < n) [[unlikely]] grow(n);
       return buffer.data() + used;
