@@ -1,7 +1,12 @@
 #include "server/PeerMsg.hpp"
 
+#include <cmath>
 
+#include "core/Entity.hpp"
+#include "core/IPhysics.hpp"
 #include "game/World.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/system/Num.hpp"
 #include "zbits/Schema.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -134,6 +139,47 @@ std::string PeerMsgSpawn::toString() const {
 }
 
 PeerMsgState::PeerMsgState() : f(game::World::frame) {}
+
+PeerMsgState::PeerMsgState(const std::vector<std::shared_ptr<core::Entity>>* all,
+                           const std::vector<std::shared_ptr<core::Entity>>& mine)
+    : PeerMsgState() {
+  if (all)
+    for (const auto& e : *all)
+      if (e) appendState(*e);
+  for (const auto& e : mine)
+    if (e && e->isMine) appendState(*e);
+}
+
+namespace {
+
+// To the nearest whole number, halves up (2.5 gives 3, -2.5 gives -2); beyond 32 bits it wraps.
+std::int32_t roundHalfUp(double v) { return platform::system::num::toInt(std::floor(v + 0.5)); }
+
+}  // namespace
+
+void PeerMsgState::appendState(core::Entity& e) {
+  const std::shared_ptr<core::IPhysics> body = e.physics;
+  if (!e.netStateDirty && (!body || body->get_sleeping())) return;
+  eid.push_back(e.get_id());
+  if (!body) {
+    x.push_back(0);
+    y.push_back(0);
+    av.push_back(0);
+    r.push_back(e.tile ? roundHalfUp(e.tile->get_rotation()) : 0);
+  } else {
+    if (e.isAttachment()) {
+      x.push_back(0);
+      y.push_back(0);
+    } else {
+      const math::Vector2D pos = body->get_pos();
+      x.push_back(roundHalfUp(pos.x));
+      y.push_back(roundHalfUp(pos.y));
+    }
+    av.push_back(body->getAngularVelocity());
+    r.push_back(roundHalfUp(body->get_rot()));
+  }
+  e.netStateDirty = false;
+}
 
 void PeerMsgState::unserializeInit() {
   eid.clear();

@@ -11,6 +11,10 @@
 #include "platform/system/Bytes.hpp"
 #include "zbits/Serializable.hpp"
 
+namespace core {
+class Entity;
+}
+
 namespace zbits {
 class Schema;
 class Serializer;
@@ -258,7 +262,15 @@ class PeerMsgState : public PayloadOf<PeerMsgState> {
 
   // No rows yet; stamped with the world's logic frame.
   PeerMsgState();
+  // The rows of every entity of `all` (none for a plain peer; the host passes its shared entities) and of the
+  // entities of `mine` that belong to this peer (its pawns), each as appendState takes it.
+  PeerMsgState(const std::vector<std::shared_ptr<core::Entity>>* all,
+               const std::vector<std::shared_ptr<core::Entity>>& mine);
   explicit PeerMsgState(zbits::Blank b) : PayloadOf(b) {}
+
+  // Adds the entity's row unless it is at rest with nothing new to say: no body and not marked dirty, or a
+  // sleeping body not marked dirty. Positions and rotations are rounded, halves up; the mark is cleared.
+  void appendState(core::Entity& e);
 
   std::int32_t f = 0;
   std::vector<std::int32_t> eid;
