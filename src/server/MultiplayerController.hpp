@@ -1,7 +1,9 @@
 #pragma once
-// The multiplayer session of a game. A desktop build has no host page to carry the session, so the world
-// never gets one here; the controller disconnects one when the editor opens, queues the messages the input
-// routers send for the transport, and hands received messages to their consumers.
+// The session object of a multiplayer game, held in World::multiplayer: it owns the connection state machine,
+// the peer links once they exist, the serializer of its payloads and the per-peer bookkeeping of what it has
+// received; every peer message of this client leaves through broadcast or send and enters through recieve.
+// The shipped program never makes one; tests and the test launcher do.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -10,83 +12,173 @@
 #include <string>
 #include <vector>
 
+#include "model/FSM.hpp"
 #include "platform/events/EventDispatcher.hpp"
+#include "server/PeerController.hpp"
 #include "server/PeerMsg.hpp"
 #include "zbits/Serializer.hpp"
 
 namespace core {
 class Entity;
-}
+class EntityClass;
+}  // namespace core
 
 namespace server {
 
-class PeerController;
+class MultiplayerController;
+class RESTClientEvent;
+
+struct MPStateEvents {
+  static constexpr const char* CONNECT = "stateConnect";
+  static constexpr const char* CONNECTED = "stateConnected";
+  static constexpr const char* DISCONNECT = "stateDisconnect";
+};
+
+using ConnectionState = model::FSMState<MultiplayerController>;
+
+class Disconnected : public ConnectionState {
+ public:
+  static constexpr const char* kName = "server.Disconnected";
+  void enter(MultiplayerController& owner) override;
+};
+
+// Fetches the relay and signalling information, makes the peer links and waits for the first link.
+class Connecting : public ConnectionState, public std::enable_shared_from_this<Connecting> {
+ public:
+  static constexpr const char* kName = "server.Connecting";
+  static constexpr std::size_t MAX_ICE = 6;
+  void enter(MultiplayerController& owner) override;
+  void exit(MultiplayerController& owner) override;
+  void loadConnectionInfo();
+  void onConnectionInfo(platform::events::Event& event);
+  void handleConnectionComplete(platform::events::Event& event);
+
+  bool abort = false;
+  MultiplayerController* mpc = nullptr;
+  RtcConnectionInfo rtcConnectionInfo;
+};
+
+// Wires the peer links to the controller and replays what arrived early.
+class Connected : public ConnectionState, public std::enable_shared_from_this<Connected> {
+ public:
+  static constexpr const char* kName = "server.Connected";
+  void enter(MultiplayerController& owner) override;
+  void exit(MultiplayerController& owner) override;
+  void handleP2pConnect(platform::events::Event& event);
+  void handleP2pDisconnect(platform::events::Event& event);
+
+  MultiplayerController* mpc = nullptr;
+};
 
 class MultiplayerController : public platform::events::EventDispatcher {
  public:
-  static constexpr const char* STATE_DISCONNECT = "stateDisconnect";
-  // Messages waiting for the transport; past this the oldest are dropped (traced), so a session that never
-  // drains cannot grow without bound.
-  static constexpr std::size_t kMaxOutbox = 1024;
+  // Frame-gap bounds of state replication, in local logic frames.
+  static constexpr std::int32_t MAX_STATE_FRAME_SKIP = 4;
+  static constexpr std::int32_t NEEDS_UPDATE_AFTER = 30;
+  static constexpr double MOUSE_INTERVAL = 0.05;
+  // SPAWN messages held while the first level loads; past this the newest are dropped, traced.
+  static constexpr std::size_t MAX_PENDING_REMOTE_SPAWNS = 256;
+  // Entities one peer's spawns and requests may keep alive here; past this its spawns are refused, traced.
+  static constexpr std::size_t MAX_ENTITIES_PER_PEER = 1024;
 
-  // A message for every connected peer, its payload already encoded in `data`.
-  struct Outgoing {
+  // One pawn placement of the current level.
+  struct PawnSpec {
+    std::shared_ptr<core::EntityClass> entityClass;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t id = 0;
+    std::int32_t levelId = 0;
+    std::string name;
+  };
+  struct PendingSpawn {
+    std::string peer;
     PeerMsg msg;
-    bool flag = false;
   };
 
-  // Despawns the pawns and tells the session state machine to disconnect.
-  void disconnect();
+  MultiplayerController();
+  ~MultiplayerController() override;
 
-  // Sends the message to every connected peer (queued in `outbox` for the transport), with the payload
-  // encoded into its `data`; none leaves `data` none, as the election types want.
-  void broadcast(const PeerMsg& msg, bool flag, std::shared_ptr<PeerMsgPayload> payload = nullptr);
-  // A message from the peer with that user id, as the transport read it: its `data` is decoded as the payload
-  // class the type names. Bytes that do not decode drop the message, traced.
-  void recieve(const std::string& peerId, const PeerMsg& msg);
-  // A message from the peer with that user id, with its decoded payload.
-  void recieve(const std::string& peerId, const PeerMsg& msg, const PeerMsgPayload& payload);
-  // The payload in `msg.data`, read as the class the message type names; null for a type that carries none.
-  // Throws zbits::Error for data that ends early or holds another class, and for data on a type without a
-  // payload.
+  void connect();
+  // Removes every level peer's entities, then disconnects.
+  void disconnect();
+  void cleanup();
+  void think();
+
+  // Refused, traced, unless connected.
+  void broadcast(const PeerMsg& msg, bool reliable);
+  void send(const PeerMsg& msg, bool reliable, const std::string& peer);
+  // The same with the payload encoded into a copy of the envelope first; a payload that cannot be encoded is
+  // traced and nothing is sent.
+  void broadcast(const PeerMsg& msg, bool reliable, const std::shared_ptr<PeerMsgPayload>& payload);
+  void send(const PeerMsg& msg, bool reliable, const std::string& peer, const std::shared_ptr<PeerMsgPayload>& payload);
+  void broadcastEvent(std::int32_t event, std::int32_t value);
+  void sendEvent(std::int32_t event, std::int32_t value, const std::string& peer);
+  void sendMousePos(std::int32_t x, std::int32_t y);
+
+  // The receive dispatch. Data that does not decode as the payload class the type names is dropped, traced.
+  void recieve(const PeerMsg& msg, const std::string& peer);
+  // The payload in `msg.data` as the class the type names; null for a type without one. Throws zbits::Error for
+  // data that ends early, holds another class, or sits on a type without a payload.
   std::shared_ptr<PeerMsgPayload> readPayload(const PeerMsg& msg);
-  // Whether a pawn of that peer is registered for replication here.
-  static bool knowsPawnOf(const std::string& peerId);
-  // A networked player entity went away: its peer's key states go with it.
+  void handleRemoteEvent(const PeerMsgEvent& payload, const std::string& peer);
+  void handleRemoteMouseMove(const PeerMsgMouseMove& payload, const std::string& peer);
+  void handleRemoteMouseClick(const PeerMsgMouseClick& payload, const std::string& peer);
+
+  bool isHost() const;
+  void dumpNetIds() const;
+
+  // --- entity state replication ---
+  void handleStateUpdate(const PeerMsgState& state, const std::string& peer);
+  void applyState(const std::string& peer, const PeerMsgState& state);
+  void mapPawnToEntity(const std::string& peer, std::int32_t peerEntityId, std::int32_t localId);
+
+  // --- level presence and pawn copies ---
+  void notifyInLevel(std::int32_t levelId, const std::optional<std::string>& peer = std::nullopt);
+  void leaveLevel(std::int32_t levelId);
+  void handleInLevelEvent(const std::string& peer, std::int32_t value);
+  bool addLevelPeer(const std::string& peer);
+  bool removeLevelPeer(const std::string& peer);
+  void addPawnSpec(const PawnSpec& spec);
+  void onLevelLoaded();
+  void resetLevelData();
+  void onBecomeHost();
+  void spawnPawns(const std::string& peer);
+  void spawnPawn(const std::string& peer, const std::shared_ptr<core::EntityClass>& entityClass,
+                 std::int32_t peerEntityId, std::int32_t x, std::int32_t y, std::int32_t attachId = 0);
+  void despawnPawns(const std::string& peer);
   void cleanupNetworking(const std::shared_ptr<core::Entity>& entity);
 
-  // Whether this peer is the session's elected host; never before the peer layer is connected.
-  bool isHost() const;
-  // Asks the host to make a shared object; only the host acts on it.
-  void requestSpawnFromHost(std::int32_t classId, std::int32_t x, std::int32_t y, std::int32_t value);
-  // A pawn made while playing: announced now and again to every peer that joins later.
+  // --- run-time spawns and despawns ---
   void dynamicPawnSpawn(const std::shared_ptr<core::Entity>& entity, std::int32_t x, std::int32_t y,
-                        std::optional<std::int32_t> attachedTo = std::nullopt);
-  // A shared object made while playing: the host announces it.
-  void onSharedObjectSpawn(const std::shared_ptr<core::Entity>& entity,
-                           std::optional<std::int32_t> attachedTo = std::nullopt);
+                        std::int32_t attachId = 0);
+  void requestSpawnFromHost(std::int32_t classId, std::int32_t x, std::int32_t y, std::int32_t value);
+  void handleRemoteSpawnReq(const PeerMsgSpawnReq& payload, const std::string& peer);
+  void onSharedObjectSpawn(const std::shared_ptr<core::Entity>& entity, std::int32_t attachId = 0);
+  void handleRemoteSpawn(const PeerMsgSpawn& payload, const std::string& peer);
+  void onSharedObjectDespawn(std::int32_t entityId);
+  void handleRemoteDespawn(const std::string& peer, std::int32_t entityId);
 
-  // Events given to the session state machine, in order.
-  const std::vector<std::string>& stateEvents() const { return stateEvents_; }
-
-  // Encodes what this peer sends and decodes what it receives.
-  zbits::Serializer serializer;
-  std::deque<Outgoing> outbox;
-  // None until the session connects.
   std::shared_ptr<PeerController> peerController;
-  // Per peer id: that peer's entity ids (as text) to the ids of the same entities here.
-  std::map<std::string, std::map<std::string, std::int32_t>> netIdMap;
-  // The spawn messages of the run-time pawns, kept for peers that join later.
-  std::vector<Outgoing> pawnSpawns;
+  model::FSM<MultiplayerController> fsm;
+  zbits::Serializer serializer;
+  double deltaStart = 0;
+  double deltaEnd = 0;
+  std::map<std::string, std::int32_t> lastPeerFrame;
+  std::map<std::string, std::int32_t> lastPeerTime;
+  std::map<std::string, std::int32_t> lastPeerMouse;
+  double stateAccumulator = 0;
+  std::vector<PawnSpec> pawnSpecs;
+  std::map<std::string, std::map<std::int32_t, std::int32_t>> netIdMap;
+  std::vector<std::string> levelPeers;
+  bool inLevel = false;
+  bool levelDataLoaded = false;
+  std::vector<std::string> pawnSpawnQueue;
+  std::deque<PendingSpawn> pendingRemoteSpawns;
+  // The host whose heartbeat this client took last: the one whose shared state and spawns it accepts.
+  std::optional<std::string> followedHost;
 
  private:
-  void despawnPawns();
-  // Queues an encoded message, dropping the oldest when the outbox is full.
-  void send(Outgoing out);
-  // Encodes the payload into the message; false (traced) when it cannot be.
-  bool encode(PeerMsg& msg, const std::shared_ptr<PeerMsgPayload>& payload);
-  void sendStateEvent(const std::string& event);
-  std::vector<std::string> stateEvents_;
+  bool encodeInto(PeerMsg& msg, const std::shared_ptr<PeerMsgPayload>& payload);
 };
 
 }  // namespace server

@@ -57,6 +57,19 @@ void NetworkDebugDraw::peerJoined(const std::string& peer) {
   ++graphCount;
 }
 
+void NetworkDebugDraw::setRtcState(const std::string&) {}
+void NetworkDebugDraw::setHostState(const std::string&) {}
+void NetworkDebugDraw::setSignalState(const std::string&) {}
+void NetworkDebugDraw::setUID(const std::string&) {}
+void NetworkDebugDraw::setPeers(const std::string&) {}
+void NetworkDebugDraw::setChannel(const std::string&) {}
+void NetworkDebugDraw::setIo(std::int64_t, std::int64_t) {}
+void NetworkDebugDraw::think() {}
+void NetworkDebugDraw::eventIn(const std::string&) {}
+void NetworkDebugDraw::stateIn(const std::string&, std::int32_t) {}
+void NetworkDebugDraw::peerLeft(const std::string&) {}
+void NetworkDebugDraw::arrange() {}
+
 std::shared_ptr<platform::display::Bitmap> NetworkDebugDraw::makeGraph() {
   return std::make_shared<platform::display::Bitmap>(
       std::make_shared<platform::display::BitmapData>(GRAPH_W, GRAPH_H, false, 0xFF000000));

@@ -1,6 +1,8 @@
 #pragma once
-// The multiplayer debug overlay: one strip per peer on which handled input events leave marks. Hidden until
-// switched on; while hidden it draws nothing.
+// The multiplayer debug overlay: a panel of status lines (transport, user id, signalling, channel, host,
+// peers, traffic) and one scrolling strip per level peer on which received events and states leave marks.
+// Hidden until switched on (Ctrl+Shift+M); while hidden it keeps the texts it is given but draws no marks.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,11 +28,24 @@ class NetworkDebugDraw : public platform::display::Sprite {
   bool get_enabled() const { return _enabled; }
   // Shown on the application's overlay layer while enabled; enabling again brings it to the front.
   bool set_enabled(bool value);
-  // A green mark in the upper half of the peer's strip; nothing while hidden or for a peer without a strip.
+
+  void setRtcState(const std::string& text);
+  void setHostState(const std::string& text);
+  void setSignalState(const std::string& text);
+  void setUID(const std::string& text);
+  void setPeers(const std::string& text);
+  void setChannel(const std::string& text);
+  void setIo(std::int64_t bytesIn, std::int64_t bytesOut);
+
+  // Scrolls every strip one pixel left while enabled.
+  void think();
+  void eventIn(const std::string& peer);
+  // 0 applied, 1 skipped for its frame gap, 2 older than the last applied.
+  void stateIn(const std::string& peer, std::int32_t outcome);
   void eventHandled(const std::optional<std::string>& peer);
-  // A strip for a peer that entered the level.
   void peerJoined(const std::string& peer);
-  // A black strip of GRAPH_W x GRAPH_H opaque pixels.
+  void peerLeft(const std::string& peer);
+  void arrange();
   static std::shared_ptr<platform::display::Bitmap> makeGraph();
 
   std::map<std::string, std::shared_ptr<platform::display::Bitmap>> graphs;  // by peer id

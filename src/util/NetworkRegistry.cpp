@@ -28,32 +28,56 @@ void NetworkRegistry::reset() { networkRegistrySlot().reset(); }
 
 void NetworkRegistry::registerEntity(const std::shared_ptr<core::Entity>& entity) {
   if (!entity) return;
-  entities[entity->get_id()] = Entry{entity, POLICY_NONE};
+  entities[entity->get_id()] = entity;
 }
 
 void NetworkRegistry::unregisterEntity(const std::shared_ptr<core::Entity>& entity) {
   if (!entity) return;
   auto it = entities.find(entity->get_id());
-  // Another entity may hold the id by now: only this one's entry goes.
-  if (it != entities.end() && it->second.entity.lock() == entity) entities.erase(it);
+  if (it != entities.end() && it->second.lock() == entity) entities.erase(it);
+  clearSharing(entity);
 }
 
-namespace {
-void markPolicy(std::map<std::int32_t, NetworkRegistry::Entry>& entities, const std::shared_ptr<core::Entity>& entity,
-          std::int32_t policy) {
-  if (!entity) return;
-  auto it = entities.find(entity->get_id());
-  if (it == entities.end() || it->second.entity.lock() != entity) {
-    TRACE("ERROR - replication policy for an unregistered entity:" + entity->toString());
-    return;
-  }
-  it->second.policy = policy;
+bool NetworkRegistry::isRegistered(std::int32_t entityId) const { return entities.count(entityId) != 0; }
+
+std::shared_ptr<core::Entity> NetworkRegistry::entityById(std::int32_t entityId) const {
+  auto it = entities.find(entityId);
+  return it == entities.end() ? nullptr : it->second.lock();
 }
-}  // namespace
 
-void NetworkRegistry::setShared(const std::shared_ptr<core::Entity>& entity) { markPolicy(entities, entity, POLICY_SHARED); }
+void NetworkRegistry::setShared(const std::shared_ptr<core::Entity>& entity) {
+  clearSharing(entity);
+  sharedEntities.push_back(entity);
+}
 
-void NetworkRegistry::setPawn(const std::shared_ptr<core::Entity>& entity) { markPolicy(entities, entity, POLICY_PAWN); }
+void NetworkRegistry::setPawn(const std::shared_ptr<core::Entity>& entity) {
+  clearSharing(entity);
+  pawnEntities.push_back(entity);
+}
+
+void NetworkRegistry::clearSharing(const std::shared_ptr<core::Entity>& entity) {
+  for (auto* list : {&sharedEntities, &pawnEntities})
+    for (auto it = list->begin(); it != list->end(); ++it)
+      if (it->lock() == entity) {
+        list->erase(it);
+        break;
+      }
+}
+
+void NetworkRegistry::registerNode(const std::string&, logic::Node*) {}
+void NetworkRegistry::forgetNode(const std::string&, const logic::Node*) {}
+void NetworkRegistry::sortIds() {}
+std::int32_t NetworkRegistry::idForNode(const std::string&) const { return -1; }
+std::optional<std::int32_t> NetworkRegistry::getNodeValue(const std::string&, std::int32_t) { return std::nullopt; }
+void NetworkRegistry::updateNodeValue(std::int32_t, const std::string&, std::int32_t) {}
+void NetworkRegistry::sendNodeValue(std::int32_t, const std::string&, std::int32_t, bool,
+                                    const std::optional<std::string>&) {}
+void NetworkRegistry::syncAllNodes(const std::optional<std::string>&) {}
+void NetworkRegistry::syncMyNodes() {}
+void NetworkRegistry::handleSharedValueUpdate(const server::PeerMsgSharedVal&, std::optional<std::int32_t>) {}
+void NetworkRegistry::deactivateNodes() {}
+void NetworkRegistry::dumpEntities() const {}
+void NetworkRegistry::dumpTables() const {}
 
 void NetworkRegistry::setNetMouseOut(std::int32_t x, std::int32_t y) {
   netMouseOut = math::Vector2D(x, y);

@@ -9,6 +9,7 @@
 #include "logic/Node.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerMsgSupport.hpp"
+#include "support/TestSession.hpp"
 
 namespace {
 
@@ -23,8 +24,7 @@ TEST_F(SampleGameSerializer, StartUpRegistersTheMessageClassesAndAHeldKeyLeavesE
   // A session in the world (its serializer builds the class ids, if nothing has yet) and a pawn's networked
   // Right-key block.
   auto world = game::World::get_instance();
-  auto session = std::make_shared<server::MultiplayerController>();
-  world->multiplayer = session;
+  sessiontest::TestSession session;
   EXPECT_EQ(peermsgtest::registeredClassesDiffer(), "");
   auto pawnClass = core::EntityClass::create(900);
   pawnClass->set_replicationPolicy(2);
@@ -33,22 +33,23 @@ TEST_F(SampleGameSerializer, StartUpRegistersTheMessageClassesAndAHeldKeyLeavesE
 
   key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
   ASSERT_TRUE(logicFrames(1));
-  ASSERT_EQ(session->outbox.size(), 1u);
-  const server::PeerMsg& sent = session->outbox.front().msg;
+  const auto keys = session.sent(server::PeerMsg::KEYBOARD);
+  ASSERT_EQ(keys.size(), 1u);
+  const server::PeerMsg& sent = keys.front().msg;
   EXPECT_EQ(sent.msgType, server::PeerMsg::KEYBOARD);
   ASSERT_TRUE(sent.data);
   const std::string payloadBytes = zbitstest::hex(*sent.data);
   EXPECT_TRUE(payloadBytes.ends_with("00 46 27 00 01")) << payloadBytes;
 
-  const auto payload = std::dynamic_pointer_cast<server::PeerMsgKeypress>(session->readPayload(sent));
+  const auto payload = std::dynamic_pointer_cast<server::PeerMsgKeypress>(session.mpc->readPayload(sent));
   ASSERT_TRUE(payload);
   EXPECT_EQ(payload->keyCode, 39);
   EXPECT_EQ(payload->charCode, 0);
   EXPECT_TRUE(payload->down);
 
   // The envelope as the transport would encode it, read back.
-  const zbits::Bytes envelope = session->serializer.serialize(std::make_shared<server::PeerMsg>(sent));
-  const auto read = session->serializer.unserialize<server::PeerMsg>(envelope);
+  const zbits::Bytes envelope = session.mpc->serializer.serialize(std::make_shared<server::PeerMsg>(sent));
+  const auto read = session.mpc->serializer.unserialize<server::PeerMsg>(envelope);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->uid, sent.uid);
   EXPECT_EQ(read->msgType, server::PeerMsg::KEYBOARD);

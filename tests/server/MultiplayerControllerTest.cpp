@@ -7,6 +7,7 @@
 #include "platform/system/Trace.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerMsgSupport.hpp"
+#include "support/TestSession.hpp"
 
 // Named, so that its using-declarations stay out of the other tests of a unity batch.
 namespace controller_messages {
@@ -16,14 +17,17 @@ using zbitstest::bytes;
 using zbitstest::hex;
 using peermsgtest::withUid;
 
-TEST(MultiplayerControllerMessages, BroadcastQueuesTheEncodedPayload) {
-  MultiplayerController session;
-  session.broadcast(PeerMsg(PeerMsg::KEYBOARD), true, withUid<PeerMsgKeypress>(1, 39, 0, true));
-  session.broadcast(PeerMsg(PeerMsg::ELECT_OK), false);
-  ASSERT_EQ(session.outbox.size(), 2u);
-  ASSERT_TRUE(session.outbox[0].msg.data);
-  EXPECT_EQ(hex(*session.outbox[0].msg.data), "01 00 46 27 00 01");
-  EXPECT_FALSE(session.outbox[1].msg.data);
+TEST(MultiplayerControllerMessages, BroadcastHandsTheEncodedPayloadToThePage) {
+  sessiontest::TestSession session;
+  session.mpc->broadcast(PeerMsg(PeerMsg::KEYBOARD), true, withUid<PeerMsgKeypress>(1, 39, 0, true));
+  session.mpc->broadcast(PeerMsg(PeerMsg::ELECT_OK), false);
+  const auto sent = session.sent();
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_TRUE(sent[0].msg.data);
+  EXPECT_EQ(hex(*sent[0].msg.data), "01 00 46 27 00 01");
+  EXPECT_TRUE(sent[0].reliable);
+  EXPECT_FALSE(sent[1].msg.data);
+  EXPECT_FALSE(sent[1].reliable);
 }
 
 // Received envelopes are decoded as the payload their type names; what does not decode is dropped with one trace.
@@ -43,13 +47,13 @@ TEST(MultiplayerControllerMessages, ReceivedDataIsDecodedOrDropped) {
       {"a payload of another class than the type names", PeerMsg::MOUSE_CLICK, "01 00 46 27 00 01", nullptr},
       {"data on an election type", PeerMsg::HOST_PING, "01 00 46 27 00 01", nullptr},
   };
-  MultiplayerController session;
+  sessiontest::TestSession session;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::system::TraceCapture trace;
     PeerMsg msg(c.msgType);
     if (c.data) msg.data = bytes(*c.data);
-    session.recieve("peer-1", msg);
+    session.mpc->recieve(msg, "peer-1");
     const auto messages = trace.messages();
     const auto drops = std::count_if(messages.begin(), messages.end(),
                                      [&](const std::string& m) { return m.find(dropped) != std::string::npos; });

@@ -2,6 +2,8 @@
 // peers' key events, and the global and editor keys.
 #include <gtest/gtest.h>
 
+#include "support/TestSession.hpp"
+
 #include <string>
 #include <vector>
 
@@ -48,25 +50,24 @@ class KeyHandlerTest : public ::testing::Test {
     return out;
   }
   // The session's sent key messages as "code:down" / "code:up".
-  std::vector<std::string> sent() const {
+  std::vector<std::string> sent() {
     std::vector<std::string> out;
-    for (const auto& m : session->outbox) {
+    for (const auto& m : session->sent()) {
       EXPECT_EQ(m.msg.msgType, server::PeerMsg::KEYBOARD);
-      EXPECT_TRUE(m.flag);
-      const auto payload = session->readPayload(m.msg);
+      EXPECT_TRUE(m.reliable);
+      const auto payload = session->payloadOf(m);
       const auto* k = dynamic_cast<const server::PeerMsgKeypress*>(payload.get());
       out.push_back(k ? std::to_string(k->keyCode) + (k->down ? ":down" : ":up") : "?");
     }
     return out;
   }
   void startSession() {
-    session = std::make_shared<server::MultiplayerController>();
-    game::World::get_instance()->multiplayer = session;
+    session = std::make_unique<sessiontest::TestSession>();
   }
 
   std::vector<std::shared_ptr<core::EntityClass>> classes;
   std::shared_ptr<KeyHandler> router = KeyHandler::create(nullptr);
-  std::shared_ptr<server::MultiplayerController> session;
+  std::unique_ptr<sessiontest::TestSession> session;
   platform::system::TraceCapture trace;
 };
 
@@ -133,7 +134,7 @@ TEST_F(KeyHandlerTest, AHeldNetworkedKeyGoesToPeersOnce) {
   // A local block's key stays on this machine.
   auto local = block(40);
   key(KeyboardEvent::KEY_DOWN, 40);
-  EXPECT_EQ(session->outbox.size(), 2u);
+  EXPECT_EQ(session->sent().size(), 2u);
 }
 
 TEST_F(KeyHandlerTest, AnEmptyNetworkedEntryIsReportedAndSendsNothing) {
@@ -143,7 +144,7 @@ TEST_F(KeyHandlerTest, AnEmptyNetworkedEntryIsReportedAndSendsNothing) {
   }
   key(KeyboardEvent::KEY_DOWN, 39);
   EXPECT_TRUE(trace.contains("ERROR - no networked handlers registered for keyCode:39"));
-  EXPECT_TRUE(session->outbox.empty());
+  EXPECT_TRUE(session->sent().empty());
 }
 
 TEST_F(KeyHandlerTest, PeersKeysReachNetworkedBlocksAndOnlyTheirKeysAreKept) {
@@ -152,7 +153,8 @@ TEST_F(KeyHandlerTest, PeersKeysReachNetworkedBlocksAndOnlyTheirKeysAreKept) {
 
   // Received through the session as the transport delivers it.
   startSession();
-  session->recieve("peer-1", server::PeerMsg(server::PeerMsg::KEYBOARD), server::PeerMsgKeypress(39, 0, true));
+  session->mpc->recieve(
+      session->envelope(server::PeerMsg::KEYBOARD, std::make_shared<server::PeerMsgKeypress>(39, 0, true)), "peer-1");
   EXPECT_EQ(right->_keyDown, 39);
   EXPECT_TRUE(right->remoteActive);
   EXPECT_FALSE(right->get_localActive());
@@ -181,7 +183,7 @@ TEST_F(KeyHandlerTest, PeersKeysReachNetworkedBlocksAndOnlyTheirKeysAreKept) {
   EXPECT_FALSE(KeyHandler::remoteKeyStates.contains("nobody"));
   auto pawn = testsupport::entityOf(right->get_entityClass(), 5);
   pawn->peerId = "peer-1";
-  session->cleanupNetworking(pawn);
+  session->mpc->cleanupNetworking(pawn);
   EXPECT_FALSE(KeyHandler::remoteKeyStates.contains("peer-1"));
   EXPECT_TRUE(KeyHandler::remoteKeyStates.contains("peer-2"));
 }

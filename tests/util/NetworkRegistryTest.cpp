@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSession.hpp"
+
 #include "app/Main.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -65,12 +67,16 @@ TEST(NetworkRegistryTest, OnlyPeersWithAPawnHereHaveTheirClicksRecorded) {
   registry.registerEntity(pawn);
   registry.setPawn(pawn);
 
-  server::MultiplayerController session;
+  sessiontest::TestSession session;
   platform::system::TraceCapture trace;
-  session.recieve("stranger", server::PeerMsg(server::PeerMsg::MOUSE_CLICK), server::PeerMsgMouseClick(1, true));
+  using server::PeerMsg;
+  session.mpc->recieve(session.envelope(PeerMsg::MOUSE_CLICK, std::make_shared<server::PeerMsgMouseClick>(1, true)),
+                       "stranger");
   EXPECT_TRUE(registry.netMouseClicks.empty());
-  EXPECT_TRUE(trace.contains("ignoring mouse click from a peer without a pawn:stranger"));
-  session.recieve("peer-1", server::PeerMsg(server::PeerMsg::MOUSE_CLICK), server::PeerMsgMouseClick(1, false, 12));
+  EXPECT_TRUE(trace.contains("ERROR! got mouse click from pawn with no mapping from:stranger"));
+  session.mpc->netIdMap["peer-1"][40] = 12;
+  session.mpc->recieve(
+      session.envelope(PeerMsg::MOUSE_CLICK, std::make_shared<server::PeerMsgMouseClick>(1, false, 40)), "peer-1");
   ASSERT_EQ(registry.netMouseClicks.count("peer-1"), 1u);
   EXPECT_EQ(registry.netMouseClicks.at("peer-1").entityId, 12);
   registry.unregisterEntity(pawn);

@@ -191,7 +191,7 @@ void Attachment::announce(const EntityPtr& holder, const EntityPtr& attachment, 
     if (peer != session->netIdMap.end())
       for (const auto& [theirs, ours] : peer->second)
         if (ours == holderId) {
-          holderId = platform::system::num::parseIntOr0(theirs);
+          holderId = theirs;
           break;
         }
   }

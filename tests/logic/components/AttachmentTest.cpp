@@ -2,6 +2,8 @@
 // and by resets, the class setting, and the refusals of networked classes.
 #include <gtest/gtest.h>
 
+#include "support/TestSession.hpp"
+
 #include "logic/components/Attachment.hpp"
 #include "platform/display/Tile.hpp"
 #include "server/MultiplayerController.hpp"
@@ -192,17 +194,16 @@ TEST_F(AttacherBlockTest, InASessionTheReplicationRulesDecideWhoAttaches) {
   auto attach = attacher();
   hat->networkEnabled = true;
   holderClass->networkEnabled = true;
-  world->multiplayer = std::make_shared<server::MultiplayerController>();
-  world->multiplayer->peerController = std::make_shared<server::PeerController>();
+  sessiontest::TestSession session;
   std::int32_t nextId = 10;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     trace.clear();
     probe->log.clear();
-    world->multiplayer->outbox.clear();
+    session.clearSent();
     hat->set_replicationPolicy(c.policy);
     holderClass->set_replicationPolicy(c.holderPolicy);
-    world->multiplayer->peerController->hostController->set_isHost(c.host);
+    session.setHost(c.host);
     auto h = place(holderClass, nextId++, 0, 0);
     h->isMine = c.mine;
     attach->evaluate(h, 0, 0, std::nullopt, nullptr);
@@ -210,9 +211,10 @@ TEST_F(AttacherBlockTest, InASessionTheReplicationRulesDecideWhoAttaches) {
     EXPECT_EQ(attach->attachmentOf(h) != nullptr, c.made);
     EXPECT_EQ(probe->log.size(), c.made ? 1u : 0u);
     // What is made is announced to the peers with the holder it hangs from.
-    ASSERT_EQ(world->multiplayer->outbox.size(), c.made ? 1u : 0u);
+    const auto spawns = session.sent(server::PeerMsg::SPAWN);
+    ASSERT_EQ(spawns.size(), c.made ? 1u : 0u);
     if (c.made) {
-      const auto payload = world->multiplayer->readPayload(world->multiplayer->outbox.front().msg);
+      const auto payload = session.payloadOf(spawns.front());
       const auto& spawn = dynamic_cast<const server::PeerMsgSpawn&>(*payload);
       EXPECT_EQ(spawn.attach, h->get_id());
       EXPECT_EQ(spawn.entityId, attach->attachmentOf(h)->get_id());

@@ -2,6 +2,8 @@
 // removal by other blocks, the replication rules of multiplayer play and resets.
 #include <gtest/gtest.h>
 
+#include "support/TestSession.hpp"
+
 #include "logic/components/Spawn2.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
@@ -140,10 +142,11 @@ TEST_F(Spawn2BlockTest, ReplicationRulesRefuseWithoutSpawningOrFiring) {
     crate->networkEnabled = true;
     owner->set_replicationPolicy(c.spawnerPawn ? NetworkRegistry::POLICY_PAWN : NetworkRegistry::POLICY_NONE);
     world->multiplayer = nullptr;
+    std::unique_ptr<sessiontest::TestSession> session;
     if (c.session) {
-      world->multiplayer = std::make_shared<server::MultiplayerController>();
-      world->multiplayer->peerController = std::make_shared<server::PeerController>();
-      world->multiplayer->peerController->hostController->set_isHost(c.host);
+      session = std::make_unique<sessiontest::TestSession>();
+      session->setHost(c.host);
+      session->clearSent();
     }
     auto e = place(owner, nextId++, 0, 0);
     e->isMine = c.mine;
@@ -154,11 +157,11 @@ TEST_F(Spawn2BlockTest, ReplicationRulesRefuseWithoutSpawningOrFiring) {
     if (c.line) {
       EXPECT_EQ(traced(c.line), 1u);
     }
-    const auto& outbox = c.session ? world->multiplayer->outbox : decltype(world->multiplayer->outbox){};
+    const auto outbox = session ? session->sent() : std::vector<sessiontest::Sent>{};
     ASSERT_EQ(outbox.size(), c.sent ? 1u : 0u);
     if (c.sent == server::PeerMsg::SPAWN_REQ) {
       // The request carries the block's saved point, not the entity's own, and the value truncated.
-      const auto payload = world->multiplayer->readPayload(outbox.front().msg);
+      const auto payload = session->payloadOf(outbox.front());
       const auto& req = dynamic_cast<const server::PeerMsgSpawnReq&>(*payload);
       EXPECT_EQ(std::vector<std::int32_t>({req.classId, req.x, req.y, req.v}), std::vector<std::int32_t>({2, 200, 100, 7}));
     }
