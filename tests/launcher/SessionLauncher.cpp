@@ -106,8 +106,17 @@ Dynamic status() {
                                      {"mine", Dynamic(entity->isMine)}}));
     }
   }
+  // Each peer's entity ids and the local entities standing for them.
+  std::vector<Dynamic::Field> netIds;
+  if (mpc)
+    for (const auto& [peer, ids] : mpc->netIdMap) {
+      auto pairs = Dynamic::list();
+      for (const auto& [remote, local] : ids) pairs.push(Dynamic::list({Dynamic(remote), Dynamic(local)}));
+      netIds.emplace_back(peer, pairs);
+    }
   return Dynamic::record(
-      {{"peer", Dynamic(links && links->signalServer ? links->signalServer->localUser() : std::string())},
+      {{"netIds", Dynamic::record(std::move(netIds))},
+       {"peer", Dynamic(links && links->signalServer ? links->signalServer->localUser() : std::string())},
        {"connected", Dynamic(mpc && mpc->fsm.inState({model::kindOf<server::Connected>()}))},
        {"host", Dynamic(links && links->hostController && links->hostController->get_isHost())},
        {"level", Dynamic(game::World::currentLevelId)},

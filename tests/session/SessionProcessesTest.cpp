@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,58 @@ class Session {
   std::vector<std::unique_ptr<proctest::ChildProcess>> clients_;
 };
 
+struct Seen {
+  std::int32_t id = 0;
+  std::string cls;
+  double x = 0, y = 0;
+  bool mine = false;
+};
+
+std::vector<Seen> entitiesOf(const Dynamic& status) {
+  std::vector<Seen> out;
+  const Dynamic list = status.field("entities");
+  for (std::size_t i = 0; i < list.length(); ++i) {
+    const Dynamic e = list.at(i);
+    out.push_back({e.field("id").toInt(), e.field("class").toText(), e.field("x").asFloat(), e.field("y").asFloat(),
+                   e.field("mine").asBool()});
+  }
+  return out;
+}
+std::optional<Seen> entityById(const Dynamic& status, std::int32_t id) {
+  for (const Seen& e : entitiesOf(status))
+    if (e.id == id) return e;
+  return std::nullopt;
+}
+// The local entity that stands, in this client, for entity `remote` of `peer`.
+std::optional<std::int32_t> localFor(const Dynamic& status, const std::string& peer, std::int32_t remote) {
+  const Dynamic pairs = status.field("netIds").field(peer);
+  for (std::size_t i = 0; i < pairs.length(); ++i)
+    if (pairs.at(i).at(0).toInt() == remote) return pairs.at(i).at(1).toInt();
+  return std::nullopt;
+}
+std::optional<Seen> ownPlayer(const Dynamic& status) {
+  for (const Seen& e : entitiesOf(status))
+    if (e.cls == "Player" && e.mine) return e;
+  return std::nullopt;
+}
+
+// The packaged game with a networked cast: each client's Player is its pawn, the crates are shared (the host
+// sends their states).
+fs::path networkedGame(const fs::path& dir) {
+  gamecopy::copyPackagedGame(dir);
+  const fs::path file = gamecopy::answerHolding(dir, "entity_classes");
+  auto record = platform::dynamic::Json::parse(gamecopy::readFile(file));
+  if (!record) return {};
+  const Dynamic classes = record->field("game").field("entity_classes");
+  for (std::size_t i = 0; i < classes.length(); ++i) {
+    const std::string name = classes.at(i).field("name").toText();
+    const int policy = name == "Player" ? 2 : (name == "Crate" || name == "BigCrate") ? 1 : 0;
+    classes.at(i).setField("replication_policy", Dynamic(policy));
+  }
+  std::ofstream(file) << platform::dynamic::Json::stringify(*record);
+  return dir;
+}
+
 class SessionProcesses : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,6 +160,105 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
   EXPECT_EQ(session.waitExit(0, 10000), 0) << session.log(0);
   EXPECT_TRUE(session.hub.step(5));
   EXPECT_TRUE(session.status(1).isObject());
+}
+
+// Needs the whole session (signalling, links, election, replication): run by the CTest entry
+// session_across_processes.
+TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAgreeAndLostClientsAreReplaced) {
+  const fs::path game = networkedGame(fs::temp_directory_path() / ("session-game-" + std::to_string(::getpid())));
+  ASSERT_FALSE(game.empty());
+  Session session(game);
+  ASSERT_TRUE(session.start(2));
+  std::vector<Dynamic> st(2);
+  const auto look = [&] {
+    for (std::size_t i = 0; i < st.size(); ++i) st[i] = session.hub.live(i) ? session.status(i) : Dynamic();
+  };
+  const auto allLinked = [&](std::size_t live) {
+    look();
+    std::size_t connected = 0;
+    for (const Dynamic& s : st) connected += s.field("connected").asBool();
+    return connected == live && session.hub.hub().members().size() == live;
+  };
+  // Host: after 6 s without a heartbeat (and a margin), exactly the lowest live id.
+  const auto hostIsLowest = [&] {
+    look();
+    std::string lowest, host;
+    int hosts = 0;
+    for (const Dynamic& s : st) {
+      if (!s.isObject()) continue;
+      const std::string id = s.field("peer").toText();
+      if (lowest.empty() || id < lowest) lowest = id;
+      if (s.field("host").asBool()) host = id, ++hosts;
+    }
+    return hosts == 1 && host == lowest;
+  };
+  constexpr int kElection = 6 * kFrameRate + kFrameRate;
+
+  ASSERT_TRUE(session.stepUntil(10 * kFrameRate, [&] { return allLinked(2); })) << session.log(0);
+  ASSERT_TRUE(session.hub.step(kElection));
+  EXPECT_TRUE(hostIsLowest()) << session.log(0);
+
+  // A's Right held for a second: A's player walks, and B's copy of it follows to where A's stands.
+  look();
+  const auto aBefore = ownPlayer(st[0]);
+  ASSERT_TRUE(aBefore);
+  const auto copyInB = localFor(st[1], st[0].field("peer").toText(), aBefore->id);
+  ASSERT_TRUE(copyInB) << "B has no copy of A's player";
+  session.hub.key(0, "Right", true);
+  ASSERT_TRUE(session.hub.step(kFrameRate));
+  session.hub.key(0, "Right", false);
+  ASSERT_TRUE(session.hub.step(kFrameRate));
+  look();
+  const auto aAfter = ownPlayer(st[0]);
+  const auto copy = entityById(st[1], *copyInB);
+  ASSERT_TRUE(aAfter && copy);
+  EXPECT_GT(aAfter->x - aBefore->x, 20);
+  EXPECT_NEAR(copy->x, aAfter->x, 2);
+  EXPECT_NEAR(copy->y, aAfter->y, 2);
+
+  // The shared crates rest where the host's do.
+  const std::size_t host = st[0].field("host").asBool() ? 0 : 1;
+  int crates = 0;
+  for (const Seen& e : entitiesOf(st[host])) {
+    if (e.cls != "Crate" && e.cls != "BigCrate") continue;
+    ++crates;
+    const auto there = entityById(st[1 - host], e.id);
+    ASSERT_TRUE(there) << "crate " << e.id;
+    EXPECT_NEAR(there->x, e.x, 2) << "crate " << e.id;
+    EXPECT_NEAR(there->y, e.y, 2) << "crate " << e.id;
+  }
+  EXPECT_GT(crates, 0);
+
+  // A third client joins; the lowest of the three hosts.
+  ASSERT_TRUE(session.start(1));
+  st.resize(3);
+  ASSERT_TRUE(session.stepUntil(10 * kFrameRate, [&] { return allLinked(3); })) << session.log(2);
+  ASSERT_TRUE(session.hub.step(kElection));
+  EXPECT_TRUE(hostIsLowest());
+
+  // A client that is not the host quits: its copies are despawned in the others.
+  look();
+  std::size_t leaver = 0;
+  while (st[leaver].field("host").asBool()) ++leaver;
+  const std::string leaverId = st[leaver].field("peer").toText();
+  const auto leaverPlayer = ownPlayer(st[leaver]);
+  ASSERT_TRUE(leaverPlayer);
+  std::vector<std::pair<std::size_t, std::int32_t>> copies;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (i != leaver)
+      if (const auto local = localFor(st[i], leaverId, leaverPlayer->id)) copies.emplace_back(i, *local);
+  EXPECT_EQ(copies.size(), 2u);
+  session.hub.quit(leaver);
+  ASSERT_TRUE(session.hub.step(kFrameRate));
+  look();
+  for (const auto& [i, local] : copies) EXPECT_FALSE(entityById(st[i], local)) << "client " << i;
+
+  // The host is lost: the lowest remaining id takes over.
+  std::size_t hostNow = 0;
+  while (!st[hostNow].isObject() || !st[hostNow].field("host").asBool()) ++hostNow;
+  session.hub.quit(hostNow);
+  ASSERT_TRUE(session.hub.step(kElection));
+  EXPECT_TRUE(hostIsLowest());
 }
 
 }  // namespace
