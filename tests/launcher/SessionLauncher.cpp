@@ -126,7 +126,7 @@ Dynamic status() {
 
 void pressKey(platform::app::Application& app, const std::string& name, bool down) {
   static const std::map<std::string, SDL_Keycode> keys = {
-      {"Left", SDLK_LEFT}, {"Right", SDLK_RIGHT}, {"Up", SDLK_UP}, {"Down", SDLK_DOWN}, {"Space", SDLK_SPACE}};
+      {"Left", SDLK_LEFT}, {"Right", SDLK_RIGHT}, {"Up", SDLK_UP}, {"Down", SDLK_DOWN}, {"Space", SDLK_SPACE}, {"F", SDLK_f}};
   const auto it = keys.find(name);
   if (it == keys.end()) return;
   SDL_Event e{};

@@ -114,21 +114,24 @@ std::optional<Seen> ownPlayer(const Dynamic& status) {
   return std::nullopt;
 }
 
-// The packaged game with a networked cast: each client's Player is its pawn, the crates are shared (the host
-// sends their states).
-fs::path networkedGame(const fs::path& dir) {
-  gamecopy::copyPackagedGame(dir);
-  const fs::path file = gamecopy::answerHolding(dir, "entity_classes");
-  auto record = platform::dynamic::Json::parse(gamecopy::readFile(file));
-  if (!record) return {};
-  const Dynamic classes = record->field("game").field("entity_classes");
-  for (std::size_t i = 0; i < classes.length(); ++i) {
-    const std::string name = classes.at(i).field("name").toText();
-    const int policy = name == "Player" ? 2 : (name == "Crate" || name == "BigCrate") ? 1 : 0;
-    classes.at(i).setField("replication_policy", Dynamic(policy));
+// The session tests' game (tests/fixtures/session/make_game.py): each client's Player is its pawn, the crates
+// are shared, and F fires a pawn Shot that a Destroyer removes after a second. Empty when it cannot be made.
+fs::path sessionGame() {
+  static const fs::path dir = fs::temp_directory_path() / ("session-game-" + std::to_string(::getpid()));
+  static const struct Removal {
+    ~Removal() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } removal;
+  static bool made = false;
+  if (!made) {
+    proctest::ChildProcess maker("/usr/bin/python3",
+                                 {std::string(MOBRA_FIXTURES) + "/session/make_game.py", MOBRA_BUILD_DIR, dir.string()},
+                                 (fs::temp_directory_path() / "session-game.log").string());
+    made = maker.wait(60000) == 0;
   }
-  std::ofstream(file) << platform::dynamic::Json::stringify(*record);
-  return dir;
+  return made ? dir : fs::path();
 }
 
 class SessionProcesses : public ::testing::Test {
@@ -137,11 +140,15 @@ class SessionProcesses : public ::testing::Test {
     if (!fs::exists(kLauncher)) GTEST_SKIP() << kLauncher << " is not built (target session-launcher)";
     if (!fs::exists(fs::path(MOBRA_BUILD_DIR) / "manifest/default.json"))
       GTEST_SKIP() << "the packaged game is not built (target game_assets)";
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is missing: no game for the session";
+    game = sessionGame();
+    ASSERT_FALSE(game.empty()) << "the session game could not be made";
   }
+  fs::path game;
 };
 
 TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
-  Session session(MOBRA_BUILD_DIR);
+  Session session(game);
   ASSERT_TRUE(session.start(2)) << session.log(0);
   const Dynamic a = session.status(0), b = session.status(1);
   ASSERT_TRUE(a.isObject()) << session.log(0);
@@ -155,6 +162,26 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
             session.status(1).field("frame").toInt() - b.field("frame").toInt());
   EXPECT_GT(session.status(0).field("frame").toInt(), a.field("frame").toInt());
 
+  // The game's own cast: F fires a shot beside the player, which flies right and is gone after a second.
+  const auto shots = [&](std::size_t client) {
+    std::vector<Seen> out;
+    for (const Seen& e : entitiesOf(session.status(client)))
+      if (e.cls == "Shot") out.push_back(e);
+    return out;
+  };
+  session.hub.key(0, "F", true);
+  ASSERT_TRUE(session.hub.step(2));
+  session.hub.key(0, "F", false);
+  ASSERT_TRUE(session.hub.step(10));
+  const auto fired = shots(0);
+  ASSERT_EQ(fired.size(), 1u) << session.log(0);
+  std::optional<Seen> player;
+  for (const Seen& e : entitiesOf(session.status(0)))
+    if (e.cls == "Player") player = e;
+  ASSERT_TRUE(player);
+  EXPECT_GT(fired[0].x, player->x);
+  EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] { return shots(0).empty(); }));
+
   // A client told to quit ends cleanly; the others go on.
   session.hub.quit(0);
   EXPECT_EQ(session.waitExit(0, 10000), 0) << session.log(0);
@@ -165,8 +192,6 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
 // Needs the whole session (signalling, links, election, replication): run by the CTest entry
 // session_across_processes.
 TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAgreeAndLostClientsAreReplaced) {
-  const fs::path game = networkedGame(fs::temp_directory_path() / ("session-game-" + std::to_string(::getpid())));
-  ASSERT_FALSE(game.empty());
   Session session(game);
   ASSERT_TRUE(session.start(2));
   std::vector<Dynamic> st(2);
@@ -215,6 +240,18 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAgreeAnd
   EXPECT_GT(aAfter->x - aBefore->x, 20);
   EXPECT_NEAR(copy->x, aAfter->x, 2);
   EXPECT_NEAR(copy->y, aAfter->y, 2);
+
+  // A's shot appears in B as a copy, flies, and is gone everywhere once A's Destroyer has removed it.
+  const auto shotsIn = [&](std::size_t client) {
+    int n = 0;
+    for (const Seen& e : entitiesOf(session.status(client))) n += e.cls == "Shot";
+    return n;
+  };
+  session.hub.key(0, "F", true);
+  ASSERT_TRUE(session.hub.step(2));
+  session.hub.key(0, "F", false);
+  EXPECT_TRUE(session.stepUntil(kFrameRate / 2, [&] { return shotsIn(0) == 1 && shotsIn(1) == 1; }));
+  EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] { return shotsIn(0) == 0 && shotsIn(1) == 0; }));
 
   // The shared crates rest where the host's do.
   const std::size_t host = st[0].field("host").asBool() ? 0 : 1;

@@ -32,23 +32,8 @@ wait_for() {
 }
 
 # The game: Player a pawn, the crates shared.
-python3 - "$build" "$work/game" <<'PY'
-import json, os, shutil, sys
-build, game = sys.argv[1], sys.argv[2]
-for part in ("manifest", "assets"):
-    shutil.copytree(os.path.join(build, part), os.path.join(game, part))
-for name in os.listdir(os.path.join(game, "assets")):
-    path = os.path.join(game, "assets", name)
-    if not name.endswith(".json"):
-        continue
-    text = open(path).read()
-    if "entity_classes" not in text:
-        continue
-    record = json.loads(text)
-    for cls in record["game"]["entity_classes"]:
-        cls["replication_policy"] = 2 if cls["name"] == "Player" else 1 if cls["name"] in ("Crate", "BigCrate") else 0
-    open(path, "w").write(json.dumps(record))
-PY
+python3 "$(dirname "$(realpath "$0")")/../fixtures/session/make_game.py" "$build" "$work/game" >/dev/null ||
+  fail "the session game could not be made"
 
 # Two screens.
 screens=()
