@@ -122,13 +122,14 @@ fs::path sessionGame() {
     ~Removal() {
       std::error_code ignored;
       fs::remove_all(dir, ignored);
+      fs::remove(dir.string() + ".log", ignored);
     }
   } removal;
   static bool made = false;
   if (!made) {
     proctest::ChildProcess maker("/usr/bin/python3",
                                  {std::string(MOBRA_FIXTURES) + "/session/make_game.py", MOBRA_BUILD_DIR, dir.string()},
-                                 (fs::temp_directory_path() / "session-game.log").string());
+                                 dir.string() + ".log");
     made = maker.wait(60000) == 0;
   }
   return made ? dir : fs::path();
