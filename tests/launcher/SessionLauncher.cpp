@@ -186,48 +186,54 @@ int main(int argc, char** argv) {
     platform::assets::Assets::init(run.string());
     Main::launch(app.stage());
 
-    // Start-up runs on its own until the first level is in; only then does the session begin.
+    // Start-up runs on its own until the first level is in; only then does the session begin, with the page
+    // installed afterwards so that start-up stays the packaged game's (play-only, answers from the package).
     const auto world = game::World::get_instance();
     const auto started = std::chrono::steady_clock::now();
     const auto late = [&] { return std::chrono::steady_clock::now() - started > std::chrono::duration<double>(seconds); };
-    while (!(world->get_level() && world->get_level()->get_loaded()) && !late() && !app.exitRequested()) window ? app.runFrame() : app.stepFrame();
-    if (!world->get_level() || !world->get_level()->get_loaded()) {
-      std::cerr << "session-launcher: no level after start-up\n";
-      return 3;
-    }
-    addConnectionAnswer(run);
-    auto socket = hubtest::LineSocket::connectTo(port);
-    if (!socket.open()) {
-      std::cerr << "session-launcher: no hub on 127.0.0.1:" << port << "\n";
-      return 3;
-    }
-    auto page = std::make_shared<hubtest::SocketPage>(std::move(socket));
-    platform::app::PageBridge::install(page);
-    auto mpc = std::make_shared<server::MultiplayerController>();
-    world->multiplayer = mpc;
-    mpc->connect();
-    std::cout << "session-launcher: connecting through the hub on port " << port << std::endl;
+    const auto levelIn = [&] { return world->get_level() && world->get_level()->get_loaded(); };
+    std::shared_ptr<hubtest::SocketPage> page;
+    std::shared_ptr<server::MultiplayerController> mpc;
+    const auto begin = [&] {
+      addConnectionAnswer(run);
+      auto socket = hubtest::LineSocket::connectTo(port);
+      if (!socket.open()) throw std::runtime_error("no hub on 127.0.0.1:" + std::to_string(port));
+      page = std::make_shared<hubtest::SocketPage>(std::move(socket));
+      platform::app::PageBridge::install(page);
+      mpc = std::make_shared<server::MultiplayerController>();
+      world->multiplayer = mpc;
+      mpc->connect();
+      std::cout << "session-launcher: connecting through the hub on port " << port << std::endl;
+    };
 
     int code = 0;
     if (!window) {
+      while (!levelIn() && !late()) app.stepFrame();
+      if (!levelIn()) throw std::runtime_error("no level after start-up");
+      begin();
       // Stepped: the hub drives every frame; silence for long means it is gone.
       for (;;) {
         const auto order = page->nextOrder(30000);
         if (!order || !obey(app, *page, *order, true)) break;
       }
     } else {
-      // Real time: the hub's orders are taken between frames.
+      // Real time: the session begins in the frame that finds the level in; the hub's orders are taken
+      // between frames.
       std::function<void()> pump = [&] {
-        while (const auto order = page->nextOrder(0))
-          if (!obey(app, *page, *order, false)) app.exit(0);
-        if (!page->connected() || late()) app.exit(0);
+        if (!page && levelIn()) begin();
+        if (page) {
+          while (const auto order = page->nextOrder(0))
+            if (!obey(app, *page, *order, false)) app.exit(0);
+          if (!page->connected()) app.exit(0);
+        }
+        if (late()) app.exit(page ? 0 : 3);
         platform::app::TimerQueue::instance().callLater(pump);
       };
       pump();
       code = app.run();
     }
     world->multiplayer = nullptr;
-    mpc->cleanup();
+    if (mpc) mpc->cleanup();
     std::error_code ignored;
     fs::remove_all(run, ignored);
     return code;
