@@ -192,97 +192,124 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
 
 // Needs the whole session (signalling, links, election, replication): run by the CTest entry
 // session_across_processes.
-TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAgreeAndLostClientsAreReplaced) {
+TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShotsAgreeAndLostClientsAreReplaced) {
   Session session(game);
-  ASSERT_TRUE(session.start(2));
-  std::vector<Dynamic> st(2);
+  std::vector<Dynamic> st;
   const auto look = [&] {
+    st.resize(session.hub.size());
     for (std::size_t i = 0; i < st.size(); ++i) st[i] = session.hub.live(i) ? session.status(i) : Dynamic();
   };
-  const auto allLinked = [&](std::size_t live) {
+  const auto live = [&] {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < session.hub.size(); ++i)
+      if (session.hub.live(i)) out.push_back(i);
+    return out;
+  };
+  const auto allLinked = [&] {
     look();
     std::size_t connected = 0;
     for (const Dynamic& s : st) connected += s.field("connected").asBool();
-    return connected == live && session.hub.hub().members().size() == live;
+    return connected == live().size() && session.hub.hub().members().size() == live().size();
   };
-  // Host: after 6 s without a heartbeat (and a margin), exactly the lowest live id.
-  const auto hostIsLowest = [&] {
+  // Exactly one host, the lowest live id; its index.
+  const auto lowestHosts = [&]() -> std::optional<std::size_t> {
     look();
-    std::string lowest, host;
+    std::optional<std::size_t> lowest, host;
     int hosts = 0;
-    for (const Dynamic& s : st) {
-      if (!s.isObject()) continue;
-      const std::string id = s.field("peer").toText();
-      if (lowest.empty() || id < lowest) lowest = id;
-      if (s.field("host").asBool()) host = id, ++hosts;
+    for (const std::size_t i : live()) {
+      if (!lowest || st[i].field("peer").toText() < st[*lowest].field("peer").toText()) lowest = i;
+      if (st[i].field("host").asBool()) host = i, ++hosts;
     }
-    return hosts == 1 && host == lowest;
+    return hosts == 1 && host == lowest ? host : std::nullopt;
   };
-  constexpr int kElection = 6 * kFrameRate + kFrameRate;
-
-  ASSERT_TRUE(session.stepUntil(10 * kFrameRate, [&] { return allLinked(2); })) << session.log(0);
-  ASSERT_TRUE(session.hub.step(kElection));
-  EXPECT_TRUE(hostIsLowest()) << session.log(0);
-
-  // A's Right held for a second: A's player walks, and B's copy of it follows to where A's stands.
-  look();
-  const auto aBefore = ownPlayer(st[0]);
-  ASSERT_TRUE(aBefore);
-  const auto copyInB = localFor(st[1], st[0].field("peer").toText(), aBefore->id);
-  ASSERT_TRUE(copyInB) << "B has no copy of A's player";
-  session.hub.key(0, "Right", true);
-  ASSERT_TRUE(session.hub.step(kFrameRate));
-  session.hub.key(0, "Right", false);
-  ASSERT_TRUE(session.hub.step(kFrameRate));
-  look();
-  const auto aAfter = ownPlayer(st[0]);
-  const auto copy = entityById(st[1], *copyInB);
-  ASSERT_TRUE(aAfter && copy);
-  EXPECT_GT(aAfter->x - aBefore->x, 20);
-  EXPECT_NEAR(copy->x, aAfter->x, 2);
-  EXPECT_NEAR(copy->y, aAfter->y, 2);
-
-  // A's shot appears in B as a copy, flies, and is gone everywhere once A's Destroyer has removed it.
-  const auto shotsIn = [&](std::size_t client) {
-    int n = 0;
-    for (const Seen& e : entitiesOf(session.status(client))) n += e.cls == "Shot";
-    return n;
+  // The owner's Right held for a second: its player walks, and every other client's copy of it follows.
+  const auto keysFollowed = [&](std::size_t owner) {
+    SCOPED_TRACE("keys of client " + std::to_string(owner));
+    look();
+    const auto before = ownPlayer(st[owner]);
+    ASSERT_TRUE(before);
+    session.hub.key(owner, "Right", true);
+    ASSERT_TRUE(session.hub.step(kFrameRate));
+    session.hub.key(owner, "Right", false);
+    ASSERT_TRUE(session.hub.step(kFrameRate));
+    look();
+    const auto after = ownPlayer(st[owner]);
+    ASSERT_TRUE(after);
+    EXPECT_GT(after->x - before->x, 20);
+    for (const std::size_t i : live()) {
+      if (i == owner) continue;
+      const auto local = localFor(st[i], st[owner].field("peer").toText(), before->id);
+      ASSERT_TRUE(local) << "client " << i << " has no copy";
+      const auto copy = entityById(st[i], *local);
+      ASSERT_TRUE(copy) << "client " << i;
+      EXPECT_NEAR(copy->x, after->x, 2) << "client " << i;
+      EXPECT_NEAR(copy->y, after->y, 2) << "client " << i;
+    }
   };
-  session.hub.key(0, "F", true);
-  ASSERT_TRUE(session.hub.step(2));
-  session.hub.key(0, "F", false);
-  EXPECT_TRUE(session.stepUntil(kFrameRate / 2, [&] { return shotsIn(0) == 1 && shotsIn(1) == 1; }));
-  EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] { return shotsIn(0) == 0 && shotsIn(1) == 0; }));
-
+  // The owner's shot appears everywhere, flies, and is gone everywhere once its Destroyer removed it.
+  const auto shotsEverywhere = [&](std::size_t owner) {
+    SCOPED_TRACE("shot of client " + std::to_string(owner));
+    const auto shotsSeen = [&](int want) {
+      for (const std::size_t i : live()) {
+        int n = 0;
+        for (const Seen& e : entitiesOf(session.status(i))) n += e.cls == "Shot";
+        if (n != want) return false;
+      }
+      return true;
+    };
+    session.hub.key(owner, "F", true);
+    ASSERT_TRUE(session.hub.step(2));
+    session.hub.key(owner, "F", false);
+    EXPECT_TRUE(session.stepUntil(kFrameRate / 2, [&] { return shotsSeen(1); }));
+    EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] { return shotsSeen(0); }));
+  };
   // The shared crates rest where the host's do.
-  const std::size_t host = st[0].field("host").asBool() ? 0 : 1;
-  int crates = 0;
-  for (const Seen& e : entitiesOf(st[host])) {
-    if (e.cls != "Crate" && e.cls != "BigCrate") continue;
-    ++crates;
-    const auto there = entityById(st[1 - host], e.id);
-    ASSERT_TRUE(there) << "crate " << e.id;
-    EXPECT_NEAR(there->x, e.x, 2) << "crate " << e.id;
-    EXPECT_NEAR(there->y, e.y, 2) << "crate " << e.id;
-  }
-  EXPECT_GT(crates, 0);
+  const auto cratesAgree = [&](std::size_t host) {
+    look();
+    int crates = 0;
+    for (const Seen& e : entitiesOf(st[host])) {
+      if (e.cls != "Crate" && e.cls != "BigCrate") continue;
+      ++crates;
+      for (const std::size_t i : live()) {
+        const auto there = entityById(st[i], e.id);
+        ASSERT_TRUE(there) << "crate " << e.id << " in client " << i;
+        EXPECT_NEAR(there->x, e.x, 2) << "crate " << e.id << " in client " << i;
+        EXPECT_NEAR(there->y, e.y, 2) << "crate " << e.id << " in client " << i;
+      }
+    }
+    EXPECT_GT(crates, 0);
+  };
+  constexpr int kElection = 6 * kFrameRate + kFrameRate;  // 6 s without a heartbeat, and a margin
 
-  // A third client joins; the lowest of the three hosts.
-  ASSERT_TRUE(session.start(1));
-  st.resize(3);
-  ASSERT_TRUE(session.stepUntil(10 * kFrameRate, [&] { return allLinked(3); })) << session.log(2);
+  // Two clients.
+  ASSERT_TRUE(session.start(2));
+  ASSERT_TRUE(session.stepUntil(10 * kFrameRate, allLinked)) << session.log(0);
   ASSERT_TRUE(session.hub.step(kElection));
-  EXPECT_TRUE(hostIsLowest());
+  auto host = lowestHosts();
+  ASSERT_TRUE(host) << session.log(0);
+  keysFollowed(0);
+  shotsEverywhere(1);
+  ASSERT_TRUE(session.hub.step(2 * kFrameRate));
+  cratesAgree(*host);
+
+  // A third joins: the lowest of the three hosts, and everything agrees with it too.
+  ASSERT_TRUE(session.start(1));
+  ASSERT_TRUE(session.stepUntil(10 * kFrameRate, allLinked)) << session.log(2);
+  ASSERT_TRUE(session.hub.step(kElection));
+  host = lowestHosts();
+  ASSERT_TRUE(host);
+  keysFollowed(2);
+  shotsEverywhere(2);
+  cratesAgree(*host);
 
   // A client that is not the host quits: its copies are despawned in the others.
   look();
-  std::size_t leaver = 0;
-  while (st[leaver].field("host").asBool()) ++leaver;
+  const std::size_t leaver = *host == 0 ? 1 : 0;
   const std::string leaverId = st[leaver].field("peer").toText();
   const auto leaverPlayer = ownPlayer(st[leaver]);
   ASSERT_TRUE(leaverPlayer);
   std::vector<std::pair<std::size_t, std::int32_t>> copies;
-  for (std::size_t i = 0; i < 3; ++i)
+  for (const std::size_t i : live())
     if (i != leaver)
       if (const auto local = localFor(st[i], leaverId, leaverPlayer->id)) copies.emplace_back(i, *local);
   EXPECT_EQ(copies.size(), 2u);
@@ -291,12 +318,12 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAgreeAnd
   look();
   for (const auto& [i, local] : copies) EXPECT_FALSE(entityById(st[i], local)) << "client " << i;
 
-  // The host is lost: the lowest remaining id takes over.
-  std::size_t hostNow = 0;
-  while (!st[hostNow].isObject() || !st[hostNow].field("host").asBool()) ++hostNow;
-  session.hub.quit(hostNow);
+  // The host is lost: the last client takes over, and keeps the crates.
+  session.hub.quit(*host);
   ASSERT_TRUE(session.hub.step(kElection));
-  EXPECT_TRUE(hostIsLowest());
+  host = lowestHosts();
+  ASSERT_TRUE(host);
+  cratesAgree(*host);
 }
 
 }  // namespace
