@@ -44,6 +44,7 @@
 #include "server/RESTClient.hpp"
 #include "server/SignalServer.hpp"
 #include "support/SocketPage.hpp"
+#include "util/NetworkRegistry.hpp"
 
 namespace {
 
@@ -114,8 +115,16 @@ Dynamic status() {
       for (const auto& [remote, local] : ids) pairs.push(Dynamic::list({Dynamic(remote), Dynamic(local)}));
       netIds.emplace_back(peer, pairs);
     }
+  // Every Shared block's value per entity id, by block uuid.
+  std::vector<Dynamic::Field> shared;
+  for (const auto& [uuid, record] : util::NetworkRegistry::get_instance()->nodes) {
+    auto pairs = Dynamic::list();
+    for (const auto& [entity, value] : record.values) pairs.push(Dynamic::list({Dynamic(entity), Dynamic(value)}));
+    shared.emplace_back(uuid, pairs);
+  }
   return Dynamic::record(
       {{"netIds", Dynamic::record(std::move(netIds))},
+       {"shared", Dynamic::record(std::move(shared))},
        {"peer", Dynamic(links && links->signalServer ? links->signalServer->localUser() : std::string())},
        {"connected", Dynamic(mpc && mpc->fsm.inState({model::kindOf<server::Connected>()}))},
        {"host", Dynamic(links && links->hostController && links->hostController->get_isHost())},

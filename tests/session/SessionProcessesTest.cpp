@@ -108,6 +108,15 @@ std::optional<std::int32_t> localFor(const Dynamic& status, const std::string& p
     if (pairs.at(i).at(0).toInt() == remote) return pairs.at(i).at(1).toInt();
   return std::nullopt;
 }
+// The heart's score (its Shared block in the session game); none before anything was scored.
+constexpr const char* kScoreBlock = "5E55C0DE5C0E0001";
+constexpr std::int32_t kHeart = 81500;
+std::optional<std::int32_t> scoreIn(const Dynamic& status) {
+  const Dynamic pairs = status.field("shared").field(kScoreBlock);
+  for (std::size_t i = 0; i < pairs.length(); ++i)
+    if (pairs.at(i).at(0).toInt() == kHeart) return pairs.at(i).at(1).toInt();
+  return std::nullopt;
+}
 std::optional<Seen> ownPlayer(const Dynamic& status) {
   for (const Seen& e : entitiesOf(status))
     if (e.cls == "Player" && e.mine) return e;
@@ -192,7 +201,7 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
 
 // Needs the whole session (signalling, links, election, replication): run by the CTest entry
 // session_across_processes.
-TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShotsAgreeAndLostClientsAreReplaced) {
+TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesShotsAndScoresAgreeAndLostClientsAreReplaced) {
   Session session(game);
   std::vector<Dynamic> st;
   const auto look = [&] {
@@ -263,6 +272,11 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShots
     EXPECT_TRUE(session.stepUntil(kFrameRate / 2, [&] { return shotsSeen(1); }));
     EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] { return shotsSeen(0); }));
   };
+  // Every client holds the same score, one for each shot fired.
+  const auto scoresAre = [&](std::int32_t shots) {
+    look();
+    for (const std::size_t i : live()) EXPECT_EQ(scoreIn(st[i]), shots) << "client " << i;
+  };
   // The shared crates rest where the host's do.
   const auto cratesAgree = [&](std::size_t host) {
     look();
@@ -289,6 +303,7 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShots
   ASSERT_TRUE(host) << session.log(0);
   keysFollowed(0);
   shotsEverywhere(1);
+  scoresAre(1);
   ASSERT_TRUE(session.hub.step(2 * kFrameRate));
   cratesAgree(*host);
 
@@ -300,6 +315,7 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShots
   ASSERT_TRUE(host);
   keysFollowed(2);
   shotsEverywhere(2);
+  scoresAre(2);
   cratesAgree(*host);
 
   // A client that is not the host quits: its copies are despawned in the others.
