@@ -182,8 +182,15 @@ TEST_F(ConnectionStatesTest, EarlyMessagesAreReplayedInOrderAndQueueAgainAfterTh
 
   page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::ELECT_OK)), Dynamic("u3_a")});
   EXPECT_TRUE(links->pendingMessages.empty());
+  // While connected, links coming and going are heard; afterwards no longer.
+  page->invoke("onPeerConnect", {Dynamic("u3_a")});
+  page->invoke("onPeerDisconnect", {Dynamic("u3_a")});
+  EXPECT_EQ(countOf(trace, "New peer connected:u3_a"), 1);
+  EXPECT_EQ(countOf(trace, "Peer disconnected:u3_a"), 1);
 
   mpc->disconnect();
+  page->invoke("onPeerConnect", {Dynamic("u1_b")});
+  EXPECT_EQ(countOf(trace, "New peer connected:"), 1);
   EXPECT_TRUE(in<server::Disconnected>());
   EXPECT_EQ(page->count("rtcXirsys.disconnect"), 1);
   EXPECT_EQ(mpc->peerController, links);  // kept
