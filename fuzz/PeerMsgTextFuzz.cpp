@@ -18,6 +18,7 @@
 #include "server/HostController.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
+#include "server/SerialClasses.hpp"
 #include "util/NetworkRegistry.hpp"
 
 namespace {
@@ -157,6 +158,11 @@ void feed(game::World& world, std::string_view input) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  server::registerSerialClasses();  // as the program does at start-up
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
