@@ -175,16 +175,9 @@ void NetworkRegistry::sendNodeValue(std::int32_t entityId, const std::string& uu
     mpc->broadcast(msg, false);
 }
 
-// Only values of entities registered here go out; `mineOnly` keeps them to this client's pawns.
+// Only values of entities registered here go out; `mineOnly` keeps them to this client's pawns. Sending
+// rewrites the value already held, so the walk's tables keep their shape.
 void NetworkRegistry::syncNodes(const std::optional<std::string>& peer, bool mineOnly) {
-  // A send may not change the tables, but a refusal traced on the way must not invalidate the walk either:
-  // collect first.
-  struct Pending {
-    std::string uuid;
-    std::int32_t id;
-    std::int32_t value;
-  };
-  std::vector<Pending> out;
   for (const auto& [uuid, record] : nodes) {
     if (!record.active) continue;
     for (const auto& [id, value] : record.values) {
@@ -195,10 +188,9 @@ void NetworkRegistry::syncNodes(const std::optional<std::string>& peer, bool min
       }
       const bool ownPawn = entity->get_isPawn() && entity->isMine;
       if (mineOnly ? !ownPawn : entity->get_isPawn() && !entity->isMine) continue;
-      out.push_back({uuid, id, value});
+      sendNodeValue(id, uuid, value, true, peer);
     }
   }
-  for (const auto& p : out) sendNodeValue(p.id, p.uuid, p.value, true, peer);
 }
 
 void NetworkRegistry::syncAllNodes(const std::optional<std::string>& peer) { syncNodes(peer, false); }
@@ -238,7 +230,7 @@ void NetworkRegistry::handleSharedValueUpdate(const server::PeerMsgSharedVal& pa
   record->second.values[id] = payload.value;
   record->second.active = true;
   auto* block = record->second.node;
-  if (!block) return;
+  if (!block || block->get_cleaned()) return;
   const auto keep = block->weak_from_this().lock();  // alive through its own signals
   if (RunState::mode == RunState::PLAY_MODE)
     block->evaluate(entity, -1, static_cast<double>(payload.value), std::nullopt, nullptr);
