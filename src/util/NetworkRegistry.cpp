@@ -8,20 +8,21 @@
 #include "core/IPhysics.hpp"
 #include "game/World.hpp"
 #include "logic/multiplayer/SharedValue.hpp"
-#include "server/MultiplayerController.hpp"
-#include "server/PeerMsg.hpp"
 #include "logic/triggers/MouseClick.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/PeerMsg.hpp"
 #include "util/NetMouseInfo.hpp"
 
 namespace util {
 
 namespace {
+// Never destroyed: Shared blocks held by statics of other units look it up from their destructors at exit.
 std::shared_ptr<NetworkRegistry>& networkRegistrySlot() {
-  static std::shared_ptr<NetworkRegistry> instance;
-  return instance;
+  static auto* instance = new std::shared_ptr<NetworkRegistry>();
+  return *instance;
 }
 const platform::system::ResetRegistration resetOfNetworkRegistry{"util::NetworkRegistry", &NetworkRegistry::reset};
 

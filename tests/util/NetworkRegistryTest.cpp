@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+#include <vector>
+
 #include "support/TestSession.hpp"
 
 #include "app/RunState.hpp"
