@@ -18,6 +18,7 @@
 #include "platform/system/Trace.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerMsg.hpp"
+#include "logic/triggers/TriggerLevel.hpp"
 #include "support/EntitySupport.hpp"
 #include "util/NetMouseInfo.hpp"
 
@@ -270,6 +271,20 @@ TEST_F(NetworkRegistryValuesTest, AnEntityLeavingTakesItsValuesAndItsListPlaces)
     EXPECT_FALSE(record.active) << uuid;
     EXPECT_TRUE(record.values.empty()) << uuid;
   }
+}
+
+class NetworkRegistryBodyTest : public trigger_level::TriggerLevel {};
+
+// A registered body reports its sleeps to the session; one that leaves stops.
+TEST_F(NetworkRegistryBodyTest, ABodyReportsWhileItsEntityIsRegistered) {
+  auto crate = place(makeClass(1, "Crate", true), 4, 0, 0);
+  auto& physics = dynamic_cast<core::NapePhysics&>(*crate->physics);
+  auto& registry = *NetworkRegistry::get_instance();
+  physics.unregisterCallbacks();
+  registry.registerEntity(crate);
+  EXPECT_NE(physics.sleepListener, nullptr);
+  registry.unregisterEntity(crate);
+  EXPECT_EQ(physics.sleepListener, nullptr);
 }
 
 TEST(NetworkRegistryTest, APeersPointerEasesHalfWayPerReadAndSettlesWithinAPixel) {
