@@ -227,6 +227,9 @@ TEST_F(StateReplicationTest, RowsChangeOnlyWhatTheSenderOwns) {
   copyOfA->peerId = "peer-a";
   auto copyOfB = networked(player, -41, 0, 0);
   copyOfB->peerId = "peer-b";
+  auto myShot = networked(player, -42, 0, 0);  // a pawn this client spawned while running
+  myShot->isMine = true;
+  myShot->peerId = "host";  // even under the sender's name, it stays this client's
   const struct {
     const char* name;
     const char* sender;
@@ -241,7 +244,7 @@ TEST_F(StateReplicationTest, RowsChangeOnlyWhatTheSenderOwns) {
       {"pawn row to the sender's own copy", "peer-a", false, 2, copyOfA, true},
       {"pawn row mapped to another peer's copy", "peer-b", false, 2, copyOfA, false},
       {"run-time id of another peer's pawn", "peer-b", false, -9, copyOfA, false},
-      {"run-time id of this client's own pawn", "host", false, -9, mine, false},
+      {"run-time id of this client's own pawn", "host", false, -9, myShot, false},
       {"pawn row mapped to this client's own pawn", "peer-a", false, 2, mine, false},
   };
   game::World::frame = 100;
@@ -254,16 +257,19 @@ TEST_F(StateReplicationTest, RowsChangeOnlyWhatTheSenderOwns) {
     mpc->lastPeerFrame.clear();
     // Each sender's map sends the row's id to the target.
     mpc->netIdMap[c.sender][c.rowId < 0 ? c.rowId : 2] = c.target->get_id();
-    for (const auto& e : {box, mine, copyOfA, copyOfB}) bodyOf(e)->set_position({0, 0});
+    for (const auto& e : {box, mine, copyOfA, copyOfB, myShot}) bodyOf(e)->set_position({0, 0});
     trace.clear();
     deliver(c.sender, state(1, {{c.rowId, 25, 35}}));
     EXPECT_EQ(pos(c.target).x, c.applied ? 25 : 0);
     EXPECT_EQ(traced("state rows from"), c.applied ? 0u : 1u);
-    for (const auto& other : {box, mine, copyOfA, copyOfB})
+    for (const auto& other : {box, mine, copyOfA, copyOfB, myShot})
       if (other != c.target) {
         EXPECT_EQ(pos(other).x, 0);
       }
   }
+  // A pawn row's ghost is the level placement's, shown before the row moves on to the sender's copy.
+  EXPECT_TRUE(mine->netSprite);
+  EXPECT_FALSE(copyOfA->netSprite);
 }
 
 TEST_F(StateReplicationTest, PointerMovesInFrameOrderAndClicksThroughTheSendersMap) {
