@@ -816,7 +816,8 @@ void World::think(Event&) {
   // lives.
   const bool asked = platform::dynamic::takeCollectionRequest() || frame % kCycleCollectionFrames == 0;
   platform::dynamic::collectCyclesWhenDue(asked);
-  // A multiplayer session thinks here once one can be attached.
+  // Held for the call: the session may be dropped from inside its own step.
+  if (auto session = multiplayer) session->think();
 }
 
 }  // namespace game

@@ -179,6 +179,9 @@ class MultiplayerController : public platform::events::EventDispatcher {
 
  private:
   bool encodeInto(PeerMsg& msg, const std::shared_ptr<PeerMsgPayload>& payload);
+  // Whether a state row from the peer may change the entity: not this client's own, a pawn only by its owner,
+  // anything else only by the followed host while this client is not host.
+  bool mayChange(const core::Entity& target, const std::string& peer) const;
 };
 
 }  // namespace server
