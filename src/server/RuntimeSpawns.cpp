@@ -35,7 +35,10 @@ bool live(const std::shared_ptr<core::Entity>& entity) { return entity && !entit
 
 void MultiplayerController::dynamicPawnSpawn(const std::shared_ptr<core::Entity>& entity, std::int32_t x,
                                              std::int32_t y, std::int32_t attachId) {
-  if (!live(entity)) return;
+  if (!live(entity)) {
+    TRACE("ERROR - cannot announce a pawn that is gone");
+    return;
+  }
   util::NetworkRegistry::get_instance()->setPawn(entity);
   auto spawn = std::make_shared<PeerMsgSpawn>(entity->entityClass->get_id(), entity->get_id(), true, x, y, 0, 0, 0, 0,
                                               attachId);
@@ -89,7 +92,10 @@ void MultiplayerController::handleRemoteSpawnReq(const PeerMsgSpawnReq& payload,
 }
 
 void MultiplayerController::onSharedObjectSpawn(const std::shared_ptr<core::Entity>& entity, std::int32_t attachId) {
-  if (!live(entity)) return;
+  if (!live(entity)) {
+    TRACE("ERROR - cannot announce a shared object that is gone");
+    return;
+  }
   math::Vector2D velocity(0, 0);
   if (entity->physics) entity->physics->getLinearVelocity(velocity);
   const auto origin = entity->get_fastOrigin();

@@ -24,6 +24,8 @@ TEST_F(LevelPresenceTest, AJoinMakesCopiesAndSendsTheStateOnceAndTheHostPingsThe
   mpc->addEventListener(events::RtcEvent::PEER_JOINED_LEVEL, platform::events::Listener([&](platform::events::Event& e) {
                           joined.push_back(dynamic_cast<events::RtcEvent&>(e).peer);
                         }));
+  // One run-time pawn of this client, replayed to joiners with the full state.
+  session->links->dynamicSpawnList.push_back(std::make_shared<PeerMsgSpawn>(player->get_id(), -60, true, 5, 5));
   session->setHost(true);
   session->clearSent();
   mpc->handleInLevelEvent("u2", level->id);
@@ -45,6 +47,9 @@ TEST_F(LevelPresenceTest, AJoinMakesCopiesAndSendsTheStateOnceAndTheHostPingsThe
   EXPECT_EQ(toJoiner.front().msg.msgType, PeerMsg::HOST_PING);
   EXPECT_EQ(toJoiner.front().peer, std::optional<std::string>("u2"));
   EXPECT_FALSE(toJoiner.front().reliable);
+  const auto replayed = session->sent(PeerMsg::SPAWN);
+  ASSERT_EQ(replayed.size(), 1u);
+  EXPECT_EQ(replayed.front().peer, std::optional<std::string>("u2"));
 
   // Announced again (the periodic syncs do): nothing new.
   const auto ids = localIdsOf("u2");
@@ -64,7 +69,9 @@ TEST_F(LevelPresenceTest, AJoinMakesCopiesAndSendsTheStateOnceAndTheHostPingsThe
 
 TEST_F(LevelPresenceTest, BeforeTheFirstLoadJoinsAndSpawnsWaitAndReplayInArrivalOrderCopiesFirst) {
   mpc->followedHost = "u3";
+  session->links->dynamicSpawnList.push_back(std::make_shared<PeerMsgSpawn>(player->get_id(), -60, true, 5, 5));
   mpc->handleInLevelEvent("u2", level->id);
+  EXPECT_EQ(session->sent(PeerMsg::SPAWN).size(), 1u);  // the full state goes at once
   mpc->recieve(spawnMsg(PeerMsgSpawn(crate->get_id(), -40, false, 10, 10)), "u3");
   mpc->handleInLevelEvent("u3", level->id);
   mpc->onBecomeHost();  // the level has not loaded: the queue waits
