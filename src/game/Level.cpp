@@ -765,7 +765,7 @@ namespace {
 // client for its own pawns, the host for everything else.
 void announceDespawn(const std::shared_ptr<core::Entity>& entity) {
   const auto world = World::_instance;
-  const auto& cls = entity->entityClass;
+  const auto cls = entity->entityClass;  // a listener may clean the entity
   if (!world || !world->multiplayer || !cls || !cls->networkEnabled) return;
   const auto& session = world->multiplayer;
   session->cleanupNetworking(entity);
