@@ -4,7 +4,9 @@
 // program no start-up parameters.
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/app/PageBridge.hpp"
@@ -36,14 +38,20 @@ class TestPageBridge : public platform::app::PageBridge::Host {
   }
   void addCallback(const std::string& name, Callback callback) override { callbacks[name] = std::move(callback); }
 
-  // As the page: runs the program's callback `name`; false when none is registered under it.
+  // As the page, at once: runs the program's callback `name`; false when none is registered under it. For a
+  // test's top level only: a page never answers inside a call (see post).
   bool invoke(const std::string& name, const Args& args = {}) {
+    if (platform::app::PageBridge::inCall())
+      throw std::logic_error("page callback " + name + " run inside a page call; post it instead");
     const auto it = callbacks.find(name);
     if (it == callbacks.end()) return false;
     const Callback callback = it->second;  // the callback may register again
     callback(args);
     return true;
   }
+
+  // As the page, on the main loop: the callback runs in the next frame (TimerQueue::runDue, or a frame step).
+  bool post(const std::string& name, Args args = {}) { return platform::app::PageBridge::post(name, std::move(args)); }
 
   // The names of the page functions called, in order.
   std::vector<std::string> callNames() const {

@@ -1,0 +1,134 @@
+// The loopback page and the scripted hub that the session tests run on: the channel's "peers", "join" and
+// "leave", links opened at both ends or failed as scripted, peer texts URL-decoded to linked receivers only,
+// and every answer reaching the program on the main loop.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app/PageBridge.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/dynamic/Json.hpp"
+#include "server/PeerMsg.hpp"
+#include "support/LoopbackPage.hpp"
+
+namespace {
+
+using platform::Dynamic;
+using platform::app::PageBridge;
+
+// The program's side as its callbacks see it: one log line per callback, "name arg arg".
+struct ProgramLog {
+  std::vector<std::string> lines;
+  ProgramLog() {
+    for (const char* name : {"shardInfo", "onWebsocketMsg", "onPeerMsg", "onPeerConnect", "onPeerConnectFailed",
+                             "onPeerDisconnect"}) {
+      PageBridge::addCallback(name, [this, name](const PageBridge::Args& args) {
+        std::string line = name;
+        for (const auto& a : args) line += " " + a.toText();
+        lines.push_back(line);
+        return Dynamic();
+      });
+    }
+  }
+  // What arrived in the last frame.
+  std::vector<std::string> frame() {
+    lines.clear();
+    platform::app::TimerQueue::instance().runDue();
+    return lines;
+  }
+};
+
+struct LoopbackPageTest : ::testing::Test {
+  std::shared_ptr<hubtest::SignalHub> hub = std::make_shared<hubtest::SignalHub>();
+  std::shared_ptr<pagetest::LoopbackPage> page = pagetest::LoopbackPage::install(hub);
+  ProgramLog program;
+
+  void joinAs(const std::string& id) { PageBridge::call("rtcPubNub.signalConnect", 7, 2, id); }
+};
+
+TEST_F(LoopbackPageTest, TheChannelNamesPeersToAJoinerAndTheJoinerToTheOthers) {
+  pagetest::ScriptedPeer a(hub, "u1");
+  a.autoDial = false;
+  a.join();
+  EXPECT_EQ(a.signals, (std::vector<std::string>{"peers"}));
+
+  joinAs("u5");
+  EXPECT_TRUE(program.lines.empty()) << "answers wait for the main loop";
+  EXPECT_EQ(program.frame(), (std::vector<std::string>{"shardInfo loopback",
+                                                        R"(onWebsocketMsg {"peers":[{"uuid":"u1"}],"type":"peers"})"}));
+  EXPECT_EQ(a.signals, (std::vector<std::string>{"peers", "join"}));
+  EXPECT_EQ(page->peerId(), "u5");
+
+  pagetest::ScriptedPeer b(hub, "u9");
+  b.autoDial = false;
+  b.join();
+  EXPECT_EQ(program.frame(), (std::vector<std::string>{R"(onWebsocketMsg {"from":"u9","type":"join"})"}));
+  EXPECT_EQ(hub->members(), (std::vector<std::string>{"u1", "u5", "u9"}));
+
+  // A quitting peer closes its links and leaves the channel.
+  b.dial("u5");
+  program.frame();
+  b.leave();
+  EXPECT_EQ(program.frame(), (std::vector<std::string>{"onPeerDisconnect u9",
+                                                        R"(onWebsocketMsg {"from":"u9","type":"leave"})"}));
+  EXPECT_EQ(a.signals.back(), "leave");
+  EXPECT_FALSE(hub->linked("u5", "u9"));
+}
+
+TEST_F(LoopbackPageTest, DialsOpenBothEndsOrFailAsScripted) {
+  joinAs("u1");
+  pagetest::ScriptedPeer peer(hub, "u5");  // the greater id dials
+  hub->failDials("u5", "u1");
+  peer.join();
+  EXPECT_EQ(peer.failed, (std::vector<std::string>{"u1"}));
+  EXPECT_FALSE(hub->linked("u1", "u5"));
+  program.frame();
+
+  peer.dial("u1");
+  EXPECT_EQ(peer.connected, (std::vector<std::string>{"u1"}));
+  EXPECT_EQ(program.frame(), (std::vector<std::string>{"onPeerConnect u5"}));
+
+  // The program's own dial: to a member, and to nobody.
+  PageBridge::call("rtcXirsys.connectPeer", "u5");
+  PageBridge::call("rtcXirsys.connectPeer", "u404");
+  EXPECT_EQ(program.frame(), (std::vector<std::string>{"onPeerConnect u5", "onPeerConnectFailed u404"}));
+
+  // A cut link reports at both ends.
+  hub->cut("u1", "u5");
+  EXPECT_EQ(program.frame(), (std::vector<std::string>{"onPeerDisconnect u5"}));
+  EXPECT_EQ(peer.disconnected, (std::vector<std::string>{"u1"}));
+}
+
+TEST_F(LoopbackPageTest, PeerTextsReachLinkedReceiversUrlDecoded) {
+  joinAs("u1");
+  pagetest::ScriptedPeer linkedPeer(hub, "u5");
+  pagetest::ScriptedPeer unlinked(hub, "u7");
+  unlinked.autoDial = false;
+  linkedPeer.join();
+  unlinked.join();
+  program.frame();
+
+  // The program's text goes out URL-encoded; the receiver decodes the envelope it carries.
+  const server::PeerMsg msg = linkedPeer.envelope(server::PeerMsg::HOST_PING);
+  PageBridge::call("rtcXirsys.broadcastP2P", linkedPeer.text(msg), false);
+  ASSERT_EQ(linkedPeer.received.size(), 1u);
+  EXPECT_EQ(linkedPeer.received[0].from, "u1");
+  ASSERT_TRUE(linkedPeer.received[0].msg);
+  EXPECT_EQ(linkedPeer.received[0].msg->msgType, server::PeerMsg::HOST_PING);
+  EXPECT_TRUE(unlinked.received.empty());
+
+  // To the program: the plain Base64 text, escapes undone; nothing crosses a missing link.
+  linkedPeer.sendText("ab%2Bc%2Fd%3D%3D%zz%4", "u1");
+  unlinked.sendText("x", "u1");
+  EXPECT_EQ(program.frame(), (std::vector<std::string>{"onPeerMsg ab+c/d==%zz%4 u5"}));
+  EXPECT_EQ(hub->droppedTexts, 1);
+
+  // Functions the hub does not serve are kept by the page and ignored.
+  PageBridge::call("setCursor", "hand");
+  EXPECT_EQ(hub->ignoredCalls, 1);
+  EXPECT_EQ(page->count("setCursor"), 1);
+}
+
+}  // namespace

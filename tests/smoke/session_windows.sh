@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Two windowed session clients on two virtual screens, joined by the session hub on 127.0.0.1: while Right is
+# held (xdotool) in A's window, A's player seen in B's window moves right. Each client's Player is its pawn in a
+# copy of the packaged game. Exit 77 (skipped) when Xvfb, xdotool or xwd is missing.
+# Usage: session_windows.sh BUILD_DIR
+set -u
+build="$(realpath "${1:?usage: session_windows.sh BUILD_DIR}")"
+for tool in Xvfb xdotool xwd python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+[ -x "$build/session-launcher" ] && [ -x "$build/session-hub" ] || { echo "SKIP: session programs not built"; exit 77; }
+
+unset SDL_VIDEODRIVER  # the test environment may ask for the dummy driver; these clients want real windows
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+  sleep 0.5
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $1"
+  for f in "$work"/*.log; do echo "--- $(basename "$f") ---"; tail -n 40 "$f"; done
+  exit 1
+}
+# Waits (at most $3 seconds) until file $1 holds the text $2.
+wait_for() {
+  for _ in $(seq 1 $(($3 * 10))); do grep -qF "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+# The game: Player a pawn, the crates shared.
+python3 "$(dirname "$(realpath "$0")")/../fixtures/session/make_game.py" "$build" "$work/game" >/dev/null ||
+  fail "the session game could not be made"
+
+# Two screens.
+screens=()
+for n in 0 1; do
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display$n" 2>"$work/xvfb$n.log" &
+  pids+=($!)
+  for _ in $(seq 1 100); do [ -s "$work/display$n" ] && break; sleep 0.1; done
+  [ -s "$work/display$n" ] || fail "Xvfb $n did not start"
+  screens+=(":$(head -1 "$work/display$n")")
+done
+
+"$build/session-hub" --clients 2 --seconds 60 >"$work/hub.log" 2>&1 &
+pids+=($!)
+wait_for "$work/hub.log" "hub port: " 10 || fail "the hub did not start"
+port="$(sed -n 's/^hub port: //p' "$work/hub.log")"
+for n in 0 1; do
+  DISPLAY="${screens[$n]}" SDL_AUDIODRIVER=dummy "$build/session-launcher" --window --hub "$port" \
+    --game "$work/game" --run "$work/run$n" --seconds 60 >"$work/client$n.log" 2>&1 &
+  pids+=($!)
+done
+wait_for "$work/hub.log" "hub: 2 clients" 60 || fail "the clients did not reach the hub"
+for n in 0 1; do
+  wait_for "$work/client$n.log" "server.Connected" 30 || fail "client $n did not connect"
+done
+sleep 8  # the election: a host after 6 s without a heartbeat
+
+# The rightmost pixel of the players' shirts on screen row 600 of a screen (xwd of its root window).
+shirt="c8283c"
+rightmost_shirt() {
+  local file="$work/shot.xwd" h
+  DISPLAY="$1" xwd -root -silent -out "$file" || return
+  read -ra h <<<"$(od -An -tu4 --endian=big -N100 -v "$file" | tr -s ' \n' ' ')"
+  od -An -tx1 -v -w4 -j $((h[0] + h[19] * 12 + 600 * h[12])) -N $((1280 * 4)) "$file" |
+    awk -v want="$shirt" '{ if ($3 $2 $1 == want) last = NR - 1 } END { if (last != "") print last }'
+}
+b0="$(rightmost_shirt "${screens[1]}")"
+[ -n "$b0" ] || fail "no player on B's screen row 600"
+DISPLAY="${screens[0]}" xdotool keydown Right
+sleep 1.5
+b1="$(rightmost_shirt "${screens[1]}")"
+DISPLAY="${screens[0]}" xdotool keyup Right
+[ -n "$b1" ] || fail "A's player left B's screen row 600"
+[ "$b1" -gt $((b0 + 40)) ] || fail "Right held in A moved A's player on B's screen from x $b0 only to x $b1"
+echo "OK: Right held in A moved A's player on B's screen from x $b0 to x $b1"
