@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the binary seed inputs of the fuzz corpus (images, alpha tints, saved and typed serializer streams); the
 text seeds are kept by hand."""
+import base64
 import os
 import struct
 import zlib
@@ -133,6 +134,30 @@ def zbits_seeds():
         put("ZbitsTyped", name, data)
 
 
+def peer_text_seeds():
+    """Page texts of peer messages for a client of level 300: the first byte picks the sender (0 the followed
+    host, 1 the other peer, 2 a stranger), then one Base64 text a line."""
+    def text(hexbytes):
+        return base64.b64encode(bytes.fromhex(hexbytes))
+    elect_ok = text("05 03 80 2C 01 00 00 00")  # ELECT_OK, object 5, level 300
+    in_level = text("08 0A 80 2C 01 00 00 0A 09 E3 AE 03 80 2C 01 00 00")  # IN_LVL 300 in its envelope
+    # Made by the program's own encoder: the host's rows of crates 1 and 2 (x 128, y -2 among them), the peer's
+    # rows of its pawns 3 and -7, a shared crate spawned as -2, shared value 13, a heartbeat.
+    host_state = b"AgmALAEAACIB4aIoAwECA4CAAAAAKAOA/v///0ADAAAAPwAAAAADAFo="
+    peer_state = b"BAmALAEAACYD4aIoAwOA+f///wOAggAAAIDSAAAAA2RkAwAAAAAAAMA/AwAt"
+    spawn = b"BguALAEAABwF3oYCgP7///8AgIAAAABAAADAPwAAAMAAAAA="
+    shared = b"CAiALAEAAAcH8NYBAA0="
+    ping = b"CQGALAEAAAA="
+    put("PeerMsgText", "elect-ok-example", b"\x00" + elect_ok)
+    put("PeerMsgText", "in-level-example", b"\x01" + in_level)
+    put("PeerMsgText", "host-state-values-ping", b"\x00" + b"\n".join([host_state, shared, ping]))
+    put("PeerMsgText", "host-spawn", b"\x00" + spawn)
+    put("PeerMsgText", "peer-state", b"\x01" + b"\n".join([in_level, peer_state, shared]))
+    put("PeerMsgText", "stranger-state-spawn", b"\x02" + b"\n".join([host_state, spawn, ping]))
+    put("PeerMsgText", "peer-sends-host-state", b"\x01" + host_state)
+    put("PeerMsgText", "bad-texts", b"\x01" + b"\n".join([b"%%%", b"AAAA", host_state[:20], b"{"]))
+
+
 def main():
     rgba = png(2, 2, 6, 8, [b"\xff\x00\x00\xff\x00\xff\x00\x80", b"\x00\x00\xff\x00\xff\xff\xff\xff"])
     put("Image", "rgba-2x2.png", rgba)
@@ -151,6 +176,7 @@ def main():
     put("AlphaChannel", "nan", alpha(float("nan"), float("nan"), float("inf"), -32))
 
     zbits_seeds()
+    peer_text_seeds()
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
+#include "server/MultiplayerController.hpp"
 #include "sim/NapeSim.hpp"
 #include "util/MessageRegistry.hpp"
 #include "util/NetworkRegistry.hpp"
@@ -88,9 +89,16 @@ void ParticleEmitter::checkNetState() {
   const auto& world = game::World::_instance;
   if (!world || !world->multiplayer) return;
   if (networkState == NETWORK_HOST) return;  // once host, always host
-  // The session layer cannot tell a host yet, so a networked class on a session emits nothing here.
-  networkState = NETWORK_PEER;
+  networkState = world->multiplayer->isHost() ? NETWORK_HOST : NETWORK_PEER;
 }
+
+namespace {
+// The session of a host-mode emitter, which announces what it emits and releases.
+std::shared_ptr<server::MultiplayerController> hostSession(std::int32_t networkState) {
+  const auto& world = game::World::_instance;
+  return networkState == ParticleEmitter::NETWORK_HOST && world ? world->multiplayer : nullptr;
+}
+}  // namespace
 
 void ParticleEmitter::emit(const std::shared_ptr<Entity>& source, const math::Vector2D& direction, bool aim,
                            double startValue) {
@@ -122,6 +130,7 @@ void ParticleEmitter::emit(const std::shared_ptr<Entity>& source, const math::Ve
   entityClass->dispatchEvent(std::make_shared<events::SpawnEvent>(entity));
   if (auto level = emitterLevel(); level && level->messageRegistry && entity)
     level->messageRegistry->registerAllMailboxes(entity);
+  if (const auto session = hostSession(networkState); session && entity) session->onSharedObjectSpawn(entity);
 }
 
 ParticleEmitter::ParticlePtr ParticleEmitter::initParticle(const ParticlePtr& particle,
@@ -266,6 +275,7 @@ void ParticleEmitter::deactivateApply(const ParticlePtr& particle) {
   }
   if (entityClass) entityClass->removeUI();
   if (entity) util::NetworkRegistry::get_instance()->unregisterEntity(entity);
+  if (const auto session = hostSession(networkState); session && entity) session->onSharedObjectDespawn(entity->get_id());
 }
 
 void ParticleEmitter::reset() {

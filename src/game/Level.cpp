@@ -32,6 +32,8 @@
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
 #include "render/TileRenderSurface.hpp"
+#include "server/HostController.hpp"
+#include "server/MultiplayerController.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "sim/CollisionMerger.hpp"
@@ -266,6 +268,7 @@ void Level::unload() {
   if (messageRegistry) messageRegistry->cleanup();
   smartObjects.clear();
   dynamicObjects.clear();
+  if (auto world = World::_instance; world && world->multiplayer) world->multiplayer->resetLevelData();
   // A label font's tile map is shared by every label of the font and may sit in the going level's layers.
   for (const auto& entry : ui::BitmapLabel::fontCache) {
     const auto map = entry.second ? entry.second->tilemap : nullptr;
@@ -513,8 +516,12 @@ void Level::processEntityList(int maxCount) {
     const std::int32_t x = num::toInt(cell * gx);
     const std::int32_t y = num::toInt(cell * gy);
     auto entity = core::Entity::create(cls, x, y, cls->get_image()->clone(), id);
-    // The player object of a record is this peer's own.
-    if (world && world->zembrixVersion >= 2 && cls->get_replicationPolicy() == 2) entity->isMine = true;
+    // The player object of a record is this peer's own; every other client makes a copy of it for this one.
+    if (world && world->zembrixVersion >= 2 && cls->get_replicationPolicy() == server::ReplicationPolicy::Pawn) {
+      entity->isMine = true;
+      if (world->multiplayer)
+        world->multiplayer->addPawnSpec({cls, x, y, recordId, id, record.field("name").toText()});
+    }
     entity->set_id(recordId);
     entity->name = record.field("name").toText();
     insert(entity);
@@ -535,6 +542,7 @@ void Level::processEntityList(int maxCount) {
       return;
     }
   }
+  if (world && world->multiplayer) world->multiplayer->onLevelLoaded();
   entityDataList = Dynamic();
   _loaded = true;
   if (renderSurface) renderSurface->set_spriteMode(RunState::mode == RunState::BUILD_MODE);
@@ -752,6 +760,21 @@ void Level::removeUiEntity(const std::shared_ptr<core::Entity>& entity) {
   removeLayerEntity(*this, uiEntities, entity, MAP_UI, "UI");
 }
 
+namespace {
+// The session forgets a networked entity that leaves play; the other clients hear of it from its owner: this
+// client for its own pawns, the host for everything else.
+void announceDespawn(const std::shared_ptr<core::Entity>& entity) {
+  const auto world = World::_instance;
+  const auto cls = entity->entityClass;  // a listener may clean the entity
+  if (!world || !world->multiplayer || !cls || !cls->networkEnabled) return;
+  const auto& session = world->multiplayer;
+  session->cleanupNetworking(entity);
+  if (cls->get_replicationPolicy() == server::ReplicationPolicy::None) return;
+  const bool pawn = entity->get_isPawn();
+  if ((pawn && entity->isMine) || (!pawn && session->isHost())) session->onSharedObjectDespawn(entity->get_id());
+}
+}  // namespace
+
 void Level::despawn(const std::shared_ptr<core::Entity>& entity) {
   if (!entity || entity->get_cleaned()) return;
   removeEntity(entity);
@@ -761,6 +784,7 @@ void Level::despawn(const std::shared_ptr<core::Entity>& entity) {
   }
   entity->detachAll();
   if (entity->entityClass) entity->entityClass->dispatchEvent(std::make_shared<events::DespawnEvent>(entity));
+  announceDespawn(entity);
   entity->running = false;
 }
 

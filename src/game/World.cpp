@@ -395,6 +395,7 @@ std::shared_ptr<Level> World::set_level(const std::shared_ptr<Level>& level) {
   TRACE("==============================");
   TRACE("switching to new level:" + (level ? level->toString() : std::string("null")));
   TRACE("==============================");
+  if (multiplayer && _currentLevel) multiplayer->leaveLevel(_currentLevel->id);
   unloadLevel();
   currentLevelId = level ? level->id : 0;
   _currentLevel = level;
@@ -428,6 +429,7 @@ void World::unloadLevel() {
 void World::onLevelLoad(Event&) {
   logic::Node::resetAll(RunState::mode == RunState::BUILD_MODE && RunState::startupComplete);
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
+  if (multiplayer) multiplayer->notifyInLevel(currentLevelId);
   if (RunState::mode == RunState::BUILD_MODE) {
     if (RunState::startupComplete && EditHooks::setEditingLayer) EditHooks::setEditingLayer(RunState::LAYER_FG);
     if (EditHooks::onLevelLoad) EditHooks::onLevelLoad();
@@ -816,7 +818,8 @@ void World::think(Event&) {
   // lives.
   const bool asked = platform::dynamic::takeCollectionRequest() || frame % kCycleCollectionFrames == 0;
   platform::dynamic::collectCyclesWhenDue(asked);
-  // A multiplayer session thinks here once one can be attached.
+  // Held for the call: the session may be dropped from inside its own step.
+  if (auto session = multiplayer) session->think();
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 // sends the heartbeat, the shared entities' state and every shared value; a peer sends its own pawns and values
 // and watches the heartbeat.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/FSM.hpp"
@@ -10,6 +11,7 @@
 namespace server {
 
 class HostController;
+class MultiplayerController;
 
 // Who sends an entity's state: nobody, the host (Shared) or the owning client (Pawn).
 struct ReplicationPolicy {
@@ -47,11 +49,14 @@ class Peer : public HostState {
 class Host : public HostState {
  public:
   static constexpr const char* kName = "server.Host";
+  Host();  // takes the world's session
   void enter(HostController& owner) override;
   void think(double time, HostController& owner) override;
   void sendPing(HostController& owner);
   void sendState(HostController& owner);
   void syncAllShared(HostController& owner);
+  // Held weakly: the session owns, through its peer links, the machine that holds this state.
+  std::weak_ptr<MultiplayerController> mpc;
   double pingAccumulator = 0;
   double stateAccumulator = 0;
   double sharedAccumulator = 0;
@@ -105,9 +110,13 @@ class HostController {
 
   bool get_isHost() const;
 
+  // Gives the overlay the election's text and keeps it in hostState.
+  void setHostState(const std::string& text);
+
   model::FSM<HostController> fsm;
   double rcvAccumulator = 0;
   bool initialized = false;
+  std::string hostState;  // the last text given to the overlay
 };
 
 }  // namespace server

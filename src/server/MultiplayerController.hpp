@@ -80,6 +80,8 @@ class MultiplayerController : public platform::events::EventDispatcher {
   static constexpr std::size_t MAX_PENDING_REMOTE_SPAWNS = 256;
   // Entities one peer's spawns and requests may keep alive here; past this its spawns are refused, traced.
   static constexpr std::size_t MAX_ENTITIES_PER_PEER = 1024;
+  // Own run-time pawns replayed to peers that join later; past this a new one is not listed, traced.
+  static constexpr std::size_t MAX_DYNAMIC_SPAWNS = 1024;
 
   // One pawn placement of the current level.
   struct PawnSpec {
@@ -179,6 +181,19 @@ class MultiplayerController : public platform::events::EventDispatcher {
 
  private:
   bool encodeInto(PeerMsg& msg, const std::shared_ptr<PeerMsgPayload>& payload);
+  // Whether a state row from the peer may change the entity: not this client's own, a pawn only by its owner,
+  // anything else only by the followed host while this client is not host.
+  bool mayChange(const core::Entity& target, const std::string& peer) const;
+
+  // --- spawns (level presence and run-time spawns) ---
+  // The holder a peer's attach id names here: through its map, else a placed entity; never an own pawn.
+  std::shared_ptr<core::Entity> attachHolder(const std::string& peer, std::int32_t attachId);
+  // Whether the peer's spawns and requests may keep one more entity alive here; traced when not.
+  bool mayKeepAnother(const std::string& peer);
+  // Takes the entity's network ghost off the overlay.
+  static void dropGhost(core::Entity& entity);
+  // Entities the host made at each peer's request, held weakly.
+  std::map<std::string, std::vector<std::weak_ptr<core::Entity>>> requestedSpawns;
 };
 
 }  // namespace server

@@ -93,9 +93,16 @@ class PeerController : public platform::events::EventDispatcher {
  private:
   void connectPeer(const std::string& peer);
   bool addSignalPeer(const std::string& peer);
+  // A peer newly known from signalling is dialled when its id is below ours, else awaited.
+  void dialOrWait(const std::string& peer, const std::string& dialTrace, const std::string& waitTrace);
   void removePeer(const model::SignalEvent& event);
   void onConnected();
   void dumpPeers();
+  // The signalling channel's peer id; empty before connect.
+  const std::string& localUser() const;
+
+  // Held only here: the page callbacks go quiet with this object.
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };
 
 }  // namespace server

@@ -140,14 +140,14 @@ std::string PeerMsgSpawn::toString() const {
 
 PeerMsgState::PeerMsgState() : f(game::World::frame) {}
 
-PeerMsgState::PeerMsgState(const std::vector<std::shared_ptr<core::Entity>>* all,
-                           const std::vector<std::shared_ptr<core::Entity>>& mine)
+PeerMsgState::PeerMsgState(const std::vector<std::weak_ptr<core::Entity>>* all,
+                           const std::vector<std::weak_ptr<core::Entity>>& mine)
     : PeerMsgState() {
   if (all)
-    for (const auto& e : *all)
-      if (e) appendState(*e);
-  for (const auto& e : mine)
-    if (e && e->isMine) appendState(*e);
+    for (const auto& weak : *all)
+      if (const auto e = weak.lock()) appendState(*e);
+  for (const auto& weak : mine)
+    if (const auto e = weak.lock(); e && e->isMine) appendState(*e);
 }
 
 namespace {

@@ -262,10 +262,11 @@ class PeerMsgState : public PayloadOf<PeerMsgState> {
 
   // No rows yet; stamped with the world's logic frame.
   PeerMsgState();
-  // The rows of every entity of `all` (none for a plain peer; the host passes its shared entities) and of the
-  // entities of `mine` that belong to this peer (its pawns), each as appendState takes it.
-  PeerMsgState(const std::vector<std::shared_ptr<core::Entity>>* all,
-               const std::vector<std::shared_ptr<core::Entity>>& mine);
+  // The rows of every live entity of `all` (none for a plain peer; the host passes the registry's shared
+  // entities) and of the live entities of `mine` that belong to this peer (its pawns), each as appendState
+  // takes it. The lists are the registry's weak ones: entities that are gone are skipped.
+  PeerMsgState(const std::vector<std::weak_ptr<core::Entity>>* all,
+               const std::vector<std::weak_ptr<core::Entity>>& mine);
   explicit PeerMsgState(zbits::Blank b) : PayloadOf(b) {}
 
   // Adds the entity's row unless it is at rest with nothing new to say: no body and not marked dirty, or a

@@ -13,6 +13,9 @@
 namespace platform::display {
 class Bitmap;
 }
+namespace com::corvix::components {
+class Label;
+}
 
 namespace util {
 
@@ -51,7 +54,17 @@ class NetworkDebugDraw : public platform::display::Sprite {
   std::map<std::string, std::shared_ptr<platform::display::Bitmap>> graphs;  // by peer id
   int graphCount = 0;
 
+  // The status lines, top to bottom, and the name label of each peer's strip.
+  std::shared_ptr<com::corvix::components::Label> rtc, uid, signal, channel, host, peers, io;
+  std::map<std::string, std::shared_ptr<com::corvix::components::Label>> labels;
+  // Where the next status line went while building; the strips start below the last one.
+  int ypos = 10;
+
  private:
+  // The panel and its lines; needs the overlay shared, so it runs just after construction.
+  void build();
+  void mark(const std::string& peer, bool top, bool bottom, std::uint32_t color);
+
   bool _enabled = false;
 };
 

@@ -37,6 +37,8 @@ class NetworkRegistry {
   // Made on first use, so that its serializer never comes before the classes are registered.
   static const std::shared_ptr<NetworkRegistry>& get_instance();
   static void reset();
+  // The registry if one was made; never makes one (for destructors that may run after a reset).
+  static NetworkRegistry* existing();
 
   bool replicateMouseMove = false;
   math::Vector2D netMouseOut;
@@ -77,7 +79,9 @@ class NetworkRegistry {
                      const std::optional<std::string>& peer = std::nullopt);
   void syncAllNodes(const std::optional<std::string>& peer = std::nullopt);
   void syncMyNodes();
-  void handleSharedValueUpdate(const server::PeerMsgSharedVal& payload, std::optional<std::int32_t> entityId);
+  // `peer`, the sender, when known: a value for a pawn is taken only from the pawn's owner.
+  void handleSharedValueUpdate(const server::PeerMsgSharedVal& payload, std::optional<std::int32_t> entityId,
+                               const std::optional<std::string>& peer = std::nullopt);
   void deactivateNodes();
 
   // --- entities ---
@@ -101,6 +105,9 @@ class NetworkRegistry {
 
   void dumpEntities() const;
   void dumpTables() const;
+
+ private:
+  void syncNodes(const std::optional<std::string>& peer, bool mineOnly);
 };
 
 }  // namespace util

@@ -73,6 +73,9 @@
 #include "logic/logic/Storage.hpp"
 #include "logic/logic/Switch.hpp"
 #include "logic/logic/Value.hpp"
+#include "logic/multiplayer/PlayerCheck.hpp"
+#include "logic/multiplayer/PlayerCount.hpp"
+#include "logic/multiplayer/SharedValue.hpp"
 #include "logic/properties/Alpha.hpp"
 #include "logic/properties/Animation.hpp"
 #include "logic/properties/Blending.hpp"
@@ -198,6 +201,9 @@ const Registered kBlocks[] = {
     {"logic.logic.Storage", is<logic::logic::Storage>, false},
     {"logic.logic.Switch", is<logic::logic::Switch>, true},
     {"logic.logic.Value", is<logic::logic::Value>, true},
+    {"logic.multiplayer.PlayerCheck", is<logic::multiplayer::PlayerCheck>, false},
+    {"logic.multiplayer.PlayerCount", is<logic::multiplayer::PlayerCount>, false},
+    {"logic.multiplayer.SharedValue", is<logic::multiplayer::SharedValue>, true},
     {"logic.properties.Alpha", is<logic::properties::Alpha>, false},
     {"logic.properties.Animation", is<logic::properties::Animation>, false},
     {"logic.properties.Blending", is<logic::properties::Blending>, false},

@@ -37,15 +37,16 @@ TEST(MultiplayerControllerMessages, ReceivedDataIsDecodedOrDropped) {
     const char* name;
     std::int32_t msgType;
     std::optional<std::string> data;
-    const char* traced;  // null: dropped
+    bool dropped;
+    const char* traced;  // null: nothing further to check
   } cases[] = {
-      {"keypress handed on", PeerMsg::KEYBOARD, "01 00 46 27 00 01", "got unhandled remote key event:39"},
-      {"election type without data", PeerMsg::ELECT_OK, std::nullopt, "unhandled peer message type:3"},
-      {"payload ends early", PeerMsg::KEYBOARD, "01 00 46 27", nullptr},
-      {"no data on a payload type", PeerMsg::KEYBOARD, std::nullopt, nullptr},
-      {"a none payload", PeerMsg::KEYBOARD, "00", nullptr},
-      {"a payload of another class than the type names", PeerMsg::MOUSE_CLICK, "01 00 46 27 00 01", nullptr},
-      {"data on an election type", PeerMsg::HOST_PING, "01 00 46 27 00 01", nullptr},
+      {"keypress handed on", PeerMsg::KEYBOARD, "01 00 46 27 00 01", false, "got unhandled remote key event:39"},
+      {"election type without data", PeerMsg::ELECT_OK, std::nullopt, false, nullptr},
+      {"payload ends early", PeerMsg::KEYBOARD, "01 00 46 27", true, nullptr},
+      {"no data on a payload type", PeerMsg::KEYBOARD, std::nullopt, true, nullptr},
+      {"a none payload", PeerMsg::KEYBOARD, "00", true, nullptr},
+      {"a payload of another class than the type names", PeerMsg::MOUSE_CLICK, "01 00 46 27 00 01", true, nullptr},
+      {"data on an election type", PeerMsg::HOST_PING, "01 00 46 27 00 01", true, nullptr},
   };
   sessiontest::TestSession session;
   for (const auto& c : cases) {
@@ -57,7 +58,10 @@ TEST(MultiplayerControllerMessages, ReceivedDataIsDecodedOrDropped) {
     const auto messages = trace.messages();
     const auto drops = std::count_if(messages.begin(), messages.end(),
                                      [&](const std::string& m) { return m.find(dropped) != std::string::npos; });
-    EXPECT_EQ(drops, c.traced ? 0 : 1);
+    EXPECT_EQ(drops, c.dropped ? 1 : 0);
+    if (c.dropped) {
+      EXPECT_EQ(messages.size(), 1u);  // and nothing else happened
+    }
     if (c.traced) {
       EXPECT_TRUE(trace.contains(c.traced));
     }

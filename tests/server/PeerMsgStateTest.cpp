@@ -48,10 +48,19 @@ TEST_F(PeerMsgStateTest, TheHostOffersAllItsSharedEntitiesAndOnlyItsOwnPawns) {
   auto myPawn = place(crate, 2, 50, 0);
   auto theirPawn = place(crate, 3, 90, 0);
   myPawn->isMine = true;
-  const std::vector<std::shared_ptr<core::Entity>> all{shared};
-  const server::PeerMsgState host(&all, {myPawn, theirPawn});
+  // The registry's lists hold entities weakly; one that is gone is skipped.
+  std::vector<std::weak_ptr<core::Entity>> all{shared};
+  {
+    auto gone = crate->createEntity(0, 0, false);
+    gone->set_id(4);
+    gone->netStateDirty = true;
+    all.push_back(gone);
+  }
+  ASSERT_TRUE(all.back().expired());
+  const std::vector<std::weak_ptr<core::Entity>> pawns{myPawn, theirPawn, std::weak_ptr<core::Entity>()};
+  const server::PeerMsgState host(&all, pawns);
   EXPECT_EQ(host.eid, (std::vector<std::int32_t>{1, 2}));
-  const server::PeerMsgState peer(nullptr, {myPawn, theirPawn});
+  const server::PeerMsgState peer(nullptr, pawns);
   EXPECT_EQ(peer.eid, (std::vector<std::int32_t>{2}));
   for (const auto* s : {&host, &peer}) {
     EXPECT_EQ(s->x.size(), s->eid.size());

@@ -4,7 +4,8 @@
 # On a bare X server (no window manager), it also checks that the full-screen window really covers
 # the screen (xwininfo) and that the first level fills it: its sky above, its ground entities along the
 # bottom and the interface's heart near the top left, drawn above them (pixels read from an xwd screenshot),
-# that holding the Right key (xdotool) walks the player to the right, and that I inverts the level's colours.
+# that holding the Right key (xdotool) walks the player to the right, that I inverts the level's colours, and
+# that Ctrl+Shift+M shows the network overlay's panel and hides it again.
 # Usage: window.sh path/to/CopyofMOBRA
 set -u
 exe="$(realpath "${1:?usage: window.sh path/to/CopyofMOBRA}")"  # the program is started from its own folder
@@ -122,6 +123,56 @@ if [ -n "${MOBRA_SMOKE_SCREEN:-}" ] && command -v xwininfo >/dev/null && command
     done
     [ "$got" = "$inverse" ] || fail "after I the sky at (0, 0) is ${got:-unreadable}, not its inverse $inverse"
     echo "I pressed: the sky $sky turned into $inverse"
+
+    # Ctrl+Shift+M shows the network overlay at the top left, unscaled: a black panel 200 × 104 with its seven
+    # status lines ("<none>" each, in light text, 12 pixels apart from y 10), and hides it again. Without a
+    # session nothing is sent.
+    light_pixels() {  # light pixels (every channel above 0x80) in $3 rows (12) from y0, x 10 to 199
+      local file="$1" y0="$2" rows="${3:-12}" h y n=0
+      read -ra h <<<"$(od -An -tu4 --endian=big -N100 -v "$file" | tr -s ' \n' ' ')"
+      for y in $(seq "$y0" $((y0 + rows - 1))); do
+        n=$((n + $(od -An -tu1 -v -w4 -j $((h[0] + h[19] * 12 + y * h[12] + 10 * 4)) -N $((190 * 4)) "$file" |
+          awk '$1 > 128 && $2 > 128 && $3 > 128 { n++ } END { print n + 0 }')))
+      done
+      echo "$n"
+    }
+    panel_corners() { for xy in "0 0" "199 0" "0 103" "199 103"; do printf ' %s' "$(pixel "$1" $xy)"; done; }
+    xwd -root -silent -out "$shot"
+    behind="$(panel_corners "$shot")"
+    xdotool key ctrl+shift+m
+    wait_for_line "net debug mode:true" 10 || fail "Ctrl+Shift+M did not switch the network overlay on"
+    got=""
+    for _ in $(seq 1 50); do
+      xwd -root -silent -out "$shot" 2>/dev/null || break
+      got="$(panel_corners "$shot")"
+      [ "$got" = " 000000 000000 000000 000000" ] && break
+      sleep 0.1
+    done
+    [ "$got" = " 000000 000000 000000 000000" ] || fail "the network overlay's corners are$got, not black"
+    for xy in "200 95" "100 104"; do  # the sky beside and below it
+      [ "$(pixel "$shot" $xy)" != 000000 ] || fail "the network overlay's panel reaches past 200 × 104 at ($xy)"
+    done
+    counts=""
+    for i in 0 1 2 3 4 5 6; do
+      n="$(light_pixels "$shot" $((10 + 12 * i)))"
+      [ "$n" -ge 40 ] || fail "status line $((i + 1)) of the network overlay shows $n light pixels, no text"
+      counts="$counts $n"
+    done
+    # Under the last line's glyphs (y 85 to 96), down to the panel's bottom, it is black.
+    [ "$(light_pixels "$shot" 97 7)" = 0 ] || fail "the network overlay has light pixels below its seven lines"
+    echo "Ctrl+Shift+M: a black 200 × 104 panel with seven lines of text (light pixels:$counts)"
+    xdotool key ctrl+shift+m
+    wait_for_line "net debug mode:false" 10 || fail "a second Ctrl+Shift+M did not switch the network overlay off"
+    for _ in $(seq 1 50); do
+      xwd -root -silent -out "$shot" 2>/dev/null || break
+      got="$(panel_corners "$shot")"
+      [ "$got" = "$behind" ] && break
+      sleep 0.1
+    done
+    [ "$got" = "$behind" ] || fail "after the second Ctrl+Shift+M the panel's corners are$got, not$behind"
+    [ "$(grep -cF "net debug mode:" "$out")" = 2 ] || fail "the overlay was toggled other than twice"
+    grep -qE "rtcXirsys|cannot send mpc message" "$out" && fail "toggling the network overlay sent something"
+    echo "Ctrl+Shift+M again: the panel is gone, the level shows through ($got)"
   fi
   rm -f "$shot"
 fi

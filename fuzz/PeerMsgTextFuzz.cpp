@@ -1,0 +1,177 @@
+// Page text of peer messages on its way into a running session: a client in level 300 holding its own pawn and
+// two shared crates, following host "h", with copies of peer "p"'s pawn. Input: the first byte picks the sender
+// ("h", "p" or a stranger), then one page text per line. After every message nothing the sender does not own
+// has changed (own pawn always; shared crates unless the followed host sent it; the other peer's copies
+// unless that peer sent it) and no list has grown past its cap.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "HeadlessGame.hpp"
+#include "core/Entity.hpp"
+#include "core/IPhysics.hpp"
+#include "game/Level.hpp"
+#include "game/Library.hpp"
+#include "platform/app/PageBridge.hpp"
+#include "server/HostController.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/PeerController.hpp"
+#include "server/SerialClasses.hpp"
+#include "util/NetworkRegistry.hpp"
+
+namespace {
+
+constexpr const char* kGame = R"({"game": {"id": 42, "name": "Fuzz", "gridSize": 32, "width": 16, "height": 9,
+  "gravityY": 0, "zembrix_version": 2,
+  "entity_classes": [
+    {"id": 1, "name": "Player", "collides": true, "moves": true, "collider": "circle", "layer": 1,
+     "persistence": "none", "replication_policy": 2},
+    {"id": 2, "name": "Crate", "collides": true, "solid": true, "moves": true, "collider": "rectangle",
+     "layer": 1, "persistence": "none", "replication_policy": 1}],
+  "levels": [{"id": 300, "name": "One", "ordinal": 1}]}})";
+
+constexpr const char* kEntities = R"([{"entity": {"id": 1, "entity_class_id": 2, "grid_pos_x": 2, "grid_pos_y": 2}},
+ {"entity": {"id": 2, "entity_class_id": 2, "grid_pos_x": 5, "grid_pos_y": 2}},
+ {"entity": {"id": 3, "entity_class_id": 1, "grid_pos_x": 8, "grid_pos_y": 4}}])";
+
+// A page that takes every call and answers nothing.
+struct SilentPage : platform::app::PageBridge::Host {
+  platform::Dynamic call(const std::string&, const platform::app::PageBridge::Args&) override { return {}; }
+  void addCallback(const std::string&, platform::app::PageBridge::Callback) override {}
+};
+
+struct Game {
+  Game() {
+    // The answer's name holds the services address: the configuration must be readable first.
+    game.package.install();
+    util::Config().load();
+    game.package.write(fuzz::HeadlessGame::answerFile("entity", 300, "for_level"), kEntities);
+    game.package.install();
+  }
+  fuzz::HeadlessGame game{kGame};
+};
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "PeerMsgText: %s\n", what);
+  std::abort();
+}
+
+// Where an entity stands, bit for bit, and whether it is still alive.
+struct Pose {
+  bool alive = false;
+  std::int32_t id = 0;
+  double x = 0, y = 0, rot = 0;
+};
+Pose poseOf(const std::shared_ptr<core::Entity>& e) {
+  Pose p;
+  if (!e || e->get_cleaned()) return p;
+  p.alive = true;
+  p.id = e->get_id();
+  if (e->physics) {
+    const auto pos = e->physics->get_pos();
+    p.x = pos.x;
+    p.y = pos.y;
+    p.rot = e->physics->get_rot();
+  }
+  return p;
+}
+// A NaN that was there before is no change.
+bool same(const Pose& a, const Pose& b) {
+  auto eq = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+  return a.alive == b.alive && a.id == b.id && eq(a.x, b.x) && eq(a.y, b.y) && eq(a.rot, b.rot);
+}
+
+struct Owned {
+  std::vector<std::shared_ptr<core::Entity>> entities;
+  std::vector<Pose> poses;
+  void take() {
+    poses.clear();
+    for (const auto& e : entities) poses.push_back(poseOf(e));
+  }
+  bool unchanged() const {
+    for (std::size_t i = 0; i < entities.size(); ++i)
+      if (!same(poseOf(entities[i]), poses[i])) return false;
+    return true;
+  }
+};
+
+void checkCaps(const server::MultiplayerController& mpc) {
+  using server::MultiplayerController;
+  if (mpc.peerController->pendingMessages.size() > server::PeerController::MAX_PENDING_MESSAGES)
+    fail("pendingMessages past its cap");
+  if (mpc.pendingRemoteSpawns.size() > MultiplayerController::MAX_PENDING_REMOTE_SPAWNS)
+    fail("pendingRemoteSpawns past its cap");
+  for (const auto& [peer, ids] : mpc.netIdMap)
+    if (ids.size() > MultiplayerController::MAX_ENTITIES_PER_PEER) fail("one peer's entities past their cap");
+}
+
+void feed(game::World& world, std::string_view input) {
+  const auto level = world.get_level();
+  const auto& registry = util::NetworkRegistry::get_instance();
+  const auto own = registry->entityById(3);
+  const auto crateA = registry->entityById(1);
+  const auto crateB = registry->entityById(2);
+  if (!level || !own || !crateA || !crateB) fail("the fixture level did not load");
+
+  auto mpc = std::make_shared<server::MultiplayerController>();
+  world.multiplayer = mpc;
+  mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
+  mpc->fsm.send(server::MPStateEvents::CONNECT);
+  mpc->fsm.send(server::MPStateEvents::CONNECTED);
+  const auto links = mpc->peerController;  // connecting may have made the links anew
+  if (!links) fail("the session has no peer links");
+  links->hostController->onConnected();
+  links->hostController->recievePing("h");
+  own->isMine = true;
+  mpc->levelPeers = {"h", "p"};
+  mpc->spawnPawn("p", own->entityClass, 3, 100, 100);
+  mpc->spawnPawn("p", own->entityClass, -7, 200, 100);
+
+  Owned mine{{own}, {}}, shared{{crateA, crateB}, {}}, theirs;
+  if (const auto it = mpc->netIdMap.find("p"); it != mpc->netIdMap.end())
+    for (const auto& [theirId, localId] : it->second)
+      if (auto copy = registry->entityById(localId)) theirs.entities.push_back(copy);
+
+  static const char* const kSenders[] = {"h", "p", "x"};
+  const std::string sender = input.empty() ? "h" : kSenders[static_cast<unsigned char>(input[0]) % 3];
+  if (!input.empty()) input.remove_prefix(1);
+  int messages = 0;
+  while (!input.empty() && messages++ < 64) {
+    const std::size_t cut = input.find('\n');
+    const std::string text(input.substr(0, cut));
+    input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    mine.take();
+    shared.take();
+    theirs.take();
+    links->onPeerMsg(text, sender);
+    if (!mine.unchanged()) fail("a received message changed this client's own pawn");
+    if (sender != "h" && !shared.unchanged()) fail("a peer other than the followed host moved a shared entity");
+    if (sender != "p" && !theirs.unchanged()) fail("a message changed the copies of a peer that did not send it");
+    checkCaps(*mpc);
+    // A frame between messages, as the page delivers them on the main loop.
+    links->think(1.0 / 30);
+  }
+  mpc->disconnect();
+  world.multiplayer = nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  server::registerSerialClasses();  // as the program does at start-up
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::QuietTrace quiet;
+  static Game fixture;
+  const std::string_view input = fuzz::text(data, size);
+  fixture.game.run(6, [](game::World& world) { world.play(); }, [&](game::World& world) {
+    platform::app::PageBridge::install(std::make_shared<SilentPage>());  // the run's reset removes it
+    feed(world, input);
+  });
+  quiet.drop();
+  return 0;
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServerTestSupport.hpp"
+#include "game/World.hpp"
+#include "net/NetTestSupport.hpp"
+#include "platform/system/Hash.hpp"
+#include "platform/system/Trace.hpp"
+#include "server/MultiplayerController.hpp"
+#include "server/PeerController.hpp"
+#include "support/RtcReply.hpp"
+#include "support/TestPageBridge.hpp"
+#include "support/TestServer.hpp"
+
+namespace connection_states {
+
+using platform::Dynamic;
+using platform::system::TraceCapture;
+using server::MultiplayerController;
+
+int countOf(const TraceCapture& trace, const std::string& fragment) {
+  const auto messages = trace.messages();
+  return static_cast<int>(std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+    return m.find(fragment) != std::string::npos;
+  }));
+}
+
+class ConnectionStatesTest : public servertest::WebClientTest {
+ protected:
+  void SetUp() override {
+    WebClientTest::SetUp();
+    RunState::gameId = 7;
+    http.route("/api" + rtctest::rtcPath(7),
+                 [this](const nettest::Request&) { return nettest::Response{status, body, {}, false}; });
+    configure(http.url("/api"));
+    page = pagetest::TestPageBridge::install();
+    mpc = std::make_shared<MultiplayerController>();
+  }
+
+  template <class S>
+  bool in() const {
+    return mpc->fsm.inState({model::kindOf<S>()});
+  }
+  // Connects and pumps until the reply has made the links or ended the attempt.
+  void connectAndWait() {
+    mpc->connect();
+    ASSERT_TRUE(nettest::pumpUntil([&] { return mpc->peerController || !in<server::Connecting>(); }));
+  }
+
+  nettest::TestServer http;
+  int status = 200;
+  std::string body = rtctest::rtcReply(2);
+  std::shared_ptr<pagetest::TestPageBridge> page;
+  std::shared_ptr<MultiplayerController> mpc;
+};
+
+TEST_F(ConnectionStatesTest, AGoodReplyMakesLinksWithTheFirstSixRelaysAndTheFirstLinkConnects) {
+  body = rtctest::rtcReply(8, "");  // no status counts as good
+  connectAndWait();
+  ASSERT_TRUE(in<server::Connecting>());
+  ASSERT_TRUE(mpc->peerController);
+  const auto requests = http.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+
+  const auto& info = mpc->peerController->rtcConnectionInfo;
+  EXPECT_EQ(info.signalToken, rtctest::signalToken());
+  EXPECT_EQ(info.signalHost, rtctest::signalHost());
+  ASSERT_EQ(info.iceServers.size(), 6u);
+  const auto setICE = std::find_if(page->calls.begin(), page->calls.end(),
+                                   [](const auto& c) { return c.name == "rtcXirsys.setICE"; });
+  ASSERT_NE(setICE, page->calls.end());
+  const Dynamic relays = setICE->args.at(0);
+  ASSERT_EQ(relays.length(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(info.iceServers[i].urls, std::vector<std::string>{rtctest::relayUrl(i)});
+    EXPECT_EQ(info.iceServers[i].username, rtctest::relayUser(i));
+    const Dynamic relay = relays.at(i);
+    EXPECT_EQ(relay.fields(), (std::vector<std::string>{"urls", "username", "credential"}));
+    ASSERT_EQ(relay.field("urls").length(), 1u);
+    EXPECT_EQ(relay.field("urls").at(0).asText(), rtctest::relayUrl(i));
+    EXPECT_EQ(relay.field("credential").asText(), rtctest::relayCredential(i));
+  }
+  // The page joins the game's channel with the player count and the peer id; host and token stay here.
+  const auto connect = std::find_if(page->calls.begin(), page->calls.end(),
+                                    [](const auto& c) { return c.name == "rtcPubNub.signalConnect"; });
+  ASSERT_NE(connect, page->calls.end());
+  ASSERT_EQ(connect->args.size(), 3u);
+  EXPECT_EQ(connect->args[0].asInt(), 7);
+  EXPECT_EQ(connect->args[1].asInt(), game::World::get_instance()->get_maxPlayers());
+  EXPECT_EQ(connect->args[2].asText().substr(0, 1), "u");
+
+  // The first link completes the connection; the controller passes "complete" on once, after the change.
+  std::vector<bool> connectedAtComplete;
+  mpc->addEventListener("complete", platform::events::Listener([&](platform::events::Event&) {
+                          connectedAtComplete.push_back(in<server::Connected>());
+                        }));
+  ASSERT_TRUE(page->invoke("onPeerConnect", {Dynamic("u0_first")}));
+  EXPECT_TRUE(in<server::Connected>());
+  TraceCapture trace;
+  page->invoke("onPeerConnect", {Dynamic("u0_second")});
+  EXPECT_TRUE(in<server::Connected>());
+  EXPECT_EQ(countOf(trace, "FSM>"), 0);
+  EXPECT_EQ(countOf(trace, "invalid while in state"), 0);
+  EXPECT_EQ(connectedAtComplete, std::vector<bool>{true});
+}
+
+// Every failed fetch says why, makes no links and ends in Disconnected.
+TEST_F(ConnectionStatesTest, AFailedFetchEndsDisconnectedWithoutLinks) {
+  const struct {
+    const char* name;
+    int status;
+    std::string body;
+    const char* why;  // the second trace, or null
+  } cases[] = {
+      {"status error", 200, rtctest::rtcErrorReply("quota exceeded"), "ERROR - quota exceeded"},
+      {"failure event", 500, R"({"error":"boom"})", nullptr},
+      {"no turn_hosts", 200, R"({"signal_token":"t"})", nullptr},
+      {"good status without relays", 200, R"({"turn_hosts":{"s":"ok"}})", "ERROR - RTC connection info without a relay list"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    status = c.status;
+    body = c.body;
+    mpc = std::make_shared<MultiplayerController>();
+    page->calls.clear();
+    TraceCapture trace;
+    connectAndWait();
+    EXPECT_TRUE(in<server::Disconnected>());
+    EXPECT_FALSE(mpc->peerController);
+    EXPECT_EQ(countOf(trace, "ERROR - unable to fetch RTC connection info, abort"), 1);
+    EXPECT_EQ(countOf(trace, "ERROR - "), c.why ? 2 : 1);
+    if (c.why) {
+      EXPECT_EQ(countOf(trace, c.why), 1);
+    }
+    EXPECT_EQ(page->count("rtcXirsys.setICE"), 0);
+  }
+}
+
+TEST_F(ConnectionStatesTest, LeavingDuringTheFetchOnlyTracesTheAbort) {
+  TraceCapture trace;
+  mpc->connect();
+  mpc->disconnect();
+  EXPECT_TRUE(in<server::Disconnected>());
+  ASSERT_TRUE(nettest::pumpUntil([&] { return trace.contains("connection aborted."); }));
+  EXPECT_FALSE(mpc->peerController);
+  EXPECT_EQ(page->count("rtcXirsys.setICE"), 0);
+  EXPECT_EQ(page->count("rtcPubNub.signalConnect"), 0);
+
+  // A new attempt asks again and is not disturbed by the old one.
+  connectAndWait();
+  EXPECT_TRUE(mpc->peerController);
+  EXPECT_EQ(http.count("/api" + rtctest::rtcPath(7)), 2);
+}
+
+// Peer messages that arrive before the connection completes are handed on in arrival order when it does; after
+// the connection ends they wait again, and the links are closed.
+TEST_F(ConnectionStatesTest, EarlyMessagesAreReplayedInOrderAndQueueAgainAfterTheEnd) {
+  mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
+  auto links = mpc->peerController;
+  mpc->fsm.send(server::MPStateEvents::CONNECT);
+  zbits::Serializer writer;
+  const auto text = [&](std::int32_t type) {
+    return platform::system::base64Encode(writer.serialize(std::make_shared<server::PeerMsg>(type)));
+  };
+  for (const char* peer : {"u3_a", "u1_b"})
+    ASSERT_TRUE(page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::ELECT_OK)), Dynamic(peer)}));
+  ASSERT_EQ(links->pendingMessages.size(), 2u);
+
+  TraceCapture trace;
+  mpc->fsm.send(server::MPStateEvents::CONNECTED);
+  ASSERT_TRUE(in<server::Connected>());
+  EXPECT_TRUE(links->pendingMessages.empty());
+  std::vector<std::string> replayed;
+  for (const auto& m : trace.messages())
+    if (const auto at = m.find("found pending message"); at != std::string::npos) replayed.push_back(m.substr(at));
+  EXPECT_EQ(replayed, (std::vector<std::string>{"found pending message from:u3_a", "found pending message from:u1_b"}));
+
+  page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::ELECT_OK)), Dynamic("u3_a")});
+  EXPECT_TRUE(links->pendingMessages.empty());
+  // While connected, links coming and going are heard; afterwards no longer.
+  page->invoke("onPeerConnect", {Dynamic("u3_a")});
+  page->invoke("onPeerDisconnect", {Dynamic("u3_a")});
+  EXPECT_EQ(countOf(trace, "New peer connected:u3_a"), 1);
+  EXPECT_EQ(countOf(trace, "Peer disconnected:u3_a"), 1);
+
+  mpc->disconnect();
+  page->invoke("onPeerConnect", {Dynamic("u1_b")});
+  EXPECT_EQ(countOf(trace, "New peer connected:"), 1);
+  EXPECT_TRUE(in<server::Disconnected>());
+  EXPECT_EQ(page->count("rtcXirsys.disconnect"), 1);
+  EXPECT_EQ(mpc->peerController, links);  // kept
+  page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::ELECT_OK)), Dynamic("u3_a")});
+  EXPECT_EQ(links->pendingMessages.size(), 1u);
+}
+
+TEST_F(ConnectionStatesTest, DisconnectedWithoutLinksOnlyChangesState) {
+  TraceCapture trace;
+  mpc->fsm.send(server::MPStateEvents::CONNECT);
+  mpc->fsm.send(server::MPStateEvents::DISCONNECT);
+  EXPECT_TRUE(in<server::Disconnected>());
+  EXPECT_FALSE(trace.contains("DISCONNECT *"));
+  EXPECT_EQ(page->count("rtcXirsys.disconnect"), 0);
+}
+
+}  // namespace connection_states
