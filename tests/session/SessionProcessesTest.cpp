@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,16 @@ class Session {
       if (hub.live(i)) hub.quit(i);
     clients_.clear();
     std::error_code ignored;
+    // A failed run keeps the clients' output for a look afterwards.
+    if (::testing::Test::HasFailure()) {
+      const fs::path kept = fs::path(MOBRA_BUILD_DIR) / "test-results" /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      fs::remove_all(kept, ignored);
+      fs::create_directories(kept, ignored);
+      for (const auto& entry : fs::directory_iterator(dir_, ignored))
+        if (entry.path().extension() == ".log") fs::copy_file(entry.path(), kept / entry.path().filename(), ignored);
+      std::cout << "client output kept in " << kept.string() << std::endl;
+    }
     fs::remove_all(dir_, ignored);
   }
 
@@ -199,9 +210,7 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
   EXPECT_TRUE(session.status(1).isObject());
 }
 
-// Needs the whole session (signalling, links, election, replication): run by the CTest entry
-// session_across_processes.
-TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesShotsAndScoresAgreeAndLostClientsAreReplaced) {
+TEST_F(SessionProcesses, TheLowestIdHostsCopiesFollowKeysCratesShotsAndScoresAgreeAndLostClientsAreReplaced) {
   Session session(game);
   std::vector<Dynamic> st;
   const auto look = [&] {
