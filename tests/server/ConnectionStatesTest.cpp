@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ServerTestSupport.hpp"
+#include "com/corvix/components/Label.hpp"
 #include "game/World.hpp"
 #include "net/NetTestSupport.hpp"
+#include "platform/app/PageBridge.hpp"
 #include "platform/system/Hash.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/MultiplayerController.hpp"
@@ -15,12 +18,15 @@
 #include "support/RtcReply.hpp"
 #include "support/TestPageBridge.hpp"
 #include "support/TestServer.hpp"
+#include "util/NetworkDebugDraw.hpp"
 
 namespace connection_states {
 
 using platform::Dynamic;
 using platform::system::TraceCapture;
 using server::MultiplayerController;
+
+std::string rtcLabel() { return util::NetworkDebugDraw::get_instance()->rtc->get_text(); }
 
 int countOf(const TraceCapture& trace, const std::string& fragment) {
   const auto messages = trace.messages();
@@ -60,7 +66,9 @@ class ConnectionStatesTest : public servertest::WebClientTest {
 
 TEST_F(ConnectionStatesTest, AGoodReplyMakesLinksWithTheFirstSixRelaysAndTheFirstLinkConnects) {
   body = rtctest::rtcReply(8, "");  // no status counts as good
-  connectAndWait();
+  mpc->connect();
+  EXPECT_EQ(rtcLabel(), "RTC: loadConnectionInfo");
+  ASSERT_TRUE(nettest::pumpUntil([&] { return mpc->peerController || !in<server::Connecting>(); }));
   ASSERT_TRUE(in<server::Connecting>());
   ASSERT_TRUE(mpc->peerController);
   const auto requests = http.requests();
@@ -101,6 +109,7 @@ TEST_F(ConnectionStatesTest, AGoodReplyMakesLinksWithTheFirstSixRelaysAndTheFirs
                         }));
   ASSERT_TRUE(page->invoke("onPeerConnect", {Dynamic("u0_first")}));
   EXPECT_TRUE(in<server::Connected>());
+  EXPECT_EQ(rtcLabel(), "RTC: connected");
   TraceCapture trace;
   page->invoke("onPeerConnect", {Dynamic("u0_second")});
   EXPECT_TRUE(in<server::Connected>());
@@ -116,11 +125,13 @@ TEST_F(ConnectionStatesTest, AFailedFetchEndsDisconnectedWithoutLinks) {
     int status;
     std::string body;
     const char* why;  // the second trace, or null
+    const char* label;
   } cases[] = {
-      {"status error", 200, rtctest::rtcErrorReply("quota exceeded"), "ERROR - quota exceeded"},
-      {"failure event", 500, R"({"error":"boom"})", nullptr},
-      {"no turn_hosts", 200, R"({"signal_token":"t"})", nullptr},
-      {"good status without relays", 200, R"({"turn_hosts":{"s":"ok"}})", "ERROR - RTC connection info without a relay list"},
+      {"status error", 200, rtctest::rtcErrorReply("quota exceeded"), "ERROR - quota exceeded", "RTC: error:quota exceeded"},
+      {"failure event", 500, R"({"error":"boom"})", nullptr, "RTC: error: info missing"},
+      {"no turn_hosts", 200, R"({"signal_token":"t"})", nullptr, "RTC: error: info missing"},
+      {"good status without relays", 200, R"({"turn_hosts":{"s":"ok"}})",
+       "ERROR - RTC connection info without a relay list", "RTC: error: info missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +149,7 @@ TEST_F(ConnectionStatesTest, AFailedFetchEndsDisconnectedWithoutLinks) {
       EXPECT_EQ(countOf(trace, c.why), 1);
     }
     EXPECT_EQ(page->count("rtcXirsys.setICE"), 0);
+    EXPECT_EQ(rtcLabel(), c.label);
   }
 }
 
@@ -159,26 +171,57 @@ TEST_F(ConnectionStatesTest, LeavingDuringTheFetchOnlyTracesTheAbort) {
 
 // Peer messages that arrive before the connection completes are handed on in arrival order when it does; after
 // the connection ends they wait again, and the links are closed.
+// A page that notes how many trace lines came before each call, so that calls can be ordered among traces.
+struct OrderedPage : pagetest::TestPageBridge {
+  Dynamic call(const std::string& name, const Args& args) override {
+    tracesBefore.push_back(trace ? trace->records().size() : 0);
+    return TestPageBridge::call(name, args);
+  }
+  const TraceCapture* trace = nullptr;
+  std::vector<std::size_t> tracesBefore;
+};
+
 TEST_F(ConnectionStatesTest, EarlyMessagesAreReplayedInOrderAndQueueAgainAfterTheEnd) {
+  const auto ordered = std::make_shared<OrderedPage>();
+  platform::app::PageBridge::install(ordered);
+  page = ordered;
   mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
   auto links = mpc->peerController;
   mpc->fsm.send(server::MPStateEvents::CONNECT);
   zbits::Serializer writer;
-  const auto text = [&](std::int32_t type) {
-    return platform::system::base64Encode(writer.serialize(std::make_shared<server::PeerMsg>(type)));
+  const auto text = [&](std::int32_t type, std::optional<platform::system::Bytes> data = std::nullopt) {
+    auto msg = std::make_shared<server::PeerMsg>(type);
+    msg->data = std::move(data);
+    return platform::system::base64Encode(writer.serialize(msg));
   };
-  for (const char* peer : {"u3_a", "u1_b"})
-    ASSERT_TRUE(page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::ELECT_OK)), Dynamic(peer)}));
+  // Key presses 39 and 40.
+  ASSERT_TRUE(page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::KEYBOARD, platform::system::Bytes{1, 0, 0x46, 39, 0, 1})),
+                                         Dynamic("u3_a")}));
+  ASSERT_TRUE(page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::KEYBOARD, platform::system::Bytes{1, 0, 0x46, 40, 0, 1})),
+                                         Dynamic("u1_b")}));
   ASSERT_EQ(links->pendingMessages.size(), 2u);
 
   TraceCapture trace;
+  ordered->trace = &trace;
+  page->calls.clear();
+  ordered->tracesBefore.clear();
   mpc->fsm.send(server::MPStateEvents::CONNECTED);
   ASSERT_TRUE(in<server::Connected>());
   EXPECT_TRUE(links->pendingMessages.empty());
-  std::vector<std::string> replayed;
-  for (const auto& m : trace.messages())
-    if (const auto at = m.find("found pending message"); at != std::string::npos) replayed.push_back(m.substr(at));
-  EXPECT_EQ(replayed, (std::vector<std::string>{"found pending message from:u3_a", "found pending message from:u1_b"}));
+  // Both are handed to the controller in arrival order, before the level is announced to every peer.
+  std::vector<std::string> order;
+  const auto messages = trace.messages();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i <= messages.size(); ++i) {
+    for (; next < page->calls.size() && ordered->tracesBefore[next] == i; ++next) order.push_back(page->calls[next].name);
+    if (i == messages.size()) break;
+    for (const char* fragment : {"found pending message from:", "remote key event:"})
+      if (const auto at = messages[i].find(fragment); at != std::string::npos) order.push_back(messages[i].substr(at));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"found pending message from:u3_a", "remote key event:39",
+                                             "found pending message from:u1_b", "remote key event:40",
+                                             "rtcXirsys.broadcastP2P"}));
+  ordered->trace = nullptr;
 
   page->invoke("onPeerMsg", {Dynamic(text(server::PeerMsg::ELECT_OK)), Dynamic("u3_a")});
   EXPECT_TRUE(links->pendingMessages.empty());

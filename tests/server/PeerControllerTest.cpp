@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "com/corvix/components/Label.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "events/RtcEvent.hpp"
@@ -18,6 +19,7 @@
 #include "support/EntitySupport.hpp"
 #include "support/TestPageBridge.hpp"
 #include "support/TestSession.hpp"
+#include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
 
 namespace peer_links {
@@ -89,6 +91,7 @@ TEST_F(PeerControllerTest, TheGreaterIdDialsAndEachPeerIsKnownOnce) {
   signal(R"({"type":"join","from":")" + me + R"("})");
   EXPECT_EQ(dialled(), std::vector<std::string>{"u1_CCCC"});
   EXPECT_EQ(links->signalPeers, (std::vector<std::string>{"u12_AAAA", "u9_BBBB", "u1_CCCC", "u7_DDDD", me}));
+  EXPECT_EQ(util::NetworkDebugDraw::get_instance()->peers->get_text(), "Peers: sig: 5 p2p:0");
 
   TraceCapture trace;
   signal(R"({"type":"message","from":"u1_CCCC"})");
@@ -144,12 +147,15 @@ TEST_F(PeerControllerTest, TrafficIsCountedAndReportedAfterMoreThanASecond) {
 
   // Frames of 0.3 s: reported and cleared on the fourth (1.2 s), and again on the eighth.
   std::vector<int> clearedAt;
+  const auto& overlay = util::NetworkDebugDraw::get_instance();
   for (int frame = 1; frame <= 8; ++frame) {
     links->outBytes += 1;
     links->think(0.3);
     if (links->outBytes == 0) clearedAt.push_back(frame);
+    if (frame == 4) EXPECT_EQ(overlay->io->get_text(), "I/O: 0.32Kb in, 0.992Kb out");  // 40 and 124 bytes
   }
   EXPECT_EQ(clearedAt, (std::vector<int>{4, 8}));
+  EXPECT_EQ(overlay->io->get_text(), "I/O: 0Kb in, 0.032Kb out");
   EXPECT_EQ(links->inBytes, 0);
   EXPECT_EQ(links->ioTime, 0);
 }

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/RunState.hpp"
+#include "com/corvix/components/Label.hpp"
 #include "model/SignalEvent.hpp"
 #include "model/User.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/SignalServer.hpp"
 #include "support/TestPageBridge.hpp"
+#include "util/NetworkDebugDraw.hpp"
 
 namespace signalling {
 
@@ -67,6 +69,11 @@ TEST_F(SignalServerTest, JoiningAsksThePageOnlyWhenThereIsOne) {
   ASSERT_EQ(page->callNames(), std::vector<std::string>{"rtcPubNub.signalConnect"});
   EXPECT_EQ(page->calls[0].args.at(0).asInt(), 12);
   EXPECT_EQ(page->calls[0].args.at(2).asText(), channel->localUser());
+  const auto& overlay = util::NetworkDebugDraw::get_instance();
+  EXPECT_EQ(overlay->uid->get_text(), "UID: " + channel->localUser());
+  EXPECT_EQ(overlay->signal->get_text(), "Signal: connect");
+  ASSERT_TRUE(page->invoke("shardInfo", {Dynamic("shard-3")}));
+  EXPECT_EQ(overlay->channel->get_text(), "Channel: shard-3");
 
   channel->sendWebsocketMsg(Dynamic::record({{"type", "message"}}));
   ASSERT_EQ(page->calls.size(), 2u);
