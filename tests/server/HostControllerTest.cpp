@@ -27,7 +27,6 @@ class Election : public ::testing::Test {
   void SetUp() override {
     session.links->signalServer = std::make_shared<SignalServer>();
     local = session.links->signalServer->localUser();
-    if (local.empty()) GTEST_SKIP() << "the signalling channel makes no peer id yet";
     ASSERT_EQ(local.substr(0, 1), "u");
   }
 
