@@ -122,6 +122,7 @@ void feed(game::World& world, std::string_view input) {
   mpc->fsm.send(server::MPStateEvents::CONNECTED);
   const auto links = mpc->peerController;  // connecting may have made the links anew
   if (!links) fail("the session has no peer links");
+  mpc->onLevelLoaded();  // as the world tells a session that was there before the level
   links->hostController->onConnected();
   links->hostController->recievePing("h");
   own->isMine = true;
