@@ -44,13 +44,14 @@ std::string gameRecord() {
   "levels": [{"id": 300, "name": "Crates", "ordinal": 1}]}})";
 }
 
-// A 40 × 25 field of crates, one cell apart, most of them far enough out for five-byte coordinates.
+// A 40 × 25 field of crates, one cell apart, all far enough out for five-byte coordinates: with their turned
+// pictures every row takes the format's worst case of 24 bytes.
 std::string crateRecords() {
   std::string out = "[";
   for (int i = 0; i < kCrates; ++i) {
     if (i) out += ",";
     out += R"({"entity": {"id": )" + std::to_string(i + 1) + R"(, "entity_class_id": 2, "grid_pos_x": )" +
-           std::to_string(2 * (i % 40)) + R"(, "grid_pos_y": )" + std::to_string(2 * (i / 40)) + "}}";
+           std::to_string(4 + 2 * (i % 40)) + R"(, "grid_pos_y": )" + std::to_string(4 + 2 * (i / 40)) + "}}";
   }
   return out + "]";
 }
@@ -116,13 +117,14 @@ void inSession(benchmark::State& state, Body body) {
   });
 }
 
-// Every crate one pixel right on even messages and back on odd ones, turning.
+// Every crate one pixel right on even messages and back on odd ones, turned past 127 degrees.
 void move(const std::vector<std::weak_ptr<core::Entity>>& crates, std::int64_t n) {
   const double dx = n % 2 == 0 ? 1 : -1;
   for (const auto& weak : crates)
     if (const auto e = weak.lock(); e && e->physics) {
       const auto pos = e->physics->get_pos();
       e->physics->moveTo(pos.x + dx, pos.y);
+      e->physics->set_rot(200 + dx);
       e->physics->setAngularVelocity(0.5);
     }
 }
@@ -134,6 +136,9 @@ void BM_StateHostToPeer(benchmark::State& state) {
     auto& hc = *links.hostController;
     std::int64_t n = 0;
     std::size_t bytes = 0;
+    // The first state after the level's start only starts the peer's clock (a long gap); the rest apply.
+    host.sendState(hc);
+    links.onPeerMsg(page.text, "h");
     for (auto _ : state) {
       state.PauseTiming();
       move(crates, n++);
@@ -146,6 +151,9 @@ void BM_StateHostToPeer(benchmark::State& state) {
       state.ResumeTiming();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
+    const auto& applied = game::World::get_instance()->multiplayer->lastPeerFrame;
+    if (const auto it = applied.find("h"); it == applied.end() || it->second != game::World::frame)
+      state.SkipWithError("the peer did not apply the last state");
     if (bytes > 24100) state.SkipWithError("a state message is over 24,100 bytes");
   });
 }

@@ -1,8 +1,11 @@
 // Page text of peer messages on its way into a running session: a client in level 300 holding its own pawn and
 // two shared crates, following host "h", with copies of peer "p"'s pawn. Input: the first byte picks the sender
-// ("h", "p" or a stranger), then one page text per line. After every message nothing the sender does not own
+// ("h", "p" or a stranger, by its low bits), then one page text per line; with the byte's top bit set, the rest
+// is envelope bytes instead, each after a length byte, which become page text here, so that mutations reach
+// the decoders behind the Base64. After every message nothing the sender does not own
 // has changed (own pawn always; shared crates unless the followed host sent it; the other peer's copies
 // unless that peer sent it) and no list has grown past its cap.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "platform/app/PageBridge.hpp"
+#include "platform/system/Hash.hpp"
 #include "server/HostController.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
@@ -122,6 +126,7 @@ void feed(game::World& world, std::string_view input) {
   mpc->fsm.send(server::MPStateEvents::CONNECTED);
   const auto links = mpc->peerController;  // connecting may have made the links anew
   if (!links) fail("the session has no peer links");
+  mpc->onLevelLoaded();  // as the world tells a session that was there before the level
   links->hostController->onConnected();
   links->hostController->recievePing("h");
   own->isMine = true;
@@ -135,13 +140,23 @@ void feed(game::World& world, std::string_view input) {
       if (auto copy = registry->entityById(localId)) theirs.entities.push_back(copy);
 
   static const char* const kSenders[] = {"h", "p", "x"};
-  const std::string sender = input.empty() ? "h" : kSenders[static_cast<unsigned char>(input[0]) % 3];
+  const unsigned head = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
+  const std::string sender = kSenders[(head & 0x7F) % 3];
+  const bool envelopes = (head & 0x80) != 0;
   if (!input.empty()) input.remove_prefix(1);
   int messages = 0;
   while (!input.empty() && messages++ < 64) {
-    const std::size_t cut = input.find('\n');
-    const std::string text(input.substr(0, cut));
-    input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    std::string text;
+    if (envelopes) {
+      const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(input[0]), input.size() - 1);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data() + 1);
+      text = platform::system::base64Encode(platform::system::Bytes(bytes, bytes + length));
+      input.remove_prefix(1 + length);
+    } else {
+      const std::size_t cut = input.find('\n');
+      text = std::string(input.substr(0, cut));
+      input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    }
     mine.take();
     shared.take();
     theirs.take();

@@ -156,6 +156,16 @@ def peer_text_seeds():
     put("PeerMsgText", "stranger-state-spawn", b"\x02" + b"\n".join([host_state, spawn, ping]))
     put("PeerMsgText", "peer-sends-host-state", b"\x01" + host_state)
     put("PeerMsgText", "bad-texts", b"\x01" + b"\n".join([b"%%%", b"AAAA", host_state[:20], b"{"]))
+    # The same as envelope bytes, each after its length (top bit of the first byte set).
+    def envelopes(sender, *texts):
+        out = bytes([0x80 | sender])
+        for t in texts:
+            raw = base64.b64decode(t)
+            out += bytes([len(raw)]) + raw
+        return out
+    put("PeerMsgText", "bytes-host-state-spawn", envelopes(0, host_state, spawn, shared, elect_ok))
+    put("PeerMsgText", "bytes-peer-state", envelopes(1, in_level, peer_state))
+    put("PeerMsgText", "bytes-stranger-state", envelopes(2, host_state, spawn))
 
 
 def main():

@@ -18,24 +18,11 @@ namespace server {
 
 namespace {
 
-using EntityList = std::vector<std::weak_ptr<core::Entity>>;
-
 // The session the states act for; none outside a session, traced with what is skipped.
 std::shared_ptr<MultiplayerController> session(const char* skipped) {
   auto mpc = game::World::get_instance()->multiplayer;
   if (!mpc) TRACE(std::string("ERROR - no multiplayer session: ") + skipped + " skipped");
   return mpc;
-}
-
-// The rows of every live entity of `all` and of the live entities of `mine` that this client owns.
-std::shared_ptr<PeerMsgState> collectState(const EntityList* all, const EntityList& mine) {
-  auto state = std::make_shared<PeerMsgState>();
-  if (all)
-    for (const auto& weak : *all)
-      if (const auto e = weak.lock()) state->appendState(*e);
-  for (const auto& weak : mine)
-    if (const auto e = weak.lock(); e && e->isMine) state->appendState(*e);
-  return state;
 }
 
 void broadcastState(MultiplayerController& mpc, const std::shared_ptr<PeerMsgState>& state) {
@@ -141,7 +128,7 @@ void Peer::sendState(HostController& owner) {
     owner.setHostState("peer - empty");
     return;
   }
-  const auto state = collectState(nullptr, registry->pawnEntities);
+  const auto state = std::make_shared<PeerMsgState>(nullptr, registry->pawnEntities);
   if (state->eid.empty()) {
     owner.setHostState("peer - clean");
     return;
@@ -211,7 +198,7 @@ void Host::sendState(HostController& owner) {
     owner.setHostState("host - nothing shared");
     return;
   }
-  const auto state = collectState(&registry->sharedEntities, registry->pawnEntities);
+  const auto state = std::make_shared<PeerMsgState>(&registry->sharedEntities, registry->pawnEntities);
   if (state->eid.empty()) {
     owner.setHostState("host - clean state");
     return;

@@ -27,7 +27,6 @@ class Election : public ::testing::Test {
   void SetUp() override {
     session.links->signalServer = std::make_shared<SignalServer>();
     local = session.links->signalServer->localUser();
-    if (local.empty()) GTEST_SKIP() << "the signalling channel makes no peer id yet";
     ASSERT_EQ(local.substr(0, 1), "u");
   }
 
@@ -174,13 +173,14 @@ TEST_F(Election, AVoteIsAnsweredInEveryState) {
 
 TEST_F(Election, AHostIgnoresHeartbeats) {
   peerWith({"v0"});
-  session.mpc->followedHost = "v0";
   hc().elect();
   ASSERT_TRUE(hc().get_isHost());
+  session.mpc->followedHost = "t0";
   hc().think(1.0);
   hc().recievePing("v0");
   EXPECT_TRUE(trace.contains("HOST ERROR: 'v0' is pinging me, but *I'm* the host!"));
   EXPECT_TRUE(hc().get_isHost());
+  EXPECT_EQ(session.mpc->followedHost, "t0");  // a host follows nobody
   EXPECT_EQ(state<Host>()->pingAccumulator, 1.0);
 }
 
