@@ -201,7 +201,7 @@ void MultiplayerController::recieve(const PeerMsg& msg, const std::string& peer)
         TRACE("ERROR - no id mapping for for shared value update");
         return;
       }
-      util::NetworkRegistry::get_instance()->handleSharedValueUpdate(value, mapped(map->second, value.entity));
+      util::NetworkRegistry::get_instance()->handleSharedValueUpdate(value, mapped(map->second, value.entity), peer);
       break;
     }
     case PeerMsg::ENTITY_STATE:
