@@ -128,8 +128,8 @@ const PayloadClass kPayloadClasses[] = {
 };
 
 // The local id a peer's map gives for one of its entity ids, if any.
-std::optional<std::int32_t> mapped(const std::map<std::int32_t, std::int32_t>& map, std::int32_t peerId) {
-  const auto it = map.find(peerId);
+std::optional<std::int32_t> mapped(const std::map<std::int32_t, std::int32_t>& map, std::int32_t theirId) {
+  const auto it = map.find(theirId);
   return it == map.end() ? std::nullopt : std::optional<std::int32_t>(it->second);
 }
 
