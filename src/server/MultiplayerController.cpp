@@ -128,8 +128,8 @@ const PayloadClass kPayloadClasses[] = {
 };
 
 // The local id a peer's map gives for one of its entity ids, if any.
-std::optional<std::int32_t> mapped(const std::map<std::int32_t, std::int32_t>& map, std::int32_t peerId) {
-  const auto it = map.find(peerId);
+std::optional<std::int32_t> mapped(const std::map<std::int32_t, std::int32_t>& map, std::int32_t theirId) {
+  const auto it = map.find(theirId);
   return it == map.end() ? std::nullopt : std::optional<std::int32_t>(it->second);
 }
 
@@ -201,7 +201,7 @@ void MultiplayerController::recieve(const PeerMsg& msg, const std::string& peer)
         TRACE("ERROR - no id mapping for for shared value update");
         return;
       }
-      util::NetworkRegistry::get_instance()->handleSharedValueUpdate(value, mapped(map->second, value.entity));
+      util::NetworkRegistry::get_instance()->handleSharedValueUpdate(value, mapped(map->second, value.entity), peer);
       break;
     }
     case PeerMsg::ENTITY_STATE:

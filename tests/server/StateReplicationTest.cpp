@@ -303,6 +303,44 @@ TEST_F(StateReplicationTest, PointerMovesInFrameOrderAndClicksThroughTheSendersM
   }
 }
 
+// A shared value reaches the registry through the sender's map, with the sender named, so that a value for a
+// pawn copy is taken only from that pawn's owner.
+TEST_F(StateReplicationTest, SharedValuesThroughTheSendersMap) {
+  auto& reg = registry();
+  reg.registerNode("score", nullptr);
+  auto box = networked(crate, 5, 0, 0);
+  auto copyOfA = networked(player, -40, 0, 0);
+  copyOfA->peerId = "peer-a";
+  mpc->netIdMap["peer-a"][-6] = -40;
+  mpc->netIdMap["peer-b"][-6] = -40;
+  const struct {
+    const char* sender;
+    std::int32_t entity;
+    std::optional<std::int32_t> storedUnder;
+    const char* traced;
+  } cases[] = {
+      {"stranger", 5, std::nullopt, "ERROR - no id mapping for for shared value update"},
+      {"peer-a", -6, -40, nullptr},
+      {"peer-b", -6, std::nullopt, "does not own"},
+      {"peer-b", 5, 5, nullptr},  // not in the map: the sender's own id
+  };
+  std::int32_t value = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sender) + " " + std::to_string(c.entity));
+    reg.nodes.at("score").values.clear();
+    trace.clear();
+    deliver(c.sender, std::make_shared<server::PeerMsgSharedVal>(c.entity, reg.idForNode("score"), ++value),
+            PeerMsg::SHARED_VAL);
+    const auto& values = reg.nodes.at("score").values;
+    if (c.storedUnder) {
+      EXPECT_EQ(values, (std::map<std::int32_t, std::int32_t>{{*c.storedUnder, value}}));
+    } else {
+      EXPECT_TRUE(values.empty());
+      EXPECT_EQ(traced(c.traced), 1u);
+    }
+  }
+}
+
 // Types without a handler, election messages without links, and SPAWNs that wait for the first level.
 TEST_F(StateReplicationTest, DispatchOfTypesWithoutHandlersAndEarlySpawns) {
   for (const std::int32_t type : {0, 4, 7, 16, -1}) {
@@ -331,6 +369,24 @@ TEST_F(StateReplicationTest, DispatchOfTypesWithoutHandlersAndEarlySpawns) {
   EXPECT_EQ(mpc->pendingRemoteSpawns.size(), server::MultiplayerController::MAX_PENDING_REMOTE_SPAWNS);
   EXPECT_EQ(traced("ERROR - too many remote spawns waiting for the level"), 1u);
   EXPECT_EQ(mpc->pendingRemoteSpawns.front().peer, "a");
+}
+
+// Leaving the session takes every level peer's entities away first, then the connection.
+TEST_F(StateReplicationTest, DisconnectDespawnsEachLevelPeerFirst) {
+  auto copyOfA = networked(player, -40, 0, 0);
+  auto copyOfB = networked(player, -41, 0, 0);
+  mpc->levelPeers = {"peer-a", "peer-b"};
+  mpc->netIdMap["peer-a"][2] = -40;
+  mpc->netIdMap["peer-b"][2] = -41;
+  mpc->disconnect();
+  EXPECT_TRUE(mpc->fsm.inState({model::kindOf<server::Disconnected>()}));
+  EXPECT_TRUE(mpc->netIdMap.empty());
+  EXPECT_EQ(mpc->levelPeers, (std::vector<std::string>{"peer-a", "peer-b"}));
+  std::vector<std::string> order;
+  for (const auto& m : trace.messages())
+    for (const char* mark : {" of peer-a", " of peer-b", "new state:server.Disconnected"})
+      if (m.find(mark) != std::string::npos) order.push_back(mark);
+  EXPECT_EQ(order, (std::vector<std::string>{" of peer-a", " of peer-b", "new state:server.Disconnected"}));
 }
 
 // Nothing leaves a controller that is not connected; a pointer change then is not sent later either.
