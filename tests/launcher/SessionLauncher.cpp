@@ -43,7 +43,9 @@
 #include "server/PeerController.hpp"
 #include "server/RESTClient.hpp"
 #include "server/SignalServer.hpp"
+#include "support/RtcReply.hpp"
 #include "support/SocketPage.hpp"
+#include "util/NetworkRegistry.hpp"
 
 namespace {
 
@@ -73,11 +75,11 @@ void makeRunFolder(const fs::path& game, const fs::path& run) {
 // the run's manifest; the library is read again so that the request finds it.
 void addConnectionAnswer(const fs::path& run) {
   auto client = std::make_shared<server::RESTClient>("rtc", RunState::gameId);
-  const std::string file = server::RESTClient::answerFileName(client->URL("combined"));
+  client->params = Dynamic();  // as invoke sets them: no parameters
+  const std::string url = client->URL("combined");
   client->cleanup();
-  std::ofstream(run / file) << R"({"turn_hosts":{"s":"ok","v":{"iceServers":[{"url":"turn:127.0.0.1",)"
-                            << R"("username":"loopback","credential":"loopback"}]}},)"
-                            << R"("signal_token":"loopback","signal_host":"127.0.0.1"})" << "\n";
+  const std::string file = server::RESTClient::answerFileName(url);
+  std::ofstream(run / file) << rtctest::rtcReply(1) << "\n";
   const fs::path manifest = run / "manifest/default.json";
   std::ifstream in(manifest);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -87,6 +89,8 @@ void addConnectionAnswer(const fs::path& run) {
       {{"id", Dynamic(file)}, {"path", Dynamic(file)}, {"type", Dynamic("TEXT")}}));
   std::ofstream(manifest) << platform::dynamic::Json::stringify(*parsed) << "\n";
   platform::assets::Assets::init(run.string());
+  if (!platform::assets::Assets::getText(file))
+    throw std::runtime_error("the session's connection answer " + file + " is not in the run's library");
 }
 
 // What the hub may ask of this client: who it is in the session and where its entities are.
@@ -114,8 +118,16 @@ Dynamic status() {
       for (const auto& [remote, local] : ids) pairs.push(Dynamic::list({Dynamic(remote), Dynamic(local)}));
       netIds.emplace_back(peer, pairs);
     }
+  // Every Shared block's value per entity id, by block uuid.
+  std::vector<Dynamic::Field> shared;
+  for (const auto& [uuid, record] : util::NetworkRegistry::get_instance()->nodes) {
+    auto pairs = Dynamic::list();
+    for (const auto& [entity, value] : record.values) pairs.push(Dynamic::list({Dynamic(entity), Dynamic(value)}));
+    shared.emplace_back(uuid, pairs);
+  }
   return Dynamic::record(
       {{"netIds", Dynamic::record(std::move(netIds))},
+       {"shared", Dynamic::record(std::move(shared))},
        {"peer", Dynamic(links && links->signalServer ? links->signalServer->localUser() : std::string())},
        {"connected", Dynamic(mpc && mpc->fsm.inState({model::kindOf<server::Connected>()}))},
        {"host", Dynamic(links && links->hostController && links->hostController->get_isHost())},
@@ -185,23 +197,22 @@ int main(int argc, char** argv) {
                                           : platform::app::Application::headlessConfig());
     platform::assets::Assets::init(run.string());
     Main::launch(app.stage());
-
-    // Start-up runs on its own until the first level is in; only then does the session begin, with the page
-    // installed afterwards so that start-up stays the packaged game's (play-only, answers from the package).
+    // The session object is in the world from the start, so the level loads tell it of the level's pawns; it
+    // connects once start-up has run on its own until the first level is in, with the page installed only
+    // then, so that start-up stays the packaged game's (play-only, answers from the package).
     const auto world = game::World::get_instance();
+    auto mpc = std::make_shared<server::MultiplayerController>();
+    world->multiplayer = mpc;
     const auto started = std::chrono::steady_clock::now();
     const auto late = [&] { return std::chrono::steady_clock::now() - started > std::chrono::duration<double>(seconds); };
     const auto levelIn = [&] { return world->get_level() && world->get_level()->get_loaded(); };
     std::shared_ptr<hubtest::SocketPage> page;
-    std::shared_ptr<server::MultiplayerController> mpc;
     const auto begin = [&] {
       addConnectionAnswer(run);
       auto socket = hubtest::LineSocket::connectTo(port);
       if (!socket.open()) throw std::runtime_error("no hub on 127.0.0.1:" + std::to_string(port));
       page = std::make_shared<hubtest::SocketPage>(std::move(socket));
       platform::app::PageBridge::install(page);
-      mpc = std::make_shared<server::MultiplayerController>();
-      world->multiplayer = mpc;
       mpc->connect();
       std::cout << "session-launcher: connecting through the hub on port " << port << std::endl;
     };
@@ -233,7 +244,7 @@ int main(int argc, char** argv) {
       code = app.run();
     }
     world->multiplayer = nullptr;
-    if (mpc) mpc->cleanup();
+    mpc->cleanup();
     std::error_code ignored;
     fs::remove_all(run, ignored);
     return code;

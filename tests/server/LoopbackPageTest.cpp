@@ -10,7 +10,11 @@
 #include "platform/app/PageBridge.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "events/RtcEvent.hpp"
+#include "model/User.hpp"
+#include "server/PeerController.hpp"
 #include "server/PeerMsg.hpp"
+#include "server/SignalServer.hpp"
 #include "support/LoopbackPage.hpp"
 
 namespace {
@@ -129,6 +133,49 @@ TEST_F(LoopbackPageTest, PeerTextsReachLinkedReceiversUrlDecoded) {
   PageBridge::call("setCursor", "hand");
   EXPECT_EQ(hub->ignoredCalls, 1);
   EXPECT_EQ(page->count("setCursor"), 1);
+}
+
+// The program's own peer links on the loopback page: a dial the page fails is redialled once a frame, never from
+// inside the failing call, until the link opens; then envelopes cross in both directions.
+TEST(LoopbackPageLinks, AFailedDialIsRedialledOnceAFrameUntilTheLinkOpens) {
+  struct SignedIn {
+    SignedIn() { model::User::id = 5; }
+    ~SignedIn() { model::User::resetStatics(); }
+  } user;
+  auto hub = std::make_shared<hubtest::SignalHub>();
+  auto page = pagetest::LoopbackPage::install(hub);
+  pagetest::ScriptedPeer peer(hub, "u1_A");  // the lower id: the program dials it
+  peer.join();
+  auto links = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
+  int completed = 0;
+  links->addEventListener("complete", platform::events::Listener([&](platform::events::Event&) { ++completed; }));
+  links->connect();
+  const std::string me = links->signalServer->localUser();
+  hub->failDials(me, "u1_A", 3);
+
+  auto& loop = platform::app::TimerQueue::instance();
+  std::vector<int> dialsPerFrame;
+  for (int frame = 0; frame < 6; ++frame) {
+    const int before = page->count("rtcXirsys.connectPeer");
+    loop.runDue();
+    dialsPerFrame.push_back(page->count("rtcXirsys.connectPeer") - before);
+  }
+  // Frame 1 brings the channel's "peers" (the first dial), frames 2 to 4 a failure each (a redial each).
+  EXPECT_EQ(dialsPerFrame, (std::vector<int>{1, 1, 1, 1, 0, 0}));
+  EXPECT_TRUE(hub->linked(me, "u1_A"));
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(links->p2pPeers, (std::vector<std::string>{"u1_A"}));
+  EXPECT_EQ(peer.connected, (std::vector<std::string>{me}));
+
+  // Both ways: the program's broadcast reaches the peer, the peer's envelope waits in the links' queue (no
+  // controller listens here).
+  links->sendPeerMsg(server::PeerMsg(server::PeerMsg::HOST_PING), false);
+  ASSERT_EQ(peer.of(server::PeerMsg::HOST_PING).size(), 1u);
+  peer.send(peer.envelope(server::PeerMsg::ELECT_OK), me);
+  loop.runDue();
+  ASSERT_EQ(links->pendingMessages.size(), 1u);
+  EXPECT_EQ(links->pendingMessages.front().peer, "u1_A");
+  EXPECT_EQ(links->pendingMessages.front().msg.msgType, server::PeerMsg::ELECT_OK);
 }
 
 }  // namespace

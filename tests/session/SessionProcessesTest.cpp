@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,16 @@ class Session {
       if (hub.live(i)) hub.quit(i);
     clients_.clear();
     std::error_code ignored;
+    // A failed run keeps the clients' output for a look afterwards.
+    if (::testing::Test::HasFailure()) {
+      const fs::path kept = fs::path(MOBRA_BUILD_DIR) / "test-results" /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      fs::remove_all(kept, ignored);
+      fs::create_directories(kept, ignored);
+      for (const auto& entry : fs::directory_iterator(dir_, ignored))
+        if (entry.path().extension() == ".log") fs::copy_file(entry.path(), kept / entry.path().filename(), ignored);
+      std::cout << "client output kept in " << kept.string() << std::endl;
+    }
     fs::remove_all(dir_, ignored);
   }
 
@@ -106,6 +117,15 @@ std::optional<std::int32_t> localFor(const Dynamic& status, const std::string& p
   const Dynamic pairs = status.field("netIds").field(peer);
   for (std::size_t i = 0; i < pairs.length(); ++i)
     if (pairs.at(i).at(0).toInt() == remote) return pairs.at(i).at(1).toInt();
+  return std::nullopt;
+}
+// The heart's score (its Shared block in the session game); none before anything was scored.
+constexpr const char* kScoreBlock = "5E55C0DE5C0E0001";
+constexpr std::int32_t kHeart = 81500;
+std::optional<std::int32_t> scoreIn(const Dynamic& status) {
+  const Dynamic pairs = status.field("shared").field(kScoreBlock);
+  for (std::size_t i = 0; i < pairs.length(); ++i)
+    if (pairs.at(i).at(0).toInt() == kHeart) return pairs.at(i).at(1).toInt();
   return std::nullopt;
 }
 std::optional<Seen> ownPlayer(const Dynamic& status) {
@@ -190,9 +210,7 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
   EXPECT_TRUE(session.status(1).isObject());
 }
 
-// Needs the whole session (signalling, links, election, replication): run by the CTest entry
-// session_across_processes.
-TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShotsAgreeAndLostClientsAreReplaced) {
+TEST_F(SessionProcesses, TheLowestIdHostsCopiesFollowKeysCratesShotsAndScoresAgreeAndLostClientsAreReplaced) {
   Session session(game);
   std::vector<Dynamic> st;
   const auto look = [&] {
@@ -263,6 +281,11 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShots
     EXPECT_TRUE(session.stepUntil(kFrameRate / 2, [&] { return shotsSeen(1); }));
     EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] { return shotsSeen(0); }));
   };
+  // Every client holds the same score, one for each shot fired.
+  const auto scoresAre = [&](std::int32_t shots) {
+    look();
+    for (const std::size_t i : live()) EXPECT_EQ(scoreIn(st[i]), shots) << "client " << i;
+  };
   // The shared crates rest where the host's do.
   const auto cratesAgree = [&](std::size_t host) {
     look();
@@ -289,6 +312,7 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShots
   ASSERT_TRUE(host) << session.log(0);
   keysFollowed(0);
   shotsEverywhere(1);
+  scoresAre(1);
   ASSERT_TRUE(session.hub.step(2 * kFrameRate));
   cratesAgree(*host);
 
@@ -300,6 +324,7 @@ TEST_F(SessionProcesses, DISABLED_TheLowestIdHostsCopiesFollowKeysCratesAndShots
   ASSERT_TRUE(host);
   keysFollowed(2);
   shotsEverywhere(2);
+  scoresAre(2);
   cratesAgree(*host);
 
   // A client that is not the host quits: its copies are despawned in the others.

@@ -58,7 +58,12 @@ wait_for "$work/hub.log" "hub: 2 clients" 60 || fail "the clients did not reach 
 for n in 0 1; do
   wait_for "$work/client$n.log" "server.Connected" 30 || fail "client $n did not connect"
 done
-sleep 8  # the election: a host after 6 s without a heartbeat
+# The election: a host after 6 s without a heartbeat.
+for _ in $(seq 1 200); do
+  grep -qF "server.Host" "$work/client0.log" "$work/client1.log" && break
+  sleep 0.1
+done
+grep -qF "server.Host" "$work/client0.log" "$work/client1.log" || fail "no client became the host within 20 s"
 
 # The rightmost pixel of the players' shirts on screen row 600 of a screen (xwd of its root window).
 shirt="c8283c"
