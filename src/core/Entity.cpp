@@ -355,6 +355,11 @@ void Entity::cleanup() {
   }
   _mouseTarget = nullptr;
   mouseTargetBmap = nullptr;
+  // Nor may its network ghost stay on the overlay.
+  if (netSprite) {
+    if (auto overlay = netSprite->get_parent()) overlay->removeChild(netSprite);
+    netSprite = nullptr;
+  }
   util::Profiler::entities -= 1;
 }
 

@@ -7,6 +7,7 @@
 #include "core/Particle.hpp"
 #include "core/ParticleEmitter.hpp"
 #include "events/RtcEvent.hpp"
+#include "platform/display/Bitmap.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/Profiler.hpp"
 
@@ -224,9 +225,14 @@ TEST_F(LevelPresenceTest, TheWorldAndTheLevelReportLoadsSwitchesAndDespawns) {
     ++id;
   }
 
-  // Unloading forgets the placements.
+  // Unloading forgets the placements, and the ghosts of the entities it cleans leave the overlay.
+  auto ghost = std::make_shared<platform::display::Bitmap>();
+  util::NetworkDebugDraw::get_instance()->addChild(ghost);
+  mine->netSprite = ghost;
   world->set_level(level);
   EXPECT_TRUE(mpc->pawnSpecs.empty());
+  EXPECT_TRUE(mine->get_cleaned());
+  EXPECT_FALSE(ghost->get_parent());
 }
 
 TEST_F(LevelPresenceTest, AHostModeEmitterAnnouncesWhatItEmitsAndReleases) {
