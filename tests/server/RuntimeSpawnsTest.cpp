@@ -60,7 +60,9 @@ TEST_F(RuntimeSpawnsTest, SharedObjectsAreTakenOnlyFromTheFollowedHostAndOnlyWit
     mpc->handleRemoteSpawn(PeerMsgSpawn(cls->get_id(), theirs, c.pawn, 100, 50, c.vx, c.vy, 0, 9), c.from);
     const auto made = copyOf(c.from, theirs);
     EXPECT_EQ(made == nullptr, c.refusal != nullptr);
-    if (c.refusal) EXPECT_EQ(traced(c.refusal), 1u);
+    if (c.refusal) {
+      EXPECT_EQ(traced(c.refusal), 1u);
+    }
     if (made && !c.pawn) {
       EXPECT_LT(made->get_id(), 0);
       EXPECT_EQ(made->startValue, 9);
@@ -69,7 +71,9 @@ TEST_F(RuntimeSpawnsTest, SharedObjectsAreTakenOnlyFromTheFollowedHostAndOnlyWit
       EXPECT_NEAR(v.x, c.vx, 1e-9);
       EXPECT_NEAR(v.y, c.vy, 1e-9);
     }
-    if (made && c.pawn) EXPECT_EQ(made->peerId, std::optional<std::string>(c.from));
+    if (made && c.pawn) {
+      EXPECT_EQ(made->peerId, std::optional<std::string>(c.from));
+    }
     --theirs;
   }
 }
