@@ -152,7 +152,9 @@ TEST_F(PeerControllerTest, TrafficIsCountedAndReportedAfterMoreThanASecond) {
     links->outBytes += 1;
     links->think(0.3);
     if (links->outBytes == 0) clearedAt.push_back(frame);
-    if (frame == 4) EXPECT_EQ(overlay->io->get_text(), "I/O: 0.32Kb in, 0.992Kb out");  // 40 and 124 bytes
+    if (frame == 4) {
+      EXPECT_EQ(overlay->io->get_text(), "I/O: 0.32Kb in, 0.992Kb out");  // 40 and 124 bytes
+    }
   }
   EXPECT_EQ(clearedAt, (std::vector<int>{4, 8}));
   EXPECT_EQ(overlay->io->get_text(), "I/O: 0Kb in, 0.032Kb out");
