@@ -57,9 +57,10 @@ class ConnectionStatesTest : public servertest::WebClientTest {
     ASSERT_TRUE(nettest::pumpUntil([&] { return mpc->peerController || !in<server::Connecting>(); }));
   }
 
-  nettest::TestServer http;
+  // Before the server, which answers from them on its own threads until it stops with the fixture.
   int status = 200;
   std::string body = rtctest::rtcReply(2);
+  nettest::TestServer http;
   std::shared_ptr<pagetest::TestPageBridge> page;
   std::shared_ptr<MultiplayerController> mpc;
 };
