@@ -124,8 +124,10 @@ void MultiplayerController::handleRemoteSpawn(const PeerMsgSpawn& payload, const
     spawnPawn(peer, cls, payload.entityId, payload.x, payload.y, payload.attach);
     return;
   }
-  // Shared objects are the followed host's to make.
-  if (isHost() || !followedHost || *followedHost != peer) {
+  // Shared objects are the followed host's to make, except one hung on the sender's own pawn: its owner makes that.
+  const auto holder = payload.attach == 0 ? nullptr : attachHolder(peer, payload.attach);
+  const bool onOwnPawn = holder && holder->get_isPawn() && holder->peerId == peer;
+  if (!onOwnPawn && (isHost() || !followedHost || *followedHost != peer)) {
     TRACE("ERROR - shared object spawn from " + peer + ", who is not the host this client follows, dropped: " +
           payload.toString());
     return;
@@ -144,7 +146,6 @@ void MultiplayerController::handleRemoteSpawn(const PeerMsgSpawn& payload, const
     level->insert(entity);
   } else {
     TRACE("Remote object is attached");
-    const auto holder = attachHolder(peer, payload.attach);
     if (!holder) {
       TRACE("ERROR - cannot find entity to hold attachment. Bail!");
       entity->cleanup();  // never placed: nothing else holds it

@@ -124,6 +124,23 @@ TEST_F(RuntimeSpawnsTest, AnAttachIdNamesTheSendersEntityOrAPlacedOneAndNeverAnO
   EXPECT_TRUE(ownPawn->attachments.empty());
 }
 
+// An object hung on a peer's pawn is made by that pawn's owner, who need not be the host.
+TEST_F(RuntimeSpawnsTest, AnObjectOnTheSendersOwnPawnIsTakenFromItsOwner) {
+  mpc->followedHost = "u1";
+  mpc->spawnPawn("u2", player, 5, 0, 0);  // u2's pawn, 5 on u2's side
+  const auto pawnOfU2 = copyOf("u2", 5);
+  ASSERT_TRUE(pawnOfU2);
+  mpc->netIdMap["u3"][5] = pawnOfU2->get_id();  // u3 pointing at it cannot hang things on it
+  mpc->handleRemoteSpawn(PeerMsgSpawn(crate->get_id(), -40, false, 0, 0, 0, 0, 0, 0, 5), "u2");
+  const auto hat = copyOf("u2", -40);
+  ASSERT_TRUE(hat);
+  EXPECT_EQ(hat->attachedTo.lock(), pawnOfU2);
+  trace.clear();
+  mpc->handleRemoteSpawn(PeerMsgSpawn(crate->get_id(), -41, false, 0, 0, 0, 0, 0, 0, 5), "u3");
+  EXPECT_FALSE(copyOf("u3", -41));
+  EXPECT_EQ(traced("who is not the host this client follows"), 1u);
+}
+
 TEST_F(RuntimeSpawnsTest, OnlyTheHostAnswersARequestAndItsAnswerGoesToEveryone) {
   const PeerMsgSpawnReq request(crate->get_id(), 300, 200, 5);
   mpc->handleRemoteSpawnReq(request, "u2");
