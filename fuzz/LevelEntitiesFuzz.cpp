@@ -21,14 +21,20 @@ constexpr const char* kGame = R"({"game": {"id": 42, "name": "Fuzz", "gridSize":
 
 struct Levels {
   Levels() {
+    // The two levels' answer files, named by the client's own URL builder, which needs the configuration that
+    // the game's set-up has reset by now.
+    game.package.install();
+    util::Config().load();
+    first = fuzz::HeadlessGame::answerFile("entity", 7, "for_level");
+    second = fuzz::HeadlessGame::answerFile("entity", 8, "for_level");
+    platform::system::Resets::runAll();
     game.package.write(first, "[]");
     game.package.write(second, "[]");
     game.package.install();
   }
   fuzz::HeadlessGame game{kGame};
-  // The two levels' answer files, named by the client's own URL builder.
-  std::string first = fuzz::HeadlessGame::answerFile("entity", 7, "for_level");
-  std::string second = fuzz::HeadlessGame::answerFile("entity", 8, "for_level");
+  std::string first;
+  std::string second;
 };
 }  // namespace
 
