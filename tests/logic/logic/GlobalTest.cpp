@@ -22,7 +22,6 @@ namespace {
 using logic::logic::Global;
 using platform::Dynamic;
 using platform::system::TraceCapture;
-using testblocks::Recorder;
 
 class GlobalTest : public ::testing::Test {
  protected:
@@ -38,9 +37,9 @@ class GlobalTest : public ::testing::Test {
   // Every signal that reached a recorder since the last call, as "entity:value" ("3:n 5", "1:s ab", "2:l [7]").
   static std::vector<std::string> sent() {
     std::vector<std::string> out;
-    for (const auto& h : Recorder::hits())
+    for (const auto& h : testblocks::Recorder::hits())
       out.push_back(std::to_string(h.entity ? h.entity->get_id() : 0) + ":" + testblocks::carried(h));
-    Recorder::hits().clear();
+    testblocks::Recorder::hits().clear();
     return out;
   }
   using Sent = std::vector<std::string>;

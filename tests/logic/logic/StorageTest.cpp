@@ -22,7 +22,6 @@ using logic::logic::Storage;
 using platform::Dynamic;
 using platform::storage::SharedObject;
 using platform::system::TraceCapture;
-using testblocks::Recorder;
 
 class StorageTest : public ::testing::Test {
  protected:
@@ -57,7 +56,7 @@ class StorageTest : public ::testing::Test {
 
   fs::path root_;
   testblocks::Graph graph;
-  std::shared_ptr<Recorder> recorder = graph.recorder();
+  std::shared_ptr<testblocks::Recorder> recorder = graph.recorder();
   std::shared_ptr<core::Entity> entity = testsupport::entityOf(graph.cls, 1);
 };
 
@@ -150,8 +149,8 @@ TEST_F(StorageTest, ValuesConvertToTheReadingBlocksKindAndNaNStaysOnlyInTheCache
   // A NaN saved in this run comes back from the cache as it was sent; one found in the store reads as 0.
   send(number, 0, std::nan(""));
   send(number, 1);
-  EXPECT_TRUE(std::isnan(Recorder::hits().back().num.value_or(0)));
-  Recorder::hits().clear();
+  EXPECT_TRUE(std::isnan(testblocks::Recorder::hits().back().num.value_or(0)));
+  testblocks::Recorder::hits().clear();
   stored().setField("fromStore", std::nan(""));
   send(save("fromStore", 2), 1);
   EXPECT_EQ(done(), "n 0");
