@@ -22,6 +22,7 @@
 #include "server/PeerController.hpp"
 #include "server/PeerMsg.hpp"
 #include "server/SerialClasses.hpp"
+#include "support/PageText.hpp"
 #include "util/NetworkRegistry.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -61,15 +62,7 @@ struct LoopbackPage : platform::app::PageBridge::Host {
   platform::Dynamic call(const std::string& name, const platform::app::PageBridge::Args& args) override {
     if (name != "rtcXirsys.broadcastP2P" || args.empty()) return {};
     const std::string& sent = args[0].asText();
-    text.clear();
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-      if (sent[i] == '%' && i + 2 < sent.size()) {
-        text += static_cast<char>(std::stoi(sent.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else {
-        text += sent[i];
-      }
-    }
+    text = pagetext::urlDecode(sent);
     return {};
   }
   void addCallback(const std::string&, platform::app::PageBridge::Callback) override {}

@@ -602,6 +602,17 @@ bool Entity::hasPhysics() const {
   return entityClass && (entityClass->get_moves() || entityClass->collides);
 }
 
+void Entity::pivotAtPictureMiddle() {
+  if (!entityClass) return;
+  const auto& rect = entityClass->imageRect;
+  const platform::geom::Point pivot(rect.width / 2, rect.height / 2);
+  if (_image) _image->boundCenter = pivot;
+  if (tile) {
+    tile->set_originX(pivot.x);
+    tile->set_originY(pivot.y);
+  }
+}
+
 void Entity::rebuildPhysics(const std::shared_ptr<sim::ISim>& sim) {
   if (get_cleaned()) {
     TRACE("ERROR - cannot rebuild the body of a cleaned entity:" + name);

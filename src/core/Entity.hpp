@@ -105,6 +105,8 @@ class Entity : public platform::events::EventDispatcher {
   // --- physics, collisions, attachments, messages ---
   bool hasPhysics() const;
   void rebuildPhysics(const std::shared_ptr<sim::ISim>& sim);
+  // An attached object turns about the middle of its class picture, not about the centre of its opaque pixels.
+  void pivotAtPictureMiddle();
   void updatePhysicsScale();
   void resetPhysics();
   void collide(const EntityPtr& other, std::int32_t ordinal);

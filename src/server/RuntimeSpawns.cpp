@@ -153,13 +153,7 @@ void MultiplayerController::handleRemoteSpawn(const PeerMsgSpawn& payload, const
     }
     entity->attachedTo = holder;
     entity->rebuildPhysics(level->simulator);
-    const auto& rect = cls->imageRect;
-    const platform::geom::Point centre(rect.width / 2, rect.height / 2);
-    if (const auto& image = entity->get_image()) image->boundCenter = centre;
-    if (entity->tile) {
-      entity->tile->set_originX(centre.x);
-      entity->tile->set_originY(centre.y);
-    }
+    entity->pivotAtPictureMiddle();
     holder->attach(entity);
   }
   if (entity->physics) {

@@ -243,7 +243,7 @@ TEST_F(PeerControllerTest, ANewPeerGetsTheSpawnsAndOnlyOurOwnPawnsAreMarked) {
                                   [](const auto& c) { return c.name == "rtcXirsys.sendP2P"; });
   EXPECT_EQ(call.args.at(1).asText(), "u2");
   EXPECT_TRUE(call.args.at(2).asBool());
-  const auto bytes = platform::system::base64Decode(sessiontest::urlDecoded(call.args.at(0).asText()));
+  const auto bytes = platform::system::base64Decode(pagetext::urlDecode(call.args.at(0).asText()));
   ASSERT_TRUE(bytes);
   const auto msg = writer.unserialize<PeerMsg>(*bytes);
   ASSERT_TRUE(msg && msg->data);

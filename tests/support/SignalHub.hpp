@@ -24,33 +24,13 @@
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "support/PageText.hpp"
 
 namespace hubtest {
 
 using Args = std::vector<platform::Dynamic>;
 
-// Percent escapes undone, as the page does before "onPeerMsg"; a malformed escape stays as it is.
-inline std::string urlDecode(const std::string& text) {
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int hi = text[i] == '%' && i + 2 < text.size() ? hex(text[i + 1]) : -1;
-    const int lo = hi >= 0 ? hex(text[i + 2]) : -1;
-    if (lo >= 0) {
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+using pagetext::urlDecode;
 
 class SignalHub {
  public:

@@ -12,6 +12,7 @@
 #include "server/HostController.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
+#include "support/PageText.hpp"
 #include "support/TestPageBridge.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -22,20 +23,6 @@ struct Sent {
   bool reliable = false;
   std::optional<std::string> peer;  // none: broadcast
 };
-
-// The page text of a message, with its URL-encoding undone as the page does.
-inline std::string urlDecoded(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 class TestSession {
  public:
@@ -63,7 +50,7 @@ class TestSession {
       const bool broadcast = call.name == "rtcXirsys.broadcastP2P";
       if (!broadcast && call.name != "rtcXirsys.sendP2P") continue;
       Sent s;
-      const auto bytes = platform::system::base64Decode(urlDecoded(call.args.at(0).asText()));
+      const auto bytes = platform::system::base64Decode(pagetext::urlDecode(call.args.at(0).asText()));
       if (!bytes) continue;
       s.msg = *reader.unserialize<server::PeerMsg>(*bytes);
       if (broadcast) {

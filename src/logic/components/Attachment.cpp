@@ -154,14 +154,7 @@ void Attachment::attachTo(const EntityPtr& holder, double value) {
   announce(holder, attachment, x, y);
   const auto level = game::World::currentLevel();
   attachment->rebuildPhysics(level->simulator);
-  // Turns about its middle, not about the centre of its opaque pixels.
-  const auto& rect = attachmentClass->imageRect;
-  const platform::geom::Point pivot(rect.width / 2, rect.height / 2);
-  if (const auto& image = attachment->get_image()) image->boundCenter = pivot;
-  if (attachment->tile) {
-    attachment->tile->set_originX(pivot.x);
-    attachment->tile->set_originY(pivot.y);
-  }
+  attachment->pivotAtPictureMiddle();
   holder->attach(attachment);
   if (attachment->rotateWithAttacher) {
     attachment->rotate(holder->get_rot(), false, true);
