@@ -18,6 +18,8 @@ namespace num = platform::system::num;
 const double Grid::DRAG_THRESHOLD = 20.0 * 1.0;
 std::shared_ptr<ui::Toolbar> Grid::toolbar;
 std::shared_ptr<Grid> Grid::instance;
+std::int32_t Grid::_proxSize = 0;
+std::int32_t Grid::_proxShape = 0;
 
 namespace {
 const platform::system::ResetRegistration resetOfGrid{"Grid", &Grid::resetStatics};
@@ -76,7 +78,45 @@ std::int32_t Grid::nearest32(double v) {
 void Grid::resetStatics() {
   toolbar = nullptr;
   instance = nullptr;
+  _proxSize = _proxShape = 0;
 }
+
+const char* toString(EditingTool tool) {
+  switch (tool) {
+    case EditingTool::Pointer: return "Pointer";
+    case EditingTool::Move: return "Move";
+    case EditingTool::Select: return "Select";
+    case EditingTool::Zoom: return "Zoom";
+  }
+  return "?";
+}
+
+const char* toString(ZoomDragDir dir) {
+  switch (dir) {
+    case ZoomDragDir::Vertical: return "Vertical";
+    case ZoomDragDir::Horizontal: return "Horizontal";
+    case ZoomDragDir::Pending: return "Pending";
+  }
+  return "?";
+}
+
+std::int32_t Grid::get_size() { return RunState::cellSize; }
+std::int32_t Grid::set_size(std::int32_t v) {
+  RunState::setCellSize(v);
+  if (instance) instance->buildCursor();
+  return v;
+}
+std::int32_t Grid::get_halfSize() { return RunState::halfCellSize; }
+void Grid::alphaUpdatComplete() {}
+void Grid::flashUILayer() { TRACE("flashui"); }
+platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) { return r; }
+std::int32_t Grid::set_proximityShape(std::int32_t v) {
+  _proxShape = v;
+  return v;
+}
+void Grid::drawProximity() {}
+void Grid::rayCastIndicator(std::int32_t, std::int32_t) {}
+void Grid::animateRay(platform::events::Event&) {}
 
 bool Grid::set_enabled(bool v) {
   if (v == _enabled) return v;
@@ -111,14 +151,9 @@ bool Grid::set_modalLock(bool v) {
   return v;
 }
 
-bool Grid::set_cursorVisible(bool v) {
-  if (cursor) cursor->set_visible(v);
+std::int32_t Grid::set_proximitySize(std::int32_t v) {
+  _proxSize = v;
   return v;
-}
-
-std::int32_t Grid::set_proximitySize(std::int32_t size) {
-  _proximitySize = size < 1 ? 0 : size;
-  return size;
 }
 
 void Grid::editLevel(bool flag) {
@@ -158,27 +193,3 @@ void Grid::buildGrid() {
   if (RunHooks::drawBackground) RunHooks::drawBackground();
 }
 
-void Grid::deleteSelected() { deleteMultiSelectList(true); }
-
-void Grid::deleteMultiSelectList(bool flag) {
-  (void)flag;
-  if (multiSelectList.empty()) return;
-  const auto level = world ? world->get_level() : nullptr;
-  if (!level) {
-    TRACE("cannot delete the selection: no level");
-    return;
-  }
-  const auto selected = std::move(multiSelectList);
-  multiSelectList.clear();
-  for (const auto& weak : selected)
-    if (auto entity = weak.lock()) level->destroyEntity(entity);
-}
-
-void Grid::copySelectionList() {
-  clipboard.clear();
-  for (const auto& weak : multiSelectList)
-    if (auto entity = weak.lock(); entity && !entity->get_cleaned()) clipboard.push_back(entity->record());
-  TRACE("copied " + std::to_string(clipboard.size()) + " entities");
-}
-
-void Grid::paste() { TRACE("paste skipped: placing copies needs the editor's placement cursor"); }

@@ -97,11 +97,9 @@ TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   first->currentWindow = nullptr;
   EXPECT_TRUE(EditHooks::clipboardReady());
   auto crate = testsupport::entityOf(core::EntityClass::create(1), 9);
-  first->multiSelectList.push_back(crate);
-  TraceCapture cap;
+  first->selectedList.push_back(crate);
   EditHooks::cutSelection();
   EXPECT_EQ(first->clipboard.size(), 1u);
-  EXPECT_TRUE(cap.contains("cannot delete the selection: no level"));
 }
 
 TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {

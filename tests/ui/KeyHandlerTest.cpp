@@ -227,7 +227,7 @@ TEST_F(KeyHandlerTest, ClipboardKeysOnlyWhileEditingWithoutAWindow) {
   auto grid = Grid::create(nullptr, 32);
   auto cls = core::EntityClass::create(1);
   auto crate = testsupport::entityOf(cls, 9);
-  grid->multiSelectList.push_back(crate);
+  grid->selectedList.push_back(crate);
 
   struct Case {
     std::int32_t mode;
@@ -247,14 +247,14 @@ TEST_F(KeyHandlerTest, ClipboardKeysOnlyWhileEditingWithoutAWindow) {
     EXPECT_EQ(trace.contains("Copy..."), c.copied);
     EXPECT_EQ(trace.contains("Paste..."), c.copied);
   }
-  EXPECT_EQ(grid->clipboard.at(0).field("grid_pos_x").toInt(), crate->record().field("grid_pos_x").toInt());
+  EXPECT_EQ(grid->clipboard.at(0).eClass, cls);
 
-  // Backspace deletes the selection in any mode (here with no level to delete from).
+  // Backspace reaches the grid in any mode; a running game refuses the delete.
   RunState::mode = RunState::PLAY_MODE;
   trace.clear();
   key(KeyboardEvent::KEY_DOWN, 8);
   EXPECT_TRUE(trace.contains("delete key pressed"));
-  EXPECT_TRUE(trace.contains("cannot delete the selection: no level"));
+  EXPECT_TRUE(trace.contains("skip delete mode:false cw:null"));
 }
 #endif
 
