@@ -34,6 +34,7 @@ class RESTClientEvent;
 namespace platform::display {
 class GlowFilter;
 class Shape;
+class Stage;
 }  // namespace platform::display
 namespace platform::events {
 class MouseEvent;
@@ -261,6 +262,10 @@ class Grid : public platform::display::Sprite {
 
  private:
   void build(const std::shared_ptr<game::World>& world, std::int32_t size);
+  // Grid.cpp: the editing listeners on the stage, toolbar, select layer and level added (on) or removed, and
+  // those of the current level's render surface alone (false, traced, without one).
+  void hookEditing(platform::display::Stage& stage, bool on);
+  bool hookLevelSurface(bool on);
   // The pointer-ray pulse while the ray-cast indicator shows.
   void animateRay(platform::events::Event& event);
 
