@@ -11,6 +11,7 @@
 #include "com/corvix/components/Label.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "com/corvix/components/WheelMenu.hpp"
+#include "logic/Node.hpp"
 #include "platform/display/GlowFilter.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/tween/Tween.hpp"
@@ -469,6 +470,28 @@ TEST_F(GridIndicatorTest, RayPointsAlongItsAngleAndPulsesWhileShown) {
   RunState::mode = RunState::PLAY_MODE;
   Grid::rayCastIndicator(100, 0);
   EXPECT_TRUE(rd->get_visible());
+}
+
+TEST_F(GridIndicatorTest, BlocksOfTheRunningGameReachTheEditorThroughItsHooks) {
+  const auto cls = entity->entityClass;
+  // A ray-cast block's clean-up hides the ray and stops its pulse; a proximity block's hides the disc.
+  Grid::rayCastIndicator(100, 0);
+  Grid::set_proximitySize(64);
+  ASSERT_TRUE(grid->raycastDisplay->get_visible());
+  ASSERT_TRUE(grid->proximityDisplay->get_visible());
+  for (const char* path : {"logic.components.RayCast", "logic.triggers.Proximity"}) {
+    auto block = logic::Node::create(path, cls, Dynamic::object());
+    ASSERT_TRUE(block) << path;
+    block->cleanup();
+  }
+  EXPECT_FALSE(grid->raycastDisplay->get_visible());
+  EXPECT_FALSE(grid->hasEventListener(platform::events::Event::ENTER_FRAME));
+  EXPECT_FALSE(grid->proximityDisplay->get_visible());
+  EXPECT_EQ(Grid::get_proximitySize(), 0);
+
+  trace.clear();
+  ASSERT_TRUE(logic::Node::create("logic.hud.Alert", cls, Dynamic::object()));
+  EXPECT_EQ(countOf(trace, "flashui"), 1u);
 }
 
 }  // namespace
