@@ -26,6 +26,12 @@ bool Toolbar::closingAllPopups = false;
 
 namespace {
 const platform::system::ResetRegistration resetOfToolbar{"ui::Toolbar", [] { Toolbar::closingAllPopups = false; }};
+
+// The hints sit centred 68 pixels above the bottom of the stage, on whole pixels.
+void placeHint(platform::display::DisplayObject& hint) {
+  hint.set_x(std::floor(RunState::WIDTH / 2.0 - hint.get_width() / 2 + 0.5));
+  hint.set_y(RunState::HEIGHT - 68);
+}
 }  // namespace
 
 Toolbar::Toolbar() {
@@ -36,6 +42,9 @@ Toolbar::Toolbar() {
 void Toolbar::toggleMode(bool editing) {
   editing_ = editing;
   set_visible(editing);
+  // All three: entering the editor re-applies the editing layer, which leaves only its own hint.
+  for (const auto* hint : {&uiLayerHint, &bgLayerHint, &fgLayerHint})
+    if (*hint) (*hint)->set_visible(editing);
 }
 
 void Toolbar::updateLayout() {
@@ -46,7 +55,13 @@ void Toolbar::updateLayout() {
   g.beginFill(static_cast<std::uint32_t>(Style::toolbarColor));
   g.drawRect(0, 0, RunState::WIDTH, 40);
   g.endFill();
+  for (const auto* hint : {&uiLayerHint, &bgLayerHint, &fgLayerHint})
+    if (*hint) placeHint(**hint);
   if (currentPop) currentPop->updateLayout();
+  if (sidebar) {
+    sidebar->set_x(RunState::WIDTH - 50);
+    sidebar->set_y((RunState::HEIGHT - sidebar->get_height()) / 2);
+  }
 }
 
 bool Toolbar::activateButton(const std::shared_ptr<IconButton>& button) {
@@ -74,14 +89,6 @@ bool Toolbar::activateButton(const std::shared_ptr<IconButton>& button) {
   }
   return true;
 }
-
-namespace {
-// The hints sit centred 68 pixels above the bottom of the stage, on whole pixels.
-void placeHint(platform::display::DisplayObject& hint) {
-  hint.set_x(std::floor(RunState::WIDTH / 2.0 - hint.get_width() / 2 + 0.5));
-  hint.set_y(RunState::HEIGHT - 68);
-}
-}  // namespace
 
 void Toolbar::addTools(const std::shared_ptr<platform::display::BitmapData>& strip) {
   using platform::events::Listener;

@@ -2,6 +2,7 @@
 // on the grid by itself, the flag a closing window reads, and the pop-up re-placed when the stage is resized.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,19 @@ TEST_F(ToolbarToolsTest, TheStripAndTheHintsLiveInTheGrid) {
     EXPECT_FALSE(hint->get_visible());
     EXPECT_EQ(hint->get_y(), 640 - 68);
   }
+
+  // A resize keeps the hints centred above the bottom and the strip at the right edge.
+  RunState::WIDTH = 1280;
+  RunState::HEIGHT = 720;
+  bar_->updateLayout();
+  EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
+  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->get_width() / 2 + 0.5));
+  EXPECT_EQ(bar_->sidebar->get_x(), 1230);
+  EXPECT_DOUBLE_EQ(bar_->sidebar->get_y(), (720 - bar_->sidebar->get_height()) / 2);
+  bar_->toggleMode(true);
+  EXPECT_TRUE(bar_->bgLayerHint->get_visible());
+  bar_->toggleMode(false);
+  EXPECT_FALSE(bar_->bgLayerHint->get_visible());
 
   // A press picks its tool and releases the others; resetTool goes back to the pointer.
   using platform::events::MouseEvent;
