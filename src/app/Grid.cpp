@@ -245,15 +245,20 @@ platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
     frame->set_visible(false);
     return r;
   }
+  const double cell = get_size();
+  const double w = r->width * cell, h = r->height * cell, x = r->x * cell, y = r->y * cell;
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(x) || !std::isfinite(y)) {
+    TRACE("scroll area out of range - not shown");
+    return r;
+  }
   frame->set_visible(true);
   auto& g = frame->get_graphics();
   g.clear();
   g.lineStyle(4, static_cast<std::uint32_t>(Style::HIGHLIGHT1));
-  const double cell = get_size();
-  r->width *= cell;
-  r->height *= cell;
-  r->x *= cell;
-  r->y *= cell;
+  r->width = w;
+  r->height = h;
+  r->x = x;
+  r->y = y;
   g.drawRect(0, 0, r->width, r->height);
 
   // Fitted to the stage, never enlarged.

@@ -344,6 +344,12 @@ TEST_F(GridTest, ScrollAreaIsConvertedToPixelsAndFittedNeverEnlarged) {
   grid->set_scrollArea(&area);
   EXPECT_EQ(area, Rectangle(1024, 1024, 2048, 2048));
 
+  // Numbers no frame can be drawn with are refused as they came.
+  Rectangle huge(0, 0, 1e308, 5);
+  grid->set_scrollArea(&huge);
+  EXPECT_EQ(huge, Rectangle(0, 0, 1e308, 5));
+  EXPECT_TRUE(trace.contains("scroll area out of range - not shown"));
+
   EXPECT_EQ(grid->set_scrollArea(nullptr), nullptr);
   EXPECT_FALSE(grid->scrollDisplay->get_visible());
   EXPECT_DOUBLE_EQ(grid->scrollDisplay->get_scaleX(), 1);
