@@ -288,6 +288,20 @@ TEST_F(GridLayerTest, EachLayerFadesTheOthersAndTakesThePointer) {
   EXPECT_TRUE(trace.contains("set editing layer:5"));
 }
 
+TEST_F(GridLayerTest, TheHintFadesInAndFiveSecondsLaterOut) {
+  auto bar = std::make_shared<ui::Toolbar>();
+  grid->addChild(bar);
+  Grid::toolbar = bar;
+  bar->addTools();
+  const double fps = app_->stage()->get_frameRate();
+  Grid::set_editingLayer(Grid::LAYER_BG);
+  EXPECT_TRUE(bar->bgLayerHint->fading());
+  frames(static_cast<int>(fps * 4.5));
+  EXPECT_FALSE(bar->bgLayerHint->fading());
+  frames(static_cast<int>(fps * 0.6));
+  EXPECT_TRUE(bar->bgLayerHint->fading());
+}
+
 TEST_F(GridLayerTest, AFadeFinishedInTheEditorStaysOneOvertakenByPlayIsUndone) {
   Grid::set_editingLayer(Grid::LAYER_BG);
   fade();
