@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/GridFixture.hpp"
 #include "com/corvix/components/Label.hpp"
@@ -105,13 +106,44 @@ TEST_F(GridInputTest, GestureDistanceDecidesClickOrDrag) {
     world->set_x(0);
     world->set_y(0);
     grid->dragOffsetX = 0;
+    trace.clear();
     gesture(300, 300, c.dx, c.dy);
+    EXPECT_EQ(trace.contains("we dragged far enough, start moving world"), c.worldMoved);
     EXPECT_EQ(createMenuShown(), c.menu);
     EXPECT_EQ(world->get_x() != 0 || world->get_y() != 0, c.worldMoved);
     EXPECT_EQ(grid->dragOffsetX, c.dragOffsetX);
     EXPECT_FALSE(grid->worldDragging);
     EXPECT_FALSE(grid->worldStartDragPos);
   }
+}
+
+// Gestures that the grid must ignore: no world drag, no menu, no offset; an open window only gets its opacity back.
+TEST_F(GridInputTest, BlockedGesturesLeaveTheLevelAlone) {
+  auto window = std::make_shared<platform::display::Sprite>();
+  struct Case {
+    const char* name;
+    std::function<void()> block, unblock;
+  };
+  const Case cases[] = {
+      {"not editing", [&] { grid->editLevel(false); }, [&] { grid->editLevel(true); }},
+      {"modal lock", [&] { grid->set_modalLock(true); }, [&] { grid->set_modalLock(false); }},
+      {"window", [&] { window->set_alpha(0.5); grid->currentWindow = window; }, [&] { grid->currentWindow = nullptr; }},
+      {"no level", [&] { world->set_level(nullptr); }, [] {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.block();
+    trace.clear();
+    const double x0 = world->get_x();
+    gesture(300, 300, 30, 0);
+    EXPECT_FALSE(createMenuShown());
+    EXPECT_EQ(world->get_x(), x0);
+    EXPECT_EQ(grid->dragOffsetX, 0);
+    EXPECT_FALSE(grid->worldStartDragPos);
+    c.unblock();
+  }
+  EXPECT_EQ(window->get_alpha(), 1);
+  EXPECT_TRUE(trace.contains("no level loaded"));
 }
 
 TEST_F(GridInputTest, ZoomClickNeedsLessThanTheThreshold) {
