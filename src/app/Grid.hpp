@@ -269,6 +269,12 @@ class Grid : public platform::display::Sprite {
   // The pointer-ray pulse while the ray-cast indicator shows.
   void animateRay(platform::events::Event& event);
 
+  // --- GridInput.cpp ---
+  // The stage's pointer in design pixels (divided by the screen density above 1).
+  platform::geom::Point pointerPos() const;
+  // Exactly one entry in selectedList, and it is set.
+  bool singleSelection() const;
+
   static std::int32_t _proxSize;
   static std::int32_t _proxShape;
   ClassPtr _clone;
