@@ -104,7 +104,7 @@ class GridSelectionTest : public gridtest::GridTest {
     };
     nettest::pumpUntil([&] { return updates().size() >= n; });
     const auto found = updates();
-    if (found.size() < n) return {};
+    if (n == 0 || found.size() < n) return {};
     const auto& target = found[n - 1];
     const auto q = target.find('?');
     return platform::net::URLVariables(q == std::string::npos ? std::string() : target.substr(q + 1));
@@ -384,6 +384,40 @@ TEST_F(GridSelectionTest, ArrangeEntityWindowAnchorsAtThePictureOrTheCellAndTake
     window->dispatchEvent(std::make_shared<MouseEvent>(type));
     EXPECT_TRUE(grid->returningFromUIClick) << type;
   }
+}
+
+TEST_F(GridSelectionTest, WithoutALevelEveryStepThatNeedsOneIsTracedAndSkipped) {
+  auto e = cls->createEntity(64, 64, false);
+  e->set_id(11);
+  world->set_level(nullptr);
+  trace.clear();
+
+  grid->selectedList = {e};
+  grid->tileStartDragPos = Point(0, 0);
+  moveTo({300, 300});
+  grid->checkForTileDrag();
+  EXPECT_FALSE(grid->draggingTile);
+  EXPECT_TRUE(traced("ERROR - no level to drag an entity out of"));
+
+  grid->draggingTile = Grid::DraggingTile{e, nullptr};
+  grid->dropDraggingTile();
+  EXPECT_FALSE(grid->draggingTile);
+  EXPECT_TRUE(traced("ERROR - no level to drop the dragged entity into"));
+
+  grid->selectedList.clear();
+  grid->selectedRect = platform::geom::Rectangle(0, 0, 2, 2);
+  grid->findSelectedEntities();
+  EXPECT_TRUE(traced("ERROR - no level to select from"));
+
+  grid->selectedList = {e};
+  grid->selectLayerStartDragPos = Point(0, 0);
+  grid->selectLayer->set_x(64);
+  MouseEvent up(MouseEvent::MOUSE_UP);
+  grid->onSelectLayerMouseUp(up);
+  EXPECT_TRUE(traced("ERROR - no level to move the selection in"));
+  settle();
+  EXPECT_TRUE(entityRequests().empty());
+  for (const auto& r : http.requests()) EXPECT_EQ(r.path.find("/entity/"), std::string::npos) << r.target;
 }
 
 // --- single selection saved and restored ---
