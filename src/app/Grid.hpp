@@ -277,6 +277,16 @@ class Grid : public platform::display::Sprite {
 
   static std::int32_t _proxSize;
   static std::int32_t _proxShape;
+
+  // --- GridSelection.cpp ---
+  // Buffers of the rubber band, kept across evaluations so a drag over thousands of entities allocates
+  // little: the covered entities and the sets that answer "already listed" and "stays selected".
+  struct SelectScratch;
+  std::shared_ptr<SelectScratch> selectScratch_;
+  SelectScratch& selectScratch();
+  // The release of a select-layer drag: every selected entity moves by whole cells, then "move_list".
+  void moveSelection();
+  // --- end GridSelection.cpp ---
   ClassPtr _clone;
   bool _modalLock = false;
   bool _enabled = false;
