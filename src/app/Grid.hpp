@@ -275,7 +275,7 @@ class Grid : public platform::display::Sprite {
   };
   std::vector<CloneSave> cloneSaves_;
   std::shared_ptr<server::RESTClient> pasteClient_;
-  void releaseCloneSave(const void* client);
+  void releaseCloneSave(const platform::events::EventDispatcher* client);
   void releasePasteLock(const std::string& why);
 
   static std::int32_t _proxSize;

@@ -149,7 +149,7 @@ void Grid::saveClones() {
   client->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &Grid::saveFailedHandler));
   // This stroke's reply fills this stroke's entities, then the client is let go.
   const std::weak_ptr<Grid> weak = std::static_pointer_cast<Grid>(shared_from_this());
-  const void* const id = client.get();
+  const platform::events::EventDispatcher* const id = client.get();
   Listener onSuccess([weak, entities, id](platform::events::Event& event) {
     const auto grid = weak.lock();
     if (!grid) return;
@@ -197,9 +197,10 @@ void Grid::saveFailedHandler(RESTClientEvent& event) {
   clickHole();
 }
 
-void Grid::releaseCloneSave(const void* client) {
-  const auto it = std::find_if(cloneSaves_.begin(), cloneSaves_.end(),
-                               [client](const CloneSave& s) { return s.client.get() == client; });
+void Grid::releaseCloneSave(const platform::events::EventDispatcher* client) {
+  const auto it = std::find_if(cloneSaves_.begin(), cloneSaves_.end(), [client](const CloneSave& s) {
+    return static_cast<const platform::events::EventDispatcher*>(s.client.get()) == client;
+  });
   if (it == cloneSaves_.end()) return;
   // The client keeps itself alive while it dispatches the reply that got us here.
   it->client->removeEventListener(RESTClientEvent::SUCCESS, it->onSuccess);
