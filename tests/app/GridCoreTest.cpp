@@ -48,12 +48,10 @@ TEST_F(GridTest, TheFixtureHasAnEnabledGridOverAPlacedEntity) {
 
 TEST_F(GridTest, ConstructionBuildsItsPartsBottomToTop) {
   // The indicators and the scale handle come from the cursor builder's first run, below the cursor.
-  std::vector<std::shared_ptr<platform::display::DisplayObject>> want{grid->scrollDisplay};
-  for (const auto& made : {grid->proximityDisplay, grid->raycastDisplay, grid->scaleHandle})
-    if (made) want.push_back(made);
-  for (const auto& part : std::initializer_list<std::shared_ptr<platform::display::DisplayObject>>{
-           grid->cursor, grid->createMenu, grid->editMenu, grid->selectMenu, grid->selectLayer, grid->selectIndicator})
-    want.push_back(part);
+  std::vector<std::shared_ptr<platform::display::DisplayObject>> want{
+      grid->scrollDisplay, grid->proximityDisplay, grid->raycastDisplay, grid->scaleHandle, grid->cursor,
+      grid->createMenu,    grid->editMenu,         grid->selectMenu,     grid->selectLayer, grid->selectIndicator};
+  for (const auto& part : want) ASSERT_TRUE(part);
   grid->showTutorial();
   want.push_back(grid->tutorial);
   std::vector<std::shared_ptr<platform::display::DisplayObject>> children;
@@ -378,13 +376,6 @@ class GridIndicatorTest : public GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
-    // The cursor builder makes both indicators; plain ones stand in where it has not.
-    for (auto* slot : {&grid->proximityDisplay, &grid->raycastDisplay}) {
-      if (*slot) continue;
-      *slot = std::make_shared<platform::display::Sprite>();
-      (*slot)->set_visible(false);
-      grid->addChild(*slot);
-    }
     entity = place(makeClass(1), 5, 2, 3);
     grid->selectedList = {entity};
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "app/GridFixture.hpp"
 #include "com/corvix/components/Label.hpp"
@@ -10,6 +11,7 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
 
@@ -466,9 +468,20 @@ TEST_F(GridInputTest, ScaleHandleResizesSymmetricallyAndSnapsToCells) {
     EXPECT_DOUBLE_EQ(e->currentScale.y, 1);
     EXPECT_FALSE(grid->scalePoint);
     EXPECT_FALSE(grid->scaleDirty);
-    const auto requests = entityRequests(id - 10);
-    EXPECT_EQ(requests.back().action, "update");
-    EXPECT_EQ(requests.back().var("scale_x"), platform::system::num::numberToString(c.sx));
+    // An update names the entity after its action and carries the record in its query.
+    const auto path = "/entity/update/" + std::to_string(id);
+    const auto update = [&]() -> std::optional<nettest::Request> {
+      for (const auto& r : http.requests())
+        if (r.path.find(path) != std::string::npos) return r;
+      return std::nullopt;
+    };
+    nettest::pumpUntil([&] { return update().has_value(); });
+    const auto request = update();
+    ASSERT_TRUE(request);
+    const auto& target = request->target;
+    const auto q = target.find('?');
+    const platform::net::URLVariables saved(q == std::string::npos ? std::string() : target.substr(q + 1));
+    EXPECT_EQ(saved.get("entity[scale_x]"), platform::system::num::numberToString(c.sx));
     level->removeEntity(e);
   }
 }

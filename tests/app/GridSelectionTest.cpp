@@ -322,9 +322,18 @@ TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigi
   for (const auto& c : std::vector<Case>{{47, 1}, {48, 2}}) {
     SCOPED_TRACE(c.originX);
     auto e = place(cls, ++id, 4, 2);
+    // The press arms the drag and a move of the threshold inside the picture starts it: the stage reports
+    // leaving the picture before the move, and leaving it unselects.
     const Point grab = rounded(stageOf(e, 10, 10));
-    const Point to = rounded(stageOfWorld(c.originX + 10, 3 * 32 + 10));
-    drag(grab.x, grab.y, to.x, to.y, 6);
+    pointer->moveTo(static_cast<int>(grab.x), static_cast<int>(grab.y));
+    pointer->press();
+    pointer->moveTo(static_cast<int>(grab.x + Grid::DRAG_THRESHOLD), static_cast<int>(grab.y));
+    ASSERT_TRUE(grid->draggingTile);
+    const Point to = rounded(stageOfWorld(c.originX + 10 + Grid::DRAG_THRESHOLD, 3 * 32 + 10));
+    for (int i = 1; i <= 6; ++i)
+      pointer->moveTo(static_cast<int>(grab.x + Grid::DRAG_THRESHOLD + (to.x - grab.x - Grid::DRAG_THRESHOLD) * i / 6),
+                      static_cast<int>(grab.y + (to.y - grab.y) * i / 6));
+    pointer->release();
     frames();
     EXPECT_FALSE(grid->draggingTile);
     EXPECT_EQ(e->gridPos.x, c.column);
@@ -379,9 +388,10 @@ TEST_F(GridSelectionTest, ArrangeEntityWindowAnchorsAtThePictureOrTheCellAndTake
   grid->arrangeEntityWindow(nullptr);
   EXPECT_EQ(*window->get_targetRect(), platform::geom::Rectangle(96, 64, 32, 32));
 
+  // Not bubbling: the stage's own release handler takes the flag back, as it should.
   for (const char* type : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP}) {
     grid->returningFromUIClick = false;
-    window->dispatchEvent(std::make_shared<MouseEvent>(type));
+    window->dispatchEvent(std::make_shared<MouseEvent>(type, false));
     EXPECT_TRUE(grid->returningFromUIClick) << type;
   }
 }
