@@ -22,6 +22,8 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
+#include "com/corvix/components/VBox.hpp"
+#include "ui/EntityWindow.hpp"
 #include "ui/IconButton.hpp"
 #include "ui/Toolbar.hpp"
 #include "ui/Tutorial.hpp"
@@ -284,7 +286,7 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
   if (get_stage() && toolbar && toolbar->okBtn) {
     // The toolbar fades back while the pointer works on the level.
     toolbar->set_alpha(toolbar->okBtn->get_selected() || inToolbarBand(pos.y) ? 1.0 : 0.4);
-    // PENDING-MERGE sidebar
+    if (toolbar->sidebar) toolbar->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
   }
   if (currentTool == EditingTool::Zoom) {
     handleZoom(0, false);
@@ -347,7 +349,10 @@ void Grid::onMouseUp(platform::events::MouseEvent&) {
   }
   if (currentWindow) {
     currentWindow->set_alpha(1);
-    // PENDING-MERGE: close an entity window that closes on grid clicks, unless the tutorial runs.
+    if (!ui::Tutorial::get_instance()->get_running()) {
+      const auto window = std::dynamic_pointer_cast<ui::EntityWindow>(currentWindow);
+      if (window && window->closeOnGridClick) window->close();
+    }
     return;
   }
   if (draggingTile) {
@@ -382,7 +387,9 @@ void Grid::onMouseUp(platform::events::MouseEvent&) {
     if (editMenu) editMenu->show();
     return;
   }
-  // PENDING-MERGE tutorial isValidClick
+  if (const auto tutorial = ui::Tutorial::get_instance();
+      tutorial->get_running() && !tutorial->isValidClick(num::toInt(pos.x), num::toInt(pos.y)))
+    return;
   if (cursor && cursor->get_visible() && createMenu) createMenu->show();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "app/GridFixture.hpp"
 #include "com/corvix/components/Label.hpp"
@@ -14,6 +15,11 @@
 #include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
+#include "com/corvix/components/VBox.hpp"
+#include "ui/EntityWindow.hpp"
+#include "ui/IconButton.hpp"
+#include "ui/Toolbar.hpp"
+#include "ui/Tutorial.hpp"
 
 namespace {
 
@@ -281,6 +287,50 @@ TEST_F(GridInputTest, ReleaseInTheToolbarBandOpensNothing) {
     pointer->click(300, c.y);
     EXPECT_EQ(createMenuShown(), c.menu);
     EXPECT_DOUBLE_EQ(world->get_scaleX(), c.scale);
+  }
+}
+
+TEST_F(GridInputTest, TheTutorialAndTheOpenWindowTakeTheClick) {
+  // A running tutorial lets a click open the create menu only inside its ring (radius 32 about (350, 222)).
+  auto tutorial = ui::Tutorial::get_instance();
+  const auto button = std::make_shared<platform::display::Sprite>();
+  button->set_x(300);
+  button->set_y(200);
+  tutorial->setTarget(ui::Tutorial::CLONE_BUTTON, button);
+  tutorial->currentStep = ui::Tutorial::STEP_CLONE;
+  tutorial->doneCloning();
+  for (const auto& [x, menu] : {std::pair{350, true}, std::pair{390, false}}) {
+    grid->createMenu->hide();
+    pointer->click(x, 222);
+    EXPECT_EQ(createMenuShown(), menu) << x;
+  }
+  grid->createMenu->hide();
+
+  // A click on the grid closes an entity window that closes on grid clicks, unless the tutorial runs.
+  for (const bool running : {true, false}) {
+    tutorial->currentStep = running ? ui::Tutorial::STEP_CLONE_DONE : 0;
+    auto window = ui::EntityWindow::buildCreateWindow(grid, 0, 0);
+    grid->currentWindow = window;
+    window->set_alpha(0.5);
+    grid->returningFromUIClick = false;
+    pointer->click(600, 400);
+    EXPECT_DOUBLE_EQ(window->get_alpha(), 1);
+    EXPECT_EQ(static_cast<bool>(window->get_parent()), running) << running;
+    if (running) window->close();
+  }
+}
+
+TEST_F(GridInputTest, ThePointerFadesTheToolbarAndItsToolStrip) {
+  auto bar = std::make_shared<ui::Toolbar>();
+  grid->addChild(bar);
+  Grid::toolbar = bar;
+  bar->okBtn = ui::IconButton::create(bar, ui::IconButton::Picture{});
+  bar->addTools();
+  for (const auto& [x, y, barAlpha, stripAlpha] :
+       {std::tuple{400, 300, 0.4, 0.4}, std::tuple{130, 300, 0.4, 0.6}, std::tuple{400, 600, 1.0, 0.4}}) {
+    pointer->moveTo(x, y);
+    EXPECT_NEAR(bar->get_alpha(), barAlpha, 1e-9) << x << "," << y;
+    EXPECT_NEAR(bar->sidebar->get_alpha(), stripAlpha, 1e-9) << x << "," << y;
   }
 }
 
