@@ -110,9 +110,16 @@ double worldScale() {
   return world ? world->get_scaleX() : 1.0;
 }
 
-// The one selected entity of the first grid, or none.
-std::shared_ptr<core::Entity> singleSelection() {
-  return Grid::instance && Grid::instance->selectedList.size() == 1 ? Grid::instance->selectedList.front() : nullptr;
+// The one entry of the first grid's selection (which may be empty or released), or none when the selection
+// does not hold exactly one.
+const std::shared_ptr<core::Entity>* singleSelection() {
+  return Grid::instance && Grid::instance->selectedList.size() == 1 ? &Grid::instance->selectedList.front() : nullptr;
+}
+
+bool released(const std::shared_ptr<core::Entity>& e) {
+  if (e && !e->get_cleaned()) return false;
+  TRACE("Error! found selected entity that has been Cleaned!");
+  return true;
 }
 
 }  // namespace grid_core
@@ -352,16 +359,14 @@ void Grid::drawProximity() {
     pd->set_visible(false);
     return;
   }
-  const auto e = grid_core::singleSelection();
-  if (!e) {
+  const auto* single = grid_core::singleSelection();
+  if (!single) {
     pd->set_visible(false);
     TRACE("no single entity selected - cannot render prox");
     return;
   }
-  if (e->get_cleaned()) {
-    TRACE("Error! found selected entity that has been Cleaned!");
-    return;
-  }
+  const auto e = *single;
+  if (grid_core::released(e)) return;  // the disc stays as it was
   const auto at = grid_core::originOnGrid(*instance, *e);
   if (!at) return;
   pd->set_visible(true);
@@ -393,13 +398,15 @@ void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
     instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
     return;
   }
-  const auto e = grid_core::singleSelection();
-  if (!e) {
+  const auto* single = grid_core::singleSelection();
+  if (!single) {
     rd->set_visible(false);
     TRACE("no single entity selected - cannot render raycast");
     instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
     return;
   }
+  const auto e = *single;
+  if (grid_core::released(e)) return;  // no origin to draw from
   const auto at = grid_core::originOnGrid(*instance, *e);
   if (!at) return;
   if (!rd->get_visible()) {

@@ -440,6 +440,16 @@ TEST_F(GridIndicatorTest, ProximityIsADiscOrSquareOfTheRadiusAtTheWorldsScale) {
   Grid::drawProximity();
   EXPECT_TRUE(trace.contains("Error! found selected entity that has been Cleaned!"));
   EXPECT_TRUE(pd->get_visible());
+  // So does an empty entry, and the ray is not drawn from either.
+  for (const auto& entry : {entity, std::shared_ptr<core::Entity>()}) {
+    grid->selectedList = {entry};
+    trace.clear();
+    Grid::drawProximity();
+    Grid::rayCastIndicator(100, 0);
+    EXPECT_EQ(countOf(trace, "Error! found selected entity that has been Cleaned!"), 2u);
+    EXPECT_TRUE(pd->get_visible());
+    EXPECT_FALSE(grid->raycastDisplay->get_visible());
+  }
 }
 
 TEST_F(GridIndicatorTest, RayPointsAlongItsAngleAndPulsesWhileShown) {
