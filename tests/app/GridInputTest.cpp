@@ -19,29 +19,12 @@ using platform::geom::Point;
 
 class GridInputTest : public gridtest::GridTest {
  protected:
-  // TEMPORARY until the grid's construction and listeners are merged.
   void SetUp() override {
     GridTest::SetUp();
     // The fixture centres the world on the stage; these tests place it where each needs it.
     world->set_x(0);
     world->set_y(0);
-    using namespace com::corvix::components;
-    using platform::events::Listener;
-    using platform::events::MouseEvent;
-    if (!grid->posLabel) {
-      grid->posLabel = Label::create();
-      grid->buildCursor();
-      grid->cursor->addChild(grid->posLabel);
-      grid->createMenu = WheelMenu::create(grid, 2, 80, 44, 10);
-      grid->editMenu = WheelMenu::create(grid, 4, 80, 44, 10);
-      grid->createMenu->hide();
-      grid->editMenu->hide();
-      auto stage = app_->stage();
-      stage->addEventListener(MouseEvent::MOUSE_WHEEL, Listener::method(grid.get(), &Grid::onMouseWheel));
-      stage->addEventListener(MouseEvent::MOUSE_MOVE, Listener::method(grid.get(), &Grid::onMouseMove));
-      stage->addEventListener(MouseEvent::MOUSE_DOWN, Listener::method(grid.get(), &Grid::onMouseDown));
-      stage->addEventListener(MouseEvent::MOUSE_UP, Listener::method(grid.get(), &Grid::onMouseUp));
-    }
+    core::Perms::initialized = true;  // with the fixture's save rights: a scale drag saves
   }
 
   bool createMenuShown() const { return grid->createMenu && grid->createMenu->get_visible(); }
@@ -467,6 +450,7 @@ TEST_F(GridInputTest, ScaleHandleResizesSymmetricallyAndSnapsToCells) {
     EXPECT_FALSE(grid->scalePoint);
     EXPECT_FALSE(grid->scaleDirty);
     const auto requests = entityRequests(id - 10);
+    ASSERT_EQ(requests.size(), static_cast<std::size_t>(id - 10));
     EXPECT_EQ(requests.back().action, "update");
     EXPECT_EQ(requests.back().var("scale_x"), platform::system::num::numberToString(c.sx));
     level->removeEntity(e);
