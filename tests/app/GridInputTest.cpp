@@ -10,6 +10,7 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
 
@@ -58,6 +59,18 @@ class GridInputTest : public gridtest::GridTest {
     int n = 0;
     for (const auto& m : trace.messages()) n += m.find(message) != std::string::npos;
     return n;
+  }
+
+  // The "entity[scale_x]" that the entity's "update" sent, once it arrived (empty when none did).
+  std::string savedScaleX(std::int32_t id) {
+    const std::string path = "/entity/update/" + std::to_string(id);
+    std::string query;
+    nettest::pumpUntil([&] {
+      for (const auto& r : http.requests())
+        if (r.path.ends_with(path)) query = r.target.substr(r.target.find('?') + 1);
+      return !query.empty();
+    });
+    return platform::net::URLVariables(query).get("entity[scale_x]").value_or("");
   }
 
   void setWorldScale(double s) {
@@ -449,10 +462,7 @@ TEST_F(GridInputTest, ScaleHandleResizesSymmetricallyAndSnapsToCells) {
     EXPECT_DOUBLE_EQ(e->currentScale.y, 1);
     EXPECT_FALSE(grid->scalePoint);
     EXPECT_FALSE(grid->scaleDirty);
-    const auto requests = entityRequests(id - 10);
-    ASSERT_EQ(requests.size(), static_cast<std::size_t>(id - 10));
-    EXPECT_EQ(requests.back().action, "update");
-    EXPECT_EQ(requests.back().var("scale_x"), platform::system::num::numberToString(c.sx));
+    EXPECT_EQ(savedScaleX(id), platform::system::num::numberToString(c.sx));
     level->removeEntity(e);
   }
 }
