@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "app/GridFixture.hpp"
 #include "com/corvix/components/Label.hpp"
@@ -13,6 +14,8 @@
 #include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
+#include "ui/EntityWindow.hpp"
+#include "ui/Tutorial.hpp"
 
 namespace {
 
@@ -275,6 +278,43 @@ TEST_F(GridInputTest, ReleaseInTheToolbarBandOpensNothing) {
     pointer->click(300, c.y);
     EXPECT_EQ(createMenuShown(), c.menu);
     EXPECT_DOUBLE_EQ(world->get_scaleX(), c.scale);
+  }
+}
+
+TEST_F(GridInputTest, TheRunningTutorialDecidesWhereAClickCreates) {
+  auto tutorial = ui::Tutorial::get_instance();
+  grid->tutorial = tutorial;
+  tutorial->setTarget(ui::Tutorial::WORLD, world);
+  tutorial->currentStep = ui::Tutorial::STEP_BG_COLOR;
+  tutorial->createNewObject();  // a ring of radius 24 about (16, 304) of the world
+  ASSERT_TRUE(tutorial->get_running());
+  for (const auto& [x, y, menu] : {std::tuple{300, 300, false}, {40, 304, false}, {20, 310, true}}) {
+    grid->createMenu->hide();
+    pointer->click(x, y);
+    EXPECT_EQ(createMenuShown(), menu) << x << "," << y;
+  }
+}
+
+// A grid click closes an entity window that asks for it, unless the tutorial runs, and otherwise only makes the
+// window opaque again.
+TEST_F(GridInputTest, AGridClickClosesTheEntityWindow) {
+  struct Case {
+    bool closeOnGridClick, tutorialRunning, closed;
+  };
+  for (const auto& c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.closeOnGridClick) + " tutorial " + std::to_string(c.tutorialRunning));
+    auto window = ui::EntityWindow::buildCreateWindow(grid, 0, 0);
+    window->closeOnGridClick = c.closeOnGridClick;
+    window->set_alpha(0.5);
+    grid->currentWindow = window;
+    grid->tutorial = ui::Tutorial::get_instance();
+    grid->tutorial->currentStep = c.tutorialRunning ? ui::Tutorial::STEP_CLONE : 0;
+    pointer->click(700, 500);
+    EXPECT_EQ(window->get_parent() == nullptr, c.closed);
+    EXPECT_EQ(window->get_alpha(), 1);
+    EXPECT_FALSE(createMenuShown());
+    if (window->get_parent()) window->close();
+    grid->currentWindow = nullptr;
   }
 }
 
