@@ -32,7 +32,6 @@ namespace num = platform::system::num;
 
 namespace grid_input {
 
-using platform::geom::Point;
 
 constexpr double kToolbarBand = 48;  // the toolbar's strip at the bottom of the stage
 constexpr double kZoomMin = 0.25;

@@ -7,14 +7,18 @@
 
 #include "app/GridFixture.hpp"
 #include "com/corvix/components/Label.hpp"
+#include "com/corvix/components/VBox.hpp"
 #include "com/corvix/components/WheelMenu.hpp"
 #include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
 #include "ui/EntityWindow.hpp"
+#include "ui/IconButton.hpp"
+#include "ui/Toolbar.hpp"
 #include "ui/Tutorial.hpp"
 
 namespace {
@@ -315,6 +319,35 @@ TEST_F(GridInputTest, AGridClickClosesTheEntityWindow) {
     EXPECT_FALSE(createMenuShown());
     if (window->get_parent()) window->close();
     grid->currentWindow = nullptr;
+  }
+}
+
+// With a toolbar attached, pointer moves fade it back except over its band or while "Done Cloning" is down,
+// and brighten its tool strip near the left edge.
+TEST_F(GridInputTest, PointerMovesFadeTheAttachedToolbar) {
+  auto bar = std::make_shared<ui::Toolbar>();
+  grid->addChild(bar);
+  Grid::toolbar = bar;
+  bar->addTools();
+  pointer->moveTo(300, 300);
+  EXPECT_DOUBLE_EQ(bar->get_alpha(), 1) << "without the OK button nothing fades";
+
+  bar->okBtn = ui::IconButton::create(bar, std::make_shared<platform::display::BitmapData>(8, 8));
+  bar->okBtn->set_toggle(true);
+  struct Case {
+    int x, y;
+    bool okDown;
+    double bar, sidebar;
+  };
+  const Case cases[] = {{300, 300, false, 0.4, 0.4}, {300, 593, false, 1, 0.4}, {300, 592, false, 0.4, 0.4},
+                        {300, 300, true, 1, 0.4},    {120, 300, false, 0.4, 0.7}, {149, 300, false, 0.4, 0.41},
+                        {150, 300, false, 0.4, 0.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.okDown ? " ok down" : ""));
+    bar->okBtn->set_selected(c.okDown);
+    pointer->moveTo(c.x, c.y);
+    EXPECT_NEAR(bar->get_alpha(), c.bar, 1e-9);
+    EXPECT_NEAR(bar->sidebar->get_alpha(), c.sidebar, 1e-9);
   }
 }
 
