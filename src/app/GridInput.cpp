@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string_view>
 #include <cmath>
 
 #include "app/RunState.hpp"
@@ -309,7 +311,15 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
   } else if (bgOn) {
     bgOn->set_visible(false);
   }
-  if (posLabel) posLabel->set_text(std::to_string(cellX) + "/" + std::to_string(cellY));
+  if (posLabel) {
+    // Composed on the stack and set only when it changes: most moves stay in the cell and redraw nothing.
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, cellX).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, text + sizeof text, cellY).ptr;
+    const std::string_view label(text, static_cast<std::size_t>(end - text));
+    if (posLabel->get_text() != label) posLabel->set_text(std::string(label));
+  }
 }
 
 void Grid::checkForWorldDrag() {
