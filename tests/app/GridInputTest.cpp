@@ -86,8 +86,8 @@ class GridInputTest : public gridtest::GridTest {
   }
 };
 
-// The pointer tool on empty space, by distance: a click opens the create menu, a drag past the threshold moves
-// the world; the zoom tool resets the zoom only on a release under the threshold.
+// The pointer and hand tools on empty space, by distance: a release at most 20 pixels away is a click (the pointer
+// tool's opens the create menu, the hand's nothing), one further away ends a drag of the world.
 TEST_F(GridInputTest, GestureDistanceDecidesClickOrDrag) {
   struct Case {
     EditingTool tool;
