@@ -210,8 +210,7 @@ TEST_F(GridSelectionTest, RefusedPicksTraceAndSelectNothing) {
        "No entity select in playMode..."},
       {"not a picture", [] {}, strange, MouseEvent::MOUSE_OVER, "ERROR - got weird type in onEntityMouseOver"},
       {"no child", [] {}, empty, MouseEvent::MOUSE_OVER, "ERROR - null image in onEntityMouseOver"},
-      {"press not a picture", [] {}, strange, MouseEvent::MOUSE_DOWN,
-       "ERROR - weird type in onEntityMouseDown:"},
+      {"press not a picture", [] {}, strange, MouseEvent::MOUSE_DOWN, "ERROR - weird type in onEntityMouseDown:"},
       {"press no child", [] {}, empty, MouseEvent::MOUSE_DOWN, "ERROR null target in onEntityMouseDown"},
       {"other tool", [this] { grid->currentTool = EditingTool::Move; }, a->imageWrapper, MouseEvent::MOUSE_OVER, ""},
   };
@@ -313,7 +312,8 @@ TEST_F(GridSelectionTest, TheDropReinsertsAtTheCellInOrderAndSavesTheNewPlace) {
 
 // Through the SDL pointer and the grid's own press, move and release handling.
 TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigin) {
-  if (!app_->stage()->hasEventListener(MouseEvent::MOUSE_MOVE)) GTEST_SKIP() << "the grid's pointer input is not attached";
+  if (!app_->stage()->hasEventListener(MouseEvent::MOUSE_MOVE))
+    GTEST_SKIP() << "the grid's pointer input is not attached";
   struct Case {
     double originX;
     int column;
@@ -338,7 +338,8 @@ TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigi
 }
 
 TEST_F(GridSelectionTest, AShortPressOnAnEntityOpensTheEditMenuAndMovesNothing) {
-  if (!app_->stage()->hasEventListener(MouseEvent::MOUSE_MOVE)) GTEST_SKIP() << "the grid's pointer input is not attached";
+  if (!app_->stage()->hasEventListener(MouseEvent::MOUSE_MOVE))
+    GTEST_SKIP() << "the grid's pointer input is not attached";
   auto e = place(cls, 11, 4, 2);
   const Point grab = rounded(stageOf(e, 10, 10));
   drag(grab.x, grab.y, grab.x + 12, grab.y + 15, 3);  // 19.2 pixels
