@@ -632,6 +632,29 @@ TEST_F(SelectionMoveTest, ALayerDragMovesByWholeCellsAndSendsMoveList) {
   }
 }
 
+TEST_F(SelectionMoveTest, TheSelectLayerDraggedWithThePointerMovesTheSelection) {
+  world->set_scaleX(2);
+  world->set_scaleY(2);
+  auto a = place(cls, 11, 3, 3);
+  auto b = place(cls, 12, 4, 3);
+  band(3 * 32 + 5, 3 * 32 + 5, 4 * 32 + 5, 3 * 32 + 5);
+  grid->worldStartDragPos.reset();
+  grid->isSelecting = false;  // as the release of the band leaves it
+  ASSERT_EQ(grid->selectedList, (EntityList{a, b}));
+  const Point grab = rounded(stageOf(a));
+  drag(grab.x, grab.y, grab.x + 64, grab.y, 4);  // one column at scale 2
+
+  EXPECT_TRUE(grid->selectedList.empty());
+  EXPECT_EQ(level->cellContents(4, 3), a);
+  EXPECT_EQ(level->cellContents(5, 3), b);
+  EXPECT_TRUE(inWrapper(a) && inWrapper(b));
+  const auto move = entityRequests(1).back();
+  EXPECT_EQ(move.action, "move_list");
+  EXPECT_EQ(move.var("delta_x"), "1");
+  EXPECT_EQ(move.var("delta_y"), "0");
+  EXPECT_EQ(move.var("move_ids"), "11,12");
+}
+
 TEST_F(SelectionMoveTest, AShortLayerDragIsAClickThatOpensTheSelectMenu) {
   auto a = place(cls, 11, 3, 3);
   grid->selectMenu->set_visible(false);
