@@ -15,7 +15,6 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/net/URLVariables.hpp"
 #include "platform/tween/Tween.hpp"
-#include "server/RESTClient.hpp"
 #include "support/TestPageBridge.hpp"
 #include "ui/PopUp.hpp"
 #include "ui/SimpleSprite.hpp"
@@ -33,7 +32,7 @@ class GridSelectionTest : public gridtest::GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
-    core::Perms::initialized = true;  // with the fixture's save rights: drops save
+    core::Perms::initialized = true;  // the fixture's save rights count, so a drop's save goes out
     // The level's fade-in over, so the pointer reaches its entities.
     platform::tween::Tween::stop(world->transition, {}, true);
     cls = makeClass(1);
