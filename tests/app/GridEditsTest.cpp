@@ -9,6 +9,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "ui/EntityWindow.hpp"
+#include "ui/Tutorial.hpp"
 
 namespace {
 
@@ -422,9 +423,15 @@ TEST_F(GridEditsTest, TheFirstCopyTurnsItemOneOfTheCreateMenuFromCreateIntoPaste
   EXPECT_EQ(grid->createMenu->get_name(), "createMenu1");
   grid->cellX = 3;
   grid->cellY = 4;
+  const auto tutorial = ui::Tutorial::get_instance();
+  tutorial->currentStep = ui::Tutorial::STEP_CREATE_BLOCK;
   choose(grid->createMenu, -45, 0);  // item 1 of two: the left half
   auto window = std::dynamic_pointer_cast<ui::EntityWindow>(grid->currentWindow);
   ASSERT_TRUE(window);
+  // The tutorial moves on to the new window's picture.
+  for (int i = 0; i < 200 && tutorial->currentStep == ui::Tutorial::STEP_CREATE_BLOCK; ++i) frames();
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_EDIT_BLOCK_SPRITE);
+  tutorial->stopRunning();
   EXPECT_EQ(window->get_heading(), "New Object");
   EXPECT_EQ(window->createX, 96);
   EXPECT_EQ(window->createY, 128);
@@ -476,8 +483,13 @@ TEST_F(GridEditsTest, EditMenuOpensTheWindowOrStartsCloningTheSelectedClass) {
   grid->set_clone(nullptr);
 
   grid->selectedList = {e};
+  const auto tutorial = ui::Tutorial::get_instance();
+  tutorial->currentStep = ui::Tutorial::STEP_CLONE;
   choose(grid->editMenu, -30, -30);  // item 3: upper left, "Clone"
   EXPECT_EQ(grid->get_clone(), cls);
+  EXPECT_TRUE(grid->selectedList.empty());
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CLONE_DONE);
+  tutorial->stopRunning();
 
   // Without a selection "Edit" builds no window.
   grid->selectedList.clear();
