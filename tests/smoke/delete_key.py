@@ -9,6 +9,7 @@ Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
 import argparse, sys, time
 
+sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, smoke
 
 SKY = (0x87, 0xCE, 0xEB)     # Meadow's background

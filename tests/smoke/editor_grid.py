@@ -20,6 +20,7 @@ Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
 import argparse, os, re, sys, time
 
+sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, near, smoke
 
 CURSOR = (0xE8, 0xA5, 0x00)   # the cell outline's colour
