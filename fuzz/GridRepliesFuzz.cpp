@@ -113,6 +113,7 @@ void feed(Fixture& fixture, game::World& world) {
   const auto level = world.get_level();
   const auto cls = world.library ? world.library->byId(2) : nullptr;
   if (!level || !cls) fail("the fixture level did not load");
+  core::Perms::initialized = true;  // the owner's right to save, as a page-hosted editor gets it
   core::Perms::perms = core::Perms::PERM_SAVE;
   const auto grid = Grid::create(game::World::get_instance(), 32);
   // The reply as the web client reads it from the answer file, parsed as it parses it.
@@ -154,11 +155,17 @@ void feed(Fixture& fixture, game::World& world) {
   const bool empty = parsed && parsed->isNull();
   const Dynamic method = parsed && parsed->isObject() ? parsed->field("method") : Dynamic();
   const bool newList = method.isText() && method.asText() == "new_list";
-  // Ids go out only for a "new_list" answer with one id for each pasted entity; the rest keep the id new
-  // entities are made with (0).
-  const bool assigns = newList && ids && ids->length() == pasted.size();
-  checkIds(pasted, std::vector<std::int32_t>(pasted.size(), 0), assigns ? ids : nullptr,
-           "a pasted entity took an id other than its own of the reply");
+  // A "new_list" answer with a valid id for each pasted entity gives each its id. Otherwise an entity may take
+  // its own valid id of the reply or keep the one it was made with (0): a reply with a bad id may be refused
+  // as a whole.
+  bool allValid = newList && ids && ids->length() == pasted.size();
+  for (std::size_t i = 0; allValid && i < pasted.size(); ++i) allValid = validId(ids->at(i));
+  for (std::size_t i = 0; i < pasted.size(); ++i) {
+    const std::int32_t id = pasted[i]->get_id();
+    const bool own = ids && ids->length() == pasted.size() && validId(ids->at(i)) &&
+                     id == static_cast<std::int32_t>(ids->at(i).asFloat());
+    if (allValid ? !own : !(own || id == 0)) fail("a pasted entity took an id other than its own of the reply");
+  }
   // A failure, no body or a "new_list" answer releases the lock; an answer naming no method or another one may
   // be taken for the paste's or not, but never leaves the lock on other entities.
   if (failed || empty || newList) {
