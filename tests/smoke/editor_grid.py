@@ -18,7 +18,7 @@ clone painting, F12 prints the grid's state. Every step waits on the program's o
 
 Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
-import argparse, os, re, sys, time
+import argparse, json, os, re, sys, time, urllib.parse
 
 sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, near, smoke
@@ -55,13 +55,13 @@ class Editor:
         return open(path, errors="replace").read() if os.path.exists(path) else ""
 
     def posted(self, action, start, seconds=WAIT):
-        """Waits for the next POST of entity/`action` in saves.log after offset `start`; its body."""
+        """Waits for the next POST of entity/`action` in saves.log after offset `start`; its form variables."""
         end = time.monotonic() + seconds
         pattern = re.compile(r"POST \S*/entity/%s\S*\n(.*)\n" % re.escape(action))
         while True:
             found = pattern.search(self.log("saves.log"), start)
             if found:
-                return found.group(1)
+                return {k: v[0] for k, v in urllib.parse.parse_qs(found.group(1)).items()}
             if time.monotonic() > end:
                 raise Failure("no %r reached the server within %g s" % (action, seconds))
             time.sleep(0.1)
@@ -236,9 +236,9 @@ def check_clone(editor):
     editor.session.wait_for("CLONE CURSOR", WAIT, start)
     saves = len(editor.log("saves.log"))
     editor.stroke(stroke)
-    body = editor.posted("clone", saves)
-    if "positions=4%2F3%2C5%2F3%2C6%2F3" not in body:
-        raise Failure("the clone request does not name the three cells in order: " + body)
+    form = editor.posted("clone", saves)
+    if form.get("positions") != "4/3,5/3,6/3":
+        raise Failure("the clone request does not name the three cells in order: %s" % form)
     editor.session.xdotool("key", "F5")
     s = editor.state(lambda s: int(s["level"]) == count + 3, "three copies in the level")
     ids = [editor.point(cell)["under"] for cell in stroke]
@@ -256,9 +256,9 @@ def check_clone(editor):
     editor.state(lambda s: s["selected"] == "1", "the hovered copy to be selected")
     saves = len(editor.log("saves.log"))
     editor.session.xdotool("key", "BackSpace")
-    body = editor.posted("destroy_list", saves)
-    if "del_ids=%s" % ids[1] not in body:
-        raise Failure("the delete names other ids than the copy's %s: %s" % (ids[1], body))
+    form = editor.posted("destroy_list", saves)
+    if form.get("del_ids") != ids[1]:
+        raise Failure("the delete names other ids than the copy's %s: %s" % (ids[1], form))
     editor.state(lambda s: int(s["level"]) == count + 2 and s["under"] == "0", "the copy to leave the level")
     editor.away()
     editor.session.until("the sky back at 5/3", lambda s: editor.area(s, stroke[1]) == editor.area(sky, stroke[1]),
@@ -284,10 +284,13 @@ def check_paste(editor, copies):
     editor.point((9, 3))
     saves = len(editor.log("saves.log"))
     editor.session.xdotool("key", "ctrl+v")
-    body = editor.posted("new_list", saves)
-    for x in (9, 11):
-        if not re.search(r"%%22x%%22%%3A%d%%2C%%22y%%22%%3A3%%2C" % x, body):
-            raise Failure("the paste does not place a copy at %d/3: %s" % (x, body))
+    form = editor.posted("new_list", saves)
+    try:
+        placed = sorted((r["x"], r["y"]) for r in json.loads(form["entities"]))
+    except (KeyError, TypeError, ValueError):
+        raise Failure("the paste request has no list of entities: %s" % form)
+    if placed != [(9, 3), (11, 3)]:
+        raise Failure("the paste places its copies at %s, not 9/3 and 11/3" % placed)
     editor.state(lambda s: s["awaiting"] == "false" and int(s["level"]) == count + 2, "the paste's ids to arrive")
     ids = [editor.point(cell)["under"] for cell in ((9, 3), (11, 3))]
     if any(int(i) < 1 for i in ids):
