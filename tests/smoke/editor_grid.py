@@ -24,6 +24,7 @@ sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, near, smoke
 
 CURSOR = (0xE8, 0xA5, 0x00)   # the cell outline's colour
+SKY = (0x87, 0xCE, 0xEB)      # Meadow's background
 LEDGE_3 = 81042               # Meadow's ledge block at cell (13, 4), with sky above it
 WAIT = 30                     # seconds: generous, for a busy machine
 
@@ -301,8 +302,23 @@ def check_paste(editor, copies):
     print("paste: two copies at 9/3 and 11/3 with one \"new_list\", the server's ids %s" % ", ".join(ids))
 
 
+def check_play(session):
+    """Play mode first: a window in the middle of the screen says how to open the editor, and fades."""
+    def apart(color, want):
+        return sum(abs(a - b) for a, b in zip(color, want)) > 100
+
+    def window(shot):
+        inside = [shot.at(x, y) for x, y in ((545, 335), (640, 345), (735, 405))]
+        light = sum(all(c > 0xA0 for c in shot.at(x, 369)) for x in range(555, 726))
+        return all(apart(c, SKY) for c in inside) and shot.at(530, 320) == SKY and light >= 20
+    session.until("the window \"Press ESCAPE to open editor.\"", window, WAIT)
+    session.until("that window to fade", lambda s: s.at(640, 345) == SKY, WAIT)
+    print("play mode: a window in the middle of the screen with a line of text, then the level alone")
+
+
 def check(session, run):
     session.wait_for("[endTransition]", 60)
+    check_play(session)
     start = len(session.output())
     session.xdotool("key", "Escape")
     session.wait_for("=== BUILD MODE ===", WAIT, start)
