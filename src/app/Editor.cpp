@@ -38,7 +38,10 @@ void Editor::install() {
     if (controllerGrid) controllerGrid->hideTutorial();
   };
   EditHooks::setEditingLayer = [](std::int32_t layer) { Grid::set_editingLayer(layer); };
-  EditHooks::setProximitySize = [](std::int32_t size) { onGrid([size](Grid& g) { g.set_proximitySize(size); }); };
+  EditHooks::setProximitySize = [](std::int32_t size) { Grid::set_proximitySize(size); };
+  EditHooks::rayCastIndicator = [](std::int32_t length, std::int32_t angle) { Grid::rayCastIndicator(length, angle); };
+  EditHooks::cellSizeChanged = [](std::int32_t size) { Grid::set_size(size); };
+  EditHooks::flashUILayer = [] { Grid::flashUILayer(); };
   // The clipboard keys wait while an entity window is open on the grid.
   EditHooks::clipboardReady = [] { return Grid::instance && !Grid::instance->currentWindow; };
   // A pop-up closing on the grid: the tool bar forgets it and releases its buttons, the grid its window.

@@ -1,14 +1,27 @@
 #include "app/Grid.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "app/RunState.hpp"
+#include "bitmapFont/BitmapTextField.hpp"
+#include "com/corvix/components/Label.hpp"
+#include "com/corvix/components/Style.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "platform/display/GlowFilter.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/tween/Tween.hpp"
+#include "render/TileRenderSurface.hpp"
+#include "server/RESTClient.hpp"
+#include "server/RESTClientEvent.hpp"
 #include "ui/Toolbar.hpp"
 #include "ui/Tutorial.hpp"
 
@@ -25,6 +38,85 @@ namespace {
 const platform::system::ResetRegistration resetOfGrid{"Grid", &Grid::resetStatics};
 }  // namespace
 
+namespace grid_core {
+
+using platform::display::Sprite;
+
+// The current level of the world singleton, or none.
+std::shared_ptr<game::Level> currentLevel() {
+  const auto& world = game::World::_instance;
+  return world ? world->get_level() : nullptr;
+}
+
+// The level's tile renderer, or none.
+std::shared_ptr<render::TileRenderSurface> surfaceOf(const std::shared_ptr<game::Level>& level) {
+  return level ? std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface) : nullptr;
+}
+
+// What each editing layer does to the level: the sprite layer that takes the pointer, then the alphas of
+// sprite layers 1 and 2 and of the interface layer (sprite layer 0 is never faded). Any other value edits
+// like the interface layer.
+struct LayerFade {
+  std::size_t pointerLayer;
+  double layer1, layer2, uiLayer;
+};
+constexpr LayerFade kBackgroundFade{0, 0.2, 0.2, 0.1};
+constexpr LayerFade kForegroundFade{1, 1.0, 0.4, 0.2};
+constexpr LayerFade kInterfaceFade{2, 1.0, 1.0, 1.0};
+constexpr double kFadeSeconds = 0.2;
+
+const LayerFade& fadeOf(std::int32_t layer) {
+  if (layer == Grid::LAYER_BG) return kBackgroundFade;
+  if (layer == Grid::LAYER_FG) return kForegroundFade;
+  return kInterfaceFade;
+}
+
+void setPointerInput(Sprite& sprite, bool on) {
+  sprite.set_mouseEnabled(on);
+  sprite.set_mouseChildren(on);
+}
+
+// The toolbar's hint of the layer: shown for a while, then faded out.
+void flashHint(ui::Toolbar& bar, std::int32_t layer) {
+  constexpr double kFadeIn = 0.4;
+  constexpr double kFadeOut = 0.6;
+  constexpr double kShownSeconds = 5.0;
+  for (const auto* hint : {&bar.bgLayerHint, &bar.fgLayerHint, &bar.uiLayerHint})
+    if (*hint) (*hint)->set_visible(false);
+  const auto& picked = layer == Grid::LAYER_BG ? bar.bgLayerHint : layer == Grid::LAYER_UI ? bar.uiLayerHint : bar.fgLayerHint;
+  if (!picked) return;
+  picked->set_visible(true);
+  picked->fadeIn(kFadeIn);
+  // An earlier hint's timer still fades out its own hint.
+  platform::tween::Tween::delayedCall(kShownSeconds, [weak = std::weak_ptr(picked), fadeOut = kFadeOut] {
+    if (const auto hint = weak.lock()) hint->fadeOut(fadeOut);
+  });
+}
+
+// Where the entity's origin lies in the grid's coordinates; none, traced, when its image is not in the display
+// list.
+std::optional<platform::geom::Point> originOnGrid(const Grid& grid, core::Entity& e) {
+  const auto o = e.get_fastOrigin();
+  const auto parent = e.imageWrapper ? e.imageWrapper->get_parent() : nullptr;
+  if (!parent) {
+    TRACE("selected entity has no image on screen - cannot place indicator");
+    return std::nullopt;
+  }
+  return grid.globalToLocal(parent->localToGlobal({o.x, o.y}));
+}
+
+double worldScale() {
+  const auto& world = game::World::_instance;
+  return world ? world->get_scaleX() : 1.0;
+}
+
+// The one selected entity of the first grid, or none.
+std::shared_ptr<core::Entity> singleSelection() {
+  return Grid::instance && Grid::instance->selectedList.size() == 1 ? Grid::instance->selectedList.front() : nullptr;
+}
+
+}  // namespace grid_core
+
 std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, std::int32_t size) {
   auto grid = std::make_shared<Grid>();
   grid->build(world, size);
@@ -34,41 +126,159 @@ std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, st
 Grid::Grid() { set_name("grid"); }
 
 void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
+  using com::corvix::components::Label;
+  using com::corvix::components::Style;
+  using com::corvix::components::WheelMenu;
+  using platform::display::GlowFilter;
+  using platform::display::Sprite;
+  using platform::events::Event;
+  using platform::events::Listener;
+  const auto glow = [](std::int32_t color) {
+    return std::make_shared<GlowFilter>(static_cast<std::uint32_t>(color), aleph, outline, outline, stren, qual,
+                                        false, false);
+  };
+  blueGlow = glow(Style::HIGHLIGHT1);
+  multiglow = glow(Style::MULTISELECT_OUTLINE);
+
   world = w;
-  if (!instance) instance = std::static_pointer_cast<Grid>(shared_from_this());
+  const auto self = std::static_pointer_cast<Grid>(shared_from_this());
+  if (!instance) instance = self;
   RunState::cellSize = size;  // directly: the half size stays as it is until the game's cell size is set
+  clipboard.clear();
+  selectedList.clear();
+  prevSelectedList.clear();
   buildGrid();
 
-  scrollDisplay = std::make_shared<platform::display::Sprite>();
+  scrollDisplay = std::make_shared<Sprite>();
   scrollDisplay->set_alpha(0.7);
   scrollDisplay->set_visible(false);
-  scrollDisplay->set_name("scrollDisplay");
   addChild(scrollDisplay);
+  scrollDisplay->set_name("scrollDisplay");
 
-  cursor = std::make_shared<platform::display::Sprite>();
+  // The cursor builder's first run puts the indicators and the scale handle below the cursor.
+  cursor = std::make_shared<Sprite>();
+  posLabel = Label::create(nullptr, 0, 0, "");
+  buildCursor();
+  cursor->addChild(posLabel);
   cursor->set_mouseEnabled(false);
   cursor->set_mouseChildren(false);
-  cursor->set_name("cursor");
   addChild(cursor);
+  cursor->set_name("cursor");
 
-  selectLayer = std::make_shared<platform::display::Sprite>();
-  selectLayer->set_visible(false);
+  const auto menu = [&](std::int32_t items, std::initializer_list<const char*> labels, void (Grid::*handler)(Event&),
+                        const char* name) {
+    auto m = WheelMenu::create(self, items, 80, 44, 10, Listener::method(this, handler));
+    std::int32_t i = 0;
+    for (const char* label : labels) m->setItem(i++, std::string(label));
+    addChild(m);
+    m->set_name(name);
+    return m;
+  };
+  createMenu = menu(2, {"Cancel", "Create"}, &Grid::createMenuHandler, "createMenu1");
+  editMenu = menu(4, {"Edit", "Cancel", "Delete", "Clone"}, &Grid::editMenuHandler, "editMenu");
+  selectMenu = menu(4, {"Copy", "Cancel", "Delete", "Cut"}, &Grid::selectMenuHandler, "selectMenu");
+
+  selectLayer = std::make_shared<Sprite>();
+  selectLayer->set_filters({multiglow});
   addChild(selectLayer);
-  selectIndicator = std::make_shared<platform::display::Sprite>();
+  selectLayer->set_visible(false);
+  selectIndicator = std::make_shared<Sprite>();
   addChild(selectIndicator);
-  // The placement cursor, the wheel menus and the selection client come with the level editor.
+
+  selectClient = std::make_shared<server::RESTClient>("entity");
+  selectClient->addEventListener(server::RESTClientEvent::FAILURE, Listener::method(this, &Grid::saveSelectFailHandler));
+  selectClient->addEventListener(server::RESTClientEvent::SUCCESS, Listener::method(this, &Grid::saveSelectSuccessHandler));
 }
 
 std::int32_t Grid::get_editingLayer() { return RunState::editingLayer; }
 
 std::int32_t Grid::set_editingLayer(std::int32_t v) {
+  using platform::tween::Tween;
   TRACE("set editing layer:" + std::to_string(v));
-  auto world = game::World::_instance;
-  auto level = world ? world->get_level() : nullptr;
+  const auto level = grid_core::currentLevel();
+  const auto surface = grid_core::surfaceOf(level);
   // The fade works on the sprite layers of the level's tile renderer; without them nothing changes.
-  if (!level || !level->renderSurface) return v;
+  if (!surface || surface->spriteLayers.size() < 3) return v;
+  const auto& layers = surface->spriteLayers;
+  for (const auto& layer : layers) grid_core::setPointerInput(*layer, false);
+  const auto& fade = grid_core::fadeOf(v);
+  grid_core::setPointerInput(*layers[fade.pointerLayer], true);
+  Tween::to(layers[1], grid_core::kFadeSeconds, {{"alpha", fade.layer1}});
+  Tween::to(layers[2], grid_core::kFadeSeconds, {{"alpha", fade.layer2}});
+  Tween::to(level->uiLayer, grid_core::kFadeSeconds, {{"alpha", fade.uiLayer}}).onComplete(&Grid::alphaUpdatComplete);
+  if (toolbar && toolbar->uiLayerHint) grid_core::flashHint(*toolbar, v);
   RunState::editingLayer = v;
   return v;
+}
+
+void Grid::alphaUpdatComplete() {
+  // A fade that ends in the editor stays; one overtaken by play is undone.
+  if (RunState::mode != RunState::PLAY_MODE) return;
+  const auto level = grid_core::currentLevel();
+  if (!level) return;
+  const auto surface = grid_core::surfaceOf(level);
+  if (surface && surface->spriteLayers.size() > 1 && surface->spriteLayers[1]) surface->spriteLayers[1]->set_alpha(1.0);
+  if (level->uiLayer) level->uiLayer->set_alpha(1.0);
+}
+
+void Grid::flashUILayer() { TRACE("flashui"); }
+
+platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
+  using com::corvix::components::Style;
+  constexpr double kMarginX = 264;
+  constexpr double kMarginY = 64;
+  constexpr double kOffsetX = 64;
+  resetZoom();
+  const auto frame = instance ? instance->scrollDisplay : nullptr;
+  const auto level = grid_core::currentLevel();
+  if (!frame || !level) {
+    TRACE("no level to show the scroll area over");
+    return r;
+  }
+  if (!r) {
+    frame->set_scaleX(1);
+    frame->set_scaleY(1);
+    level->set_scaleX(1);
+    level->set_scaleY(1);
+    level->set_x(0);
+    level->set_y(0);
+    frame->set_visible(false);
+    return r;
+  }
+  const double cell = get_size();
+  const double w = r->width * cell, h = r->height * cell, x = r->x * cell, y = r->y * cell;
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(x) || !std::isfinite(y)) {
+    TRACE("scroll area out of range - not shown");
+    return r;
+  }
+  frame->set_visible(true);
+  auto& g = frame->get_graphics();
+  g.clear();
+  g.lineStyle(4, static_cast<std::uint32_t>(Style::HIGHLIGHT1));
+  r->width = w;
+  r->height = h;
+  r->x = x;
+  r->y = y;
+  g.drawRect(0, 0, r->width, r->height);
+
+  // Fitted to the stage, never enlarged.
+  double factor = 1;
+  const double roomX = RunState::WIDTH - kMarginX;
+  const double roomY = RunState::HEIGHT - kMarginY;
+  if (r->width > roomX) factor = roomX / r->width;
+  if (r->height > roomY) factor = std::min(factor, roomY / r->height);
+  frame->set_scaleX(factor);
+  frame->set_scaleY(factor);
+  level->set_scaleX(factor);
+  level->set_scaleY(factor);
+  frame->set_x((RunState::WIDTH - frame->get_width()) / 2 + kOffsetX);
+  frame->set_y((RunState::HEIGHT - frame->get_height()) / 2);
+  const auto& world = game::World::_instance;
+  const double worldX = world ? world->get_x() : 0;
+  const double worldY = world ? world->get_y() : 0;
+  level->set_x(frame->get_x() - worldX + std::abs(r->x) * factor);
+  level->set_y(frame->get_y() - worldY + std::abs(r->y) * factor);
+  return r;
 }
 
 std::int32_t Grid::nearest32(double v) {
@@ -101,22 +311,159 @@ const char* toString(ZoomDragDir dir) {
 }
 
 std::int32_t Grid::get_size() { return RunState::cellSize; }
+
 std::int32_t Grid::set_size(std::int32_t v) {
   RunState::setCellSize(v);
-  if (instance) instance->buildCursor();
+  if (instance) instance->buildCursor();  // the cursor's outline is one cell
   return v;
 }
+
 std::int32_t Grid::get_halfSize() { return RunState::halfCellSize; }
-void Grid::alphaUpdatComplete() {}
-void Grid::flashUILayer() { TRACE("flashui"); }
-platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) { return r; }
+
+// --- placement indicators ---
+
+std::int32_t Grid::set_proximitySize(std::int32_t v) {
+  _proxSize = v;
+  if (v < 1) {
+    if (instance && instance->proximityDisplay) instance->proximityDisplay->set_visible(false);
+    return v;
+  }
+  drawProximity();
+  return v;
+}
+
 std::int32_t Grid::set_proximityShape(std::int32_t v) {
   _proxShape = v;
+  drawProximity();
   return v;
 }
-void Grid::drawProximity() {}
-void Grid::rayCastIndicator(std::int32_t, std::int32_t) {}
-void Grid::animateRay(platform::events::Event&) {}
+
+void Grid::drawProximity() {
+  const auto pd = instance ? instance->proximityDisplay : nullptr;
+  if (!pd) {
+    TRACE("no grid to render prox on");
+    return;
+  }
+  if (RunState::mode != RunState::BUILD_MODE) {
+    pd->set_visible(false);
+    return;
+  }
+  const auto e = grid_core::singleSelection();
+  if (!e) {
+    pd->set_visible(false);
+    TRACE("no single entity selected - cannot render prox");
+    return;
+  }
+  if (e->get_cleaned()) {
+    TRACE("Error! found selected entity that has been Cleaned!");
+    return;
+  }
+  const auto at = grid_core::originOnGrid(*instance, *e);
+  if (!at) return;
+  pd->set_visible(true);
+  auto& g = pd->get_graphics();
+  g.clear();
+  g.lineStyle(2, 0x000000);
+  g.beginFill(0xFFFFFF);
+  pd->set_x(at->x);
+  pd->set_y(at->y);
+  const double r = _proxSize * grid_core::worldScale();
+  if (_proxShape == 0)
+    g.drawCircle(0, 0, r);
+  else
+    g.drawRect(-r, -r, 2 * r, 2 * r);
+  g.endFill();
+}
+
+void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
+  using com::corvix::components::Style;
+  const auto rd = instance ? instance->raycastDisplay : nullptr;
+  if (!rd) {
+    // A block's clean-up hides the ray in every run: nothing to hide is no fault.
+    if (length >= 1) TRACE("no grid to render raycast on");
+    return;
+  }
+  const auto pulse = platform::events::Listener::method(instance.get(), &Grid::animateRay);
+  if (length < 1) {
+    rd->set_visible(false);
+    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
+    return;
+  }
+  const auto e = grid_core::singleSelection();
+  if (!e) {
+    rd->set_visible(false);
+    TRACE("no single entity selected - cannot render raycast");
+    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
+    return;
+  }
+  const auto at = grid_core::originOnGrid(*instance, *e);
+  if (!at) return;
+  if (!rd->get_visible()) {
+    instance->addEventListener(platform::events::Event::ENTER_FRAME, pulse);
+    rd->set_visible(true);
+  }
+  rd->set_x(at->x);
+  rd->set_y(at->y);
+  auto& g = rd->get_graphics();
+  g.clear();
+  g.lineStyle(5, static_cast<std::uint32_t>(Style::LINK_ACTIVE));
+  g.moveTo(0, 0);
+  g.lineTo(length * grid_core::worldScale(), 0);
+  rd->set_rotation(angle);
+}
+
+void Grid::animateRay(platform::events::Event&) {
+  if (raycastDisplay) raycastDisplay->set_alpha((std::sin(game::World::frame / 6.0) + 1) / 2 + 0.4);
+}
+
+// --- enabling and the level hooks ---
+
+bool Grid::hookLevelSurface(bool on) {
+  using platform::events::Listener;
+  using platform::events::MouseEvent;
+  const auto surface = grid_core::surfaceOf(world ? world->get_level() : grid_core::currentLevel());
+  if (!surface) {
+    TRACE("no level render surface to edit on - skipping its pointer listeners");
+    return false;
+  }
+  const std::pair<const char*, Listener> listeners[] = {
+      {MouseEvent::MOUSE_OVER, Listener::method(this, &Grid::resetNativeCursor)},
+      {MouseEvent::MOUSE_OVER, Listener::method(this, &Grid::onEntityMouseOver)},
+      {MouseEvent::MOUSE_OUT, Listener::method(this, &Grid::onEntityMouseOut)},
+      {MouseEvent::MOUSE_DOWN, Listener::method(this, &Grid::onEntityMouseDown)},
+  };
+  for (const auto& [type, listener] : listeners) {
+    if (on)
+      surface->addEventListener(type, listener);
+    else
+      surface->removeEventListener(type, listener);
+  }
+  return true;
+}
+
+void Grid::hookEditing(platform::display::Stage& stage, bool on) {
+  using platform::events::EventDispatcher;
+  using platform::events::Listener;
+  using platform::events::MouseEvent;
+  const auto wire = [on](EventDispatcher& target, const char* type, const Listener& listener) {
+    if (on)
+      target.addEventListener(type, listener);
+    else
+      target.removeEventListener(type, listener);
+  };
+  wire(stage, MouseEvent::MOUSE_WHEEL, Listener::method(this, &Grid::onMouseWheel));
+  wire(stage, MouseEvent::MOUSE_MOVE, Listener::method(this, &Grid::onMouseMove));
+  wire(stage, MouseEvent::MOUSE_DOWN, Listener::method(this, &Grid::onMouseDown));
+  wire(stage, MouseEvent::MOUSE_UP, Listener::method(this, &Grid::onMouseUp));
+  if (on) set_editingLayer(RunState::editingLayer);
+  const auto cursorReset = Listener::method(this, &Grid::resetNativeCursor);
+  if (toolbar) wire(*toolbar, MouseEvent::MOUSE_OUT, cursorReset);
+  wire(*selectLayer, MouseEvent::MOUSE_OUT, cursorReset);
+  hookLevelSurface(on);
+  wire(*selectLayer, MouseEvent::MOUSE_OVER, Listener::method(this, &Grid::onSelectLayerMouseOver));
+  wire(*selectLayer, MouseEvent::MOUSE_DOWN, Listener::method(this, &Grid::onSelectLayerMouseDown));
+  wire(*selectLayer, MouseEvent::MOUSE_UP, Listener::method(this, &Grid::onSelectLayerMouseUp));
+}
 
 bool Grid::set_enabled(bool v) {
   if (v == _enabled) return v;
@@ -129,45 +476,54 @@ bool Grid::set_enabled(bool v) {
     selectLayer->set_y(world->get_y());
     selectLayer->set_scaleX(world->get_scaleX());
     selectLayer->set_scaleY(world->get_scaleY());
+  }
+  if (!v) deselect();
+  dragOffsetX = 0;
+  dragOffsetY = 0;
+  if (world) {
     cursor->set_scaleX(world->get_scaleX());
     cursor->set_scaleY(world->get_scaleY());
   }
-  dragOffsetX = 0;
-  dragOffsetY = 0;
-  if (!get_stage()) {
+  if (const auto stage = get_stage()) {
+    hookEditing(*stage, v);
+    if (!v) dropDraggingTile();
+  } else {
     TRACE("cannot enable grid without stage");
-  } else if (v) {
-    // The editor's pointer handlers attach to the stage and the level here.
-    set_editingLayer(RunState::editingLayer);
   }
+  if (toolbar) toolbar->resetTool();
   returningFromUIClick = false;
   cursor->set_visible(_enabled);
+  createMenu->hide();
+  editMenu->hide();
   return v;
 }
 
 bool Grid::set_modalLock(bool v) {
   _modalLock = v;
-  if (toolbar) toolbar->set_mouseChildren(!v);
-  return v;
-}
-
-std::int32_t Grid::set_proximitySize(std::int32_t v) {
-  _proxSize = v;
+  if (toolbar) toolbar->set_enabled(!v);
   return v;
 }
 
 void Grid::editLevel(bool flag) {
   editing = flag;
   set_cursorVisible(flag);
+  if (toolbar) toolbar->editLevel(flag);
 }
 
 void Grid::onLevelLoad() {
-  // The render surface's pointer listeners attach here once levels have tile renderers.
-  if (!RunState::playOnly) returningFromUIClick = false;
+  hookLevelSurface(true);
+  if (RunState::playOnly) return;
+  if (toolbar) toolbar->resetTool();
+  returningFromUIClick = false;
 }
 
 void Grid::onLevelUnload() {
-  if (!RunState::isEditing() || !world) return;
+  hookLevelSurface(false);
+  if (!RunState::isEditing()) return;
+  if (!world) {
+    TRACE("no world to reset after the level unload");
+    return;
+  }
   world->set_scaleX(1);
   world->set_scaleY(1);
   buildGrid();
@@ -192,4 +548,3 @@ void Grid::hideTutorial() {
 void Grid::buildGrid() {
   if (RunHooks::drawBackground) RunHooks::drawBackground();
 }
-

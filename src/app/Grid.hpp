@@ -34,6 +34,7 @@ class RESTClientEvent;
 namespace platform::display {
 class GlowFilter;
 class Shape;
+class Stage;
 }  // namespace platform::display
 namespace platform::events {
 class MouseEvent;
@@ -259,13 +260,46 @@ class Grid : public platform::display::Sprite {
   // The pasted entities waiting for their server ids; while set, no further paste is sent.
   std::optional<std::vector<EntityPtr>> awaitingIds;
 
+  // GridEdits.cpp: the clone strokes whose save has not been answered yet (tests).
+  std::size_t cloneSavesInFlight() const { return cloneSaves_.size(); }
+
  private:
   void build(const std::shared_ptr<game::World>& world, std::int32_t size);
+  // Grid.cpp: the editing listeners on the stage, toolbar, select layer and level added (on) or removed, and
+  // those of the current level's render surface alone (false, traced, without one).
+  void hookEditing(platform::display::Stage& stage, bool on);
+  bool hookLevelSurface(bool on);
   // The pointer-ray pulse while the ray-cast indicator shows.
   void animateRay(platform::events::Event& event);
 
+  // --- GridInput.cpp ---
+  // The stage's pointer in design pixels (divided by the screen density above 1).
+  platform::geom::Point pointerPos() const;
+  // Exactly one entry in selectedList, and it is set.
+  bool singleSelection() const;
+  // GridEdits.cpp: each clone stroke's client with its reply listener, kept until its reply; the paste's
+  // own client, so that a later move or delete on the select client cannot drop the reply a paste waits for.
+  struct CloneSave {
+    std::shared_ptr<server::RESTClient> client;
+    platform::events::Listener onSuccess;
+  };
+  std::vector<CloneSave> cloneSaves_;
+  std::shared_ptr<server::RESTClient> pasteClient_;
+  void releaseCloneSave(const platform::events::EventDispatcher* client);
+  void releasePasteLock(const std::string& why);
+
   static std::int32_t _proxSize;
   static std::int32_t _proxShape;
+
+  // --- GridSelection.cpp ---
+  // Buffers of the rubber band, kept across evaluations so a drag over thousands of entities allocates
+  // little: the covered entities and the sets that answer "already listed" and "stays selected".
+  struct SelectScratch;
+  std::shared_ptr<SelectScratch> selectScratch_;
+  SelectScratch& selectScratch();
+  // The release of a select-layer drag: every selected entity moves by whole cells, then "move_list".
+  void moveSelection();
+  // --- end GridSelection.cpp ---
   ClassPtr _clone;
   bool _modalLock = false;
   bool _enabled = false;

@@ -122,8 +122,14 @@ struct EditHooks {
   inline static std::function<void()> hideTutorial;
   // Sets the editing layer, fading the others.
   inline static std::function<void(std::int32_t)> setEditingLayer;
+  // The game's cell size has been set (RunState::setCellSize): the grid's cursor follows it.
+  inline static std::function<void(std::int32_t)> cellSizeChanged;
   // The side of the proximity outline that the proximity blocks' settings show; 0 hides it.
   inline static std::function<void(std::int32_t)> setProximitySize;
+  // The ray-cast block's ray (length, degrees) on the single selected entity; length 0 hides it.
+  inline static std::function<void(std::int32_t, std::int32_t)> rayCastIndicator;
+  // A HUD block was made.
+  inline static std::function<void()> flashUILayer;
   // The editor's keys: whether its clipboard takes them now, then delete, copy, paste and cut.
   inline static std::function<bool()> clipboardReady;
   inline static std::function<void()> deleteSelected;
@@ -139,8 +145,9 @@ struct EditHooks {
   // Every hook empty: a run without an editor.
   static void clear() {
     editLevel = nullptr;
-    onLevelLoad = onLevelUnload = hideHint = hideTutorial = nullptr;
-    setEditingLayer = setProximitySize = nullptr;
+    onLevelLoad = onLevelUnload = hideHint = hideTutorial = flashUILayer = nullptr;
+    setEditingLayer = setProximitySize = cellSizeChanged = nullptr;
+    rayCastIndicator = nullptr;
     clipboardReady = nullptr;
     deleteSelected = copySelection = paste = cutSelection = nullptr;
     popUpClosing = nullptr;

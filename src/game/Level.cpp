@@ -684,27 +684,25 @@ void Level::deleteSpaceMap(const std::shared_ptr<core::Entity>& entity, std::int
   }
 }
 
-std::shared_ptr<core::Entity> Level::cellContents(std::int32_t x, std::int32_t y) const {
+const std::vector<std::shared_ptr<core::Entity>>* Level::editingCell(std::int32_t x, std::int32_t y) const {
   const std::int32_t layer = RunState::editingLayer;
   if (!validLayer(layer)) return nullptr;
   const auto& map = spaceMap[static_cast<std::size_t>(layer)];
   const auto column = map.find(x);
   if (column == map.end()) return nullptr;
   const auto cell = column->second.find(y);
-  if (cell == column->second.end() || cell->second.empty()) return nullptr;
-  return cell->second.front();
+  return cell == column->second.end() ? nullptr : &cell->second;
+}
+
+std::shared_ptr<core::Entity> Level::cellContents(std::int32_t x, std::int32_t y) const {
+  const auto* cell = editingCell(x, y);
+  return cell && !cell->empty() ? cell->front() : nullptr;
 }
 
 void Level::allCellContents(std::vector<std::shared_ptr<core::Entity>>& list, std::int32_t x, std::int32_t y) const {
-  const std::int32_t layer = RunState::editingLayer;
-  if (!validLayer(layer)) return;
-  const auto& map = spaceMap[static_cast<std::size_t>(layer)];
-  const auto column = map.find(x);
-  if (column == map.end()) return;
-  const auto cell = column->second.find(y);
-  if (cell == column->second.end()) return;
-  for (const auto& entity : cell->second)
-    if (std::find(list.begin(), list.end(), entity) == list.end()) list.push_back(entity);
+  if (const auto* cell = editingCell(x, y))
+    for (const auto& entity : *cell)
+      if (std::find(list.begin(), list.end(), entity) == list.end()) list.push_back(entity);
 }
 
 void Level::removeEntity(const std::shared_ptr<core::Entity>& entity) {

@@ -160,6 +160,9 @@ class Level : public platform::display::Sprite {
   std::shared_ptr<core::Entity> cellContents(std::int32_t x, std::int32_t y) const;
   // Adds the entities of a cell of the editing layer that the list does not hold yet.
   void allCellContents(std::vector<std::shared_ptr<core::Entity>>& list, std::int32_t x, std::int32_t y) const;
+  // The entities of a cell of the editing layer, in insertion order, or null for a cell without a record. For a
+  // caller that keeps its own membership set: the rubber band over thousands of entities cannot scan its list.
+  const std::vector<std::shared_ptr<core::Entity>>* editingCell(std::int32_t x, std::int32_t y) const;
   // Stores the level's settings: "new" for a level without id, else "update". Needs save rights.
   void save();
   // A creation reply adopts the id the server assigned and announces "levelSaved".

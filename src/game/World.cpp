@@ -333,6 +333,7 @@ void World::checkComplete() {
 void World::unmarshallProperties(const Dynamic& record) {
   // In this order: the view size is converted with the game's own cell size.
   RunState::setCellSize(record.field("gridSize").toInt());
+  if (EditHooks::cellSizeChanged) EditHooks::cellSizeChanged(RunState::cellSize);
   id = record.field("id").toInt();
   set_name(record.field("name").asText());
   gravityX = record.field("gravityX").toInt();

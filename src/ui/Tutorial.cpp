@@ -1,7 +1,11 @@
 #include "ui/Tutorial.hpp"
 
+#include <cmath>
+
 #include "app/Grid.hpp"
 #include "app/RunState.hpp"
+#include "game/World.hpp"
+#include "platform/tween/Tween.hpp"
 #include "com/corvix/components/Style.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Resets.hpp"
@@ -30,7 +34,73 @@ std::shared_ptr<Tutorial> Tutorial::get_instance() {
 
 void Tutorial::reset() { _instance = nullptr; }
 
-Tutorial::Tutorial() { set_name("tutorial"); }
+Tutorial::Tutorial() {
+  set_name("tutorial");
+  pointer_ = std::make_shared<platform::display::Sprite>();
+  pointer_->set_mouseEnabled(false);
+  addChild(pointer_);
+}
+
+bool Tutorial::isValidClick(std::int32_t x, std::int32_t y) const {
+  if (!hit_) return true;
+  return std::hypot(x - hit_->x, y - hit_->y) < hit_->r;  // the rim itself is outside
+}
+
+void Tutorial::setTarget(const std::string& name, const std::shared_ptr<platform::display::DisplayObject>& target) {
+  targets_[name] = target;
+  if (waiting_ && ring_ && ring_->target == name) drawOrWait();
+}
+
+void Tutorial::setStep(std::int32_t step, Ring ring) {
+  currentStep = step;
+  ring_ = std::move(ring);
+  drawOrWait();
+}
+
+void Tutorial::drawOrWait() {
+  const auto it = targets_.find(ring_->target);
+  const auto target = it == targets_.end() ? nullptr : it->second.lock();
+  waiting_ = !target;
+  if (waiting_) return;  // the previous ring stays until the target comes
+  auto t = target->localToGlobal({0, 0});
+  if (RunState::screenDensity > 1) {
+    t.x /= RunState::screenDensity;
+    t.y /= RunState::screenDensity;
+  }
+  const double cx = t.x + ring_->x;
+  const double cy = t.y + ring_->y;
+  hit_ = HitCircle{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), ring_->r};
+  // Drawn in stage terms, wherever the tutorial sits.
+  const auto local = globalToLocal(target->localToGlobal({ring_->x, ring_->y}));
+  auto& g = pointer_->get_graphics();
+  g.clear();
+  g.lineStyle(4, 0xE8A500);
+  g.drawCircle(local.x, local.y, ring_->r);
+  addChild(pointer_);  // on top
+}
+
+void Tutorial::doneCloning() {
+  if (currentStep == STEP_CLONE) setStep(STEP_CLONE_DONE, {CLONE_BUTTON, 50, 22, 32});
+}
+
+void Tutorial::editSprite() {
+  // The window lays itself out first; the step is decided when the wait ends.
+  platform::tween::Tween::delayedCall(0.2, [weak = std::weak_ptr(std::static_pointer_cast<Tutorial>(shared_from_this()))] {
+    const auto self = weak.lock();
+    if (!self) return;
+    if (self->currentStep == STEP_CREATE_BLOCK)
+      self->setStep(STEP_EDIT_BLOCK_SPRITE, {ENTITY_WINDOW, 95, 75, 40});
+    else if (self->currentStep == STEP_CREATE_CHAR)
+      self->setStep(STEP_EDIT_PHYS, {ENTITY_WINDOW, 277, 415, 32});
+  });
+}
+
+void Tutorial::createNewObject() {
+  if (currentStep == STEP_BG_COLOR)
+    setStep(STEP_CREATE_BLOCK, {WORLD, 16, 304, 24});
+  else if (currentStep == STEP_CLONE_DONE)
+    setStep(STEP_CREATE_CHAR, {WORLD, 112, 208, 24});
+}
 
 void Tutorial::buildPanel() {
   panel_ = std::make_shared<platform::display::Sprite>();
@@ -60,11 +130,15 @@ void Tutorial::welcome() {
   running_ = true;
   if (panel_->get_parent().get() != this) addChild(panel_);
   if (auto g = grid.lock()) g->set_modalLock(true);
+  if (game::World::_instance) setTarget(WORLD, game::World::_instance);
   updateLayout();
 }
 
 void Tutorial::stopRunning() {
   running_ = false;
+  currentStep = 0;
+  waiting_ = false;
+  pointer_->get_graphics().clear();
   if (panel_ && panel_->get_parent().get() == this) removeChild(panel_);
   if (auto g = grid.lock()) g->set_modalLock(false);
 }

@@ -1,7 +1,13 @@
 #pragma once
 // The editor's tutorial. Its first step is the welcome panel, which holds the grid's modal lock until it
-// is clicked away; the later steps point at the editor's parts once those exist.
+// is clicked away. The later steps are numbered; each step operation moves on only from the step it
+// expects (so the editor calls them unconditionally) and rings the control to use next, a part of the
+// editor registered by name. While a ring is shown, only clicks inside it count.
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/display/Sprite.hpp"
 
@@ -16,8 +22,35 @@ class Tutorial : public platform::display::Sprite {
 
   Tutorial();  // use get_instance()
 
+  // Names of the parts of the editor the steps point at.
+  static constexpr const char* WORLD = "world";
+  static constexpr const char* ENTITY_WINDOW = "entityWin";
+  static constexpr const char* CLONE_BUTTON = "cloneBtn";
+  // Steps (0: not running).
+  static constexpr std::int32_t STEP_BG_COLOR = 4;
+  static constexpr std::int32_t STEP_CREATE_BLOCK = 5;
+  static constexpr std::int32_t STEP_EDIT_BLOCK_SPRITE = 6;
+  static constexpr std::int32_t STEP_CLONE = 12;
+  static constexpr std::int32_t STEP_CLONE_DONE = 13;
+  static constexpr std::int32_t STEP_CREATE_CHAR = 14;
+  static constexpr std::int32_t STEP_EDIT_PHYS = 15;
+  static constexpr std::int32_t STEP_COMPLETE = 100;
+
   std::weak_ptr<Grid> grid;
-  bool get_running() const { return running_; }
+  std::int32_t currentStep = 0;
+  // The welcome panel is up or a step is under way.
+  bool get_running() const { return running_ || (currentStep > 0 && currentStep < STEP_COMPLETE); }
+
+  // Whether a click at this stage point counts: inside the ring of the current step, anywhere without one.
+  bool isValidClick(std::int32_t x, std::int32_t y) const;
+  // Registers a part of the editor under a name; a step waiting for it rings it now.
+  void setTarget(const std::string& name, const std::shared_ptr<platform::display::DisplayObject>& target);
+  // Clone painting has started: point at "Done Cloning".
+  void doneCloning();
+  // The create window has opened: after a moment, point at its sprite.
+  void editSprite();
+  // Clone painting or the levels window has ended: point at the world to create the next object.
+  void createNewObject();
 
   // Shows the welcome panel and locks the grid.
   void welcome();
@@ -27,7 +60,25 @@ class Tutorial : public platform::display::Sprite {
   void updateLayout();
 
  private:
+  // A ring of radius r around (x, y) in the target's coordinates.
+  struct Ring {
+    std::string target;
+    double x = 0, y = 0, r = 0;
+  };
+  void setStep(std::int32_t step, Ring ring);
+  // Draws the ring against its target, or waits for the target's registration.
+  void drawOrWait();
   void buildPanel();
+  std::map<std::string, std::weak_ptr<platform::display::DisplayObject>> targets_;
+  std::optional<Ring> ring_;
+  bool waiting_ = false;
+  // The hit circle of the drawn ring, in stage coordinates; none accepts every click.
+  struct HitCircle {
+    std::int32_t x = 0, y = 0;
+    double r = 0;
+  };
+  std::optional<HitCircle> hit_;
+  std::shared_ptr<platform::display::Sprite> pointer_;
   static std::shared_ptr<Tutorial> _instance;
   std::shared_ptr<platform::display::Sprite> panel_;
   bool running_ = false;

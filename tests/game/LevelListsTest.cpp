@@ -74,6 +74,10 @@ TEST_F(LevelListsTest, AWideEntityFillsEveryCellItCoversOnceAndLeavesThemEmpty) 
   level->allCellContents(picked, 4, 7);
   level->allCellContents(picked, 5, 8);
   EXPECT_EQ(picked, (EntityList{entity, other}));
+  // The cell itself, for callers that keep their own membership: insertion order, null without a record.
+  ASSERT_NE(level->editingCell(5, 8), nullptr);
+  EXPECT_EQ(*level->editingCell(5, 8), (EntityList{other, entity}));
+  EXPECT_EQ(level->editingCell(7, 7), nullptr);
   EXPECT_TRUE(level->spaceMap[game::Level::MAP_BG].empty());
 
   level->removeEntity(entity);

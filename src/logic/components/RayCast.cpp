@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
@@ -90,6 +91,11 @@ void RayCast::cast(const EntityPtr& entity, const RayCastState& state, const Sig
   const double d = std::hypot(at.x - origin.x, at.y - origin.y);
   entity->lastRaycast = hit;
   evaluateOutputs(entity, 0, d, std::nullopt, nullptr);
+}
+
+void RayCast::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
+  Node::cleanup(nodeList, linkList);
+  if (EditHooks::rayCastIndicator) EditHooks::rayCastIndicator(0, 0);
 }
 
 void RayCast::reset(bool flag) {

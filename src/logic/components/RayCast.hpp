@@ -25,6 +25,8 @@ class RayCast : public Node {
 
   void evaluate(const EntityPtr& entity, std::int32_t index, const SignalNum& num, const SignalStr& str,
                 const SignalList& list) override;
+  // Also hides the editor's ray indicator.
+  void cleanup(const platform::Dynamic& nodeList = {}, const platform::Dynamic& linkList = {}) override;
   void reset(bool flag) override;
   void resetEntity(const EntityPtr& entity) override;
   void onDespawn(const EntityPtr& entity) override { resetEntity(entity); }

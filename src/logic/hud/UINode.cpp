@@ -44,7 +44,9 @@ bool legacyGame() {
 UINode::UINode(const EntityClassPtr& entityClass, const Dynamic& record, NodeSetup setup)
     : Node(entityClass, record, std::move(setup)),
       comp_x(savedPosition(record, "comp_x")),
-      comp_y(savedPosition(record, "comp_y")) {}
+      comp_y(savedPosition(record, "comp_y")) {
+  if (EditHooks::flashUILayer) EditHooks::flashUILayer();
+}
 
 void UINode::enterClass() {
   if (auto cls = get_entityClass()) cls->addUINode(std::static_pointer_cast<UINode>(shared_from_this()));
