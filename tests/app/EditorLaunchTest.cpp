@@ -20,6 +20,7 @@
 #include "com/corvix/components/WheelMenu.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/net/Network.hpp"
 #include "support/EditorRun.hpp"
 #include "support/SdlPointer.hpp"
@@ -247,6 +248,8 @@ TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
 
   escape();
   ASSERT_EQ(Builder::mode, Builder::BUILD_MODE);
+  // The level's cover has faded: until then it takes the pointer.
+  ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
   testsupport::SdlPointer pointer(*app_);
 
   // Hovered, dragged two cells up, saved.

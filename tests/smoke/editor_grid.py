@@ -202,7 +202,7 @@ def check_drag(editor):
     time.sleep(0.1)
     editor.session.xdotool("mouseup", "1")
     editor.session.wait_for("DROP TILE into cell: 13,2", WAIT, start)
-    update = re.compile(r"/entity/update/%d\?\S*entity(\[|%%5B)grid_pos_y(\]|%%5D)=2&" % LEDGE_3)
+    update = re.compile(r"/entity/update/%d\?\S*entity(\[|%%5B)grid_pos_y(\]|%%5D)=2&\S* 200$" % LEDGE_3, re.M)
     end = time.monotonic() + WAIT
     while not update.search(editor.log("requests.log")):
         if time.monotonic() > end:

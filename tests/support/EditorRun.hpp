@@ -31,6 +31,7 @@ class EditorRun {
     // The owner's right: edit and save.
     server_->answer(server_->gameServicesURL() + "/game/perms/" + std::to_string(gameId) + "?auth_token=null",
                     "{\"perms\":3}");
+    answerEdits();
     page_ = pagetest::TestPageBridge::install();
   }
 
