@@ -281,6 +281,10 @@ platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
   return r;
 }
 
+double Grid::distance(const platform::geom::Point& a, const platform::geom::Point& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
 std::int32_t Grid::nearest32(double v) {
   return num::mul(num::toInt(std::floor(v / 32 + 0.5)), 32);
 }

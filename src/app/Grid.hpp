@@ -272,6 +272,9 @@ class Grid : public platform::display::Sprite {
   // The pointer-ray pulse while the ray-cast indicator shows.
   void animateRay(platform::events::Event& event);
 
+  // Straight-line distance between two pointer positions, for the drag thresholds of every unit.
+  static double distance(const platform::geom::Point& a, const platform::geom::Point& b);
+
   // --- GridInput.cpp ---
   // The stage's pointer in design pixels (divided by the screen density above 1).
   platform::geom::Point pointerPos() const;

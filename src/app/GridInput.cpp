@@ -45,7 +45,6 @@ constexpr double kMinScale = 0.1;
 constexpr std::array<const char*, 4> kCursorNames{nullptr, "hand", "select", "zoom"};
 
 bool inToolbarBand(double y) { return y > RunState::HEIGHT - kToolbarBand; }
-double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 bool shown(const std::shared_ptr<com::corvix::components::WheelMenu>& menu) { return menu && menu->get_visible(); }
 // floor(v + 0.5): halves go up, also below zero.
 double roundHalfUp(double v) { return std::floor(v + 0.5); }

@@ -96,17 +96,6 @@ Point stagePointer(const Grid& grid) {
   return stage ? Point(stage->get_mouseX(), stage->get_mouseY()) : Point(0, 0);
 }
 
-// The pointer in design pixels: stage pixels divided by a pixel density above 1.
-Point pointerPos(const Grid& grid) {
-  Point p = stagePointer(grid);
-  if (RunState::screenDensity > 1.0) {
-    p.x /= RunState::screenDensity;
-    p.y /= RunState::screenDensity;
-  }
-  return p;
-}
-
-double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // The level the grid edits, or null with a trace naming the step that needs one.
 std::shared_ptr<game::Level> editedLevel(const Grid& grid, const char* step) {
@@ -215,7 +204,7 @@ void Grid::checkForTileDrag() {
   if (draggingTile || !tileStartDragPos || selectedList.size() != 1) return;
   const EntityPtr e = selectedList.front();
   if (!e || !e->get_image()) return;
-  if (distance(pointerPos(*this), *tileStartDragPos) < DRAG_THRESHOLD) return;
+  if (distance(pointerPos(), *tileStartDragPos) < DRAG_THRESHOLD) return;
   const auto level = editedLevel(*this, "drag an entity out of");
   if (!level) return;
 
@@ -432,7 +421,7 @@ void Grid::handleSelect() {
   g.beginFill(static_cast<std::uint32_t>(com::corvix::components::Style::SELECT_RECT_FILL), 0.2);
   // From the press point, in the grid's own coordinates.
   const Point start = globalToLocal(*worldStartDragPos);
-  const Point now = globalToLocal(pointerPos(*this));
+  const Point now = globalToLocal(pointerPos());
   drawRect.x = std::min(start.x, now.x);
   drawRect.width = std::fabs(now.x - start.x);
   drawRect.y = std::min(start.y, now.y);
