@@ -38,7 +38,8 @@ struct EditedLevel {
     level->renderSurface = surface;
     world->set_level(level);
     grid = Grid::create(world, 32);
-    auto cls = core::EntityClass::create(1, std::make_shared<platform::display::BitmapData>(32, 32, true, 0xFF3366CC), 1);
+    auto cls =
+        core::EntityClass::create(1, std::make_shared<platform::display::BitmapData>(32, 32, true, 0xFF3366CC), 1);
     for (int i = 0; i < kColumns * kRows; ++i) {
       auto e = core::Entity::create(cls, (i % kColumns) * 32, (i / kColumns) * 32, cls->get_image()->clone(), 3);
       e->set_id(i + 1);

@@ -56,27 +56,9 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-// The editor shell's tutorial and toolbar steps; until those exist, the steps are skipped.
-template <class T>
-void tutorialTarget(T& tutorial, const std::shared_ptr<platform::display::DisplayObject>& window) {
-  if constexpr (requires { tutorial.setTarget(T::ENTITY_WINDOW, window); }) tutorial.setTarget(T::ENTITY_WINDOW, window);
-}
-template <class T>
-void tutorialEditSprite(T& tutorial) {
-  if constexpr (requires { tutorial.editSprite(); }) tutorial.editSprite();
-}
-template <class T>
-void doneCloning(T& target) {
-  if constexpr (requires { target.doneCloning(); }) target.doneCloning();
-}
-template <class T>
-void showDoneCloning(T& toolbar) {
-  if constexpr (requires { toolbar.showDoneCloning(); }) toolbar.showDoneCloning();
-}
-
 // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
 void endCloningOnToolbar() {
-  if (Grid::toolbar) doneCloning(*Grid::toolbar);
+  if (Grid::toolbar) Grid::toolbar->doneCloning();
 }
 
 const char* const kCreateMenu1 = "createMenu1";
@@ -316,8 +298,8 @@ void Grid::editMenuHandler(platform::events::Event& event) {
       break;
     case 3:
       if (entity && !entity->get_cleaned()) set_clone(entity->entityClass);
-      if (toolbar) grid_edits::showDoneCloning(*toolbar);
-      grid_edits::doneCloning(*ui::Tutorial::get_instance());
+      if (toolbar) toolbar->showDoneCloning();
+      ui::Tutorial::get_instance()->doneCloning();
       deselect();
       break;
     default:
@@ -353,10 +335,10 @@ void Grid::createNewObject() {
   arrangeEntityWindow(nullptr);
   hideHint();
   const auto tutorial = ui::Tutorial::get_instance();
-  grid_edits::tutorialTarget(*tutorial, window);
+  tutorial->setTarget(ui::Tutorial::ENTITY_WINDOW, window);
   const std::weak_ptr<ui::Tutorial> weakTutorial = tutorial;
   platform::tween::Tween::delayedCall(0.02, [weakTutorial] {
-    if (const auto t = weakTutorial.lock()) grid_edits::tutorialEditSprite(*t);
+    if (const auto t = weakTutorial.lock()) t->editSprite();
   });
 }
 

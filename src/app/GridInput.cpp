@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string_view>
 #include <cmath>
 
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
 #include "com/corvix/components/Label.hpp"
 #include "com/corvix/components/Style.hpp"
+#include "com/corvix/components/VBox.hpp"
 #include "com/corvix/components/WheelMenu.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -22,16 +25,15 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "com/corvix/components/VBox.hpp"
 #include "ui/EntityWindow.hpp"
 #include "ui/IconButton.hpp"
 #include "ui/Toolbar.hpp"
 #include "ui/Tutorial.hpp"
 
+namespace num = platform::system::num;
+
 namespace grid_input {
 
-namespace num = platform::system::num;
-using platform::geom::Point;
 
 constexpr double kToolbarBand = 48;  // the toolbar's strip at the bottom of the stage
 constexpr double kZoomMin = 0.25;
@@ -53,14 +55,12 @@ double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
 }  // namespace grid_input
 
-using namespace grid_input;
-
-Point Grid::pointerPos() const {
+platform::geom::Point Grid::pointerPos() const {
   auto stage = get_stage();
   if (!stage) return {0, 0};
   const double d = RunState::screenDensity;
-  return d <= 1.0 ? Point{stage->get_mouseX(), stage->get_mouseY()}
-                  : Point{stage->get_mouseX() / d, stage->get_mouseY() / d};
+  return d <= 1.0 ? platform::geom::Point{stage->get_mouseX(), stage->get_mouseY()}
+                  : platform::geom::Point{stage->get_mouseX() / d, stage->get_mouseY() / d};
 }
 
 bool Grid::singleSelection() const { return selectedList.size() == 1 && selectedList.front() != nullptr; }
@@ -83,7 +83,7 @@ void Grid::selectTool(EditingTool tool) {
 
 void Grid::resetNativeCursor() {
   if (platform::app::PageBridge::available()) {
-    const char* name = kCursorNames[static_cast<std::size_t>(currentTool)];
+    const char* name = grid_input::kCursorNames[static_cast<std::size_t>(currentTool)];
     platform::app::PageBridge::call("setCursor", name ? platform::Dynamic(std::string(name)) : platform::Dynamic());
   }
   set_cursorVisible(currentTool == EditingTool::Pointer);
@@ -114,13 +114,13 @@ void Grid::buildCursor() {
   if (!scaleHandle) {
     scaleHandle = std::make_shared<Sprite>();
     auto fill = std::make_shared<Shape>();
-    fill->get_graphics().beginFill(kHandleColor, 1);
-    fill->get_graphics().drawRect(0, 0, kHandleSize, kHandleSize);
+    fill->get_graphics().beginFill(grid_input::kHandleColor, 1);
+    fill->get_graphics().drawRect(0, 0, grid_input::kHandleSize, grid_input::kHandleSize);
     fill->get_graphics().endFill();
     fill->set_alpha(0.4);
     scaleHandle->addChild(fill);
-    scaleHandle->get_graphics().lineStyle(2, kHandleColor);
-    scaleHandle->get_graphics().drawRect(0, 0, kHandleSize, kHandleSize);
+    scaleHandle->get_graphics().lineStyle(2, grid_input::kHandleColor);
+    scaleHandle->get_graphics().drawRect(0, 0, grid_input::kHandleSize, grid_input::kHandleSize);
     scaleHandle->addEventListener(platform::events::MouseEvent::MOUSE_DOWN,
                                   platform::events::Listener::method(this, &Grid::onScaleMouseDown));
     scaleHandle->set_visible(false);
@@ -156,7 +156,8 @@ void Grid::buildCursor() {
 }
 
 void Grid::updateCursorPos() {
-  if (shown(createMenu) || shown(editMenu)) return;  // the cursor stays put while a wheel menu is open
+  // The cursor stays put while a wheel menu is open.
+  if (grid_input::shown(createMenu) || grid_input::shown(editMenu)) return;
   auto stage = get_stage();
   if (!stage || !world || !cursor) return;
   const double s = get_size();
@@ -166,12 +167,13 @@ void Grid::updateCursorPos() {
   }
   // A dragged entity snaps by its origin to the nearest cell; the pointer to the cell that holds it.
   const bool dragging = draggingTile && draggingTile->sprite;
-  mousePointer = dragging ? draggingTile->sprite->localToGlobal({0, 0}) : Point{stage->get_mouseX(), stage->get_mouseY()};
+  mousePointer = dragging ? draggingTile->sprite->localToGlobal({0, 0})
+                          : platform::geom::Point{stage->get_mouseX(), stage->get_mouseY()};
   const auto p = world->globalToLocal(mousePointer);
-  const double x = dragging ? roundHalfUp(p.x / s) * s : std::floor(p.x / s) * s;
-  const double y = dragging ? roundHalfUp(p.y / s) * s : std::floor(p.y / s) * s;
-  cellX = num::toInt(roundHalfUp(x / s));
-  cellY = num::toInt(roundHalfUp(y / s));
+  const double x = dragging ? grid_input::roundHalfUp(p.x / s) * s : std::floor(p.x / s) * s;
+  const double y = dragging ? grid_input::roundHalfUp(p.y / s) * s : std::floor(p.y / s) * s;
+  cellX = num::toInt(grid_input::roundHalfUp(x / s));
+  cellY = num::toInt(grid_input::roundHalfUp(y / s));
   const auto local = globalToLocal(world->localToGlobal({x, y}));
   selectX = num::toInt(local.x);
   selectY = num::toInt(local.y);
@@ -233,11 +235,11 @@ void Grid::updateScale() {
   if (s > 0) {
     for (double* v : {&newW, &newH}) {
       const double r = std::fmod(*v, s);
-      if (r < kScaleSnap || r > s - kScaleSnap) *v = roundHalfUp(*v / s) * s;
+      if (r < grid_input::kScaleSnap || r > s - grid_input::kScaleSnap) *v = grid_input::roundHalfUp(*v / s) * s;
     }
   }
-  const double sx = std::max(kMinScale, newW / w * startingScale.x);
-  const double sy = std::max(kMinScale, newH / h * startingScale.y);
+  const double sx = std::max(grid_input::kMinScale, newW / w * startingScale.x);
+  const double sy = std::max(grid_input::kMinScale, newH / h * startingScale.y);
   e->updateInitialScale(sx, sy);
   positionScaleHandle();
   scaleDirty = true;
@@ -255,7 +257,7 @@ void Grid::onMouseDown(platform::events::MouseEvent&) {
   if (currentWindow || returningFromUIClick || _modalLock) return;
   updateCursorPos();
   const auto pos = pointerPos();
-  if (inToolbarBand(pos.y)) return;
+  if (grid_input::inToolbarBand(pos.y)) return;
   if (currentTool != EditingTool::Pointer) {
     worldStartDragPos = pos;
     if (currentTool == EditingTool::Zoom) {
@@ -281,11 +283,11 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
     return;
   }
   const auto level = world ? world->get_level() : nullptr;
-  if (_modalLock || currentWindow || !level || shown(createMenu) || shown(editMenu)) return;
+  if (_modalLock || currentWindow || !level || grid_input::shown(createMenu) || grid_input::shown(editMenu)) return;
   const auto pos = pointerPos();
   if (get_stage() && toolbar && toolbar->okBtn) {
     // The toolbar fades back while the pointer works on the level.
-    toolbar->set_alpha(toolbar->okBtn->get_selected() || inToolbarBand(pos.y) ? 1.0 : 0.4);
+    toolbar->set_alpha(toolbar->okBtn->get_selected() || grid_input::inToolbarBand(pos.y) ? 1.0 : 0.4);
     if (toolbar->sidebar) toolbar->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
   }
   if (currentTool == EditingTool::Zoom) {
@@ -309,11 +311,20 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
   } else if (bgOn) {
     bgOn->set_visible(false);
   }
-  if (posLabel) posLabel->set_text(std::to_string(cellX) + "/" + std::to_string(cellY));
+  if (posLabel) {
+    // Composed on the stack and set only when it changes: most moves stay in the cell and redraw nothing.
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, cellX).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, text + sizeof text, cellY).ptr;
+    const std::string_view label(text, static_cast<std::size_t>(end - text));
+    if (posLabel->get_text() != label) posLabel->set_text(std::string(label));
+  }
 }
 
 void Grid::checkForWorldDrag() {
-  if (!worldStartDragPos || !world || distance(pointerPos(), *worldStartDragPos) <= DRAG_THRESHOLD) return;
+  if (!worldStartDragPos || !world) return;
+  if (distance(pointerPos(), *worldStartDragPos) <= DRAG_THRESHOLD) return;
   TRACE("we dragged far enough, start moving world");
   world->startDrag();
   worldDragging = true;
@@ -344,14 +355,14 @@ void Grid::onMouseUp(platform::events::MouseEvent&) {
   }
   const auto pos = pointerPos();
   if (currentTool == EditingTool::Zoom) {
-    if (!inToolbarBand(pos.y)) handleZoom(0, true);
+    if (!grid_input::inToolbarBand(pos.y)) handleZoom(0, true);
     return;
   }
   if (currentWindow) {
     currentWindow->set_alpha(1);
-    if (!ui::Tutorial::get_instance()->get_running()) {
-      const auto window = std::dynamic_pointer_cast<ui::EntityWindow>(currentWindow);
-      if (window && window->closeOnGridClick) window->close();
+    if (!(tutorial && tutorial->get_running())) {
+      if (auto window = std::dynamic_pointer_cast<ui::EntityWindow>(currentWindow); window && window->closeOnGridClick)
+        window->close();
     }
     return;
   }
@@ -382,14 +393,12 @@ void Grid::onMouseUp(platform::events::MouseEvent&) {
     cloneList.reset();
     return;
   }
-  if (inToolbarBand(pos.y) || currentWindow) return;
+  if (grid_input::inToolbarBand(pos.y) || currentWindow) return;
   if (singleSelection() && currentTool == EditingTool::Pointer) {
     if (editMenu) editMenu->show();
     return;
   }
-  if (const auto tutorial = ui::Tutorial::get_instance();
-      tutorial->get_running() && !tutorial->isValidClick(num::toInt(pos.x), num::toInt(pos.y)))
-    return;
+  if (tutorial && tutorial->get_running() && !tutorial->isValidClick(num::toInt(pos.x), num::toInt(pos.y))) return;
   if (cursor && cursor->get_visible() && createMenu) createMenu->show();
 }
 
@@ -401,7 +410,7 @@ void Grid::onMouseWheel(platform::events::MouseEvent& event) {
     deselectMulti();
   }
   const double s = world->get_scaleX();
-  handleZoom(event.get_delta() > 0 ? s + s * kWheelStep : s - s * kWheelStep);
+  handleZoom(event.get_delta() > 0 ? s + s * grid_input::kWheelStep : s - s * grid_input::kWheelStep);
 }
 
 // --- zoom ---
@@ -431,8 +440,8 @@ void Grid::handleZoom(double delta, bool up) {
   double z = delta;
   if (worldStartDragPos) {
     const auto pos = pointerPos();
-    const double dx = (pos.x - worldStartDragPos->x) / kZoomDragPixels;
-    const double dy = (worldStartDragPos->y - pos.y) / kZoomDragPixels;  // up zooms in
+    const double dx = (pos.x - worldStartDragPos->x) / grid_input::kZoomDragPixels;
+    const double dy = (worldStartDragPos->y - pos.y) / grid_input::kZoomDragPixels;  // up zooms in
     switch (worldStartDragDir) {
       case ZoomDragDir::Horizontal: z = dx; break;
       case ZoomDragDir::Vertical: z = dy; break;
@@ -443,7 +452,7 @@ void Grid::handleZoom(double delta, bool up) {
     }
     z += worldStartDragScale;
   }
-  zoomTo(std::min(kZoomMax, std::max(kZoomMin, z)));
+  zoomTo(std::min(grid_input::kZoomMax, std::max(grid_input::kZoomMin, z)));
   buildGrid();
   updateCursorPos();
 }

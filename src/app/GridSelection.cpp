@@ -1,8 +1,8 @@
 // Hovering and dragging single entities, the rubber band, and moving the multi-selection by whole cells.
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/Grid.hpp"
@@ -77,7 +77,7 @@ class EntitySet {
 }  // namespace grid_selection
 
 struct Grid::SelectScratch {
-  std::vector<EntityPtr> covered;  // the entities of the covered cells, in look-up order
+  std::vector<EntityPtr> covered;    // the entities of the covered cells, in look-up order
   grid_selection::EntitySet listed;  // the entities in `covered` (it holds them)
   grid_selection::EntitySet kept;    // during an update: the entities of the new list
   grid_selection::EntitySet chosen;  // during an update: the entities of selectedList
@@ -95,7 +95,6 @@ Point stagePointer(const Grid& grid) {
   const auto stage = grid.get_stage();
   return stage ? Point(stage->get_mouseX(), stage->get_mouseY()) : Point(0, 0);
 }
-
 
 // The level the grid edits, or null with a trace naming the step that needs one.
 std::shared_ptr<game::Level> editedLevel(const Grid& grid, const char* step) {
@@ -150,7 +149,9 @@ double wholeCells(double pixels, std::int32_t size) {
 
 }  // namespace grid_selection
 
-using namespace grid_selection;
+// Unity builds join this file with others: no using-directive, an alias of a name unique to this unit.
+namespace gsel = grid_selection;
+namespace num = platform::system::num;
 
 Grid::SelectScratch& Grid::selectScratch() {
   if (!selectScratch_) selectScratch_ = std::make_shared<SelectScratch>();
@@ -167,12 +168,13 @@ void Grid::onEntityMouseOver(platform::events::MouseEvent& event) {
   if (currentTool != EditingTool::Pointer) return;
   const bool open = isEntityWindowOpen();
   if (!selectedList.empty() || open) {
-    TRACE(std::string("skip entity select - open:") + boolText(open) + " selected:" + boolText(selectedList.size() == 1));
+    TRACE(std::string("skip entity select - open:") + gsel::boolText(open) +
+          " selected:" + gsel::boolText(selectedList.size() == 1));
     return;
   }
-  auto entity = entityOfTarget(event, "ERROR - got weird type in onEntityMouseOver", "ERROR - null image in onEntityMouseOver",
-                               false);
-  if (entity) pick(*this, event, entity);
+  auto entity = gsel::entityOfTarget(event, "ERROR - got weird type in onEntityMouseOver",
+                                     "ERROR - null image in onEntityMouseOver", false);
+  if (entity) gsel::pick(*this, event, entity);
 }
 
 void Grid::onEntityMouseDown(platform::events::MouseEvent& event) {
@@ -182,12 +184,12 @@ void Grid::onEntityMouseDown(platform::events::MouseEvent& event) {
   }
   if (currentTool != EditingTool::Pointer) return;
   if (isEntityWindowOpen()) {
-    TRACE(std::string("skip entity click - open:true selected:") + boolText(!selectedList.empty()));
+    TRACE(std::string("skip entity click - open:true selected:") + gsel::boolText(!selectedList.empty()));
     return;
   }
-  auto entity = entityOfTarget(event, "ERROR - weird type in onEntityMouseDown:", "ERROR null target in onEntityMouseDown",
-                               true);
-  if (entity) pick(*this, event, entity);
+  auto entity = gsel::entityOfTarget(
+      event, "ERROR - weird type in onEntityMouseDown:", "ERROR null target in onEntityMouseDown", true);
+  if (entity) gsel::pick(*this, event, entity);
 }
 
 void Grid::onEntityMouseOut(platform::events::MouseEvent&) {
@@ -205,14 +207,14 @@ void Grid::checkForTileDrag() {
   const EntityPtr e = selectedList.front();
   if (!e || !e->get_image()) return;
   if (distance(pointerPos(), *tileStartDragPos) < DRAG_THRESHOLD) return;
-  const auto level = editedLevel(*this, "drag an entity out of");
+  const auto level = gsel::editedLevel(*this, "drag an entity out of");
   if (!level) return;
 
   TRACE("world.stopDrag");
   world->stopDrag();
   worldDragging = false;
   resetSelectLayer();
-  const Point stagePos = stagePointer(*this);
+  const gsel::Point stagePos = gsel::stagePointer(*this);
   pointCache = e->get_image()->globalToLocal(stagePos);
 
   level->removeEntity(e);
@@ -233,7 +235,7 @@ void Grid::checkForTileDrag() {
   addChild(sprite);
   draggingTile->sprite = sprite;
   // The grabbed point stays under the pointer, in the grid's own coordinates.
-  const Point local = globalToLocal(stagePos);
+  const gsel::Point local = globalToLocal(stagePos);
   sprite->set_x(local.x - pointCache.x * sprite->get_scaleX());
   sprite->set_y(local.y - pointCache.y * sprite->get_scaleY());
   sprite->startDrag(false);
@@ -264,7 +266,7 @@ void Grid::dropDraggingTile() {
       TRACE("SET SCALE: " + num::numberToString(sx) + "," + num::numberToString(sy));
       image->setScale(sx, sy, num::toInt(std::trunc(x + size / 2.0)), num::toInt(std::trunc(y + size / 2.0)));
     }
-    if (const auto level = editedLevel(*this, "drop the dragged entity into")) {
+    if (const auto level = gsel::editedLevel(*this, "drop the dragged entity into")) {
       e->reset();
       level->insert(e);
       image->physicsDirty = true;
@@ -285,7 +287,7 @@ void Grid::arrangeEntityWindow(const EntityPtr& entity) {
   platform::geom::Rectangle rect;
   const auto image = entity ? entity->get_image() : nullptr;
   if (image) {
-    Point p = image->localToGlobal(Point(0, 0));
+    gsel::Point p = image->localToGlobal(gsel::Point(0, 0));
     if (RunState::screenDensity > 1.0) {
       p.x /= RunState::screenDensity;
       p.y /= RunState::screenDensity;
@@ -343,7 +345,7 @@ void Grid::deselectMulti() {
   while (!selectedList.empty()) {
     const EntityPtr e = std::move(selectedList.back());
     selectedList.pop_back();
-    if (e) returnImage(*selectLayer, *e);
+    if (e) gsel::returnImage(*selectLayer, *e);
   }
   refreshSelectFilters();
 }
@@ -363,7 +365,7 @@ void Grid::updateSelectList(const std::vector<EntityPtr>& list) {
   for (auto it = selectedList.rbegin(); it != selectedList.rend(); ++it) {
     if (kept.contains(it->get())) continue;
     anyLeft = true;
-    if (*it) returnImage(*selectLayer, **it);
+    if (*it) gsel::returnImage(*selectLayer, **it);
   }
   if (anyLeft)
     selectedList.erase(std::remove_if(selectedList.begin(), selectedList.end(),
@@ -403,7 +405,7 @@ void Grid::handleSelect() {
   }
   const std::int32_t size = get_size();
   if (!world || size <= 0) return;
-  mousePointer = world->globalToLocal(stagePointer(*this));
+  mousePointer = world->globalToLocal(gsel::stagePointer(*this));
   const double column = std::floor(mousePointer.x / size);
   const double row = std::floor(mousePointer.y / size);
   if (!selectedRect) {
@@ -420,8 +422,8 @@ void Grid::handleSelect() {
   g.lineStyle(2, static_cast<std::uint32_t>(com::corvix::components::Style::SELECT_RECT_OUTLINE));
   g.beginFill(static_cast<std::uint32_t>(com::corvix::components::Style::SELECT_RECT_FILL), 0.2);
   // From the press point, in the grid's own coordinates.
-  const Point start = globalToLocal(*worldStartDragPos);
-  const Point now = globalToLocal(pointerPos());
+  const gsel::Point start = globalToLocal(*worldStartDragPos);
+  const gsel::Point now = globalToLocal(pointerPos());
   drawRect.x = std::min(start.x, now.x);
   drawRect.width = std::fabs(now.x - start.x);
   drawRect.y = std::min(start.y, now.y);
@@ -443,7 +445,7 @@ void Grid::findSelectedEntities() {
   std::int64_t minY = num::toInt(r.y), maxY = num::toInt(r.y + r.height);
   if (minX > maxX) std::swap(minX, maxX);
   if (minY > maxY) std::swap(minY, maxY);
-  const auto level = editedLevel(*this, "select from");
+  const auto level = gsel::editedLevel(*this, "select from");
   if (!level) return;
   auto& scratch = selectScratch();
   scratch.covered.clear();
@@ -469,7 +471,7 @@ void Grid::onSelectLayerMouseOver(platform::events::MouseEvent&) {
 }
 
 void Grid::onSelectLayerMouseDown(platform::events::MouseEvent& event) {
-  selectLayerStartDragPos = Point(selectLayer->get_x(), selectLayer->get_y());
+  selectLayerStartDragPos = gsel::Point(selectLayer->get_x(), selectLayer->get_y());
   selectLayer->startDrag(false);
   event.stopImmediatePropagation();
 }
@@ -483,7 +485,7 @@ void Grid::onSelectLayerMouseUp(platform::events::MouseEvent& event) {
     return;
   }
   if (selectLayerStartDragPos) {
-    const Point at(selectLayer->get_x(), selectLayer->get_y());
+    const gsel::Point at(selectLayer->get_x(), selectLayer->get_y());
     if (distance(at, *selectLayerStartDragPos) < DRAG_THRESHOLD) {
       if (selectMenu) selectMenu->show();
     } else {
@@ -505,10 +507,10 @@ void Grid::moveSelection() {
   dx /= world->get_scaleX();
   dy /= world->get_scaleY();
   const std::int32_t size = get_size();
-  dx = wholeCells(dx, size);
-  dy = wholeCells(dy, size);
+  dx = gsel::wholeCells(dx, size);
+  dy = gsel::wholeCells(dy, size);
   TRACE("cells dx:" + num::numberToString(dx) + " dy:" + num::numberToString(dy));
-  const auto level = editedLevel(*this, "move the selection in");
+  const auto level = gsel::editedLevel(*this, "move the selection in");
   if (!level) return;
 
   std::string ids;

@@ -17,8 +17,13 @@
 #include "app/Grid.hpp"
 #include "events/ModeChangedEvent.hpp"
 #include "game/SampleGameSupport.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/net/Network.hpp"
 #include "support/EditorRun.hpp"
+#include "support/SdlPointer.hpp"
 
 namespace {
 
@@ -64,6 +69,50 @@ class EditorLaunch : public SampleGameShell {
     key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
     key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
     app_->stepFrame();
+  }
+
+  // A key with Ctrl held or not, pressed and released.
+  void keyPress(SDL_Keycode sym, SDL_Scancode scancode, bool ctrl = false) {
+    for (const bool down : {true, false}) {
+      SDL_Event e{};
+      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.sym = sym;
+      e.key.keysym.scancode = scancode;
+      e.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
+      app_->handleEvent(e);
+    }
+    app_->stepFrame();
+  }
+  // The stage point at the middle of a cell of the world.
+  static platform::geom::Point cellMiddle(int col, int row) {
+    return game::World::get_instance()->localToGlobal({col * 32 + 16.0, row * 32 + 16.0});
+  }
+  // The pointer through the middles of the cells, a move every few pixels, a frame after each.
+  void glide(testsupport::SdlPointer& pointer, const std::vector<std::pair<int, int>>& cells) {
+    platform::geom::Point from = cellMiddle(cells[0].first, cells[0].second);
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+      const auto to = cellMiddle(cells[i].first, cells[i].second);
+      for (int step = 1; step <= 8; ++step) {
+        pointer.moveTo(static_cast<int>(from.x + (to.x - from.x) * step / 8),
+                       static_cast<int>(from.y + (to.y - from.y) * step / 8));
+        app_->stepFrame();
+      }
+      from = to;
+    }
+  }
+  void pointAt(testsupport::SdlPointer& pointer, int col, int row) {
+    const auto p = cellMiddle(col, row);
+    pointer.moveTo(static_cast<int>(p.x), static_cast<int>(p.y));
+    app_->stepFrame();
+    app_->stepFrame();
+  }
+  // The bodies the server received for entity/`action`.
+  std::vector<std::string> posted(const std::string& action) const {
+    std::vector<std::string> bodies;
+    for (const auto& r : run_->server().requests())
+      if (r.path == std::string(nettest::GameServer::SERVICES_PATH) + "/entity/" + action) bodies.push_back(r.body);
+    return bodies;
   }
 
   std::string runDir_;
@@ -175,6 +224,96 @@ TEST_F(EditorLaunch, ThePagesCallbacksReachTheControllerAndPostsAreKept) {
   EXPECT_NE(saved.find("data=%7B%22graph%22%3A1%7D", post), std::string::npos) << saved;
   EXPECT_EQ(saved.find("hunter2"), std::string::npos);
   EXPECT_EQ(server.notFound(), 3);  // the sound list, the screenshot and the form
+}
+
+// The grid through the real start-up, the way the editor smoke test drives it on a screen: the drag, the clone
+// stroke, Backspace and the clipboard keys reach the local server, whose ids reach the entities.
+TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
+  TraceCapture cap;
+  ASSERT_TRUE(launch());
+  auto& server = run_->server();
+  const auto world = game::World::get_instance();
+  const auto level = world->get_level();
+  const auto grid = Grid::instance;
+  ASSERT_TRUE(grid);
+  // The ledge's last block, at cell 13/4 with the sky above it.
+  const auto block = level->cellContents(13, 4);
+  ASSERT_TRUE(block);
+  ASSERT_EQ(block->get_id(), 81042);
+
+  // Backspace in play mode deletes nothing.
+  keyPress(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  EXPECT_TRUE(cap.contains("skip delete mode:false cw:null"));
+  EXPECT_TRUE(level->cellContents(13, 4));
+
+  escape();
+  ASSERT_EQ(Builder::mode, Builder::BUILD_MODE);
+  // The level's cover has faded: until then it takes the pointer.
+  ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
+  testsupport::SdlPointer pointer(*app_);
+
+  // Hovered, dragged two cells up, saved.
+  pointAt(pointer, 13, 4);
+  ASSERT_EQ(grid->selectedList.size(), 1u);
+  EXPECT_EQ(grid->selectedList[0], block);
+  pointer.press();
+  glide(pointer, {{13, 4}, {13, 3}, {13, 2}});
+  pointer.release();
+  app_->stepFrame();
+  EXPECT_EQ(level->cellContents(13, 2), block);
+  EXPECT_FALSE(level->cellContents(13, 4));
+  ASSERT_TRUE(online([&] { return server.count("entity/update/81042") == 1; }));
+
+  // A click on it opens the edit wheel; its fourth wedge, up-left of the middle, clones its class.
+  pointAt(pointer, 13, 2);
+  pointer.press();
+  pointer.release();
+  app_->stepFrame();
+  ASSERT_TRUE(grid->editMenu->get_visible());
+  const auto wedge = grid->editMenu->localToGlobal({-31, -31});
+  pointer.click(static_cast<int>(wedge.x), static_cast<int>(wedge.y));
+  app_->stepFrame();
+  ASSERT_EQ(grid->get_clone(), block->entityClass);
+
+  // One stroke over three cells of the sky: three copies, one request, the server's ids in the stroke's order.
+  const std::int32_t before = static_cast<std::int32_t>(level->entities.values().size());
+  pointAt(pointer, 4, 3);
+  pointer.press();
+  glide(pointer, {{4, 3}, {5, 3}, {6, 3}});
+  pointer.release();
+  app_->stepFrame();
+  ASSERT_TRUE(online([&] { return posted("clone").size() == 1; }));
+  EXPECT_NE(posted("clone")[0].find("positions=4%2F3%2C5%2F3%2C6%2F3"), std::string::npos) << posted("clone")[0];
+  EXPECT_EQ(static_cast<std::int32_t>(level->entities.values().size()), before + 3);
+  std::vector<std::shared_ptr<core::Entity>> copies;
+  for (const int col : {4, 5, 6}) copies.push_back(level->cellContents(col, 3));
+  ASSERT_TRUE(copies[0] && copies[1] && copies[2]);
+  ASSERT_TRUE(online([&] { return copies[2]->get_id() == editorrun::EditorRun::kFirstNewId + 2; }));
+  EXPECT_EQ(copies[0]->get_id(), editorrun::EditorRun::kFirstNewId);
+  EXPECT_EQ(copies[1]->get_id(), editorrun::EditorRun::kFirstNewId + 1);
+  grid->set_clone(nullptr);  // the tool bar's "done cloning"
+
+  // The middle copy hovered and deleted with Backspace: one "destroy_list" naming it.
+  pointAt(pointer, 5, 3);
+  ASSERT_EQ(grid->selectedList.size(), 1u);
+  keyPress(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+  EXPECT_FALSE(level->cellContents(5, 3));
+  ASSERT_TRUE(online([&] { return posted("destroy_list").size() == 1; }));
+  EXPECT_NE(posted("destroy_list")[0].find("del_ids=" + std::to_string(copies[1]->get_id())), std::string::npos)
+      << posted("destroy_list")[0];
+
+  // The first copy hovered and copied, then pasted on another cell: one "new_list", the next id.
+  pointAt(pointer, 4, 3);
+  keyPress(SDLK_c, SDL_SCANCODE_C, true);
+  ASSERT_EQ(grid->clipboard.size(), 1u);
+  pointAt(pointer, 9, 3);
+  keyPress(SDLK_v, SDL_SCANCODE_V, true);
+  const auto pasted = level->cellContents(9, 3);
+  ASSERT_TRUE(pasted);
+  ASSERT_TRUE(online([&] { return !grid->awaitingIds; }));
+  EXPECT_EQ(posted("new_list").size(), 1u);
+  EXPECT_EQ(pasted->get_id(), editorrun::EditorRun::kFirstNewId + 3);
+  EXPECT_EQ(server.notFound(), 1);  // still only the sound list
 }
 
 }  // namespace

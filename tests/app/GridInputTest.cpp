@@ -3,19 +3,19 @@
 
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <tuple>
 
 #include "app/GridFixture.hpp"
 #include "com/corvix/components/Label.hpp"
+#include "com/corvix/components/VBox.hpp"
 #include "com/corvix/components/WheelMenu.hpp"
 #include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
-#include "com/corvix/components/VBox.hpp"
 #include "ui/EntityWindow.hpp"
 #include "ui/IconButton.hpp"
 #include "ui/Toolbar.hpp"
@@ -27,29 +27,12 @@ using platform::geom::Point;
 
 class GridInputTest : public gridtest::GridTest {
  protected:
-  // TEMPORARY until the grid's construction and listeners are merged.
   void SetUp() override {
     GridTest::SetUp();
     // The fixture centres the world on the stage; these tests place it where each needs it.
     world->set_x(0);
     world->set_y(0);
-    using namespace com::corvix::components;
-    using platform::events::Listener;
-    using platform::events::MouseEvent;
-    if (!grid->posLabel) {
-      grid->posLabel = Label::create();
-      grid->buildCursor();
-      grid->cursor->addChild(grid->posLabel);
-      grid->createMenu = WheelMenu::create(grid, 2, 80, 44, 10);
-      grid->editMenu = WheelMenu::create(grid, 4, 80, 44, 10);
-      grid->createMenu->hide();
-      grid->editMenu->hide();
-      auto stage = app_->stage();
-      stage->addEventListener(MouseEvent::MOUSE_WHEEL, Listener::method(grid.get(), &Grid::onMouseWheel));
-      stage->addEventListener(MouseEvent::MOUSE_MOVE, Listener::method(grid.get(), &Grid::onMouseMove));
-      stage->addEventListener(MouseEvent::MOUSE_DOWN, Listener::method(grid.get(), &Grid::onMouseDown));
-      stage->addEventListener(MouseEvent::MOUSE_UP, Listener::method(grid.get(), &Grid::onMouseUp));
-    }
+    core::Perms::initialized = true;  // with the fixture's save rights: a scale drag saves
   }
 
   bool createMenuShown() const { return grid->createMenu && grid->createMenu->get_visible(); }
@@ -85,14 +68,26 @@ class GridInputTest : public gridtest::GridTest {
     return n;
   }
 
+  // The "entity[scale_x]" that the entity's "update" sent, once it arrived (empty when none did).
+  std::string savedScaleX(std::int32_t id) {
+    const std::string path = "/entity/update/" + std::to_string(id);
+    std::string query;
+    nettest::pumpUntil([&] {
+      for (const auto& r : http.requests())
+        if (r.path.ends_with(path)) query = r.target.substr(r.target.find('?') + 1);
+      return !query.empty();
+    });
+    return platform::net::URLVariables(query).get("entity[scale_x]").value_or("");
+  }
+
   void setWorldScale(double s) {
     world->set_scaleX(s);
     world->set_scaleY(s);
   }
 };
 
-// The pointer tool on empty space, by distance: a click opens the create menu, a drag past the threshold moves
-// the world; the zoom tool resets the zoom only on a release under the threshold.
+// The pointer and hand tools on empty space, by distance: a release at most 20 pixels away is a click (the pointer
+// tool's opens the create menu, the hand's nothing), one further away ends a drag of the world.
 TEST_F(GridInputTest, GestureDistanceDecidesClickOrDrag) {
   struct Case {
     EditingTool tool;
@@ -290,47 +285,69 @@ TEST_F(GridInputTest, ReleaseInTheToolbarBandOpensNothing) {
   }
 }
 
-TEST_F(GridInputTest, TheTutorialAndTheOpenWindowTakeTheClick) {
-  // A running tutorial lets a click open the create menu only inside its ring (radius 32 about (350, 222)).
+TEST_F(GridInputTest, TheRunningTutorialDecidesWhereAClickCreates) {
   auto tutorial = ui::Tutorial::get_instance();
-  const auto button = std::make_shared<platform::display::Sprite>();
-  button->set_x(300);
-  button->set_y(200);
-  tutorial->setTarget(ui::Tutorial::CLONE_BUTTON, button);
-  tutorial->currentStep = ui::Tutorial::STEP_CLONE;
-  tutorial->doneCloning();
-  for (const auto& [x, menu] : {std::pair{350, true}, std::pair{390, false}}) {
+  grid->tutorial = tutorial;
+  tutorial->setTarget(ui::Tutorial::WORLD, world);
+  tutorial->currentStep = ui::Tutorial::STEP_BG_COLOR;
+  tutorial->createNewObject();  // a ring of radius 24 about (16, 304) of the world
+  ASSERT_TRUE(tutorial->get_running());
+  for (const auto& [x, y, menu] : {std::tuple{300, 300, false}, {40, 304, false}, {20, 310, true}}) {
     grid->createMenu->hide();
-    pointer->click(x, 222);
-    EXPECT_EQ(createMenuShown(), menu) << x;
-  }
-  grid->createMenu->hide();
-
-  // A click on the grid closes an entity window that closes on grid clicks, unless the tutorial runs.
-  for (const bool running : {true, false}) {
-    tutorial->currentStep = running ? ui::Tutorial::STEP_CLONE_DONE : 0;
-    auto window = ui::EntityWindow::buildCreateWindow(grid, 0, 0);
-    grid->currentWindow = window;
-    window->set_alpha(0.5);
-    grid->returningFromUIClick = false;
-    pointer->click(600, 400);
-    EXPECT_DOUBLE_EQ(window->get_alpha(), 1);
-    EXPECT_EQ(static_cast<bool>(window->get_parent()), running) << running;
-    if (running) window->close();
+    pointer->click(x, y);
+    EXPECT_EQ(createMenuShown(), menu) << x << "," << y;
   }
 }
 
-TEST_F(GridInputTest, ThePointerFadesTheToolbarAndItsToolStrip) {
+// A grid click closes an entity window that asks for it, unless the tutorial runs, and otherwise only makes the
+// window opaque again.
+TEST_F(GridInputTest, AGridClickClosesTheEntityWindow) {
+  struct Case {
+    bool closeOnGridClick, tutorialRunning, closed;
+  };
+  for (const auto& c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.closeOnGridClick) + " tutorial " + std::to_string(c.tutorialRunning));
+    auto window = ui::EntityWindow::buildCreateWindow(grid, 0, 0);
+    window->closeOnGridClick = c.closeOnGridClick;
+    window->set_alpha(0.5);
+    grid->currentWindow = window;
+    grid->tutorial = ui::Tutorial::get_instance();
+    grid->tutorial->currentStep = c.tutorialRunning ? ui::Tutorial::STEP_CLONE : 0;
+    pointer->click(700, 500);
+    EXPECT_EQ(window->get_parent() == nullptr, c.closed);
+    EXPECT_EQ(window->get_alpha(), 1);
+    EXPECT_FALSE(createMenuShown());
+    if (window->get_parent()) window->close();
+    grid->currentWindow = nullptr;
+  }
+}
+
+// With a toolbar attached, pointer moves fade it back except over its band or while "Done Cloning" is down,
+// and brighten its tool strip near the left edge.
+TEST_F(GridInputTest, PointerMovesFadeTheAttachedToolbar) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
   Grid::toolbar = bar;
-  bar->okBtn = ui::IconButton::create(bar, ui::IconButton::Picture{});
   bar->addTools();
-  for (const auto& [x, y, barAlpha, stripAlpha] :
-       {std::tuple{400, 300, 0.4, 0.4}, std::tuple{130, 300, 0.4, 0.6}, std::tuple{400, 600, 1.0, 0.4}}) {
-    pointer->moveTo(x, y);
-    EXPECT_NEAR(bar->get_alpha(), barAlpha, 1e-9) << x << "," << y;
-    EXPECT_NEAR(bar->sidebar->get_alpha(), stripAlpha, 1e-9) << x << "," << y;
+  pointer->moveTo(300, 300);
+  EXPECT_DOUBLE_EQ(bar->get_alpha(), 1) << "without the OK button nothing fades";
+
+  bar->okBtn = ui::IconButton::create(bar, std::make_shared<platform::display::BitmapData>(8, 8));
+  bar->okBtn->set_toggle(true);
+  struct Case {
+    int x, y;
+    bool okDown;
+    double bar, sidebar;
+  };
+  const Case cases[] = {{300, 300, false, 0.4, 0.4}, {300, 593, false, 1, 0.4}, {300, 592, false, 0.4, 0.4},
+                        {300, 300, true, 1, 0.4},    {120, 300, false, 0.4, 0.7}, {149, 300, false, 0.4, 0.41},
+                        {150, 300, false, 0.4, 0.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.okDown ? " ok down" : ""));
+    bar->okBtn->set_selected(c.okDown);
+    pointer->moveTo(c.x, c.y);
+    EXPECT_NEAR(bar->get_alpha(), c.bar, 1e-9);
+    EXPECT_NEAR(bar->sidebar->get_alpha(), c.sidebar, 1e-9);
   }
 }
 
@@ -518,20 +535,7 @@ TEST_F(GridInputTest, ScaleHandleResizesSymmetricallyAndSnapsToCells) {
     EXPECT_DOUBLE_EQ(e->currentScale.y, 1);
     EXPECT_FALSE(grid->scalePoint);
     EXPECT_FALSE(grid->scaleDirty);
-    // An update names the entity after its action and carries the record in its query.
-    const auto path = "/entity/update/" + std::to_string(id);
-    const auto update = [&]() -> std::optional<nettest::Request> {
-      for (const auto& r : http.requests())
-        if (r.path.find(path) != std::string::npos) return r;
-      return std::nullopt;
-    };
-    nettest::pumpUntil([&] { return update().has_value(); });
-    const auto request = update();
-    ASSERT_TRUE(request);
-    const auto& target = request->target;
-    const auto q = target.find('?');
-    const platform::net::URLVariables saved(q == std::string::npos ? std::string() : target.substr(q + 1));
-    EXPECT_EQ(saved.get("entity[scale_x]"), platform::system::num::numberToString(c.sx));
+    EXPECT_EQ(savedScaleX(id), platform::system::num::numberToString(c.sx));
     level->removeEntity(e);
   }
 }

@@ -15,7 +15,6 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/net/URLVariables.hpp"
 #include "platform/tween/Tween.hpp"
-#include "server/RESTClient.hpp"
 #include "support/TestPageBridge.hpp"
 #include "ui/PopUp.hpp"
 #include "ui/SimpleSprite.hpp"
@@ -33,37 +32,10 @@ class GridSelectionTest : public gridtest::GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
-    completeGrid();
-    core::Perms::initialized = true;  // with the fixture's save rights: drops save
+    core::Perms::initialized = true;  // the fixture's save rights count, so a drop's save goes out
     // The level's fade-in over, so the pointer reaches its entities.
     platform::tween::Tween::stop(world->transition, {}, true);
     cls = makeClass(1);
-  }
-
-  // What the finished construction and enabling give the grid, for a grid under test that lacks them.
-  void completeGrid() {
-    auto glow = [](std::int32_t colour) {
-      return std::make_shared<platform::display::GlowFilter>(static_cast<std::uint32_t>(colour), Grid::aleph,
-                                                             Grid::outline, Grid::outline, Grid::stren, Grid::qual);
-    };
-    if (!grid->blueGlow) grid->blueGlow = glow(style::Style::HIGHLIGHT1);
-    if (!grid->multiglow) grid->multiglow = glow(style::Style::MULTISELECT_OUTLINE);
-    auto menu = [&](std::shared_ptr<style::WheelMenu>& slot, int items) {
-      if (slot) return;
-      slot = style::WheelMenu::create(grid, items, 80, 44, 10, {});
-      grid->addChild(slot);
-    };
-    menu(grid->createMenu, 2);
-    menu(grid->editMenu, 4);
-    menu(grid->selectMenu, 4);
-    if (!grid->selectClient) grid->selectClient = std::make_shared<server::RESTClient>("entity");
-    if (!grid->scaleHandle) grid->scaleHandle = std::make_shared<platform::display::Sprite>();
-    auto surface = std::dynamic_pointer_cast<platform::display::DisplayObject>(level->renderSurface);
-    if (!surface->hasEventListener(MouseEvent::MOUSE_OVER)) {
-      surface->addEventListener(MouseEvent::MOUSE_OVER, Listener::method(grid.get(), &Grid::onEntityMouseOver));
-      surface->addEventListener(MouseEvent::MOUSE_OUT, Listener::method(grid.get(), &Grid::onEntityMouseOut));
-      surface->addEventListener(MouseEvent::MOUSE_DOWN, Listener::method(grid.get(), &Grid::onEntityMouseDown));
-    }
   }
 
   // The stage point of a picture point of the entity.
@@ -210,8 +182,7 @@ TEST_F(GridSelectionTest, RefusedPicksTraceAndSelectNothing) {
        "No entity select in playMode..."},
       {"not a picture", [] {}, strange, MouseEvent::MOUSE_OVER, "ERROR - got weird type in onEntityMouseOver"},
       {"no child", [] {}, empty, MouseEvent::MOUSE_OVER, "ERROR - null image in onEntityMouseOver"},
-      {"press not a picture", [] {}, strange, MouseEvent::MOUSE_DOWN,
-       "ERROR - weird type in onEntityMouseDown:"},
+      {"press not a picture", [] {}, strange, MouseEvent::MOUSE_DOWN, "ERROR - weird type in onEntityMouseDown:"},
       {"press no child", [] {}, empty, MouseEvent::MOUSE_DOWN, "ERROR null target in onEntityMouseDown"},
       {"other tool", [this] { grid->currentTool = EditingTool::Move; }, a->imageWrapper, MouseEvent::MOUSE_OVER, ""},
   };
@@ -313,7 +284,6 @@ TEST_F(GridSelectionTest, TheDropReinsertsAtTheCellInOrderAndSavesTheNewPlace) {
 
 // Through the SDL pointer and the grid's own press, move and release handling.
 TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigin) {
-  if (!app_->stage()->hasEventListener(MouseEvent::MOUSE_MOVE)) GTEST_SKIP() << "the grid's pointer input is not attached";
   struct Case {
     double originX;
     int column;
@@ -322,19 +292,17 @@ TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigi
   for (const auto& c : std::vector<Case>{{47, 1}, {48, 2}}) {
     SCOPED_TRACE(c.originX);
     auto e = place(cls, ++id, 4, 2);
-    // The press arms the drag and a move of the threshold inside the picture starts it: the stage reports
-    // leaving the picture before the move, and leaving it unselects.
-    const Point grab = rounded(stageOf(e, 10, 10));
-    pointer->moveTo(static_cast<int>(grab.x), static_cast<int>(grab.y));
+    // Pressed near its left edge, the drag starts at exactly the threshold while the pointer is still over
+    // the entity (leaving it first would unselect it); from there the picture point (22, 16) stays under it.
+    const Point grab = rounded(stageOf(e, 2, 16));
+    const Point to = rounded(stageOfWorld(c.originX + 22, 3 * 32 + 16));
+    moveTo(grab);
     pointer->press();
-    pointer->moveTo(static_cast<int>(grab.x + Grid::DRAG_THRESHOLD), static_cast<int>(grab.y));
+    moveTo({grab.x + 20, grab.y});
     ASSERT_TRUE(grid->draggingTile);
-    const Point to = rounded(stageOfWorld(c.originX + 10 + Grid::DRAG_THRESHOLD, 3 * 32 + 10));
-    for (int i = 1; i <= 6; ++i)
-      pointer->moveTo(static_cast<int>(grab.x + Grid::DRAG_THRESHOLD + (to.x - grab.x - Grid::DRAG_THRESHOLD) * i / 6),
-                      static_cast<int>(grab.y + (to.y - grab.y) * i / 6));
+    for (int step = 1; step <= 4; ++step)
+      moveTo({grab.x + 20 + (to.x - grab.x - 20) * step / 4, grab.y + (to.y - grab.y) * step / 4});
     pointer->release();
-    frames();
     EXPECT_FALSE(grid->draggingTile);
     EXPECT_EQ(e->gridPos.x, c.column);
     EXPECT_EQ(e->gridPos.y, 3);
@@ -347,7 +315,6 @@ TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigi
 }
 
 TEST_F(GridSelectionTest, AShortPressOnAnEntityOpensTheEditMenuAndMovesNothing) {
-  if (!app_->stage()->hasEventListener(MouseEvent::MOUSE_MOVE)) GTEST_SKIP() << "the grid's pointer input is not attached";
   auto e = place(cls, 11, 4, 2);
   const Point grab = rounded(stageOf(e, 10, 10));
   drag(grab.x, grab.y, grab.x + 12, grab.y + 15, 3);  // 19.2 pixels
@@ -388,10 +355,9 @@ TEST_F(GridSelectionTest, ArrangeEntityWindowAnchorsAtThePictureOrTheCellAndTake
   grid->arrangeEntityWindow(nullptr);
   EXPECT_EQ(*window->get_targetRect(), platform::geom::Rectangle(96, 64, 32, 32));
 
-  // Not bubbling: the stage's own release handler takes the flag back, as it should.
   for (const char* type : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP}) {
     grid->returningFromUIClick = false;
-    window->dispatchEvent(std::make_shared<MouseEvent>(type, false));
+    window->dispatchEvent(std::make_shared<MouseEvent>(type, false));  // the window's own listener only
     EXPECT_TRUE(grid->returningFromUIClick) << type;
   }
 }
@@ -663,6 +629,29 @@ TEST_F(SelectionMoveTest, ALayerDragMovesByWholeCellsAndSendsMoveList) {
     level->removeEntity(a);
     level->removeEntity(b);
   }
+}
+
+TEST_F(SelectionMoveTest, TheSelectLayerDraggedWithThePointerMovesTheSelection) {
+  world->set_scaleX(2);
+  world->set_scaleY(2);
+  auto a = place(cls, 11, 3, 3);
+  auto b = place(cls, 12, 4, 3);
+  band(3 * 32 + 5, 3 * 32 + 5, 4 * 32 + 5, 3 * 32 + 5);
+  grid->worldStartDragPos.reset();
+  grid->isSelecting = false;  // as the release of the band leaves it
+  ASSERT_EQ(grid->selectedList, (EntityList{a, b}));
+  const Point grab = rounded(stageOf(a));
+  drag(grab.x, grab.y, grab.x + 64, grab.y, 4);  // one column at scale 2
+
+  EXPECT_TRUE(grid->selectedList.empty());
+  EXPECT_EQ(level->cellContents(4, 3), a);
+  EXPECT_EQ(level->cellContents(5, 3), b);
+  EXPECT_TRUE(inWrapper(a) && inWrapper(b));
+  const auto move = entityRequests(1).back();
+  EXPECT_EQ(move.action, "move_list");
+  EXPECT_EQ(move.var("delta_x"), "1");
+  EXPECT_EQ(move.var("delta_y"), "0");
+  EXPECT_EQ(move.var("move_ids"), "11,12");
 }
 
 TEST_F(SelectionMoveTest, AShortLayerDragIsAClickThatOpensTheSelectMenu) {

@@ -3,6 +3,8 @@
 // answering from the game's packaged answer files, and a test page bridge, so start-up takes the web road
 // (not play-only, online, with the right to save). It starts in play mode; Escape switches to the editor
 // and back. What the editor posts is kept in the run folder's saves.log, every request in requests.log.
+// The program attaches no tool bar, so F1 to F4 pick the grid's tool here (pointer, hand, select, zoom) and F5
+// ends clone painting; F12 prints a line of the grid's state, for the smoke test that drives the launcher.
 //
 //   editor-launcher [--seconds N] [--run DIR]
 //
@@ -13,15 +15,63 @@
 #include <string>
 
 #include "app/Editor.hpp"
+#include "app/Grid.hpp"
 #include "app/Main.hpp"
+#include "com/corvix/components/Label.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
+#include "core/Entity.hpp"
+#include "game/Level.hpp"
+#include "game/World.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/assets/Assets.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/events/KeyboardEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EditorRun.hpp"
 
 namespace {
+
+// The name of the wheel menu open on the grid, or "none".
+std::string openMenu(const Grid& grid) {
+  for (const auto& menu : {grid.createMenu, grid.editMenu, grid.selectMenu})
+    if (menu && menu->get_visible()) return menu->get_name();
+  return "none";
+}
+
+// One line of the grid's state, e.g. "grid state: tool:Pointer cell:3/2 at:240,160 width:80 label:3/2
+// cursor:true under:81420 selected:1 level:59 awaiting:false clipboard:0 menu:none": the cell under the cursor, its top-left
+// corner on the stage and its width there, the id of the entity in it (0: none) and the level's entity count.
+void printGridState(const Grid& grid) {
+  const auto world = game::World::get_instance();
+  const auto level = world->get_level();
+  const auto corner = grid.localToGlobal({static_cast<double>(grid.selectX), static_cast<double>(grid.selectY)});
+  const auto under = level ? level->cellContents(grid.cellX, grid.cellY) : nullptr;
+  const std::size_t count = level ? level->entities.values().size() + level->bgEntities.values().size() +
+                                        level->uiEntities.values().size()
+                                  : 0;
+  std::cout << "grid state: tool:" << toString(grid.currentTool) << " cell:" << grid.cellX << "/" << grid.cellY
+            << " at:" << platform::system::num::numberToString(corner.x) << "," << platform::system::num::numberToString(corner.y)
+            << " width:" << platform::system::num::numberToString(Grid::get_size() * world->get_scaleX())
+            << " label:" << (grid.posLabel ? grid.posLabel->get_text() : std::string("none"))
+            << " cursor:" << (grid.cursor && grid.cursor->get_visible() ? "true" : "false")
+            << " under:" << (under ? under->get_id() : 0) << " selected:" << grid.selectedList.size()
+            << " level:" << count << " awaiting:" << (grid.awaitingIds ? "true" : "false")
+            << " clipboard:" << grid.clipboard.size() << " menu:" << openMenu(grid) << std::endl;
+}
+
+// F1 to F4 (key codes 112 to 115) choose the tools in the order of their numbers, F5 (116) ends clone painting
+// (the tool bar's "done cloning"), F12 (123) prints the state.
+void listenForTestKeys(platform::display::Stage& stage) {
+  stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
+    const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
+    if (!Grid::instance) return;
+    if (code >= 112 && code <= 115) Grid::instance->selectTool(static_cast<EditingTool>(code - 112));
+    if (code == 116) Grid::instance->set_clone(nullptr);
+    if (code == 123) printGridState(*Grid::instance);
+  }));
+}
 
 int usage() {
   std::cerr << "usage: editor-launcher [--seconds N] [--run DIR]\n";
@@ -54,6 +104,7 @@ int main(int argc, char** argv) {
     platform::app::Application app;
     platform::assets::Assets::init(run.runDir());
     Main::launch(app.stage());
+    listenForTestKeys(*app.stage());
     platform::app::setTimeout(
         [&app] {
           TRACE("editor launcher: time is up");

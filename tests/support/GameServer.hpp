@@ -9,6 +9,7 @@
 // for gets 404.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -48,6 +49,14 @@ class GameServer {
     answers_[gameUrl] = std::move(json);
   }
 
+  // Answers every request to controller/action (as in "entity/clone"), whatever the id and query, with the JSON
+  // the function makes of it, ahead of the packaged files: for answers that depend on what was posted. The
+  // function runs on the server's thread.
+  void respond(const std::string& controllerAction, std::function<std::string(const Request&)> make) {
+    std::lock_guard lock(mutex_);
+    responders_[std::string(SERVICES_PATH) + "/" + controllerAction] = std::move(make);
+  }
+
   // The URL a web request names with the game's own services base; none for any other request.
   std::optional<std::string> gameUrl(const Request& request) const {
     const std::string prefix = std::string(SERVICES_PATH) + "/";
@@ -83,10 +92,14 @@ class GameServer {
     std::optional<std::string> body;
     std::string type = "application/json";
     if (url) {
+      std::function<std::string(const Request&)> make;
       {
         std::lock_guard lock(mutex_);
         if (auto it = answers_.find(*url); it != answers_.end()) body = it->second;
+        for (const auto& [path, responder] : responders_)
+          if (!body && (request.path == path || request.path.rfind(path + "/", 0) == 0)) make = responder;
       }
+      if (make) body = make(request);
       if (!body) body = packaged(platform::system::md5Hex(*url) + ".json");
     } else if (request.path.ends_with(".xml")) {
       body = packaged(platform::system::md5Hex(gameAssets_ + request.path) + ".xml");
@@ -150,6 +163,7 @@ class GameServer {
   std::string gameDir_, logDir_, gameServices_, gameAssets_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> answers_;
+  std::map<std::string, std::function<std::string(const Request&)>> responders_;
   int notFound_ = 0;
   TestServer server_;  // last: stops before the rest goes
 };

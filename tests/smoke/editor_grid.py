@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""The editor launcher (the real start-up as a page hosts the editor, with its local game server) on a 1280 x 720
+virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back from screenshots (xwd):
+
+- Escape opens the editor; over an empty cell the screen shows the cell outline in the cursor colour and the
+  cell's "c/r" label (the column's digit changes with the column, the row's with the row);
+- a drag of two cells (64 pixels of the level) moves a ledge block two cells up and the server gets its "update";
+- a click on it, "Clone" on the edit wheel and a stroke over three empty cells show three copies and send one
+  "clone" with the three cells;
+- hovering one copy and Backspace remove it with one "destroy_list" naming its id;
+- the select tool's rubber band over the other two, Ctrl+C, the pointer tool and Ctrl+V on another cell paste two
+  copies with one "new_list", and the server's ids reach them.
+
+The launcher's own test keys stand in for the tool bar the program does not attach: F1 pointer, F3 select, F5 ends
+clone painting, F12 prints the grid's state. Every step waits on the program's output or the run folder's logs.
+
+  editor_grid.py --exe build/editor-launcher
+
+Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
+"""
+import argparse, json, os, re, sys, time, urllib.parse
+
+sys.dont_write_bytecode = True  # the shared module sits in the source tree
+from screen import Failure, near, smoke
+
+CURSOR = (0xE8, 0xA5, 0x00)   # the cell outline's colour
+SKY = (0x87, 0xCE, 0xEB)      # Meadow's background
+LEDGE_3 = 81042               # Meadow's ledge block at cell (13, 4), with sky above it
+WAIT = 30                     # seconds: generous, for a busy machine
+
+
+class Editor:
+    def __init__(self, session, run):
+        self.session, self.run = session, run
+        self.origin = None  # stage position of cell (0, 0) and the cell's width there
+
+    # --- what the program says --------------------------------------------------------------------------------
+
+    def state(self, want=None, what="the grid's state", seconds=WAIT):
+        """The grid's state line (F12) as a dict, asked again until `want` holds for it."""
+        end = time.monotonic() + seconds
+        while True:
+            start = len(self.session.output())
+            self.session.xdotool("key", "F12")
+            at = self.session.wait_for("grid state:", WAIT, start)
+            line = self.session.output()[at:].split("\n", 1)[0]
+            state = dict(re.findall(r"(\w+):(\S+)", line))
+            if want is None or want(state):
+                return state
+            if time.monotonic() > end:
+                raise Failure("waited %g s for %s; the last state: %s" % (seconds, what, line.strip()))
+            time.sleep(0.1)
+
+    def log(self, name):
+        path = os.path.join(self.run, name)
+        return open(path, errors="replace").read() if os.path.exists(path) else ""
+
+    def posted(self, action, start, seconds=WAIT):
+        """Waits for the next POST of entity/`action` in saves.log after offset `start`; its form variables."""
+        end = time.monotonic() + seconds
+        pattern = re.compile(r"POST \S*/entity/%s\S*\n(.*)\n" % re.escape(action))
+        while True:
+            found = pattern.search(self.log("saves.log"), start)
+            if found:
+                return {k: v[0] for k, v in urllib.parse.parse_qs(found.group(1)).items()}
+            if time.monotonic() > end:
+                raise Failure("no %r reached the server within %g s" % (action, seconds))
+            time.sleep(0.1)
+
+    # --- where cells are ---------------------------------------------------------------------------------------
+
+    def calibrate(self):
+        self.session.xdotool("mousemove", "640", "200")
+        s = self.state(lambda s: s.get("tool") == "Pointer" and s.get("cursor") == "true",
+                       "the pointer tool's cursor")
+        x, y = (float(v) for v in s["at"].split(","))
+        col, row = (int(v) for v in s["cell"].split("/"))
+        width = float(s["width"])
+        self.origin = (x - col * width, y - row * width, width)
+
+    def rect(self, cell):
+        ox, oy, w = self.origin
+        return int(round(ox + cell[0] * w)), int(round(oy + cell[1] * w)), int(round(w))
+
+    def centre(self, cell):
+        x, y, w = self.rect(cell)
+        return x + w // 2, y + w // 2
+
+    def point(self, cell, wait=True):
+        """The pointer to the middle of the cell; by default until the grid's cursor has followed it."""
+        x, y = self.centre(cell)
+        self.session.xdotool("mousemove", str(x), str(y))
+        if wait:
+            want = "%d/%d" % cell
+            return self.state(lambda s: s.get("cell") == want, "the cursor to reach cell " + want)
+
+    def glide(self, cells):
+        """Pointer moves through the cells in small steps, each step a pointer event of its own."""
+        x, y = self.centre(cells[0])
+        for cell in cells[1:]:
+            tx, ty = self.centre(cell)
+            for i in range(1, 9):
+                self.session.xdotool("mousemove", str(round(x + (tx - x) * i / 8)), str(round(y + (ty - y) * i / 8)))
+                time.sleep(0.03)
+            x, y = tx, ty
+
+    def stroke(self, cells, wait=True):
+        self.point(cells[0], wait)
+        self.session.xdotool("mousedown", "1")
+        time.sleep(0.1)
+        self.glide(cells)
+        time.sleep(0.1)
+        self.session.xdotool("mouseup", "1")
+
+    def click(self, cell, wait=True):
+        self.point(cell, wait)
+        self.session.xdotool("click", "1")
+
+    def away(self):
+        """The pointer to an empty cell of the sky, out of the way of what a screenshot reads."""
+        self.point((14, 1))
+
+    # --- what the screen shows ---------------------------------------------------------------------------------
+
+    def area(self, shot, cell, inset=0):
+        x, y, w = self.rect(cell)
+        return [bytes(shot.rgb[((y + j) * shot.width + x + inset) * 3:((y + j) * shot.width + x + w - inset) * 3])
+                for j in range(inset, w - inset)]
+
+    def outlined(self, shot, cell):
+        """How much of the cell's four edges shows the cursor colour (0 to 1, the least of the four)."""
+        x, y, w = self.rect(cell)
+        band = max(3, w // 16)
+
+        def edge(points):
+            hits = sum(any(near(shot.at(px, py), CURSOR, 60) for px, py in spot) for spot in points)
+            return hits / len(points)
+        along = range(band * 2, w - band * 2)
+        return min(edge([[(x + i, y + j) for j in range(band)] for i in along]),
+                   edge([[(x + i, y + w - j) for j in range(band)] for i in along]),
+                   edge([[(x + j, y + i) for j in range(band)] for i in along]),
+                   edge([[(x + w - j, y + i) for j in range(band)] for i in along]))
+
+
+def label_ink(editor, shot, bare, cell):
+    """Columns of the cell's inner area (outline left out) where the shot differs from the bare one: the label."""
+    inset = max(4, editor.rect(cell)[2] // 12)
+    with_label, without = editor.area(shot, cell, inset), editor.area(bare, cell, inset)
+    ink = {}
+    for row_a, row_b in zip(with_label, without):
+        for i in range(0, len(row_a), 3):
+            if row_a[i:i + 3] != row_b[i:i + 3]:
+                ink.setdefault(i // 3, []).append(row_a[i:i + 3])
+    return ink
+
+
+def check_cursor(editor):
+    """The outline and the "c/r" label of the cell under the pointer, compared with the same cells bare."""
+    cells = {"here": (5, 2), "right": (6, 2), "below": (5, 3)}
+    editor.away()
+    bare = editor.session.shot()
+    shots = {}
+    for name, cell in cells.items():
+        s = editor.point(cell)
+        want = "%d/%d" % cell
+        if s["label"] != want or s["under"] != "0":
+            raise Failure("over the empty cell %s the label reads %s (under: %s)" % (want, s["label"], s["under"]))
+        shots[name] = editor.session.until("the outline of cell " + want,
+                                           lambda shot: editor.outlined(shot, cell) > 0.9, WAIT)
+    here = shots["here"]
+    if editor.outlined(here, (7, 2)) > 0.2:
+        raise Failure("the cell outline shows away from the pointer too")
+    inks = {name: label_ink(editor, shots[name], bare, cell) for name, cell in cells.items()}
+    if sum(len(v) for v in inks["here"].values()) < 20:
+        raise Failure("no label inside the outlined cell")
+    # Digits are equally wide: the column's digit comes first and the row's last, so one column right changes only
+    # the ink on the left and one row down only the ink on the right.
+    def changed(a, b):
+        return sorted(c for c in set(a) | set(b) if a.get(c) != b.get(c))
+    by_column, by_row = changed(inks["here"], inks["right"]), changed(inks["here"], inks["below"])
+    if not by_column or not by_row or max(by_column) >= min(by_row):
+        raise Failure("the label's ink does not read column, then row: the next column changes ink columns %s, "
+                      "the next row %s" % (by_column[:3] + by_column[-3:], by_row[:3] + by_row[-3:]))
+    print("cursor: the outline in the cursor colour on the cell under the pointer, its label 5/2 (the next column "
+          "changes ink columns %d-%d, the next row %d-%d)" % (by_column[0], by_column[-1], by_row[0], by_row[-1]))
+
+
+def check_drag(editor):
+    """The ledge's last block dragged from 13/4 two cells up into the sky."""
+    source, target = (13, 4), (13, 2)
+    editor.away()
+    before = editor.session.shot()
+    s = editor.point(source)
+    if s["under"] != str(LEDGE_3):
+        raise Failure("cell 13/4 holds %s, not the ledge's last block" % s["under"])
+    editor.state(lambda s: s["selected"] == "1", "the hovered block to be selected")
+    start = len(editor.session.output())
+    editor.session.xdotool("mousedown", "1")
+    time.sleep(0.1)
+    editor.glide([source, (13, 3), target])
+    editor.session.wait_for("we are dragging an object:", WAIT, start)
+    time.sleep(0.1)
+    editor.session.xdotool("mouseup", "1")
+    editor.session.wait_for("DROP TILE into cell: 13,2", WAIT, start)
+    update = re.compile(r"/entity/update/%d\?\S*entity(\[|%%5B)grid_pos_y(\]|%%5D)=2&\S* 200$" % LEDGE_3, re.M)
+    end = time.monotonic() + WAIT
+    while not update.search(editor.log("requests.log")):
+        if time.monotonic() > end:
+            raise Failure("the server got no update of the block at row 2")
+        time.sleep(0.1)
+    if editor.point(source)["under"] != "0" or editor.point(target)["under"] != str(LEDGE_3):
+        raise Failure("the block is not in cell 13/2 alone after the drop")
+    editor.away()
+    shot = editor.session.until("the block to show at 13/2",
+                                lambda s: editor.area(s, target) == editor.area(before, source), WAIT)
+    if editor.area(shot, source) != editor.area(before, target):
+        raise Failure("cell 13/4 does not show the sky that 13/2 showed before the drag")
+    print("drag: the block moved from 13/4 to 13/2 on screen (160 screen pixels, 64 of the level), the server got "
+          "its update")
+
+
+def check_clone(editor):
+    """The moved block cloned over three cells of the sky; one of the copies deleted with Backspace."""
+    stroke = [(4, 3), (5, 3), (6, 3)]
+    editor.away()
+    sky = editor.session.shot()
+    count = int(editor.state()["level"])
+    editor.click((13, 2))  # hovered, then a click: the edit wheel at the pointer
+    editor.state(lambda s: s["menu"] == "editMenu", "the edit wheel to open")
+    # The wedges go round clockwise from straight up: "Clone", the fourth of four, is centred up-left, 44 pixels
+    # from the middle.
+    x, y = editor.centre((13, 2))
+    start = len(editor.session.output())
+    editor.session.xdotool("mousemove", str(x - 31), str(y - 31))
+    time.sleep(0.1)
+    editor.session.xdotool("click", "1")
+    editor.session.wait_for("CLONE CURSOR", WAIT, start)
+    saves = len(editor.log("saves.log"))
+    editor.stroke(stroke)
+    form = editor.posted("clone", saves)
+    if form.get("positions") != "4/3,5/3,6/3":
+        raise Failure("the clone request does not name the three cells in order: %s" % form)
+    editor.session.xdotool("key", "F5")
+    s = editor.state(lambda s: int(s["level"]) == count + 3, "three copies in the level")
+    ids = [editor.point(cell)["under"] for cell in stroke]
+    if "0" in ids or len(set(ids)) != 3 or str(LEDGE_3) in ids:
+        raise Failure("the three cells hold %s, not three new entities" % ids)
+    editor.away()
+    shot = editor.session.until("three copies on screen", lambda s: all(
+        editor.area(s, cell) != editor.area(sky, cell) for cell in stroke), WAIT)
+    if not editor.area(shot, stroke[0]) == editor.area(shot, stroke[1]) == editor.area(shot, stroke[2]):
+        raise Failure("the three copies do not look alike")
+    print("clone: three copies on screen, one \"clone\" request for 4/3,5/3,6/3, ids %s" % ", ".join(ids))
+
+    # Hovered and deleted: its id goes in one "destroy_list".
+    editor.point(stroke[1])
+    editor.state(lambda s: s["selected"] == "1", "the hovered copy to be selected")
+    saves = len(editor.log("saves.log"))
+    editor.session.xdotool("key", "BackSpace")
+    form = editor.posted("destroy_list", saves)
+    if form.get("del_ids") != ids[1]:
+        raise Failure("the delete names other ids than the copy's %s: %s" % (ids[1], form))
+    editor.state(lambda s: int(s["level"]) == count + 2 and s["under"] == "0", "the copy to leave the level")
+    editor.away()
+    editor.session.until("the sky back at 5/3", lambda s: editor.area(s, stroke[1]) == editor.area(sky, stroke[1]),
+                         WAIT)
+    print("delete: Backspace over the copy at 5/3 removed it with one \"destroy_list\" of id " + ids[1])
+    return shot
+
+
+def check_paste(editor, copies):
+    """The select tool's rubber band over the two copies left, Ctrl+C, then Ctrl+V with the pointer tool."""
+    count = int(editor.state()["level"])
+    editor.session.xdotool("key", "F3")
+    editor.state(lambda s: s["tool"] == "Select", "the select tool")
+    # The select tool moves no cursor. The press after choosing a tool is not the grid's; its release clears that.
+    editor.click((8, 1), wait=False)
+    editor.stroke([(4, 3), (5, 3), (6, 3)], wait=False)
+    editor.state(lambda s: s["selected"] == "2", "the rubber band to select the two copies")
+    editor.session.xdotool("key", "ctrl+c")
+    editor.state(lambda s: s["clipboard"] == "2", "two rows on the clipboard")
+    editor.session.xdotool("key", "F1")
+    editor.state(lambda s: s["tool"] == "Pointer", "the pointer tool")
+    editor.click((8, 1))
+    editor.point((9, 3))
+    saves = len(editor.log("saves.log"))
+    editor.session.xdotool("key", "ctrl+v")
+    form = editor.posted("new_list", saves)
+    try:
+        placed = sorted((r["x"], r["y"]) for r in json.loads(form["entities"]))
+    except (KeyError, TypeError, ValueError):
+        raise Failure("the paste request has no list of entities: %s" % form)
+    if placed != [(9, 3), (11, 3)]:
+        raise Failure("the paste places its copies at %s, not 9/3 and 11/3" % placed)
+    editor.state(lambda s: s["awaiting"] == "false" and int(s["level"]) == count + 2, "the paste's ids to arrive")
+    ids = [editor.point(cell)["under"] for cell in ((9, 3), (11, 3))]
+    if any(int(i) < 1 for i in ids):
+        raise Failure("the pasted copies hold the ids %s, not the server's" % ids)
+    editor.away()
+    editor.session.until("the pasted copies on screen", lambda s: all(
+        editor.area(s, cell) == editor.area(copies, (4, 3)) for cell in ((9, 3), (11, 3))), WAIT)
+    print("paste: two copies at 9/3 and 11/3 with one \"new_list\", the server's ids %s" % ", ".join(ids))
+
+
+def check_play(session):
+    """Play mode first: a window in the middle of the screen says how to open the editor, and fades."""
+    def apart(color, want):
+        return sum(abs(a - b) for a, b in zip(color, want)) > 100
+
+    def window(shot):
+        inside = [shot.at(x, y) for x, y in ((545, 335), (640, 345), (735, 405))]
+        light = sum(all(c > 0xA0 for c in shot.at(x, 369)) for x in range(555, 726))
+        return all(apart(c, SKY) for c in inside) and shot.at(530, 320) == SKY and light >= 20
+    session.until("the window \"Press ESCAPE to open editor.\"", window, WAIT)
+    session.until("that window to fade", lambda s: s.at(640, 345) == SKY, WAIT)
+    print("play mode: a window in the middle of the screen with a line of text, then the level alone")
+
+
+def check(session, run):
+    session.wait_for("[endTransition]", 60)
+    check_play(session)
+    start = len(session.output())
+    session.xdotool("key", "Escape")
+    session.wait_for("=== BUILD MODE ===", WAIT, start)
+    editor = Editor(session, run)
+    editor.calibrate()
+    check_cursor(editor)
+    check_drag(editor)
+    copies = check_clone(editor)
+    check_paste(editor, copies)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--exe", required=True)
+    code = smoke(parser.parse_args().exe, lambda session, work: check(session, os.path.join(work, "run")),
+                 lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
+    if code == 0:
+        print("OK: the editor's grid on screen, its edits at the server")
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
