@@ -65,7 +65,6 @@ class GridTest : public shelltest::ShellTest {
     RunState::mode = RunState::BUILD_MODE;
     RunState::startupComplete = true;
     core::Perms::perms = core::Perms::PERM_SAVE;
-    core::Perms::initialized = true;  // as the page-hosted editor's permission reply leaves it
     level = game::Level::create(Dynamic::record({{"id", kLevelId}, {"name", "L"}}));
     level->renderSurface = std::make_shared<render::TileRenderSurface>();
     world->set_level(level);
