@@ -108,10 +108,13 @@ TEST_F(GridTest, CellSizeAndItsHalf) {
     EXPECT_EQ(Grid::get_size(), size);
     EXPECT_EQ(Grid::get_halfSize(), half) << size;
   }
-  // The game's "gridSize" goes through the same setter.
+  // The game's "gridSize" goes through the same setter: the cursor's outline follows it.
   world->unmarshallProperties(Dynamic::record({{"gridSize", 48}, {"id", kGameId}, {"name", "G"}}));
   EXPECT_EQ(Grid::get_size(), 48);
   EXPECT_EQ(Grid::get_halfSize(), 24);
+  ASSERT_TRUE(grid->bgOn);
+  const auto outline = grid->bgOn->getRect(grid->bgOn.get());
+  EXPECT_EQ(outline.x + outline.width, 48);
 }
 
 // --- enabling and the level hooks ---
