@@ -26,6 +26,7 @@
 #include "ui/Tutorial.hpp"
 
 namespace grid_edits {
+namespace {
 
 namespace num = platform::system::num;
 using platform::Dynamic;
@@ -64,6 +65,7 @@ void endCloningOnToolbar() {
 const char* const kCreateMenu1 = "createMenu1";
 const char* const kCreateMenu2 = "createMenu2";
 
+}  // namespace
 }  // namespace grid_edits
 
 using platform::Dynamic;

@@ -82,7 +82,10 @@ TEST_F(GridEditsTest, AStrokeSavesItsCellsInOneRequestAndTheReplyIdsGoInOrder) {
   // The second visit of a cell in the same stroke makes nothing.
   const auto made = stroke({{1, 1}, {2, 1}, {2, 1}, {3, 2}});
   ASSERT_EQ(made.size(), 3u);
+  // Before anything is pumped: waiting for the request below may let the reply in too.
+  EXPECT_EQ(grid->cloneSavesInFlight(), 1u);
   const auto counter = core::Entity::nameCount;
+  EXPECT_EQ(grid->cloneSavesInFlight(), 1u);
 
   const auto requests = entityRequests(1);
   ASSERT_EQ(requests.size(), 1u);
@@ -99,7 +102,6 @@ TEST_F(GridEditsTest, AStrokeSavesItsCellsInOneRequestAndTheReplyIdsGoInOrder) {
     EXPECT_EQ(level->cellContents(cells[i].first, cells[i].second), made[i]);
   }
 
-  EXPECT_EQ(grid->cloneSavesInFlight(), 1u);
   nettest::pumpUntil([&] { return grid->cloneSavesInFlight() == 0; });
   EXPECT_EQ(idsOf(made), (std::vector<std::int32_t>{31, 32, 33}));
   EXPECT_EQ(alerts(), 0);

@@ -7,7 +7,7 @@ level changes: the player stands where it stood, the ground row is the same, and
 
 Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
-import argparse, sys, time
+import argparse, sys
 
 sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, smoke
@@ -33,8 +33,8 @@ def check(session):
     seen = len(session.output())
     session.xdotool("key", "BackSpace")
     session.wait_for("skip delete mode:false cw:null", 10, seen)
-    time.sleep(0.3)  # a few frames more, in which a delete would show
-    after = session.shot()
+    # A delete would have happened in the key's handler, which has traced by now; the screen settles after it.
+    after = session.settled("the level to settle again", lambda s: (player_x(s), ground_row(s)), 20)
     output = session.output()[seen:]
     if output.count("delete key pressed") != 1:
         raise Failure("one Backspace reached the key router %d times" % output.count("delete key pressed"))
