@@ -189,7 +189,9 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
   selectLayer->set_filters({multiglow});
   addChild(selectLayer);
   selectLayer->set_visible(false);
+  // Hidden until a rubber band draws: a visible one refuses Backspace ("skip delete while selecting").
   selectIndicator = std::make_shared<Sprite>();
+  selectIndicator->set_visible(false);
   addChild(selectIndicator);
 
   selectClient = std::make_shared<server::RESTClient>("entity");

@@ -29,6 +29,14 @@ namespace grid_edits {
 namespace {
 
 namespace num = platform::system::num;
+
+// A pick on the create or edit menu is this press's whole meaning: the grid's own handlers do not see it,
+// and no drag follows from it.
+void endMenuPick(Grid& grid, platform::events::Event& event) {
+  event.stopImmediatePropagation();
+  grid.tileStartDragPos.reset();
+  grid.worldStartDragPos.reset();
+}
 using platform::Dynamic;
 
 // A server id: a whole number from 1 up that fits the entity's 32-bit id.
@@ -269,9 +277,7 @@ void Grid::createMenuHandler(platform::events::Event& event) {
     default:
       break;
   }
-  event.stopImmediatePropagation();
-  tileStartDragPos.reset();
-  worldStartDragPos.reset();
+  grid_edits::endMenuPick(*this, event);
 }
 
 void Grid::editMenuHandler(platform::events::Event& event) {
@@ -307,9 +313,7 @@ void Grid::editMenuHandler(platform::events::Event& event) {
     default:
       break;
   }
-  event.stopImmediatePropagation();
-  tileStartDragPos.reset();
-  worldStartDragPos.reset();
+  grid_edits::endMenuPick(*this, event);
 }
 
 void Grid::selectMenuHandler(platform::events::Event& event) {

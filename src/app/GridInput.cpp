@@ -313,10 +313,12 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
   }
   if (posLabel) {
     // Composed on the stack and set only when it changes: most moves stay in the cell and redraw nothing.
+    // Two 32-bit numbers and the slash fit in 24 characters.
     char text[24];
-    auto end = std::to_chars(text, text + sizeof text, cellX).ptr;
-    *end++ = '/';
-    end = std::to_chars(end, text + sizeof text, cellY).ptr;
+    char* const last = text + sizeof text;
+    char* end = std::to_chars(text, last - 12, cellX).ptr;
+    *end = '/';
+    end = std::to_chars(end + 1, last, cellY).ptr;
     const std::string_view label(text, static_cast<std::size_t>(end - text));
     if (posLabel->get_text() != label) posLabel->set_text(std::string(label));
   }

@@ -193,6 +193,9 @@ void Grid::onEntityMouseDown(platform::events::MouseEvent& event) {
 }
 
 void Grid::onEntityMouseOut(platform::events::MouseEvent&) {
+  // A press on the entity keeps it until the release: the pointer leaves a small picture before it has
+  // travelled the drag threshold, and unselecting it then would make a drag from its middle impossible.
+  if (tileStartDragPos || draggingTile) return;
   if (!isEntityWindowOpen()) deselect();
 }
 

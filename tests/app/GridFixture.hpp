@@ -65,6 +65,7 @@ class GridTest : public shelltest::ShellTest {
     RunState::mode = RunState::BUILD_MODE;
     RunState::startupComplete = true;
     core::Perms::perms = core::Perms::PERM_SAVE;
+    core::Perms::initialized = true;
     level = game::Level::create(Dynamic::record({{"id", kLevelId}, {"name", "L"}}));
     level->renderSurface = std::make_shared<render::TileRenderSurface>();
     world->set_level(level);

@@ -199,7 +199,9 @@ TEST_F(GridSelectionTest, RefusedPicksTraceAndSelectNothing) {
     trace.clear();
     c.target->dispatchEvent(std::make_shared<MouseEvent>(c.type));
     EXPECT_TRUE(grid->selectedList.empty());
-    if (*c.expected) EXPECT_TRUE(traced(c.expected)) << traceText();
+    if (*c.expected) {
+      EXPECT_TRUE(traced(c.expected)) << traceText();
+    }
   }
   RunState::playOnly = false;
 }
@@ -312,6 +314,26 @@ TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigi
     level->removeEntity(e);
     grid->deselect();
   }
+}
+
+TEST_F(GridSelectionTest, ADragFromThePicturesMiddleLeavesThePictureFirstAndStillMovesIt) {
+  auto e = place(cls, 11, 4, 2);
+  const Point grab = rounded(stageOf(e, 16, 16));
+  const Point to = rounded(stageOfWorld(6 * 32 + 16, 2 * 32 + 16));
+  // Eight even steps: the pointer is off the picture before it has travelled the threshold.
+  drag(grab.x, grab.y, to.x, to.y, 8);
+  // The picture follows from where the drag began (24 pixels on): 40 more pixels round to column 5.
+  EXPECT_FALSE(grid->draggingTile);
+  EXPECT_EQ(e->gridPos.x, 5);
+  EXPECT_EQ(level->cellContents(5, 2), e);
+  EXPECT_EQ(savedUpdate(1, 11).get("entity[grid_pos_x]"), "5");
+  // A press that leaves the picture and comes back short of the threshold is still a click on it.
+  auto other = place(cls, 12, 10, 2);
+  grid->deselect();
+  const Point at = rounded(stageOf(other, 28, 16));
+  drag(at.x, at.y, at.x + 10, at.y, 2);
+  EXPECT_TRUE(grid->editMenu->get_visible());
+  EXPECT_EQ(level->cellContents(10, 2), other);
 }
 
 TEST_F(GridSelectionTest, AShortPressOnAnEntityOpensTheEditMenuAndMovesNothing) {
