@@ -246,10 +246,10 @@ def check_clone(editor):
     if "0" in ids or len(set(ids)) != 3 or str(LEDGE_3) in ids:
         raise Failure("the three cells hold %s, not three new entities" % ids)
     editor.away()
-    shot = editor.session.until("three copies on screen", lambda s: all(
-        editor.area(s, cell) != editor.area(sky, cell) for cell in stroke), WAIT)
-    if not editor.area(shot, stroke[0]) == editor.area(shot, stroke[1]) == editor.area(shot, stroke[2]):
-        raise Failure("the three copies do not look alike")
+    # Alike once the last hovered copy has lost its glow, which a slow machine may show a frame late.
+    shot = editor.session.until("three copies on screen, alike", lambda s: all(
+        editor.area(s, cell) != editor.area(sky, cell) for cell in stroke) and
+        editor.area(s, stroke[0]) == editor.area(s, stroke[1]) == editor.area(s, stroke[2]), WAIT)
     print("clone: three copies on screen, one \"clone\" request for 4/3,5/3,6/3, ids %s" % ", ".join(ids))
 
     # Hovered and deleted: its id goes in one "destroy_list".
