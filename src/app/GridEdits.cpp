@@ -474,10 +474,7 @@ void Grid::deleteMultiSelectList(bool cleanup) {
     if (cleanup) entity->cleanup();
   }
   if (selectLayer) {
-    if (selectLayer->get_numChildren() > 0 && multiglow)
-      selectLayer->set_filters({multiglow});
-    else
-      selectLayer->set_filters({});
+    refreshSelectFilters();
     selectLayer->set_visible(false);
   }
 
