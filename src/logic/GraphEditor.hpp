@@ -46,6 +46,8 @@ class IGraphEditor {
     (void)node, (void)text, (void)color;
   }
   virtual void showStatus(Node& node, const std::string& text) { (void)node, (void)text; }
+  // The block validated: its error bubble opens with `errorMessage`, or closes without one.
+  virtual void showErrors(Node& node) { (void)node; }
   // The notes changed; true when an open notes bubble closed with that.
   virtual bool notesChanged(Node& node) { return (void)node, false; }
 
@@ -58,6 +60,9 @@ class IGraphEditor {
   virtual void pinColor(Port& port, std::optional<std::int32_t> color) { (void)port, (void)color; }
   virtual void portRemoved(Port& port) { (void)port; }
   virtual void linkCleaned(Link& link) { (void)link; }
+  // Live mode: the value shown at the middle of the link.
+  virtual void indicateNumber(Link& link, double value) { (void)link, (void)value; }
+  virtual void indicateString(Link& link, const std::string& text) { (void)link, (void)text; }
 };
 
 struct GraphHooks {

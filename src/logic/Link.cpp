@@ -136,9 +136,15 @@ platform::Dynamic Link::data(platform::Dynamic record) const {
   return record;
 }
 
-void Link::indicateNumber(double value) { indicatedValue = platform::system::num::numberToString(value); }
+void Link::indicateNumber(double value) {
+  indicatedValue = platform::system::num::numberToString(value);
+  GraphHooks::editor().indicateNumber(*this, value);
+}
 
-void Link::indicateString(const std::string& value) { indicatedValue = value; }
+void Link::indicateString(const std::string& value) {
+  indicatedValue = value;
+  GraphHooks::editor().indicateString(*this, value);
+}
 
 void Link::indicateSignal(const SignalNum& num, const SignalStr& str, const SignalList& list) {
   if (num)

@@ -23,6 +23,10 @@ class LiveMode {
     std::function<bool(const Node&)> shows;
     std::function<void(Node&, bool)> lightNode;
     std::function<void(Link&, bool)> lightLink;
+    // Whether the link has a picture (was made renderable).
+    std::function<bool(const Link&)> linkDrawn;
+    // Moves the link's texture one step along it.
+    std::function<void(Link&)> scrollLink;
     std::function<void(bool force)> render;
   };
   static Hooks hooks;

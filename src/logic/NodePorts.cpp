@@ -108,6 +108,7 @@ void Node::dropLinksOf(std::initializer_list<PortPtr> ports) {
 void Node::displayErrors(const std::optional<std::string>& message) {
   validate();
   if (message) errorMessage = message;
+  GraphHooks::editor().showErrors(*this);
 }
 
 double Node::getInputPadding() const { return sideSpacing(bodyHeight, inputCount); }

@@ -3,14 +3,20 @@
 // The workbench of the link's level owns it, keyed by link id, and holds the link weakly.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "logic/Signal.hpp"
 #include "math/Vector2D.hpp"
 
 namespace platform::display {
+class BitmapData;
 class DisplayObject;
 class Shape;
 }  // namespace platform::display
+namespace platform::events {
+class Event;
+}
 namespace platform::text {
 class TextField;
 }
@@ -20,16 +26,62 @@ class TriList;
 
 namespace ui {
 
+class Workbench;
+
 class LinkView {
  public:
+  static constexpr std::int32_t TEX_W = 32;
+  static constexpr std::int32_t TEX_H = 16;
+  static constexpr std::int32_t LINE_SIZE = 18;
+  static constexpr std::int32_t EXTRUDE_SIZE = 5;
+  static constexpr std::int32_t TEX_TOTAL_H = 128;
+  static constexpr std::int32_t NORMAL_OFFSET = 0, PENDING_OFFSET = 16, DELETE_OFFSET = 32, VALID_OFFSET = 48,
+                                ACTIVE_OFFSET = 64, TEXT_OFFSET = 80, LIST_OFFSET = 96;
+  static constexpr std::int32_t T_INDEX_NORMAL = 0, T_INDEX_PENDING = 1, T_INDEX_DELETE = 2, T_INDEX_VALID = 3,
+                                T_INDEX_ACTIVE = 4;
+  static constexpr double UV_H = 0.125;
+  // The shared link texture (32 x 128) and the texture of links whose block is lifted (32 x 16); built once.
+  static std::shared_ptr<platform::display::BitmapData> textureMap;
+  static std::shared_ptr<platform::display::BitmapData> dottedLine;
+
   explicit LinkView(const logic::LinkPtr& link, std::int32_t color = 0xFEFEFE);
+  ~LinkView();
 
   logic::LinkPtr get_link() const { return link.lock(); }
+  bool get_isPopped() const { return poppedOut.has_value(); }
+  // Whether the indicator exists: the link was made renderable.
+  bool get_renderable() const { return indicator != nullptr; }
+
+  // The indicator, registration on the workbench (its link table) and the triangle data; once.
+  void makeRenderable(const std::shared_ptr<Workbench>& workbench);
+  void initTriData();
+  bool updateGeometry(bool force = false, bool popped = false) { return render(false, force, popped); }
+  bool renderToClickMap() { return render(true, true, false); }
+  // Recomputes the band (or strokes the hit map) and appends its triangles to the workbench's list; a clean
+  // link appends its cached triangles. False when nothing was drawn.
+  bool render(bool toClickMap, bool force = false, bool popped = false);
+  // Texture row (0 normal ... 4 active) edited in place in `target`; false when the row already shows.
+  bool selectTexture(std::int32_t index, render::TriList& target);
+  // Live mode: the texture moves one step from the output toward the input.
+  void scroll();
+  void indicateNumber(double value);
+  void indicateString(const std::string& value);
+  void indicate();
   // The candidate port for the open end of a dragged link; false when the linking rules refuse it.
   bool setTargetPort(const logic::PortPtr& port);
+  // Starts following the pointer: the link being drawn.
+  void makePending();
+  void mouseMoveHandler(platform::events::Event& event);
+  void mouseUpHandler(platform::events::Event& event);
+  void tick(platform::events::Event& event);
+  void colorPorts(std::int32_t rect = 0);
+  // "input" or "output": the end whose block is lifted.
+  void popOut(const std::string& end);
+  void popIn();
+  // The link is cleaned: listeners stop and the indicator leaves the canvas.
+  void cleanup();
 
   std::weak_ptr<logic::Link> link;
-  bool isPopped = false;
   std::shared_ptr<platform::display::DisplayObject> indicator;
   std::shared_ptr<platform::text::TextField> indicatorLabel;
   std::shared_ptr<platform::display::Shape> bgShape;
@@ -39,16 +91,19 @@ class LinkView {
   math::Vector2D p1;
   math::Vector2D p2;
   math::Vector2D center;
+  std::weak_ptr<Workbench> workbench;
   std::int32_t color;
   logic::PortPtr targetPort;
-  double textureOffset = 0;
-  double uvOffset = 0;
-  bool poppedOut = false;
-  double top = 0;
-  double btm = 0;
+  std::int32_t textureOffset = 0;
+  std::size_t uvOffset = 0;
+  std::optional<std::string> poppedOut;
   std::shared_ptr<render::TriList> triList;
   bool dirty = true;
-  double uvStep = 0;
+  std::int32_t uvStep = 0;
+
+  // --- geometry state (path, edges, listeners) ---
+
+  // (end of geometry state)
 };
 
 }  // namespace ui

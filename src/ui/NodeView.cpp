@@ -29,17 +29,6 @@ std::int32_t NodeView::rectIdActive = 0;
 std::int32_t NodeView::rectIdText = 0;
 std::int32_t NodeView::rectIdTextNumber = 0;
 std::int32_t NodeView::rectIdList = 0;
-bool NodeView::dragging = false;
-logic::PortPtr NodeView::activePort;
-double NodeView::lastClickTime = -1;
-
-namespace {
-const platform::system::ResetRegistration resetOfNodeView{"ui::NodeView", [] {
-                                                            NodeView::dragging = false;
-                                                            NodeView::activePort = nullptr;
-                                                            NodeView::lastClickTime = -1;
-                                                          }};
-}  // namespace
 
 NodeView::NodeView(const logic::NodePtr& node_)
     : node(node_),
@@ -50,6 +39,8 @@ NodeView::NodeView(const logic::NodePtr& node_)
   Workbench::install();  // a picture of a block means the editor is there
 }
 
+NodeView::~NodeView() = default;
+
 void NodeView::makeRenderable(bool force) {
   (void)force;
   // The body, caption and pins are laid out once the node atlas is ready; the labels a block derives from its
@@ -58,6 +49,7 @@ void NodeView::makeRenderable(bool force) {
 }
 
 void NodeView::onTilemapReady() {
+  renderable = true;
   if (auto block = get_node()) block->faceDrawn();
 }
 
@@ -65,18 +57,6 @@ void NodeView::addImage() {}
 
 std::shared_ptr<platform::display::Sprite> NodeView::getPropertyUI() { return nullptr; }
 
-void NodeView::onMouseUp(platform::events::Event&) {
-  const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(get_node());
-  if (!bundle) return;
-  const std::int64_t nowMs = platform::system::Clock::getTimer();
-  const double now = static_cast<double>(nowMs) / 1000.0;
-  // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
-  if (lastClickTime > 0 && nowMs - std::llround(lastClickTime * 1000) < std::llround(DOUBLE_CLICK_DELAY * 1000)) {
-    bundle->zoomIn();
-    Workbench::closeProps();
-  }
-  if (!moved) lastClickTime = now;
-}
 
 void NodeView::indicateSelected(bool on) { selected = on; }
 
@@ -144,21 +124,34 @@ void NodeView::dropPin(const logic::Port& port) {
   std::erase_if(pins, [&](const PortView& pin) { return pin.port.expired() || pin.port.lock().get() == &port; });
 }
 
-void NodeView::setPin(const logic::Port& port, std::int32_t rect) {
+void NodeView::setColor(const logic::Port& port, std::int32_t rect) {
   for (auto& pin : pins)
     if (pin.port.lock().get() == &port && pin.tile) pin.tile->set_id(rect);
 }
 
-void NodeView::activatePort(const logic::PortPtr& port) {
-  activePort = port;
-  if (port) setPin(*port, rectIdPending);
-  if (Workbench::pendingView && Workbench::pendingView->targetPort != port) Workbench::pendingView->setTargetPort(port);
+void NodeView::setPinAlpha(const logic::Port& port, double alpha) {
+  for (auto& pin : pins)
+    if (pin.port.lock().get() == &port && pin.tile) pin.tile->set_alpha(alpha);
 }
 
-void NodeView::deactivatePort(const logic::PortPtr& port) {
-  if (port) setPin(*port, rectId);
-  if (activePort == port) activePort = nullptr;
-  if (Workbench::pendingView && Workbench::pendingView->targetPort == port) Workbench::pendingView->setTargetPort(nullptr);
+void NodeView::startLink(const logic::PortPtr& port) { (void)port; }
+void NodeView::disableIncompatiblePorts(const logic::Link& link) { (void)link; }
+void NodeView::reenableAllPorts() {}
+
+void NodeView::alignIcon() {}
+void NodeView::draw() {}
+void NodeView::nudgeTiles() {}
+std::int32_t NodeView::blockHeight() const {
+  const auto block = get_node();
+  return block ? block->bodyHeight + logic::Node::HEADER_H + 4 : 0;
 }
+void NodeView::flicker() {}
+void NodeView::showErrors() {}
+void NodeView::displayErrors(const std::optional<std::string>& message) {
+  if (auto block = get_node()) block->displayErrors(message);
+}
+
+
+
 
 }  // namespace ui

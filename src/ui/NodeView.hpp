@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logic/Signal.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"
 
 namespace platform::display {
@@ -60,39 +61,84 @@ class NodeView {
 
   static bool dragging;
   static logic::PortPtr activePort;
+  // Frame counter of link redraws while dragging.
+  static std::int32_t linkCycleDetect;
   // The time of the last release on a bundle, in seconds; -1 before the first.
   static double lastClickTime;
 
   explicit NodeView(const logic::NodePtr& node);
+  ~NodeView();
 
   logic::NodePtr get_node() const { return node.lock(); }
-  // Whether the block has a picture.
-  bool get_renderable() const { return sprite != nullptr; }
+  // Whether the block has been laid out.
+  bool get_renderable() const { return renderable; }
 
-  // Builds (or with `force` rebuilds) the picture, then lets the block show its derived labels.
-  void makeRenderable(bool force = true);
+  // --- drawing ---
+  // Makes the sprite (on the block's workbench, else the one in focus) and loads the node atlas; the layout
+  // follows in onTilemapReady. A second call without `force` only traces.
+  void makeRenderable(bool force = false);
+  // The layout: parts on the first run, sizes, hit area and pins on every run; then the block shows the labels
+  // it derives from its settings (Node::faceDrawn).
   void onTilemapReady();
   void addImage();
-  // A release on the block: two on a bundle in quick succession open it.
-  void onMouseUp(platform::events::Event& event);
-  // The block's settings panel; the panels come with the editor's panels.
-  std::shared_ptr<platform::display::Sprite> getPropertyUI();
+  void alignIcon();
+  // Resizes the body after a change of status, look or ports; nothing in play-only runs or before the layout.
+  void draw();
+  void nudgeTiles();
+  // Body height without the status strip: bodyHeight + HEADER_H + 4.
+  std::int32_t blockHeight() const;
   void indicateSelected(bool on);
-
+  // Seven steps from 6, 128 ms apart, alternating the highlighted look off and on, ending off.
+  void flicker();
+  // Validates the block and opens or closes its error bubble.
+  void displayErrors(const std::optional<std::string>& message);
+  // Opens the error bubble with the block's `errorMessage`, or closes it without one (play-only: nothing).
+  void showErrors();
   void showTitle(const std::string& text, std::optional<std::uint32_t> color);
   // The status line: its first 19 characters, line breaks as spaces, centred under the body.
   void showStatus(const std::string& text);
   // Follows the block's notes: the marker shows while there are notes, the bubble closes without them (true).
   bool notesChanged();
   void placeSprite();
+  // The block's settings panel; the panels come with the editor's panels.
+  std::shared_ptr<platform::display::Sprite> getPropertyUI();
 
+  // --- pins ---
   // The pin of one of the block's ports, made on first asking; null for a port not on this block.
   PortView* pinOf(const logic::Port& port);
   void dropPin(const logic::Port& port);
-  // Sets the pin's tile to an atlas id, when the pin has a tile.
-  void setPin(const logic::Port& port, std::int32_t rect);
+  // The pin's picture and label colour for an atlas id (rectId: the plain pin of the port's data type).
+  void setColor(const logic::Port& port, std::int32_t rect);
+  void setPinAlpha(const logic::Port& port, double alpha);
+  // The hover state of a pin: the port under the pointer offers itself to a link being drawn.
   void activatePort(const logic::PortPtr& port);
   void deactivatePort(const logic::PortPtr& port);
+  // A press on a pin starts a link from it.
+  static void startLink(const logic::PortPtr& port);
+  // While a link is drawn: the pins it cannot join are dimmed; all come back at its release.
+  static void disableIncompatiblePorts(const logic::Link& link);
+  static void reenableAllPorts();
+
+  // --- pointer and dragging ---
+  void onRollOver(platform::events::Event& event);
+  void onRollOut(platform::events::Event& event);
+  void onMouseMove(platform::events::Event& event);
+  void onMouseDown(platform::events::Event& event);
+  // A release on the block or the stage: a click toggles notes or settings, a drag drops the lifted blocks.
+  // Two releases on a bundle in quick succession open it.
+  void onMouseUp(platform::events::Event& event);
+  void tick(platform::events::Event& event);
+  // Lifts the block (and, without Shift, its downstream chain) into the behaviour window's drag layer.
+  void popOut(platform::Dynamic& list);
+  // Drops a lifted block back on the workbench in focus, snapped.
+  void popIn(platform::Dynamic& list);
+  void redrawPoppedLinks();
+  // Sprite at round(x / 90) * 90, round(y / 32) * 32, then evalPos follows.
+  void snap();
+  void centerAndFocus();
+  void updateEvalPos();
+  // The block is cleaned: a press or lift in progress ends, its listeners go.
+  void endInteraction();
 
   std::weak_ptr<logic::Node> node;
   std::shared_ptr<platform::display::Sprite> sprite;
@@ -119,6 +165,18 @@ class NodeView {
   std::int32_t flickers = 0;
   bool selected = false;
   std::vector<PortView> pins;
+  bool renderable = false;
+
+  // --- drawing state (loaders, timers) ---
+
+  // (end of drawing state)
+  std::int32_t unusedSeparator0 = 0;
+  std::int32_t unusedSeparator1 = 0;
+  std::int32_t unusedSeparator2 = 0;
+
+  // --- pointer state (listeners of a press in progress) ---
+
+  // (end of pointer state)
 };
 
 }  // namespace ui

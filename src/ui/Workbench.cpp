@@ -62,138 +62,7 @@ std::string nameOf(const Workbench& wb) {
   return graph ? graph->name : wb.get_name();
 }
 
-// Sets the pins at both ends of a link to one atlas tile.
-void setLinkPins(const logic::Link& link, std::int32_t rect) {
-  for (const auto* port : {link.input.get(), link.output.get()}) {
-    if (!port || !port->node) continue;
-    if (auto view = Workbench::viewOfNode(*port->node)) view->setPin(*port, rect);
-  }
-}
-
-// The editor's side of the graph hooks: levels are workbenches, blocks and links have views on them.
-class WorkbenchEditor final : public logic::IGraphEditor {
- public:
-  logic::GraphPtr inFocus() const override {
-    const auto wb = Workbench::get_inFocus();
-    return wb ? wb->get_graph() : nullptr;
-  }
-  void open(const logic::GraphPtr& graph) override { Workbench::push(Workbench::of(graph)); }
-  void close(const logic::GraphPtr& graph) override {
-    const auto focus = Workbench::get_inFocus();
-    if (graph && focus && focus->get_graph() == graph) Workbench::pop();
-  }
-  void closeProps() override { Workbench::closeProps(); }
-  void renderLinks(const logic::Graph& graph) override {
-    if (auto wb = Workbench::existing(graph)) wb->renderLinks();
-  }
-  void graphCleaned(logic::Graph& graph) override {
-    if (auto wb = Workbench::existing(graph)) wb->cleanup();
-  }
-  void nodeLeft(logic::Graph& graph, const logic::Node* node) override {
-    Workbench::overLink = nullptr;
-    const auto wb = Workbench::existing(graph);
-    if (!node || !wb) return;
-    for (const auto* side : {&node->inputs, &node->outputs})
-      for (const auto& port : *side)
-        for (const auto& link : port->links) {
-          const auto view = link ? wb->linkViewOf(link->linkId) : nullptr;
-          if (view && view->indicator && view->indicator->get_parent().get() == wb.get()) wb->removeChild(view->indicator);
-        }
-  }
-  void nodeMoved(logic::Node& node, logic::Graph* from, logic::Graph& to) override {
-    const auto source = from ? Workbench::existing(*from) : nullptr;
-    const auto view = source ? source->takeView(node) : nullptr;
-    if (!view) return;
-    const auto target = Workbench::of(to.shared_from_this());
-    target->putView(node, view);
-    if (view->sprite) target->addChild(view->sprite);
-    for (const auto* side : {&node.inputs, &node.outputs})
-      for (const auto& port : *side)
-        for (const auto& link : port->links) {
-          const auto linkView = link ? source->linkViewOf(link->linkId) : nullptr;
-          if (!linkView || !linkView->indicator) continue;
-          if (auto parent = linkView->indicator->get_parent()) parent->removeChild(linkView->indicator);
-          target->addChild(linkView->indicator);
-        }
-  }
-
-  bool drawn(const logic::Node& node) const override {
-    const auto view = Workbench::viewOfNode(node);
-    return view && view->get_renderable();
-  }
-  bool onCanvas(const logic::Node& node) const override {
-    const auto view = Workbench::viewOfNode(node);
-    return view && view->sprite && view->sprite->get_parent();
-  }
-  void draw(logic::Node& node) override {
-    const auto graph = node.get_graph();
-    const auto self = node.weak_from_this().lock();
-    if (graph && self) Workbench::of(graph)->viewFor(self)->makeRenderable(true);
-  }
-  void nodeCleaned(logic::Node& node) override {
-    const auto graph = node.get_graph();
-    const auto wb = graph ? Workbench::existing(*graph) : nullptr;
-    const auto view = wb ? wb->takeView(node) : nullptr;
-    if (view && view->sprite)
-      if (auto parent = view->sprite->get_parent()) parent->removeChild(view->sprite);
-  }
-  void nodePlaced(logic::Node& node) override {
-    if (auto view = Workbench::viewOfNode(node)) view->placeSprite();
-  }
-  void showTitle(logic::Node& node, const std::string& text, std::optional<std::uint32_t> color) override {
-    if (auto view = Workbench::viewOfNode(node)) view->showTitle(text, color);
-  }
-  void showStatus(logic::Node& node, const std::string& text) override {
-    if (auto view = Workbench::viewOfNode(node)) view->showStatus(text);
-  }
-  bool notesChanged(logic::Node& node) override {
-    const auto view = Workbench::viewOfNode(node);
-    return view && view->notesChanged();
-  }
-
-  bool showPortLabel(logic::Port& port, const std::string& text, bool leftOfPin) override {
-    const auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr;
-    PortView* pin = view ? view->pinOf(port) : nullptr;
-    if (!pin || !pin->textField) return false;
-    pin->textField->set_text(text);
-    if (leftOfPin) {
-      // The label ends 6 pixels left of the pin.
-      pin->textField->set_x(std::trunc(port.offset.x - (pin->textField->get_textWidth() + 6)));
-      pin->textField->set_y(std::trunc(port.offset.y - 5));
-    }
-    return true;
-  }
-  void pinColor(logic::Port& port, std::optional<std::int32_t> color) override {
-    const auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr;
-    if (PortView* pin = view ? view->pinOf(port) : nullptr) pin->color = color.value_or(NodeView::rectId);
-  }
-  void portRemoved(logic::Port& port) override {
-    if (auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr) view->dropPin(port);
-  }
-  void linkCleaned(logic::Link& link) override {
-    setLinkPins(link, NodeView::rectId);
-    if (Workbench::pendingLink.get() == &link) {
-      Workbench::pendingLink = nullptr;
-      Workbench::pendingView = nullptr;
-    }
-  }
-};
-
 }  // namespace
-
-void Workbench::install() {
-  if (!logic::GraphHooks::installed()) logic::GraphHooks::install(std::make_shared<WorkbenchEditor>());
-  auto& hooks = logic::LiveMode::hooks;
-  if (hooks.shows) return;
-  hooks.shows = [](const logic::Node& node) { return shows(node); };
-  hooks.lightNode = [](logic::Node& node, bool on) {
-    if (auto view = viewOfNode(node)) view->indicateSelected(on);
-  };
-  hooks.lightLink = [](logic::Link& link, bool on) { setLinkPins(link, on ? NodeView::rectIdActive : NodeView::rectId); };
-  hooks.render = [](bool force) {
-    if (auto wb = get_inFocus()) wb->renderLinks(false, force);
-  };
-}
 
 Workbench::Workbench()
     : links(std::make_shared<platform::display::Sprite>()),
@@ -349,15 +218,17 @@ void Workbench::updateBreadCrumbs() {
   TRACE("BreadCrumbs - skip");
 }
 
-void Workbench::closeProps() {
-  // The block settings pop-up comes with the behaviour editor; nothing is open without it.
-}
-
 void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
   if (!displayed) return;
   // Link geometry and triangles are drawn by the editor's link drawing.
   (void)popped, (void)force, (void)skipUpdate;
 }
+
+void Workbench::updateLinks(bool, bool) {}
+void Workbench::drawTris(bool) {}
+void Workbench::drawPendingLink() {}
+void Workbench::onAddToStage() {}
+void Workbench::onRemovedFromStage() {}
 
 void Workbench::onDisplay() {
   displayed = true;

@@ -14,6 +14,7 @@
 
 #include "logic/Graph.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
 
@@ -23,13 +24,21 @@ class BitmapData;
 class DisplayObjectContainer;
 class Shape;
 }  // namespace platform::display
+namespace platform::events {
+class Event;
+}
+namespace com::corvix::components {
+class WheelMenu;
+}
 namespace render {
 class TriList;
 }
 
 namespace ui {
 
+class BreadCrumbs;
 class LinkView;
+class NodeProperties;
 class NodeView;
 
 class Workbench : public platform::display::Sprite, public logic::GraphView {
@@ -68,11 +77,48 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static void popAll();
   static void animateSwap(const std::shared_ptr<Workbench>& from, const std::shared_ptr<Workbench>& to);
   static void updateBreadCrumbs();
-  static void closeProps();
 
-  // Redraws the links; nothing until the workbench is displayed.
+  // --- link drawing ---
+  // Redraws the links; nothing until the workbench is displayed. `popped`: the layer of links whose block is
+  // lifted; `skipUpdate`: draw the lists as they are.
   void renderLinks(bool popped = false, bool force = false, bool skipUpdate = false);
+  // Every link once, from its output side, recomputed into its list.
+  void updateLinks(bool popped = false, bool force = false);
+  // One drawTriangles per layer.
+  void drawTris(bool popped = false);
+  void drawPendingLink();
+  void fadeNonPendingLinks() {}
   void onDisplay();
+  void onAddToStage();
+  void onRemovedFromStage();
+
+  // --- canvas: hit map, pointer, selection, menus, bundling, paste, settings panel ---
+  void checkClickMapSize();
+  void renderClickMap();
+  // The link under a point in window space (the hit map's pixel), or null.
+  logic::LinkPtr linkAtWindow(double x, double y) const;
+  void onMouseDown(platform::events::Event& event);
+  void onMouseMove(platform::events::Event& event);
+  void onMouseUp(platform::events::Event& event);
+  void onMouseOut(platform::events::Event& event);
+  void onMouseWheel(platform::events::Event& event);
+  static void enableSelectMode();
+  static bool isSelecting();
+  void cancelSelectMode();
+  void deselectAll();
+  void menuHandler(std::int32_t selectedIndex);
+  void pasteHandler(std::int32_t selectedIndex);
+  static void closeWheel();
+  // Moves the blocks into a new bundle on this level; link records crossing the edge land in `linkRecords`.
+  logic::NodePtr bundleSelectedNodes(const std::vector<logic::NodePtr>& blocks, platform::Dynamic& linkRecords,
+                                     const std::optional<std::string>& bundleId = std::nullopt);
+  // Decodes pasted behaviour text into the level: null on success, else "Invalid Behavior Data" with
+  // nothing of the text left behind.
+  std::optional<std::string> paste(const std::string& text);
+  static void toggleProps(const logic::NodePtr& node);
+  static void closeProps();
+  static void onPropsClosed();
+  static void resetProps(const logic::NodePtr& node);
   void centerBehaviors();
   // The union of the blocks' sprite bounds; (0, 0, 1, 1) when there is none.
   platform::geom::Rectangle getAABB() const;
@@ -95,6 +141,9 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   std::shared_ptr<platform::display::Bitmap> clickMap;
   std::shared_ptr<platform::display::Sprite> clickSprite;
   double screenDensity = 1;
+  // The pins on this level, appended as blocks get them.
+  std::vector<logic::PortPtr> inputPorts;
+  std::vector<logic::PortPtr> outputPorts;
   // The paste entry of this level (editor).
   std::function<std::optional<std::string>(const std::string&)> pasteCallback;
 
@@ -103,6 +152,12 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static std::int32_t widthDisplay;
   static std::int32_t heightDisplay;
   static std::shared_ptr<platform::display::DisplayObjectContainer> container;
+  static std::shared_ptr<NodeProperties> nodeProps;
+  static std::shared_ptr<BreadCrumbs> breadCrumbs;
+  static std::shared_ptr<com::corvix::components::WheelMenu> wheelMenu;
+  static std::shared_ptr<platform::display::Shape> selector;
+  static platform::geom::Point selectStart;
+  static bool _selectMode;
   static logic::LinkPtr overLink;
   static logic::NodePtr overNode;
   static bool isDragging;
