@@ -170,3 +170,74 @@ def leaderboard_button_atlas(x, y):
     if cell == 1: return white if left_triangle(11) else CLEAR
     if cell == 2: return white if (cx - 15.5) ** 2 + (cy - 15.5) ** 2 < 6 ** 2 else CLEAR
     return white if right_triangle(20) else CLEAR
+
+
+# --- Behaviour editor pictures ---
+
+# The block atlas: three 48 x 48 body cells (cut into 16-px slices) at x 0 (normal), 50 (trigger) and 100
+# (highlighted); the seven 24 x 24 pins on the row at y 50; the notes marker at (0, 80), 36 x 36.
+NODE_ATLAS_SIZE = (192, 128)
+NODE_BODIES = {0: ((59, 66, 82), (76, 86, 106)), 50: ((72, 52, 94), (98, 72, 128)),
+               100: ((94, 129, 172), (129, 161, 193))}
+NODE_BORDER = (30, 33, 40, 255)
+# Pin fills by atlas x: plain, valid, active, pending, text output, list, text input.
+NODE_PINS = {0: (189, 212, 222), 26: (0, 255, 0), 52: (236, 239, 244), 78: (245, 231, 82),
+             104: (172, 139, 246), 130: (160, 233, 106), 156: (172, 139, 246)}
+
+
+def _rounded_inside(px, py, w, h, r):
+    """Whether (px, py) lies in a w x h rectangle with corners of radius r (pixel centres)."""
+    cx, cy = px + 0.5, py + 0.5
+    dx = max(r - cx, 0, cx - (w - r))
+    dy = max(r - cy, 0, cy - (h - r))
+    return dx * dx + dy * dy <= r * r
+
+
+def node_atlas(x, y):
+    for left, (body, header) in NODE_BODIES.items():
+        if left <= x < left + 48 and y < 48:
+            px, py = x - left, y
+            if not _rounded_inside(px, py, 48, 48, 6): return CLEAR
+            if not _rounded_inside(px - 1, py - 1, 46, 46, 5): return NODE_BORDER
+            # The top slice row is the header band; the rest stretches as the body.
+            return header + (255,) if py < 16 else body + (255,)
+    for left, fill in NODE_PINS.items():
+        if left <= x < left + 24 and 50 <= y < 74:
+            dx, dy = x - left - 11.5, y - 50 - 11.5
+            d = dx * dx + dy * dy
+            if d >= 11.5 ** 2: return CLEAR
+            if d >= 9 ** 2: return NODE_BORDER
+            # The text input takes numbers too: its lower half is the number pin's colour.
+            if left == 156 and dy > 0: return NODE_PINS[0] + (255,)
+            return fill + (255,)
+    if x < 36 and 80 <= y < 116:
+        px, py = x - 4, y - 80 - 2
+        if not (0 <= px < 28 and 0 <= py < 32): return CLEAR
+        if px >= 20 and py < 8 and px - 20 > py: return CLEAR   # the folded corner
+        if px == 0 or py == 0 or px == 27 or py == 31: return (120, 96, 20, 255)
+        if py > 6 and py % 6 == 0 and 4 <= px < 24: return (160, 128, 40, 255)
+        return (255, 224, 102, 255)
+    return CLEAR
+
+
+# A block icon: a 16 x 16 rounded badge in a colour of its own (from its name) with a light mark whose shape
+# follows the name too, so neighbouring blocks tell apart at a glance.
+def block_icon(name):
+    seed = sum((i + 1) * ord(c) for i, c in enumerate(name))
+    hue = seed % 360
+    def rgb(h, s, v):
+        c = v * s
+        xx = c * (1 - abs((h / 60) % 2 - 1))
+        r, g, b = [(c, xx, 0), (xx, c, 0), (0, c, xx), (0, xx, c), (xx, 0, c), (c, 0, xx)][int(h // 60) % 6]
+        return tuple(int((ch + v - c) * 255) for ch in (r, g, b))
+    fill, mark = rgb(hue, 0.55, 0.85), (250, 250, 250)
+    kind = (seed // 7) % 4
+    def pixel(x, y):
+        if not _rounded_inside(x, y, 16, 16, 4): return CLEAR
+        cx, cy = x - 7.5, y - 7.5
+        if kind == 0 and cx * cx + cy * cy < 10: return mark + (255,)
+        if kind == 1 and abs(cx) < 4 and abs(cy) < 4 and (abs(cx) > 2 or abs(cy) > 2): return mark + (255,)
+        if kind == 2 and abs(cx) + abs(cy) < 4.5: return mark + (255,)
+        if kind == 3 and (abs(cx) < 1 or abs(cy) < 1) and abs(cx) < 5 and abs(cy) < 5: return mark + (255,)
+        return fill + (255,)
+    return pixel

@@ -370,3 +370,18 @@ def leaderboard_pictures():
     write(image_file("/assets/icons/leaderboard/default_avatar.png"), art.png(64, 64, art.leaderboard_default_avatar))
     write(image_file("/assets/icons/leaderboard/button_atlas.png"), art.png(128, 32, art.leaderboard_button_atlas))
 leaderboard_pictures()
+
+
+def write_behavior_editor_art():
+    """The behaviour editor's block atlas and the icons the sample game's blocks name."""
+    write(image_file("/assets/tilemaps/node_map.png"), art.png(*art.NODE_ATLAS_SIZE, art.node_atlas))
+    for icon in ["arrow_down.png", "arrow_out.png", "arrow_up.png", "bar.png", "battery.png", "calculator_vesperwick.png",
+                 "cancel.png", "category.png", "chart_organisation.png", "clock.png", "collide.png",
+                 "control_start_blue.png", "cross.png", "disk.png", "filter.png", "font.png", "key.png", "label.png",
+                 "lightning.png", "mail_go.png", "mailbox.png", "next_level.png", "popup.png", "rotation.png",
+                 "speaker.png", "speedometer.png", "spring.png", "tag_green.png", "things_digital.png", "video.png",
+                 "world.png"]:
+        write(image_file("/assets/icons/behaviors/" + icon), art.png(16, 16, art.block_icon(icon)))
+
+
+write_behavior_editor_art()

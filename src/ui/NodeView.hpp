@@ -10,14 +10,26 @@
 
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/events/Subscription.hpp"
 #include "platform/geom/Point.hpp"
 
 namespace platform::display {
 class DisplayObject;
+class Shape;
 class Sprite;
 class Tile;
 class Tilemap;
 }  // namespace platform::display
+namespace bitmapFont {
+class BitmapTextField;
+}
+namespace com::corvix::components {
+class NineSlice;
+class SlicedRect;
+}  // namespace com::corvix::components
+namespace util {
+class AssetLoader;
+}
 namespace platform::events {
 class Event;
 }
@@ -29,12 +41,14 @@ namespace ui {
 
 class NodeNotesPopup;
 class NodeErrorPopup;
+class Workbench;
 
 // One pin of a block's picture.
 struct PortView {
   std::weak_ptr<logic::Port> port{};
   std::shared_ptr<platform::display::Tile> tile{};
-  std::shared_ptr<platform::text::TextField> textField{};
+  // The port's name, in the block's font tile map.
+  std::shared_ptr<bitmapFont::BitmapTextField> textField{};
   std::int32_t color = 0;
   std::int32_t border = 0;
 };
@@ -50,7 +64,7 @@ class NodeView {
   // Two releases on a bundle closer than this open it.
   static constexpr double DOUBLE_CLICK_DELAY = 0.6;
 
-  // Pin tile ids of the pin atlas; set when the atlas is built.
+  // Pin tile ids of the pin atlas; set once, by the first layout (rectId is -1 until then).
   static std::int32_t rectId;
   static std::int32_t rectIdValid;
   static std::int32_t rectIdPending;
@@ -142,18 +156,18 @@ class NodeView {
 
   std::weak_ptr<logic::Node> node;
   std::shared_ptr<platform::display::Sprite> sprite;
-  std::shared_ptr<platform::display::DisplayObject> clickArea;
+  std::shared_ptr<platform::display::Shape> clickArea;
   bool moved = false;
   platform::geom::Point startDragPos;
   std::shared_ptr<platform::display::Tilemap> fontTilemap;
-  std::shared_ptr<platform::display::DisplayObject> slicedRect;
+  std::shared_ptr<com::corvix::components::SlicedRect> slicedRect;
   std::int32_t notesIconRectId = -1;
   std::shared_ptr<platform::display::Tile> notesIcon;
   std::shared_ptr<NodeNotesPopup> notesPopup;
-  std::shared_ptr<platform::text::TextField> nameTF;
-  std::shared_ptr<platform::display::DisplayObject> icon;
-  std::shared_ptr<platform::text::TextField> tagLabel;
-  std::shared_ptr<platform::text::TextField> statusLabel;
+  std::shared_ptr<bitmapFont::BitmapTextField> nameTF;
+  std::shared_ptr<platform::display::Sprite> icon;
+  std::shared_ptr<bitmapFont::BitmapTextField> tagLabel;
+  std::shared_ptr<bitmapFont::BitmapTextField> statusLabel;
   std::int32_t _portColorThrough = 0;
   std::int32_t _portColorIn = 0;
   std::int32_t _portColorOut = 0;
@@ -168,6 +182,33 @@ class NodeView {
   bool renderable = false;
 
   // --- drawing state (loaders, timers) ---
+  // The block atlas's slice sets, shared by every block: normal, highlighted, trigger. Made from the atlas
+  // by the first layout.
+  static std::shared_ptr<com::corvix::components::NineSlice> nineSlice;
+  static std::shared_ptr<com::corvix::components::NineSlice> nineSliceActive;
+  static std::shared_ptr<com::corvix::components::NineSlice> nineSliceTrigger;
+  static constexpr const char* ATLAS_ID = "nodeAtlas";
+  static constexpr double FLICKER_MS = 128;
+  static constexpr double PIN_SCALE = 0.5;
+  static constexpr double LABEL_ALPHA = 0.7;
+  static constexpr std::uint32_t LABEL_PENDING = 0xF5E752;
+  static constexpr double DIMMED = 0.2;
+
+  // Shows a pin's label; left of an output pin, ending 6 pixels before it, when `leftOfPin`. False when the
+  // pin has no label yet.
+  bool showPortLabel(const logic::Port& port, const std::string& text, bool leftOfPin);
+  // The block's workbench: the one whose level holds it, else the one in focus.
+  std::shared_ptr<Workbench> workbench() const;
+  // Whether the status strip is counted: in a layout a status that is not null, in a redraw one that is not
+  // empty either.
+  std::int32_t faceHeight(bool layout) const;
+
+  std::shared_ptr<util::AssetLoader> tileLoader;
+  std::shared_ptr<util::AssetLoader> iconLoader;
+  // The pending flicker step; 0 when none.
+  std::uint32_t flickerTimer = 0;
+  // The sprite's roll-over, roll-out, press and release listeners, from the first layout on.
+  platform::events::Subscriptions pointerListeners;
 
   // (end of drawing state)
   std::int32_t unusedSeparator0 = 0;

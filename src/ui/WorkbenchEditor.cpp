@@ -122,15 +122,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
 
   bool showPortLabel(logic::Port& port, const std::string& text, bool leftOfPin) override {
     const auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr;
-    PortView* pin = view ? view->pinOf(port) : nullptr;
-    if (!pin || !pin->textField) return false;
-    pin->textField->set_text(text);
-    if (leftOfPin) {
-      // The label ends 6 pixels left of the pin.
-      pin->textField->set_x(std::trunc(port.offset.x - (pin->textField->get_textWidth() + 6)));
-      pin->textField->set_y(std::trunc(port.offset.y - 5));
-    }
-    return true;
+    return view && view->showPortLabel(port, text, leftOfPin);
   }
   void pinColor(logic::Port& port, std::optional<std::int32_t> color) override {
     const auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr;

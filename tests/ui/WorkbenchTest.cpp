@@ -13,7 +13,7 @@
 #include "logic/NodeGroup.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
+#include "bitmapFont/BitmapTextField.hpp"
 #include "render/TriList.hpp"
 #include "ui/BehaviorWindow.hpp"
 #include "ui/LinkView.hpp"
@@ -110,7 +110,7 @@ TEST(Workbench, BlockPicturesFollowTheirBlocksAndGoWithThem) {
   EXPECT_EQ(view->sprite->get_parent().get(), inner.get());
 
   // Placing and labelling a block reach its picture.
-  view->nameTF = std::make_shared<platform::text::TextField>();
+  view->nameTF = bitmapFont::BitmapTextField::create();
   block->moveTo(12, 34);
   block->set_tag(std::string("hi"));
   EXPECT_EQ(view->sprite->get_x(), 12);
