@@ -9,7 +9,7 @@
 #include "logic/GraphFixture.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "platform/text/TextField.hpp"
+#include "bitmapFont/BitmapTextField.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 
@@ -100,7 +100,7 @@ TEST_F(NodeTest, StatusShowsNineteenCharactersWithLineBreaksAsSpaces) {
   EXPECT_EQ(block->set_status(std::string("no label yet")), "no label yet");  // stored, nothing shown
   block->addToGraph(false);
   auto view = ui::Workbench::of(cls->graph)->viewFor(block);
-  view->statusLabel = std::make_shared<platform::text::TextField>();
+  view->statusLabel = bitmapFont::BitmapTextField::create();
   block->set_status(std::string("one\ntwo\rthree"));
   EXPECT_EQ(view->statusLabel->get_text(), "one two three");
   block->set_status(std::string("äöüßéèêñçåøæ€ɐɑɒɓɔɕɖɗ"));  // 22 characters, 47 bytes
@@ -109,7 +109,7 @@ TEST_F(NodeTest, StatusShowsNineteenCharactersWithLineBreaksAsSpaces) {
   block->set_status(std::nullopt);
   EXPECT_EQ(view->statusLabel->get_text(), "äöüßéèêñçåøæ€ɐɑɒɓɔɕ");  // null leaves the line alone
 
-  view->nameTF = std::make_shared<platform::text::TextField>();
+  view->nameTF = bitmapFont::BitmapTextField::create();
   block->set_tag(std::string("speed"));
   EXPECT_EQ(view->nameTF->get_text(), "speed");
   block->set_tag(std::string(""));
