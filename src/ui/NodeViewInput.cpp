@@ -1,13 +1,37 @@
 // A drawn block under the pointer: hovering its pins, clicks that open its notes or settings, and dragging
 // it (with its downstream chain) on the behaviour window's drag layer.
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/Grid.hpp"
+#include "app/RunState.hpp"
+#include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
+#include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "model/BehaviorStateCommand.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/events/Subscription.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/CursorManager.hpp"
+#include "ui/KeyHandler.hpp"
 #include "ui/LinkView.hpp"
+#include "ui/NodeNotesPopup.hpp"
+#include "ui/NodeProperties.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 
@@ -19,26 +43,66 @@ double NodeView::lastClickTime = -1;
 std::int32_t NodeView::linkCycleDetect = 0;
 
 namespace {
+// Nested drops of a chain: the links are rebuilt once the outermost one is done.
+int nodeInputDropDepth = 0;
+
 const platform::system::ResetRegistration resetOfNodeViewInput{"ui::NodeView input", [] {
                                                                  NodeView::dragging = false;
                                                                  NodeView::activePort = nullptr;
                                                                  NodeView::lastClickTime = -1;
                                                                  NodeView::linkCycleDetect = 0;
+                                                                 nodeInputDropDepth = 0;
                                                                }};
-}  // namespace
 
-void NodeView::onMouseUp(platform::events::Event&) {
-  const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(get_node());
-  if (!bundle) return;
-  const std::int64_t nowMs = platform::system::Clock::getTimer();
-  const double now = static_cast<double>(nowMs) / 1000.0;
-  // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
-  if (lastClickTime > 0 && nowMs - std::llround(lastClickTime * 1000) < std::llround(DOUBLE_CLICK_DELAY * 1000)) {
-    bundle->zoomIn();
-    Workbench::closeProps();
-  }
-  if (!moved) lastClickTime = now;
+// Whether a level's bundle id names the block's group; null, "" and "0" all name the top level.
+bool nodeInputSameGroup(const std::string& levelGroup, const std::optional<std::string>& blockGroup) {
+  if (logic::NodeGroup::emptyGroupId(blockGroup)) return logic::NodeGroup::emptyGroupId(levelGroup);
+  return *blockGroup == levelGroup;
 }
+
+std::string nodeInputGroupText(const std::optional<std::string>& group) { return group ? *group : "null"; }
+
+std::string nodeInputGroupOf(const std::shared_ptr<Workbench>& wb) {
+  const auto level = wb ? wb->get_graph() : nullptr;
+  return level ? level->groupId : std::string();
+}
+
+std::shared_ptr<Workbench> nodeInputWorkbenchOf(const logic::Node& node) {
+  const auto level = node.get_graph();
+  return level ? Workbench::existing(*level) : nullptr;
+}
+
+std::shared_ptr<LinkView> nodeInputLinkView(const logic::LinkPtr& link) {
+  const auto level = link ? link->graph.lock() : nullptr;
+  const auto wb = level ? Workbench::existing(*level) : nullptr;
+  return wb ? wb->linkViewFor(link) : nullptr;
+}
+
+// The picture of the block a link leads into.
+std::shared_ptr<NodeView> nodeInputDownstream(const logic::LinkPtr& link) {
+  const auto* target = link && link->input ? link->input->node : nullptr;
+  return target ? Workbench::viewOfNode(*target) : nullptr;
+}
+
+platform::Dynamic nodeInputPlace(const platform::display::Sprite& sprite, const logic::Node& node) {
+  return platform::Dynamic::record({{"x", sprite.get_x()}, {"y", sprite.get_y()}, {"id", node.get_id()}});
+}
+
+// Whole pixels, then the nearest multiple of the step, halves up.
+double nodeInputSnapTo(double value, double step) { return std::floor(std::trunc(value) / step + 0.5) * step; }
+
+// The pointer in the block's own coordinates: an event that hit a part of the block is converted from its
+// stage position, since its local position is in that part's space.
+std::optional<platform::geom::Point> nodeInputBlockPoint(platform::events::Event& event,
+                                                        const std::shared_ptr<platform::display::Sprite>& sprite) {
+  const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
+  if (!mouse || !sprite) return std::nullopt;
+  const auto& target = event.get_target();
+  if (target && target.get() != sprite.get() && sprite->get_stage())
+    return sprite->globalToLocal({mouse->get_stageX(), mouse->get_stageY()});
+  return platform::geom::Point{mouse->get_localX(), mouse->get_localY()};
+}
+}  // namespace
 
 void NodeView::activatePort(const logic::PortPtr& port) {
   activePort = port;
@@ -52,17 +116,400 @@ void NodeView::deactivatePort(const logic::PortPtr& port) {
   if (Workbench::pendingView && Workbench::pendingView->targetPort == port) Workbench::pendingView->setTargetPort(nullptr);
 }
 
-void NodeView::onRollOver(platform::events::Event&) {}
-void NodeView::onRollOut(platform::events::Event&) {}
-void NodeView::onMouseMove(platform::events::Event&) {}
-void NodeView::onMouseDown(platform::events::Event&) {}
-void NodeView::tick(platform::events::Event&) {}
-void NodeView::popOut(platform::Dynamic&) {}
-void NodeView::popIn(platform::Dynamic&) {}
-void NodeView::redrawPoppedLinks() {}
-void NodeView::snap() {}
-void NodeView::centerAndFocus() {}
-void NodeView::updateEvalPos() {}
-void NodeView::endInteraction() {}
+void NodeView::onMouseUp(platform::events::Event& event) {
+  // While lifted the block travels under the pointer; its drop is the stage's release, not the sprite's.
+  if (spriteReleaseMuted && sprite && event.get_currentTarget().get() == sprite.get()) return;
+  release(event);
+  const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(get_node());
+  if (!bundle) return;
+  const std::int64_t nowMs = platform::system::Clock::getTimer();
+  const double now = static_cast<double>(nowMs) / 1000.0;
+  // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
+  if (lastClickTime > 0 && nowMs - std::llround(lastClickTime * 1000) < std::llround(DOUBLE_CLICK_DELAY * 1000)) {
+    bundle->zoomIn();
+    Workbench::closeProps();
+  }
+  if (!moved) lastClickTime = now;
+}
+
+void NodeView::onRollOver(platform::events::Event&) {
+  if (!sprite) return;
+  moveListener = std::make_shared<platform::events::Subscription>(sprite->subscribe(
+      platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener([this](platform::events::Event& e) { onMouseMove(e); })));
+}
+
+void NodeView::onRollOut(platform::events::Event&) {
+  if (Workbench::isSelecting()) return;
+  CursorManager::select(Workbench::pendingLink ? "select" : "auto");
+  moveListener.reset();
+  indicateSelected(false);
+  Workbench::overNode = nullptr;
+  // A pin that a link being drawn hangs from stays lit.
+  const auto& drawn = Workbench::pendingLink;
+  if (activePort && !(drawn && (drawn->input == activePort || drawn->output == activePort))) deactivatePort(activePort);
+  if (notesIcon && notesIcon->get_visible()) notesIcon->set_alpha(1);
+}
+
+void NodeView::onMouseMove(platform::events::Event& event) {
+  if (Workbench::isSelecting() || Workbench::overLink) return;
+  const auto block = get_node();
+  const auto at = nodeInputBlockPoint(event, sprite);
+  if (!block || block->get_cleaned() || !at) return;
+  const double x = at->x;
+  const double y = at->y;
+  const double fullWidth = logic::Node::FULL_WIDTH;
+  const double half = fullWidth / 2.0;
+  const std::vector<logic::PortPtr>* side = x < half - 40 ? &block->inputs : x > half + 40 ? &block->outputs : nullptr;
+  bool found = false;
+  const auto light = [&](const logic::PortPtr& port) {
+    found = true;
+    if (activePort == port) return;
+    if (activePort) deactivatePort(activePort);
+    activatePort(port);
+  };
+  // Only the lit pin is put out: the others may show a link's or live mode's look.
+  const auto unlight = [&](const logic::PortPtr& port) {
+    if (activePort == port) deactivatePort(port);
+  };
+  if (side) {
+    const std::size_t n = side->size();
+    const double split = block->bodyHeight / 2.0 + 20;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& port = (*side)[i];
+      if (!port) continue;
+      const double a = port->offset.y;
+      if (n == 1) {
+        if (a - 16 < y && y < a + 16) light(port);
+      } else if (n == 2 && i == 0) {
+        if (y > split) unlight(port);
+        else if (y > a - 16) light(port);
+      } else if (n == 2) {
+        if (y <= split) unlight(port);
+        else if (y < a + 16) light(port);
+      } else if (i == 0) {
+        if (y > a + 8) unlight(port);
+        else if (y > a - 16) light(port);
+      } else if (i == n - 1) {
+        if (y > a - 4) light(port);
+        else unlight(port);
+      } else {
+        if (a - 8 < y && y < a + 10) light(port);
+        else unlight(port);
+      }
+    }
+  }
+  if (found) {
+    CursorManager::select("select");
+    indicateSelected(false);
+    Workbench::overNode = nullptr;
+  } else {
+    if (activePort) deactivatePort(activePort);
+    const bool onBody = 0 < x && x < fullWidth;
+    if (!Workbench::pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
+    indicateSelected(onBody);
+    Workbench::overNode = onBody ? block : nullptr;
+  }
+  if (notesIcon && notesIcon->get_visible()) {
+    const bool onMarker = (fullWidth - 26 < x && x < fullWidth + 2 && y < 26) || y < -10;
+    notesIcon->set_alpha(onMarker ? 0.5 : 1);
+    if (onMarker && activePort) deactivatePort(activePort);  // the marker wins over a pin
+  }
+}
+
+void NodeView::onMouseDown(platform::events::Event& event) {
+  if (Workbench::overLink) {
+    TRACE("skip clicks while deleting");
+    return;
+  }
+  if (Workbench::isSelecting()) {
+    TRACE("skip clicks while selecting");
+    return;
+  }
+  const auto block = get_node();
+  if (!block || block->get_cleaned() || !sprite) return;
+  const auto focus = Workbench::get_inFocus();
+  const std::string focusGroup = nodeInputGroupOf(focus);
+  if (focus && !focusGroup.empty() && !nodeInputSameGroup(focusGroup, block->get_group())) {
+    TRACE("skip click for wrong groupid: '" + focusGroup + "' vs '" + nodeInputGroupText(block->get_group()) + "'");
+    return;
+  }
+  if (activePort) {
+    startLink(activePort);
+    return;
+  }
+  const auto stage = sprite->get_stage();
+  const auto at = pointerOnStage();
+  if (!stage || !at) return;  // a block off the stage cannot be pressed
+  moved = false;
+  startDragPos = *at;
+  tickListener = std::make_shared<platform::events::Subscription>(sprite->subscribe(
+      platform::events::Event::ENTER_FRAME, platform::events::Listener([this](platform::events::Event& e) { tick(e); })));
+  releaseListener = std::make_shared<platform::events::Subscription>(stage->subscribe(
+      platform::events::MouseEvent::MOUSE_UP, platform::events::Listener([this](platform::events::Event& e) { onMouseUp(e); })));
+  if (auto parent = sprite->get_parent()) parent->setChildIndex(sprite, parent->get_numChildren() - 1);
+  dragging = true;
+  if (focus) focus->startMove = *at;
+  event.stopImmediatePropagation();  // the canvas does not see the press
+}
+
+void NodeView::tick(platform::events::Event&) {
+  const auto block = get_node();
+  if (!block || block->get_cleaned() || !sprite) return;
+  const auto focus = Workbench::get_inFocus();
+  if (!dragging && focus && !nodeInputSameGroup(nodeInputGroupOf(focus), block->get_group())) return;
+  const auto at = pointerOnStage();
+  if (!at) return;
+  const double d = std::hypot(at->x - startDragPos.x, at->y - startDragPos.y);
+  if (!moved && Workbench::overNode == block) {
+    if (d <= Grid::DRAG_THRESHOLD) return;
+    if (!BehaviorWindow::instance || !BehaviorWindow::instance->dragArea) return;  // nowhere to carry it
+    prevNodes = platform::Dynamic::list();
+    popOut(prevNodes);
+    moved = true;
+    if (const auto wb = nodeInputWorkbenchOf(*block)) wb->renderLinks(false, true);  // lifted links leave the canvas
+    if (RunState::live) logic::LiveMode::forceUpdate = true;
+  }
+  if (Workbench::nodeProps && Workbench::nodeProps->isOpen()) Workbench::closeProps();
+  ++linkCycleDetect;
+  redrawPoppedLinks();
+  sprite->set_alpha(1);
+}
+
+void NodeView::redrawPoppedLinks() {
+  if (lastUpdatedLinks == linkCycleDetect) return;
+  lastUpdatedLinks = linkCycleDetect;
+  if (!poppedOut) return;  // a press that has not lifted anything has no travelling links
+  const auto block = get_node();
+  if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(true);
+}
+
+void NodeView::popOut(platform::Dynamic& list) {
+  if (poppedOut) return;
+  const auto block = get_node();
+  const auto window = BehaviorWindow::instance;
+  if (!block || !sprite) return;
+  if (!window || !window->dragArea) {
+    TRACE("ERROR: no behavior window, unable to pop out");
+    return;
+  }
+  poppedOut = true;
+  poppedOutSingle = KeyHandler::shiftDown;
+  list.push(nodeInputPlace(*sprite, *block));
+  spriteReleaseMuted = true;
+  indicateSelected(true);
+  for (const auto& port : block->inputs)
+    for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+      if (const auto view = nodeInputLinkView(link)) view->popOut("input");
+  for (const auto& port : block->outputs) {
+    for (const auto& link : std::vector<logic::LinkPtr>(port->links)) {
+      if (poppedOutSingle) {
+        if (const auto view = nodeInputLinkView(link)) view->popOut("output");
+      } else if (const auto next = nodeInputDownstream(link)) {
+        next->popOut(list);  // a block already lifted stops here, so a loop ends
+      }
+    }
+  }
+  const auto& dragArea = window->dragArea;
+  const auto parent = sprite->get_parent();
+  const platform::geom::Point onStage =
+      parent ? parent->localToGlobal({sprite->get_x(), sprite->get_y()}) : platform::geom::Point{sprite->get_x(), sprite->get_y()};
+  dragArea->set_x(0);
+  dragArea->set_y(0);
+  const auto there = dragArea->globalToLocal(onStage);
+  sprite->set_x(there.x);
+  sprite->set_y(there.y);
+  dragArea->addChild(sprite);
+  if (const auto focus = Workbench::get_inFocus()) focus->set_alpha(1);
+  dragArea->startDrag(false);
+}
+
+void NodeView::popIn(platform::Dynamic& list) {
+  logic::LiveMode::forceUpdate = false;
+  const auto focus = Workbench::get_inFocus();
+  if (!focus) {
+    TRACE("ERROR: no workbench in focus, unable to pop in :(");
+    return;
+  }
+  if (!poppedOut) return;
+  poppedOut = false;
+  spriteReleaseMuted = false;
+  indicateSelected(false);
+  const auto block = get_node();
+  ++nodeInputDropDepth;
+  if (sprite) {
+    const auto parent = sprite->get_parent();
+    const platform::geom::Point onStage =
+        parent ? parent->localToGlobal({sprite->get_x(), sprite->get_y()}) : platform::geom::Point{sprite->get_x(), sprite->get_y()};
+    const auto there = focus->globalToLocal(onStage);
+    sprite->set_x(there.x);
+    sprite->set_y(there.y);
+    snap();
+    if (block) list.push(nodeInputPlace(*sprite, *block));
+    if (parent && parent->contains(sprite)) parent->removeChild(sprite);
+    focus->addChild(sprite);
+  }
+  if (block) {
+    for (const auto& port : block->inputs) {
+      port->sortLinks();
+      for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+        if (const auto view = nodeInputLinkView(link)) {
+          view->makeRenderable(focus);
+          view->popIn();
+        }
+    }
+    for (const auto& port : block->outputs) {
+      port->sortLinks();
+      for (const auto& link : std::vector<logic::LinkPtr>(port->links)) {
+        if (poppedOutSingle) {
+          if (const auto view = nodeInputLinkView(link)) {
+            view->makeRenderable(focus);
+            view->popIn();
+          }
+        } else if (const auto next = nodeInputDownstream(link)) {
+          next->popIn(list);
+        }
+      }
+    }
+  }
+  poppedOutSingle = false;
+  focus->set_alpha(1);
+  // The links are rebuilt once, when the whole chain is back.
+  if (--nodeInputDropDepth == 0) {
+    if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(false, true);
+    if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea)
+      BehaviorWindow::instance->dragArea->get_graphics().clear();
+  }
+}
+
+void NodeView::release(platform::events::Event&) {
+  if (Workbench::overLink) {
+    TRACE("skip clicks while deleting");
+    return;
+  }
+  if (Workbench::isSelecting()) {
+    TRACE("skip clicks up while selecting");
+    return;
+  }
+  const auto block = get_node();
+  if (!block) return;
+  const auto focus = Workbench::get_inFocus();
+  const std::string focusGroup = nodeInputGroupOf(focus);
+  if (!dragging && focus && !nodeInputSameGroup(focusGroup, block->get_group())) {
+    TRACE("skip click up for wrong groupid:" + focusGroup + " vs " + nodeInputGroupText(block->get_group()));
+    return;
+  }
+  // Only a press that began on this block clicks or drops it: a release that merely ends over it (a canvas
+  // drag, a link) must neither open its settings nor record a move left over from an earlier drag.
+  const bool pressed = get_pressed();
+  const bool dragged = pressed && moved;
+  if (pressed && !moved && !activePort) {
+    if (notesIcon && notesIcon->get_alpha() < 1) {
+      TRACE("OPEN NOTES");
+      if (!notesPopup) {
+        notesPopup = NodeNotesPopup::open(block);
+        block->n_o = 1;
+      } else {
+        notesPopup->closeAndClear();
+        notesPopup = nullptr;
+        block->n_o = 0;
+      }
+    } else if (Workbench::overNode == block) {
+      TRACE("OPEN PROPS");
+      Workbench::toggleProps(block);
+    }
+  }
+  tickListener.reset();
+  releaseListener.reset();
+  dragging = false;
+  postNodes = platform::Dynamic::list();
+  popIn(postNodes);
+  const auto cls = block->get_entityClass();
+  if (dragged && cls) {
+    cls->behaviors()->addUpdate(platform::Dynamic::record({
+        {"command", static_cast<std::int32_t>(model::BehaviorStateCommand::moveNodes)},
+        {"nodes", postNodes},
+        {"props", platform::Dynamic()},
+        {"prev", prevNodes.isList() ? prevNodes : platform::Dynamic::list()},
+        {"links", platform::Dynamic()},
+    }));
+  }
+  postNodes = platform::Dynamic();
+  prevNodes = platform::Dynamic();
+  if (dragged) {
+    if (focus) focus->renderClickMap();
+    updateEvalPos();
+    // The upstream blocks deliver in the order of their targets' heights, which the drop may have changed.
+    for (const auto& port : block->inputs)
+      for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+        if (link && link->output) link->output->sortLinks();
+  }
+  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->stopDrag();
+  if (cls) cls->sortTriggers();
+}
+
+void NodeView::endInteraction() {
+  const bool pressed = get_pressed();
+  moveListener.reset();
+  tickListener.reset();
+  releaseListener.reset();
+  const auto block = get_node();
+  if (pressed) {
+    // The drag ends here: the lifted chain goes back on the canvas and nothing is recorded.
+    dragging = false;
+    platform::Dynamic dropped = platform::Dynamic::list();
+    popIn(dropped);
+    prevNodes = platform::Dynamic();
+    postNodes = platform::Dynamic();
+    moved = false;
+    if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) {
+      BehaviorWindow::instance->dragArea->stopDrag();
+      BehaviorWindow::instance->dragArea->get_graphics().clear();
+    }
+  }
+  if (poppedOut) {
+    // Still lifted (part of another block's chain, or nothing to drop onto): it leaves the drag layer.
+    if (sprite)
+      if (const auto parent = sprite->get_parent()) parent->removeChild(sprite);
+    poppedOut = false;
+    poppedOutSingle = false;
+  }
+  spriteReleaseMuted = false;
+  if (block && Workbench::overNode == block) Workbench::overNode = nullptr;
+  if (block && activePort && activePort->node == block.get()) activePort = nullptr;
+}
+
+void NodeView::snap() {
+  if (!sprite) return;
+  sprite->set_x(nodeInputSnapTo(sprite->get_x(), 90));
+  sprite->set_y(nodeInputSnapTo(sprite->get_y(), 32));
+  if (const auto block = get_node()) block->evalPos = math::Vector2D(sprite->get_x(), sprite->get_y());
+}
+
+void NodeView::centerAndFocus() {
+  const auto block = get_node();
+  if (!sprite || !block) return;
+  TRACE("center and focus node:" + block->toString());
+  const double height = sprite->get_height() > 0 ? sprite->get_height() : 40;
+  const auto parent = sprite->get_parent();
+  const double x = std::trunc(Workbench::widthDisplay / 2.0 - logic::Node::FULL_WIDTH / 2.0) - (parent ? parent->get_x() : 0);
+  const double y = std::trunc(Workbench::heightDisplay / 2.0 - height / 2.0) - (parent ? parent->get_y() : 0);
+  block->moveTo(x, y);
+  sprite->set_x(x);
+  sprite->set_y(y);
+  snap();
+  flickers = 6;
+  flicker();
+}
+
+void NodeView::updateEvalPos() {
+  const auto block = get_node();
+  if (sprite && block) block->evalPos = math::Vector2D(sprite->get_x(), sprite->get_y());
+}
+
+std::optional<platform::geom::Point> NodeView::pointerOnStage() const {
+  const auto stage = sprite ? sprite->get_stage() : nullptr;
+  if (!stage) return std::nullopt;
+  return platform::geom::Point{stage->get_mouseX(), stage->get_mouseY()};
+}
 
 }  // namespace ui
