@@ -382,14 +382,14 @@ void NodeView::popIn(platform::Dynamic& list) {
 }
 
 void NodeView::release(platform::events::Event&) {
-  if (Workbench::overLink) {
-    TRACE("skip clicks while deleting");
-    return;
-  }
-  if (Workbench::isSelecting()) {
-    TRACE("skip clicks up while selecting");
-    return;
-  }
+  // Only a press that began on this block clicks or drops it: a release that merely ends over it (a canvas
+  // drag, a link) must neither open its settings nor record a move left over from an earlier drag. A press
+  // of this block always ends here, so a drop over a link or in selection mode does not leave it lifted.
+  const bool pressed = get_pressed();
+  const bool ignored = Workbench::overLink || Workbench::isSelecting();
+  if (Workbench::overLink) TRACE("skip clicks while deleting");
+  else if (Workbench::isSelecting()) TRACE("skip clicks up while selecting");
+  if (ignored && !pressed) return;
   const auto block = get_node();
   if (!block) return;
   const auto focus = Workbench::get_inFocus();
@@ -398,11 +398,8 @@ void NodeView::release(platform::events::Event&) {
     TRACE("skip click up for wrong groupid:" + focusGroup + " vs " + nodeInputGroupText(block->get_group()));
     return;
   }
-  // Only a press that began on this block clicks or drops it: a release that merely ends over it (a canvas
-  // drag, a link) must neither open its settings nor record a move left over from an earlier drag.
-  const bool pressed = get_pressed();
   const bool dragged = pressed && moved;
-  if (pressed && !moved && !activePort) {
+  if (pressed && !ignored && !moved && !activePort) {
     if (notesIcon && notesIcon->get_alpha() < 1) {
       TRACE("OPEN NOTES");
       if (!notesPopup) {

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/RunState.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
@@ -311,13 +313,16 @@ TEST_F(NodeInput, ShiftMovesThePressedBlockAloneAndStretchesItsOutgoingLinks) {
   auto b = block(1, 1, 180, 0);
   auto link = logic::Link::connect(a->outputs[0], b->inputs[0]);
   ui::KeyHandler::shiftDown = true;
+  RunState::live = true;  // in live play the lifted links are rebuilt every frame until the drop
   moveTo(60, 30);
   stage->onMouseButton(60, 30, MouseButton::Left, true);
   moveTo(80, 40);
   moveTo(125, 56);
   EXPECT_EQ(wb->linkViewFor(link)->poppedOut, "output");
   EXPECT_EQ(view(b)->sprite->get_parent(), wb);
+  EXPECT_TRUE(logic::LiveMode::forceUpdate);
   stage->onMouseButton(125, 56, MouseButton::Left, false);
+  EXPECT_FALSE(logic::LiveMode::forceUpdate);
 
   ASSERT_EQ(updates().size(), 1u);
   EXPECT_EQ(ids(updates()[0].field("nodes")), std::vector<std::string>{a->get_id()});
@@ -325,6 +330,21 @@ TEST_F(NodeInput, ShiftMovesThePressedBlockAloneAndStretchesItsOutgoingLinks) {
   EXPECT_EQ(view(a)->sprite->get_y(), 32);
   EXPECT_EQ(view(b)->sprite->get_x(), 180);
   EXPECT_FALSE(wb->linkViewFor(link)->poppedOut);
+
+  // Dropped while the canvas marks a link under the pointer: the click is skipped, the drop is not.
+  moveTo(150, 62);
+  stage->onMouseButton(150, 62, MouseButton::Left, true);
+  moveTo(170, 72);
+  moveTo(260, 72);
+  ASSERT_TRUE(view(a)->poppedOut);
+  Workbench::overLink = link;
+  TraceCapture cap;
+  stage->onMouseButton(260, 72, MouseButton::Left, false);
+  EXPECT_TRUE(cap.contains("skip clicks while deleting"));
+  EXPECT_FALSE(view(a)->poppedOut);
+  EXPECT_EQ(view(a)->sprite->get_parent(), wb);
+  EXPECT_EQ(view(a)->sprite->get_x(), 180);
+  EXPECT_EQ(updates().size(), 2u);
 }
 
 TEST_F(NodeInput, ABlockCleanedMidDragEndsTheDragAndRecordsNothing) {
