@@ -43,15 +43,11 @@ double NodeView::lastClickTime = -1;
 std::int32_t NodeView::linkCycleDetect = 0;
 
 namespace {
-// Nested drops of a chain: the links are rebuilt once the outermost one is done.
-int nodeInputDropDepth = 0;
-
 const platform::system::ResetRegistration resetOfNodeViewInput{"ui::NodeView input", [] {
                                                                  NodeView::dragging = false;
                                                                  NodeView::activePort = nullptr;
                                                                  NodeView::lastClickTime = -1;
                                                                  NodeView::linkCycleDetect = 0;
-                                                                 nodeInputDropDepth = 0;
                                                                }};
 
 // Whether a level's bundle id names the block's group; null, "" and "0" all name the top level.
@@ -101,6 +97,46 @@ std::optional<platform::geom::Point> nodeInputBlockPoint(platform::events::Event
   if (target && target.get() != sprite.get() && sprite->get_stage())
     return sprite->globalToLocal({mouse->get_stageX(), mouse->get_stageY()});
   return platform::geom::Point{mouse->get_localX(), mouse->get_localY()};
+}
+
+enum class NodeInputStep { skip, leaf, descend };
+
+// Depth first through a block and the blocks downstream of it, in port and link order, without recursion (a
+// long chain must not exhaust the stack). `enter` tells for each block reached whether to skip it (no
+// `leave`), stop there, or go on through its output links; `leave` runs once its downstream blocks are done.
+template <class Enter, class Leave>
+void nodeInputWalkChain(NodeView& root, Enter&& enter, Leave&& leave) {
+  struct Frame {
+    NodeView* view;
+    logic::NodePtr block;
+    std::size_t port;
+    std::size_t link;
+  };
+  std::vector<Frame> stack;
+  const auto reach = [&](NodeView& view) {
+    const NodeInputStep step = enter(view);
+    if (step == NodeInputStep::descend) stack.push_back({&view, view.get_node(), 0, 0});
+    else if (step == NodeInputStep::leaf) leave(view);
+  };
+  reach(root);
+  while (!stack.empty()) {
+    std::shared_ptr<NodeView> next;
+    {
+      Frame& top = stack.back();
+      while (!next && top.block && top.port < top.block->outputs.size()) {
+        const auto& links = top.block->outputs[top.port]->links;
+        if (top.link < links.size()) next = nodeInputDownstream(links[top.link++]);
+        else ++top.port, top.link = 0;
+      }
+    }
+    if (next) {
+      reach(*next);
+      continue;
+    }
+    NodeView* done = stack.back().view;
+    stack.pop_back();
+    leave(*done);
+  }
 }
 }  // namespace
 
@@ -284,101 +320,101 @@ void NodeView::redrawPoppedLinks() {
 }
 
 void NodeView::popOut(platform::Dynamic& list) {
-  if (poppedOut) return;
-  const auto block = get_node();
   const auto window = BehaviorWindow::instance;
-  if (!block || !sprite) return;
   if (!window || !window->dragArea) {
     TRACE("ERROR: no behavior window, unable to pop out");
     return;
   }
-  poppedOut = true;
-  poppedOutSingle = KeyHandler::shiftDown;
-  list.push(nodeInputPlace(*sprite, *block));
-  spriteReleaseMuted = true;
-  indicateSelected(true);
-  for (const auto& port : block->inputs)
-    for (const auto& link : std::vector<logic::LinkPtr>(port->links))
-      if (const auto view = nodeInputLinkView(link)) view->popOut("input");
-  for (const auto& port : block->outputs) {
-    for (const auto& link : std::vector<logic::LinkPtr>(port->links)) {
-      if (poppedOutSingle) {
-        if (const auto view = nodeInputLinkView(link)) view->popOut("output");
-      } else if (const auto next = nodeInputDownstream(link)) {
-        next->popOut(list);  // a block already lifted stops here, so a loop ends
-      }
-    }
-  }
   const auto& dragArea = window->dragArea;
-  const auto parent = sprite->get_parent();
-  const platform::geom::Point onStage =
-      parent ? parent->localToGlobal({sprite->get_x(), sprite->get_y()}) : platform::geom::Point{sprite->get_x(), sprite->get_y()};
-  dragArea->set_x(0);
-  dragArea->set_y(0);
-  const auto there = dragArea->globalToLocal(onStage);
-  sprite->set_x(there.x);
-  sprite->set_y(there.y);
-  dragArea->addChild(sprite);
-  if (const auto focus = Workbench::get_inFocus()) focus->set_alpha(1);
-  dragArea->startDrag(false);
+  nodeInputWalkChain(
+      *this,
+      [&](NodeView& view) {
+        const auto block = view.get_node();
+        if (view.poppedOut || !block || !view.sprite) return NodeInputStep::skip;
+        view.poppedOut = true;
+        view.poppedOutSingle = KeyHandler::shiftDown;
+        list.push(nodeInputPlace(*view.sprite, *block));
+        view.spriteReleaseMuted = true;
+        view.indicateSelected(true);
+        for (const auto& port : block->inputs)
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+            if (const auto linkView = nodeInputLinkView(link)) linkView->popOut("input");
+        if (!view.poppedOutSingle) return NodeInputStep::descend;  // the downstream chain comes along
+        for (const auto& port : block->outputs)
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+            if (const auto linkView = nodeInputLinkView(link)) linkView->popOut("output");
+        return NodeInputStep::leaf;
+      },
+      [&](NodeView& view) {
+        const auto& sprite = view.sprite;
+        const auto parent = sprite->get_parent();
+        const platform::geom::Point at{sprite->get_x(), sprite->get_y()};
+        const auto onStage = parent ? parent->localToGlobal(at) : at;
+        dragArea->set_x(0);
+        dragArea->set_y(0);
+        const auto there = dragArea->globalToLocal(onStage);
+        sprite->set_x(there.x);
+        sprite->set_y(there.y);
+        dragArea->addChild(sprite);
+        if (const auto focus = Workbench::get_inFocus()) focus->set_alpha(1);
+        dragArea->startDrag(false);
+      });
 }
 
 void NodeView::popIn(platform::Dynamic& list) {
-  logic::LiveMode::forceUpdate = false;
   const auto focus = Workbench::get_inFocus();
-  if (!focus) {
-    TRACE("ERROR: no workbench in focus, unable to pop in :(");
-    return;
-  }
-  if (!poppedOut) return;
-  poppedOut = false;
-  spriteReleaseMuted = false;
-  indicateSelected(false);
-  const auto block = get_node();
-  ++nodeInputDropDepth;
-  if (sprite) {
-    const auto parent = sprite->get_parent();
-    const platform::geom::Point onStage =
-        parent ? parent->localToGlobal({sprite->get_x(), sprite->get_y()}) : platform::geom::Point{sprite->get_x(), sprite->get_y()};
-    const auto there = focus->globalToLocal(onStage);
-    sprite->set_x(there.x);
-    sprite->set_y(there.y);
-    snap();
-    if (block) list.push(nodeInputPlace(*sprite, *block));
-    if (parent && parent->contains(sprite)) parent->removeChild(sprite);
-    focus->addChild(sprite);
-  }
-  if (block) {
-    for (const auto& port : block->inputs) {
-      port->sortLinks();
-      for (const auto& link : std::vector<logic::LinkPtr>(port->links))
-        if (const auto view = nodeInputLinkView(link)) {
-          view->makeRenderable(focus);
-          view->popIn();
+  bool dropped = false;
+  nodeInputWalkChain(
+      *this,
+      [&](NodeView& view) {
+        logic::LiveMode::forceUpdate = false;
+        if (!focus) {
+          TRACE("ERROR: no workbench in focus, unable to pop in :(");
+          return NodeInputStep::skip;
         }
-    }
-    for (const auto& port : block->outputs) {
-      port->sortLinks();
-      for (const auto& link : std::vector<logic::LinkPtr>(port->links)) {
-        if (poppedOutSingle) {
-          if (const auto view = nodeInputLinkView(link)) {
-            view->makeRenderable(focus);
-            view->popIn();
+        if (!view.poppedOut) return NodeInputStep::skip;
+        view.poppedOut = false;
+        view.spriteReleaseMuted = false;
+        view.indicateSelected(false);
+        dropped = true;
+        const auto block = view.get_node();
+        if (const auto& sprite = view.sprite) {
+          const auto parent = sprite->get_parent();
+          const platform::geom::Point at{sprite->get_x(), sprite->get_y()};
+          const auto there = focus->globalToLocal(parent ? parent->localToGlobal(at) : at);
+          sprite->set_x(there.x);
+          sprite->set_y(there.y);
+          view.snap();
+          if (block) list.push(nodeInputPlace(*sprite, *block));
+          if (parent && parent->contains(sprite)) parent->removeChild(sprite);
+          focus->addChild(sprite);
+        }
+        if (!block) return NodeInputStep::leaf;
+        const auto settle = [&](const logic::LinkPtr& link) {
+          if (const auto linkView = nodeInputLinkView(link)) {
+            linkView->makeRenderable(focus);
+            linkView->popIn();
           }
-        } else if (const auto next = nodeInputDownstream(link)) {
-          next->popIn(list);
+        };
+        for (const auto& port : block->inputs) {
+          port->sortLinks();
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links)) settle(link);
         }
-      }
-    }
-  }
-  poppedOutSingle = false;
-  focus->set_alpha(1);
+        for (const auto& port : block->outputs) port->sortLinks();
+        if (!view.poppedOutSingle) return NodeInputStep::descend;
+        for (const auto& port : block->outputs)
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links)) settle(link);
+        return NodeInputStep::leaf;
+      },
+      [&](NodeView& view) {
+        view.poppedOutSingle = false;
+        focus->set_alpha(1);
+      });
+  if (!dropped) return;
   // The links are rebuilt once, when the whole chain is back.
-  if (--nodeInputDropDepth == 0) {
-    if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(false, true);
-    if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea)
-      BehaviorWindow::instance->dragArea->get_graphics().clear();
-  }
+  const auto block = get_node();
+  if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(false, true);
+  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->get_graphics().clear();
 }
 
 void NodeView::release(platform::events::Event&) {
