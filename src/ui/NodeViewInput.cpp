@@ -451,13 +451,16 @@ void NodeView::release(platform::events::Event&) {
       Workbench::toggleProps(block);
     }
   }
+  // Without a press of its own there is nothing to end, and another block's drag must go on.
+  if (!pressed) return;
   tickListener.reset();
   releaseListener.reset();
   dragging = false;
   postNodes = platform::Dynamic::list();
   popIn(postNodes);
   const auto cls = block->get_entityClass();
-  if (dragged && cls) {
+  // A drop that found no canvas leaves nothing to undo.
+  if (dragged && cls && postNodes.length() > 0) {
     cls->behaviors()->addUpdate(platform::Dynamic::record({
         {"command", static_cast<std::int32_t>(model::BehaviorStateCommand::moveNodes)},
         {"nodes", postNodes},
