@@ -216,7 +216,21 @@ class NodeView {
   std::int32_t unusedSeparator2 = 0;
 
   // --- pointer state (listeners of a press in progress) ---
-
+  // Listener handles, type-erased so this header needs no event headers; dropping one removes its listener.
+  std::shared_ptr<void> moveListener;     // "mouseMove" on the sprite while the pointer is over the block
+  std::shared_ptr<void> tickListener;     // "enterFrame" on the sprite while pressed
+  std::shared_ptr<void> releaseListener;  // "mouseUp" on the stage while pressed
+  // While the block is lifted its sprite's own release listener stands down: the stage's drops it.
+  bool spriteReleaseMuted = false;
+  // Positions {x, y, id} of the lifted blocks before and after the drag (the pressed block keeps them).
+  platform::Dynamic prevNodes;
+  platform::Dynamic postNodes;
+  // The press of this block is in progress (its frame and stage listeners are on).
+  bool get_pressed() const { return releaseListener != nullptr; }
+  // The release of a press: the block's own part of onMouseUp, before a bundle's double click.
+  void release(platform::events::Event& event);
+  // The pointer's position on the stage, or none when the block is not on one.
+  std::optional<platform::geom::Point> pointerOnStage() const;
   // (end of pointer state)
 };
 
