@@ -6,8 +6,15 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "logic/Signal.hpp"
 #include "math/Vector2D.hpp"
+#include "platform/events/Subscription.hpp"
+
+namespace math {
+class Path;
+}
 
 namespace platform::display {
 class BitmapData;
@@ -26,6 +33,7 @@ class TriList;
 
 namespace ui {
 
+class BitmapLabel;
 class Workbench;
 
 class LinkView {
@@ -83,7 +91,7 @@ class LinkView {
 
   std::weak_ptr<logic::Link> link;
   std::shared_ptr<platform::display::DisplayObject> indicator;
-  std::shared_ptr<platform::text::TextField> indicatorLabel;
+  std::shared_ptr<BitmapLabel> indicatorLabel;
   std::shared_ptr<platform::display::Shape> bgShape;
   std::shared_ptr<platform::display::Shape> bgShapeL;
   std::shared_ptr<platform::display::Shape> bgShapeR;
@@ -102,7 +110,25 @@ class LinkView {
   std::int32_t uvStep = 0;
 
   // --- geometry state (path, edges, listeners) ---
+  // Samples the path's curves, pushes them 5 pixels to each side and appends the band to the workbench list
+  // of the link's layer (indices absolute in that list).
+  void tessellatePath(const math::Path& curve);
+  // The workbench list that holds this link's triangles since its last render, if they are still there (a
+  // list rebuilt without them, or cut short, answers null).
+  render::TriList* ownList() const;
 
+  // The workbench layer the triangles went to.
+  enum class Layer { none, inPlace, popped, pending };
+  std::shared_ptr<math::Path> path;
+  std::vector<std::shared_ptr<math::Vector2D>> top;
+  std::vector<std::shared_ptr<math::Vector2D>> btm;
+  Layer layer = Layer::none;
+  // The vertex of the workbench list at which this link's triangles start.
+  std::int32_t triBase = 0;
+  // Stage listeners while the link is pending; dropping them stops listening.
+  platform::events::Subscription upListener;
+  platform::events::Subscription moveListener;
+  platform::events::Subscription frameListener;
   // (end of geometry state)
 };
 
