@@ -10,10 +10,12 @@
 #include "core/EntityClass.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/system/Clock.hpp"
 #include "platform/system/Resets.hpp"
 #include "render/TriList.hpp"
 #include "ui/LinkView.hpp"
@@ -107,5 +109,18 @@ void BM_LinkLiveScrollStep(benchmark::State& state) {
   allocs.report(state);
 }
 BENCHMARK(BM_LinkLiveScrollStep)->Unit(benchmark::kMicrosecond);
+
+// A live frame with every link lit: each scrolls through the editor's hook and the level on screen redraws.
+void BM_LiveModeFrame(benchmark::State& state) {
+  LinkedWorkbench bench;
+  platform::system::Clock::setManual(true);  // the highlights never run out
+  ui::Workbench::push(bench.wb);
+  bench.rebuild();  // showing the workbench starts its lists afresh
+  for (const auto& view : bench.views) logic::LiveMode::enableLink(view->get_link());
+  bench::AllocScope allocs;
+  for (auto _ : state) logic::LiveMode::think(logic::LiveMode::now());
+  allocs.report(state);
+}
+BENCHMARK(BM_LiveModeFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -120,8 +120,10 @@ class LinkView {
   // The workbench layer the triangles went to.
   enum class Layer { none, inPlace, popped, pending };
   std::shared_ptr<math::Path> path;
-  std::vector<std::shared_ptr<math::Vector2D>> top;
-  std::vector<std::shared_ptr<math::Vector2D>> btm;
+  // The sampled curve and its two offset edges, kept between renders so a rebuild reuses their storage.
+  std::vector<math::Vector2D> samples;
+  std::vector<math::Vector2D> top;
+  std::vector<math::Vector2D> btm;
   Layer layer = Layer::none;
   // The vertex of the workbench list at which this link's triangles start.
   std::int32_t triBase = 0;

@@ -21,6 +21,7 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/TriList.hpp"
+#include "ui/BehaviorWindow.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "ui/LinkView.hpp"
 #include "ui/NodeView.hpp"
@@ -156,6 +157,18 @@ TEST_F(LinkViewTest, RoutesFollowWhereTheInputLiesFromTheOutput) {
     EXPECT_EQ(view->path->nodes[0].position->y, c.firstY) << c.what;
     EXPECT_NEAR(view->path->nodes[1].position->y, c.secondY, 1e-9) << c.what;
     EXPECT_EQ(view->top.size(), 12 * (c.nodes - 1) + 1) << c.what;
+    // The band's edges are the path's samples pushed 5 pixels to either side.
+    math::Path::Points top, btm;
+    const auto samples = math::Path::segmentCurve(12, view->path->nodes);
+    math::Path::extrudeVectPath(samples, 5, top);
+    math::Path::extrudeVectPath(samples, -5, btm);
+    ASSERT_EQ(top.size(), view->top.size()) << c.what;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      EXPECT_EQ(view->top[i].x, top[i]->x) << c.what << " " << i;
+      EXPECT_EQ(view->top[i].y, top[i]->y) << c.what << " " << i;
+      EXPECT_EQ(view->btm[i].x, btm[i]->x) << c.what << " " << i;
+      EXPECT_EQ(view->btm[i].y, btm[i]->y) << c.what << " " << i;
+    }
     EXPECT_EQ(trace.contains("Check for h line:"), c.x2 < c.x1) << c.what;
     trace.clear();
     link->cleanup();
@@ -284,6 +297,33 @@ TEST_F(LinkViewTest, ScrollAndRowsWriteOnlyIntoTheListThatHoldsTheLinksBand) {
   a->selectTexture(LinkView::T_INDEX_NORMAL, *wb->triList);
   a->selectTexture(LinkView::T_INDEX_ACTIVE, *wb->triList);
   EXPECT_EQ(wb->triList->uvs, before);
+}
+
+TEST_F(LinkViewTest, ALinkOfALiftedBlockIsDrawnInTheDragLayersCoordinates) {
+  auto link = forwardLink();
+  auto view = drawn(link);
+  auto root = std::make_shared<platform::display::Sprite>();
+  ui::BehaviorWindow::instance = std::make_shared<ui::BehaviorWindow>();
+  auto dragArea = std::make_shared<platform::display::Sprite>();
+  ui::BehaviorWindow::instance->dragArea = dragArea;
+  root->addChild(wb);
+  root->addChild(dragArea);
+  dragArea->set_x(100);
+  dragArea->set_y(50);
+  // The input's block is lifted into the drag layer at (30, 10) of it; the output's stays on the canvas.
+  auto& lifted = wb->viewOf(*to)->sprite;
+  dragArea->addChild(lifted);
+  lifted->set_x(30);
+  lifted->set_y(10);
+  view->popOut("input");
+  ASSERT_TRUE(view->updateGeometry(false, true));
+  EXPECT_EQ(view->p1.x, 128 - 100);
+  EXPECT_EQ(view->p1.y, 37 - 50);
+  EXPECT_EQ(view->p2.x, -16 + 30 + 6);
+  EXPECT_EQ(view->p2.y, 35 + 10 + 2);
+  view->popIn();
+  EXPECT_TRUE(view->dirty);
+  EXPECT_FALSE(view->get_isPopped());
 }
 
 TEST_F(LinkViewTest, PlayOnlyDrawsNothing) {
