@@ -18,6 +18,7 @@
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/geom/ColorTransform.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
@@ -54,7 +55,9 @@ std::shared_ptr<platform::display::BitmapData> linkTextureFrom(const std::shared
                                                                double alpha, int width, int height) {
   shape->set_alpha(alpha);
   auto bitmap = std::make_shared<platform::display::BitmapData>(width, height, true, 0);
-  bitmap->draw(shape);
+  // Drawing replaces the shape's own alpha: the see-through look goes in as the draw's colour transform,
+  // over the whole drawing at once, so the active row's dot stays its colour over its outline.
+  bitmap->draw(shape, std::nullopt, platform::geom::ColorTransform(1, 1, 1, alpha));
   return bitmap;
 }
 

@@ -125,6 +125,32 @@ TEST_F(LinkViewTest, AForwardLinkIsOneBandOfTwentyFivePointsOnTheWorkbench) {
   EXPECT_EQ(wb->triList->verts.size(), 200u);
 }
 
+TEST_F(LinkViewTest, TheSharedTexturesHoldOneRowPerState) {
+  drawn(forwardLink());
+  ASSERT_TRUE(LinkView::textureMap);
+  ASSERT_TRUE(LinkView::dottedLine);
+  EXPECT_EQ(LinkView::textureMap->get_width(), 32);
+  EXPECT_EQ(LinkView::textureMap->get_height(), 128);
+  struct Case {
+    int x, y;
+    std::uint32_t rgb;  // 0: nothing drawn there
+  };
+  // The middle of each row's bar or dot; the bars leave the row's edges clear, the last row is empty.
+  for (const Case& c : {Case{2, 8, 0x999999}, Case{2, 1, 0}, Case{16, 24, 0xABABAB}, Case{2, 24, 0},
+                        Case{2, 40, 0xFF0000}, Case{2, 56, 0x00FF00}, Case{16, 72, 0xECEFF4}, Case{2, 67, 0x69D2E7},
+                        Case{2, 88, 0xAC8BF6}, Case{2, 104, 0xA0E96A}, Case{16, 120, 0}}) {
+    const auto pixel = LinkView::textureMap->getPixel32(c.x, c.y);
+    if (c.rgb == 0) {
+      EXPECT_EQ(pixel >> 24, 0u) << c.x << "," << c.y;
+      continue;
+    }
+    EXPECT_NEAR(static_cast<double>(pixel >> 24), 0.84 * 255, 2) << c.x << "," << c.y;
+    EXPECT_EQ(pixel & 0xFFFFFF, c.rgb) << c.x << "," << c.y;
+  }
+  EXPECT_NEAR(static_cast<double>(LinkView::dottedLine->getPixel32(2, 8) >> 24), 0.5 * 255, 2);
+  EXPECT_EQ(LinkView::dottedLine->getPixel32(2, 8) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(LinkViewTest, RoutesFollowWhereTheInputLiesFromTheOutput) {
   struct Case {
     const char* what;
