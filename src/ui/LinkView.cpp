@@ -19,6 +19,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/geom/ColorTransform.hpp"
+#include "platform/geom/Point.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
@@ -367,8 +368,12 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
   } else {
     tessellatePath(*path);
     if (indicator) {
-      indicator->set_x(center.x);
-      indicator->set_y(center.y);
+      // The badge stays on the workbench: a lifted link's middle is in the drag layer's coordinates.
+      platform::geom::Point at(center.x, center.y);
+      const auto window = BehaviorWindow::instance;
+      if (popped && window && window->dragArea) at = wb->globalToLocal(window->dragArea->localToGlobal(at));
+      indicator->set_x(at.x);
+      indicator->set_y(at.y);
     }
   }
   return true;

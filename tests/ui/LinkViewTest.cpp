@@ -347,6 +347,10 @@ TEST_F(LinkViewTest, ALinkOfALiftedBlockIsDrawnInTheDragLayersCoordinates) {
   EXPECT_EQ(view->p1.y, 37 - 50);
   EXPECT_EQ(view->p2.x, -16 + 30 + 6);
   EXPECT_EQ(view->p2.y, 35 + 10 + 2);
+  // Its badge stays on the canvas, at the middle of the band as the canvas sees it.
+  EXPECT_EQ(view->indicator->get_parent(), wb);
+  EXPECT_EQ(view->indicator->get_x(), view->center.x + 100);
+  EXPECT_EQ(view->indicator->get_y(), view->center.y + 50);
   view->popIn();
   EXPECT_TRUE(view->dirty);
   EXPECT_FALSE(view->get_isPopped());
