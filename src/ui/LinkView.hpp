@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
 #include <vector>
 
 #include "logic/Signal.hpp"
@@ -23,9 +22,6 @@ class Shape;
 }  // namespace platform::display
 namespace platform::events {
 class Event;
-}
-namespace platform::text {
-class TextField;
 }
 namespace render {
 class TriList;
