@@ -114,6 +114,16 @@ void linkExtrude(const std::vector<math::Vector2D>& points, double width, std::v
   }
 }
 
+// The badge is a small pill over the canvas: a long text (a web reply, a file) shows its start, cut on a
+// character boundary, rather than laying out every glyph on every signal.
+constexpr std::size_t kLinkBadgeMaxBytes = 200;
+std::string linkBadgeText(const std::string& text) {
+  if (text.size() <= kLinkBadgeMaxBytes) return text;
+  std::size_t cut = kLinkBadgeMaxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
 render::TriList* linkLayerList(Workbench& wb, LinkView::Layer layer) {
   switch (layer) {
     case LinkView::Layer::inPlace:
@@ -464,7 +474,7 @@ void LinkView::indicateNumber(double value) {
 
 void LinkView::indicateString(const std::string& value) {
   if (!indicatorLabel) return;
-  indicatorLabel->set_text(value.empty() ? "empty" : value);
+  indicatorLabel->set_text(value.empty() ? "empty" : linkBadgeText(value));
   indicate();
 }
 

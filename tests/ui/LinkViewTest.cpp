@@ -223,6 +223,11 @@ TEST_F(LinkViewTest, TheIndicatorShowsTwoDecimalsOrTheText) {
   EXPECT_EQ(view->indicatorLabel->get_text(), "empty");
   view->indicateString("hello");
   EXPECT_EQ(view->indicatorLabel->get_text(), "hello");
+  // A long text shows its start, never half a character.
+  std::string longText = "x";
+  for (int k = 0; k < 5000; ++k) longText += "\xC3\xA9";  // é
+  view->indicateString(longText);
+  EXPECT_EQ(view->indicatorLabel->get_text(), longText.substr(0, 199) + "...");
   // The run-time keeps the same rounded text.
   link->indicateNumber(3.14159);
   EXPECT_EQ(link->indicatedValue, "3.14");
