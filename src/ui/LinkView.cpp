@@ -250,7 +250,9 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
     uvOffset = list->uvs.size();
     list->concat(*triList);
     layer = target;
-    // The row shown stays: the copy holds the data type's row.
+    // The scroll phase and the row shown stay: the copy holds the tessellated phase and the data type's row.
+    if (scrolled)
+      for (std::size_t j = 0; j < triList->uvs.size(); j += 2) list->uvs[uvOffset + j] = triList->uvs[j] - uvStep * 0.04;
     if (textureOffset != T_INDEX_NORMAL) {
       const std::int32_t row = textureOffset;
       textureOffset = T_INDEX_NORMAL;
@@ -426,6 +428,7 @@ void LinkView::tessellatePath(const math::Path& curve) {
     }
   }
   textureOffset = T_INDEX_NORMAL;
+  scrolled = false;
   uvOffset = list->uvs.size();
   triBase = base;
   layer = target;
@@ -460,6 +463,7 @@ bool LinkView::selectTexture(std::int32_t index, render::TriList& target) {
 
 void LinkView::scroll() {
   ++uvStep;
+  scrolled = true;
   render::TriList* list = ownList();
   if (!list) return;
   const auto& own = triList->uvs;

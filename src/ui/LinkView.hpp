@@ -123,6 +123,8 @@ class LinkView {
   Layer layer = Layer::none;
   // The vertex of the workbench list at which this link's triangles start.
   std::int32_t triBase = 0;
+  // Scrolled since its last tessellation: a re-appended band takes up the scroll where it was.
+  bool scrolled = false;
   // Stage listeners while the link is pending; dropping them stops listening.
   platform::events::Subscription upListener;
   platform::events::Subscription moveListener;

@@ -263,7 +263,7 @@ TEST_F(LinkViewTest, TextureRowsAreEditedInPlaceForTheLinksDataType) {
   EXPECT_EQ(vs(list)[1], 0.875);
 }
 
-TEST_F(LinkViewTest, ACleanLinkReappendsItsBandRenumberedAndKeepsItsRow) {
+TEST_F(LinkViewTest, ACleanLinkReappendsItsBandRenumberedAndKeepsItsRowAndScroll) {
   auto first = forwardLink();
   auto other = block(0, 100);
   anchorAt(*other->outputs[0], 128, 137);
@@ -273,6 +273,8 @@ TEST_F(LinkViewTest, ACleanLinkReappendsItsBandRenumberedAndKeepsItsRow) {
   a->updateGeometry();
   b->updateGeometry();
   b->selectTexture(LinkView::T_INDEX_ACTIVE, *wb->triList);
+  b->scroll();
+  const double scrolledU = wb->triList->uvs[100];
 
   // The list rebuilt without the first link: the second's band now starts at vertex 0.
   wb->triList->clear();
@@ -280,8 +282,9 @@ TEST_F(LinkViewTest, ACleanLinkReappendsItsBandRenumberedAndKeepsItsRow) {
   EXPECT_EQ(wb->triList->idx[0], 0);
   EXPECT_EQ(*std::max_element(wb->triList->idx.begin(), wb->triList->idx.end()), 49);
   EXPECT_EQ(b->uvOffset, 0u);
-  EXPECT_EQ(vs(*wb->triList)[0], 0.5);  // still the active row
+  EXPECT_EQ(vs(*wb->triList)[0], 0.5);  // still the active row, scrolled as far as before
   EXPECT_EQ(vs(*wb->triList)[1], 0.625);
+  EXPECT_EQ(wb->triList->uvs[0], scrolledU);
 }
 
 TEST_F(LinkViewTest, ScrollAndRowsWriteOnlyIntoTheListThatHoldsTheLinksBand) {
