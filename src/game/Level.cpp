@@ -14,6 +14,7 @@
 #include "game/ISpriteEditor.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/components/Emitter.hpp"
 #include "logic/triggers/InView.hpp"
@@ -439,7 +440,8 @@ void Level::think(double time) {
       if (const auto entity = dynamicObjects[i]; entity && !entity->get_cleaned()) entity->preRender();
     if (!paused) core::ParticleEmitter::thinkAll(*this, time);
   }
-  // Live highlighting steps here once the live mode has a frame step of its own.
+  // Highlights of the frame's signals age, live links scroll, the level on screen redraws.
+  if (RunState::live) logic::LiveMode::think(time);
   if (drawWindow) drawWindow->think();
   if (_debug && simulator) {
     // The shapes follow the camera.

@@ -1,5 +1,7 @@
 #include "logic/Link.hpp"
 
+#include <cmath>
+#include <cstdio>
 #include <unordered_set>
 
 #include "core/EntityClass.hpp"
@@ -25,15 +27,19 @@ std::unordered_set<std::int32_t>& liveIds() {
 }
 
 constexpr std::int32_t kIdRange = 1000000;
+// Ids are the links' colours in the editor's hit map: 24 bits, and never the map's background green.
+constexpr std::int32_t kIdColours = 0x1000000;
+constexpr std::int32_t kHitMapBackground = 0x00FF00;
 
 std::int32_t drawLinkId() {
   auto& ids = liveIds();
   // Random below a million as saved graphs expect; once half of that range is taken, redrawing gets slow,
-  // so the ids go above it.
+  // so the ids go above it, still within the colours.
   const bool crowded = ids.size() >= kIdRange / 2;
   for (;;) {
-    const std::int32_t id = crowded ? kIdRange + platform::system::Random::randomInt(0x7FFFFFFF - kIdRange)
+    const std::int32_t id = crowded ? kIdRange + platform::system::Random::randomInt(kIdColours - kIdRange)
                                     : platform::system::Random::randomInt(kIdRange);
+    if (id == kHitMapBackground) continue;
     if (ids.insert(id).second) return id;
   }
 }
@@ -136,8 +142,18 @@ platform::Dynamic Link::data(platform::Dynamic record) const {
   return record;
 }
 
+std::string Link::indicatorText(double value) {
+  if (std::isnan(value)) return "NaN";
+  // Two decimals, halves upward, then the shortest general form of up to 15 digits (2.0 shows as 2).
+  const double shown = std::floor(value * 100 + 0.5) / 100;
+  if (std::isinf(shown)) return shown > 0 ? "Infinity" : "-Infinity";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", shown);
+  return text;
+}
+
 void Link::indicateNumber(double value) {
-  indicatedValue = platform::system::num::numberToString(value);
+  indicatedValue = indicatorText(value);
   GraphHooks::editor().indicateNumber(*this, value);
 }
 

@@ -40,6 +40,8 @@ class Link : public std::enable_shared_from_this<Link> {
 
   // Live mode: the value shown at the middle of the link.
   void indicateNumber(double value);
+  // How the indicator shows a number: rounded to two decimals, no trailing zeros.
+  static std::string indicatorText(double value);
   void indicateString(const std::string& value);
   // Live mode: shows what a signal carries (its number, else its text, else "[" + list length + "]", else
   // "null"), marks the link active and hands it to live mode, which deactivates it after its time-out.

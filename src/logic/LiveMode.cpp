@@ -1,6 +1,7 @@
 #include "logic/LiveMode.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
@@ -23,10 +24,20 @@ const platform::system::ResetRegistration resetOfLiveMode{"logic::LiveMode", [] 
                                                             LiveMode::hooks = {};
                                                           }};
 
+// Restamps an element already listed (its stamp is positive); lists it otherwise. Time-outs set the stamp to -1
+// as the element leaves, so nothing is listed twice.
+// Whether a highlight stamped at `stamp` has outlived the delay at `now`. Counted in whole milliseconds of
+// the timer: in seconds, 1.6 - 1.0 comes out above 0.6 and would end a highlight exactly at the delay.
+bool liveExpired(double now, double stamp) {
+  return std::llround(now * 1000) - std::llround(stamp * 1000) > std::llround(LiveMode::HIGHLIGHT_DELAY * 1000);
+}
+
 template <class T>
-void listOnce(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& item) {
-  item->liveStamp = platform::system::Clock::stamp();
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+void liveListOnce(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& item) {
+  const bool listed = item->liveStamp > 0;
+  item->liveStamp = LiveMode::now();
+  // A stamp taken at time 0 is not positive either: look before listing again.
+  if (!listed && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 }  // namespace
 
@@ -40,12 +51,56 @@ void LiveMode::set_watching(const std::shared_ptr<core::Entity>& entity) {
   _watchingSet = entity != nullptr;
 }
 
+double LiveMode::now() { return platform::system::Clock::getTimer() / 1000.0; }
+
+void LiveMode::think(double now) {
+  // From the end, so removing keeps the indices still to visit.
+  for (std::size_t i = liveNodes.size(); i-- > 0;) {
+    if (i >= liveNodes.size()) continue;  // a time-out may have reset the lists
+    if (liveExpired(now, liveNodes[i]->liveStamp)) {
+      const auto node = liveNodes[i];
+      liveNodes.erase(liveNodes.begin() + static_cast<std::ptrdiff_t>(i));
+      timeoutNode(*node);
+    }
+  }
+  for (std::size_t i = liveLinks.size(); i-- > 0;) {
+    if (i >= liveLinks.size()) continue;
+    const auto link = liveLinks[i];
+    if (liveExpired(now, link->liveStamp)) {
+      liveLinks.erase(liveLinks.begin() + static_cast<std::ptrdiff_t>(i));
+      timeoutLink(*link);
+    } else if (hooks.scrollLink) {
+      hooks.scrollLink(*link);
+    }
+  }
+  render();
+}
+
+void LiveMode::timeoutNode(Node& node) {
+  node.liveStamp = -1;
+  lightNode(node, false);
+}
+
+void LiveMode::timeoutLink(Link& link) {
+  link.liveStamp = -1;
+  // A link never drawn has no picture to switch back; it only stops counting as active.
+  if (hooks.linkDrawn && hooks.linkDrawn(link))
+    link.deactivate();
+  else
+    link.isActive = false;
+}
+
 void LiveMode::reset() {
   forceUpdate = false;
-  while (!liveNodes.empty()) liveNodes.pop_back();
+  while (!liveNodes.empty()) {
+    const auto node = liveNodes.back();
+    liveNodes.pop_back();
+    timeoutNode(*node);
+  }
   while (!liveLinks.empty()) {
-    liveLinks.back()->deactivate();
+    const auto link = liveLinks.back();
     liveLinks.pop_back();
+    timeoutLink(*link);
   }
   render();
 }
@@ -55,11 +110,11 @@ void LiveMode::render() {
 }
 
 void LiveMode::enableNode(const std::shared_ptr<Node>& node) {
-  if (node) listOnce(liveNodes, node);
+  if (node) liveListOnce(liveNodes, node);
 }
 
 void LiveMode::enableLink(const std::shared_ptr<Link>& link) {
-  if (link) listOnce(liveLinks, link);
+  if (link) liveListOnce(liveLinks, link);
 }
 
 void LiveMode::lightNode(Node& node, bool on) {

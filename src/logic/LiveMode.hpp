@@ -31,6 +31,9 @@ class LiveMode {
   };
   static Hooks hooks;
 
+  // Seconds a highlight lasts after the last signal that refreshed it.
+  static constexpr double HIGHLIGHT_DELAY = 0.6;
+
   static bool forceUpdate;
   static std::vector<std::shared_ptr<Node>> liveNodes;
   // Links shown carrying a signal, until their time-out.
@@ -42,9 +45,16 @@ class LiveMode {
   // Null watches every entity again.
   static void set_watching(const std::shared_ptr<core::Entity>& entity);
 
+  // One frame (seconds on the platform timer): highlights older than the delay end, live links scroll, and
+  // the level on screen is redrawn.
+  static void think(double now);
   // Drops every highlight (newest first) and redraws.
   static void reset();
   static void render();
+  static void timeoutNode(Node& node);
+  static void timeoutLink(Link& link);
+  // The platform timer in seconds, the clock of stamps and frames.
+  static double now();
   // Keeps a block shown as firing (stamped now) until its time-out; a block is listed once.
   static void enableNode(const std::shared_ptr<Node>& node);
   // Keeps a link shown as active (stamped now) until its time-out; a link is listed once.

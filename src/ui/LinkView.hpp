@@ -5,9 +5,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "logic/Signal.hpp"
 #include "math/Vector2D.hpp"
+#include "platform/events/Subscription.hpp"
+
+namespace math {
+class Path;
+}
 
 namespace platform::display {
 class BitmapData;
@@ -17,15 +23,13 @@ class Shape;
 namespace platform::events {
 class Event;
 }
-namespace platform::text {
-class TextField;
-}
 namespace render {
 class TriList;
 }
 
 namespace ui {
 
+class BitmapLabel;
 class Workbench;
 
 class LinkView {
@@ -83,7 +87,7 @@ class LinkView {
 
   std::weak_ptr<logic::Link> link;
   std::shared_ptr<platform::display::DisplayObject> indicator;
-  std::shared_ptr<platform::text::TextField> indicatorLabel;
+  std::shared_ptr<BitmapLabel> indicatorLabel;
   std::shared_ptr<platform::display::Shape> bgShape;
   std::shared_ptr<platform::display::Shape> bgShapeL;
   std::shared_ptr<platform::display::Shape> bgShapeR;
@@ -102,7 +106,29 @@ class LinkView {
   std::int32_t uvStep = 0;
 
   // --- geometry state (path, edges, listeners) ---
+  // Samples the path's curves, pushes them 5 pixels to each side and appends the band to the workbench list
+  // of the link's layer (indices absolute in that list).
+  void tessellatePath(const math::Path& curve);
+  // The workbench list that holds this link's triangles since its last render, if they are still there (a
+  // list rebuilt without them, or cut short, answers null).
+  render::TriList* ownList() const;
 
+  // The workbench layer the triangles went to.
+  enum class Layer { none, inPlace, popped, pending };
+  std::shared_ptr<math::Path> path;
+  // The sampled curve and its two offset edges, kept between renders so a rebuild reuses their storage.
+  std::vector<math::Vector2D> samples;
+  std::vector<math::Vector2D> top;
+  std::vector<math::Vector2D> btm;
+  Layer layer = Layer::none;
+  // The vertex of the workbench list at which this link's triangles start.
+  std::int32_t triBase = 0;
+  // Scrolled since its last tessellation: a re-appended band takes up the scroll where it was.
+  bool scrolled = false;
+  // Stage listeners while the link is pending; dropping them stops listening.
+  platform::events::Subscription upListener;
+  platform::events::Subscription moveListener;
+  platform::events::Subscription frameListener;
   // (end of geometry state)
 };
 
