@@ -27,7 +27,6 @@
 #include "platform/display/TileContainer.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/display/Tileset.hpp"
-#include "platform/geom/Matrix.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
@@ -165,9 +164,16 @@ TEST_F(NodeViewDraw, ThreeInThreeOutBlockIsLaidOutFromTheAtlas) {
     EXPECT_TRUE(cap.contains("make renderable skip. renderable:true force:false"));
   }
   TraceCapture quiet;
+  auto feeder = block({.inputCount = 0, .outputCount = 1});
+  ASSERT_TRUE(logic::Link::connect(feeder->outputs[0], b->inputs[1]));
+  b->changes.clear();
+  feeder->changes.clear();
   view->makeRenderable(true);
   EXPECT_EQ(wb->inputPorts.size(), 3u);
   EXPECT_EQ(view->sprite->get_numChildren(), 3);
+  // The laid-out block hears of each link into it once; the upstream block hears nothing.
+  EXPECT_EQ(b->changes, std::vector<std::int32_t>{0});
+  EXPECT_TRUE(feeder->changes.empty());
 }
 
 TEST_F(NodeViewDraw, PinRowsSpreadOverTheBodyWithMorePaddingUpToEightPorts) {
@@ -344,8 +350,11 @@ TEST_F(NodeViewDraw, TheFaceShowsOnARealStage) {
   ASSERT_NE(renderer, nullptr) << "no headless OpenGL on this machine";
   auto b = block({.inputCount = 1, .outputCount = 0}, 40, 10);
   auto view = drawn(b);
-  auto picture = std::make_shared<BitmapData>(200, 100, true, 0);
-  picture->draw(view->sprite, platform::geom::Matrix(1, 0, 0, 1, 40, 10));
+  // The workbench itself, as the stage would show it.
+  auto stage = std::make_shared<platform::display::Sprite>();
+  stage->addChild(wb);
+  const auto picture = renderer->renderToNewBitmap(*stage, 200, 100, 0);
+  ASSERT_TRUE(picture);
   // Inside the body, below the caption, the body colour; at the input's pin its plain picture.
   EXPECT_EQ(picture->getPixel32(40 + 100, 10 + 50), kBody);
   const auto& anchor = b->inputs[0]->offset;
