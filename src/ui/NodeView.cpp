@@ -220,7 +220,12 @@ void NodeView::onTilemapReady() {
     sprite->addChildAt(slicedRect->tilemap, 0);
     slicedRect->tilemap->set_x(-12);
 
-    if (notesIconRectId < 0) notesIconRectId = nineSlice->tileset->addRect(kNodeNotesRegion);
+    if (notesIconRectId < 0) {
+      // Every block's marker is the same picture: one rectangle serves them all, so making and deleting
+      // blocks for a whole session does not grow the shared tile set.
+      notesIconRectId = nineSlice->tileset->getRectID(kNodeNotesRegion);
+      if (notesIconRectId < 0) notesIconRectId = nineSlice->tileset->addRect(kNodeNotesRegion);
+    }
     notesIcon = std::make_shared<platform::display::Tile>(notesIconRectId);
     slicedRect->tilemap->addTile(notesIcon);
     notesIcon->set_y(5);
@@ -602,8 +607,23 @@ void NodeView::disableIncompatiblePorts(const logic::Link& link) {
 void NodeView::reenableAllPorts() {
   const auto wb = Workbench::get_inFocus();
   if (!wb) return;
+  // The ports of deleted blocks leave the lists here, once per link drawn, rather than piling up.
+  const auto gone = [](const logic::PortPtr& port) { return !port || !port->node || port->get_cleaned(); };
+  std::erase_if(wb->outputPorts, gone);
+  std::erase_if(wb->inputPorts, gone);
   for (const auto& port : wb->outputPorts) nodeDrawPinAlpha(*wb, port, 1.0);
   for (const auto& port : wb->inputPorts) nodeDrawPinAlpha(*wb, port, 1.0);
+}
+
+void NodeView::pinsMoved(Workbench& from, Workbench& to) {
+  for (const auto& pin : pins) {
+    const auto port = pin.port.lock();
+    if (!port || !pin.tile) continue;
+    auto& source = port->flow == logic::Port::INPUT ? from.inputPorts : from.outputPorts;
+    auto& target = port->flow == logic::Port::INPUT ? to.inputPorts : to.outputPorts;
+    std::erase(source, port);
+    if (std::find(target.begin(), target.end(), port) == target.end()) target.push_back(port);
+  }
 }
 
 }  // namespace ui

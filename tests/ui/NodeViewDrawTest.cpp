@@ -343,6 +343,12 @@ TEST_F(NodeViewDraw, ALinkBeingDrawnDimsThePinsItCannotReachUntilReleased) {
     NodeView::reenableAllPorts();
     EXPECT_EQ(everyPin(), allOn);
   }
+  // A deleted block's pins leave the level's pin lists at the next release.
+  TraceCapture quiet;
+  b->cleanup();
+  NodeView::reenableAllPorts();
+  EXPECT_EQ(wb->inputPorts, a->inputs);
+  EXPECT_EQ(wb->outputPorts, a->outputs);
 }
 
 TEST_F(NodeViewDraw, TheFaceShowsOnARealStage) {
@@ -363,20 +369,36 @@ TEST_F(NodeViewDraw, TheFaceShowsOnARealStage) {
   EXPECT_EQ(picture->getPixel32(40 - 20, 10 + 50) >> 24, 0u);
 }
 
-// The art the build packages with the game: the block atlas at the name the editor asks for, with a pin
-// at the plain pin's place.
-TEST(NodeViewDrawArt, TheBlockAtlasIsPackagedWithThePins) {
+// The art the build packages with the game: the block atlas at the name the editor asks for, taken from the
+// package (no fetch, no stand-in) and shown on the stage.
+TEST_F(NodeViewDraw, TheBlockAtlasIsPackagedAndDrawsTheFace) {
+  auto renderer = platform::render::Renderer::current();
+  ASSERT_NE(renderer, nullptr) << "no headless OpenGL on this machine";
+  util::AssetLoader::cachedUrls.clear();
+  util::AssetLoader::cachedAssets.clear();
   ASSERT_TRUE(platform::assets::Assets::init(MOBRA_BUILD_DIR));
   const auto atlas = platform::assets::Assets::getBitmapData(util::AssetLoader::packagedId(NodeView::TILEMAP_PATH));
   ASSERT_TRUE(atlas);
-  EXPECT_GE(atlas->get_width(), 182);
-  EXPECT_GE(atlas->get_height(), 116);
-  EXPECT_EQ(atlas->getPixel32(12, 62) >> 24, 0xFFu);   // plain pin
-  EXPECT_EQ(atlas->getPixel32(24, 24) >> 24, 0xFFu);   // the normal body's centre
-  EXPECT_EQ(atlas->getPixel32(18, 98) >> 24, 0xFFu);   // the notes marker
+  ASSERT_GE(atlas->get_width(), 182);
+  ASSERT_GE(atlas->get_height(), 116);
+  const std::uint32_t body = atlas->getPixel32(24, 24), plainPin = atlas->getPixel32(12, 62);
+  EXPECT_EQ(body >> 24, 0xFFu);
+  EXPECT_EQ(plainPin >> 24, 0xFFu);
+  EXPECT_EQ(atlas->getPixel32(18, 98) >> 24, 0xFFu);  // the notes marker
   const auto icon = util::AssetLoader::packagedId(std::string(NodeView::BEHAVIOR_PATH) + "speedometer.png");
   EXPECT_TRUE(platform::assets::Assets::exists(icon, platform::assets::AssetType::IMAGE));
-  platform::assets::Assets::reset();
+
+  auto b = block({.inputCount = 1, .outputCount = 0}, 40, 10);
+  TraceCapture cap;
+  wb->viewFor(b)->makeRenderable();
+  EXPECT_TRUE(b->get_renderable());
+  EXPECT_FALSE(cap.contains("built-in"));
+  auto stage = std::make_shared<platform::display::Sprite>();
+  stage->addChild(wb);
+  const auto picture = renderer->renderToNewBitmap(*stage, 200, 100, 0);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->getPixel32(40 + 100, 10 + 50), body);
+  EXPECT_EQ(picture->getPixel32(40 - 6, static_cast<int>(10 + b->inputs[0]->offset.y + 4)), plainPin);
 }
 
 }  // namespace nodeview_draw_test
