@@ -190,6 +190,7 @@ void NodeView::makeRenderable(bool force) {
     util::AssetLoader::cachedAssets[ATLAS_ID] = nodeDrawBuiltInAtlas();
   }
   auto loader = std::make_shared<util::AssetLoader>();
+  loader->suppressError = true;  // the built-in atlas stands in: no alert about game art
   tileLoader = loader;
   loader->addEventListener(util::AssetLoader::LOAD_COMPLETE, platform::events::Listener([this, raw = loader.get()](platform::events::Event&) {
                              // A loader replaced by a later forced call has nothing more to say.
@@ -210,7 +211,10 @@ void NodeView::onTilemapReady() {
 
   if (first) {
     if (block->name.empty()) block->name = "Node";
-    const auto atlas = tileLoader ? tileLoader->getBitmapData(ATLAS_ID) : util::AssetLoader::placeholder();
+    // An atlas that could not be fetched would cut the faces from the loader's small red stand-in.
+    const bool loaded = tileLoader && (tileLoader->hasBitmapData(ATLAS_ID) || util::AssetLoader::cachedAssets.count(ATLAS_ID));
+    if (!loaded) TRACE("[WARN] the block atlas did not load; blocks are drawn with the built-in one");
+    const auto atlas = loaded ? tileLoader->getBitmapData(ATLAS_ID) : nodeDrawBuiltInAtlas();
     using com::corvix::components::NineSlicedBitmap;
     if (!nineSlice) nineSlice = std::make_shared<NineSlicedBitmap>(atlas, TILE_SIZE, 0);
     if (!nineSliceActive) nineSliceActive = std::make_shared<NineSlicedBitmap>(atlas, TILE_SIZE, 100);
@@ -265,6 +269,8 @@ void NodeView::onTilemapReady() {
 
     if (!block->iconName.empty()) {
       auto loader = std::make_shared<util::AssetLoader>();
+      // A block without its icon is drawn all the same: no alert about game art.
+      loader->suppressError = true;
       iconLoader = loader;
       loader->addEventListener(util::AssetLoader::LOAD_COMPLETE, Listener([this, raw = loader.get()](platform::events::Event&) {
                                  if (iconLoader.get() == raw && !icon) addImage();

@@ -3,6 +3,7 @@
 // link being drawn cannot reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -367,6 +368,25 @@ TEST_F(NodeViewDraw, TheFaceShowsOnARealStage) {
   EXPECT_EQ(picture->getPixel32(40 - 6, static_cast<int>(10 + anchor.y + 3)), kPlainPin);
   // Left of the pins the hit area is all but invisible.
   EXPECT_EQ(picture->getPixel32(40 - 20, 10 + 50) >> 24, 0u);
+}
+
+TEST_F(NodeViewDraw, APackageWithoutTheAtlasDrawsWithTheBuiltInOne) {
+  util::AssetLoader::cachedUrls.clear();
+  util::AssetLoader::cachedAssets.clear();
+  auto first = block({});
+  auto second = block({});
+  TraceCapture cap;
+  wb->viewFor(first)->makeRenderable();
+  wb->viewFor(second)->makeRenderable();
+  EXPECT_TRUE(first->get_renderable());
+  EXPECT_TRUE(second->get_renderable());
+  const auto messages = cap.messages();
+  // Said once: then it is the shared atlas.
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("built-in") != std::string::npos; }),
+            1);
+  const auto& nine = dynamic_cast<const com::corvix::components::NineSlicedBitmap&>(*NodeView::nineSlice);
+  EXPECT_EQ(nine.data->getPixel32(24, 30) >> 24, 0xFFu);
 }
 
 // The art the build packages with the game: the block atlas at the name the editor asks for, taken from the
