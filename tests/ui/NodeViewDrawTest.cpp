@@ -408,11 +408,19 @@ TEST_F(NodeViewDraw, TheBlockAtlasIsPackagedAndDrawsTheFace) {
   const auto icon = util::AssetLoader::packagedId(std::string(NodeView::BEHAVIOR_PATH) + "speedometer.png");
   EXPECT_TRUE(platform::assets::Assets::exists(icon, platform::assets::AssetType::IMAGE));
 
-  auto b = block({.inputCount = 1, .outputCount = 0}, 40, 10);
+  auto b = block({.iconName = "speedometer.png", .inputCount = 1, .outputCount = 0}, 40, 10);
   TraceCapture cap;
-  wb->viewFor(b)->makeRenderable();
+  auto view = wb->viewFor(b);
+  view->makeRenderable();
   EXPECT_TRUE(b->get_renderable());
   EXPECT_FALSE(cap.contains("built-in"));
+  // The icon, centred on the body and the port area, on top of everything.
+  ASSERT_TRUE(view->icon);
+  EXPECT_EQ(view->sprite->getChildAt(view->sprite->get_numChildren() - 1), view->icon);
+  EXPECT_EQ(view->icon->get_numChildren(), 1);
+  EXPECT_EQ(view->icon->get_x(), 60 - 8);
+  EXPECT_EQ(view->icon->get_y(), 20 + 20 - 8);
+  EXPECT_DOUBLE_EQ(view->icon->get_alpha(), 0.8);
   auto stage = std::make_shared<platform::display::Sprite>();
   stage->addChild(wb);
   const auto picture = renderer->renderToNewBitmap(*stage, 200, 100, 0);
