@@ -11,12 +11,18 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Graphics.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/tween/Tween.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/events/Listener.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "render/TriList.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/BreadCrumbs.hpp"
 #include "ui/LinkView.hpp"
 #include "ui/NodeView.hpp"
 
@@ -57,6 +63,12 @@ void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
   };
 }
 
+// The trail's "done" pops one level; one listener, so it can be removed again.
+const platform::events::Listener& breadCrumbsDone() {
+  static const platform::events::Listener listener{[](platform::events::Event& event) { Workbench::pop(&event); }};
+  return listener;
+}
+
 std::string nameOf(const Workbench& wb) {
   const auto graph = wb.get_graph();
   return graph ? graph->name : wb.get_name();
@@ -86,6 +98,13 @@ std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
   wb->addChild(wb->links);
   if (!graph->name.empty()) wb->set_name(graph->name);
   graph->view = wb;
+  std::weak_ptr<Workbench> weak = wb;
+  wb->pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
+    const auto self = weak.lock();
+    return self ? self->paste(text) : std::optional<std::string>("Invalid Behavior Data");
+  };
+  wb->addEventListener(platform::events::Event::ADDED_TO_STAGE,
+                       platform::events::Listener::method(wb.get(), &Workbench::onAddToStage));
   return wb;
 }
 
@@ -214,33 +233,132 @@ void Workbench::animateSwap(const std::shared_ptr<Workbench>& from, const std::s
 }
 
 void Workbench::updateBreadCrumbs() {
-  // The breadcrumb trail and the window's zoom control come with the behaviour editor.
-  TRACE("BreadCrumbs - skip");
+  if (!breadCrumbs && _workbenchStack.size() > 1) {
+    breadCrumbs = std::make_shared<BreadCrumbs>();
+    if (container) container->addChild(breadCrumbs);
+    breadCrumbs->addEventListener("done", breadCrumbsDone());
+    TRACE("BreadCrumbs - create");
+  }
+  if (!breadCrumbs) {
+    TRACE("BreadCrumbs - skip");
+    return;
+  }
+  if (!breadCrumbs->update(_workbenchStack)) {
+    if (auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
+    breadCrumbs->removeEventListener("done", breadCrumbsDone());
+    breadCrumbs = nullptr;
+    TRACE("BreadCrumbs - clean");
+  }
+  if (const auto& window = BehaviorWindow::instance) {
+    const auto focus = get_inFocus();
+    window->syncZoomState(focus ? focus->get_scaleX() : 1.0);
+    window->resetNodeGroupButtons();
+  }
 }
 
 void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
   if (!displayed) return;
-  // Link geometry and triangles are drawn by the editor's link drawing.
-  (void)popped, (void)force, (void)skipUpdate;
+  if (!skipUpdate) {
+    (popped ? triListPopped : triList)->clear();
+    updateLinks(popped, force);
+  }
+  drawTris(popped);
+  if (pendingLink) {
+    triListPending->clear();
+    drawPendingLink();
+  }
 }
 
-void Workbench::updateLinks(bool, bool) {}
-void Workbench::drawTris(bool) {}
-void Workbench::drawPendingLink() {}
-void Workbench::onAddToStage() {}
-void Workbench::onRemovedFromStage() {}
+void Workbench::updateLinks(bool popped, bool force) {
+  const auto level = get_graph();
+  if (!level) return;
+  const auto self = std::static_pointer_cast<Workbench>(shared_from_this());
+  // Only output ports are walked, so a link between two blocks of this level is drawn once.
+  for (const auto& node : level->nodes) {
+    for (const auto& port : node->outputs) {
+      if (!port) continue;
+      for (const auto& link : port->links) {
+        if (!link || link->get_cleaned()) continue;
+        const auto view = linkViewFor(link);
+        if (view->get_isPopped() != popped) continue;
+        if (!view->get_renderable()) view->makeRenderable(self);
+        view->updateGeometry(popped || force, popped);
+      }
+    }
+  }
+}
+
+void Workbench::drawTris(bool popped) {
+  platform::display::Graphics* graphics = nullptr;
+  if (popped) {
+    const auto& window = BehaviorWindow::instance;
+    if (!window || !window->dragArea) {
+      TRACE("ERROR: cannot render popped links!");
+      return;
+    }
+    graphics = &window->dragArea->get_graphics();
+  } else {
+    graphics = &links->get_graphics();
+  }
+  const render::TriList& list = popped ? *triListPopped : *triList;
+  graphics->clear();
+  graphics->beginBitmapFill(popped ? LinkView::dottedLine : LinkView::textureMap, std::nullopt, true);
+  graphics->drawTriangles(list.verts, list.idx, list.uvs);
+  graphics->endFill();
+}
+
+void Workbench::drawPendingLink() {
+  if (!pendingLink || !pendingView) {
+    TRACE("ERROR - cannot render null pending link");
+    return;
+  }
+  triListPending->clear();
+  pendingView->updateGeometry(true, false);
+  if (!pendingView->targetPort) {
+    pendingView->selectTexture(LinkView::T_INDEX_PENDING, *triListPending);
+  } else {
+    pendingView->selectTexture(LinkView::T_INDEX_VALID, *triListPending);
+    for (const auto* port : {pendingView->targetPort.get(), pendingLink->output.get(), pendingLink->input.get()}) {
+      if (!port || !port->node) continue;
+      if (auto view = viewOfNode(*port->node)) view->setColor(*port, NodeView::rectIdValid);
+    }
+  }
+  // On top of the links drawn in place, which stay.
+  auto& graphics = links->get_graphics();
+  graphics.beginBitmapFill(LinkView::textureMap, std::nullopt, true);
+  graphics.drawTriangles(triListPending->verts, triListPending->idx, triListPending->uvs);
+  graphics.endFill();
+}
+
+void Workbench::onAddToStage() {
+  removeEventListener(platform::events::Event::ADDED_TO_STAGE, platform::events::Listener::method(this, &Workbench::onAddToStage));
+  addEventListener(platform::events::Event::REMOVED_FROM_STAGE,
+                   platform::events::Listener::method(this, &Workbench::onRemovedFromStage));
+  TRACE("workbench added to stage");
+  renderClickMap();
+}
+
+void Workbench::onRemovedFromStage() {
+  removeEventListener(platform::events::Event::REMOVED_FROM_STAGE,
+                      platform::events::Listener::method(this, &Workbench::onRemovedFromStage));
+}
 
 void Workbench::onDisplay() {
   displayed = true;
+  addEventListener(platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener::method(this, &Workbench::onMouseMove));
   triList->clear();
   const auto level = get_graph();
   if (!level) return;
   for (const auto& node : level->nodes.snapshot()) {
+    const auto view = viewFor(node);
     if (!node->get_renderable()) {
       TRACE("make renderable => " + node->toString());
-      viewFor(node)->makeRenderable();
+      view->makeRenderable();
     }
+    view->displayErrors(std::nullopt);
   }
+  updateLinks(false, false);
+  drawTris(false);
 }
 
 void Workbench::centerBehaviors() {
@@ -248,10 +366,14 @@ void Workbench::centerBehaviors() {
   const auto box = getAABB();
   set_x((widthDisplay - get_scaleX() * box.width) * 0.5 - get_scaleX() * box.x);
   set_y((heightDisplay - get_scaleY() * box.height) * 0.5 - get_scaleY() * box.y);
+  // The hit map is built in window space: its origin moves with the canvas.
+  checkClickMapSize();
   if (clickMap) {
     clickMap->set_x(-get_x());
     clickMap->set_y(-get_y());
   }
+  TRACE("center behaviors, so re-render click map");
+  renderClickMap();
 }
 
 platform::geom::Rectangle Workbench::getAABB() const {
@@ -275,6 +397,8 @@ platform::geom::Rectangle Workbench::getAABB() const {
 }
 
 void Workbench::cleanup() {
+  TRACE("clean up workbench:" + nameOf(*this));
+  removeEventListener(platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener::method(this, &Workbench::onMouseMove));
   removeChildren();
   closeProps();
   views_.clear();

@@ -170,6 +170,11 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // Block pictures by block id; a picture found under a stale id (the block was re-keyed) is filed again.
   mutable std::unordered_map<std::string, std::shared_ptr<NodeView>> views_;
   std::unordered_map<std::int32_t, std::shared_ptr<LinkView>> linkViews_;
+
+ public:
+  // --- canvas helpers ---
+  // Deletes a link by click: both end blocks told (code 2), one delLinks record, links and hit map redrawn.
+  void deleteLink(const logic::LinkPtr& link);
 };
 
 }  // namespace ui

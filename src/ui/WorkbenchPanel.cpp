@@ -1,6 +1,10 @@
 #include "ui/WorkbenchPanel.hpp"
 
 #include "com/corvix/components/NineSlice.hpp"
+#include "com/corvix/components/SlicedRect.hpp"
+#include "com/corvix/components/Style.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/tween/Tween.hpp"
 
 namespace ui {
 
@@ -9,14 +13,18 @@ WorkbenchPanel::WorkbenchPanel(int width, int height, const std::shared_ptr<com:
 
 std::shared_ptr<WorkbenchPanel> WorkbenchPanel::create(
     const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, double x, double y, double alpha) {
-  (void)alpha;
-  auto panel = std::make_shared<WorkbenchPanel>(100, 100, nullptr);
-  panel->set_x(x);
-  panel->set_y(y);
-  if (parent) parent->addChild(panel);
+  using com::corvix::components::NineSlice;
+  using com::corvix::components::Style;
+  auto slices = std::make_shared<NineSlice>(Style::WORKBENCH, 10, 10);
+  auto panel = com::corvix::components::makeWidget<WorkbenchPanel>(parent, x, y, 100, 100, slices);
+  if (panel->slicedRect && panel->slicedRect->tilemap) panel->slicedRect->tilemap->set_alpha(alpha);
   return panel;
 }
 
-void WorkbenchPanel::setAlpha(double alpha) { (void)alpha; }
+void WorkbenchPanel::setAlpha(double alpha) {
+  // Only the face fades: blocks and links on the panel keep full opacity.
+  if (!slicedRect || !slicedRect->tilemap) return;
+  platform::tween::Tween::to(slicedRect->tilemap, 0.5, {{"alpha", alpha}}).ease(platform::tween::Quart::easeOut);
+}
 
 }  // namespace ui

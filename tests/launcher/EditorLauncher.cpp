@@ -5,23 +5,34 @@
 // and back. What the editor posts is kept in the run folder's saves.log, every request in requests.log.
 // The program attaches no tool bar, so F1 to F4 pick the grid's tool here (pointer, hand, select, zoom) and F5
 // ends clone painting; F12 prints a line of the grid's state, for the smoke test that drives the launcher.
+// The class window is not attached either: F6 opens the behaviour window on the sample game's Player class
+// (F6 again closes it), F7 starts and stops live play under it, F8 brings the graph's top-left corner into
+// view; F12's line then tells the window's state, followed by a line per block and per link on screen.
 //
 //   editor-launcher [--seconds N] [--run DIR]
 //
 // It stops when its window closes, or by itself after N seconds (default 7200).
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 
+#include "app/Builder.hpp"
 #include "app/Editor.hpp"
 #include "app/Grid.hpp"
 #include "app/Main.hpp"
 #include "com/corvix/components/Label.hpp"
 #include "com/corvix/components/WheelMenu.hpp"
 #include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "game/Library.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "logic/Graph.hpp"
+#include "logic/Link.hpp"
+#include "logic/Node.hpp"
+#include "logic/Port.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/assets/Assets.hpp"
@@ -30,6 +41,9 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EditorRun.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/NodeView.hpp"
+#include "ui/Workbench.hpp"
 
 namespace {
 
@@ -38,6 +52,99 @@ std::string openMenu(const Grid& grid) {
   for (const auto& menu : {grid.createMenu, grid.editMenu, grid.selectMenu})
     if (menu && menu->get_visible()) return menu->get_name();
   return "none";
+}
+
+void toggleLivePlay();
+void printBehaviorState();
+
+std::string stagePoint(const platform::geom::Point& p) {
+  return platform::system::num::numberToString(std::round(p.x)) + "," +
+         platform::system::num::numberToString(std::round(p.y));
+}
+
+// The anchors of a block's ports on the stage, ";" between them ("-" for none).
+std::string portAnchors(const ui::NodeView& view, const std::vector<logic::PortPtr>& ports) {
+  std::string out;
+  for (const auto& port : ports) {
+    if (!out.empty()) out += ";";
+    out += stagePoint(view.sprite->localToGlobal({port->offset.x + 6, port->offset.y + 2}));
+  }
+  return out.empty() ? "-" : out;
+}
+
+// Ends the grid's line with the behaviour window's state ("behavior:closed", or "behavior:open blocks:41
+// links:35 zoom:1 canvas:200,-40 live:false", canvas: the stage point of the level's origin), then, while it is open, one line per block of the level in focus ("behavior
+// block: id:... name:Velocity at:x,y size:w,h in:x,y;... out:x,y;...", stage pixels, anchors of the pins)
+// and one per link ("behavior link: id:3 from:<block id>/<output> to:<block id>/<input>").
+void printBehaviorState() {
+  const auto window = ui::BehaviorWindow::instance;
+  const auto focus = ui::Workbench::get_inFocus();
+  const auto graph = focus ? focus->get_graph() : nullptr;
+  if (!window || !graph) {
+    std::cout << " behavior:closed" << std::endl;
+    return;
+  }
+  std::size_t links = 0;
+  for (const auto& [id, link] : graph->linkTable)
+    if (link && !link->get_cleaned()) ++links;
+  std::cout << " behavior:open blocks:" << graph->nodes.snapshot().size() << " links:" << links
+            << " zoom:" << platform::system::num::numberToString(focus->get_scaleX())
+            << " canvas:" << stagePoint(focus->localToGlobal({0, 0}))
+            << " live:" << (Builder::live && Builder::mode == Builder::PLAY_MODE ? "true" : "false") << std::endl;
+  for (const auto& node : graph->nodes.snapshot()) {
+    const auto view = focus->viewOf(*node);
+    if (!view || !view->sprite) continue;
+    const auto box = view->sprite->getBounds(view->sprite->get_stage());
+    std::cout << "behavior block: id:" << node->get_id() << " name:" << node->name
+              << " at:" << stagePoint(view->sprite->localToGlobal({0, 0}))
+              << " size:" << stagePoint({box.width, box.height}) << " in:" << portAnchors(*view, node->inputs)
+              << " out:" << portAnchors(*view, node->outputs) << std::endl;
+  }
+  for (const auto& [id, link] : graph->linkTable) {
+    if (!link || link->get_cleaned() || !link->input->node || !link->output->node) continue;
+    std::cout << "behavior link: id:" << id << " from:" << link->output->node->get_id() << "/"
+              << link->output->index << " to:" << link->input->node->get_id() << "/" << link->input->index
+              << std::endl;
+  }
+}
+
+// The behaviour window on the sample game's Player class, or closed again.
+void toggleBehaviorWindow() {
+  if (ui::BehaviorWindow::instance) {
+    if (Builder::live && Builder::mode == Builder::PLAY_MODE) toggleLivePlay();
+    ui::BehaviorWindow::instance->close();
+    return;
+  }
+  if (Builder::mode != Builder::BUILD_MODE) {
+    TRACE("editor launcher: the behaviour window opens in the editor (Escape first)");
+    return;
+  }
+  const auto world = game::World::get_instance();
+  const auto player = world && world->library ? world->library->byName("Player") : nullptr;
+  if (!player) return;
+  ui::BehaviorWindow::open(player);
+}
+
+// As the window's play and stop buttons do: the game runs under the open window, its signals lit.
+void toggleLivePlay() {
+  const auto builder = Builder::instance;
+  if (!builder) return;
+  if (Builder::mode == Builder::PLAY_MODE && Builder::live) {
+    builder->toggleMode();
+    Builder::live = false;
+  } else if (Builder::mode == Builder::BUILD_MODE && ui::BehaviorWindow::instance) {
+    builder->toggleModeLive();
+  }
+}
+
+// Moves the level in focus so that its blocks' top-left corner sits 40 pixels inside the canvas.
+void showGraphCorner() {
+  const auto focus = ui::Workbench::get_inFocus();
+  if (!focus) return;
+  const auto box = focus->getAABB();
+  focus->set_x(40 - box.x * focus->get_scaleX());
+  focus->set_y(40 - box.y * focus->get_scaleY());
+  focus->renderClickMap();
 }
 
 // One line of the grid's state, e.g. "grid state: tool:Pointer cell:3/2 at:240,160 width:80 label:3/2
@@ -58,14 +165,19 @@ void printGridState(const Grid& grid) {
             << " cursor:" << (grid.cursor && grid.cursor->get_visible() ? "true" : "false")
             << " under:" << (under ? under->get_id() : 0) << " selected:" << grid.selectedList.size()
             << " level:" << count << " awaiting:" << (grid.awaitingIds ? "true" : "false")
-            << " clipboard:" << grid.clipboard.size() << " menu:" << openMenu(grid) << std::endl;
+            << " clipboard:" << grid.clipboard.size() << " menu:" << openMenu(grid);
+  printBehaviorState();
 }
 
 // F1 to F4 (key codes 112 to 115) choose the tools in the order of their numbers, F5 (116) ends clone painting
-// (the tool bar's "done cloning"), F12 (123) prints the state.
+// (the tool bar's "done cloning"), F6 (117) opens or closes the behaviour window, F7 (118) starts or stops live
+// play, F8 (119) shows the graph's corner, F12 (123) prints the state.
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
+    if (code == 117) toggleBehaviorWindow();
+    if (code == 118) toggleLivePlay();
+    if (code == 119) showGraphCorner();
     if (!Grid::instance) return;
     if (code >= 112 && code <= 115) Grid::instance->selectTool(static_cast<EditingTool>(code - 112));
     if (code == 116) Grid::instance->set_clone(nullptr);

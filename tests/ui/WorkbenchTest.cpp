@@ -11,6 +11,7 @@
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
+#include "platform/display/Graphics.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Trace.hpp"
 #include "bitmapFont/BitmapTextField.hpp"
@@ -94,6 +95,7 @@ TEST(Workbench, BlockPicturesFollowTheirBlocksAndGoWithThem) {
   auto view = top->viewFor(block);
   view->sprite = std::make_shared<platform::display::Sprite>();
   top->addChild(view->sprite);
+  view->renderable = true;  // laid out
   EXPECT_TRUE(block->get_renderable());
   EXPECT_EQ(top->viewFor(block), view);
 
@@ -210,9 +212,10 @@ TEST(Workbench, LinksAreNotDrawnOnAWorkbenchThatWasNeverShown) {
   auto cls = core::EntityClass::create(1);
   auto wb = Workbench::of(cls->graph);
   wb->triList->verts = {1, 2};
-  wb->renderLinks();
+  wb->renderLinks(false, true);
   EXPECT_FALSE(wb->displayed);
   EXPECT_EQ(wb->triList->verts.size(), 2u);
+  EXPECT_TRUE(wb->links->get_graphics().get_commands().empty());
 }
 
 TEST(TriList, ConcatAppendsEveryListAndKeepsTheIndices) {

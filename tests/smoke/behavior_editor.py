@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""The behaviour editor in the editor launcher (the real start-up as a page hosts the editor) on a 1280 x 720
+virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back from screenshots (xwd):
+
+- Escape opens the editor, F6 the behaviour window on the Player class, F8 brings the graph's top-left corner
+  into view: the screen shows the left column, the backdrop, the block bodies and the link bands;
+- the Velocity block dragged by its body lands snapped (its place on the level a multiple of 90 x 32);
+- a link drawn from a Keyboard output to a free input: the band follows the pointer, the pin under it turns
+  valid, and after the release the level holds one link more;
+- a click on that link at zoom 1 removes it (one link fewer);
+- F7 starts live play under the window; with Right held the Keyboard -> Number -> Velocity band shows the
+  active row and scrolls (its pixels change between two screenshots); F7 stops it, F6 closes the window.
+
+The launcher's F12 prints the grid's state line, ended by the window's state ("behavior:open blocks:41 links:35
+zoom:1 canvas:x,y live:false"), then a "behavior block:" line per block (stage position, size, pin anchors)
+and a "behavior link:" line per link. Every step waits on the program's output or on the screen, and says
+what it saw.
+
+  behavior_editor.py --exe build/editor-launcher
+
+Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
+"""
+import argparse, os, re, sys, time
+
+sys.dont_write_bytecode = True  # the shared module sits in the source tree
+from screen import Failure, near, smoke
+
+# The backdrop's colour in the skins the editor knows (default, then the two dark ones).
+BACKDROPS = [(0x69, 0xD2, 0xE7), (0x28, 0x2A, 0x36), (0x09, 0x17, 0x26)]
+LINK_ACTIVE = (0xEC, 0xEF, 0xF4)
+LINK_VALID = (0x00, 0xFF, 0x00)
+WAIT = 30  # seconds: generous, for a busy machine
+
+
+def point(text):
+    x, y = (float(v) for v in text.split(","))
+    return x, y
+
+
+class Behavior:
+    def __init__(self, session):
+        self.session = session
+
+    def state(self, want=None, what="the behaviour window's state", seconds=WAIT):
+        """F12's lines as (window fields, blocks by id, links by id), asked again until `want` holds."""
+        end = time.monotonic() + seconds
+        while True:
+            start = len(self.session.output())
+            self.session.xdotool("key", "F12")
+            at = self.session.wait_for("grid state:", WAIT, start)
+            # The block and link lines follow at once; give the program a moment to finish writing them.
+            time.sleep(0.05)
+            text = self.session.output()[at:]
+            first, _, rest = text.partition("\n")
+            fields = dict(re.findall(r"(\w+):(\S+)", first))
+            blocks, links = {}, {}
+            for line in rest.split("\n"):
+                if line.startswith("behavior block:"):
+                    b = dict(re.findall(r"(\w+):(\S+)", line[len("behavior block:"):]))
+                    blocks[b["id"]] = b
+                elif line.startswith("behavior link:"):
+                    l = dict(re.findall(r"(\w+):(\S+)", line[len("behavior link:"):]))
+                    links[l["id"]] = l
+                elif line.strip():
+                    break
+            result = (fields, blocks, links)
+            if want is None or want(*result):
+                return result
+            if time.monotonic() > end:
+                raise Failure("waited %g s for %s; the last line: %s" % (seconds, what, first.strip()))
+            time.sleep(0.1)
+
+    def glide(self, points, pause=0.03):
+        x, y = points[0]
+        for tx, ty in points[1:]:
+            for i in range(1, 11):
+                self.session.xdotool("mousemove", str(round(x + (tx - x) * i / 10)), str(round(y + (ty - y) * i / 10)))
+                time.sleep(pause)
+            x, y = tx, ty
+
+
+def by_name(blocks, name):
+    return [b for b in blocks.values() if b.get("name") == name]
+
+
+def anchors(block, side):
+    text = block.get(side, "-")
+    return [] if text == "-" else [point(p) for p in text.split(";")]
+
+
+def backdrop_of(shot, x, y):
+    c = shot.at(x, y)
+    return next((b for b in BACKDROPS if near(c, b, 24)), None)
+
+
+def differs(shot, box, colour, tolerance=40):
+    """How many pixels of the box (x0, y0, x1, y1) are not `colour`."""
+    x0, y0, x1, y1 = (int(v) for v in box)
+    return sum(not near(shot.at(x, y), colour, tolerance)
+               for y in range(max(0, y0), min(shot.height, y1)) for x in range(max(0, x0), min(shot.width, x1)))
+
+
+def band_box(p1, p2, pad=6):
+    """The stretch of a link band between two anchors, its ends left out (the pins sit there)."""
+    (x1, y1), (x2, y2) = p1, p2
+    left, right = min(x1, x2) + 8, max(x1, x2) - 8
+    return left, min(y1, y2) - pad, max(left + 1, right), max(y1, y2) + pad
+
+
+def open_window(b):
+    start = len(b.session.output())
+    b.session.xdotool("key", "F6")
+    b.session.wait_for("New behavior window created c:Player", WAIT, start)
+    b.session.xdotool("key", "F8")
+    fields, blocks, links = b.state(lambda f, bl, li: f.get("behavior") == "open" and bl,
+                                    "the window to show the Player's blocks")
+    print("window: open on Player, %s blocks, %s links, zoom %s, canvas origin at %s" %
+          (fields["blocks"], fields["links"], fields["zoom"], fields["canvas"]))
+    return fields, blocks, links
+
+
+def check_screen(b, fields, blocks, links):
+    """Left column, backdrop, block bodies and link bands on screen."""
+    shot = b.session.settled("the window to settle", lambda s: bytes(s.rgb[::997]), WAIT)
+    column = shot.at(80, 700)
+    far = (1260, 700)
+    backdrop = backdrop_of(shot, *far)
+    if backdrop is None:
+        raise Failure("the canvas corner at %s shows %s, not the backdrop colour" % (far, shot.at(*far)))
+    print("backdrop: %02X%02X%02X at %s; left column %02X%02X%02X" % (backdrop + far + column))
+    shown = 0
+    for block in blocks.values():
+        x, y = point(block["at"])
+        w, h = point(block["size"])
+        if x < 170 or y < 0 or x + w > shot.width or y + h > shot.height or w < 10 or h < 10:
+            continue
+        if differs(shot, (x, y, x + w, y + h), backdrop) < w * h * 0.2:
+            raise Failure("block %s at %s shows mostly backdrop" % (block["name"], block["at"]))
+        shown += 1
+    if shown == 0:
+        raise Failure("no block body on screen")
+    keyboard = min(by_name(blocks, "Keyboard"), key=lambda k: point(k["at"])[1])
+    chain = [l for l in links.values() if l["from"].startswith(keyboard["id"] + "/")]
+    if not chain:
+        raise Failure("no link from the top Keyboard block")
+    link = chain[0]
+    target = blocks[link["to"].split("/")[0]]
+    p1 = anchors(keyboard, "out")[int(link["from"].split("/")[1])]
+    p2 = anchors(target, "in")[int(link["to"].split("/")[1])]
+    ink = differs(shot, band_box(p1, p2), backdrop)
+    if ink < 20:
+        raise Failure("no band between %s and %s (%d pixels off the backdrop)" % (p1, p2, ink))
+    print("screen: %d block bodies drawn; the band from Keyboard to %s shows (%d pixels)" %
+          (shown, target["name"], ink))
+    return backdrop, keyboard, target, (p1, p2)
+
+
+def check_drag(b):
+    fields, blocks, _ = b.state()
+    velocity = by_name(blocks, "Velocity")[0]
+    ox, oy = point(fields["canvas"])
+    zoom = float(fields["zoom"])
+    x, y = point(velocity["at"])
+    w, h = point(velocity["size"])
+    grab = (round(x + 60), round(y + min(h / 2, 30)))  # the body's middle, clear of the pin zones
+    drop = (grab[0] + 100, grab[1] + 40)
+    b.session.xdotool("mousemove", *map(str, grab))
+    time.sleep(0.2)
+    b.session.xdotool("mousedown", "1")
+    time.sleep(0.1)
+    b.glide([grab, drop])
+    time.sleep(0.1)
+    b.session.xdotool("mouseup", "1")
+
+    def landed(f, bl, li):
+        v = bl.get(velocity["id"])
+        return v is not None and v["at"] != velocity["at"]
+    fields, blocks, _ = b.state(landed, "the Velocity block to move")
+    nx, ny = point(blocks[velocity["id"]]["at"])
+    lx, ly = (nx - ox) / zoom, (ny - oy) / zoom
+    if abs(lx / 90 - round(lx / 90)) > 0.01 or abs(ly / 32 - round(ly / 32)) > 0.01:
+        raise Failure("Velocity landed at %g,%g on the level, not on the 90 x 32 snap" % (lx, ly))
+    print("drag: Velocity moved from %s to %g,%g on screen, %g,%g on the level (snapped)" %
+          (velocity["at"], nx, ny, lx, ly))
+
+
+def check_link(b, backdrop):
+    fields, blocks, links = b.state()
+    count = int(fields["links"])
+    keyboard = min(by_name(blocks, "Keyboard"), key=lambda k: point(k["at"])[1])
+    velocity = by_name(blocks, "Velocity")[0]
+    used = {l["to"] for l in links.values()}
+    free = [i for i in range(len(anchors(velocity, "in"))) if "%s/%d" % (velocity["id"], i) not in used]
+    if not free:
+        raise Failure("Velocity has no free input")
+    start = anchors(keyboard, "out")[-1]
+    end = anchors(velocity, "in")[free[-1]]
+    b.session.xdotool("mousemove", *(str(round(v)) for v in start))
+    time.sleep(0.2)
+    b.session.xdotool("mousedown", "1")
+    time.sleep(0.1)
+    middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2 + 30)
+    b.glide([start, middle])
+    shot = b.session.shot()
+    ink = differs(shot, band_box(start, middle), backdrop)
+    print("pending link: %d pixels of band between the Keyboard output and the pointer at %g,%g" % ((ink,) + middle))
+    if ink < 10:
+        raise Failure("no band follows the pointer")
+    b.glide([middle, end])
+    time.sleep(0.2)
+    shot = b.session.shot()
+    ex, ey = (round(v) for v in end)
+    valid = sum(near(shot.at(x, y), LINK_VALID, 120) for y in range(ey - 8, ey + 9) for x in range(ex - 8, ex + 9))
+    print("pin under the pointer: %d pixels of the valid colour near %d,%d" % (valid, ex, ey))
+    if valid == 0:
+        raise Failure("the free input's pin does not turn valid under the pointer")
+    b.session.xdotool("mouseup", "1")
+    fields, blocks, links = b.state(lambda f, bl, li: int(f["links"]) == count + 1, "one link more")
+    new = [l for l in links.values() if l["to"] == "%s/%d" % (velocity["id"], free[-1])]
+    if not new:
+        raise Failure("no link reaches Velocity's input %d" % free[-1])
+    time.sleep(0.5)
+    fields, _, _ = b.state()
+    if int(fields["links"]) != count + 1:
+        raise Failure("the new link did not stay")
+    print("link: drawn from Keyboard to Velocity's input %d, %d links now" % (free[-1], count + 1))
+    return new[0], start, end
+
+
+def check_unlink(b, link, start, end):
+    fields, _, _ = b.state()
+    count = int(fields["links"])
+    if fields["zoom"] != "1":
+        raise Failure("the canvas is at zoom %s, where a click on a link opens its menu" % fields["zoom"])
+    # Along the band, a third of the way from its output, where no block lies.
+    x = round(start[0] + (end[0] - start[0]) / 3)
+    y = round(start[1] + (end[1] - start[1]) / 3)
+    b.session.xdotool("mousemove", str(x), str(y))
+    time.sleep(0.3)
+    b.session.xdotool("click", "1")
+    fields, _, links = b.state(lambda f, bl, li: int(f["links"]) == count - 1, "the clicked link to go")
+    if link["id"] in links:
+        raise Failure("another link went, not the clicked one")
+    print("unlink: a click at %d,%d removed link %s, %d links left" % (x, y, link["id"], count - 1))
+
+
+def check_live(b, backdrop, band):
+    b.session.xdotool("key", "F7")
+    b.state(lambda f, bl, li: f.get("live") == "true", "live play to start")
+    box = band_box(*band, pad=4)
+    b.session.xdotool("mousemove", "1270", "10")
+    b.session.xdotool("keydown", "Right")
+    try:
+        def active(shot):
+            return differs(shot, box, LINK_ACTIVE, 40) < (box[2] - box[0]) * (box[3] - box[1]) - 10
+        first = b.session.until("the Keyboard band to show the active row", active, WAIT)
+        time.sleep(0.25)
+        second = b.session.shot()
+        x0, y0, x1, y1 = (int(v) for v in box)
+        changed = sum(first.at(x, y) != second.at(x, y) for y in range(y0, y1) for x in range(x0, x1))
+        lit = sum(near(second.at(x, y), LINK_ACTIVE, 40) for y in range(y0, y1) for x in range(x0, x1))
+        print("live: with Right held the band shows %d pixels of the active row; %d pixels changed in 0.25 s" %
+              (lit, changed))
+        if changed == 0:
+            raise Failure("the active band does not scroll")
+    finally:
+        b.session.xdotool("keyup", "Right")
+    b.session.xdotool("key", "F7")
+    b.state(lambda f, bl, li: f.get("live") == "false", "live play to stop")
+
+
+def check(session):
+    session.wait_for("[endTransition]", 60)
+    start = len(session.output())
+    session.xdotool("key", "Escape")
+    session.wait_for("BUILD MODE", WAIT, start)
+    b = Behavior(session)
+    fields, blocks, links = open_window(b)
+    backdrop, keyboard, target, band = check_screen(b, fields, blocks, links)
+    check_drag(b)
+    link, p1, p2 = check_link(b, backdrop)
+    check_unlink(b, link, p1, p2)
+    # The band of the first chain again, the drag having moved Velocity.
+    _, blocks, links = b.state()
+    chain = [l for l in links.values() if l["from"].startswith(keyboard["id"] + "/")]
+    link = chain[0]
+    to = blocks[link["to"].split("/")[0]]
+    band = (anchors(blocks[keyboard["id"]], "out")[int(link["from"].split("/")[1])],
+            anchors(to, "in")[int(link["to"].split("/")[1])])
+    check_live(b, backdrop, band)
+    session.xdotool("key", "F6")
+    b.state(lambda f, bl, li: f.get("behavior") == "closed", "the window to close")
+    print("closed: F6 took the window down")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--exe", required=True)
+    code = smoke(parser.parse_args().exe, lambda session, work: check(session),
+                 lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
+    if code == 0:
+        print("OK: the behaviour editor on screen, edited with the pointer, lit in live play")
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())

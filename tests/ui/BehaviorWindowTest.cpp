@@ -1,0 +1,394 @@
+// The behaviour window and the small editor pieces around the canvas: the window's opening and closing, its
+// zoom, the backdrop's fade, the trail of open levels, the block's bubbles, its settings pop-up and the cursor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/RunState.hpp"
+#include "com/corvix/components/SlicedRect.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
+#include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
+#include "logic/Node.hpp"
+#include "logic/Port.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "model/BehaviorHistory.hpp"
+#include "model/BehaviorStateCommand.hpp"
+#include "platform/app/Mouse.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/system/Clock.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
+#include "platform/tween/Tween.hpp"
+#include "support/EntitySupport.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/BreadCrumbs.hpp"
+#include "ui/CursorManager.hpp"
+#include "ui/NodeErrorPopup.hpp"
+#include "ui/NodeNotesPopup.hpp"
+#include "ui/NodeProperties.hpp"
+#include "ui/NodeView.hpp"
+#include "ui/Workbench.hpp"
+#include "ui/WorkbenchPanel.hpp"
+
+namespace behavior_window_test {
+
+using platform::Dynamic;
+using ui::BehaviorWindow;
+using ui::Workbench;
+
+struct Block : logic::Node {
+  Block(const logic::EntityClassPtr& cls, const std::string& name)
+      : Node(cls, Dynamic(), logic::NodeSetup{.name = name, .inputCount = 1, .outputCount = 1}) {}
+};
+
+// A class with a few blocks on its top level, the application's overlay, and a clock that tests move.
+class BehaviorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::system::Clock::setManual(true);
+    RunState::overlay = std::make_shared<platform::display::Sprite>();
+    cls->set_name("Player");
+    cls->behaviors();
+  }
+  void TearDown() override { platform::system::Clock::setManual(false); }
+
+  std::shared_ptr<Block> block(const std::string& name, double x = 0, double y = 0) {
+    auto b = std::make_shared<Block>(cls, name);
+    b->evalPos = math::Vector2D(x, y);
+    cls->graph->addNode(b);
+    return b;
+  }
+  // A picture for the block on its level's canvas, as drawing would leave it.
+  std::shared_ptr<platform::display::Sprite> drawn(const logic::NodePtr& node, double x, double y) {
+    auto wb = Workbench::of(cls->graph);
+    auto& sprite = wb->viewFor(node)->sprite;
+    sprite = std::make_shared<platform::display::Sprite>();
+    sprite->get_graphics().beginFill(0);
+    sprite->get_graphics().drawRect(0, 0, 120, 60);
+    sprite->set_x(x);
+    sprite->set_y(y);
+    wb->addChild(sprite);
+    return sprite;
+  }
+  static void step(double ms) {
+    platform::system::Clock::advance(ms);
+    platform::tween::Tween::update();
+    platform::app::TimerQueue::instance().runDue();
+  }
+  const std::vector<Dynamic>& updates() const { return cls->behaviorComponent->history->get_updates(); }
+
+  logic::EntityClassPtr cls = core::EntityClass::create(7302);
+  platform::system::TraceCapture trace;
+};
+
+TEST_F(BehaviorWindowTest, OpensOnTheClassWorkbenchBesideTheLeftColumn) {
+  block("Keyboard");
+  auto window = BehaviorWindow::open(cls);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(BehaviorWindow::instance, window);
+  EXPECT_TRUE(trace.contains("New behavior window created c:Player e:null"));
+  EXPECT_EQ(window->get_parent(), RunState::overlay);
+  EXPECT_EQ(window->dragArea->get_parent(), RunState::overlay);
+  // 960 x 640 less the 160-wide column.
+  EXPECT_EQ(window->panel->get_x(), BehaviorWindow::LEFT_PANE_W);
+  EXPECT_EQ(Workbench::widthDisplay, 800);
+  EXPECT_EQ(Workbench::heightDisplay, 640);
+  EXPECT_EQ(Workbench::container, window->panel->content);
+  const auto wb = Workbench::of(cls->graph);
+  EXPECT_EQ(Workbench::get_inFocus(), wb);
+  EXPECT_EQ(wb->get_parent(), window->panel->content);
+  EXPECT_TRUE(wb->displayed);
+  EXPECT_FALSE(window->zoomInEnabled);  // at scale 1
+  EXPECT_TRUE(window->zoomOutEnabled);
+  EXPECT_EQ(BehaviorWindow::open(nullptr), nullptr);
+}
+
+TEST_F(BehaviorWindowTest, ClosingEmptiesTheStackResetsLiveModeAndForgetsTheWindow) {
+  auto node = block("Keyboard");
+  auto window = BehaviorWindow::open(cls);
+  int closes = 0;
+  window->addEventListener(platform::events::Event::CLOSE,
+                           platform::events::Listener([&closes](platform::events::Event&) { ++closes; }));
+  logic::LiveMode::liveNodes.push_back(node);
+  window->close();
+  EXPECT_TRUE(Workbench::_workbenchStack.empty());
+  EXPECT_TRUE(logic::LiveMode::liveNodes.empty());
+  EXPECT_EQ(BehaviorWindow::instance, nullptr);
+  EXPECT_EQ(window->get_parent(), nullptr);
+  EXPECT_EQ(window->dragArea->get_parent(), nullptr);
+  EXPECT_EQ(Workbench::container, nullptr);
+  EXPECT_EQ(closes, 1);
+  window->close();  // a second close does nothing more
+  EXPECT_EQ(closes, 1);
+
+  // A new window replaces an open one, which closes first.
+  auto first = BehaviorWindow::open(cls);
+  auto second = BehaviorWindow::open(cls);
+  EXPECT_TRUE(first->closed);
+  EXPECT_EQ(BehaviorWindow::instance, second);
+  EXPECT_EQ(Workbench::_workbenchStack.size(), 1u);
+}
+
+TEST_F(BehaviorWindowTest, TheWatchedEntityIsTheOneTheWindowWasOpenedFor) {
+  auto mine = testsupport::entityOf(cls, -2);
+  auto other = testsupport::entityOf(cls, -3);
+  BehaviorWindow::open(cls, mine);
+  EXPECT_TRUE(BehaviorWindow::watching(mine));
+  EXPECT_FALSE(BehaviorWindow::watching(other));
+  BehaviorWindow::open(cls);
+  EXPECT_TRUE(BehaviorWindow::watching(mine));
+  EXPECT_TRUE(BehaviorWindow::watching(other));
+}
+
+TEST_F(BehaviorWindowTest, ZoomIsClampedAndKeepsThePointUnderTheMiddle) {
+  block("A");
+  auto window = BehaviorWindow::open(cls);
+  auto wb = Workbench::get_inFocus();
+  struct Case {
+    double from, factor, to;
+    bool inEnabled, outEnabled;
+  };
+  const Case cases[] = {
+      {1.0, 2, 1.0, false, true},   {0.5, 2, 1.0, false, true},  {0.5, -2, 0.25, true, true},
+      {0.15, -2, 0.1, true, false}, {0.1, -1.045, 0.1, true, false}, {0.5, 1.045, 0.5225, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.factor));
+    wb->set_scaleX(c.from);
+    wb->set_scaleY(c.from);
+    wb->set_x(37);
+    wb->set_y(-12);
+    const double midX = (Workbench::widthDisplay / 2.0 - wb->get_x()) / c.from;
+    const double midY = (Workbench::heightDisplay / 2.0 - wb->get_y()) / c.from;
+    window->zoom(c.factor);
+    EXPECT_DOUBLE_EQ(wb->get_scaleX(), c.to);
+    EXPECT_DOUBLE_EQ(wb->get_scaleY(), c.to);
+    EXPECT_NEAR((Workbench::widthDisplay / 2.0 - wb->get_x()) / c.to, midX, 1e-9);
+    EXPECT_NEAR((Workbench::heightDisplay / 2.0 - wb->get_y()) / c.to, midY, 1e-9);
+    EXPECT_EQ(window->zoomInEnabled, c.inEnabled);
+    EXPECT_EQ(window->zoomOutEnabled, c.outEnabled);
+    EXPECT_DOUBLE_EQ(window->dragArea->get_scaleX(), c.to);
+  }
+}
+
+TEST_F(BehaviorWindowTest, QuickZoomsShareOneHitMapRedrawTwoSecondsAfterTheFirst) {
+  block("A");
+  auto window = BehaviorWindow::open(cls);
+  window->zoom(-2);
+  const auto pending = window->renderClickmapTimer;
+  EXPECT_NE(pending, 0u);
+  step(500);
+  window->zoom(-2);
+  window->zoom(2);
+  EXPECT_EQ(window->renderClickmapTimer, pending);
+  step(1499);
+  EXPECT_EQ(window->renderClickmapTimer, pending);
+  step(1);
+  EXPECT_EQ(window->renderClickmapTimer, 0u);
+  // Closing drops a pending redraw.
+  window->zoom(-2);
+  window->close();
+  EXPECT_EQ(window->renderClickmapTimer, 0u);
+}
+
+TEST_F(BehaviorWindowTest, ZoomWithoutAWorkbenchSaysSoAndChangesNothing) {
+  auto window = BehaviorWindow::open(cls);
+  Workbench::popAll();
+  window->zoom(2);
+  EXPECT_TRUE(trace.contains("Error: unable to zoom missing Workbench"));
+  EXPECT_EQ(window->renderClickmapTimer, 0u);
+}
+
+TEST_F(BehaviorWindowTest, BackdropFadesItsFaceOnlyOverHalfASecondEasingOut) {
+  auto parent = std::make_shared<platform::display::Sprite>();
+  auto panel = ui::WorkbenchPanel::create(parent, 160, 0, 0);
+  ASSERT_TRUE(panel->slicedRect);
+  const auto face = panel->slicedRect->tilemap;
+  auto child = std::make_shared<platform::display::Sprite>();
+  panel->addChild(child);
+  EXPECT_EQ(panel->get_parent(), parent);
+  EXPECT_EQ(panel->get_x(), 160);
+  // Made at alpha 0: no face until setAlpha.
+  EXPECT_EQ(face->get_alpha(), 0);
+  step(1000);
+  EXPECT_EQ(face->get_alpha(), 0);
+  panel->setAlpha(1);
+  step(0);  // the tween's first frame
+  step(250);
+  EXPECT_NEAR(face->get_alpha(), 1 - std::pow(0.5, 4), 1e-6);  // quartic ease-out halfway
+  step(250);
+  EXPECT_DOUBLE_EQ(face->get_alpha(), 1);
+  EXPECT_EQ(panel->get_alpha(), 1);
+  EXPECT_EQ(child->get_alpha(), 1);
+  EXPECT_EQ(panel->content->get_alpha(), 1);
+
+  // The window's dimming goes to the same face.
+  auto window = BehaviorWindow::open(cls);
+  window->setWorkbenchAlpha(0.3);
+  step(0);
+  step(500);
+  EXPECT_DOUBLE_EQ(window->panel->slicedRect->tilemap->get_alpha(), 0.3);
+  EXPECT_EQ(window->panel->get_alpha(), 1);
+}
+
+TEST_F(BehaviorWindowTest, BreadCrumbsNameTheOpenLevelsAndSendDoneFromTheLastSegment) {
+  auto top = Workbench::of(cls->graph);
+  auto inner = Workbench::of(logic::Graph::byGroupId("b1", cls));
+  inner->get_graph()->label = "Jumping";
+  auto deeper = Workbench::of(logic::Graph::byGroupId("b2", cls));
+  deeper->get_graph()->label = "Landing";
+  auto crumbs = std::make_shared<ui::BreadCrumbs>();
+  EXPECT_EQ(crumbs->get_x(), 10);
+  EXPECT_EQ(crumbs->get_y(), 10);
+
+  EXPECT_FALSE(crumbs->update({top}));
+  EXPECT_TRUE(crumbs->segments.empty());
+
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (const auto& s : crumbs->segments) out.push_back(s->label->get_text());
+    return out;
+  };
+  ASSERT_TRUE(crumbs->update({top, inner, deeper}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Jumping", "Landing", ""}));
+  // Each segment starts under the previous one's tip, and lies below it.
+  const auto& first = crumbs->segments[0]->sprite;
+  EXPECT_EQ(crumbs->segments[1]->sprite->get_x(), static_cast<int>(first->get_width() - 26));
+  EXPECT_EQ(crumbs->getChildAt(0), crumbs->segments[2]->sprite);
+
+  // Rebuilt from scratch, not added to.
+  ASSERT_TRUE(crumbs->update({top, inner}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Jumping", ""}));
+  EXPECT_EQ(crumbs->get_numChildren(), 2);
+
+  int done = 0;
+  crumbs->addEventListener(ui::BreadCrumbs::DONE,
+                           platform::events::Listener([&done](platform::events::Event&) { ++done; }));
+  crumbs->segments[0]->sprite->dispatchEvent(
+      std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_UP, true));
+  EXPECT_EQ(done, 0);  // a named segment does not go back
+  crumbs->segments[1]->sprite->dispatchEvent(
+      std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_UP, true));
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(crumbs->update({top}));
+}
+
+TEST_F(BehaviorWindowTest, ErrorBubbleShowsItsTextAboveTheBlockUntilCleared) {
+  auto node = block("Velocity");
+  auto sprite = drawn(node, 200, 100);
+  auto popup = std::make_shared<ui::NodeErrorPopup>(node);
+  EXPECT_FALSE(popup->isOpen());
+  popup->set_error("Missing target");
+  popup->open();
+  EXPECT_TRUE(popup->isOpen());
+  EXPECT_EQ(popup->get_error(), "Missing target");
+  EXPECT_EQ(popup->textField->get_text(), "Missing target");
+  EXPECT_EQ(popup->get_parent(), sprite->get_parent());
+  EXPECT_LT(popup->get_y() + popup->get_height(), sprite->get_y());
+  popup->closeAndClear();
+  EXPECT_FALSE(popup->isOpen());
+  EXPECT_EQ(popup->get_error(), "");
+  EXPECT_EQ(popup->get_parent(), nullptr);
+
+  // A message of any length keeps the bubble small.
+  popup->set_error(std::string(100000, 'x'));
+  EXPECT_LE(popup->get_error().size(), 500u);
+}
+
+TEST_F(BehaviorWindowTest, NotesBubbleSitsBesideTheBlockWithItsNotes) {
+  auto node = block("Velocity");
+  auto sprite = drawn(node, 200, 100);
+  node->set_notes(std::string("Moves right"));
+  auto popup = ui::NodeNotesPopup::open(node);
+  EXPECT_EQ(popup->textField->get_text(), "Moves right");
+  EXPECT_EQ(popup->get_parent(), sprite->get_parent());
+  EXPECT_GT(popup->get_x(), sprite->get_x() + 100);
+  EXPECT_EQ(popup->get_y(), sprite->get_y());
+  popup->closeAndClear();
+  EXPECT_EQ(popup->get_parent(), nullptr);
+}
+
+TEST_F(BehaviorWindowTest, SettingsPopUpRecordsAChangeOnceAndNothingWithoutOne) {
+  auto node = block("Velocity");
+  drawn(node, 0, 0);
+  auto host = std::make_shared<platform::display::Sprite>();
+  const auto before = updates().size();
+
+  auto props = std::make_shared<ui::NodeProperties>(host);
+  Workbench::nodeProps = props;
+  props->open();
+  props->populate(node);
+  EXPECT_TRUE(props->isOpen());
+  EXPECT_EQ(props->get_parent(), host);
+  EXPECT_EQ(props->nameField->get_text(), "Velocity");
+  EXPECT_EQ(props->notesField->get_text(), ui::NodeProperties::NOTES_PLACEHOLDER);
+  props->close();
+  EXPECT_FALSE(props->isOpen());
+  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  EXPECT_EQ(updates().size(), before);  // left at the placeholder: nothing changed
+
+  props = std::make_shared<ui::NodeProperties>(host);
+  props->open();
+  props->populate(node);
+  props->notesField->set_text("Moves right");
+  props->close();
+  props->close();
+  ASSERT_EQ(updates().size(), before + 1);
+  EXPECT_EQ(updates().back().field("command").toInt(), static_cast<int>(model::BehaviorStateCommand::updateNode));
+  EXPECT_EQ(node->get_notes(), std::optional<std::string>("Moves right"));
+
+  // An emptied notes area clears the notes.
+  props = std::make_shared<ui::NodeProperties>(host);
+  props->open();
+  props->populate(node);
+  props->notesField->set_text("");
+  props->close();
+  EXPECT_EQ(node->get_notes(), std::nullopt);
+}
+
+TEST_F(BehaviorWindowTest, DeleteFromTheSettingsPopUpRemovesTheBlockWithItsLinksInOneRecord) {
+  auto from = block("Keyboard");
+  auto node = block("Velocity");
+  drawn(node, 0, 0);
+  ASSERT_TRUE(logic::Link::connect(from->outputs.at(0), node->inputs.at(0)));
+  const auto before = updates().size();
+  auto props = std::make_shared<ui::NodeProperties>(std::make_shared<platform::display::Sprite>());
+  Workbench::nodeProps = props;
+  props->open();
+  props->populate(node);
+  props->deleteNode();
+  EXPECT_TRUE(node->get_cleaned());
+  EXPECT_EQ(props->node, nullptr);
+  EXPECT_FALSE(props->isOpen());
+  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  ASSERT_EQ(updates().size(), before + 1);
+  const auto& record = updates().back();
+  EXPECT_EQ(record.field("command").toInt(), static_cast<int>(model::BehaviorStateCommand::delNodes));
+  EXPECT_EQ(record.field("nodes").length(), 1u);
+  EXPECT_EQ(record.field("links").length(), 1u);
+  EXPECT_TRUE(from->outputs.at(0)->links.empty());
+}
+
+TEST_F(BehaviorWindowTest, CursorNamesPickThePlatformPointer) {
+  const std::pair<const char*, const char*> cases[] = {{"pointer", "hand"}, {"select", "crosshair"}, {"auto", "auto"}};
+  for (const auto& [name, shape] : cases) {
+    ui::CursorManager::select(name);
+    EXPECT_EQ(ui::CursorManager::current(), name);
+    EXPECT_EQ(platform::app::Mouse::get_cursor(), shape);
+  }
+  ui::CursorManager::select("resize");
+  EXPECT_TRUE(trace.contains("unknown cursor: resize"));
+  EXPECT_EQ(ui::CursorManager::current(), "auto");
+}
+
+}  // namespace behavior_window_test
