@@ -14,6 +14,8 @@
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "platform/app/TimerQueue.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Graphics.hpp"
@@ -77,6 +79,31 @@ const NodePinRegion nodePinRegions[] = {
 };
 constexpr double kNodePinY = 50, kNodePinSide = 24;
 const platform::geom::Rectangle kNodeNotesRegion{0, 80, 36, 36};
+
+// The block atlas drawn in code, in flat colours at the packaged atlas's places: the blocks of a game whose
+// package lacks the atlas still show, and can be hit and edited, instead of waiting for art that may never come.
+std::shared_ptr<platform::display::BitmapData> nodeDrawBuiltInAtlas() {
+  auto atlas = std::make_shared<platform::display::BitmapData>(192, 128, true, 0);
+  const std::uint32_t border = 0xFF1E2128;
+  const struct {
+    double x;
+    std::uint32_t header, body;
+  } cells[] = {{0, 0xFF4C566A, 0xFF3B4252}, {50, 0xFF624880, 0xFF48345E}, {100, 0xFF81A1C1, 0xFF5E81AC}};
+  for (const auto& cell : cells) {
+    atlas->fillRect({cell.x, 0, 48, 48}, border);
+    atlas->fillRect({cell.x + 1, 1, 46, 15}, cell.header);
+    atlas->fillRect({cell.x + 1, 16, 46, 31}, cell.body);
+  }
+  const std::pair<double, std::uint32_t> pins[] = {{0, 0xFFBDD4DE},   {26, 0xFF00FF00},  {52, 0xFFECEFF4}, {78, 0xFFF5E752},
+                                                   {104, 0xFFAC8BF6}, {130, 0xFFA0E96A}, {156, 0xFFAC8BF6}};
+  for (const auto& [x, color] : pins) {
+    atlas->fillRect({x + 2, 52, 20, 20}, border);
+    atlas->fillRect({x + 5, 55, 14, 14}, color);
+  }
+  atlas->fillRect({4, 82, 28, 32}, 0xFF785E14);
+  atlas->fillRect({5, 83, 26, 30}, 0xFFFFE066);
+  return atlas;
+}
 
 // The editor's bitmap font, or the built-in one while it has not loaded.
 std::shared_ptr<bitmapFont::BitmapFont> nodeDrawFont() {
@@ -153,14 +180,23 @@ void NodeView::makeRenderable(bool force) {
     TRACE("Add node sprite to workbench: " + platform::system::num::numberToString(sprite->get_x()) + "," +
           platform::system::num::numberToString(sprite->get_y()));
   }
-  // One shared atlas: cache-flagged, so every later block takes it at once.
+  // One shared atlas: cache-flagged, so every later block takes it at once. A package without it gets the
+  // built-in one; only a run off the package fetches it.
+  const std::string atlasUrl = TILEMAP_PATH;
+  if (RunState::bundled && !util::AssetLoader::cachedUrls.count(atlasUrl) &&
+      !platform::assets::Assets::exists(util::AssetLoader::packagedId(atlasUrl), platform::assets::AssetType::IMAGE)) {
+    TRACE("[WARN] the block atlas is not packaged; blocks are drawn with the built-in one");
+    util::AssetLoader::cachedUrls[atlasUrl] = true;
+    util::AssetLoader::cachedAssets[ATLAS_ID] = nodeDrawBuiltInAtlas();
+  }
   auto loader = std::make_shared<util::AssetLoader>();
+  loader->suppressError = true;  // the built-in atlas stands in: no alert about game art
   tileLoader = loader;
   loader->addEventListener(util::AssetLoader::LOAD_COMPLETE, platform::events::Listener([this, raw = loader.get()](platform::events::Event&) {
                              // A loader replaced by a later forced call has nothing more to say.
                              if (tileLoader.get() == raw) onTilemapReady();
                            }));
-  loader->enqueue(std::string(TILEMAP_PATH), std::string(ATLAS_ID), true);
+  loader->enqueue(atlasUrl, std::string(ATLAS_ID), true);
   loader->load();
 }
 
@@ -175,7 +211,10 @@ void NodeView::onTilemapReady() {
 
   if (first) {
     if (block->name.empty()) block->name = "Node";
-    const auto atlas = tileLoader ? tileLoader->getBitmapData(ATLAS_ID) : util::AssetLoader::placeholder();
+    // An atlas that could not be fetched would cut the faces from the loader's small red stand-in.
+    const bool loaded = tileLoader && (tileLoader->hasBitmapData(ATLAS_ID) || util::AssetLoader::cachedAssets.count(ATLAS_ID));
+    if (!loaded) TRACE("[WARN] the block atlas did not load; blocks are drawn with the built-in one");
+    const auto atlas = loaded ? tileLoader->getBitmapData(ATLAS_ID) : nodeDrawBuiltInAtlas();
     using com::corvix::components::NineSlicedBitmap;
     if (!nineSlice) nineSlice = std::make_shared<NineSlicedBitmap>(atlas, TILE_SIZE, 0);
     if (!nineSliceActive) nineSliceActive = std::make_shared<NineSlicedBitmap>(atlas, TILE_SIZE, 100);
@@ -185,7 +224,12 @@ void NodeView::onTilemapReady() {
     sprite->addChildAt(slicedRect->tilemap, 0);
     slicedRect->tilemap->set_x(-12);
 
-    if (notesIconRectId < 0) notesIconRectId = nineSlice->tileset->addRect(kNodeNotesRegion);
+    if (notesIconRectId < 0) {
+      // Every block's marker is the same picture: one rectangle serves them all, so making and deleting
+      // blocks for a whole session does not grow the shared tile set.
+      notesIconRectId = nineSlice->tileset->getRectID(kNodeNotesRegion);
+      if (notesIconRectId < 0) notesIconRectId = nineSlice->tileset->addRect(kNodeNotesRegion);
+    }
     notesIcon = std::make_shared<platform::display::Tile>(notesIconRectId);
     slicedRect->tilemap->addTile(notesIcon);
     notesIcon->set_y(5);
@@ -225,6 +269,8 @@ void NodeView::onTilemapReady() {
 
     if (!block->iconName.empty()) {
       auto loader = std::make_shared<util::AssetLoader>();
+      // A block without its icon is drawn all the same: no alert about game art.
+      loader->suppressError = true;
       iconLoader = loader;
       loader->addEventListener(util::AssetLoader::LOAD_COMPLETE, Listener([this, raw = loader.get()](platform::events::Event&) {
                                  if (iconLoader.get() == raw && !icon) addImage();
@@ -567,8 +613,23 @@ void NodeView::disableIncompatiblePorts(const logic::Link& link) {
 void NodeView::reenableAllPorts() {
   const auto wb = Workbench::get_inFocus();
   if (!wb) return;
+  // The ports of deleted blocks leave the lists here, once per link drawn, rather than piling up.
+  const auto gone = [](const logic::PortPtr& port) { return !port || !port->node || port->get_cleaned(); };
+  std::erase_if(wb->outputPorts, gone);
+  std::erase_if(wb->inputPorts, gone);
   for (const auto& port : wb->outputPorts) nodeDrawPinAlpha(*wb, port, 1.0);
   for (const auto& port : wb->inputPorts) nodeDrawPinAlpha(*wb, port, 1.0);
+}
+
+void NodeView::pinsMoved(Workbench& from, Workbench& to) {
+  for (const auto& pin : pins) {
+    const auto port = pin.port.lock();
+    if (!port || !pin.tile) continue;
+    auto& source = port->flow == logic::Port::INPUT ? from.inputPorts : from.outputPorts;
+    auto& target = port->flow == logic::Port::INPUT ? to.inputPorts : to.outputPorts;
+    std::erase(source, port);
+    if (std::find(target.begin(), target.end(), port) == target.end()) target.push_back(port);
+  }
 }
 
 }  // namespace ui

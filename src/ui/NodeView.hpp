@@ -197,6 +197,9 @@ class NodeView {
   // Shows a pin's label; left of an output pin, ending 6 pixels before it, when `leftOfPin`. False when the
   // pin has no label yet.
   bool showPortLabel(const logic::Port& port, const std::string& text, bool leftOfPin);
+  // The block went to another level: its pins leave one workbench's pin lists for the other's, so dimming and
+  // restoring reach them there.
+  void pinsMoved(Workbench& from, Workbench& to);
   // The block's workbench: the one whose level holds it, else the one in focus.
   std::shared_ptr<Workbench> workbench() const;
   // Whether the status strip is counted: in a layout a status that is not null, in a redraw one that is not

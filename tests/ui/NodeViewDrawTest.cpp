@@ -3,6 +3,7 @@
 // link being drawn cannot reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -27,7 +28,6 @@
 #include "platform/display/TileContainer.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/display/Tileset.hpp"
-#include "platform/geom/Matrix.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
@@ -165,9 +165,16 @@ TEST_F(NodeViewDraw, ThreeInThreeOutBlockIsLaidOutFromTheAtlas) {
     EXPECT_TRUE(cap.contains("make renderable skip. renderable:true force:false"));
   }
   TraceCapture quiet;
+  auto feeder = block({.inputCount = 0, .outputCount = 1});
+  ASSERT_TRUE(logic::Link::connect(feeder->outputs[0], b->inputs[1]));
+  b->changes.clear();
+  feeder->changes.clear();
   view->makeRenderable(true);
   EXPECT_EQ(wb->inputPorts.size(), 3u);
   EXPECT_EQ(view->sprite->get_numChildren(), 3);
+  // The laid-out block hears of each link into it once; the upstream block hears nothing.
+  EXPECT_EQ(b->changes, std::vector<std::int32_t>{0});
+  EXPECT_TRUE(feeder->changes.empty());
 }
 
 TEST_F(NodeViewDraw, PinRowsSpreadOverTheBodyWithMorePaddingUpToEightPorts) {
@@ -337,6 +344,12 @@ TEST_F(NodeViewDraw, ALinkBeingDrawnDimsThePinsItCannotReachUntilReleased) {
     NodeView::reenableAllPorts();
     EXPECT_EQ(everyPin(), allOn);
   }
+  // A deleted block's pins leave the level's pin lists at the next release.
+  TraceCapture quiet;
+  b->cleanup();
+  NodeView::reenableAllPorts();
+  EXPECT_EQ(wb->inputPorts, a->inputs);
+  EXPECT_EQ(wb->outputPorts, a->outputs);
 }
 
 TEST_F(NodeViewDraw, TheFaceShowsOnARealStage) {
@@ -344,8 +357,11 @@ TEST_F(NodeViewDraw, TheFaceShowsOnARealStage) {
   ASSERT_NE(renderer, nullptr) << "no headless OpenGL on this machine";
   auto b = block({.inputCount = 1, .outputCount = 0}, 40, 10);
   auto view = drawn(b);
-  auto picture = std::make_shared<BitmapData>(200, 100, true, 0);
-  picture->draw(view->sprite, platform::geom::Matrix(1, 0, 0, 1, 40, 10));
+  // The workbench itself, as the stage would show it.
+  auto stage = std::make_shared<platform::display::Sprite>();
+  stage->addChild(wb);
+  const auto picture = renderer->renderToNewBitmap(*stage, 200, 100, 0);
+  ASSERT_TRUE(picture);
   // Inside the body, below the caption, the body colour; at the input's pin its plain picture.
   EXPECT_EQ(picture->getPixel32(40 + 100, 10 + 50), kBody);
   const auto& anchor = b->inputs[0]->offset;
@@ -354,20 +370,63 @@ TEST_F(NodeViewDraw, TheFaceShowsOnARealStage) {
   EXPECT_EQ(picture->getPixel32(40 - 20, 10 + 50) >> 24, 0u);
 }
 
-// The art the build packages with the game: the block atlas at the name the editor asks for, with a pin
-// at the plain pin's place.
-TEST(NodeViewDrawArt, TheBlockAtlasIsPackagedWithThePins) {
+TEST_F(NodeViewDraw, APackageWithoutTheAtlasDrawsWithTheBuiltInOne) {
+  util::AssetLoader::cachedUrls.clear();
+  util::AssetLoader::cachedAssets.clear();
+  auto first = block({});
+  auto second = block({});
+  TraceCapture cap;
+  wb->viewFor(first)->makeRenderable();
+  wb->viewFor(second)->makeRenderable();
+  EXPECT_TRUE(first->get_renderable());
+  EXPECT_TRUE(second->get_renderable());
+  const auto messages = cap.messages();
+  // Said once: then it is the shared atlas.
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("built-in") != std::string::npos; }),
+            1);
+  const auto& nine = dynamic_cast<const com::corvix::components::NineSlicedBitmap&>(*NodeView::nineSlice);
+  EXPECT_EQ(nine.data->getPixel32(24, 30) >> 24, 0xFFu);
+}
+
+// The art the build packages with the game: the block atlas at the name the editor asks for, taken from the
+// package (no fetch, no stand-in) and shown on the stage.
+TEST_F(NodeViewDraw, TheBlockAtlasIsPackagedAndDrawsTheFace) {
+  auto renderer = platform::render::Renderer::current();
+  ASSERT_NE(renderer, nullptr) << "no headless OpenGL on this machine";
+  util::AssetLoader::cachedUrls.clear();
+  util::AssetLoader::cachedAssets.clear();
   ASSERT_TRUE(platform::assets::Assets::init(MOBRA_BUILD_DIR));
   const auto atlas = platform::assets::Assets::getBitmapData(util::AssetLoader::packagedId(NodeView::TILEMAP_PATH));
   ASSERT_TRUE(atlas);
-  EXPECT_GE(atlas->get_width(), 182);
-  EXPECT_GE(atlas->get_height(), 116);
-  EXPECT_EQ(atlas->getPixel32(12, 62) >> 24, 0xFFu);   // plain pin
-  EXPECT_EQ(atlas->getPixel32(24, 24) >> 24, 0xFFu);   // the normal body's centre
-  EXPECT_EQ(atlas->getPixel32(18, 98) >> 24, 0xFFu);   // the notes marker
+  ASSERT_GE(atlas->get_width(), 182);
+  ASSERT_GE(atlas->get_height(), 116);
+  const std::uint32_t body = atlas->getPixel32(24, 24), plainPin = atlas->getPixel32(12, 62);
+  EXPECT_EQ(body >> 24, 0xFFu);
+  EXPECT_EQ(plainPin >> 24, 0xFFu);
+  EXPECT_EQ(atlas->getPixel32(18, 98) >> 24, 0xFFu);  // the notes marker
   const auto icon = util::AssetLoader::packagedId(std::string(NodeView::BEHAVIOR_PATH) + "speedometer.png");
   EXPECT_TRUE(platform::assets::Assets::exists(icon, platform::assets::AssetType::IMAGE));
-  platform::assets::Assets::reset();
+
+  auto b = block({.iconName = "speedometer.png", .inputCount = 1, .outputCount = 0}, 40, 10);
+  TraceCapture cap;
+  auto view = wb->viewFor(b);
+  view->makeRenderable();
+  EXPECT_TRUE(b->get_renderable());
+  EXPECT_FALSE(cap.contains("built-in"));
+  // The icon, centred on the body and the port area, on top of everything.
+  ASSERT_TRUE(view->icon);
+  EXPECT_EQ(view->sprite->getChildAt(view->sprite->get_numChildren() - 1), view->icon);
+  EXPECT_EQ(view->icon->get_numChildren(), 1);
+  EXPECT_EQ(view->icon->get_x(), 60 - 8);
+  EXPECT_EQ(view->icon->get_y(), 20 + 20 - 8);
+  EXPECT_DOUBLE_EQ(view->icon->get_alpha(), 0.8);
+  auto stage = std::make_shared<platform::display::Sprite>();
+  stage->addChild(wb);
+  const auto picture = renderer->renderToNewBitmap(*stage, 200, 100, 0);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->getPixel32(40 + 100, 10 + 50), body);
+  EXPECT_EQ(picture->getPixel32(40 - 6, static_cast<int>(10 + b->inputs[0]->offset.y + 4)), plainPin);
 }
 
 }  // namespace nodeview_draw_test
