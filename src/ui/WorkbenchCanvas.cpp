@@ -524,8 +524,17 @@ std::optional<std::string> Workbench::paste(const std::string& text) {
     failure = "made " + std::to_string(newLinks.size()) + " of " + std::to_string(linkRecords.length()) + " links";
 
   if (failure) {
-    // The decoder recorded its additions as one edit: step back over it before taking them out.
-    if (component->history->get_position() > positionBefore) component->history->undo();
+    // The decoder recorded its additions as one edit: step back over it before taking them out, and empty it,
+    // so a redo before the next edit (which drops it) has nothing to bring back.
+    if (component->history->get_position() > positionBefore) {
+      component->history->undo();
+      const auto& updates = component->history->get_updates();
+      const std::size_t at = component->history->get_position();
+      if (at < updates.size()) {
+        updates[at].setField("nodes", platform::Dynamic::list());
+        updates[at].setField("links", platform::Dynamic::list());
+      }
+    }
     for (const auto& link : newLinks)
       if (!link->get_cleaned()) link->cleanup();
     for (const auto& node : newBlocks) node->cleanup();

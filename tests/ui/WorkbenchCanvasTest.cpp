@@ -388,6 +388,12 @@ TEST(WorkbenchCanvas, ABadPasteIsRefusedWholeAndLeavesTheGraphAsItWas) {
     EXPECT_EQ(logic::Graph::get_registry().size(), levels);
     EXPECT_EQ(c.wb->get_numChildren(), onCanvas);
     EXPECT_EQ(c.cls->graph->nodes.size(), 2u);
+    // Whatever the decoder recorded past the position brings nothing back.
+    const auto& updates = c.cls->behaviors()->history->get_updates();
+    for (std::size_t i = edits; i < updates.size(); ++i) {
+      EXPECT_EQ(updates[i].field("nodes").length(), 0u);
+      EXPECT_EQ(updates[i].field("links").length(), 0u);
+    }
   }
 }
 
