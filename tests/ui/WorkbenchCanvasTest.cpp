@@ -280,6 +280,11 @@ TEST(WorkbenchCanvas, RectangleSelectsTheSameBlocksEitherWayAndSkipsOtherGroups)
     EXPECT_EQ(c.wb->selectedNodes.size(), 2u);
     c.wb->menuHandler(1);
     EXPECT_EQ(c.wb->viewOf(*outside)->sprite->get_alpha(), 1.0);
+    // The next selection's menu takes the place of this one.
+    Workbench::enableSelectMode();
+    c.press(50, 50);
+    c.release(300, 200);
+    EXPECT_EQ(c.menus().size(), 1u);
     (void)elsewhere;
   }
 }
