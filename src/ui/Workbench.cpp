@@ -13,13 +13,13 @@
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Tile.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/events/Listener.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/tween/Tween.hpp"
-#include "platform/events/Event.hpp"
-#include "platform/events/Listener.hpp"
-#include "platform/events/MouseEvent.hpp"
 #include "render/TriList.hpp"
 #include "ui/BehaviorWindow.hpp"
 #include "ui/BreadCrumbs.hpp"
@@ -205,10 +205,6 @@ std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
   }
   auto popped = _workbenchStack.back();
   _workbenchStack.pop_back();
-  if (popped->clickMapData) {
-    popped->clickMapData->dispose();
-    popped->clickMapData = nullptr;
-  }
   closeProps();
   auto focus = get_inFocus();
   animateSwap(popped, focus);
@@ -216,6 +212,11 @@ std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
   if (focus && container) container->addChild(focus);
   if (focus) pointPasteAt(focus);
   popped->centerBehaviors();
+  // A closed level keeps no hit map; the next push builds it again (after the centring, which repaints it).
+  if (popped->clickMapData) {
+    popped->clickMapData->dispose();
+    popped->clickMapData = nullptr;
+  }
   updateBreadCrumbs();
   logic::LiveMode::reset();
   return popped;

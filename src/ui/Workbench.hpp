@@ -175,6 +175,8 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // --- canvas helpers ---
   // Deletes a link by click: both end blocks told (code 2), one delLinks record, links and hit map redrawn.
   void deleteLink(const logic::LinkPtr& link);
+  // The last selection menu: it hides itself after a choice, and the next one takes its place on the overlay.
+  static std::shared_ptr<com::corvix::components::WheelMenu> selectionMenu;
 };
 
 }  // namespace ui

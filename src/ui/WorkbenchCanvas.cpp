@@ -43,6 +43,7 @@ namespace ui {
 std::shared_ptr<NodeProperties> Workbench::nodeProps;
 std::shared_ptr<BreadCrumbs> Workbench::breadCrumbs;
 std::shared_ptr<com::corvix::components::WheelMenu> Workbench::wheelMenu;
+std::shared_ptr<com::corvix::components::WheelMenu> Workbench::selectionMenu;
 std::shared_ptr<platform::display::Shape> Workbench::selector;
 platform::geom::Point Workbench::selectStart;
 bool Workbench::_selectMode = false;
@@ -53,6 +54,7 @@ const platform::system::ResetRegistration resetOfWorkbenchCanvas{"ui::Workbench 
                                                                     Workbench::nodeProps = nullptr;
                                                                     Workbench::breadCrumbs = nullptr;
                                                                     Workbench::wheelMenu = nullptr;
+                                                                    Workbench::selectionMenu = nullptr;
                                                                     Workbench::selector = nullptr;
                                                                     Workbench::selectStart = {};
                                                                     Workbench::_selectMode = false;
@@ -113,6 +115,12 @@ platform::Dynamic editRecord(model::BehaviorStateCommand command, const platform
                                     {"links", links},
                                     {"props", nullptr},
                                     {"prev", prev}});
+}
+
+// Menus open on the overlay, above every window; without one (tests), on the canvas.
+std::shared_ptr<platform::display::DisplayObjectContainer> menuParent(const std::shared_ptr<Workbench>& wb) {
+  if (RunState::overlay) return RunState::overlay;
+  return wb;
 }
 
 platform::Dynamic listOf(const platform::Dynamic& item) {
@@ -284,8 +292,7 @@ void Workbench::onMouseUp(platform::events::Event& event) {
     }
     if (!selectedNodes.empty()) {
       std::weak_ptr<Workbench> weak = self;
-      const auto parent = RunState::overlay ? std::static_pointer_cast<platform::display::DisplayObjectContainer>(RunState::overlay)
-                                            : std::static_pointer_cast<platform::display::DisplayObjectContainer>(self);
+      const auto parent = menuParent(self);
       auto menu = com::corvix::components::WheelMenu::create(
           parent, 4, 80, 44, 10, platform::events::Listener{[weak](platform::events::Event& chosen) {
             const auto wb = weak.lock();
@@ -295,6 +302,9 @@ void Workbench::onMouseUp(platform::events::Event& event) {
       std::int32_t i = 0;
       for (const char* label : {"Bundle", "Cancel", "Cut", "Copy"}) menu->setItem(i++, std::string(label));
       menu->show();
+      if (selectionMenu)
+        if (const auto before = selectionMenu->get_parent()) before->removeChild(selectionMenu);
+      selectionMenu = menu;
     } else {
       deselectAll();
     }
@@ -312,8 +322,7 @@ void Workbench::onMouseUp(platform::events::Event& event) {
       closeWheel();
       const bool withPaste = clipboard && *clipboard != "null";
       std::weak_ptr<Workbench> weak = self;
-      const auto parent = RunState::overlay ? std::static_pointer_cast<platform::display::DisplayObjectContainer>(RunState::overlay)
-                                            : std::static_pointer_cast<platform::display::DisplayObjectContainer>(self);
+      const auto parent = menuParent(self);
       wheelMenu = com::corvix::components::WheelMenu::create(
           parent, withPaste ? 3 : 2, 80, 44, 10, platform::events::Listener{[weak](platform::events::Event& chosen) {
             const auto wb = weak.lock();
@@ -524,8 +533,17 @@ std::optional<std::string> Workbench::paste(const std::string& text) {
     failure = "made " + std::to_string(newLinks.size()) + " of " + std::to_string(linkRecords.length()) + " links";
 
   if (failure) {
-    // The decoder recorded its additions as one edit: step back over it before taking them out.
-    if (component->history->get_position() > positionBefore) component->history->undo();
+    // The decoder recorded its additions as one edit: step back over it before taking them out, and empty it,
+    // so a redo before the next edit (which drops it) has nothing to bring back.
+    if (component->history->get_position() > positionBefore) {
+      component->history->undo();
+      const auto& updates = component->history->get_updates();
+      const std::size_t at = component->history->get_position();
+      if (at < updates.size()) {
+        updates[at].setField("nodes", platform::Dynamic::list());
+        updates[at].setField("links", platform::Dynamic::list());
+      }
+    }
     for (const auto& link : newLinks)
       if (!link->get_cleaned()) link->cleanup();
     for (const auto& node : newBlocks) node->cleanup();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/RunState.hpp"
@@ -20,6 +22,7 @@
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/MouseEvent.hpp"
@@ -130,6 +133,23 @@ TEST(WorkbenchCanvas, HitMapIsAFifthOfTheWindowAndOnlyLinkIdsReadAsLinks) {
   c.cls->graph->linkTable[0x00FF00] = link;
   EXPECT_EQ(c.wb->linkAtWindow(10, 10), nullptr);
   c.cls->graph->linkTable.erase(0x00FF00);
+
+  // Strokes reach the map unblended: every pixel is the background or one of the ids drawn, even where two
+  // slanted strokes touch.
+  auto strokes = std::make_shared<platform::display::Shape>();
+  auto& g = strokes->get_graphics();
+  for (const auto& [id, y0, y1] : {std::tuple{0x0003E9u, 100.0, 100.0}, std::tuple{0x0107D2u, 118.0, 160.0}}) {
+    g.lineStyle(18, id, 1, true);
+    g.moveTo(10, y0);
+    g.lineTo(900, y1);
+  }
+  c.wb->clickSprite->addChild(strokes);
+  c.wb->renderClickMap();
+  std::set<std::uint32_t> seen;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 192; ++x) seen.insert(c.wb->clickMapData->getPixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(seen, (std::set<std::uint32_t>{0x00FF00, 0x0003E9, 0x0107D2}));
+  c.wb->clickSprite->removeChild(strokes);
 
   // A bigger window makes a bigger map; repainting clears old strokes.
   RunState::WIDTH = 1280;
@@ -260,6 +280,11 @@ TEST(WorkbenchCanvas, RectangleSelectsTheSameBlocksEitherWayAndSkipsOtherGroups)
     EXPECT_EQ(c.wb->selectedNodes.size(), 2u);
     c.wb->menuHandler(1);
     EXPECT_EQ(c.wb->viewOf(*outside)->sprite->get_alpha(), 1.0);
+    // The next selection's menu takes the place of this one.
+    Workbench::enableSelectMode();
+    c.press(50, 50);
+    c.release(300, 200);
+    EXPECT_EQ(c.menus().size(), 1u);
     (void)elsewhere;
   }
 }
@@ -368,6 +393,12 @@ TEST(WorkbenchCanvas, ABadPasteIsRefusedWholeAndLeavesTheGraphAsItWas) {
     EXPECT_EQ(logic::Graph::get_registry().size(), levels);
     EXPECT_EQ(c.wb->get_numChildren(), onCanvas);
     EXPECT_EQ(c.cls->graph->nodes.size(), 2u);
+    // Whatever the decoder recorded past the position brings nothing back.
+    const auto& updates = c.cls->behaviors()->history->get_updates();
+    for (std::size_t i = edits; i < updates.size(); ++i) {
+      EXPECT_EQ(updates[i].field("nodes").length(), 0u);
+      EXPECT_EQ(updates[i].field("links").length(), 0u);
+    }
   }
 }
 
@@ -415,8 +446,10 @@ TEST(WorkbenchCanvas, TheTrailShowsWhileTwoLevelsAreOpenAndItsDonePopsOne) {
   ASSERT_TRUE(Workbench::breadCrumbs);
   EXPECT_TRUE(Workbench::container->contains(Workbench::breadCrumbs));
   auto trail = Workbench::breadCrumbs;
+  ASSERT_TRUE(inner->clickMapData);
   trail->dispatchEvent(std::make_shared<platform::events::Event>("done"));
   EXPECT_EQ(Workbench::get_inFocus(), c.wb);
+  EXPECT_EQ(inner->clickMapData, nullptr);  // the closed level's hit map is released
   EXPECT_EQ(Workbench::breadCrumbs, nullptr);
   EXPECT_FALSE(Workbench::container->contains(trail));
 }
