@@ -71,6 +71,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (!view) return;
     const auto target = Workbench::of(to.shared_from_this());
     target->putView(node, view);
+    view->pinsMoved(*source, *target);
     if (view->sprite) target->addChild(view->sprite);
     for (const auto* side : {&node.inputs, &node.outputs})
       for (const auto& port : *side)

@@ -489,9 +489,9 @@ TEST_F(PendingLinkTest, DraggedFromAnInputTheBandRunsFromThePointer) {
   send("mouseMove", 60, 200);
   EXPECT_EQ(view->mousePos.x, 50);
   EXPECT_EQ(view->mousePos.y, 200);
-  EXPECT_TRUE(view->dirty);
+  // The move redrew the band at once; drawn again here to read it.
   wb->triListPending->clear();
-  ASSERT_TRUE(view->updateGeometry());
+  ASSERT_TRUE(view->updateGeometry(true));
   EXPECT_EQ(view->p1.x, 50);
   EXPECT_EQ(view->p1.y, 200);
   EXPECT_EQ(view->p2.x, 170);

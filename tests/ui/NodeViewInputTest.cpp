@@ -53,13 +53,15 @@ class NodeInput : public ::testing::Test {
   void SetUp() override {
     stage = platform::display::Stage::create(960, 640);
     cls = core::EntityClass::create(5);
+    // The window pushes the class's workbench; here the canvas and the drag layer sit straight on the stage,
+    // without the window's panels around them.
+    window = ui::BehaviorWindow::open(cls);
     wb = Workbench::of(cls->graph);
+    ASSERT_EQ(Workbench::get_inFocus(), wb);
     stage->addChild(wb);
-    Workbench::push(wb);
     wb->set_x(0);
     wb->set_y(0);
-    window = ui::BehaviorWindow::open(cls);
-    stage->addChild(window);
+    stage->addChild(window->dragArea);
     Workbench::widthDisplay = 960;
     Workbench::heightDisplay = 640;
   }

@@ -379,6 +379,7 @@ TEST(WorkbenchCanvas, ABadPasteIsRefusedWholeAndLeavesTheGraphAsItWas) {
     Canvas c;
     auto a = c.block(0, 0), b = c.block(200, 0);
     logic::Link::connect(a->outputs[0], b->inputs[0]);
+    c.wb->onDisplay();  // the link's picture is on the canvas before the paste
     const std::string before = c.saved();
     const auto edits = c.edits();
     const auto bundles = logic::NodeGroup::get_all().size();
