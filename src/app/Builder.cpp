@@ -614,8 +614,12 @@ void Builder::takeScreenshot() {
 }
 
 void Builder::handlePaste(const std::string& text) {
-  TRACE("Got paste:" + text);
-  if (pasteCallback) pasteCallback(text);
+  // A pasted text may be megabytes long: the trace shows its start.
+  constexpr std::size_t shown = 256;
+  TRACE("Got paste:" + (text.size() > shown ? text.substr(0, shown) + "... (" + std::to_string(text.size()) + " bytes)"
+                                            : text));
+  if (!pasteCallback) return;
+  if (const auto refused = pasteCallback(text)) TRACE("Paste refused: " + *refused);
 }
 
 void Builder::debugMode() {

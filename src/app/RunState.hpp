@@ -58,7 +58,8 @@ struct RunState {
   inline static std::shared_ptr<platform::display::Sprite> overlay;
   inline static double screenDensity = 1.0;
   inline static bool isChrome = false;
-  inline static std::function<void(const std::string&)> pasteCallback;
+  // Null when the paste was taken, else the refusal the user sees.
+  inline static std::function<std::optional<std::string>(const std::string&)> pasteCallback;
   inline static bool startupComplete = false;
   inline static ScaleMode scaleMode = ScaleMode::None;
 

@@ -58,8 +58,9 @@ const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
 // The host page's paste goes to the level on screen; a workbench that has gone takes no paste.
 void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
   std::weak_ptr<Workbench> weak = workbench;
-  RunState::pasteCallback = [weak](const std::string& text) {
-    if (auto wb = weak.lock(); wb && wb->pasteCallback) wb->pasteCallback(text);
+  RunState::pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
+    if (auto wb = weak.lock(); wb && wb->pasteCallback) return wb->pasteCallback(text);
+    return std::nullopt;
   };
 }
 

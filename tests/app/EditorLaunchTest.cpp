@@ -193,7 +193,10 @@ TEST_F(EditorLaunch, ThePagesCallbacksReachTheControllerAndPostsAreKept) {
   auto& server = run_->server();
   auto& page = run_->page();
   std::string pasted;
-  Builder::pasteCallback = [&](const std::string& text) { pasted = text; };
+  Builder::pasteCallback = [&](const std::string& text) -> std::optional<std::string> {
+    pasted = text;
+    return std::nullopt;
+  };
   EXPECT_TRUE(page.invoke("handlePaste", {platform::Dynamic("{\"nodes\":[]}")}));
   EXPECT_EQ(pasted, "{\"nodes\":[]}");
 

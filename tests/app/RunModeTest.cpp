@@ -240,7 +240,10 @@ TEST_F(RunModeTest, KeysOfAPlayOnlyRun) {
   builder->debugMode();
   EXPECT_TRUE(builder->world->get_level()->get_debug());
   std::string pasted;
-  Builder::pasteCallback = [&](const std::string& text) { pasted = text; };
+  Builder::pasteCallback = [&](const std::string& text) -> std::optional<std::string> {
+    pasted = text;
+    return std::nullopt;
+  };
   builder->handlePaste("{\"v\":\"2\"}");
   EXPECT_EQ(pasted, "{\"v\":\"2\"}");
 }
