@@ -114,8 +114,10 @@ write(answer("asset_image", "animations_for_entity_class", 3101),
 bundle = "5a3c0c1e00b1a001"
 ngi, ngo, hit = "5a3c0c1e00b1a002", "5a3c0c1e00b1a003", "5a3c0c1e00b1a004"
 tick, counter, sway, turn = "5a3c0c1e00b1a005", "5a3c0c1e00b1a006", "5a3c0c1e00b1a007", "5a3c0c1e00b1a008"
+# Rows are laid out 40 px apart below and drawn 2.5 times as far apart, so that drawn blocks (about 90 px high)
+# stand clear of each other; the order of the rows, which orders triggers and links, stays the same.
 def block(ident, kind, name, x, y, group, ins, outs, **own):
-    rec = {"inputCount": ins, "outputCount": outs, "name": name, "behaviorType": kind, "x": x, "y": y,
+    rec = {"inputCount": ins, "outputCount": outs, "name": name, "behaviorType": kind, "x": x, "y": y * 5 // 2,
            "group": group, "id": ident, "notes": None, "n_o": 0}
     rec.update(own)
     return rec
