@@ -74,14 +74,29 @@ std::string portAnchors(const ui::NodeView& view, const std::vector<logic::PortP
   return out.empty() ? "-" : out;
 }
 
-// The indices of the ports whose pins show the valid look, "," between them ("-" for none).
-std::string validPins(ui::NodeView& view, const std::vector<logic::PortPtr>& ports) {
+// The look of each port's pin, "," between them ("-" for no ports): plain, valid, pending, active, text,
+// textNumber, list, or the tile's id for another look.
+std::string pinLooks(ui::NodeView& view, const std::vector<logic::PortPtr>& ports) {
+  using ui::NodeView;
+  const std::pair<std::int32_t, const char*> looks[] = {
+      {NodeView::rectIdValid, "valid"}, {NodeView::rectIdPending, "pending"}, {NodeView::rectIdActive, "active"},
+      {NodeView::rectIdText, "text"},   {NodeView::rectIdTextNumber, "textNumber"}, {NodeView::rectIdList, "list"},
+      {NodeView::rectId, "plain"}};
   std::string out;
   for (const auto& port : ports) {
-    const auto* pin = view.pinOf(*port);
-    if (!pin || !pin->tile || pin->tile->get_id() != ui::NodeView::rectIdValid) continue;
     if (!out.empty()) out += ",";
-    out += std::to_string(port->index);
+    const auto* pin = view.pinOf(*port);
+    if (!pin || !pin->tile) {
+      out += "none";
+      continue;
+    }
+    std::string look = std::to_string(pin->tile->get_id());
+    for (const auto& [id, name] : looks)
+      if (pin->tile->get_id() == id) {
+        look = name;
+        break;
+      }
+    out += look;
   }
   return out.empty() ? "-" : out;
 }
@@ -89,8 +104,8 @@ std::string validPins(ui::NodeView& view, const std::vector<logic::PortPtr>& por
 // Ends the grid's line with the behaviour window's state: "behavior:closed", or "behavior:open blocks:41
 // links:35 zoom:1 canvas:200,-40 live:false" (canvas: the stage point of the level's origin). While it is open,
 // one line per block of the level in focus follows, in stage pixels: "behavior block: id:... name:Velocity
-// at:x,y box:x,y,w,h in:x,y;... out:x,y;... valid:1,2" (the sprite's origin, the box its picture covers, the
-// pins' anchors, the inputs whose pins show the valid look), then one per link: "behavior link: id:3
+// at:x,y box:x,y,w,h in:x,y;... out:x,y;... pins:plain,valid,pending" (the sprite's origin, the box its picture
+// covers, the pins' anchors, the look of each input's pin), then one per link: "behavior link: id:3
 // from:<block id>/<output> to:<block id>/<input>".
 void printBehaviorState() {
   const auto window = ui::BehaviorWindow::instance;
@@ -118,7 +133,7 @@ void printBehaviorState() {
     std::cout << "behavior block: id:" << node->get_id() << " name:" << node->name
               << " at:" << stagePoint(view->sprite->localToGlobal({0, 0})) << " box:" << stagePoint({box.x, box.y})
               << "," << stagePoint({box.width, box.height}) << " in:" << portAnchors(*view, node->inputs)
-              << " out:" << portAnchors(*view, node->outputs) << " valid:" << validPins(*view, node->inputs)
+              << " out:" << portAnchors(*view, node->outputs) << " pins:" << pinLooks(*view, node->inputs)
               << std::endl;
   }
   for (const auto& link : links) {

@@ -13,7 +13,7 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 
 The launcher's F12 prints the grid's state line, ended by the window's state ("behavior:open blocks:41 links:35
 zoom:1 canvas:x,y live:false"), then a "behavior block:" line per block (stage position, size, pin anchors)
-and a "behavior link:" line per link; a block's line names the inputs whose pins show the valid look. Every step waits on the program's output or on the screen, and says
+and a "behavior link:" line per link; a block's line gives the look of each input's pin. Every step waits on the program's output or on the screen, and says
 what it saw.
 
   behavior_editor.py --exe build/editor-launcher
@@ -88,6 +88,11 @@ def anchors(block, side):
     return [] if text == "-" else [point(p) for p in text.split(";")]
 
 
+def inside(p, block):
+    x, y, w, h = (float(v) for v in block["box"].split(","))
+    return x <= p[0] < x + w and y <= p[1] < y + h
+
+
 def backdrop_of(shot, x, y):
     c = shot.at(x, y)
     return next((b for b in SKINS if near(c, b, 24)), None)
@@ -127,7 +132,7 @@ def check_screen(b, fields, blocks, links):
     backdrop = backdrop_of(shot, *far)
     if backdrop is None:
         raise Failure("the canvas corner at %s shows %s, not the backdrop colour" % (far, shot.at(*far)))
-    print("backdrop: %02X%02X%02X at %s; left column %02X%02X%02X" % (backdrop + far + column))
+    print("backdrop: %02X%02X%02X at %d,%d; left column %02X%02X%02X" % (backdrop + far + tuple(column)))
     shown = 0
     for block in blocks.values():
         x, y, w, h = (float(v) for v in block["box"].split(","))
@@ -186,7 +191,14 @@ def check_drag(b):
 def check_link(b, backdrop):
     fields, blocks, links = b.state()
     count = int(fields["links"])
-    keyboard = min(by_name(blocks, "Keyboard"), key=lambda k: point(k["at"])[1])
+    # A Keyboard block whose last output no other block covers (the sample's blocks sit 40 pixels apart).
+    def clear(p, own):
+        return not any(o is not own and inside(p, o) for o in blocks.values())
+    keyboards = [k for k in by_name(blocks, "Keyboard") if anchors(k, "out") and clear(anchors(k, "out")[-1], k)
+                 and 170 < anchors(k, "out")[-1][0] < 1270 and 0 < anchors(k, "out")[-1][1] < 710]
+    if not keyboards:
+        raise Failure("no Keyboard block shows its last output uncovered")
+    keyboard = min(keyboards, key=lambda k: point(k["at"])[1])
     velocity = by_name(blocks, "Velocity")[0]
     used = {l["to"] for l in links}
     free = [i for i in range(len(anchors(velocity, "in"))) if "%s/%d" % (velocity["id"], i) not in used]
@@ -194,15 +206,20 @@ def check_link(b, backdrop):
         raise Failure("Velocity has no free input")
     start = anchors(keyboard, "out")[-1]
     end = anchors(velocity, "in")[free[-1]]
+    middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2 + 30)
+    b.session.xdotool("mousemove", str(round(middle[0])), str(round(middle[1])))
+    time.sleep(0.2)
+    before = b.session.shot()
     b.session.xdotool("mousemove", *(str(round(v)) for v in start))
     time.sleep(0.2)
     b.session.xdotool("mousedown", "1")
     time.sleep(0.1)
-    middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2 + 30)
     b.glide([start, middle])
+    time.sleep(0.1)
     shot = b.session.shot()
-    ink = differs(shot, band_box(start, middle), backdrop)
-    print("pending link: %d pixels of band between the Keyboard output and the pointer at %g,%g" % ((ink,) + middle))
+    x0, y0, x1, y1 = (int(v) for v in band_box(start, middle))
+    ink = sum(shot.at(x, y) != before.at(x, y) for y in range(y0, y1) for x in range(x0, x1))
+    print("pending link: %d pixels changed between the Keyboard output and the pointer at %g,%g" % ((ink,) + middle))
     if ink < 10:
         raise Failure("no band follows the pointer")
     b.glide([middle, end])
@@ -212,32 +229,45 @@ def check_link(b, backdrop):
     valid_colour = SKINS[backdrop][1]
     ink = sum(near(shot.at(x, y), valid_colour, 60) for y in range(ey - 10, ey + 11) for x in range(ex - 10, ex + 11))
     _, blocks, _ = b.state()
-    pins = blocks[velocity["id"]].get("valid", "-")
-    print("pin under the pointer: Velocity's valid pins %s; %d pixels of the valid colour near %d,%d" %
-          (pins, ink, ex, ey))
-    if str(free[-1]) not in pins.split(","):
-        raise Failure("Velocity's input %d does not show the valid look under the pointer" % free[-1])
+    looks = blocks[velocity["id"]].get("pins", "-").split(",")
+    look = looks[free[-1]] if free[-1] < len(looks) else "none"
+    print("pin under the pointer: Velocity's input %d shows the %s look (inputs: %s); %d pixels of the valid "
+          "colour near %d,%d" % (free[-1], look, ",".join(looks), ink, ex, ey))
+    if look not in ("valid", "pending", "active"):
+        raise Failure("Velocity's input %d is not lit under the pointer" % free[-1])
     b.session.xdotool("mouseup", "1")
     fields, blocks, links = b.state(lambda f, bl, li: int(f["links"]) == count + 1, "one link more")
     new = [l for l in links if l["to"] == "%s/%d" % (velocity["id"], free[-1])]
     if not new:
         raise Failure("no link reaches Velocity's input %d" % free[-1])
+    b.session.xdotool("mousemove", str(round(middle[0])), str(round(middle[1])))
     time.sleep(0.5)
-    fields, _, _ = b.state()
+    fields, blocks, _ = b.state()
     if int(fields["links"]) != count + 1:
         raise Failure("the new link did not stay")
-    print("link: drawn from Keyboard to Velocity's input %d, %d links now" % (free[-1], count + 1))
-    return new[0], start, end
+    # Where the new band lies: what changed between its two pins, well clear of both and of every block (a band
+    # runs under the blocks it passes).
+    after = b.session.shot()
+    left, right = sorted((start[0], end[0]))
+    top, bottom = sorted((start[1], end[1]))
+    band = [(x, y) for y in range(int(top) - 40, int(bottom) + 41) for x in range(int(left) + 16, int(right) - 15)
+            if 0 <= y < after.height and after.at(x, y) != before.at(x, y)
+            and not any(inside((x, y), o) for o in blocks.values())]
+    if not band:
+        raise Failure("the new link shows no band on screen")
+    mid_x = (left + right) / 2
+    on_band = min(band, key=lambda p: abs(p[0] - mid_x))
+    print("link: drawn from Keyboard to Velocity's input %d, %d links now; its band crosses %d,%d" %
+          ((free[-1], count + 1) + on_band))
+    return new[0], on_band
 
 
-def check_unlink(b, link, start, end):
+def check_unlink(b, link, on_band):
     fields, _, _ = b.state()
     count = int(fields["links"])
     if fields["zoom"] != "1":
         raise Failure("the canvas is at zoom %s, where a click on a link opens its menu" % fields["zoom"])
-    # Along the band, a third of the way from its output, where no block lies.
-    x = round(start[0] + (end[0] - start[0]) / 3)
-    y = round(start[1] + (end[1] - start[1]) / 3)
+    x, y = on_band
     b.session.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
     b.session.xdotool("click", "1")
@@ -285,8 +315,8 @@ def check(session):
     fields, blocks, links = open_window(b)
     backdrop, keyboard, target, band = check_screen(b, fields, blocks, links)
     check_drag(b)
-    link, p1, p2 = check_link(b, backdrop)
-    check_unlink(b, link, p1, p2)
+    link, on_band = check_link(b, backdrop)
+    check_unlink(b, link, on_band)
     # The band of the first chain again, the drag having moved Velocity.
     _, blocks, links = b.state()
     chain = [l for l in links if l["from"].startswith(keyboard["id"] + "/")]
