@@ -12,6 +12,7 @@
 //   editor-launcher [--seconds N] [--run DIR]
 //
 // It stops when its window closes, or by itself after N seconds (default 7200).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -37,6 +38,7 @@
 #include "platform/app/TimerQueue.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/display/Tile.hpp"
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
@@ -72,10 +74,39 @@ std::string portAnchors(const ui::NodeView& view, const std::vector<logic::PortP
   return out.empty() ? "-" : out;
 }
 
-// Ends the grid's line with the behaviour window's state ("behavior:closed", or "behavior:open blocks:41
-// links:35 zoom:1 canvas:200,-40 live:false", canvas: the stage point of the level's origin), then, while it is open, one line per block of the level in focus ("behavior
-// block: id:... name:Velocity at:x,y size:w,h in:x,y;... out:x,y;...", stage pixels, anchors of the pins)
-// and one per link ("behavior link: id:3 from:<block id>/<output> to:<block id>/<input>").
+// The look of each port's pin, "," between them ("-" for no ports): plain, valid, pending, active, text,
+// textNumber, list, or the tile's id for another look.
+std::string pinLooks(ui::NodeView& view, const std::vector<logic::PortPtr>& ports) {
+  using ui::NodeView;
+  const std::pair<std::int32_t, const char*> looks[] = {
+      {NodeView::rectIdValid, "valid"}, {NodeView::rectIdPending, "pending"}, {NodeView::rectIdActive, "active"},
+      {NodeView::rectIdText, "text"},   {NodeView::rectIdTextNumber, "textNumber"}, {NodeView::rectIdList, "list"},
+      {NodeView::rectId, "plain"}};
+  std::string out;
+  for (const auto& port : ports) {
+    if (!out.empty()) out += ",";
+    const auto* pin = view.pinOf(*port);
+    if (!pin || !pin->tile) {
+      out += "none";
+      continue;
+    }
+    std::string look = std::to_string(pin->tile->get_id());
+    for (const auto& [id, name] : looks)
+      if (pin->tile->get_id() == id) {
+        look = name;
+        break;
+      }
+    out += look;
+  }
+  return out.empty() ? "-" : out;
+}
+
+// Ends the grid's line with the behaviour window's state: "behavior:closed", or "behavior:open blocks:41
+// links:35 zoom:1 canvas:200,-40 live:false" (canvas: the stage point of the level's origin). While it is open,
+// one line per block of the level in focus follows, in stage pixels: "behavior block: id:... name:Velocity
+// at:x,y box:x,y,w,h in:x,y;... out:x,y;... pins:plain,valid,pending" (the sprite's origin, the box its picture
+// covers, the pins' anchors, the look of each input's pin), then one per link: "behavior link: id:3
+// from:<block id>/<output> to:<block id>/<input>".
 void printBehaviorState() {
   const auto window = ui::BehaviorWindow::instance;
   const auto focus = ui::Workbench::get_inFocus();
@@ -84,10 +115,14 @@ void printBehaviorState() {
     std::cout << " behavior:closed" << std::endl;
     return;
   }
-  std::size_t links = 0;
-  for (const auto& [id, link] : graph->linkTable)
-    if (link && !link->get_cleaned()) ++links;
-  std::cout << " behavior:open blocks:" << graph->nodes.snapshot().size() << " links:" << links
+  // Every link once, from its output side: the level's table fills only as links are drawn.
+  std::vector<logic::LinkPtr> links;
+  for (const auto& node : graph->nodes.snapshot())
+    for (const auto& port : node->outputs)
+      for (const auto& link : port->links)
+        if (link && !link->get_cleaned() && std::find(links.begin(), links.end(), link) == links.end())
+          links.push_back(link);
+  std::cout << " behavior:open blocks:" << graph->nodes.snapshot().size() << " links:" << links.size()
             << " zoom:" << platform::system::num::numberToString(focus->get_scaleX())
             << " canvas:" << stagePoint(focus->localToGlobal({0, 0}))
             << " live:" << (Builder::live && Builder::mode == Builder::PLAY_MODE ? "true" : "false") << std::endl;
@@ -96,13 +131,14 @@ void printBehaviorState() {
     if (!view || !view->sprite) continue;
     const auto box = view->sprite->getBounds(view->sprite->get_stage());
     std::cout << "behavior block: id:" << node->get_id() << " name:" << node->name
-              << " at:" << stagePoint(view->sprite->localToGlobal({0, 0}))
-              << " size:" << stagePoint({box.width, box.height}) << " in:" << portAnchors(*view, node->inputs)
-              << " out:" << portAnchors(*view, node->outputs) << std::endl;
+              << " at:" << stagePoint(view->sprite->localToGlobal({0, 0})) << " box:" << stagePoint({box.x, box.y})
+              << "," << stagePoint({box.width, box.height}) << " in:" << portAnchors(*view, node->inputs)
+              << " out:" << portAnchors(*view, node->outputs) << " pins:" << pinLooks(*view, node->inputs)
+              << std::endl;
   }
-  for (const auto& [id, link] : graph->linkTable) {
-    if (!link || link->get_cleaned() || !link->input->node || !link->output->node) continue;
-    std::cout << "behavior link: id:" << id << " from:" << link->output->node->get_id() << "/"
+  for (const auto& link : links) {
+    if (!link->input->node || !link->output->node) continue;
+    std::cout << "behavior link: id:" << link->linkId << " from:" << link->output->node->get_id() << "/"
               << link->output->index << " to:" << link->input->node->get_id() << "/" << link->input->index
               << std::endl;
   }

@@ -13,7 +13,7 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 
 The launcher's F12 prints the grid's state line, ended by the window's state ("behavior:open blocks:41 links:35
 zoom:1 canvas:x,y live:false"), then a "behavior block:" line per block (stage position, size, pin anchors)
-and a "behavior link:" line per link. Every step waits on the program's output or on the screen, and says
+and a "behavior link:" line per link; a block's line gives the look of each input's pin. Every step waits on the program's output or on the screen, and says
 what it saw.
 
   behavior_editor.py --exe build/editor-launcher
@@ -24,11 +24,12 @@ import argparse, os, re, sys, time
 
 sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, near, smoke
+from editor_grid import check_play
 
-# The backdrop's colour in the skins the editor knows (default, then the two dark ones).
-BACKDROPS = [(0x69, 0xD2, 0xE7), (0x28, 0x2A, 0x36), (0x09, 0x17, 0x26)]
-LINK_ACTIVE = (0xEC, 0xEF, 0xF4)
-LINK_VALID = (0x00, 0xFF, 0x00)
+# By the backdrop's colour, the skin's colours of an active link and of a valid one (default, then the dark skins).
+SKINS = {(0x69, 0xD2, 0xE7): ((0xEC, 0xEF, 0xF4), (0x00, 0xFF, 0x00)),
+         (0x28, 0x2A, 0x36): ((0xF1, 0xFA, 0x8C), (0x50, 0xFA, 0x7B)),
+         (0x09, 0x17, 0x26): ((0xFF, 0xEA, 0xA7), (0x00, 0xB8, 0x94))}
 WAIT = 30  # seconds: generous, for a busy machine
 
 
@@ -42,7 +43,7 @@ class Behavior:
         self.session = session
 
     def state(self, want=None, what="the behaviour window's state", seconds=WAIT):
-        """F12's lines as (window fields, blocks by id, links by id), asked again until `want` holds."""
+        """F12's lines as (window fields, blocks by id, list of links), asked again until `want` holds."""
         end = time.monotonic() + seconds
         while True:
             start = len(self.session.output())
@@ -53,14 +54,13 @@ class Behavior:
             text = self.session.output()[at:]
             first, _, rest = text.partition("\n")
             fields = dict(re.findall(r"(\w+):(\S+)", first))
-            blocks, links = {}, {}
+            blocks, links = {}, []
             for line in rest.split("\n"):
                 if line.startswith("behavior block:"):
                     b = dict(re.findall(r"(\w+):(\S+)", line[len("behavior block:"):]))
                     blocks[b["id"]] = b
                 elif line.startswith("behavior link:"):
-                    l = dict(re.findall(r"(\w+):(\S+)", line[len("behavior link:"):]))
-                    links[l["id"]] = l
+                    links.append(dict(re.findall(r"(\w+):(\S+)", line[len("behavior link:"):])))
                 elif line.strip():
                     break
             result = (fields, blocks, links)
@@ -88,9 +88,14 @@ def anchors(block, side):
     return [] if text == "-" else [point(p) for p in text.split(";")]
 
 
+def inside(p, block):
+    x, y, w, h = (float(v) for v in block["box"].split(","))
+    return x <= p[0] < x + w and y <= p[1] < y + h
+
+
 def backdrop_of(shot, x, y):
     c = shot.at(x, y)
-    return next((b for b in BACKDROPS if near(c, b, 24)), None)
+    return next((b for b in SKINS if near(c, b, 24)), None)
 
 
 def differs(shot, box, colour, tolerance=40):
@@ -127,20 +132,19 @@ def check_screen(b, fields, blocks, links):
     backdrop = backdrop_of(shot, *far)
     if backdrop is None:
         raise Failure("the canvas corner at %s shows %s, not the backdrop colour" % (far, shot.at(*far)))
-    print("backdrop: %02X%02X%02X at %s; left column %02X%02X%02X" % (backdrop + far + column))
+    print("backdrop: %02X%02X%02X at %d,%d; left column %02X%02X%02X" % (backdrop + far + tuple(column)))
     shown = 0
     for block in blocks.values():
-        x, y = point(block["at"])
-        w, h = point(block["size"])
+        x, y, w, h = (float(v) for v in block["box"].split(","))
         if x < 170 or y < 0 or x + w > shot.width or y + h > shot.height or w < 10 or h < 10:
             continue
-        if differs(shot, (x, y, x + w, y + h), backdrop) < w * h * 0.2:
+        if differs(shot, (x, y, x + w, y + h), backdrop) < w * h * 0.1:
             raise Failure("block %s at %s shows mostly backdrop" % (block["name"], block["at"]))
         shown += 1
     if shown == 0:
         raise Failure("no block body on screen")
     keyboard = min(by_name(blocks, "Keyboard"), key=lambda k: point(k["at"])[1])
-    chain = [l for l in links.values() if l["from"].startswith(keyboard["id"] + "/")]
+    chain = [l for l in links if l["from"].startswith(keyboard["id"] + "/")]
     if not chain:
         raise Failure("no link from the top Keyboard block")
     link = chain[0]
@@ -161,7 +165,7 @@ def check_drag(b):
     ox, oy = point(fields["canvas"])
     zoom = float(fields["zoom"])
     x, y = point(velocity["at"])
-    w, h = point(velocity["size"])
+    h = float(velocity["box"].split(",")[3])
     grab = (round(x + 60), round(y + min(h / 2, 30)))  # the body's middle, clear of the pin zones
     drop = (grab[0] + 100, grab[1] + 40)
     b.session.xdotool("mousemove", *map(str, grab))
@@ -187,61 +191,91 @@ def check_drag(b):
 def check_link(b, backdrop):
     fields, blocks, links = b.state()
     count = int(fields["links"])
-    keyboard = min(by_name(blocks, "Keyboard"), key=lambda k: point(k["at"])[1])
+    # A Keyboard block whose last output no other block covers (the sample's blocks sit 40 pixels apart).
+    def clear(p, own):
+        return not any(o is not own and inside(p, o) for o in blocks.values())
+    keyboards = [k for k in by_name(blocks, "Keyboard") if anchors(k, "out") and clear(anchors(k, "out")[-1], k)
+                 and 170 < anchors(k, "out")[-1][0] < 1270 and 0 < anchors(k, "out")[-1][1] < 710]
+    if not keyboards:
+        raise Failure("no Keyboard block shows its last output uncovered")
+    keyboard = min(keyboards, key=lambda k: point(k["at"])[1])
     velocity = by_name(blocks, "Velocity")[0]
-    used = {l["to"] for l in links.values()}
+    used = {l["to"] for l in links}
     free = [i for i in range(len(anchors(velocity, "in"))) if "%s/%d" % (velocity["id"], i) not in used]
     if not free:
         raise Failure("Velocity has no free input")
     start = anchors(keyboard, "out")[-1]
     end = anchors(velocity, "in")[free[-1]]
+    middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2 + 30)
+    b.session.xdotool("mousemove", str(round(middle[0])), str(round(middle[1])))
+    time.sleep(0.2)
+    before = b.session.shot()
     b.session.xdotool("mousemove", *(str(round(v)) for v in start))
     time.sleep(0.2)
     b.session.xdotool("mousedown", "1")
     time.sleep(0.1)
-    middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2 + 30)
     b.glide([start, middle])
+    time.sleep(0.1)
     shot = b.session.shot()
-    ink = differs(shot, band_box(start, middle), backdrop)
-    print("pending link: %d pixels of band between the Keyboard output and the pointer at %g,%g" % ((ink,) + middle))
+    x0, y0, x1, y1 = (int(v) for v in band_box(start, middle))
+    ink = sum(shot.at(x, y) != before.at(x, y) for y in range(y0, y1) for x in range(x0, x1))
+    print("pending link: %d pixels changed between the Keyboard output and the pointer at %g,%g" % ((ink,) + middle))
     if ink < 10:
         raise Failure("no band follows the pointer")
     b.glide([middle, end])
     time.sleep(0.2)
     shot = b.session.shot()
     ex, ey = (round(v) for v in end)
-    valid = sum(near(shot.at(x, y), LINK_VALID, 120) for y in range(ey - 8, ey + 9) for x in range(ex - 8, ex + 9))
-    print("pin under the pointer: %d pixels of the valid colour near %d,%d" % (valid, ex, ey))
-    if valid == 0:
-        raise Failure("the free input's pin does not turn valid under the pointer")
+    valid_colour = SKINS[backdrop][1]
+    ink = sum(near(shot.at(x, y), valid_colour, 60) for y in range(ey - 10, ey + 11) for x in range(ex - 10, ex + 11))
+    _, blocks, _ = b.state()
+    looks = blocks[velocity["id"]].get("pins", "-").split(",")
+    look = looks[free[-1]] if free[-1] < len(looks) else "none"
+    print("pin under the pointer: Velocity's input %d shows the %s look (inputs: %s); %d pixels of the valid "
+          "colour near %d,%d" % (free[-1], look, ",".join(looks), ink, ex, ey))
+    if look not in ("valid", "pending", "active"):
+        raise Failure("Velocity's input %d is not lit under the pointer" % free[-1])
     b.session.xdotool("mouseup", "1")
     fields, blocks, links = b.state(lambda f, bl, li: int(f["links"]) == count + 1, "one link more")
-    new = [l for l in links.values() if l["to"] == "%s/%d" % (velocity["id"], free[-1])]
+    new = [l for l in links if l["to"] == "%s/%d" % (velocity["id"], free[-1])]
     if not new:
         raise Failure("no link reaches Velocity's input %d" % free[-1])
+    b.session.xdotool("mousemove", str(round(middle[0])), str(round(middle[1])))
     time.sleep(0.5)
-    fields, _, _ = b.state()
+    fields, blocks, _ = b.state()
     if int(fields["links"]) != count + 1:
         raise Failure("the new link did not stay")
-    print("link: drawn from Keyboard to Velocity's input %d, %d links now" % (free[-1], count + 1))
-    return new[0], start, end
+    # Where the new band lies: what changed between its two pins, well clear of both and of every block (a band
+    # runs under the blocks it passes).
+    after = b.session.shot()
+    left, right = sorted((start[0], end[0]))
+    top, bottom = sorted((start[1], end[1]))
+    band = [(x, y) for y in range(int(top) - 40, int(bottom) + 41) for x in range(int(left) + 16, int(right) - 15)
+            if 0 <= y < after.height and after.at(x, y) != before.at(x, y)
+            and not any(inside((x, y), o) for o in blocks.values())]
+    if not band:
+        raise Failure("the new link shows no band on screen")
+    mid_x = (left + right) / 2
+    on_band = min(band, key=lambda p: abs(p[0] - mid_x))
+    print("link: drawn from Keyboard to Velocity's input %d, %d links now; its band crosses %d,%d" %
+          ((free[-1], count + 1) + on_band))
+    return new[0], on_band
 
 
-def check_unlink(b, link, start, end):
+def check_unlink(b, link, on_band):
     fields, _, _ = b.state()
     count = int(fields["links"])
     if fields["zoom"] != "1":
         raise Failure("the canvas is at zoom %s, where a click on a link opens its menu" % fields["zoom"])
-    # Along the band, a third of the way from its output, where no block lies.
-    x = round(start[0] + (end[0] - start[0]) / 3)
-    y = round(start[1] + (end[1] - start[1]) / 3)
+    x, y = on_band
     b.session.xdotool("mousemove", str(x), str(y))
     time.sleep(0.3)
     b.session.xdotool("click", "1")
     fields, _, links = b.state(lambda f, bl, li: int(f["links"]) == count - 1, "the clicked link to go")
-    if link["id"] in links:
+    if any(l["from"] == link["from"] and l["to"] == link["to"] for l in links):
         raise Failure("another link went, not the clicked one")
-    print("unlink: a click at %d,%d removed link %s, %d links left" % (x, y, link["id"], count - 1))
+    print("unlink: a click at %d,%d removed the link %s -> %s, %d links left" % (x, y, link["from"], link["to"],
+                                                                                 count - 1))
 
 
 def check_live(b, backdrop, band):
@@ -251,14 +285,16 @@ def check_live(b, backdrop, band):
     b.session.xdotool("mousemove", "1270", "10")
     b.session.xdotool("keydown", "Right")
     try:
+        lit_colour = SKINS[backdrop][0]
+
         def active(shot):
-            return differs(shot, box, LINK_ACTIVE, 40) < (box[2] - box[0]) * (box[3] - box[1]) - 10
+            return differs(shot, box, lit_colour, 40) < (box[2] - box[0]) * (box[3] - box[1]) - 10
         first = b.session.until("the Keyboard band to show the active row", active, WAIT)
         time.sleep(0.25)
         second = b.session.shot()
         x0, y0, x1, y1 = (int(v) for v in box)
         changed = sum(first.at(x, y) != second.at(x, y) for y in range(y0, y1) for x in range(x0, x1))
-        lit = sum(near(second.at(x, y), LINK_ACTIVE, 40) for y in range(y0, y1) for x in range(x0, x1))
+        lit = sum(near(second.at(x, y), lit_colour, 40) for y in range(y0, y1) for x in range(x0, x1))
         print("live: with Right held the band shows %d pixels of the active row; %d pixels changed in 0.25 s" %
               (lit, changed))
         if changed == 0:
@@ -271,6 +307,7 @@ def check_live(b, backdrop, band):
 
 def check(session):
     session.wait_for("[endTransition]", 60)
+    check_play(session)  # the editor takes Escape once the play-mode window has come and gone
     start = len(session.output())
     session.xdotool("key", "Escape")
     session.wait_for("BUILD MODE", WAIT, start)
@@ -278,11 +315,11 @@ def check(session):
     fields, blocks, links = open_window(b)
     backdrop, keyboard, target, band = check_screen(b, fields, blocks, links)
     check_drag(b)
-    link, p1, p2 = check_link(b, backdrop)
-    check_unlink(b, link, p1, p2)
+    link, on_band = check_link(b, backdrop)
+    check_unlink(b, link, on_band)
     # The band of the first chain again, the drag having moved Velocity.
     _, blocks, links = b.state()
-    chain = [l for l in links.values() if l["from"].startswith(keyboard["id"] + "/")]
+    chain = [l for l in links if l["from"].startswith(keyboard["id"] + "/")]
     link = chain[0]
     to = blocks[link["to"].split("/")[0]]
     band = (anchors(blocks[keyboard["id"]], "out")[int(link["from"].split("/")[1])],

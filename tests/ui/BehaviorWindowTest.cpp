@@ -21,6 +21,7 @@
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/app/Mouse.hpp"
 #include "platform/app/TimerQueue.hpp"
+#include "platform/display/InteractiveObject.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/events/Event.hpp"
@@ -111,6 +112,20 @@ TEST_F(BehaviorWindowTest, OpensOnTheClassWorkbenchBesideTheLeftColumn) {
   EXPECT_FALSE(window->zoomInEnabled);  // at scale 1
   EXPECT_TRUE(window->zoomOutEnabled);
   EXPECT_EQ(BehaviorWindow::open(nullptr), nullptr);
+}
+
+TEST_F(BehaviorWindowTest, PressesOnTheEmptyCanvasReachTheBackdropNotWhatLiesBelow) {
+  auto window = BehaviorWindow::open(cls);
+  auto reaches = [&](double x, double y) {
+    std::shared_ptr<platform::display::InteractiveObject> target;
+    if (!window->hitTestPointer({x, y}, target) || !target) return false;
+    for (std::shared_ptr<platform::display::DisplayObject> at = target; at; at = at->get_parent())
+      if (at == window->panel) return true;
+    return false;
+  };
+  EXPECT_TRUE(reaches(500, 300));
+  EXPECT_TRUE(reaches(955, 635));
+  EXPECT_FALSE(reaches(80, 300));  // the left column is not the canvas
 }
 
 TEST_F(BehaviorWindowTest, ClosingEmptiesTheStackResetsLiveModeAndForgetsTheWindow) {
