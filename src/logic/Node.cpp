@@ -27,7 +27,6 @@ using Style = com::corvix::components::Style;
 std::int32_t Node::FULL_WIDTH = 0;
 const std::int32_t Node::colors[5] = {0x84A3B2, 0xBACFC3, 0xD9E0BC, 0xF0CE67, 0xE0A45E};
 bool Node::livePaused = false;
-std::int32_t Node::linkCycleDetect = 0;
 
 namespace {
 
@@ -38,7 +37,6 @@ void resetNodeStatics() {
   Node::cleanupAll();
   Node::pendingContexts.clear();
   Node::livePaused = false;
-  Node::linkCycleDetect = 0;
   Node::FULL_WIDTH = 0;
 }
 

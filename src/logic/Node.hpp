@@ -227,8 +227,6 @@ class Node : public std::enable_shared_from_this<Node> {
   std::int32_t yOffset = SEGMENT_H;
   std::int32_t xOffset = 16;
   bool runWhenPaused = false;
-  platform::Dynamic prevNodes;
-  platform::Dynamic postNodes;
   std::optional<std::string> errorMessage;
 
   // --- statics ---
@@ -236,7 +234,6 @@ class Node : public std::enable_shared_from_this<Node> {
   static std::vector<PendingContext> pendingContexts;
   static const std::int32_t colors[5];
   static bool livePaused;
-  static std::int32_t linkCycleDetect;
 
  protected:
   bool _active = false;

@@ -105,7 +105,7 @@ class LinkView {
   bool dirty = true;
   std::int32_t uvStep = 0;
 
-  // --- geometry state (path, edges, listeners) ---
+  // --- the band's geometry and the listeners of a link being drawn ---
   // Samples the path's curves, pushes them 5 pixels to each side and appends the band to the workbench list
   // of the link's layer (indices absolute in that list).
   void tessellatePath(const math::Path& curve);
@@ -129,7 +129,6 @@ class LinkView {
   platform::events::Subscription upListener;
   platform::events::Subscription moveListener;
   platform::events::Subscription frameListener;
-  // (end of geometry state)
 };
 
 }  // namespace ui

@@ -181,7 +181,7 @@ class NodeView {
   std::vector<PortView> pins;
   bool renderable = false;
 
-  // --- drawing state (loaders, timers) ---
+  // --- loaders and timers of the drawing ---
   // The block atlas's slice sets, shared by every block: normal, highlighted, trigger. Made from the atlas
   // by the first layout.
   static std::shared_ptr<com::corvix::components::NineSlice> nineSlice;
@@ -213,12 +213,7 @@ class NodeView {
   // The sprite's roll-over, roll-out, press and release listeners, from the first layout on.
   platform::events::Subscriptions pointerListeners;
 
-  // (end of drawing state)
-  std::int32_t unusedSeparator0 = 0;
-  std::int32_t unusedSeparator1 = 0;
-  std::int32_t unusedSeparator2 = 0;
-
-  // --- pointer state (listeners of a press in progress) ---
+  // --- a press in progress ---
   // Listener handles, type-erased so this header needs no event headers; dropping one removes its listener.
   std::shared_ptr<void> moveListener;     // "mouseMove" on the sprite while the pointer is over the block
   std::shared_ptr<void> tickListener;     // "enterFrame" on the sprite while pressed
@@ -234,7 +229,6 @@ class NodeView {
   void release(platform::events::Event& event);
   // The pointer's position on the stage, or none when the block is not on one.
   std::optional<platform::geom::Point> pointerOnStage() const;
-  // (end of pointer state)
 };
 
 }  // namespace ui
