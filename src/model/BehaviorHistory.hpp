@@ -24,6 +24,17 @@ class BehaviorHistory {
   void undo();
   void redo();
 
+  // What the history holds at a moment; going back to it forgets every edit recorded since (a paste that is
+  // refused after the decoder recorded it), and brings back the edits that could be redone then.
+  struct Mark {
+    std::vector<platform::Dynamic> updates;
+    std::size_t position = 0;
+  };
+  Mark mark() const { return {_updates, _position}; }
+  void restore(Mark mark) {
+    _updates = std::move(mark.updates);
+    _position = mark.position;
+  }
   const std::vector<platform::Dynamic>& get_updates() const { return _updates; }
   // How many of the recorded edits are in effect (the next undo takes back the one before this position).
   std::size_t get_position() const { return _position; }

@@ -512,7 +512,7 @@ std::optional<std::string> Workbench::paste(const std::string& text) {
   for (const auto& link : component->links) linksBefore.insert(link.get());
   std::unordered_set<std::string> levelsBefore;
   for (const auto& [id, graph] : logic::Graph::get_registry()) levelsBefore.insert(id);
-  const std::size_t positionBefore = component->history->get_position();
+  auto historyBefore = component->history->mark();
 
   std::optional<std::string> failure;
   try {
@@ -533,17 +533,6 @@ std::optional<std::string> Workbench::paste(const std::string& text) {
     failure = "made " + std::to_string(newLinks.size()) + " of " + std::to_string(linkRecords.length()) + " links";
 
   if (failure) {
-    // The decoder recorded its additions as one edit: step back over it before taking them out, and empty it,
-    // so a redo before the next edit (which drops it) has nothing to bring back.
-    if (component->history->get_position() > positionBefore) {
-      component->history->undo();
-      const auto& updates = component->history->get_updates();
-      const std::size_t at = component->history->get_position();
-      if (at < updates.size()) {
-        updates[at].setField("nodes", platform::Dynamic::list());
-        updates[at].setField("links", platform::Dynamic::list());
-      }
-    }
     for (const auto& link : newLinks)
       if (!link->get_cleaned()) link->cleanup();
     for (const auto& node : newBlocks) node->cleanup();
@@ -551,6 +540,8 @@ std::optional<std::string> Workbench::paste(const std::string& text) {
     for (const auto& [id, graph] : logic::Graph::get_registry())
       if (!levelsBefore.count(id)) newLevels.push_back(id);
     for (const auto& id : newLevels) logic::Graph::removeByGroupId(id);
+    // The decoder recorded its additions as one edit: the history goes back to what it was, redo included.
+    component->history->restore(std::move(historyBefore));
     return refuse(*failure);
   }
 

@@ -381,7 +381,10 @@ TEST(WorkbenchCanvas, ABadPasteIsRefusedWholeAndLeavesTheGraphAsItWas) {
     logic::Link::connect(a->outputs[0], b->inputs[0]);
     c.wb->onDisplay();  // the link's picture is on the canvas before the paste
     const std::string before = c.saved();
+    c.cls->behaviors()->addUpdate(Dynamic::record({{"command", 5}, {"links", Dynamic::list()}}));
+    c.cls->behaviors()->history->undo();
     const auto edits = c.edits();
+    const auto recorded = c.cls->behaviors()->history->get_updates().size();
     const auto bundles = logic::NodeGroup::get_all().size();
     const auto levels = logic::Graph::get_registry().size();
     const auto onCanvas = c.wb->get_numChildren();
@@ -394,12 +397,8 @@ TEST(WorkbenchCanvas, ABadPasteIsRefusedWholeAndLeavesTheGraphAsItWas) {
     EXPECT_EQ(logic::Graph::get_registry().size(), levels);
     EXPECT_EQ(c.wb->get_numChildren(), onCanvas);
     EXPECT_EQ(c.cls->graph->nodes.size(), 2u);
-    // Whatever the decoder recorded past the position brings nothing back.
-    const auto& updates = c.cls->behaviors()->history->get_updates();
-    for (std::size_t i = edits; i < updates.size(); ++i) {
-      EXPECT_EQ(updates[i].field("nodes").length(), 0u);
-      EXPECT_EQ(updates[i].field("links").length(), 0u);
-    }
+    // The history holds what it held, the edit that could be redone included.
+    EXPECT_EQ(c.cls->behaviors()->history->get_updates().size(), recorded);
   }
 }
 
