@@ -66,6 +66,19 @@ class LinkViewTest : public ::testing::Test {
     view->makeRenderable(wb);
     return view;
   }
+  // The forward link, then a second one into the same input from a block 100 px lower, both drawn in place
+  // in that order.
+  std::pair<std::shared_ptr<LinkView>, std::shared_ptr<LinkView>> twoDrawnLinks() {
+    auto first = forwardLink();
+    auto other = block(0, 100);
+    anchorAt(*other->outputs[0], 128, 137);
+    auto second = logic::Link::connect(other->outputs[0], to->inputs[0]);
+    auto a = drawn(first);
+    auto b = drawn(second);
+    a->updateGeometry();
+    b->updateGeometry();
+    return {a, b};
+  }
   // Two blocks at (0, 0) and (180, 0), output 0 of the first linked to input 0 of the second, pins where the
   // layout of one-port blocks puts them.
   logic::LinkPtr forwardLink() {
@@ -264,14 +277,7 @@ TEST_F(LinkViewTest, TextureRowsAreEditedInPlaceForTheLinksDataType) {
 }
 
 TEST_F(LinkViewTest, ACleanLinkReappendsItsBandRenumberedAndKeepsItsRowAndScroll) {
-  auto first = forwardLink();
-  auto other = block(0, 100);
-  anchorAt(*other->outputs[0], 128, 137);
-  auto second = logic::Link::connect(other->outputs[0], to->inputs[0]);
-  auto a = drawn(first);
-  auto b = drawn(second);
-  a->updateGeometry();
-  b->updateGeometry();
+  auto [a, b] = twoDrawnLinks();
   b->selectTexture(LinkView::T_INDEX_ACTIVE, *wb->triList);
   b->scroll();
   const double scrolledU = wb->triList->uvs[100];
@@ -288,14 +294,7 @@ TEST_F(LinkViewTest, ACleanLinkReappendsItsBandRenumberedAndKeepsItsRowAndScroll
 }
 
 TEST_F(LinkViewTest, ScrollAndRowsWriteOnlyIntoTheListThatHoldsTheLinksBand) {
-  auto first = forwardLink();
-  auto other = block(0, 100);
-  anchorAt(*other->outputs[0], 128, 137);
-  auto second = logic::Link::connect(other->outputs[0], to->inputs[0]);
-  auto a = drawn(first);
-  auto b = drawn(second);
-  a->updateGeometry();
-  b->updateGeometry();
+  auto [a, b] = twoDrawnLinks();
 
   // In place: scrolling moves u by one step, v untouched.
   const double u0 = wb->triList->uvs[100];
