@@ -274,22 +274,24 @@ void Graphics::Geometry::build(const std::vector<GraphicsCommand>& commands) {
             endStroke();
             std::size_t nv = c.vertices.size() / 2;
             auto vertex = [&](std::size_t i) { return Point{c.vertices[2 * i], c.vertices[2 * i + 1]}; };
-            std::vector<std::array<Point, 3>> tris;
+            auto add = [&](std::size_t a, std::size_t b, std::size_t d) {
+              const std::array<Point, 3> tri{vertex(a), vertex(b), vertex(d)};
+              if (fill()) fill()->triangles.push_back(tri);
+              if (lineOn()) strokes.push_back({{tri[0], tri[1], tri[2], tri[0]}, half});
+              for (const auto& p : tri) extent(p.x, p.y);
+            };
+            const std::size_t count = (c.indices.empty() ? nv : c.indices.size()) / 3;
+            if (fill()) fill()->triangles.reserve(fill()->triangles.size() + count);
             if (c.indices.empty()) {
-              for (std::size_t i = 0; i + 2 < nv; i += 3) tris.push_back({vertex(i), vertex(i + 1), vertex(i + 2)});
+              for (std::size_t i = 0; i + 2 < nv; i += 3) add(i, i + 1, i + 2);
             } else {
               for (std::size_t i = 0; i + 2 < c.indices.size(); i += 3) {
                 int a = c.indices[i], b = c.indices[i + 1], d = c.indices[i + 2];
                 // Indices outside the vertex list drop their triangle.
                 if (a < 0 || b < 0 || d < 0 || std::size_t(a) >= nv || std::size_t(b) >= nv || std::size_t(d) >= nv)
                   continue;
-                tris.push_back({vertex(std::size_t(a)), vertex(std::size_t(b)), vertex(std::size_t(d))});
+                add(std::size_t(a), std::size_t(b), std::size_t(d));
               }
-            }
-            for (const auto& tri : tris) {
-              if (fill()) fill()->triangles.push_back(tri);
-              if (lineOn()) strokes.push_back({{tri[0], tri[1], tri[2], tri[0]}, half});
-              for (const auto& p : tri) extent(p.x, p.y);
             }
           }
         },

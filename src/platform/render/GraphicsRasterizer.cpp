@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -353,6 +356,7 @@ class Builder {
     Op op;
     op.kind = Op::Triangles;
     op.fill = fillStyle_;
+    if (fillActive_) op.triangles.reserve(tris.size());
     for (const auto& idx : tris) {
       Triangle tri;
       bool ok = true;
@@ -436,6 +440,180 @@ cairo_surface_t* surfaceFromBitmap(const BitmapData& bd) {
   return s;
 }
 
+// Premultiplied ARGB pixels, as Cairo image surfaces hold them.
+struct TexTriPixels {
+  std::uint32_t* px = nullptr;
+  int width = 0, height = 0;
+  std::ptrdiff_t stride = 0;  // in pixels
+};
+
+TexTriPixels texTriPixelsOf(cairo_surface_t* s) {
+  TexTriPixels p;
+  cairo_surface_flush(s);
+  p.px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+  p.width = cairo_image_surface_get_width(s);
+  p.height = cairo_image_surface_get_height(s);
+  p.stride = cairo_image_surface_get_stride(s) / 4;
+  if (!p.px) p.width = p.height = 0;
+  return p;
+}
+
+// Source-over of a premultiplied texel, rounded as the image compositor rounds.
+inline void texTriBlend(std::uint32_t& dst, std::uint32_t src) {
+  const std::uint32_t sa = src >> 24;
+  if (sa == 0) return;  // clear texels leave the pixel as it is, unread
+  const std::uint32_t ia = 255 - sa, d = dst;
+  std::uint32_t rb = (d & 0xFF00FFu) * ia + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  std::uint32_t ag = ((d >> 8) & 0xFF00FFu) * ia + 0x800080u;
+  ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+  dst = (rb | ag) + src;  // a premultiplied source never carries past 255
+}
+
+// Texel coordinates of a prepared triangle's corners stay below this.
+constexpr double kTexTriLimit = 5.0e8;
+
+// 32.32 fixed point. Coordinates inside a prepared triangle stay below the clamp; only the step of a
+// sub-pixel triangle over a huge texel range reaches it, and the sum of the two still fits.
+inline std::int64_t texTriFixed(double t) {
+  const double f = std::clamp(t, -2 * kTexTriLimit, 2 * kTexTriLimit) * 4294967296.0;
+  return static_cast<std::int64_t>(f < 0 ? f - 0.5 : f + 0.5);
+}
+
+// ceil for values well inside the int range.
+inline int texTriCeil(double v) {
+  const int i = static_cast<int>(v);
+  return i + (v > i ? 1 : 0);
+}
+
+inline int texTriWrap(int i, int n, int mask, bool repeat) {
+  if (!repeat) return i < 0 ? 0 : i >= n ? n - 1 : i;
+  if (mask >= 0) return i & mask;
+  i %= n;
+  return i < 0 ? i + n : i;
+}
+
+// One triangle ready to fill (target pixels): its corners wound one way, the rows it covers and the
+// map from target pixels to texel coordinates.
+struct TexTriSetup {
+  Point p[3];
+  Matrix toTexel;
+  int y0 = 0, y1 = 0;
+};
+
+// Prepares a triangle; false when it draws nothing (flat, off the target, or an absurd texel range).
+bool texTriSetup(TexTriSetup& t, const TexTriPixels& dst, const TexTriPixels& tex, bool repeat, const Point p[3],
+                 const Matrix& toTexel) {
+  const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+  if (!(area != 0) || !std::isfinite(area)) return false;
+  t.p[0] = p[0];
+  t.p[1] = area < 0 ? p[2] : p[1];
+  t.p[2] = area < 0 ? p[1] : p[2];
+  const double ymin = std::min({p[0].y, p[1].y, p[2].y}), ymax = std::max({p[0].y, p[1].y, p[2].y});
+  const double xmin = std::min({p[0].x, p[1].x, p[2].x}), xmax = std::max({p[0].x, p[1].x, p[2].x});
+  if (xmax <= 0 || ymax <= 0 || xmin >= dst.width || ymin >= dst.height) return false;
+  // Rows whose centres lie in [ymin, ymax): a flat top edge is drawn, a flat bottom one is not.
+  t.y0 = std::max(0, static_cast<int>(std::ceil(ymin - 0.5)));
+  t.y1 = std::min(dst.height, static_cast<int>(std::ceil(ymax - 0.5)));
+  if (t.y0 >= t.y1) return false;
+  // Wrapped texel coordinates are moved by whole repeats toward the origin so they stay small.
+  t.toTexel = toTexel;
+  const int tw = tex.width, th = tex.height;
+  if (repeat) {
+    const Point t0 = toTexel.transformPoint(p[0]);
+    t.toTexel.tx -= std::floor(t0.x / tw) * tw;
+    t.toTexel.ty -= std::floor(t0.y / th) * th;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const Point c = t.toTexel.transformPoint(p[k]);
+    if (!(std::abs(c.x) < kTexTriLimit) || !(std::abs(c.y) < kTexTriLimit)) return false;
+  }
+  return true;
+}
+
+// Fills rows [ya, yb) of a prepared triangle with nearest samples of `tex`: a pixel is drawn when its
+// centre lies inside, left edges included and right ones not, so triangles sharing an edge never
+// draw a pixel twice or leave a gap.
+void texTriRows(const TexTriSetup& t, int ya, int yb, const TexTriPixels& dst, const TexTriPixels& tex, bool repeat) {
+  const int tw = tex.width, th = tex.height;
+  const int maskX = (tw & (tw - 1)) == 0 ? tw - 1 : -1;
+  const int maskY = (th & (th - 1)) == 0 ? th - 1 : -1;
+  const Matrix& m = t.toTexel;
+  // Each sloped edge bounds the row on one side (flat edges bound the rows, above).
+  double ex[3], ey[3], slope[3];
+  bool rightBound[3];
+  int edges = 0;
+  for (int k = 0; k < 3; ++k) {
+    const Point& a = t.p[k];
+    const Point& b = t.p[(k + 1) % 3];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (dy == 0) continue;
+    // Inside: dy * (x - a.x) <= dx * (y - a.y).
+    ex[edges] = a.x;
+    ey[edges] = a.y;
+    slope[edges] = dx / dy;
+    rightBound[edges] = dy > 0;
+    ++edges;
+  }
+  // Texel coordinates in 32.32 fixed point, stepped along the row. A coordinate exactly on a texel
+  // border takes the texel before it, as nearest sampling in the compositor does.
+  const std::int64_t du = texTriFixed(m.a), dv = texTriFixed(m.b);
+  for (int y = ya; y < yb; ++y) {
+    const double yc = y + 0.5;
+    double left = -1.0, right = double(dst.width) + 1;
+    for (int k = 0; k < edges; ++k) {
+      const double x = ex[k] + (yc - ey[k]) * slope[k];
+      if (rightBound[k])
+        right = std::min(right, x);
+      else
+        left = std::max(left, x);
+    }
+    if (!(right > left)) continue;
+    const int x0 = std::max(0, texTriCeil(left - 0.5));
+    const int x1 = std::min(dst.width, texTriCeil(right - 0.5));
+    if (x0 >= x1) continue;
+    std::int64_t u = texTriFixed(m.a * (x0 + 0.5) + m.c * yc + m.tx);
+    std::int64_t v = texTriFixed(m.b * (x0 + 0.5) + m.d * yc + m.ty);
+    std::uint32_t* row = dst.px + y * dst.stride;
+    for (int x = x0; x < x1; ++x, u += du, v += dv) {
+      const int tx = texTriWrap(static_cast<int>((u - 1) >> 32), tw, maskX, repeat);
+      const int ty = texTriWrap(static_cast<int>((v - 1) >> 32), th, maskY, repeat);
+      texTriBlend(row[x], tex.px[ty * tex.stride + tx]);
+    }
+  }
+}
+
+// Threads for filling many triangles: a few, leaving the rest of the machine to the GPU driver.
+int texTriWorkers() {
+  static const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  return workers;
+}
+
+// Runs job(0 … jobs - 1) on up to `workers` threads (this one included), each taking the next job.
+template <typename Job>
+void texTriParallel(int workers, int jobs, const Job& job) {
+  workers = std::min(workers, jobs);
+  if (workers <= 1) {
+    for (int i = 0; i < jobs; ++i) job(i);
+    return;
+  }
+  std::atomic<int> nextJob{0};
+  auto run = [&] {
+    for (int i = nextJob.fetch_add(1); i < jobs; i = nextJob.fetch_add(1)) job(i);
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(workers - 1));
+  for (int i = 1; i < workers; ++i) {
+    try {
+      threads.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones running, this one included, do the rest
+    }
+  }
+  run();
+  for (auto& t : threads) t.join();
+}
+
 class Painter {
  public:
   Painter(cairo_t* cr, const Matrix& transform, bool antialias)
@@ -471,6 +649,10 @@ class Painter {
   cairo_matrix_t base_;
   std::map<const BitmapData*, cairo_surface_t*> surfaces_;
   std::vector<std::shared_ptr<BitmapData>> keep_;  // keeps the keys of surfaces_ alive
+  struct TexTriScratch {
+    std::vector<TexTriSetup> setups;
+    std::vector<int> bandStarts, bandNext, bandMembers;
+  } texTriScratch_;
 
   void appendPath(const Path& path) {
     for (const auto& p : path) {
@@ -584,9 +766,83 @@ class Painter {
     cairo_stroke(cr_);
   }
 
+  // Nearest-sampled textured triangles straight into the target's pixels: per-triangle fills
+  // through the vector path cost a pattern and a path each.
+  void texturedTriangles(const Op& op, const BitmapFill& fill) {
+    cairo_surface_t* texSurface = surfaceFor(fill.bitmap);
+    if (!texSurface) return;
+    const TexTriPixels tex = texTriPixelsOf(texSurface);
+    cairo_surface_t* target = cairo_get_target(cr_);
+    const TexTriPixels dst = texTriPixelsOf(target);
+    if (tex.width <= 0 || tex.height <= 0 || dst.width <= 0 || dst.height <= 0) return;
+    // Device pixels → target pixels: the context's translation.
+    const double ox = base_.x0, oy = base_.y0;
+    const double w = fill.bitmap->get_width(), h = fill.bitmap->get_height();
+    // Prepared in chunks (y1 = 0 marks a triangle that draws nothing), on several threads when
+    // there are many.
+    auto& setups = texTriScratch_.setups;
+    const int count = static_cast<int>(op.triangles.size());
+    setups.resize(op.triangles.size());
+    constexpr int kSetupChunk = 2048;
+    const int workers = count >= 2 * kSetupChunk ? texTriWorkers() : 1;
+    texTriParallel(workers, (count + kSetupChunk - 1) / kSetupChunk, [&](int chunk) {
+      const int end = std::min(count, (chunk + 1) * kSetupChunk);
+      for (int i = chunk * kSetupChunk; i < end; ++i) {
+        const Triangle& t = op.triangles[static_cast<std::size_t>(i)];
+        TexTriSetup& out = setups[static_cast<std::size_t>(i)];
+        out.y0 = out.y1 = 0;
+        Point tp[3], dp[3];
+        for (int k = 0; k < 3; ++k) {
+          tp[k] = {t.uv[k].x * w, t.uv[k].y * h};
+          dp[k] = {t.device[k].x + ox, t.device[k].y + oy};
+        }
+        Matrix tex3(tp[1].x - tp[0].x, tp[1].y - tp[0].y, tp[2].x - tp[0].x, tp[2].y - tp[0].y, tp[0].x, tp[0].y);
+        Matrix dev3(dp[1].x - dp[0].x, dp[1].y - dp[0].y, dp[2].x - dp[0].x, dp[2].y - dp[0].y, dp[0].x, dp[0].y);
+        if (!invertible(tex3) || !invertible(dev3)) continue;
+        if (!texTriSetup(out, dst, tex, fill.repeat, dp, dev3.inverted() * tex3)) out.y0 = out.y1 = 0;
+      }
+    });
+    // Filled a band of rows at a time, each band's triangles in drawing order: the band's pixels stay
+    // in the cache, where triangles taken in drawing order would wander over the whole picture, and
+    // bands share no pixel, so they can be filled on several threads.
+    constexpr int kBandRows = 16;
+    const int bands = (dst.height + kBandRows - 1) / kBandRows;
+    auto& starts = texTriScratch_.bandStarts;
+    auto& members = texTriScratch_.bandMembers;
+    starts.assign(static_cast<std::size_t>(bands) + 1, 0);
+    for (const auto& t : setups)
+      if (t.y1 > t.y0)
+        for (int b = t.y0 / kBandRows; b <= (t.y1 - 1) / kBandRows; ++b) ++starts[static_cast<std::size_t>(b) + 1];
+    for (int b = 0; b < bands; ++b) starts[static_cast<std::size_t>(b) + 1] += starts[static_cast<std::size_t>(b)];
+    members.resize(static_cast<std::size_t>(starts.back()));
+    {
+      std::vector<int>& next = texTriScratch_.bandNext;
+      next.assign(starts.begin(), starts.end() - 1);
+      for (int i = 0; i < count; ++i) {
+        const auto& t = setups[static_cast<std::size_t>(i)];
+        if (t.y1 > t.y0)
+          for (int b = t.y0 / kBandRows; b <= (t.y1 - 1) / kBandRows; ++b)
+            members[static_cast<std::size_t>(next[static_cast<std::size_t>(b)]++)] = i;
+      }
+    }
+    const bool repeat = fill.repeat;
+    texTriParallel(workers, bands, [&](int b) {
+      const int top = b * kBandRows, bottom = std::min(dst.height, top + kBandRows);
+      for (int k = starts[static_cast<std::size_t>(b)]; k < starts[static_cast<std::size_t>(b) + 1]; ++k) {
+        const auto& t = setups[static_cast<std::size_t>(members[static_cast<std::size_t>(k)])];
+        texTriRows(t, std::max(t.y0, top), std::min(t.y1, bottom), dst, tex, repeat);
+      }
+    });
+    cairo_surface_mark_dirty(target);
+  }
+
   void triangles(const Op& op) {
     if (!op.fill) return;
     const auto* bitmap = std::get_if<BitmapFill>(op.fill.get());
+    if (bitmap && bitmap->bitmap && op.triangles.front().hasUv && !bitmap->smooth) {
+      texturedTriangles(op, *bitmap);
+      return;
+    }
     if (bitmap && bitmap->bitmap && op.triangles.front().hasUv) {
       // Each triangle maps its own part of the picture; hard edges keep shared edges seamless.
       int w = bitmap->bitmap->get_width(), h = bitmap->bitmap->get_height();
@@ -664,7 +920,16 @@ RasterizedGraphics GraphicsRasterizer::rasterize(const Graphics& graphics, const
   int ox = static_cast<int>(l), oy = static_cast<int>(t);
   int w = static_cast<int>(r - l), h = static_cast<int>(b - t);
 
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // Cairo draws straight into the picture's pixels (ARGB32 rows are exactly w pixels apart).
+  auto bd = std::make_shared<BitmapData>(w, h, true, 0);
+  auto& out = bd->mutablePixels();
+  if (bd->get_width() != w || out.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) ||
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) != w * 4) {
+    TRACE("ERROR - cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " drawing surface");
+    return result;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.data()),
+                                                                 CAIRO_FORMAT_ARGB32, w, h, w * 4);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     TRACE("ERROR - cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " drawing surface");
     cairo_surface_destroy(surface);
@@ -678,34 +943,22 @@ RasterizedGraphics GraphicsRasterizer::rasterize(const Graphics& graphics, const
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
 
-  auto bd = std::make_shared<BitmapData>(w, h, true, 0);
-  if (bd->get_width() == w) {
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    auto& out = bd->mutablePixels();
-    for (int y = 0; y < h; ++y) {
-      const auto* in = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      std::uint32_t* dst = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      if (options.premultiplied) {
-        std::copy(in, in + w, dst);
-        continue;
-      }
-      for (int x = 0; x < w; ++x) {
-        std::uint32_t p = in[x], a = p >> 24;
-        if (a == 255 || a == 0) {
-          dst[x] = a ? p : 0;
-        } else {
-          auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-          dst[x] = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
-        }
+  if (!options.premultiplied) {
+    for (std::uint32_t& p : out) {
+      const std::uint32_t a = p >> 24;
+      if (a == 255 || a == 0) {
+        p = a ? p : 0;
+      } else {
+        auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+        p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
       }
     }
-    result.bitmap = bd;
-    result.offsetX = ox;
-    result.offsetY = oy;
   }
-  cairo_surface_destroy(surface);
+  result.bitmap = bd;
+  result.offsetX = ox;
+  result.offsetY = oy;
   return result;
 }
 

@@ -41,6 +41,8 @@ struct SolidRect {
 
 // Replays a Graphics command list with Cairo. Fills use the even-odd rule over all outlines of one
 // fill; strokes are drawn after the fill they were made in. Thickness 0 is a one-pixel hairline.
+// Triangles of a nearest-sampled bitmap fill are filled by our own code (pixel centres inside each
+// triangle, nearest texels), which many thousands of them need to be quick.
 class GraphicsRasterizer {
  public:
   // The largest picture side rasterize makes; bigger results (after the clip) are refused with a trace.

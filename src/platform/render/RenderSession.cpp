@@ -165,7 +165,46 @@ struct GraphicsSlot {
   std::uint64_t plannedVersion = ~std::uint64_t{0};
   bool solid = false;
   std::vector<SolidRect> rects;
+  // A drawing that is one bitmap fill of textured triangles goes to the GPU as triangles while it
+  // changes from frame to frame (see planTexturedTriangles): its vertices and texture coordinates,
+  // ready for drawTriangles, and the version last drawn.
+  bool textured = false;
+  std::uint64_t seenVersion = ~std::uint64_t{0};
+  std::vector<float> xy;
+  std::vector<float> uv;
 };
+
+// Whether a matrix moves by whole pixels only.
+bool wholePixelMove(const Matrix& m) {
+  return std::abs(m.a - 1) < 1e-9 && std::abs(m.d - 1) < 1e-9 && std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 &&
+         std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
+}
+
+// Whether the drawing is one nearest-sampled bitmap fill of triangles with a texture coordinate per
+// vertex and nothing else: drawn as GPU triangles it looks as its rasterisation does (pixel centres
+// inside each triangle, nearest texels, the fill's repeat), without a picture of the whole drawing
+// to make and upload each time it changes. Fills the vertices and texture coordinates as floats.
+bool planTexturedTriangles(const display::Graphics& g, std::vector<float>& xy, std::vector<float>& uv) {
+  namespace gfx = display::gfx;
+  const auto& commands = g.get_commands();
+  if (commands.size() < 2 || commands.size() > 3) return false;
+  const auto* fill = std::get_if<gfx::BeginBitmapFill>(&commands[0]);
+  const auto* tris = std::get_if<gfx::DrawTriangles>(&commands[1]);
+  if (!fill || !tris || (commands.size() == 3 && !std::holds_alternative<gfx::EndFill>(commands[2]))) return false;
+  if (!fill->bitmap || fill->smooth || tris->culling != display::TriangleCulling::NONE) return false;
+  const std::size_t n = tris->vertices.size() / 2;
+  if (n < 3 || tris->uvtData.size() != 2 * n) return false;
+  xy.resize(2 * n);
+  uv.resize(2 * n);
+  for (std::size_t i = 0; i < 2 * n; ++i) {
+    // Points the rasteriser would skip or pull in stay with it.
+    const double p = tris->vertices[i], t = tris->uvtData[i];
+    if (!std::isfinite(p) || !std::isfinite(t) || std::abs(p) > 1.0e6) return false;
+    xy[i] = static_cast<float>(p);
+    uv[i] = static_cast<float>(t);
+  }
+  return true;
+}
 
 // The pixel columns (or rows) that the device span [a, b) touches, as up to three runs with the share
 // of each pixel the span covers: a partial first pixel, whole pixels, a partial last pixel. Without
@@ -1005,6 +1044,11 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
   if (entry->plannedVersion != g.get_version()) {
     entry->plannedVersion = g.get_version();
     entry->solid = GraphicsRasterizer::solidRectangles(g, entry->rects);
+    entry->textured = !entry->solid && planTexturedTriangles(g, entry->xy, entry->uv);
+    if (!entry->textured) {
+      entry->xy = {};
+      entry->uv = {};
+    }
   }
   if (entry->solid && axisAligned(world)) {
     // Plain fills go to the GPU as quads: no picture to rasterise, upload or keep.
@@ -1014,6 +1058,27 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
       entry->version = ~std::uint64_t{0};  // rasterised again if it is ever drawn turned
     }
     drawSolidRects(entry->rects);
+    return;
+  }
+  // A drawing that changed since it was last drawn, and may well change again, goes to the GPU as it
+  // is: making and uploading its picture costs more than the triangles. Once it holds still, its
+  // picture is made and kept. Triangles drawn alone over the target compose as the picture would
+  // when the picture lands pixel for pixel; a colour transform, alpha or blend mode applies to the
+  // picture as a whole, so those keep the picture.
+  const std::uint64_t seen = entry->seenVersion;
+  entry->seenVersion = g.get_version();
+  const DrawStyle& style = impl_->style;
+  if (entry->textured && seen != g.get_version() && wholePixelMove(world) && style.alpha == 1 &&
+      style.colorTransform.isIdentity() && style.blendMode == BlendMode::NORMAL && !style.program &&
+      impl_->stencilWrite == 0) {
+    const auto& fill = std::get<display::gfx::BeginBitmapFill>(g.get_commands()[0]);
+    const auto& tris = std::get<display::gfx::DrawTriangles>(g.get_commands()[1]);
+    TexturePtr texture = textureFor(*fill.bitmap);
+    if (!texture) return;
+    DrawStyle s = style;
+    s.smoothing = false;
+    s.repeat = fill.repeat;
+    drawTriangles(texture, entry->xy, entry->uv, tris.indices, world, s);
     return;
   }
 
@@ -1079,10 +1144,7 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
   quad.concat(place);
   DrawStyle s = impl_->style;
   // Whole-pixel placements sample texels as they are, so exact colours stay exact.
-  const bool pixelExact = std::abs(quad.a - 1) < 1e-9 && std::abs(quad.d - 1) < 1e-9 && std::abs(quad.b) < 1e-9 &&
-                          std::abs(quad.c) < 1e-9 && std::abs(quad.tx - std::round(quad.tx)) < 1e-6 &&
-                          std::abs(quad.ty - std::round(quad.ty)) < 1e-6;
-  s.smoothing = !pixelExact;
+  s.smoothing = !wholePixelMove(quad);
   s.repeat = false;
   drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, quad, s);
 }

@@ -109,6 +109,7 @@ void destroyTarget(OffscreenTarget& t) {
   t.fbo = t.stencil = 0;
 }
 
+// The premultiplied ARGB word a straight ARGB pixel becomes in the target.
 std::uint32_t premultiply(std::uint32_t argb, bool transparent) {
   const std::uint32_t a = transparent ? (argb >> 24) : 0xFFu;
   std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
@@ -117,7 +118,7 @@ std::uint32_t premultiply(std::uint32_t argb, bool transparent) {
     g = (g * a + 127) / 255;
     b = (b * a + 127) / 255;
   }
-  return r | (g << 8) | (b << 16) | (a << 24);  // as the RGBA bytes read back
+  return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
 // Reads the bound framebuffer (rows from the top in our convention) into ARGB straight pixels.
@@ -125,20 +126,23 @@ std::uint32_t premultiply(std::uint32_t argb, bool transparent) {
 // does not round the pixels it did not touch.
 void readInto(int width, int height, std::vector<std::uint32_t>& out, bool transparent,
               const std::vector<std::uint32_t>* original = nullptr) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   if (original && original->size() != out.size()) original = nullptr;
+  // Premultiplied ARGB words straight into the picture, then made straight in place.
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
   for (std::size_t i = 0; i < out.size(); ++i) {
-    std::uint32_t r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2], a = rgba[i * 4 + 3];
-    if (original && (r | (g << 8) | (b << 16) | (a << 24)) == premultiply((*original)[i], transparent)) {
+    const std::uint32_t p = out[i];
+    if (original && p == premultiply((*original)[i], transparent)) {
       out[i] = (*original)[i];
       continue;
     }
+    std::uint32_t a = p >> 24;
+    if (a == 255) continue;
+    std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     if (a == 0) {
       r = g = b = 0;
-    } else if (a < 255) {
+    } else {
       r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
       g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
       b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);

@@ -81,13 +81,20 @@ void Texture::upload(const display::BitmapData& bd, bool premultiplied) {
     id_ = id;
     filter_ = wrap_ = -1;
   }
-  const auto rgba = toRgba(bd, premultiplied);
   glBindTexture(GL_TEXTURE_2D, id_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // Premultiplied ARGB words go up as they are (BGRA in the word's byte order); the rest is
+  // converted first.
+  const bool asIs = premultiplied && bd.get_transparent();
+  std::vector<std::uint8_t> rgba;
+  if (!asIs) rgba = toRgba(bd, premultiplied);
+  const GLenum format = asIs ? GL_BGRA : GL_RGBA;
+  const GLenum type = asIs ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
+  const void* data = asIs ? static_cast<const void*>(bd.pixels().data()) : static_cast<const void*>(rgba.data());
   if (w == width_ && h == height_) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, type, data);
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, format, type, data);
     width_ = w;
     height_ = h;
   }
