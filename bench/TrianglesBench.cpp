@@ -18,6 +18,8 @@
 
 namespace {
 
+// The canvas the links are spread over: a large graph at zoom 1, or the editor's window (1280 x 720) with the
+// same links crowded into it.
 constexpr int kCanvasW = 1900, kCanvasH = 1300;
 constexpr int kLinks = 1000;
 constexpr int kQuadsPerLink = 25;  // 50 triangles a link
@@ -42,7 +44,7 @@ std::shared_ptr<platform::display::BitmapData> linkBenchTexture() {
   return tex;
 }
 
-LinkLayer linkBenchLayer(double phase) {
+LinkLayer linkBenchLayer(double phase, int canvasW = kCanvasW, int canvasH = kCanvasH) {
   LinkLayer layer;
   std::uint32_t seed = 11;
   auto next = [&seed] {
@@ -52,9 +54,9 @@ LinkLayer linkBenchLayer(double phase) {
   for (int link = 0; link < kLinks; ++link) {
     // An S-bend from an output pin to an input pin, as a cubic.
     // Blocks link to blocks nearby, mostly to the right.
-    const double x0 = 20 + next() * (kCanvasW - 40), y0 = 20 + next() * (kCanvasH - 40);
-    const double x3 = std::clamp(x0 - 300 + next() * 900, 20.0, kCanvasW - 20.0);
-    const double y3 = std::clamp(y0 - 400 + next() * 800, 20.0, kCanvasH - 20.0);
+    const double x0 = 20 + next() * (canvasW - 40), y0 = 20 + next() * (canvasH - 40);
+    const double x3 = std::clamp(x0 - 300 + next() * 900, 20.0, canvasW - 20.0);
+    const double y3 = std::clamp(y0 - 400 + next() * 800, 20.0, canvasH - 20.0);
     const double mx = (x0 + x3) / 2;
     const double px[4] = {x0, mx, mx, x3}, py[4] = {y0, y0, y3, y3};
     const double v = double(int(next() * 7)) * 0.125;
@@ -85,11 +87,14 @@ LinkLayer linkBenchLayer(double phase) {
 }
 
 struct LinkScene {
-  std::shared_ptr<platform::display::Stage> stage = platform::display::Stage::create(kCanvasW, kCanvasH);
+  explicit LinkScene(int w = kCanvasW, int h = kCanvasH)
+      : stage(platform::display::Stage::create(w, h)), layer(linkBenchLayer(0, w, h)) {
+    stage->addChild(layerSprite);
+  }
+  std::shared_ptr<platform::display::Stage> stage;
   std::shared_ptr<platform::display::Sprite> layerSprite = std::make_shared<platform::display::Sprite>();
   std::shared_ptr<platform::display::BitmapData> texture = linkBenchTexture();
-  LinkLayer layer = linkBenchLayer(0);
-  LinkScene() { stage->addChild(layerSprite); }
+  LinkLayer layer;
   // What the editor does for a layer each time it redraws its links.
   void record() {
     auto& g = layerSprite->get_graphics();
@@ -104,7 +109,7 @@ struct LinkScene {
 void BM_LinkLayerRedrawnFrame(benchmark::State& state) {
   auto* renderer = benchsupport::headlessRenderer(state);
   if (!renderer) return;
-  LinkScene scene;
+  LinkScene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     // Scrolling edits texture coordinates in place.
     for (std::size_t i = 0; i < scene.layer.uvs.size(); i += 2) scene.layer.uvs[i] -= 0.04;
@@ -115,13 +120,13 @@ void BM_LinkLayerRedrawnFrame(benchmark::State& state) {
   state.counters["triangles"] = double(scene.layer.idx.size() / 3);
   state.counters["rasterized"] = renderer->lastStats().graphicsRasterized;
 }
-BENCHMARK(BM_LinkLayerRedrawnFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkLayerRedrawnFrame)->Args({kCanvasW, kCanvasH})->Args({1280, 720})->Args({960, 640})->Unit(benchmark::kMillisecond);
 
 // The same frame with the layer unchanged since the last one.
 void BM_LinkLayerSteadyFrame(benchmark::State& state) {
   auto* renderer = benchsupport::headlessRenderer(state);
   if (!renderer) return;
-  LinkScene scene;
+  LinkScene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   scene.record();
   renderer->screenshot(*scene.stage);
   for (auto _ : state) {
@@ -129,7 +134,7 @@ void BM_LinkLayerSteadyFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame);
   }
 }
-BENCHMARK(BM_LinkLayerSteadyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkLayerSteadyFrame)->Args({kCanvasW, kCanvasH})->Args({1280, 720})->Args({960, 640})->Unit(benchmark::kMillisecond);
 
 // The layer's picture alone, without the GPU: what a changed layer costs the CPU.
 void BM_LinkLayerRasterize(benchmark::State& state) {
