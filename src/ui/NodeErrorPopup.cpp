@@ -5,6 +5,9 @@
 #include "logic/Node.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Graphics.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
@@ -14,52 +17,73 @@ namespace ui {
 namespace {
 // Messages come from block code and saved settings: the bubble shows a bounded part of one.
 constexpr std::size_t kErrorPopupShown = 500;
-constexpr double kErrorPopupPad = 6;
+constexpr double kErrorPopupPadW = 20;
+constexpr double kErrorPopupTriW = 18;
+constexpr double kErrorPopupTriH = 10;
 }  // namespace
 
 NodeErrorPopup::NodeErrorPopup(const logic::NodePtr& node_)
     : node(node_), textField(std::make_shared<platform::text::TextField>()) {
   set_name("NodeErrorPopup");
   set_visible(false);
-  set_mouseEnabled(false);
   set_mouseChildren(false);
-  textField->set_x(kErrorPopupPad);
-  textField->set_y(kErrorPopupPad);
-  textField->set_width(WIDTH - 2 * kErrorPopupPad);
+  textField->set_width(WIDTH - 2 * kErrorPopupPadW);
   textField->set_wordWrap(true);
   textField->set_multiline(true);
   textField->set_selectable(false);
-  textField->set_textColor(0xFFFFFF);
+  textField->set_textColor(TEXT_COLOR);
 }
 
 void NodeErrorPopup::set_error(const std::string& text) {
   error = text.size() > kErrorPopupShown ? text.substr(0, kErrorPopupShown) : text;
-  redraw();
+  textField->set_text(error);
 }
 
-void NodeErrorPopup::redraw() {
-  textField->set_text(error);
-  const double height = std::clamp(textField->get_textHeight() + 4, 14.0, 200.0);
-  textField->set_height(height);
+void NodeErrorPopup::draw() {
+  const double textHeight = std::clamp(textField->get_textHeight() + 4, 14.0, 200.0);
+  textField->set_height(textHeight);
+  const double w = std::min(WIDTH, textField->get_textWidth() + 6 + 2 * kErrorPopupPadW);
+  const double h = std::max(HEIGHT, textHeight + 12);
+  textField->set_x(kErrorPopupPadW);
+  textField->set_y((h - textHeight) / 2);
   auto& g = get_graphics();
   g.clear();
-  g.beginFill(0xD9534F);
-  g.drawRoundRect(0, 0, WIDTH, height + 2 * kErrorPopupPad, 8, 8);
+  g.beginFill(BG_COLOR);
+  g.drawRoundRect(0, 0, w, h, 6, 6);
   g.endFill();
+  // The pointer below the box, towards the block.
+  g.beginFill(BG_COLOR);
+  g.moveTo(w / 2, h + kErrorPopupTriH);
+  g.lineTo(w / 2 - kErrorPopupTriW / 2, h);
+  g.lineTo(w / 2 + kErrorPopupTriW / 2, h);
+  g.lineTo(w / 2, h + kErrorPopupTriH);
+  g.endFill();
+  // Centred a little left of the face's middle, ending at the block's top.
+  set_x((logic::Node::FULL_WIDTH - 12) / 2.0 - w / 2);
+  set_y(-(h + kErrorPopupTriH));
 }
 
 void NodeErrorPopup::open() {
+  auto self = std::static_pointer_cast<NodeErrorPopup>(shared_from_this());
   if (!textField->get_parent()) addChild(textField);
-  redraw();
-  if (const auto block = node.lock()) {
-    if (const auto view = Workbench::viewOfNode(*block); view && view->sprite) {
-      if (auto canvas = view->sprite->get_parent()) {
-        set_x(view->sprite->get_x() - 12);
-        set_y(view->sprite->get_y() - get_height() - 6);
-        if (get_parent() != canvas) canvas->addChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
-      }
-    }
+  if (!listening_) {
+    // A press on the bubble puts it away and is not a press on the block.
+    std::weak_ptr<NodeErrorPopup> weak = self;
+    addEventListener(platform::events::MouseEvent::MOUSE_DOWN, platform::events::Listener([weak](platform::events::Event& e) {
+      e.stopImmediatePropagation();
+      if (auto popup = weak.lock()) popup->closeAndClear();
+    }));
+    listening_ = true;
   }
+  // In the block's own picture, so it moves and zooms with the block and goes with it.
+  const auto block = node.lock();
+  const auto view = block ? Workbench::viewOfNode(*block) : nullptr;
+  if (!view || !view->sprite) {
+    TRACE("Error: unable to display error for non-displayed node");
+  } else if (get_parent() != view->sprite) {
+    view->sprite->addChild(self);
+  }
+  draw();
   set_visible(true);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/NodeNotesPopup.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "logic/Node.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
@@ -14,7 +15,6 @@ namespace ui {
 namespace {
 // A bubble shows this much of a block's notes at most, however long the saved text.
 constexpr std::size_t kNotesPopupShown = 2000;
-constexpr double kNotesPopupPad = 8;
 }  // namespace
 
 std::shared_ptr<NodeNotesPopup> NodeNotesPopup::open(const logic::NodePtr& node) {
@@ -25,32 +25,39 @@ std::shared_ptr<NodeNotesPopup> NodeNotesPopup::open(const logic::NodePtr& node)
   if (text.size() > kNotesPopupShown) text.resize(kNotesPopupShown);
   popup->textField = std::make_shared<platform::text::TextField>();
   auto& field = *popup->textField;
-  field.set_x(kNotesPopupPad);
-  field.set_y(kNotesPopupPad);
-  field.set_width(WIDTH - 2 * kNotesPopupPad);
+  field.set_width(MAX_WIDTH);
   field.set_wordWrap(true);
   field.set_multiline(true);
   field.set_selectable(false);
   field.set_textColor(0x222222);
   field.set_text(text);
   const double height = std::clamp(field.get_textHeight() + 4, 16.0, 400.0);
+  const double width = std::clamp(field.get_textWidth() + 6, 16.0, MAX_WIDTH);
+  field.set_width(width);
   field.set_height(height);
+  field.set_x(PAD_W);
+  field.set_y(PAD_H);
   popup->addChild(popup->textField);
+  const double boxW = width + 2 * PAD_W;
+  const double boxH = height + 2 * PAD_H;
   auto& g = popup->get_graphics();
-  g.beginFill(0xFFF8C4);
-  g.drawRoundRect(0, 0, WIDTH, height + 2 * kNotesPopupPad, 10, 10);
+  g.beginFill(0xFFF8C4, 0.9);
+  g.drawRoundRect(0, 0, boxW, boxH, 10, 10);
+  g.endFill();
+  g.beginFill(0xFFF8C4, 0.9);
+  g.moveTo(boxW / 2 - 8, boxH);
+  g.lineTo(boxW / 2 + 8, boxH);
+  g.lineTo(boxW / 2, boxH + 8);
+  g.lineTo(boxW / 2 - 8, boxH);
   g.endFill();
   popup->set_mouseEnabled(false);
   popup->set_mouseChildren(false);
-  // Beside the block's frame (144 wide from x -12), on the block's own canvas.
+  // Centred over the block's face, ending 10 pixels above it, in the block's own picture so that it moves and
+  // zooms with the block and goes with it.
+  popup->set_x(std::trunc(logic::Node::FULL_WIDTH / 2.0 - boxW / 2));
+  popup->set_y(std::trunc(-boxH - 10));
   if (!node) return popup;
-  if (const auto view = Workbench::viewOfNode(*node); view && view->sprite) {
-    if (auto canvas = view->sprite->get_parent()) {
-      popup->set_x(view->sprite->get_x() + 140);
-      popup->set_y(view->sprite->get_y());
-      canvas->addChild(popup);
-    }
-  }
+  if (const auto view = Workbench::viewOfNode(*node); view && view->sprite) view->sprite->addChild(popup);
   return popup;
 }
 

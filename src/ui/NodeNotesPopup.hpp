@@ -13,9 +13,12 @@ namespace ui {
 
 class NodeNotesPopup : public platform::display::Sprite {
  public:
-  static constexpr double WIDTH = 200;
+  static constexpr double PAD_W = 20;
+  static constexpr double PAD_H = 10;
+  // The text wraps at this width.
+  static constexpr double MAX_WIDTH = 180;
 
-  // Opens the bubble beside the block.
+  // Opens the bubble above the block, in the block's picture.
   static std::shared_ptr<NodeNotesPopup> open(const logic::NodePtr& node);
   NodeNotesPopup() = default;  // use open()
   void closeAndClear();

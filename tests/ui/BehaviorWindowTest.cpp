@@ -298,7 +298,7 @@ TEST_F(BehaviorWindowTest, BreadCrumbsNameTheOpenLevelsAndSendDoneFromTheLastSeg
   EXPECT_FALSE(crumbs->update({top}));
 }
 
-TEST_F(BehaviorWindowTest, ErrorBubbleShowsItsTextAboveTheBlockUntilCleared) {
+TEST_F(BehaviorWindowTest, ErrorBubbleShowsItsTextAboveTheBlockAndGoesWithIt) {
   auto node = block("Velocity");
   auto sprite = drawn(node, 200, 100);
   auto popup = std::make_shared<ui::NodeErrorPopup>(node);
@@ -308,29 +308,50 @@ TEST_F(BehaviorWindowTest, ErrorBubbleShowsItsTextAboveTheBlockUntilCleared) {
   EXPECT_TRUE(popup->isOpen());
   EXPECT_EQ(popup->get_error(), "Missing target");
   EXPECT_EQ(popup->textField->get_text(), "Missing target");
-  EXPECT_EQ(popup->get_parent(), sprite->get_parent());
-  EXPECT_LT(popup->get_y() + popup->get_height(), sprite->get_y());
+  // In the block's picture, ending at its top: it moves with the block and leaves the canvas with it.
+  EXPECT_EQ(popup->get_parent(), sprite);
+  EXPECT_NEAR(popup->get_y() + popup->get_height(), 0, 1);
   popup->closeAndClear();
   EXPECT_FALSE(popup->isOpen());
   EXPECT_EQ(popup->get_error(), "");
   EXPECT_EQ(popup->get_parent(), nullptr);
 
-  // A message of any length keeps the bubble small.
+  // A press on the bubble puts it away and does not reach the block.
+  int blockPresses = 0;
+  sprite->addEventListener(platform::events::MouseEvent::MOUSE_DOWN,
+                           platform::events::Listener([&blockPresses](platform::events::Event&) { ++blockPresses; }));
+  popup->set_error("Missing target");
+  popup->open();
+  popup->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::MOUSE_DOWN, true));
+  EXPECT_FALSE(popup->isOpen());
+  EXPECT_EQ(blockPresses, 0);
+
+  // A message of any length keeps the bubble small; a block not drawn gets none.
   popup->set_error(std::string(100000, 'x'));
   EXPECT_LE(popup->get_error().size(), 500u);
+  auto hidden = std::make_shared<ui::NodeErrorPopup>(block("Hidden"));
+  hidden->set_error("x");
+  hidden->open();
+  EXPECT_TRUE(trace.contains("Error: unable to display error for non-displayed node"));
+  EXPECT_EQ(hidden->get_parent(), nullptr);
 }
 
-TEST_F(BehaviorWindowTest, NotesBubbleSitsBesideTheBlockWithItsNotes) {
+TEST_F(BehaviorWindowTest, NotesBubbleSitsAboveTheBlockWithItsNotes) {
   auto node = block("Velocity");
   auto sprite = drawn(node, 200, 100);
   node->set_notes(std::string("Moves right"));
   auto popup = ui::NodeNotesPopup::open(node);
   EXPECT_EQ(popup->textField->get_text(), "Moves right");
-  EXPECT_EQ(popup->get_parent(), sprite->get_parent());
-  EXPECT_GT(popup->get_x(), sprite->get_x() + 100);
-  EXPECT_EQ(popup->get_y(), sprite->get_y());
+  EXPECT_EQ(popup->get_parent(), sprite);
+  EXPECT_LT(popup->get_y() + popup->get_height(), 0);
   popup->closeAndClear();
   EXPECT_EQ(popup->get_parent(), nullptr);
+
+  // Saved notes of any length make a bubble of bounded size.
+  node->set_notes(std::string(1000000, 'n'));
+  popup = ui::NodeNotesPopup::open(node);
+  EXPECT_LE(popup->textField->get_text().size(), 2000u);
+  EXPECT_LE(popup->get_height(), 500);
 }
 
 TEST_F(BehaviorWindowTest, SettingsPopUpRecordsAChangeOnceAndNothingWithoutOne) {
