@@ -174,7 +174,6 @@ void Workbench::install() {
   hooks.scrollLink = [](logic::Link& link) {
     if (auto view = viewOfLink(link)) view->scroll();
   };
-
   hooks.render = [](bool force) {
     // Forced while a block is dragged in live play: the geometry moves. Otherwise the scrolled and
     // re-textured lists are only drawn again.
@@ -183,6 +182,5 @@ void Workbench::install() {
     if (wb && !force) wb->drawTris(false);
   };
 }
-
 
 }  // namespace ui
