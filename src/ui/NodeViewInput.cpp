@@ -146,7 +146,9 @@ void NodeView::activatePort(const logic::PortPtr& port) {
   if (Workbench::pendingView && Workbench::pendingView->targetPort != port) Workbench::pendingView->setTargetPort(port);
 }
 
-void NodeView::deactivatePort(const logic::PortPtr& port) {
+void NodeView::deactivatePort(const logic::PortPtr& given) {
+  // A copy: callers pass `activePort` itself, which is cleared below before the link being drawn lets go of it.
+  const logic::PortPtr port = given;
   if (port) setColor(*port, rectId);
   if (activePort == port) activePort = nullptr;
   if (Workbench::pendingView && Workbench::pendingView->targetPort == port) Workbench::pendingView->setTargetPort(nullptr);

@@ -203,6 +203,22 @@ TEST_F(NodeInput, HoverLightsThePinOfTheZoneAndBandUnderThePointer) {
   EXPECT_EQ(NodeView::activePort, nullptr);
 }
 
+TEST_F(NodeInput, LeavingAPinLetsTheLinkBeingDrawnLetGoOfIt) {
+  auto from = block(0, 1, 0, 0);
+  auto to = block(1, 0, 300, 0);
+  TraceCapture quiet;
+  NodeView::startLink(from->outputs[0]);
+  ASSERT_TRUE(Workbench::pendingView);
+  const double a = to->inputs[0]->offset.y;
+  hover(to, 5, a);
+  EXPECT_EQ(NodeView::activePort, to->inputs[0]);
+  EXPECT_EQ(Workbench::pendingView->targetPort, to->inputs[0]);
+  // Onto the body: the pin goes out and the link has no target left to show as valid.
+  hover(to, 60, a);
+  EXPECT_EQ(NodeView::activePort, nullptr);
+  EXPECT_EQ(Workbench::pendingView->targetPort, nullptr);
+}
+
 TEST_F(NodeInput, TheNotesMarkerWinsOverAPinAndAClickOnItTogglesTheBubble) {
   auto b = block(1, 3, 90, 64);
   auto v = view(b);
