@@ -13,6 +13,7 @@
 #include "logic/NodeGroupInput.hpp"
 #include "logic/NodeGroupOutput.hpp"
 #include "logic/Port.hpp"
+#include "logic/hud/UINode.hpp"
 #include "logic/logic/Gate.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorStateCommand.hpp"
@@ -38,7 +39,21 @@ std::optional<std::string> historyIdOf(const Dynamic& record) {
 // Keys of a block record that are no settings: the ports follow the block's settings (its syncState), and
 // the position goes through moveTo so the editor's picture follows.
 bool historyPlacementKey(const std::string& key) {
-  return key == "inputCount" || key == "outputCount" || key == "x" || key == "y";
+  return key == "inputCount" || key == "outputCount" || key == "x" || key == "y" || key == "comp_x" || key == "comp_y";
+}
+
+// A HUD block's place on the game view is no setting of its table: its component follows the record.
+void historyPlaceComponent(logic::Node& node, const Dynamic& record) {
+  auto* hud = dynamic_cast<logic::hud::UINode*>(&node);
+  if (!hud || !record.hasField("comp_x") || !record.hasField("comp_y")) return;
+  const double x = record.field("comp_x").toNumber(), y = record.field("comp_y").toNumber();
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  hud->comp_x = static_cast<std::int32_t>(std::clamp(std::trunc(x), -1e9, 1e9));
+  hud->comp_y = static_cast<std::int32_t>(std::clamp(std::trunc(y), -1e9, 1e9));
+  if (hud->comp) {
+    hud->comp->set_x(hud->comp_x - logic::hud::UINode::legacyShiftX());
+    hud->comp->set_y(hud->comp_y - logic::hud::UINode::legacyShiftY());
+  }
 }
 
 // Feeding ports deliver in the order of their targets' heights, and triggers run in position order: after a
@@ -199,6 +214,7 @@ void BehaviorHistory::writeBack(const Dynamic& record) {
     if (record.hasField("x") || record.hasField("y"))
       node->moveTo(record.hasField("x") ? record.field("x").toNumber() : node->evalPos.x,
                    record.hasField("y") ? record.field("y").toNumber() : node->evalPos.y);
+    historyPlaceComponent(*node, record);
     // The record keeps a gate's operation by its name.
     if (dynamic_cast<logic::logic::Gate*>(node.get())) node->serializable(record, {});
     node->syncState();
@@ -207,6 +223,11 @@ void BehaviorHistory::writeBack(const Dynamic& record) {
 }
 
 void BehaviorHistory::setPositions(const Dynamic& positions) {
+  // One walk over the class's blocks, not one per position: a move of many blocks undoes within a frame.
+  std::unordered_map<std::string, std::vector<logic::NodePtr>> byId;
+  if (const auto owner = component())
+    for (const auto& node : owner->nodes)
+      if (!node->get_cleaned()) byId[node->get_id()].push_back(node);
   std::vector<logic::NodePtr> moved;
   for (std::size_t i = 0; i < positions.length(); ++i) {
     const Dynamic at = positions.at(i);
@@ -217,7 +238,9 @@ void BehaviorHistory::setPositions(const Dynamic& positions) {
       TRACE("ERROR: position " + historyJson(at) + " is no place on the canvas - skipped");
       continue;
     }
-    for (const auto& node : blocksWithId(*id)) {
+    const auto found = byId.find(*id);
+    if (found == byId.end()) continue;
+    for (const auto& node : found->second) {
       node->moveTo(x, y);
       logic::GraphHooks::editor().resetProps(*node);
       moved.push_back(node);

@@ -17,9 +17,11 @@
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
+#include "logic/hud/UINode.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
 #include "model/BehaviorStateCommand.hpp"
+#include "platform/display/DisplayObject.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
@@ -206,6 +208,18 @@ TEST(BehaviorHistoryTest, EveryEditRoundTripsOnThePlayerGraph) {
                                              Dynamic(), Dynamic::list({before})));
        },
        "Undo update Keyboard settings", "Redo update Keyboard settings"},
+      {"a HUD block's settings and place changed",
+       [](PlayerGraph& g) {
+         const auto bar = std::dynamic_pointer_cast<logic::hud::UINode>(g.block("5a3c0c1e00b1a11e"));
+         ASSERT_TRUE(bar);
+         const Dynamic before = bar->data();
+         bar->properties().set(*bar, "max", Dynamic(99));
+         bar->comp_x = 500;
+         if (bar->comp) bar->comp->set_x(500 - logic::hud::UINode::legacyShiftX());
+         g.component()->addUpdate(editRecord(BehaviorStateCommand::updateNode, Dynamic::list({bar->data()}),
+                                             Dynamic(), Dynamic::list({before})));
+       },
+       "Undo update Bar settings", "Redo update Bar settings"},
       {"a trigger and its target dragged past other blocks",
        [](PlayerGraph& g) {
          // The Keyboard goes below every trigger; its Number below the other block it feeds.
