@@ -273,6 +273,12 @@ TEST(BehaviorHistoryTest, EveryEditRoundTripsOnThePlayerGraph) {
     EXPECT_EQ(g.component()->redo(), c.redoText);
     EXPECT_EQ(partingOf(g.body(), body1), "");
     EXPECT_EQ(partingOf(g.portLists(), ports1), "");
+    // A bundle made again is found under its recorded id, its inside with it.
+    for (const auto& node : g.component()->nodes)
+      if (const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(node)) {
+        EXPECT_EQ(logic::NodeGroup::byId(bundle->get_id()), bundle);
+        EXPECT_EQ(logic::Graph::byGroupId(bundle->get_id(), g.cls), bundle->childGraph);
+      }
     // Twice over: what the first replay rebuilt is what the second one takes back.
     g.component()->undo();
     EXPECT_EQ(partingOf(g.body(), body0), "");
