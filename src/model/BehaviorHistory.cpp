@@ -27,7 +27,13 @@ using platform::Dynamic;
 
 namespace {
 
-std::string historyJson(const Dynamic& value) { return platform::dynamic::Json::stringify(value); }
+// A record for a trace line: a pasted graph can make one of megabytes, so long ones are cut.
+std::string historyJson(const Dynamic& value) {
+  constexpr std::size_t kTraceChars = 4000;
+  std::string text = platform::dynamic::Json::stringify(value);
+  if (text.size() > kTraceChars) text = text.substr(0, kTraceChars) + "... (" + std::to_string(text.size()) + " bytes)";
+  return text;
+}
 
 // A record's id field as text; none for a record without one.
 std::optional<std::string> historyIdOf(const Dynamic& record) {
@@ -132,7 +138,9 @@ std::string BehaviorHistory::evalStateUpdate(const Dynamic& record, bool reverse
       const bool adds = command.toInt() == static_cast<std::int32_t>(BehaviorStateCommand::addNodes);
       if (adds == reverse) {
         removeById(nodes);
-        for (std::size_t i = 0; i < links.length(); ++i) removeLink(links.at(i));
+        // A deleted block's links went with it; blocks that were added may have been linked since.
+        if (adds)
+          for (std::size_t i = 0; i < links.length(); ++i) removeLink(links.at(i));
       } else {
         addBehaviorsFromJSON(nodes, links);
       }
@@ -293,6 +301,9 @@ void BehaviorHistory::addBehaviorsFromJSON(const Dynamic& nodes, const Dynamic& 
   const auto owner = component();
   if (!cls || !owner) return;
   if (!nodes.isNull() && !nodes.isList()) TRACE("ERROR: block records are no list:" + historyJson(nodes));
+  std::unordered_map<std::string, bool> taken;
+  for (const auto& node : owner->nodes)
+    if (!node->get_cleaned()) taken[node->get_id()] = true;
   std::vector<logic::NodePtr> rebuilt;
   for (std::size_t i = 0; i < nodes.length(); ++i) {
     const Dynamic record = nodes.at(i);
@@ -304,7 +315,7 @@ void BehaviorHistory::addBehaviorsFromJSON(const Dynamic& nodes, const Dynamic& 
     const std::string behaviorType = type.asText();
     TRACE("Create new node type:" + behaviorType);
     const auto id = historyIdOf(record);
-    if (id && !blocksWithId(*id).empty()) {
+    if (id && taken.count(*id)) {
       TRACE("ERROR: the class holds a block " + *id + " already; its record is not rebuilt twice");
       continue;
     }
@@ -315,6 +326,7 @@ void BehaviorHistory::addBehaviorsFromJSON(const Dynamic& nodes, const Dynamic& 
     }
     node->behaviorType = behaviorType;
     if (id) node->set_id(*id);
+    taken[node->get_id()] = true;
     rebuilt.push_back(node);
     if (const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(node)) bundle->initGroup();
     owner->nodes.insert(node);
