@@ -367,51 +367,62 @@ TEST(BehaviorHistoryTest, AGateTakesBackItsOperationByName) {
   EXPECT_EQ(gate->data().field("gateType").toText(), "XOR");
 }
 
-// Deleting a bundle's input block takes its bundle port and the links at both of its sides; undoing it makes
-// the port again and joins the outer link to it (through "ngiId"), as before.
-TEST(BehaviorHistoryTest, ABundleInputBlockComesBackWithItsPortAndBothLinks) {
+// Deleting a bundle's input and output blocks takes their bundle ports and the links at both sides of each;
+// undoing it makes the ports again and joins the outer links to them (through "ngiId" and "ngoId").
+TEST(BehaviorHistoryTest, BundlePortBlocksComeBackWithTheirPortsAndLinks) {
   RunState::overlay = std::make_shared<platform::display::Sprite>();
   const auto cls = core::EntityClass::create(9);
   Workbench::push(Workbench::of(cls->graph));
   const char* text = R"({"data":{"behavior":{"v":"2","nodes":[
     {"behaviorType":"logic.triggers.Keyboard","id":"k1","x":0,"y":0,"group":"","inputCount":0,"outputCount":2},
-    {"behaviorType":"logic.NodeGroup","id":"b1","name":"Pack","x":180,"y":0,"group":"","inputCount":1,"outputCount":0},
+    {"behaviorType":"logic.NodeGroup","id":"b1","name":"Pack","x":180,"y":0,"group":"","inputCount":1,"outputCount":1},
     {"behaviorType":"logic.NodeGroupInput","id":"n1","x":0,"y":0,"group":"b1","inputCount":0,"outputCount":1,
      "portId":"b1i0","tag":"go","dataType":2},
-    {"behaviorType":"logic.logic.Value","id":"v1","x":180,"y":0,"group":"b1","inputCount":3,"outputCount":1}],
-    "links":[{"input_id":"b1i0","output_id":"k1o0"},{"input_id":"v1i0","output_id":"n1o0"}]}}})";
+    {"behaviorType":"logic.logic.Value","id":"v1","x":180,"y":0,"group":"b1","inputCount":3,"outputCount":1},
+    {"behaviorType":"logic.NodeGroupOutput","id":"o1","x":360,"y":0,"group":"b1","inputCount":1,"outputCount":0,
+     "portId":"b1o0","tag":"done","dataType":2},
+    {"behaviorType":"logic.logic.Value","id":"w1","x":360,"y":0,"group":"","inputCount":3,"outputCount":1}],
+    "links":[{"input_id":"b1i0","output_id":"k1o0"},{"input_id":"v1i0","output_id":"n1o0"},
+             {"input_id":"o1i0","output_id":"v1o0"},{"input_id":"w1i0","output_id":"b1o0"}]}}})";
   const auto doc = platform::dynamic::Json::parse(text);
   ASSERT_TRUE(doc);
   ASSERT_EQ(cls->addBehaviorsFromJSON(*doc), std::nullopt);
   const auto& component = cls->behaviorComponent;
   const auto body = [&] { return platform::dynamic::Json::stringify(component->document()); };
   const std::string before = body();
-  ASSERT_EQ(component->links.size(), 2u);
+  ASSERT_EQ(component->links.size(), 4u);
 
   const Dynamic nodes = Dynamic::list(), links = Dynamic::list();
   for (const auto& node : component->nodes.snapshot())
-    if (node->get_id() == "n1") node->cleanup(nodes, links);
-  ASSERT_EQ(links.length(), 2u);
-  EXPECT_EQ(links.at(0).field("ngiId").toText(), "n1");
+    if (node->get_id() == "n1" || node->get_id() == "o1") node->cleanup(nodes, links);
+  ASSERT_EQ(links.length(), 4u);
   component->addUpdate(editRecord(BehaviorStateCommand::delNodes, nodes, links));
   const std::string after = body();
   const auto bundle = logic::NodeGroup::byId(std::string("b1"));
   ASSERT_TRUE(bundle);
   EXPECT_TRUE(bundle->inputs.empty());
+  EXPECT_TRUE(bundle->outputs.empty());
   EXPECT_TRUE(component->links.empty());
 
   EXPECT_EQ(component->undo(), "Undo delete behaviors");
   EXPECT_EQ(partingOf(body(), before), "");
   ASSERT_EQ(bundle->inputs.size(), 1u);
-  const auto port = bundle->inputs[0];
-  ASSERT_TRUE(port->get_nodeGroupInput());
-  EXPECT_EQ(port->get_nodeGroupInput()->get_id(), "n1");
-  EXPECT_EQ(port->name, std::optional<std::string>("go"));
-  ASSERT_EQ(port->links.size(), 1u);
-  EXPECT_EQ(port->links[0]->output->node->get_id(), "k1");
+  ASSERT_EQ(bundle->outputs.size(), 1u);
+  const auto in = bundle->inputs[0], out = bundle->outputs[0];
+  ASSERT_TRUE(in->get_nodeGroupInput());
+  EXPECT_EQ(in->get_nodeGroupInput()->get_id(), "n1");
+  EXPECT_EQ(in->name, std::optional<std::string>("go"));
+  ASSERT_EQ(in->links.size(), 1u);
+  EXPECT_EQ(in->links[0]->output->node->get_id(), "k1");
+  ASSERT_TRUE(out->get_nodeGroupOutput());
+  EXPECT_EQ(out->get_nodeGroupOutput()->get_id(), "o1");
+  EXPECT_EQ(out->get_nodeGroupOutput()->get_outputPort(), out);
+  ASSERT_EQ(out->links.size(), 1u);
+  EXPECT_EQ(out->links[0]->input->node->get_id(), "w1");
   EXPECT_EQ(component->redo(), "Redo delete behaviors");
   EXPECT_EQ(partingOf(body(), after), "");
   EXPECT_TRUE(bundle->inputs.empty());
+  EXPECT_TRUE(bundle->outputs.empty());
 }
 
 }  // namespace behavior_history_test
