@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "logic/Graph.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 
 namespace logic {
 
@@ -22,7 +24,8 @@ class IGraphEditor {
   virtual void open(const GraphPtr& graph) { (void)graph; }
   virtual void close(const GraphPtr& graph) { (void)graph; }
   virtual void closeProps() {}
-  virtual void renderLinks(const Graph& graph) { (void)graph; }
+  // `force`: every link's band is computed again (its blocks were moved without a drag).
+  virtual void renderLinks(const Graph& graph, bool force = false) { (void)graph, (void)force; }
   virtual void graphCleaned(Graph& graph) { (void)graph; }
   // A block leaves a level: the pictures of its links leave that level's canvas. Null: a block the level
   // does not hold was asked to leave.
@@ -31,6 +34,14 @@ class IGraphEditor {
   virtual void nodeMoved(Node& node, Graph* from, Graph& to) { (void)node, (void)from, (void)to; }
   // The bundle library changed.
   virtual void libraryChanged() {}
+  // The edit history replaced a block's state: its open settings pop-up goes without writing back.
+  virtual void resetProps(Node& node) { (void)node; }
+  // The edit history bundles blocks again on the level's canvas, as the selection menu does: the new bundle
+  // (under `id`), with the records of the links it replaced in `linkRecords`; null without an editor.
+  virtual NodePtr bundle(const GraphPtr& graph, const std::vector<NodePtr>& blocks, platform::Dynamic& linkRecords,
+                         const std::optional<std::string>& id) {
+    return (void)graph, (void)blocks, (void)linkRecords, (void)id, nullptr;
+  }
 
   // --- blocks ---
   // Whether the block has a picture.

@@ -1,6 +1,7 @@
 #include "model/BehaviorComponent.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
@@ -9,6 +10,7 @@
 #include "logic/Node.hpp"
 #include "logic/components/Mailbox.hpp"
 #include "logic/triggers/Collision.hpp"
+#include "logic/Port.hpp"
 #include "model/BehaviorHistory.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
@@ -46,7 +48,115 @@ void release(const Event& event, std::shared_ptr<server::RESTClient>& field) {
   if (field == client) field = nullptr;
 }
 
+// A link is known by its two ports.
+std::string registerLinkKey(const logic::Link& link) {
+  return (link.input ? link.input->get_id() : std::string()) + ">" + (link.output ? link.output->get_id() : std::string());
+}
+
+std::size_t registerIndexIn(const std::vector<logic::LinkPtr>& list, const logic::Link* link) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == link) return i;
+  return list.size();
+}
+
+// The rebuilt members that have a remembered place, latest departure first: put back in that order, each at
+// its index, they stand where they stood before they left one by one.
+template <class T>
+std::vector<std::pair<std::shared_ptr<T>, RegisterPlace>> registerReturns(
+    RegisterPlaces& places, const std::vector<std::shared_ptr<T>>& rebuilt,
+    const std::function<std::string(const T&)>& keyOf) {
+  std::vector<std::pair<std::shared_ptr<T>, RegisterPlace>> back;
+  for (const auto& item : rebuilt)
+    if (item)
+      if (auto place = places.take(keyOf(*item))) back.emplace_back(item, *place);
+  std::stable_sort(back.begin(), back.end(), [](const auto& a, const auto& b) { return a.second.seq > b.second.seq; });
+  return back;
+}
+
+// The register's order with the returning members at their places (the others keep theirs).
+template <class T>
+std::vector<std::shared_ptr<T>> registerReordered(const util::IdentitySet<T>& set,
+                                                  const std::vector<std::pair<std::shared_ptr<T>, RegisterPlace>>& back) {
+  std::vector<std::shared_ptr<T>> order = set.snapshot();
+  for (const auto& [item, place] : back) std::erase(order, item);
+  for (const auto& [item, place] : back)
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(place.index, order.size())), item);
+  return order;
+}
+
 }  // namespace
+
+void RegisterPlaces::remember(const std::string& key, RegisterPlace place) {
+  place.seq = ++seq_;
+  places_[key] = place;
+  order_.emplace_back(key, place.seq);
+  while (order_.size() > kMaxPlaces) {
+    const auto it = places_.find(order_.front().first);
+    if (it != places_.end() && it->second.seq == order_.front().second) places_.erase(it);
+    order_.pop_front();
+  }
+}
+
+std::optional<RegisterPlace> RegisterPlaces::take(const std::string& key) {
+  const auto it = places_.find(key);
+  if (it == places_.end()) return std::nullopt;
+  const RegisterPlace place = it->second;
+  places_.erase(it);
+  return place;
+}
+
+bool NodeRegister::erase(const logic::Node* node) {
+  std::size_t at = 0;
+  for (const auto& member : *this) {
+    if (member.get() == node) break;
+    ++at;
+  }
+  if (!IdentitySet::erase(node)) return false;
+  places_.remember(node->get_id(), RegisterPlace{.index = at});
+  return true;
+}
+
+void NodeRegister::restorePlaces(const std::vector<logic::NodePtr>& rebuilt) {
+  const auto back = registerReturns<logic::Node>(places_, rebuilt, [](const logic::Node& n) { return n.get_id(); });
+  if (back.empty()) return;
+  const auto order = registerReordered<logic::Node>(*this, back);
+  clear();
+  for (const auto& node : order) insert(node);
+}
+
+bool LinkRegister::erase(const logic::Link* link) {
+  std::size_t at = 0;
+  for (const auto& member : *this) {
+    if (member.get() == link) break;
+    ++at;
+  }
+  if (!IdentitySet::erase(link)) return false;
+  RegisterPlace place{.index = at};
+  if (link->input) place.inputAt = registerIndexIn(link->input->links, link);
+  if (link->output) place.outputAt = registerIndexIn(link->output->links, link);
+  places_.remember(registerLinkKey(*link), place);
+  return true;
+}
+
+void LinkRegister::restorePlaces(const std::vector<logic::LinkPtr>& rebuilt) {
+  const auto back = registerReturns<logic::Link>(places_, rebuilt, [](const logic::Link& l) { return registerLinkKey(l); });
+  if (back.empty()) return;
+  const auto order = registerReordered<logic::Link>(*this, back);
+  clear();
+  for (const auto& link : order) insert(link);
+  // In the ports' lists the same way: all returning links out first, then back in, latest departure first.
+  for (const auto& [link, place] : back) {
+    if (link->input) std::erase(link->input->links, link);
+    if (link->output) std::erase(link->output->links, link);
+  }
+  for (const auto& [link, place] : back) {
+    auto insertAt = [&link = link](std::vector<logic::LinkPtr>& list, std::size_t at) {
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(at, list.size())), link);
+    };
+    if (link->input) insertAt(link->input->links, place.inputAt);
+    if (link->output) insertAt(link->output->links, place.outputAt);
+  }
+}
 
 BehaviorComponent::BehaviorComponent(const logic::EntityClassPtr& entityClass)
     : history(std::make_shared<BehaviorHistory>(entityClass)) {}
@@ -79,8 +189,8 @@ void BehaviorComponent::sortTriggers(core::EntityClass& entityClass) {
 }
 
 void BehaviorComponent::addUpdate(const Dynamic& record) { history->addUpdate(record); }
-void BehaviorComponent::undo() { history->undo(); }
-void BehaviorComponent::redo() { history->redo(); }
+std::string BehaviorComponent::undo() { return history->undo(); }
+std::string BehaviorComponent::redo() { return history->redo(); }
 
 Dynamic BehaviorComponent::document() const {
   const Dynamic nodeRecords = Dynamic::list();

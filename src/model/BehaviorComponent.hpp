@@ -3,8 +3,11 @@
 // undo history, the order of its trigger blocks, and the saving and version checking of its graph on the web
 // API.
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "logic/Signal.hpp"
@@ -23,6 +26,52 @@ namespace model {
 
 class BehaviorHistory;
 
+// Where members stood when they left a register: an undo that rebuilds them puts them back there, so the saved
+// graph and the ports' link orders come back as they were. Keyed by what a rebuilt member is known by (a
+// block's id, a link's two port ids); the newest departures are kept, a bounded number of them.
+struct RegisterPlace {
+  std::size_t index = 0;    // in the register
+  std::size_t inputAt = 0;  // a link's place in its input port's list
+  std::size_t outputAt = 0;  // and in its output port's
+  std::uint64_t seq = 0;     // departure order: the later a member left, the earlier it goes back
+};
+
+class RegisterPlaces {
+ public:
+  static constexpr std::size_t kMaxPlaces = 1u << 15;
+  void remember(const std::string& key, RegisterPlace place);
+  // The place and forgets it; none when the key never left (or was forgotten).
+  std::optional<RegisterPlace> take(const std::string& key);
+
+ private:
+  std::unordered_map<std::string, RegisterPlace> places_;
+  std::deque<std::pair<std::string, std::uint64_t>> order_;
+  std::uint64_t seq_ = 0;
+};
+
+// The class's blocks, remembering the places of those that leave.
+class NodeRegister : public util::IdentitySet<logic::Node> {
+ public:
+  bool erase(const logic::Node* node);
+  bool erase(const logic::NodePtr& node) { return erase(node.get()); }
+  // Puts the given members (rebuilt under their old ids, last in the register now) back where they stood.
+  void restorePlaces(const std::vector<logic::NodePtr>& rebuilt);
+
+ private:
+  RegisterPlaces places_;
+};
+
+// The class's links, remembering the places of those that leave, in the register and in their ports' lists.
+class LinkRegister : public util::IdentitySet<logic::Link> {
+ public:
+  bool erase(const logic::Link* link);
+  bool erase(const logic::LinkPtr& link) { return erase(link.get()); }
+  void restorePlaces(const std::vector<logic::LinkPtr>& rebuilt);
+
+ private:
+  RegisterPlaces places_;
+};
+
 class BehaviorComponent : public platform::events::EventDispatcher {
  public:
   static constexpr const char* BEHAVIOR_VERSION = "2";
@@ -39,8 +88,9 @@ class BehaviorComponent : public platform::events::EventDispatcher {
 
   // One graph edit ({"command", "nodes", "links", "props", "prev"}) into the history.
   void addUpdate(const platform::Dynamic& record);
-  void undo();
-  void redo();
+  // Step the history back or forward one edit; the text tells the user what happened.
+  std::string undo();
+  std::string redo();
 
   // Sends the graph (every block and link of the class) to the web API under the class id: "new" while the
   // record has no id, else "update". Answers the number of block records sent; 0 without the right to save.
@@ -60,8 +110,8 @@ class BehaviorComponent : public platform::events::EventDispatcher {
   std::int32_t id = 0;
   std::int32_t version = 0;
   bool runWhenPaused = false;
-  util::IdentitySet<logic::Node> nodes;
-  util::IdentitySet<logic::Link> links;
+  NodeRegister nodes;
+  LinkRegister links;
   std::vector<std::string> globalTags;
   std::vector<std::string> customProps;
   std::shared_ptr<server::RESTClient> versionRestClient;

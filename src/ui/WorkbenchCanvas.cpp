@@ -441,8 +441,9 @@ logic::NodePtr Workbench::bundleSelectedNodes(const std::vector<logic::NodePtr>&
     return nullptr;
   }
   auto bundle = std::make_shared<logic::NodeGroup>(cls, platform::Dynamic());
-  bundle->initGroup();
+  // The id first: the bundle's level and its registration are filed under it.
   if (bundleId) bundle->set_id(*bundleId);
+  bundle->initGroup();
   deselectAll();
   bundle->behaviorType = "logic.NodeGroup";
   cls->behaviors()->nodes.insert(bundle);

@@ -48,8 +48,13 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (graph && focus && focus->get_graph() == graph) Workbench::pop();
   }
   void closeProps() override { Workbench::closeProps(); }
-  void renderLinks(const logic::Graph& graph) override {
-    if (auto wb = Workbench::existing(graph)) wb->renderLinks();
+  void renderLinks(const logic::Graph& graph, bool force) override {
+    if (auto wb = Workbench::existing(graph)) wb->renderLinks(false, force);
+  }
+  void resetProps(logic::Node& node) override { Workbench::resetProps(node.shared_from_this()); }
+  logic::NodePtr bundle(const logic::GraphPtr& graph, const std::vector<logic::NodePtr>& blocks,
+                        platform::Dynamic& linkRecords, const std::optional<std::string>& id) override {
+    return graph ? Workbench::of(graph)->bundleSelectedNodes(blocks, linkRecords, id) : nullptr;
   }
   void graphCleaned(logic::Graph& graph) override {
     if (auto wb = Workbench::existing(graph)) wb->cleanup();

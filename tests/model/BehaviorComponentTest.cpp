@@ -115,8 +115,8 @@ TEST(BehaviorComponentTest, HistoryKeepsEditsAndUndoRedoStepThroughThem) {
   const auto& component = graph.cls->behaviors();
   const auto edit = [](int command) { return Dynamic::record({{"command", command}, {"nodes", Dynamic::list()}}); };
   TraceCapture trace;
-  component->undo();
-  EXPECT_TRUE(trace.contains("nothing to undo"));
+  EXPECT_EQ(component->undo(), "No Undo Available");
+  EXPECT_TRUE(trace.contains("No more undo available."));
   component->addUpdate(edit(0));
   component->addUpdate(edit(3));
   component->addUpdate(Dynamic("junk"));
@@ -125,8 +125,8 @@ TEST(BehaviorComponentTest, HistoryKeepsEditsAndUndoRedoStepThroughThem) {
   component->undo();
   EXPECT_EQ(history.get_position(), 1u);
   component->redo();
-  component->redo();
-  EXPECT_TRUE(trace.contains("nothing to redo"));
+  EXPECT_EQ(component->redo(), "No Redo available");
+  EXPECT_TRUE(trace.contains("No more redo available."));
   EXPECT_EQ(history.get_position(), 2u);
   // A new edit after an undo drops the undone one.
   component->undo();

@@ -86,7 +86,7 @@ class BehaviorWindowTest : public ::testing::Test {
     platform::tween::Tween::update();
     platform::app::TimerQueue::instance().runDue();
   }
-  const std::vector<Dynamic>& updates() const { return cls->behaviorComponent->history->get_updates(); }
+  std::vector<Dynamic> updates() const { return cls->behaviorComponent->history->get_updates(); }
 
   logic::EntityClassPtr cls = core::EntityClass::create(7302);
   platform::system::TraceCapture trace;
@@ -408,7 +408,7 @@ TEST_F(BehaviorWindowTest, DeleteFromTheSettingsPopUpRemovesTheBlockWithItsLinks
   EXPECT_FALSE(props->isOpen());
   EXPECT_EQ(Workbench::nodeProps, nullptr);
   ASSERT_EQ(updates().size(), before + 1);
-  const auto& record = updates().back();
+  const auto record = updates().back();
   EXPECT_EQ(record.field("command").toInt(), static_cast<int>(model::BehaviorStateCommand::delNodes));
   EXPECT_EQ(record.field("nodes").length(), 1u);
   EXPECT_EQ(record.field("links").length(), 1u);

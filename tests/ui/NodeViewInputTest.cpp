@@ -125,7 +125,7 @@ class NodeInput : public ::testing::Test {
     stage->onEnterFrame();
   }
 
-  const std::vector<Dynamic>& updates() const { return cls->behaviors()->history->get_updates(); }
+  std::vector<Dynamic> updates() const { return cls->behaviors()->history->get_updates(); }
 
   // The ids of a record list, in order.
   static std::vector<std::string> ids(const Dynamic& list) {
@@ -281,7 +281,7 @@ TEST_F(NodeInput, DraggingCarriesTheDownstreamChainOnceAndLeavesOneSnappedMoveRe
   stage->onEnterFrame();
 
   ASSERT_EQ(updates().size(), 1u);
-  const Dynamic& record = updates()[0];
+  const Dynamic record = updates()[0];
   EXPECT_EQ(record.field("command").asInt(), 3);
   EXPECT_TRUE(record.field("props").isNull());
   EXPECT_TRUE(record.field("links").isNull());
