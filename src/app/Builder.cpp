@@ -614,10 +614,7 @@ void Builder::takeScreenshot() {
 }
 
 void Builder::handlePaste(const std::string& text) {
-  // A pasted text may be megabytes long: the trace shows its start.
-  constexpr std::size_t shown = 256;
-  TRACE("Got paste:" + (text.size() > shown ? text.substr(0, shown) + "... (" + std::to_string(text.size()) + " bytes)"
-                                            : text));
+  TRACE("Got paste:" + platform::system::traceClip(text, 256));
   if (!pasteCallback) return;
   if (const auto refused = pasteCallback(text)) TRACE("Paste refused: " + *refused);
 }

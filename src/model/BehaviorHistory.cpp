@@ -29,10 +29,7 @@ namespace {
 
 // A record for a trace line: a pasted graph can make one of megabytes, so long ones are cut.
 std::string historyJson(const Dynamic& value) {
-  constexpr std::size_t kTraceChars = 4000;
-  std::string text = platform::dynamic::Json::stringify(value);
-  if (text.size() > kTraceChars) text = text.substr(0, kTraceChars) + "... (" + std::to_string(text.size()) + " bytes)";
-  return text;
+  return platform::system::traceClip(platform::dynamic::Json::stringify(value), 4000);
 }
 
 // A record's id field as text; none for a record without one.

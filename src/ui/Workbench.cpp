@@ -161,6 +161,14 @@ std::shared_ptr<NodeView> Workbench::viewOfNode(const logic::Node& node) {
   return wb ? wb->viewOf(node) : nullptr;
 }
 
+std::shared_ptr<LinkView> Workbench::viewOfLink(const logic::Link& link) {
+  if (pendingView && pendingView->get_link().get() == &link) return pendingView;
+  const auto level = link.graph.lock();
+  const auto wb = level ? existing(*level) : nullptr;
+  auto view = wb ? wb->linkViewOf(link.linkId) : nullptr;
+  return view && view->get_link().get() == &link ? view : nullptr;
+}
+
 bool Workbench::shows(const logic::Node& node) {
   const auto graph = node.get_graph();
   const auto wb = graph ? existing(*graph) : nullptr;
@@ -265,10 +273,7 @@ void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
     updateLinks(popped, force);
   }
   drawTris(popped);
-  if (pendingLink) {
-    triListPending->clear();
-    drawPendingLink();
-  }
+  if (pendingLink) drawPendingLink();
 }
 
 void Workbench::updateLinks(bool popped, bool force) {

@@ -68,6 +68,8 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   std::shared_ptr<LinkView> linkViewFor(const logic::LinkPtr& link);
   // The picture of a block, wherever its level is drawn; null when it has none.
   static std::shared_ptr<NodeView> viewOfNode(const logic::Node& node);
+  // The picture of a link on its level's workbench (the link being drawn: its own); null when it has none.
+  static std::shared_ptr<LinkView> viewOfLink(const logic::Link& link);
   // Whether the block is drawn on a workbench on the stage.
   static bool shows(const logic::Node& node);
 

@@ -60,42 +60,12 @@ const platform::system::ResetRegistration resetOfWorkbenchCanvas{"ui::Workbench 
                                                                     Workbench::_selectMode = false;
                                                                   }};
 
-// Pasted text is a behaviour document from the host page: anything bigger or deeper than a real one is
-// refused before it is parsed.
+// Pasted text is a behaviour document from the host page: anything bigger than a real one is refused before
+// it is parsed (the parser refuses nesting past its own bound).
 constexpr std::size_t kPasteMaxBytes = 4u << 20;
-constexpr int kPasteMaxDepth = 64;
 constexpr const char* kInvalidBehaviorData = "Invalid Behavior Data";
 // The pasted text in the log: enough to recognise it, not megabytes.
 constexpr std::size_t kPasteTraceChars = 256;
-
-// Whether the brackets of a JSON text (outside its strings) nest no deeper than `limit`.
-bool pasteNestingWithin(const std::string& text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
-// The picture of a link on the workbench of its own level.
-std::shared_ptr<LinkView> canvasLinkView(const logic::LinkPtr& link) {
-  const auto level = link ? link->graph.lock() : nullptr;
-  const auto wb = level ? Workbench::existing(*level) : nullptr;
-  return wb ? wb->linkViewOf(link->linkId) : nullptr;
-}
 
 // The x of a block on the canvas: its sprite's, else its stored position.
 double canvasXOf(const Workbench& wb, const logic::Node& node) {
@@ -155,7 +125,9 @@ void Workbench::renderClickMap() {
   clickSprite->get_graphics().clear();
   if (const auto level = get_graph()) {
     for (const auto& [id, link] : level->linkTable) {
-      const auto view = link ? linkViewOf(id) : nullptr;
+      // The link being drawn is no link yet: under the pointer it would hide the pins it is taken to.
+      if (!link || link == pendingLink) continue;
+      const auto view = linkViewOf(id);
       if (view && view->get_renderable()) view->renderToClickMap();
     }
   }
@@ -220,14 +192,14 @@ void Workbench::onMouseMove(platform::events::Event& event) {
     if (!isDragging && !overNode && !NodeView::activePort && link) {
       if (link == overLink) return;
       if (overLink) {
-        const auto before = canvasLinkView(overLink);
+        const auto before = viewOfLink(*overLink);
         if (before && before->selectTexture(LinkView::T_INDEX_NORMAL, *triList)) drawTris(false);
       }
       overLink = link;
       const auto view = linkViewFor(link);
       if (view && view->selectTexture(LinkView::T_INDEX_DELETE, *triList)) drawTris(false);
     } else if (overLink) {
-      const auto before = canvasLinkView(overLink);
+      const auto before = viewOfLink(*overLink);
       if (before && before->selectTexture(LinkView::T_INDEX_NORMAL, *triList)) drawTris(false);
       overLink = nullptr;
     }
@@ -479,17 +451,13 @@ logic::NodePtr Workbench::bundleSelectedNodes(const std::vector<logic::NodePtr>&
 // --- paste ---
 
 std::optional<std::string> Workbench::paste(const std::string& text) {
-  TRACE("paste:" + (text.size() > kPasteTraceChars ? text.substr(0, kPasteTraceChars) + "... (" +
-                                                         std::to_string(text.size()) + " bytes)"
-                                                   : text));
+  TRACE("paste:" + platform::system::traceClip(text, kPasteTraceChars));
   const auto refuse = [](const std::string& why) -> std::optional<std::string> {
     TRACE("Unable to parse JSON:" + why);
     return std::string(kInvalidBehaviorData);
   };
   if (text.size() > kPasteMaxBytes)
     return refuse("text of " + std::to_string(text.size()) + " bytes, more than " + std::to_string(kPasteMaxBytes));
-  if (!pasteNestingWithin(text, kPasteMaxDepth))
-    return refuse("nested deeper than " + std::to_string(kPasteMaxDepth) + " levels");
   std::string error;
   const auto document = platform::dynamic::Json::parse(text, &error);
   if (!document) return refuse(error);

@@ -1,14 +1,11 @@
 // The editor's side of the graph hooks and of live mode's: levels are workbenches, blocks and links have
 // pictures on them. Installed with the first workbench; a run that only plays never makes one.
-#include <cmath>
-
 #include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
-#include "platform/text/TextField.hpp"
 #include "render/TriList.hpp"
 #include "ui/LinkView.hpp"
 #include "ui/NodeView.hpp"
@@ -17,15 +14,6 @@
 namespace ui {
 
 namespace {
-
-// The picture of a link: on its level's workbench, or the one being drawn.
-std::shared_ptr<LinkView> viewOfLink(const logic::Link& link) {
-  if (Workbench::pendingView && Workbench::pendingView->get_link().get() == &link) return Workbench::pendingView;
-  const auto graph = link.graph.lock();
-  const auto wb = graph ? Workbench::existing(*graph) : nullptr;
-  auto view = wb ? wb->linkViewOf(link.linkId) : nullptr;
-  return view && view->get_link().get() == &link ? view : nullptr;
-}
 
 // Sets the pins at both ends of a link to one atlas tile.
 void setLinkPins(const logic::Link& link, std::int32_t rect) {
@@ -138,13 +126,13 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr) view->dropPin(port);
   }
   void indicateNumber(logic::Link& link, double value) override {
-    if (auto view = viewOfLink(link)) view->indicateNumber(value);
+    if (auto view = Workbench::viewOfLink(link)) view->indicateNumber(value);
   }
   void indicateString(logic::Link& link, const std::string& text) override {
-    if (auto view = viewOfLink(link)) view->indicateString(text);
+    if (auto view = Workbench::viewOfLink(link)) view->indicateString(text);
   }
   void linkCleaned(logic::Link& link) override {
-    if (auto view = viewOfLink(link)) view->cleanup();
+    if (auto view = Workbench::viewOfLink(link)) view->cleanup();
     setLinkPins(link, NodeView::rectId);
     Workbench::closeWheel();
     if (Workbench::pendingLink.get() == &link) {
@@ -166,18 +154,18 @@ void Workbench::install() {
   };
   hooks.lightLink = [](logic::Link& link, bool on) {
     // Active: the shared active row and active pins; plain again: the data type's row, plain pins, no value.
-    const auto view = viewOfLink(link);
+    const auto view = Workbench::viewOfLink(link);
     const auto wb = view ? view->workbench.lock() : nullptr;
     if (view && wb) view->selectTexture(on ? LinkView::T_INDEX_ACTIVE : LinkView::T_INDEX_NORMAL, *wb->triList);
     if (view && !on && view->indicator) view->indicator->set_visible(false);
     setLinkPins(link, on ? NodeView::rectIdActive : NodeView::rectId);
   };
   hooks.linkDrawn = [](const logic::Link& link) {
-    const auto view = viewOfLink(link);
+    const auto view = Workbench::viewOfLink(link);
     return view && view->get_renderable();
   };
   hooks.scrollLink = [](logic::Link& link) {
-    if (auto view = viewOfLink(link)) view->scroll();
+    if (auto view = Workbench::viewOfLink(link)) view->scroll();
   };
   hooks.render = [](bool force) {
     // Forced while a block is dragged in live play: the geometry moves. Otherwise the scrolled and

@@ -20,6 +20,11 @@ std::string TraceRecord::text() const {
   return file + ":" + std::to_string(line) + ": " + message;
 }
 
+std::string traceClip(std::string_view text, std::size_t chars) {
+  if (text.size() <= chars) return std::string(text);
+  return std::string(text.substr(0, chars)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 void traceAt(const char* file, int line, std::string_view message) {
   TraceRecord record{std::string(baseName(file)), line, std::string(message)};
   std::lock_guard<std::mutex> lock(traceMutex);

@@ -14,6 +14,10 @@ struct TraceRecord {
   std::string text() const;  // the printed form, without the line feed
 };
 
+// A text that may be megabytes long (a pasted graph, a record), for a trace line: its first `chars`
+// characters and its length, "start... (N bytes)"; a short one as it is.
+std::string traceClip(std::string_view text, std::size_t chars);
+
 // Prints one trace line. Prefer the TRACE macro, which fills in file and line.
 void traceAt(const char* file, int line, std::string_view message);
 
