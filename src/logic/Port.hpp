@@ -43,6 +43,8 @@ class Port : public std::enable_shared_from_this<Port> {
   // Whether a link may join the two ports' data types (1 text, 2 number, 3 number list, 4 text list,
   // 5 any list).
   static bool arePortTyesCompatible(const Port& a, const Port& b);
+  // Number list, text list or any list (3, 4, 5): the types the editor draws as lists.
+  static bool isListType(std::int32_t dataType) { return dataType >= 3 && dataType <= 5; }
   std::string toString() const;
   // The editor recolours the pin: with a colour, or for its data type.
   void setColor(std::int32_t color);

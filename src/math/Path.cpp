@@ -22,23 +22,38 @@ std::shared_ptr<Vector2D> Path::quadraticBezier(const Vector2D& start, const Vec
   return std::make_shared<Vector2D>(a * start.x + b * control.x + c * end.x, a * start.y + b * control.y + c * end.y);
 }
 
-Path::Points Path::segmentCurve(double segments, const std::vector<PathNode>& list) {
-  Points out;
+void Path::segmentCurveInto(double segments, const std::vector<PathNode>& list, std::vector<Vector2D>& out) {
+  out.clear();
   // Far more samples than any outline needs would only exhaust memory.
   static constexpr double kMaxSegments = 1e5;
   if (!(segments > 0) || segments > kMaxSegments) {
     TRACE("ERROR - segmentCurve needs a positive number of segments up to 100000, got " +
           platform::system::num::numberToString(segments));
-    return out;
+    return;
   }
-  if (list.empty()) return out;
+  if (list.empty()) return;
   double step = 1 / segments;
   for (std::size_t k = 0; k + 1 < list.size(); ++k) {
+    const Vector2D& start = *list[k].position;
+    const Vector2D& control = *list[k].control;
+    const Vector2D& end = *list[k + 1].position;
     // t grows by repeated addition, as the outline's sample count depends on those rounded sums.
-    for (double t = 0; t < 1; t += step)
-      out.push_back(quadraticBezier(*list[k].position, *list[k + 1].position, *list[k].control, t));
+    for (double t = 0; t < 1; t += step) {
+      const double a = (1 - t) * (1 - t), b = (2 - 2 * t) * t, c = t * t;
+      out.emplace_back(a * start.x + b * control.x + c * end.x, a * start.y + b * control.y + c * end.y);
+    }
   }
-  out.push_back(list.back().position);
+  out.push_back(*list.back().position);
+}
+
+Path::Points Path::segmentCurve(double segments, const std::vector<PathNode>& list) {
+  std::vector<Vector2D> samples;
+  segmentCurveInto(segments, list, samples);
+  Points out;
+  if (samples.empty()) return out;
+  out.reserve(samples.size());
+  for (std::size_t i = 0; i + 1 < samples.size(); ++i) out.push_back(std::make_shared<Vector2D>(samples[i]));
+  out.push_back(list.back().position);  // the last node itself
   return out;
 }
 
@@ -52,25 +67,34 @@ void Path::flip(Vector2D& v) {
   v.y = -x;
 }
 
-void Path::extrudeVectPath(const Points& points, double width, Points& out) {
+void Path::extrudeInto(const std::vector<Vector2D>& points, double width, std::vector<Vector2D>& out) {
+  out.clear();
   const std::size_t n = points.size();
   for (std::size_t i = 0; i < n; ++i) {
     bool back = static_cast<double>(i) > static_cast<double>(n) / 2;
     // A point without the neighbour its half asks for uses the other one; a lone point has no direction.
     if (back && i == 0) back = false;
     if (!back && i + 1 >= n && i > 0) back = true;
-    std::shared_ptr<Vector2D> d;
+    Vector2D d;
     if (back)
-      d = vectTo(*points[i], *points[i - 1]);
+      d = Vector2D(points[i - 1].x - points[i].x, points[i - 1].y - points[i].y);
     else if (i + 1 < n)
-      d = vectTo(*points[i], *points[i + 1]);
-    else
-      d = std::make_shared<Vector2D>();
-    double w = back ? -width : width;
-    d->normalize();
-    flip(*d);
-    d->x = d->x * w + points[i]->x;
-    d->y = d->y * w + points[i]->y;
+      d = Vector2D(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
+    const double w = back ? -width : width;
+    d.normalize();
+    flip(d);
+    out.emplace_back(d.x * w + points[i].x, d.y * w + points[i].y);
+  }
+}
+
+void Path::extrudeVectPath(const Points& points, double width, Points& out) {
+  std::vector<Vector2D> plain;
+  plain.reserve(points.size());
+  for (const auto& point : points) plain.push_back(*point);
+  std::vector<Vector2D> moved;
+  extrudeInto(plain, width, moved);
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    auto d = std::make_shared<Vector2D>(moved[i]);
     if (i < out.size())
       out[i] = d;
     else

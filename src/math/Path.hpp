@@ -34,6 +34,10 @@ class Path {
   static void flip(Vector2D& v);
   // out[i] = points[i] moved by width along the normal of the path there; out grows as needed.
   static void extrudeVectPath(const Points& points, double width, Points& out);
+  // The two above on plain points, into storage the caller keeps: once it has grown, nothing is allocated
+  // (the editor samples and extrudes every link on every redraw). `out` is replaced.
+  static void segmentCurveInto(double segments, const std::vector<PathNode>& list, std::vector<Vector2D>& out);
+  static void extrudeInto(const std::vector<Vector2D>& points, double width, std::vector<Vector2D>& out);
   // New nodes: every position and control pushed sideways by width. The path stays.
   std::vector<PathNode> extrude(double width) const;
 

@@ -48,7 +48,7 @@ using Style = com::corvix::components::Style;
 // Texture row of a link's data type: text and lists have rows of their own.
 double linkTypeRow(std::int32_t dataType) {
   if (dataType == 1) return static_cast<double>(LinkView::TEXT_OFFSET) / LinkView::TEX_TOTAL_H;
-  if (dataType >= 3 && dataType <= 5) return static_cast<double>(LinkView::LIST_OFFSET) / LinkView::TEX_TOTAL_H;
+  if (logic::Port::isListType(dataType)) return static_cast<double>(LinkView::LIST_OFFSET) / LinkView::TEX_TOTAL_H;
   return 0;
 }
 
@@ -72,46 +72,6 @@ void linkFillCircle(platform::display::Graphics& g, std::int32_t color, double x
   g.beginFill(static_cast<std::uint32_t>(color));
   g.drawCircle(x, y, r);
   g.endFill();
-}
-
-// The path's spans sampled as math::Path::segmentCurve samples them (t by repeated addition, then the last
-// node), into storage kept between renders.
-void linkSampleCurve(const math::Path& curve, double segments, std::vector<math::Vector2D>& out) {
-  out.clear();
-  const auto& nodes = curve.nodes;
-  if (nodes.empty()) return;
-  const double step = 1 / segments;
-  for (std::size_t k = 0; k + 1 < nodes.size(); ++k) {
-    const math::Vector2D& start = *nodes[k].position;
-    const math::Vector2D& control = *nodes[k].control;
-    const math::Vector2D& end = *nodes[k + 1].position;
-    for (double t = 0; t < 1; t += step) {
-      const double a = (1 - t) * (1 - t), b = (2 - 2 * t) * t, c = t * t;
-      out.emplace_back(a * start.x + b * control.x + c * end.x, a * start.y + b * control.y + c * end.y);
-    }
-  }
-  out.push_back(*nodes.back().position);
-}
-
-// Each point pushed `width` along the path's normal there, as math::Path::extrudeVectPath does: the first
-// half looks ahead, the second half back.
-void linkExtrude(const std::vector<math::Vector2D>& points, double width, std::vector<math::Vector2D>& out) {
-  out.clear();
-  const std::size_t n = points.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    bool back = static_cast<double>(i) > static_cast<double>(n) / 2;
-    if (back && i == 0) back = false;
-    if (!back && i + 1 >= n && i > 0) back = true;
-    math::Vector2D d;
-    if (back)
-      d = math::Vector2D(points[i - 1].x - points[i].x, points[i - 1].y - points[i].y);
-    else if (i + 1 < n)
-      d = math::Vector2D(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
-    const double w = back ? -width : width;
-    d.normalize();
-    // A quarter turn: (x, y) becomes (y, -x).
-    out.emplace_back(d.y * w + points[i].x, -d.x * w + points[i].y);
-  }
 }
 
 // The badge is a small pill over the canvas: a long text (a web reply, a file) shows its start, cut on a
@@ -395,9 +355,9 @@ void LinkView::tessellatePath(const math::Path& curve) {
   const auto wb = workbench.lock();
   const auto drawn = get_link();
   if (!wb || !drawn) return;
-  linkSampleCurve(curve, 12, samples);
-  linkExtrude(samples, EXTRUDE_SIZE, top);
-  linkExtrude(samples, -EXTRUDE_SIZE, btm);
+  math::Path::segmentCurveInto(12, curve.nodes, samples);
+  math::Path::extrudeInto(samples, EXTRUDE_SIZE, top);
+  math::Path::extrudeInto(samples, -EXTRUDE_SIZE, btm);
   triList->clear();
 
   const bool pending = Workbench::pendingLink == drawn || !drawn->input || !drawn->output;

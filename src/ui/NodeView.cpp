@@ -124,8 +124,6 @@ void nodeDrawShowGlyphs(bitmapFont::BitmapTextField& field, bool on) {
   if (field.borderTileContainer) field.borderTileContainer->set_visible(on);
 }
 
-bool nodeDrawIsList(std::int32_t type) { return type == 3 || type == 4 || type == 5; }
-
 // The picture of a port's pin on the in-focus workbench.
 void nodeDrawPinAlpha(Workbench& wb, const logic::PortPtr& port, double alpha) {
   if (!port || !port->node) return;
@@ -553,7 +551,7 @@ void NodeView::setColor(const logic::Port& port, std::int32_t rect) {
   if (rect == rectId) {
     if (port.dataType == 1)
       id = port.flow == logic::Port::INPUT ? rectIdTextNumber : rectIdText;
-    else if (nodeDrawIsList(port.dataType))
+    else if (logic::Port::isListType(port.dataType))
       id = rectIdList;
   }
   pin->tile->set_id(id);

@@ -50,12 +50,6 @@ const platform::system::ResetRegistration resetOfNodeViewInput{"ui::NodeView inp
                                                                  NodeView::linkCycleDetect = 0;
                                                                }};
 
-// Whether a level's bundle id names the block's group; null, "" and "0" all name the top level.
-bool nodeInputSameGroup(const std::string& levelGroup, const std::optional<std::string>& blockGroup) {
-  if (logic::NodeGroup::emptyGroupId(blockGroup)) return logic::NodeGroup::emptyGroupId(levelGroup);
-  return *blockGroup == levelGroup;
-}
-
 std::string nodeInputGroupText(const std::optional<std::string>& group) { return group ? *group : "null"; }
 
 std::string nodeInputGroupOf(const std::shared_ptr<Workbench>& wb) {
@@ -267,7 +261,7 @@ void NodeView::onMouseDown(platform::events::Event& event) {
   if (!block || block->get_cleaned() || !sprite) return;
   const auto focus = Workbench::get_inFocus();
   const std::string focusGroup = nodeInputGroupOf(focus);
-  if (focus && !focusGroup.empty() && !nodeInputSameGroup(focusGroup, block->get_group())) {
+  if (focus && !focusGroup.empty() && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
     TRACE("skip click for wrong groupid: '" + focusGroup + "' vs '" + nodeInputGroupText(block->get_group()) + "'");
     return;
   }
@@ -294,7 +288,7 @@ void NodeView::tick(platform::events::Event&) {
   const auto block = get_node();
   if (!block || block->get_cleaned() || !sprite) return;
   const auto focus = Workbench::get_inFocus();
-  if (!dragging && focus && !nodeInputSameGroup(nodeInputGroupOf(focus), block->get_group())) return;
+  if (!dragging && focus && !logic::NodeGroup::groupsMatch(nodeInputGroupOf(focus), block->get_group())) return;
   const auto at = pointerOnStage();
   if (!at) return;
   const double d = std::hypot(at->x - startDragPos.x, at->y - startDragPos.y);
@@ -432,7 +426,7 @@ void NodeView::release(platform::events::Event&) {
   if (!block) return;
   const auto focus = Workbench::get_inFocus();
   const std::string focusGroup = nodeInputGroupOf(focus);
-  if (!dragging && focus && !nodeInputSameGroup(focusGroup, block->get_group())) {
+  if (!dragging && focus && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
     TRACE("skip click up for wrong groupid:" + focusGroup + " vs " + nodeInputGroupText(block->get_group()));
     return;
   }
