@@ -125,8 +125,9 @@ void Workbench::renderClickMap() {
   clickSprite->get_graphics().clear();
   if (const auto level = get_graph()) {
     for (const auto& [id, link] : level->linkTable) {
-      // The link being drawn is no link yet: under the pointer it would hide the pins it is taken to.
-      if (!link || link == pendingLink) continue;
+      // A link still being drawn (one end only) is no link yet: under the pointer it would hide the pins it
+      // is taken to.
+      if (!link || !link->input || !link->output) continue;
       const auto view = linkViewOf(id);
       if (view && view->get_renderable()) view->renderToClickMap();
     }
