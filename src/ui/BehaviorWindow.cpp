@@ -26,10 +26,14 @@
 namespace ui {
 
 std::shared_ptr<BehaviorWindow> BehaviorWindow::instance;
+std::shared_ptr<BitmapLabel> BehaviorWindow::_runningEntityLabel;
 
 namespace {
 const platform::system::ResetRegistration resetOfBehaviorWindow{"ui::BehaviorWindow",
-                                                                [] { BehaviorWindow::instance = nullptr; }};
+                                                                [] {
+                                                                  BehaviorWindow::instance = nullptr;
+                                                                  BehaviorWindow::_runningEntityLabel = nullptr;
+                                                                }};
 
 // The window's pointer listeners on the backdrop, in the order they are added and removed.
 struct BehaviorWindowPointer {
@@ -50,8 +54,11 @@ BehaviorWindow::BehaviorWindow() : dragArea(std::make_shared<platform::display::
   dragArea->set_name("dragArea");
 }
 
-std::shared_ptr<BehaviorWindow> BehaviorWindow::open(const std::shared_ptr<core::EntityClass>& entityClass,
-                                                     const std::shared_ptr<core::Entity>& entity) {
+BehaviorWindow::~BehaviorWindow() = default;
+
+std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
+    const std::shared_ptr<core::EntityClass>& entityClass, const std::shared_ptr<core::Entity>& entity,
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent) {
   if (!entityClass) {
     TRACE("Error: no class to edit the behavior of");
     return nullptr;
@@ -61,60 +68,10 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(const std::shared_ptr<core:
   set_watching(entity);
   auto window = std::make_shared<BehaviorWindow>();
   window->entityClass = entityClass;
-  if (RunState::overlay) RunState::overlay->addChild(window);
+  window->container = parent ? parent : RunState::overlay;
+  if (auto host = window->container.lock()) host->addChild(window);
   window->buildUI();
   return window;
-}
-
-void BehaviorWindow::buildUI() {
-  const auto cls = entityClass.lock();
-  const double width = RunState::WIDTH;
-  const double height = RunState::HEIGHT;
-  auto self = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
-
-  body = ClearPanel::create(self, 0, 0, 0.2);
-  body->setSize(width, height);
-  body->drawNow();
-  body->set_mouseEnabled(false);
-  auto& fill = body->content->get_graphics();
-  fill.beginFill(static_cast<std::uint32_t>(com::corvix::components::Style::BUTTON_BACKGROUND));
-  fill.drawRect(0, 0, LEFT_PANE_W, height);
-  fill.endFill();
-
-  panel = WorkbenchPanel::create(body, LEFT_PANE_W, 0);
-  panel->setSize(std::max(0.0, width - LEFT_PANE_W), height);
-  panel->drawNow();
-  Workbench::widthDisplay = static_cast<std::int32_t>(panel->get_width());
-  Workbench::heightDisplay = static_cast<std::int32_t>(panel->get_height());
-  for (const auto& pointer : behaviorWindowPointers)
-    panel->addEventListener(pointer.type, platform::events::Listener::method(this, pointer.handler));
-  Workbench::container = panel->content;
-  listenToStage();
-  addEventListener(platform::events::Event::ADDED_TO_STAGE, platform::events::Listener([weak = std::weak_ptr(self)](platform::events::Event&) {
-    if (auto window = weak.lock()) window->listenToStage();
-  }));
-
-  // Lifted blocks travel above everything, the window included.
-  if (RunState::overlay)
-    RunState::overlay->addChild(dragArea);
-  else
-    addChild(dragArea);
-
-  instance = self;
-  if (cls && cls->graph) {
-    auto workbench = Workbench::of(cls->graph);
-    dragArea->set_x(workbench->get_x());
-    dragArea->set_y(workbench->get_y());
-    workbench->onDisplay();
-    Workbench::push(workbench);
-    if (auto focus = Workbench::get_inFocus()) {
-      focus->centerBehaviors();
-      syncZoomState(focus->get_scaleX());
-    }
-  }
-  groupDisplay();
-  resetNodeGroupButtons();
-  if (Grid::instance) Grid::instance->set_modalLock(true);
 }
 
 void BehaviorWindow::listenToStage() {
@@ -166,17 +123,31 @@ bool BehaviorWindow::watching(const std::shared_ptr<core::Entity>& entity) { ret
 void BehaviorWindow::set_watching(const std::shared_ptr<core::Entity>& entity) { logic::LiveMode::set_watching(entity); }
 
 void BehaviorWindow::syncZoomState(double scale) {
-  zoomInEnabled = scale < MAX_ZOOM;
-  zoomOutEnabled = scale > MIN_ZOOM;
   dragArea->set_scaleX(scale);
   dragArea->set_scaleY(scale);
 }
 
-// The palette's bundle buttons and the bundle display come with the palette.
-void BehaviorWindow::resetNodeGroupButtons() {}
-void BehaviorWindow::groupDisplay() {}
-
-void BehaviorWindow::onSelectComplete() { selectActive = false; }
+void BehaviorWindow::onSelectComplete() {}
+void BehaviorWindow::selectMode() {}
+void BehaviorWindow::zoomIn() { zoom(2); }
+void BehaviorWindow::zoomOut() { zoom(-2); }
+void BehaviorWindow::onClose(platform::events::Event*) { close(); }
+void BehaviorWindow::onKeyDown(platform::events::Event&) {}
+void BehaviorWindow::addUndoListeners() {}
+void BehaviorWindow::removeUndoListeners() {}
+void BehaviorWindow::onHistory() {}
+void BehaviorWindow::undoHandler() {}
+void BehaviorWindow::redoHandler() {}
+void BehaviorWindow::revertUndoMsg() {}
+void BehaviorWindow::onToggleMode(platform::events::Event&) {}
+void BehaviorWindow::livePlay() {}
+void BehaviorWindow::livePause() {}
+void BehaviorWindow::liveStop() {}
+void BehaviorWindow::onLoadVersionCheckComplete(platform::events::Event&) {}
+void BehaviorWindow::onBehaviorReload(platform::events::Event&) {}
+void BehaviorWindow::onSaveVersionCheckComplete(platform::events::Event&) {}
+void BehaviorWindow::onConflictOverwrite(platform::events::Event&) {}
+void BehaviorWindow::onConflictRevert(platform::events::Event&) {}
 
 void BehaviorWindow::zoom(double amount) {
   const auto wb = Workbench::get_inFocus();
