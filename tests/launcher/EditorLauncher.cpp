@@ -7,7 +7,8 @@
 // ends clone painting; F12 prints a line of the grid's state, for the smoke test that drives the launcher.
 // The class window is not attached either: F6 opens the behaviour window on the sample game's Player class
 // (F6 again closes it), F7 starts and stops live play under it, F8 brings the graph's top-left corner into
-// view; F12's line then tells the window's state, followed by a line per block and per link on screen.
+// view; F12's line then tells the window's state, followed by a line per block, per link and per button on
+// screen.
 //
 //   editor-launcher [--seconds N] [--run DIR]
 //
@@ -43,7 +44,9 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EditorRun.hpp"
+#include "com/corvix/components/PushButton.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "ui/IconButton.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 
@@ -101,6 +104,42 @@ std::string pinLooks(ui::NodeView& view, const std::vector<logic::PortPtr>& port
   return out.empty() ? "-" : out;
 }
 
+// Whether the object and every parent up to the stage are shown.
+bool shownOnStage(const platform::display::DisplayObject& object) {
+  if (!object.get_stage()) return false;
+  for (auto at = &object; at; at = at->get_parent().get())
+    if (!at->get_visible()) return false;
+  return true;
+}
+
+// One line per button of the window that is on the screen: "behavior button: label:Once box:x,y,w,h
+// enabled:true selected:false". The tool buttons, which show only a picture, go by their part (zoomIn,
+// zoomOut, select, play, pause, stop); a label's blanks become underscores.
+void printBehaviorButtons(const ui::BehaviorWindow& window, const platform::display::DisplayObjectContainer& root) {
+  const std::pair<const platform::display::DisplayObject*, const char*> parts[] = {
+      {window.zoomInBtn.get(), "zoomIn"}, {window.zoomOutBtn.get(), "zoomOut"}, {window.selectBtn.get(), "select"},
+      {window.playBtn.get(), "play"},     {window.pauseBtn.get(), "pause"},     {window.stopBtn.get(), "stop"}};
+  for (int i = 0; i < root.get_numChildren(); ++i) {
+    const auto child = root.getChildAt(i);
+    if (!child || !child->get_visible()) continue;
+    if (const auto button = std::dynamic_pointer_cast<com::corvix::components::PushButton>(child)) {
+      if (!shownOnStage(*button)) continue;
+      std::string label = button->get_label();
+      for (const auto& [object, part] : parts)
+        if (object == button.get()) label = part;
+      std::replace(label.begin(), label.end(), ' ', '_');
+      const auto box = button->getBounds(button->get_stage());
+      std::cout << "behavior button: label:" << (label.empty() ? "-" : label)
+                << " box:" << stagePoint({box.x, box.y}) << "," << stagePoint({box.width, box.height})
+                << " enabled:" << (button->get_enabled() ? "true" : "false")
+                << " selected:" << (button->get_selected() ? "true" : "false") << std::endl;
+      continue;
+    }
+    if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child))
+      printBehaviorButtons(window, *inner);
+  }
+}
+
 // Ends the grid's line with the behaviour window's state: "behavior:closed", or "behavior:open blocks:41
 // links:35 zoom:1 canvas:200,-40 live:false" (canvas: the stage point of the level's origin). While it is open,
 // one line per block of the level in focus follows, in stage pixels: "behavior block: id:... name:Velocity
@@ -142,6 +181,7 @@ void printBehaviorState() {
               << link->output->index << " to:" << link->input->node->get_id() << "/" << link->input->index
               << std::endl;
   }
+  printBehaviorButtons(*window, *window);
 }
 
 // The behaviour window on the sample game's Player class, or closed again.

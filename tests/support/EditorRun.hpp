@@ -55,7 +55,7 @@ class EditorRun {
   }
 
  private:
-  // The editor's entity edits succeed: a new entity, a clone stroke and a paste get fresh ids, one for each
+  // The editor's entity and behaviour edits succeed: a new entity, a clone stroke and a paste get fresh ids, one for each
   // entity posted ("positions" of a stroke, records of a paste), the rest their method back.
   void answerEdits() {
     auto next = std::make_shared<std::atomic<std::int32_t>>(kFirstNewId);
@@ -79,6 +79,12 @@ class EditorRun {
     server_->respond("entity/new_list", [ids, count](const nettest::Request& r) {
       return "{\"method\":\"new_list\",\"ids\":" + ids(count(formValue(r.body, "entities"), "\"cid\"")) + "}";
     });
+    // A saved behaviour graph gets the next version, as the server counts them.
+    auto version = std::make_shared<std::atomic<std::int32_t>>(1);
+    for (const char* action : {"behavior/update", "behavior/new"})
+      server_->respond(action, [version](const nettest::Request&) {
+        return "{\"version\":" + std::to_string(++*version) + "}";
+      });
     for (const char* action : {"update", "move_list", "destroy_list"})
       server_->respond(std::string("entity/") + action, [action](const nettest::Request&) {
         return std::string("{\"method\":\"") + action + "\"}";
