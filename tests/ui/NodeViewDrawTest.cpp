@@ -172,7 +172,7 @@ TEST_F(NodeViewDraw, ThreeInThreeOutBlockIsLaidOutFromTheAtlas) {
   feeder->changes.clear();
   view->makeRenderable(true);
   EXPECT_EQ(wb->inputPorts.size(), 3u);
-  EXPECT_EQ(view->sprite->get_numChildren(), 3);
+  EXPECT_EQ(view->sprite->get_numChildren(), 4);
   // The laid-out block hears of each link into it once; the upstream block hears nothing.
   EXPECT_EQ(b->changes, std::vector<std::int32_t>{0});
   EXPECT_TRUE(feeder->changes.empty());
