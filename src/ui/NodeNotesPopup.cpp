@@ -65,7 +65,11 @@ NodeNotesPopup::NodeNotesPopup(const logic::NodePtr& node_) : node(node_) {
   const auto sprite = view ? view->sprite : nullptr;
   if (!sprite) TRACE("NodeNotesPopup: the block is not drawn; its notes stay hidden");
   if (sprite) sprite->addChild(slicedRect->tilemap);
-  label = BitmapLabel::create(sprite, 0, 0, "", nullptr, false);
+  // A font still loading measures nothing: the bubble lays out again once it is there.
+  std::weak_ptr<int> alive = alive_;
+  label = BitmapLabel::create(sprite, 0, 0, "", [this, alive](const BitmapLabel::FontPtr&) {
+    if (alive.lock()) updateDisplay();
+  }, false);
   label->set_autoSize(true);
   label->set_maxWidth(static_cast<std::int32_t>(MAX_WIDTH));
   set_notes(node_ && node_->get_notes() ? *node_->get_notes() : std::string());

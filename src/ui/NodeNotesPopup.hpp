@@ -59,6 +59,8 @@ class NodeNotesPopup {
 
  private:
   void detach();
+  // Held by the bubble alone: a font arriving after the bubble went finds it expired.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace ui

@@ -127,6 +127,21 @@ TEST_F(NodePopupsTest, ASavedOpenNotesBubbleComesBackCentredAboveTheBlockInTheAt
   EXPECT_EQ(ui::NodeNotesPopup::nineSlice, skin);
 }
 
+TEST_F(NodePopupsTest, ABubbleMadeBeforeItsFontArrivesLaysOutAgainWhenItComes) {
+  ui::BitmapLabel::fontCache.clear();
+  auto b = block(Dynamic::record({{"notes", "AAAB"}, {"n_o", 1}}));
+  auto view = drawn(b);
+  ASSERT_TRUE(view->notesPopup);
+  const int unmeasured = view->notesPopup->slicedRect->width;  // the label's stored size, not its text's
+  labeltest::cacheFont(com::corvix::components::Style::BITMAP_FONT);
+  view->notesPopup->label->drawNow();
+  const double lw = view->notesPopup->label->get_width();
+  ASSERT_GT(lw, 0);
+  EXPECT_EQ(view->notesPopup->slicedRect->width, static_cast<int>(lw + 40));
+  EXPECT_NE(view->notesPopup->slicedRect->width, unmeasured);
+  EXPECT_EQ(view->notesPopup->slicedRect->tilemap->get_y() + view->notesPopup->slicedRect->height, -10);
+}
+
 TEST_F(NodePopupsTest, LongNotesWrapAt180AndTheBubbleFollowsTheBlocksNotes) {
   auto b = block(Dynamic::record({{"notes", "A"}, {"n_o", 1}}));
   auto view = drawn(b);
