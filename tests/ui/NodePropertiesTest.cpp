@@ -25,6 +25,12 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
+#include "com/corvix/components/SlicedRect.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/system/Clock.hpp"
+#include "platform/tween/Tween.hpp"
+#include "ui/BehaviorWindow.hpp"
 #include "ui/NodeProperties.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
@@ -307,6 +313,52 @@ TEST_F(NodePropertiesTest, ThePanelsEventsReachTheHostAndABlockClassMayGiveItsOw
   auto b = block("Plain");
   b->behaviorType = "test.Counted";
   EXPECT_FALSE(std::dynamic_pointer_cast<CountingPanel>(open(b)->layout));
+}
+
+TEST_F(NodePropertiesTest, APanelThatAsksForItDimsTheWorkbenchUntilItClosesOutsideLivePlay) {
+  platform::system::Clock::setManual(true);
+  const auto settle = [] {
+    for (double ms : {0.0, 600.0}) {
+      platform::system::Clock::advance(ms);
+      platform::tween::Tween::update();
+      platform::app::TimerQueue::instance().runDue();
+    }
+  };
+  auto window = ui::BehaviorWindow::open(cls);
+  ASSERT_TRUE(window);
+  const auto face = [&window] { return window->panel->slicedRect->tilemap->get_alpha(); };
+  ui::nodeproperties::registerPropertyUI("test.Faded", [](const logic::NodePtr& node) {
+    auto panel = ui::nodeproperties::PropertyLayout::create(node);
+    panel->fadeBG = true;
+    return panel;
+  });
+  struct Case {
+    bool live;
+    bool remove;
+    double shown;
+  };
+  // Live play never dims; Delete restores outside live play, as closing does always.
+  for (const Case c : {Case{false, false, 0.3}, Case{false, true, 0.3}, Case{true, false, 0.7}}) {
+    SCOPED_TRACE(std::string(c.live ? "live" : "edit") + (c.remove ? " delete" : " close"));
+    window->setWorkbenchAlpha(0.7);
+    settle();
+    RunState::live = c.live;
+    auto b = block("Faded");
+    b->behaviorType = "test.Faded";
+    auto props = open(b);
+    settle();
+    EXPECT_DOUBLE_EQ(face(), c.shown);
+    click(c.remove ? props->deleteBtn : props->okBtn);
+    settle();
+    EXPECT_DOUBLE_EQ(face(), 0.7);
+  }
+  // The base panel does not ask.
+  RunState::live = false;
+  open(block("Plain"));
+  settle();
+  EXPECT_DOUBLE_EQ(face(), 0.7);
+  RunState::live = false;
+  platform::system::Clock::setManual(false);
 }
 
 }  // namespace node_properties_test
