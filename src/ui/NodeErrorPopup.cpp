@@ -1,12 +1,15 @@
 #include "ui/NodeErrorPopup.hpp"
 
-#include <algorithm>
+#include <cmath>
 
+#include "com/corvix/components/Label.hpp"
 #include "logic/Node.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Graphics.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/events/Subscription.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "ui/NodeView.hpp"
@@ -15,86 +18,87 @@
 namespace ui {
 
 namespace {
-// Messages come from block code and saved settings: the bubble shows a bounded part of one.
-constexpr std::size_t kErrorPopupShown = 500;
-constexpr double kErrorPopupPadW = 20;
-constexpr double kErrorPopupTriW = 18;
-constexpr double kErrorPopupTriH = 10;
+// The press listener lives with the bubble: the sprite may outlive it in the block's picture.
+struct NodeErrorPopupPress {
+  platform::events::Subscriptions subs;
+};
+std::shared_ptr<NodeErrorPopupPress> nodeErrorPopupListen(platform::display::Sprite& sprite,
+                                                           const platform::events::Listener& listener) {
+  auto press = std::make_shared<NodeErrorPopupPress>();
+  press->subs.add(sprite, platform::events::MouseEvent::MOUSE_DOWN, listener);
+  return press;
+}
 }  // namespace
 
 NodeErrorPopup::NodeErrorPopup(const logic::NodePtr& node_)
-    : node(node_), textField(std::make_shared<platform::text::TextField>()) {
-  set_name("NodeErrorPopup");
-  set_visible(false);
-  set_mouseChildren(false);
-  textField->set_width(WIDTH - 2 * kErrorPopupPadW);
-  textField->set_wordWrap(true);
-  textField->set_multiline(true);
-  textField->set_selectable(false);
-  textField->set_textColor(TEXT_COLOR);
+    : sprite(std::make_shared<platform::display::Sprite>()), node(node_) {
+  sprite->set_name("NodeErrorPopup");
+  sprite->set_visible(false);
+  sprite->set_mouseChildren(false);
+  label = com::corvix::components::Label::create(sprite, 0, 0, "");
+  label->set_autoSize(true);
+  if (const auto& field = label->get_textField()) field->set_textColor(TEXT_COLOR);
+  const auto view = node_ ? Workbench::viewOfNode(*node_) : nullptr;
+  if (!view || !view->sprite)
+    TRACE("Error: unable to display error for non-displayed node");
+  else
+    view->sprite->addChild(sprite);
+  press_ = nodeErrorPopupListen(*sprite, platform::events::Listener([this](platform::events::Event& e) { closeAndClear(&e); }));
 }
 
-void NodeErrorPopup::set_error(const std::string& text) {
-  error = text.size() > kErrorPopupShown ? text.substr(0, kErrorPopupShown) : text;
-  textField->set_text(error);
+NodeErrorPopup::~NodeErrorPopup() {
+  press_.reset();
+  if (const auto parent = sprite->get_parent()) parent->removeChild(sprite);
+}
+
+const std::string& NodeErrorPopup::get_error() const { return label->get_text(); }
+
+const std::string& NodeErrorPopup::set_error(const std::string& text) {
+  return label->set_text(text.size() > MAX_CHARS ? text.substr(0, MAX_CHARS) : text);
+}
+
+void NodeErrorPopup::open(platform::events::Event*) {
+  draw();
+  sprite->set_visible(true);
 }
 
 void NodeErrorPopup::draw() {
-  const double textHeight = std::clamp(textField->get_textHeight() + 4, 14.0, 200.0);
-  textField->set_height(textHeight);
-  const double w = std::min(WIDTH, textField->get_textWidth() + 6 + 2 * kErrorPopupPadW);
-  const double h = std::max(HEIGHT, textHeight + 12);
-  textField->set_x(kErrorPopupPadW);
-  textField->set_y((h - textHeight) / 2);
-  auto& g = get_graphics();
+  resize();
+  const double w = label->get_width() + 2 * PAD_W;
+  auto& g = sprite->get_graphics();
   g.clear();
   g.beginFill(BG_COLOR);
-  g.drawRoundRect(0, 0, w, h, 6, 6);
+  g.drawRoundRect(0, 0, w, HEIGHT, 6, 6);
   g.endFill();
-  // The pointer below the box, towards the block.
+  const double h = std::trunc(HEIGHT) - 1;
   g.beginFill(BG_COLOR);
-  g.moveTo(w / 2, h + kErrorPopupTriH);
-  g.lineTo(w / 2 - kErrorPopupTriW / 2, h);
-  g.lineTo(w / 2 + kErrorPopupTriW / 2, h);
-  g.lineTo(w / 2, h + kErrorPopupTriH);
+  g.moveTo(w / 2, h + TRI_HEIGHT);
+  g.lineTo(w / 2 - TRI_WIDTH / 2, h);
+  g.lineTo(w / 2 + TRI_WIDTH / 2, h);
+  g.lineTo(w / 2, h + TRI_HEIGHT);
   g.endFill();
+  // From the box's edge: a label still placed for a much longer text would widen the sprite past the box.
+  label->set_x(PAD_W);
+  resize();
+}
+
+void NodeErrorPopup::resize() {
+  label->drawNow();
+  label->set_y(HEIGHT / 2 - label->get_height() / 2);
+  label->set_x(sprite->get_width() / 2 - label->get_width() / 2);
   // Centred a little left of the face's middle, ending at the block's top.
-  set_x((logic::Node::FULL_WIDTH - 12) / 2.0 - w / 2);
-  set_y(-(h + kErrorPopupTriH));
+  sprite->set_x((logic::Node::FULL_WIDTH - 12) / 2.0 - sprite->get_width() / 2);
+  sprite->set_y(-sprite->get_height());
+  label->drawNow();
 }
 
-void NodeErrorPopup::open() {
-  auto self = std::static_pointer_cast<NodeErrorPopup>(shared_from_this());
-  if (!textField->get_parent()) addChild(textField);
-  if (!listening_) {
-    // A press on the bubble puts it away and is not a press on the block.
-    std::weak_ptr<NodeErrorPopup> weak = self;
-    addEventListener(platform::events::MouseEvent::MOUSE_DOWN, platform::events::Listener([weak](platform::events::Event& e) {
-      e.stopImmediatePropagation();
-      if (auto popup = weak.lock()) popup->closeAndClear();
-    }));
-    listening_ = true;
-  }
-  // In the block's own picture, so it moves and zooms with the block and goes with it.
-  const auto block = node.lock();
-  const auto view = block ? Workbench::viewOfNode(*block) : nullptr;
-  if (!view || !view->sprite) {
-    TRACE("Error: unable to display error for non-displayed node");
-  } else if (get_parent() != view->sprite) {
-    view->sprite->addChild(self);
-  }
-  draw();
-  set_visible(true);
+void NodeErrorPopup::closeAndClear(platform::events::Event* event) {
+  sprite->set_visible(false);
+  if (const auto block = node.lock()) block->errorMessage = std::nullopt;
+  // A press on the bubble is not a press on the block.
+  if (event) event->stopImmediatePropagation();
 }
 
-void NodeErrorPopup::closeAndClear() {
-  set_visible(false);
-  error.clear();
-  textField->set_text("");
-  get_graphics().clear();
-  if (auto parent = get_parent()) parent->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
-}
-
-bool NodeErrorPopup::isOpen() const { return get_visible(); }
+bool NodeErrorPopup::isOpen() const { return sprite->get_visible(); }
 
 }  // namespace ui

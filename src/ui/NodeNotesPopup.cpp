@@ -1,69 +1,126 @@
 #include "ui/NodeNotesPopup.hpp"
 
-#include <algorithm>
 #include <cmath>
 
+#include "com/corvix/components/NineSlice.hpp"
+#include "com/corvix/components/SlicedRect.hpp"
 #include "logic/Node.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
-#include "platform/display/Graphics.hpp"
-#include "platform/text/TextField.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/display/Tileset.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
+#include "ui/BitmapLabel.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
+#include "util/AssetLoader.hpp"
 
 namespace ui {
 
+std::shared_ptr<com::corvix::components::NineSlicedBitmap> NodeNotesPopup::nineSlice;
+std::int32_t NodeNotesPopup::arrowRectId = 0;
+
 namespace {
-// A bubble shows this much of a block's notes at most, however long the saved text.
-constexpr std::size_t kNotesPopupShown = 2000;
+const platform::system::ResetRegistration resetOfNodeNotesPopup{"ui::NodeNotesPopup", [] {
+                                                                  NodeNotesPopup::nineSlice = nullptr;
+                                                                  NodeNotesPopup::arrowRectId = 0;
+                                                                }};
+
+// The block atlas as the block's loader holds it, else as the laid-out blocks' skins took it.
+std::shared_ptr<platform::display::BitmapData> notesPopupAtlas(const NodeView* view) {
+  if (view && view->tileLoader && view->tileLoader->hasBitmapData(NodeView::ATLAS_ID))
+    return view->tileLoader->getBitmapData(NodeView::ATLAS_ID);
+  if (const auto cached = util::AssetLoader::cachedAssets.find(NodeView::ATLAS_ID);
+      cached != util::AssetLoader::cachedAssets.end() && cached->second)
+    return cached->second;
+  if (const auto sliced = std::dynamic_pointer_cast<com::corvix::components::NineSlicedBitmap>(NodeView::nineSlice))
+    return sliced->data;
+  return nullptr;
+}
 }  // namespace
 
-std::shared_ptr<NodeNotesPopup> NodeNotesPopup::open(const logic::NodePtr& node) {
-  auto popup = std::make_shared<NodeNotesPopup>();
-  popup->set_name("NodeNotesPopup");
-  popup->node = node;
-  std::string text = node && node->get_notes() ? *node->get_notes() : std::string();
-  if (text.size() > kNotesPopupShown) text.resize(kNotesPopupShown);
-  popup->textField = std::make_shared<platform::text::TextField>();
-  auto& field = *popup->textField;
-  field.set_width(MAX_WIDTH);
-  field.set_wordWrap(true);
-  field.set_multiline(true);
-  field.set_selectable(false);
-  field.set_textColor(0x222222);
-  field.set_text(text);
-  const double height = std::clamp(field.get_textHeight() + 4, 16.0, 400.0);
-  const double width = std::clamp(field.get_textWidth() + 6, 16.0, MAX_WIDTH);
-  field.set_width(width);
-  field.set_height(height);
-  field.set_x(PAD_W);
-  field.set_y(PAD_H);
-  popup->addChild(popup->textField);
-  const double boxW = width + 2 * PAD_W;
-  const double boxH = height + 2 * PAD_H;
-  auto& g = popup->get_graphics();
-  g.beginFill(0xFFF8C4, 0.9);
-  g.drawRoundRect(0, 0, boxW, boxH, 10, 10);
-  g.endFill();
-  g.beginFill(0xFFF8C4, 0.9);
-  g.moveTo(boxW / 2 - 8, boxH);
-  g.lineTo(boxW / 2 + 8, boxH);
-  g.lineTo(boxW / 2, boxH + 8);
-  g.lineTo(boxW / 2 - 8, boxH);
-  g.endFill();
-  popup->set_mouseEnabled(false);
-  popup->set_mouseChildren(false);
-  // Centred over the block's face, ending 10 pixels above it, in the block's own picture so that it moves and
-  // zooms with the block and goes with it.
-  popup->set_x(std::trunc(logic::Node::FULL_WIDTH / 2.0 - boxW / 2));
-  popup->set_y(std::trunc(-boxH - 10));
-  if (!node) return popup;
-  if (const auto view = Workbench::viewOfNode(*node); view && view->sprite) view->sprite->addChild(popup);
-  return popup;
+NodeNotesPopup::NodeNotesPopup(const logic::NodePtr& node_) : node(node_) {
+  using com::corvix::components::NineSlicedBitmap;
+  const auto view = node_ ? Workbench::viewOfNode(*node_) : nullptr;
+  if (!nineSlice) {
+    auto atlas = notesPopupAtlas(view.get());
+    if (!atlas) {
+      // Without the atlas the box is blank, but the notes still show.
+      TRACE("NodeNotesPopup: no block atlas; the box is drawn empty");
+      atlas = std::make_shared<platform::display::BitmapData>(1, 1, true, 0);
+    }
+    nineSlice = std::make_shared<NineSlicedBitmap>(atlas, SKIN_SLICE, SKIN_X, 0);
+    arrowRectId = nineSlice->tileset->addRect({ARROW_X, ARROW_Y, ARROW_W, ARROW_H});
+  }
+  slicedRect = std::make_shared<com::corvix::components::SlicedRect>(nineSlice);
+  slicedRect->tilemap->set_alpha(0.9);
+  arrowTile = std::make_shared<platform::display::Tile>(arrowRectId);
+  arrowTile->set_scaleX(0.5);
+  arrowTile->set_scaleY(0.5);
+  slicedRect->tilemap->addTile(arrowTile);
+  const auto sprite = view ? view->sprite : nullptr;
+  if (!sprite) TRACE("NodeNotesPopup: the block is not drawn; its notes stay hidden");
+  if (sprite) sprite->addChild(slicedRect->tilemap);
+  // A font still loading measures nothing: the bubble lays out again once it is there.
+  std::weak_ptr<int> alive = alive_;
+  label = BitmapLabel::create(sprite, 0, 0, "", [this, alive](const BitmapLabel::FontPtr&) {
+    if (alive.lock()) updateDisplay();
+  }, false);
+  label->set_autoSize(true);
+  label->set_maxWidth(static_cast<std::int32_t>(MAX_WIDTH));
+  set_notes(node_ && node_->get_notes() ? *node_->get_notes() : std::string());
+  updateDisplay();
 }
 
-void NodeNotesPopup::closeAndClear() {
-  if (auto parent = get_parent()) parent->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
-  if (textField) textField->set_text("");
+NodeNotesPopup::~NodeNotesPopup() { detach(); }
+
+std::string NodeNotesPopup::get_notes() const { return label ? label->get_text() : std::string(); }
+
+std::string NodeNotesPopup::set_notes(const std::string& text) {
+  if (!label) return text;
+  label->set_text(text.size() > MAX_CHARS ? text.substr(0, MAX_CHARS) : text);
+  updateDisplay();
+  return text;
+}
+
+void NodeNotesPopup::updateDisplay() {
+  if (!label || !slicedRect) return;
+  label->drawNow();
+  const double lw = label->get_width();
+  const double lh = label->get_height();
+  label->set_y(-(lh + 2 * PAD_H));
+  label->set_x((logic::Node::FULL_WIDTH - lw) / 2);
+  auto& map = *slicedRect->tilemap;
+  map.set_y(std::trunc(label->get_y() - PAD_H));
+  map.set_x(std::trunc(label->get_x() - PAD_W));
+  slicedRect->resize(std::trunc(lw + 2 * PAD_W), std::trunc(lh + 2 * PAD_H));
+  // Room below the box for the pointer.
+  map.set_height(map.get_height() + 10);
+  arrowTile->set_x(std::trunc((map.get_width() - 16) / 2));
+  arrowTile->set_y(std::trunc(lh + 2 * PAD_H) - 1);
+}
+
+void NodeNotesPopup::closeAndClear(platform::events::Event* event) {
+  detach();
+  if (label) label->cleanup();
+  if (event) event->stopImmediatePropagation();
+  const auto block = node.lock();
+  const auto view = block ? Workbench::viewOfNode(*block) : nullptr;
+  // Last: the view may hold the only reference to this bubble.
+  if (view && view->notesPopup.get() == this) {
+    auto forgotten = std::move(view->notesPopup);
+  }
+}
+
+void NodeNotesPopup::detach() {
+  if (slicedRect && slicedRect->tilemap)
+    if (const auto parent = slicedRect->tilemap->get_parent()) parent->removeChild(slicedRect->tilemap);
+  if (label)
+    if (const auto parent = label->get_parent()) parent->removeChild(label);
 }
 
 }  // namespace ui

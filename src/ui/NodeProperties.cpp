@@ -1,162 +1,189 @@
 #include "ui/NodeProperties.hpp"
 
 #include "app/RunState.hpp"
+#include "com/corvix/components/HBox.hpp"
 #include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/PushButton.hpp"
+#include "com/corvix/components/TextArea.hpp"
+#include "com/corvix/components/VBox.hpp"
 #include "core/EntityClass.hpp"
+#include "events/EditNotesEvent.hpp"
 #include "logic/Node.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
 #include "ui/BehaviorWindow.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
+#include "ui/nodeproperties/PropertyLayout.hpp"
 
 namespace ui {
 
 namespace {
-// Notes longer than this are shown cut: the pop-up stays a pop-up whatever a record holds.
-constexpr std::size_t kNodePropertiesNotesShown = 4000;
+// Records and notes can be long: trace lines show their start.
+constexpr std::size_t kNodePropertiesTraced = 2000;
 
-std::shared_ptr<platform::text::TextField> nodePropertiesField(double y, double height, bool editable) {
-  auto field = std::make_shared<platform::text::TextField>();
-  field->set_x(12);
-  field->set_y(y);
-  field->set_width(NodeProperties::WIDTH - 24);
-  field->set_height(height);
-  field->set_wordWrap(true);
-  field->set_multiline(editable);
-  field->set_textColor(0xFFFFFF);
-  if (editable) {
-    field->set_type(platform::text::TextFieldType::INPUT);
-    field->set_border(true);
-    field->set_borderColor(0x888888);
-  } else {
-    field->set_selectable(false);
-  }
-  return field;
+platform::Dynamic nodePropertiesRecord(model::BehaviorStateCommand command, const platform::Dynamic& nodes,
+                                       const platform::Dynamic& prev, const platform::Dynamic& links) {
+  return platform::Dynamic::record({{"command", static_cast<std::int32_t>(command)},
+                                    {"nodes", nodes},
+                                    {"props", nullptr},
+                                    {"prev", prev},
+                                    {"links", links}});
 }
 }  // namespace
 
-NodeProperties::NodeProperties(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent_)
-    : parent(parent_) {
-  set_name("NodeProperties");
+std::shared_ptr<NodeProperties> NodeProperties::create(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent) {
+  return com::corvix::components::makeWidget<NodeProperties>(parent, 0, 0);
 }
 
-void NodeProperties::build() {
-  if (frame) return;
-  auto self = std::static_pointer_cast<NodeProperties>(shared_from_this());
-  frame = com::corvix::components::Panel::create(self, 0, 0, static_cast<int>(WIDTH), 180);
-  nameField = nodePropertiesField(10, 24, false);
-  notesField = nodePropertiesField(40, 80, true);
-  frame->addChild(nameField);
-  frame->addChild(notesField);
-  std::weak_ptr<NodeProperties> weak = self;
-  okBtn = com::corvix::components::PushButton::create(frame, 10, 136, "OK", platform::events::Listener([weak](platform::events::Event&) {
-    if (auto props = weak.lock()) props->close();
-  }), 105, 32);
-  deleteBtn = com::corvix::components::PushButton::create(frame, 125, 136, "Delete", platform::events::Listener([weak](platform::events::Event&) {
-    if (auto props = weak.lock()) props->deleteNode();
-  }), 105, 32);
+NodeProperties::NodeProperties() : PopUp(100, 100, "", true) { set_name("NodeProperties"); }
+
+void NodeProperties::addChildren() {
+  using com::corvix::components::HBox;
+  using com::corvix::components::Panel;
+  using com::corvix::components::PushButton;
+  using com::corvix::components::VBox;
+  using platform::events::Listener;
+  PopUp::addChildren();
+  buttons = HBox::create();
+  vBox = VBox::create();
+  layoutContainer = Panel::create(nullptr, 0, 0, 100, 100, nullptr, false);
+  okBtn = PushButton::create(nullptr, 0, 0, "OK", Listener::method(this, &NodeProperties::onOk), 100, BUTTON_H);
+  deleteBtn = PushButton::create(nullptr, 0, 0, "Delete", Listener::method(this, &NodeProperties::onDelete), 100, BUTTON_H);
+  buttons->addChild(okBtn);
+  buttons->addChild(deleteBtn);
+  vBox->addChild(layoutContainer);
+  vBox->addChild(buttons);
+  addChild(vBox);
+  buttons->set_width(200);
 }
 
-void NodeProperties::open() {
-  build();
-  auto target = parent.lock();
-  if (target && get_parent() != target) target->addChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
-  set_visible(true);
-}
+bool NodeProperties::isOpen() const { return get_visible() && get_parent() != nullptr; }
 
-void NodeProperties::populate(const logic::NodePtr& node_) {
-  build();
+void NodeProperties::open(platform::events::Event*) { set_visible(true); }
+
+void NodeProperties::populate(const logic::NodePtr& node_, bool captureState) {
+  using platform::events::Listener;
   node = node_;
-  if (!node) return;
-  // The fields still hold the last block's text: nothing is committed before they show this one's.
-  oldState = node->data();
-  if (layout) {
-    if (auto at = layout->get_parent()) at->removeChild(layout);
-    layout = nullptr;
+  if (!node) {
+    TRACE("NodeProp: no block to show");
+    return;
   }
-  if (auto view = Workbench::viewOfNode(*node)) layout = view->getPropertyUI();
-  if (layout) frame->addChild(layout);
-  nameField->set_text(node->name);
-  const auto& notes = node->get_notes();
-  std::string shown = notes && !notes->empty() ? *notes : std::string(NOTES_PLACEHOLDER);
-  if (shown.size() > kNodePropertiesNotesShown) shown.resize(kNodePropertiesNotesShown);
-  notesField->set_text(shown);
+  if (captureState) {
+    oldState = node->data();
+    commit();
+  }
+  releaseLayout();
+  layout = nodeproperties::getPropertyUI(node);
+  if (layout) {
+    layoutContainer->addChild(layout);
+    layout->addEventListener(PopUp::CLOSE, Listener::method(this, &NodeProperties::onPanelClose));
+    layout->addEventListener(events::EditNotesEvent::EDIT_NOTES, Listener::method(this, &NodeProperties::editNotes));
+    layout->addEventListener(nodeproperties::PropertyLayout::RESIZE, Listener::method(this, &NodeProperties::handlePanelResize));
+  }
+  autoLayout();
+  if (!RunState::live && layout && layout->fadeBG && BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(0.3);
+}
+
+void NodeProperties::autoLayout(platform::events::Event*) {
+  TRACE("----- AUTO LAYOUT ------");
+  double w = _width;
+  double h = _height;
+  if (layout && layout->vBox) {
+    const auto& column = layout->vBox;
+    column->drawNow();
+    layout->setSize(column->get_width(), column->get_height());
+    layoutContainer->setSize(column->get_width(), column->get_height());
+    h = layoutContainer->get_height() + buttons->get_height() + 40;
+    w = layoutContainer->get_width() + 40;
+    setSize(w, h);
+    if (layout->autoCenter) {
+      layoutContainer->set_x((w - layoutContainer->get_width()) / 2 - 7);
+      layoutContainer->set_y((h - column->get_height()) / 2 - 7);
+    }
+  }
+  vBox->move(8, 8);
+
+  const auto view = node ? Workbench::viewOfNode(*node) : nullptr;
+  if (!view || !view->sprite) {
+    TRACE("NodeProp: the block is not on screen; the pop-up stays where it is");
+  } else {
+    auto p = view->sprite->localToGlobal({0, 0});
+    if (RunState::screenDensity > 1) {
+      p.x /= RunState::screenDensity;
+      p.y /= RunState::screenDensity;
+    }
+    const auto focus = Workbench::get_inFocus();
+    const double zoom = focus ? focus->get_scaleX() : 0;
+    set_targetRect({p.x - 12, p.y, (logic::Node::FULL_WIDTH + 24) * zoom, view->sprite->get_height() * zoom});
+  }
+
+  const double bw = (w - 20) / 2;
+  okBtn->setSize(bw, BUTTON_H);
+  deleteBtn->setSize(bw, BUTTON_H);
+  buttons->set_width(w);
+}
+
+void NodeProperties::handlePanelResize(platform::events::Event&) {
+  TRACE("NodeProp resize");
+  vBox->invalidate();
   autoLayout();
 }
 
-void NodeProperties::autoLayout() {
-  TRACE("----- AUTO LAYOUT ------");
-  if (!node) return;
-  const auto view = Workbench::viewOfNode(*node);
-  const auto at = get_parent();
-  if (!view || !view->sprite || !at) return;
-  auto p = view->sprite->localToGlobal({0, 0});
-  if (RunState::screenDensity > 1) {
-    p.x /= RunState::screenDensity;
-    p.y /= RunState::screenDensity;
-  }
-  const auto focus = Workbench::get_inFocus();
-  const double zoom = focus ? focus->get_scaleX() : 0;
-  // Right of the block's frame (144 wide at zoom 1), top aligned with it.
-  const auto local = at->globalToLocal({p.x - 12 + 144 * zoom + 8, p.y});
-  set_x(local.x);
-  set_y(local.y);
+void NodeProperties::editNotes(platform::events::Event&) {
+  vBox->invalidate();
+  autoLayout();
+  if (!layout || !layout->notes || !node) return;
+  const auto& notes = node->get_notes();
+  layout->notes->set_text(notes && !notes->empty() ? *notes : std::string(DEFAULT_NOTE));
 }
 
 void NodeProperties::commit() {
-  if (!node || !notesField || !frame) return;
-  const std::string text = notesField->get_text();
+  if (!layout || !node) return;
+  layout->commit();
+  const std::string text = layout->notes ? layout->notes->get_text() : std::string(DEFAULT_NOTE);
   if (text.empty())
     node->set_notes(std::nullopt);
-  else if (text != NOTES_PLACEHOLDER)
+  else if (text != DEFAULT_NOTE)
     node->set_notes(text);
-  TRACE("SET NOTES:" + text);
+  TRACE("SET NOTES:" + platform::system::traceClip(text, kNodePropertiesTraced));
 }
 
-void NodeProperties::close() {
+void NodeProperties::close(platform::events::Event*) {
   if (!isOpen()) return;
-  // The workbench forgets the pop-up here, which may be the last hold on it.
+  // The workbench forgets the pop-up below, which may be the last hold on it.
   auto self = shared_from_this();
   if (BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(0.7);
   commit();
   set_visible(false);
   Workbench::onPropsClosed();
+  // A block removed meanwhile (by an undo, say) has no record left to compare.
   if (node && !node->get_cleaned()) {
     const auto newState = node->data();
     const auto before = platform::dynamic::Json::stringify(oldState);
     const auto after = platform::dynamic::Json::stringify(newState);
     TRACE("compare states...");
-    TRACE("state1:" + before);
-    TRACE("state2:" + after);
+    TRACE("state1:" + platform::system::traceClip(before, kNodePropertiesTraced));
+    TRACE("state2:" + platform::system::traceClip(after, kNodePropertiesTraced));
     const auto cls = node->get_entityClass();
     if (before != after && cls && cls->behaviorComponent)
-      cls->behaviorComponent->addUpdate(platform::Dynamic::record(
-          {{"command", static_cast<std::int32_t>(model::BehaviorStateCommand::updateNode)},
-           {"nodes", platform::Dynamic::list({newState})},
-           {"props", nullptr},
-           {"prev", platform::Dynamic::list({oldState})},
-           {"links", nullptr}}));
+      cls->behaviorComponent->addUpdate(nodePropertiesRecord(model::BehaviorStateCommand::updateNode,
+                                                             platform::Dynamic::list({newState}), platform::Dynamic::list({oldState}),
+                                                             nullptr));
   }
-  if (layout) {
-    if (auto at = layout->get_parent()) at->removeChild(layout);
-    layout = nullptr;
-  }
+  if (layout) layout->cleanup();
+  releaseLayout();
+  leaveParent();
 }
 
-bool NodeProperties::isOpen() const { return get_visible() && frame != nullptr; }
-
-void NodeProperties::deleteNode() {
+void NodeProperties::deleteNode(platform::events::Event*) {
   auto self = shared_from_this();
-  if (layout) {
-    if (auto at = layout->get_parent()) at->removeChild(layout);
-    layout = nullptr;
-  }
+  if (layout) layout->cleanup();
+  releaseLayout();
   if (!RunState::live && BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(0.7);
   const auto removedLinks = platform::Dynamic::list();
   const auto removedNodes = platform::Dynamic::list();
@@ -168,12 +195,39 @@ void NodeProperties::deleteNode() {
   }
   if (cls && cls->behaviorComponent)
     cls->behaviorComponent->addUpdate(
-        platform::Dynamic::record({{"command", static_cast<std::int32_t>(model::BehaviorStateCommand::delNodes)},
-                                   {"nodes", removedNodes},
-                                   {"props", nullptr},
-                                   {"prev", nullptr},
-                                   {"links", removedLinks}}));
+        nodePropertiesRecord(model::BehaviorStateCommand::delNodes, removedNodes, nullptr, removedLinks));
   set_visible(false);
+  leaveParent();
+}
+
+void NodeProperties::drop() {
+  auto self = shared_from_this();
+  if (layout) layout->cleanup();
+  releaseLayout();
+  set_visible(false);
+  leaveParent();
+}
+
+void NodeProperties::onOk(platform::events::Event& event) { close(&event); }
+
+void NodeProperties::onDelete(platform::events::Event& event) { deleteNode(&event); }
+
+void NodeProperties::onPanelClose(platform::events::Event& event) { close(&event); }
+
+void NodeProperties::releaseLayout() {
+  if (!layout) return;
+  using platform::events::Listener;
+  layout->removeEventListener(PopUp::CLOSE, Listener::method(this, &NodeProperties::onPanelClose));
+  layout->removeEventListener(events::EditNotesEvent::EDIT_NOTES, Listener::method(this, &NodeProperties::editNotes));
+  layout->removeEventListener(nodeproperties::PropertyLayout::RESIZE, Listener::method(this, &NodeProperties::handlePanelResize));
+  if (const auto at = layout->get_parent()) at->removeChild(layout);
+  layout = nullptr;
+}
+
+void NodeProperties::leaveParent() {
+  // A closed pop-up is never shown again: it leaves the overlay rather than piling up there hidden.
+  if (const auto parent = get_parent())
+    parent->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()));
 }
 
 }  // namespace ui

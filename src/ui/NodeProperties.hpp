@@ -1,54 +1,71 @@
 #pragma once
-// The settings pop-up of one block: shows the panel the block's picture gives for it.
+// The settings pop-up of one block: the block's settings panel above OK and Delete, placed beside the block.
+// Closing it commits the panel and records one history entry when the block's record changed; Delete removes
+// the block with its links in one entry.
 #include <memory>
 
 #include "logic/Signal.hpp"
-#include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
+#include "ui/PopUp.hpp"
 
 namespace com::corvix::components {
+class HBox;
 class Panel;
 class PushButton;
+class VBox;
 }  // namespace com::corvix::components
-namespace platform::text {
-class TextField;
+namespace ui::nodeproperties {
+class PropertyLayout;
 }
 
 namespace ui {
 
-class NodeProperties : public platform::display::Sprite {
+class NodeProperties : public PopUp {
  public:
-  static constexpr const char* NOTES_PLACEHOLDER = "Helpful notes can go here.";
-  static constexpr double WIDTH = 240;
+  // What a notes area shows while the block has no notes; a notes area still holding it is left alone.
+  static constexpr const char* DEFAULT_NOTE = "Helpful notes can go here.";
+  static constexpr int BUTTON_H = 32;
 
-  explicit NodeProperties(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent);
-  void open();
-  void populate(const logic::NodePtr& node);
-  // Writes the notes back, hides the pop-up and records the change of the block's record, if any.
-  void close();
+  static std::shared_ptr<NodeProperties> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent);
+  NodeProperties();  // use create()
+
+  // Visible and on screen.
   bool isOpen() const;
-  // Deletes the block shown, then tells the workbench the panel is gone.
-  void deleteNode();
-  // Places the pop-up beside the block.
-  void autoLayout();
+  void open(platform::events::Event* event = nullptr);
+  // Shows the block's panel and places the pop-up; `captureState` takes the block's record to compare at close.
+  void populate(const logic::NodePtr& node, bool captureState = true);
+  void autoLayout(platform::events::Event* event = nullptr);
+  void handlePanelResize(platform::events::Event& event);
+  void editNotes(platform::events::Event& event);
+  // The panel's values and the notes into the block.
+  void commit();
+  // Commits, hides, and records an updateNode entry when the block's record changed. Once only.
+  void close(platform::events::Event* event = nullptr) override;
+  // Removes the block and its links without committing or asking, in one delNodes entry.
+  void deleteNode(platform::events::Event* event = nullptr);
+  // The silent way out, when the history has replaced the block's state: no commit, no entry.
+  void drop();
 
   logic::NodePtr node;
-  // The shown panel; its clean-up is the workbench's when the history replaces the block's state.
-  std::shared_ptr<platform::display::Sprite> layout;
-
-  // --- the pop-up's own parts ---
-  std::weak_ptr<platform::display::DisplayObjectContainer> parent;
-  std::shared_ptr<com::corvix::components::Panel> frame;
-  std::shared_ptr<platform::text::TextField> nameField;
-  std::shared_ptr<platform::text::TextField> notesField;
+  std::shared_ptr<com::corvix::components::VBox> vBox;
+  std::shared_ptr<com::corvix::components::Panel> layoutContainer;
+  std::shared_ptr<com::corvix::components::HBox> buttons;
   std::shared_ptr<com::corvix::components::PushButton> okBtn;
   std::shared_ptr<com::corvix::components::PushButton> deleteBtn;
+  std::shared_ptr<nodeproperties::PropertyLayout> layout;
   // The block's record when the pop-up was filled.
   platform::Dynamic oldState;
 
+ protected:
+  void addChildren() override;
+
  private:
-  void build();
-  void commit();
+  void onOk(platform::events::Event& event);
+  void onDelete(platform::events::Event& event);
+  void onPanelClose(platform::events::Event& event);
+  // Stops listening to the panel, cleans it up and takes it out of the pop-up.
+  void releaseLayout();
+  void leaveParent();
 };
 
 }  // namespace ui

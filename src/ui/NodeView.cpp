@@ -34,6 +34,7 @@
 #include "ui/LinkView.hpp"
 #include "ui/NodeErrorPopup.hpp"
 #include "ui/NodeNotesPopup.hpp"
+#include "ui/nodeproperties/PropertyLayout.hpp"
 #include "ui/Workbench.hpp"
 #include "util/AssetLoader.hpp"
 
@@ -238,7 +239,7 @@ void NodeView::onTilemapReady() {
     // An empty note is no note: the marker shows only what set_notes would show.
     const auto& notes = block->get_notes();
     notesIcon->set_visible(notes && !notes->empty());
-    if (block->n_o > 0) notesPopup = NodeNotesPopup::open(block);
+    if (block->n_o > 0) notesPopup = std::make_shared<NodeNotesPopup>(block);
 
     fontTilemap = std::make_shared<platform::display::Tilemap>(W, h, nodeDrawFont()->tileset);
     nameTF = nodeDrawLabel(block->name, fontTilemap);
@@ -453,7 +454,7 @@ void NodeView::showErrors() {
   }
 }
 
-std::shared_ptr<platform::display::Sprite> NodeView::getPropertyUI() { return nullptr; }
+std::shared_ptr<nodeproperties::PropertyLayout> NodeView::getPropertyUI() { return nodeproperties::getPropertyUI(get_node()); }
 
 void NodeView::showTitle(const std::string& text, std::optional<std::uint32_t> color) {
   if (!nameTF) return;
@@ -484,6 +485,7 @@ bool NodeView::notesChanged() {
     notesPopup = nullptr;
     closed = true;
   }
+  if (notes && notesPopup) notesPopup->set_notes(*notes);
   if (notesIcon) notesIcon->set_visible(notes && !notes->empty());
   return closed;
 }

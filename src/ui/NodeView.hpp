@@ -37,6 +37,10 @@ namespace platform::text {
 class TextField;
 }
 
+namespace ui::nodeproperties {
+class PropertyLayout;
+}
+
 namespace ui {
 
 class NodeNotesPopup;
@@ -114,8 +118,8 @@ class NodeView {
   // Follows the block's notes: the marker shows while there are notes, the bubble closes without them (true).
   bool notesChanged();
   void placeSprite();
-  // The block's settings panel; the panels come with the editor's panels.
-  std::shared_ptr<platform::display::Sprite> getPropertyUI();
+  // The block's settings panel: its class's own, else the base panel.
+  std::shared_ptr<nodeproperties::PropertyLayout> getPropertyUI();
 
   // --- pins ---
   // The pin of one of the block's ports, made on first asking; null for a port not on this block.

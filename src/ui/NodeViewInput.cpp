@@ -435,7 +435,7 @@ void NodeView::release(platform::events::Event&) {
     if (notesIcon && notesIcon->get_alpha() < 1) {
       TRACE("OPEN NOTES");
       if (!notesPopup) {
-        notesPopup = NodeNotesPopup::open(block);
+        notesPopup = std::make_shared<NodeNotesPopup>(block);
         block->n_o = 1;
       } else {
         notesPopup->closeAndClear();

@@ -532,7 +532,7 @@ void Workbench::toggleProps(const logic::NodePtr& node) {
     closeProps();
   }
   if (!node) return;
-  nodeProps = std::make_shared<NodeProperties>(RunState::overlay);
+  nodeProps = NodeProperties::create(RunState::overlay);
   nodeProps->open();
   nodeProps->populate(node);
 }
@@ -545,12 +545,11 @@ void Workbench::closeProps() {
 void Workbench::onPropsClosed() { nodeProps = nullptr; }
 
 void Workbench::resetProps(const logic::NodePtr& node) {
-  if (!nodeProps || !node || nodeProps->node != node || !nodeProps->layout) return;
+  if (!nodeProps || !node || nodeProps->node != node) return;
   // The history replaced the block's state: its panel goes without the close path, which would write back.
-  if (const auto parent = nodeProps->layout->get_parent()) parent->removeChild(nodeProps->layout);
-  nodeProps->layout = nullptr;
-  nodeProps->set_visible(false);
+  const auto dropped = nodeProps;
   nodeProps = nullptr;
+  dropped->drop();
 }
 
 }  // namespace ui

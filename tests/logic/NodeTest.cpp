@@ -221,7 +221,7 @@ TEST_F(NodeTest, BaseSlotsTraceWhatTheyCannotDo) {
   EXPECT_TRUE(trace.contains("not a trigger."));
   EXPECT_TRUE(trace.contains("ERROR! empty resetEntity called! - bad particle reset?"));
   EXPECT_EQ(block->toString(), "[Node:plain] (" + block->get_id() + ") eclass:Robot");
-  EXPECT_EQ(ui::NodeView(block).getPropertyUI(), nullptr);
+  EXPECT_NE(ui::NodeView(block).getPropertyUI(), nullptr);  // the base panel at least
 }
 
 TEST_F(NodeTest, AddToWorkbenchPicksTheLevelOfTheBlocksGroup) {

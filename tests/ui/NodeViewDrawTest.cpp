@@ -113,11 +113,12 @@ TEST_F(NodeViewDraw, ThreeInThreeOutBlockIsLaidOutFromTheAtlas) {
   EXPECT_EQ(view->sprite->get_x(), 30);
   EXPECT_EQ(view->sprite->get_y(), 40);
 
-  // Hit area, body, glyphs: bottom to top.
-  ASSERT_EQ(view->sprite->get_numChildren(), 3);
+  // Hit area, body, glyphs, then the hidden error bubble: bottom to top.
+  ASSERT_EQ(view->sprite->get_numChildren(), 4);
   EXPECT_EQ(view->sprite->getChildAt(0), view->clickArea);
   EXPECT_EQ(view->sprite->getChildAt(1), view->slicedRect->tilemap);
   EXPECT_EQ(view->sprite->getChildAt(2), view->fontTilemap);
+  EXPECT_EQ(view->sprite->getChildAt(3), view->errorPopup->sprite);
   const auto hit = view->clickArea->getBounds(view->clickArea);
   EXPECT_EQ(hit.x, -24);
   EXPECT_EQ(hit.y, 0);
@@ -171,7 +172,7 @@ TEST_F(NodeViewDraw, ThreeInThreeOutBlockIsLaidOutFromTheAtlas) {
   feeder->changes.clear();
   view->makeRenderable(true);
   EXPECT_EQ(wb->inputPorts.size(), 3u);
-  EXPECT_EQ(view->sprite->get_numChildren(), 3);
+  EXPECT_EQ(view->sprite->get_numChildren(), 4);
   // The laid-out block hears of each link into it once; the upstream block hears nothing.
   EXPECT_EQ(b->changes, std::vector<std::int32_t>{0});
   EXPECT_TRUE(feeder->changes.empty());
@@ -414,9 +415,9 @@ TEST_F(NodeViewDraw, TheBlockAtlasIsPackagedAndDrawsTheFace) {
   view->makeRenderable();
   EXPECT_TRUE(b->get_renderable());
   EXPECT_FALSE(cap.contains("built-in"));
-  // The icon, centred on the body and the port area, on top of everything.
+  // The icon, centred on the body and the port area, on top of everything but the error bubble above the body.
   ASSERT_TRUE(view->icon);
-  EXPECT_EQ(view->sprite->getChildAt(view->sprite->get_numChildren() - 1), view->icon);
+  EXPECT_EQ(view->sprite->getChildAt(view->sprite->get_numChildren() - 2), view->icon);
   EXPECT_EQ(view->icon->get_numChildren(), 1);
   EXPECT_EQ(view->icon->get_x(), 60 - 8);
   EXPECT_EQ(view->icon->get_y(), 20 + 20 - 8);

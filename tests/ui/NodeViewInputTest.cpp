@@ -26,6 +26,7 @@
 #include "platform/events/Subscription.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "support/TestPageBridge.hpp"
 #include "ui/CursorManager.hpp"
 #include "ui/KeyHandler.hpp"
 #include "ui/LinkView.hpp"
@@ -142,6 +143,13 @@ class NodeInput : public ::testing::Test {
 };
 
 TEST_F(NodeInput, HoverLightsThePinOfTheZoneAndBandUnderThePointer) {
+  // The cursor goes to the host page: the last name it was sent.
+  const auto page = pagetest::TestPageBridge::install();
+  const auto cursor = [&page]() -> std::string {
+    for (auto it = page->calls.rbegin(); it != page->calls.rend(); ++it)
+      if (it->name == "setCursor" && it->args.size() == 1) return it->args[0].toText();
+    return "";
+  };
   auto three = block(3, 3);
   auto two = block(2, 2, 300);
   auto one = block(1, 1, 600);
@@ -187,16 +195,16 @@ TEST_F(NodeInput, HoverLightsThePinOfTheZoneAndBandUnderThePointer) {
     if (c.lit.empty()) {
       // Off the pins: the body is the block under the pointer.
       EXPECT_EQ(Workbench::overNode, c.block);
-      EXPECT_EQ(ui::CursorManager::current(), "pointer");
+      EXPECT_EQ(cursor(), "pointer");
     } else {
       EXPECT_EQ(Workbench::overNode, nullptr);
-      EXPECT_EQ(ui::CursorManager::current(), "select");
+      EXPECT_EQ(cursor(), "select");
     }
   }
   // Left of the body: no block, plain cursor; leaving puts the lit pin out.
   hover(three, -5, 5);
   EXPECT_EQ(Workbench::overNode, nullptr);
-  EXPECT_EQ(ui::CursorManager::current(), "auto");
+  EXPECT_EQ(cursor(), "auto");
   hover(three, 5, 27);
   platform::events::MouseEvent out0(platform::events::MouseEvent::ROLL_OUT);
   view(three)->onRollOut(out0);

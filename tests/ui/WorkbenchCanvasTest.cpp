@@ -412,16 +412,13 @@ TEST(WorkbenchCanvas, ClickingABlockTwiceOpensThenClosesItsPanel) {
   Workbench::toggleProps(a);
   EXPECT_EQ(Workbench::nodeProps, nullptr);
 
-  // Another block's click swaps the panel; a reset drops it only for its own block with a layout.
+  // Another block's click swaps the panel; a reset drops it only for its own block.
   Workbench::toggleProps(a);
   auto first = Workbench::nodeProps;
   Workbench::toggleProps(b);
   EXPECT_FALSE(first->isOpen());
   ASSERT_TRUE(Workbench::nodeProps);
   EXPECT_EQ(Workbench::nodeProps->node, b);
-  Workbench::resetProps(b);
-  EXPECT_TRUE(Workbench::nodeProps);  // no layout yet
-  Workbench::nodeProps->layout = std::make_shared<platform::display::Sprite>();
   Workbench::resetProps(a);
   EXPECT_TRUE(Workbench::nodeProps);
   auto panel = Workbench::nodeProps;
