@@ -208,7 +208,8 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   logic::LiveMode::reset();
   if (Grid::instance) Grid::instance->set_modalLock(false);
   if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(true);
-  if (stopBtn && stopBtn->get_enabled()) liveStop();
+  // Without a stop button the run state tells whether the game runs.
+  if (stopBtn ? stopBtn->get_enabled() : RunState::live && RunState::mode == RunState::PLAY_MODE) liveStop();
   KeyHandler::keyDownCallback = nullptr;
   removeUndoListeners();
   if (Grid::toolbar) Grid::toolbar->addKeyListeners();

@@ -256,7 +256,9 @@ TEST_F(BehaviorWindowSaveTest, AnOpeningCheckWithoutAUsableAnswerClosesTheWindow
     window->addEventListener(platform::events::Event::CLOSE,
                              platform::events::Listener([&closes](platform::events::Event&) { ++closes; }));
     ASSERT_TRUE(heard("ERROR: unable to verify the behavior version, closing the behavior window without saving"));
-    if (c.traced) EXPECT_TRUE(trace.contains(c.traced));
+    if (c.traced) {
+      EXPECT_TRUE(trace.contains(c.traced));
+    }
     // The user is told either way.
     bool alerted = false;
     for (int i = 0; i < RunState::overlay->get_numChildren(); ++i) {

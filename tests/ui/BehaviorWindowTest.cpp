@@ -12,6 +12,7 @@
 #include "app/ShellTestSupport.hpp"
 #include "com/corvix/components/VBox.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
+#include "com/corvix/components/Style.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Graph.hpp"
@@ -35,6 +36,7 @@
 #include "platform/text/TextField.hpp"
 #include "platform/tween/Tween.hpp"
 #include "support/EntitySupport.hpp"
+#include "ui/AtlasButton.hpp"
 #include "ui/BehaviorWindow.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "ui/BreadCrumbs.hpp"
@@ -682,6 +684,48 @@ TEST_F(BehaviorWindowTest, ClosingHandsBackTheKeysAndTheSidebarAndStopsFollowing
   recordMove(b, 10, 10);
   EXPECT_FALSE(window->undo->get_enabled());
   EXPECT_TRUE(trace.contains("Solo game, just save"));
+}
+
+TEST_F(BehaviorWindowTest, TheToolbarsKeysPickToolsAgainOnceTheWindowHasClosed) {
+  com::corvix::components::Style::setStyle("zembrix");
+  auto grid = Grid::create(nullptr, 32);
+  auto toolbar = std::make_shared<ui::Toolbar>();
+  Grid::toolbar = toolbar;
+  grid->addChild(toolbar);
+  toolbar->addTools();
+  BehaviorWindow::open(cls)->close();
+  ASSERT_TRUE(ui::KeyHandler::keyDownCallback && ui::KeyHandler::keyUpCallback);
+  const auto selected = [&] {
+    std::string out;
+    for (const auto& [name, b] : {std::pair{'P', toolbar->pointerBtn}, std::pair{'S', toolbar->selectBtn},
+                                  std::pair{'H', toolbar->handBtn}, std::pair{'Z', toolbar->zoomBtn}})
+      if (b->get_selected()) out += name;
+    return out;
+  };
+  struct Case {
+    const char* keys;
+    std::uint32_t code;
+    bool down, ctrl;
+    const char* tools;
+  };
+  const Case cases[] = {
+      {"H", 72, true, false, "H"},          {"S", 83, true, false, "S"},
+      {"Ctrl+Z", 90, true, true, "S"},      {"Z", 90, true, false, "Z"},
+      {"V", 86, true, false, "P"},          {"Space held", 32, true, false, "H"},
+      {"Space held on", 32, true, false, "H"}, {"Space let go", 32, false, false, "P"},
+      {"Space let go again", 32, false, false, "P"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    platform::events::KeyboardEvent e(c.down ? platform::events::KeyboardEvent::KEY_DOWN
+                                             : platform::events::KeyboardEvent::KEY_UP,
+                                      true, false, 0, c.code, 0, c.ctrl);
+    if (c.down)
+      ui::KeyHandler::keyDownCallback(e);
+    else
+      ui::KeyHandler::keyUpCallback(e);
+    EXPECT_EQ(selected(), c.tools);
+  }
 }
 
 // Live play from the Escape key, with the real application controller switching modes.
