@@ -55,12 +55,15 @@ namespace {
 // Closed windows still waiting for a version answer or for the user's choice in the conflict dialog: nothing
 // else holds them once they are off the display.
 std::vector<std::shared_ptr<BehaviorWindow>> behaviorWindowsAwaiting;
+// A window still waiting for its opening check: not yet `instance`, but the next window replaces it all the same.
+std::weak_ptr<BehaviorWindow> behaviorWindowOpening;
 
 const platform::system::ResetRegistration resetOfBehaviorWindow{"ui::BehaviorWindow",
                                                                 [] {
                                                                   BehaviorWindow::instance = nullptr;
                                                                   BehaviorWindow::_runningEntityLabel = nullptr;
                                                                   behaviorWindowsAwaiting.clear();
+                                                                  behaviorWindowOpening.reset();
                                                                 }};
 
 constexpr std::uint32_t kBehaviorWindowKeyZ = 90;
@@ -111,6 +114,12 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
     return nullptr;
   }
   if (instance) instance->close();
+  if (const auto waiting = behaviorWindowOpening.lock(); waiting && !waiting->closed) {
+    // It showed nothing, so there is nothing of it to save.
+    TRACE("closing the behavior window still waiting for its version check");
+    waiting->skipSave = true;
+    waiting->close();
+  }
   TRACE("New behavior window created c:" + entityClass->get_name() + " e:" + (entity ? entity->name : "null"));
   set_watching(entity);
   logic::NodeGroupLibrary::init();
@@ -133,6 +142,7 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
                                 platform::events::Listener::method(window.get(), &BehaviorWindow::onLoadVersionCheckComplete));
     component->addEventListener(model::BehaviorComponent::VERSION_CHECK_FAILED,
                                 platform::events::Listener::method(window.get(), &BehaviorWindow::onLoadVersionCheckFailed));
+    behaviorWindowOpening = window;
     component->checkVersion();
   } else {
     TRACE("No need to check behavior version - comp:" + behaviorWindowComponentText(component) +

@@ -130,7 +130,9 @@ TEST_F(BehaviorWindowSaveTest, ASoloGameNeverAsksAndClosingPostsTheGraphOnce) {
   settle();
   EXPECT_EQ(server.count(kVersionPath), 0);
   ASSERT_EQ(server.count(kUpdatePath), 1);
-  const auto request = server.requests().back();
+  nettest::Request request;
+  for (const auto& r : server.requests())
+    if (r.path == kUpdatePath) request = r;
   EXPECT_EQ(request.method, "POST");
   const platform::net::URLVariables form(request.body);
   EXPECT_EQ(form.get("entity_class_id"), "44");
@@ -159,6 +161,18 @@ TEST_F(BehaviorWindowSaveTest, ATeamGameChecksBeforeShowingAndBeforeSaving) {
   ASSERT_TRUE(heard("version is up to date, we can save safely"));
   ASSERT_TRUE(heard("Behavior save complete. new version:5"));
   EXPECT_EQ(server.count(kVersionPath), 2);
+  EXPECT_EQ(server.count(kUpdatePath), 1);
+
+  // A window opened meanwhile replaces one still waiting, which showed nothing and saves nothing.
+  component->version = 4;
+  auto waiting = BehaviorWindow::open(cls);
+  auto replacing = BehaviorWindow::open(cls);
+  EXPECT_TRUE(waiting->closed);
+  EXPECT_TRUE(trace.contains("behaviors not shown, nothing to save"));
+  EXPECT_EQ(waiting->get_parent(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance == replacing; }));
+  settle();
+  EXPECT_EQ(BehaviorWindow::instance, replacing);
   EXPECT_EQ(server.count(kUpdatePath), 1);
 }
 
