@@ -506,6 +506,44 @@ TEST_F(BehaviorWindowTest, FillsTheStageWithItsContentPanelAndShowsNoFrame) {
   EXPECT_EQ(later->get_parent(), content->content);
 }
 
+TEST_F(BehaviorWindowTest, PointerGoesToTheCanvasUnlessABlockIsCarriedTheWheelAlways) {
+  block("A");
+  auto window = BehaviorWindow::open(cls);
+  auto wb = Workbench::get_inFocus();
+  wb->set_scaleX(0.5);
+  wb->set_scaleY(0.5);
+  using platform::events::MouseEvent;
+  const auto at = [](const char* type, int delta = 0) {
+    MouseEvent e(type);
+    e.set_stageX(500);
+    e.set_stageY(300);
+    e.set_delta(delta);
+    return e;
+  };
+  ui::NodeView::dragging = true;
+  auto press = at(MouseEvent::MOUSE_DOWN);
+  window->onMouseDown(press);
+  EXPECT_FALSE(Workbench::isDragging);
+  auto wheel = at(MouseEvent::MOUSE_WHEEL, 1);
+  window->onMouseWheel(wheel);
+  EXPECT_DOUBLE_EQ(wb->get_scaleX(), 0.5 * 1.045);
+  ui::NodeView::dragging = false;
+  window->onMouseDown(press);
+  EXPECT_TRUE(Workbench::isDragging);
+}
+
+TEST_F(BehaviorWindowTest, TheSelectButtonStaysPressedUntilTheCanvasEndsTheSelection) {
+  auto window = BehaviorWindow::open(cls);
+  withTools(*window);
+  window->selectBtn->set_selected(true);  // the toggle's own click
+  window->selectMode();
+  EXPECT_TRUE(Workbench::isSelecting());
+  EXPECT_TRUE(window->selectBtn->get_selected());
+  Workbench::get_inFocus()->cancelSelectMode();
+  EXPECT_FALSE(Workbench::isSelecting());
+  EXPECT_FALSE(window->selectBtn->get_selected());
+}
+
 TEST_F(BehaviorWindowTest, ControlZUndoesControlShiftZAndControlYRedoOnlyTheFormerSaysSo) {
   auto b = block("Velocity", 10, 10);
   auto window = BehaviorWindow::open(cls);
@@ -614,10 +652,13 @@ TEST_F(BehaviorWindowTest, LivePlayPauseAndStopFollowTheStateTable) {
   const State paused{"paused", false, true, true, true, true, 2, true, true, true, true};
   const State resumed{"resumed", false, true, false, true, true, 2, false, true, true, true};
 
+  auto tutorial = ui::Tutorial::get_instance();
+  tutorial->currentStep = 26;  // "Click to run", after a bundle was added
   expect(editing);
   window->livePlay();
   expect(running);
   EXPECT_TRUE(trace.contains("+++MODE:1"));
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_TEST);
   window->pauseBtn->set_selected(true);
   window->livePause();
   expect(paused);
@@ -635,6 +676,7 @@ TEST_F(BehaviorWindowTest, LivePlayPauseAndStopFollowTheStateTable) {
   window->liveStop();
   expect(editing);
   EXPECT_TRUE(trace.contains("---MODE:2"));
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CLOSE_BEH);
 
   // Out of step with the application: play changes nothing, stop only puts the buttons back.
   RunState::mode = RunState::PLAY_MODE;
