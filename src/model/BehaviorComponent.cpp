@@ -253,7 +253,14 @@ void BehaviorComponent::checkVersion() {
 }
 
 void BehaviorComponent::onVersionCheck(Event& event) {
-  const std::int32_t stored = responseOf(event).toInt();
+  const Dynamic reply = responseOf(event);
+  // A reply that is no version must not pass for version 0: that would read as a change and reload the graph.
+  if (!reply.isNumber()) {
+    TRACE("ERROR: behavior version reply is no number: " + platform::dynamic::Json::stringify(reply).substr(0, 200));
+    onVersionCheckFail(event);
+    return;
+  }
+  const std::int32_t stored = reply.toInt();
   TRACE("Behavior version check complete. old: " + std::to_string(version) + " new:" + std::to_string(stored));
   dispatchEvent(std::make_shared<events::VersionCheckEvent>(version != stored));
   release(event, versionRestClient);
@@ -262,6 +269,7 @@ void BehaviorComponent::onVersionCheck(Event& event) {
 void BehaviorComponent::onVersionCheckFail(Event& event) {
   ui::ConnectionAlert::create("Unable to verify behavior version!");
   release(event, versionRestClient);
+  dispatchEvent(std::make_shared<Event>(VERSION_CHECK_FAILED));
 }
 
 void BehaviorComponent::cleanup() {

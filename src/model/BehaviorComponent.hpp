@@ -75,6 +75,8 @@ class LinkRegister : public util::IdentitySet<logic::Link> {
 class BehaviorComponent : public platform::events::EventDispatcher {
  public:
   static constexpr const char* BEHAVIOR_VERSION = "2";
+  // A version check that got no usable answer; "VersionCheckComplete" does not follow.
+  static constexpr const char* VERSION_CHECK_FAILED = "VersionCheckFailed";
 
   // The component keeps the class only through its history.
   explicit BehaviorComponent(const logic::EntityClassPtr& entityClass);

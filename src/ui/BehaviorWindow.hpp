@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "com/corvix/components/WindowComponent.hpp"
 #include "platform/display/Sprite.hpp"
 
 namespace core {
@@ -20,6 +21,7 @@ class Stage;
 }
 namespace platform::events {
 class Event;
+class MouseEvent;
 }
 namespace com::corvix::components {
 class Accordion;
@@ -36,6 +38,8 @@ class ClearPanel;
 class ConflictAlert;
 class CustomButton;
 class IconButton;
+class KeyHandler;
+class TitleLabel;
 class WorkbenchPanel;
 
 // One entry of the block palette: the label is also the key addNode picks the block class by.
@@ -54,7 +58,7 @@ struct PaletteSection {
   std::vector<int> hideOnBgLayer;
 };
 
-class BehaviorWindow : public platform::display::Sprite {
+class BehaviorWindow : public com::corvix::components::WindowComponent {
  public:
   static constexpr std::int32_t LEFT_PANE_W = 160;
   static constexpr double GROUP_DELETE_DELAY = 1500;
@@ -83,6 +87,12 @@ class BehaviorWindow : public platform::display::Sprite {
   // Closes with saving: the OK button, the launcher and the class window call it. A second call does nothing.
   void close();
   void onClose(platform::events::Event* event);
+  void onClose(platform::events::Event& event) override;
+  // Only the content panel is shown: no title bar, grips or buttons, no shadow.
+  void addChildren() override;
+  // The palette's scroll panes follow the open section's height.
+  void draw() override;
+  void onMouseGoDown(platform::events::MouseEvent& event) override;
 
   // Whether live highlighting shows signals of this entity (none is watched, or this one).
   static bool watching(const std::shared_ptr<core::Entity>& entity);
@@ -128,6 +138,9 @@ class BehaviorWindow : public platform::display::Sprite {
   void onSaveVersionCheckComplete(platform::events::Event& event);
   void onConflictOverwrite(platform::events::Event& event);
   void onConflictRevert(platform::events::Event& event);
+  // The component could not tell its stored version (no answer, or no number).
+  void onLoadVersionCheckFailed(platform::events::Event& event);
+  void onSaveVersionCheckFailed(platform::events::Event& event);
 
   // ===== palette, placing, bundle buttons (BehaviorPalette.cpp) =====
 
@@ -187,8 +200,19 @@ class BehaviorWindow : public platform::display::Sprite {
   bool built = false;
   bool closed = false;
 
+  // ----- window section: frame parts made but not shown, and what closing must undo -----
+  std::shared_ptr<TitleLabel> titleLabel;
+  // The key handler the mode-change listener went on.
+  std::weak_ptr<KeyHandler> modeKeyHandler;
+  // Set when the window closes without saving (its opening check failed).
+  bool skipSave = false;
+
  private:
   void listenToStage();
+  // Saves now, or after the team check; the window outlives its closing while an answer is due.
+  void saveOnClose();
+  void keepUntilAnswered(bool keep);
+  void showUndoMessage(const std::string& message);
   std::weak_ptr<platform::display::Stage> wheelStage_;
 };
 

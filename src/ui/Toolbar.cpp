@@ -10,11 +10,14 @@
 #include "math/Size.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/events/KeyboardEvent.hpp"
+#include "platform/text/TextField.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "ui/AtlasButton.hpp"
 #include "ui/IconButton.hpp"
+#include "ui/KeyHandler.hpp"
 #include "ui/PopUp.hpp"
 #include "ui/Tutorial.hpp"
 
@@ -169,6 +172,81 @@ void Toolbar::selectPointer() { pickTool(pointerBtn, EditingTool::Pointer); }
 void Toolbar::selectSelector() { pickTool(selectBtn, EditingTool::Select); }
 void Toolbar::selectHand() { pickTool(handBtn, EditingTool::Move); }
 void Toolbar::selectZoom() { pickTool(zoomBtn, EditingTool::Zoom); }
+
+namespace {
+constexpr std::uint32_t kToolbarKeySpace = 32;
+
+// Keys typed into a text field are the user's text, not shortcuts.
+bool toolbarTyping(const Toolbar& toolbar) {
+  const auto stage = toolbar.get_stage();
+  const auto focus = stage ? stage->get_focus() : nullptr;
+  return std::dynamic_pointer_cast<platform::text::TextField>(focus) != nullptr;
+}
+}  // namespace
+
+void Toolbar::addKeyListeners() {
+  std::weak_ptr<Toolbar> weak = std::static_pointer_cast<Toolbar>(shared_from_this());
+  KeyHandler::keyDownCallback = [weak](platform::events::KeyboardEvent& e) {
+    if (auto toolbar = weak.lock()) toolbar->onKeyDown(e);
+  };
+  KeyHandler::keyUpCallback = [weak](platform::events::KeyboardEvent& e) {
+    if (auto toolbar = weak.lock()) toolbar->onKeyUp(e);
+  };
+}
+
+void Toolbar::removeKeyListeners() {
+  KeyHandler::keyDownCallback = nullptr;
+  KeyHandler::keyUpCallback = nullptr;
+}
+
+void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {
+  if (toolbarTyping(*this) || event.get_ctrlKey()) return;
+  struct ToolKey {
+    std::uint32_t code;
+    void (Toolbar::*pick)();
+    std::shared_ptr<AtlasButton> Toolbar::*button;
+  };
+  static constexpr ToolKey toolKeys[] = {
+      {86, &Toolbar::selectPointer, &Toolbar::pointerBtn},
+      {83, &Toolbar::selectSelector, &Toolbar::selectBtn},
+      {72, &Toolbar::selectHand, &Toolbar::handBtn},
+      {90, &Toolbar::selectZoom, &Toolbar::zoomBtn},
+  };
+  const auto code = event.get_keyCode();
+  for (const auto& key : toolKeys) {
+    if (key.code != code) continue;
+    (this->*key.pick)();
+    if (const auto& button = this->*key.button) button->set_selected(true);
+    if (Grid::instance) Grid::instance->returningFromUIClick = false;
+    return;
+  }
+  if (code != kToolbarKeySpace || (handBtn && handBtn->get_selected())) return;
+  if (pointerBtn && pointerBtn->get_selected())
+    selectReturn = pointerBtn;
+  else if (selectBtn && selectBtn->get_selected())
+    selectReturn = selectBtn;
+  else if (zoomBtn && zoomBtn->get_selected())
+    selectReturn = zoomBtn;
+  if (!selectReturn) return;
+  selectHand();
+  if (handBtn) handBtn->set_selected(true);
+  if (Grid::instance) Grid::instance->returningFromUIClick = false;
+}
+
+void Toolbar::onKeyUp(platform::events::KeyboardEvent& event) {
+  if (toolbarTyping(*this) || event.get_keyCode() != kToolbarKeySpace) return;
+  if (!selectReturn || !handBtn || !handBtn->get_selected()) return;
+  if (selectReturn == pointerBtn) {
+    selectPointer();
+  } else if (selectReturn == selectBtn) {
+    selectSelector();
+  } else if (selectReturn == zoomBtn) {
+    selectZoom();
+  }
+  selectReturn->set_selected(true);
+  if (Grid::instance) Grid::instance->returningFromUIClick = false;
+  selectReturn = nullptr;
+}
 
 void Toolbar::onAtlasBtnOver() {
   if (Grid::instance) Grid::instance->set_cursorVisible(false);

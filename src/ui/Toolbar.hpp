@@ -16,6 +16,9 @@ class BitmapTextField;
 namespace platform::display {
 class BitmapData;
 }
+namespace platform::events {
+class KeyboardEvent;
+}
 namespace com::corvix::components {
 class VBox;
 }
@@ -67,6 +70,17 @@ class Toolbar : public platform::display::Sprite {
   void showDoneCloning();
   // Ends clone painting: Library back, no button active, the grid's clone source cleared, the tutorial on.
   void doneCloning();
+
+  // The toolbar's tool keys become the key router's callbacks (an editor window that had them hands them
+  // back), or leave it.
+  void addKeyListeners();
+  void removeKeyListeners();
+  // V, S, H and Z pick the pointer, select, hand and zoom tools; Space holds the hand until it is let go.
+  // Ignored while a text field has the keys or with Control held.
+  void onKeyDown(platform::events::KeyboardEvent& event);
+  void onKeyUp(platform::events::KeyboardEvent& event);
+  // The tool that the space bar's release goes back to, or none.
+  std::shared_ptr<AtlasButton> selectReturn;
 
   // The open pop-up, or none; a pop-up closing on the grid clears it.
   std::shared_ptr<PopUp> currentPop;

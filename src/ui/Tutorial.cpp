@@ -102,6 +102,37 @@ void Tutorial::createNewObject() {
     setStep(STEP_CREATE_CHAR, {WORLD, 112, 208, 24});
 }
 
+namespace {
+// The step before clickToStop's, reached when a bundle has been added to the graph.
+constexpr std::int32_t kTutorialStepClickRun = 26;
+}  // namespace
+
+void Tutorial::setStageStep(std::int32_t step, double x, double y, double r) {
+  currentStep = step;
+  ring_ = Ring{"", x, y, r};
+  waiting_ = false;
+  hit_ = HitCircle{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), r};
+  const double density = RunState::screenDensity > 1 ? RunState::screenDensity : 1;
+  const auto local = globalToLocal({x * density, y * density});
+  auto& g = pointer_->get_graphics();
+  g.clear();
+  g.lineStyle(4, 0xE8A500);
+  g.drawCircle(local.x, local.y, r);
+  addChild(pointer_);
+}
+
+void Tutorial::clickToStop() {
+  if (currentStep == kTutorialStepClickRun) setStageStep(STEP_TEST, 108, RunState::HEIGHT - 52, 20);
+}
+
+void Tutorial::closeBehaviors() {
+  if (currentStep == STEP_TEST) setStageStep(STEP_CLOSE_BEH, 82, RunState::HEIGHT - 18, 26);
+}
+
+void Tutorial::closeEntityWin() {
+  if (currentStep == STEP_CLOSE_BEH) setStep(STEP_CLOSE_ENT, {ENTITY_WINDOW, 97, 413, 26});
+}
+
 void Tutorial::buildPanel() {
   panel_ = std::make_shared<platform::display::Sprite>();
   auto& g = panel_->get_graphics();

@@ -34,6 +34,9 @@ class Tutorial : public platform::display::Sprite {
   static constexpr std::int32_t STEP_CLONE_DONE = 13;
   static constexpr std::int32_t STEP_CREATE_CHAR = 14;
   static constexpr std::int32_t STEP_EDIT_PHYS = 15;
+  static constexpr std::int32_t STEP_TEST = 27;
+  static constexpr std::int32_t STEP_CLOSE_BEH = 28;
+  static constexpr std::int32_t STEP_CLOSE_ENT = 29;
   static constexpr std::int32_t STEP_COMPLETE = 100;
 
   std::weak_ptr<Grid> grid;
@@ -52,6 +55,13 @@ class Tutorial : public platform::display::Sprite {
   // Clone painting or the levels window has ended: point at the world to create the next object.
   void createNewObject();
 
+  // Live play has started in the behaviour window: point at its stop button.
+  void clickToStop();
+  // Live play has stopped: point at the window's OK.
+  void closeBehaviors();
+  // The behaviour window has closed: point at the object window's OK.
+  void closeEntityWin();
+
   // Shows the welcome panel and locks the grid.
   void welcome();
   // Takes the panel away and unlocks the grid.
@@ -66,6 +76,8 @@ class Tutorial : public platform::display::Sprite {
     double x = 0, y = 0, r = 0;
   };
   void setStep(std::int32_t step, Ring ring);
+  // A step whose ring stands at a point of the logical stage, not on a registered part.
+  void setStageStep(std::int32_t step, double x, double y, double r);
   // Draws the ring against its target, or waits for the target's registration.
   void drawOrWait();
   void buildPanel();
