@@ -384,6 +384,8 @@ def write_behavior_editor_art():
                  "speaker.png", "speedometer.png", "spring.png", "tag_green.png", "things_digital.png", "video.png",
                  "world.png"]:
         write(image_file("/assets/icons/behaviors/" + icon), art.png(16, 16, art.block_icon(icon)))
+    for url, (width, height, pixel) in art.behavior_window_pictures().items():
+        write(image_file(url), art.png(width, height, pixel))
 
 
 write_behavior_editor_art()
