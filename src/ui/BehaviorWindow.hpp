@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display/Sprite.hpp"
+#include "platform/events/Subscription.hpp"
 
 namespace core {
 class Entity;
@@ -137,6 +138,8 @@ class BehaviorWindow : public platform::display::Sprite {
   static std::string blockClassFor(const std::string& label);
   // The help name of a palette label ("Logic Gate" gives "LogicGate"); empty where there is none.
   static std::string helpNameFor(const std::string& label);
+  // The status label's text during live play: the watched object, or every object of the class.
+  static std::string runningTextFor(const std::string& className, const core::Entity* watched);
 
   // Builds the window's content once: palette, tool rows, OK, backdrop, status label, Undo and Redo.
   void buildUI();
@@ -156,6 +159,10 @@ class BehaviorWindow : public platform::display::Sprite {
   void deleteGroupHandler(platform::events::Event& event);
   // Moves every block of the class's graph into the bundle it belongs to.
   void groupDisplay();
+  // The placed object the window was opened for (the status label names it); set before buildUI.
+  std::weak_ptr<core::Entity> watchedEntity;
+  // The class's "addBehaviors", for a graph that arrives after the window is built.
+  platform::events::Subscription addBehaviorsSub;
 
   // ===== fields =====
   std::weak_ptr<core::EntityClass> entityClass;

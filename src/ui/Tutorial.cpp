@@ -102,6 +102,18 @@ void Tutorial::createNewObject() {
     setStep(STEP_CREATE_CHAR, {WORLD, 112, 208, 24});
 }
 
+void Tutorial::addControls() {
+  if (currentStep != STEP_OPEN_PREFABS) return;
+  hint = "Click to add a default 'Run & Jump' logic bundle";
+  setStep(STEP_ADD_CONTROLS, {BEHAVIOR_WINDOW, 64, 300, 24});
+}
+
+void Tutorial::clickToRun() {
+  if (currentStep != STEP_ADD_CONTROLS) return;
+  hint = "Click to run";
+  setStep(STEP_CLICK_TO_RUN, {BEHAVIOR_WINDOW, 21, 580, 24});
+}
+
 void Tutorial::buildPanel() {
   panel_ = std::make_shared<platform::display::Sprite>();
   auto& g = panel_->get_graphics();
@@ -137,6 +149,7 @@ void Tutorial::welcome() {
 void Tutorial::stopRunning() {
   running_ = false;
   currentStep = 0;
+  hint.clear();
   waiting_ = false;
   pointer_->get_graphics().clear();
   if (panel_ && panel_->get_parent().get() == this) removeChild(panel_);

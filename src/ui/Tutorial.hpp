@@ -52,6 +52,18 @@ class Tutorial : public platform::display::Sprite {
   // Clone painting or the levels window has ended: point at the world to create the next object.
   void createNewObject();
 
+  // --- the behaviour window's steps ---
+  static constexpr const char* BEHAVIOR_WINDOW = "behaviorWin";
+  static constexpr std::int32_t STEP_OPEN_PREFABS = 16;
+  static constexpr std::int32_t STEP_ADD_CONTROLS = 17;
+  static constexpr std::int32_t STEP_CLICK_TO_RUN = 18;
+  // The hint of the step under way (empty: none).
+  std::string hint;
+  // The bundle section has been opened: point at the "Run & Jump" bundle.
+  void addControls();
+  // The "Run & Jump" bundle has been placed: point at the play button.
+  void clickToRun();
+
   // Shows the welcome panel and locks the grid.
   void welcome();
   // Takes the panel away and unlocks the grid.
