@@ -72,6 +72,7 @@ constexpr std::size_t kBundleLabelMax = 12;
 constexpr std::size_t kBundleTraceChars = 4096;
 constexpr std::int32_t kToolButtonSide = 34;
 constexpr std::int32_t kUndoButtonSide = 48;
+constexpr std::int32_t kBlockWidth = 120;
 
 // Labels that place a block without a palette button of their own.
 struct PaletteExtraLabel {
@@ -580,13 +581,15 @@ void BehaviorWindow::addGroup(const std::string& id) {
     return;
   }
 
+  // The block width is known before any block has been built.
+  const std::int32_t blockWidth = logic::Node::FULL_WIDTH > 0 ? logic::Node::FULL_WIDTH : kBlockWidth;
   const auto focus = Workbench::get_inFocus();
   const double wbX = focus ? focus->get_x() : 0;
   const double wbY = focus ? focus->get_y() : 0;
   for (std::size_t i = 0; i < nodes.length(); ++i) {
     const platform::Dynamic record = nodes.at(i);
     if (!record.isObject() || !paletteOuterBundle(record)) continue;
-    record.setField("x", std::trunc((Workbench::widthDisplay - logic::Node::FULL_WIDTH) / 2.0) - wbX);
+    record.setField("x", std::trunc((Workbench::widthDisplay - blockWidth) / 2.0) - wbX);
     record.setField("y", std::trunc((Workbench::heightDisplay - 40) / 2.0) - wbY);
   }
 

@@ -407,7 +407,7 @@ TEST_F(BehaviorPaletteTest, BundleButtonsListBuiltInsFirstThenSavedOnesByTextOrd
                savedBundle("42", "Interface", true), savedBundle("43", "Backdrop", false, true)});
   auto window = open();
   EXPECT_EQ(labelsOf(window->groupBox),
-            (std::vector<std::string>{"New Bundle", "Run & Jump", "Dangerous", "Ship Controls", "Thirteen cha...",
+            (std::vector<std::string>{"New Bundle", "Run & Jump", "Dangerous", "Ship Control...", "Thirteen cha...",
                                       "Twelve chars"}));
   EXPECT_EQ(window->groupScroller->contentHeight, 6 * 28);
   const auto builtIn = buttonOf(window->groupBox, "Dangerous");
