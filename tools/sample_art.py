@@ -282,7 +282,8 @@ def tool_select(x, y):
 
 
 def tool_play(x, y):
-    return (40, 110, 220, 255) if 3 <= x < 14 and abs(y - 7.5) <= (x - 3) * 0.65 + 0.5 and x < 14 else CLEAR
+    # Pointing right: the triangle narrows towards its tip at x 13.
+    return (40, 110, 220, 255) if 3 <= x < 14 and abs(y - 7.5) <= (13 - x) * 0.55 + 0.5 else CLEAR
 
 
 def tool_pause(x, y):

@@ -28,6 +28,8 @@
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/app/TimerQueue.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/dynamic/Json.hpp"
@@ -104,6 +106,14 @@ std::optional<std::int32_t> paletteBundleTag(const std::string& id) {
   const long value = std::strtol(id.c_str(), &end, 10);
   if (errno != 0 || end == id.c_str() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
+}
+
+// A packaged tool picture; a missing one leaves an empty square in its place.
+std::shared_ptr<platform::display::BitmapData> paletteToolPicture(const char* id) {
+  if (platform::assets::Assets::exists(id, platform::assets::AssetType::IMAGE))
+    if (auto picture = platform::assets::Assets::getBitmapData(id)) return picture;
+  TRACE(std::string("WARNING: no packaged picture ") + id);
+  return std::make_shared<platform::display::BitmapData>(16, 16, true, 0);
 }
 
 // The outer bundle block of a library text: a bundle at the top level.
@@ -317,7 +327,7 @@ void BehaviorWindow::buildUI() {
   const auto toolButton = [&](const std::shared_ptr<com::corvix::components::HBox>& row, const char* image,
                               void (BehaviorWindow::*handler)()) {
     auto button = IconButton::create(
-        row, std::string(image), 0, 0, "",
+        row, paletteToolPicture(image), 0, 0, "",
         [weakSelf, handler](platform::events::Event&) {
           if (auto window = weakSelf.lock()) (window.get()->*handler)();
         },
@@ -456,6 +466,11 @@ void BehaviorWindow::buildUI() {
   toolRow2->drawNow();
   const double paletteHeight = height - 20 - okBtn->get_height() - 8 - toolRow1->get_height() - 8 - toolRow2->get_height();
   leftPane->setSize(LEFT_PANE_W, paletteHeight);
+  // Each section scrolls within an open section's body, below its title bar.
+  for (const auto& pane : scrollPanes) {
+    pane->set_height(std::max(0, leftPane->getWindowHeight() - 20));
+    pane->update();
+  }
   leftColumn->set_width(LEFT_PANE_W);
   leftColumn->drawNow();
   mainBox->drawNow();
