@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 
 #include "app/Grid.hpp"
@@ -67,21 +68,21 @@ constexpr BehaviorPalettePointer behaviorPalettePointers[] = {
 };
 
 constexpr const char* kPaletteIconPath = "/assets/icons/behaviors/16px/";
-constexpr const char* kBundlesTitle = "Behavior Bundles";
+constexpr const char* kPaletteBundlesTitle = "Behavior Bundles";
 constexpr std::int32_t kPaletteButtonW = 120;
 constexpr std::int32_t kPaletteRowH = BehaviorWindow::BTN_H + 2;  // a button and the box's spacing
-constexpr std::size_t kBundleLabelMax = 12;
-constexpr std::size_t kBundleTraceChars = 4096;
-constexpr std::int32_t kToolButtonSide = 34;
-constexpr std::int32_t kUndoButtonSide = 48;
-constexpr std::int32_t kBlockWidth = 120;
+constexpr std::size_t kPaletteBundleLabelMax = 12;
+constexpr std::size_t kPaletteBundleTraceChars = 4096;
+constexpr std::int32_t kPaletteToolButtonSide = 34;
+constexpr std::int32_t kPaletteUndoButtonSide = 48;
+constexpr std::int32_t kPaletteBlockWidth = 120;
 
 // Labels that place a block without a palette button of their own.
-struct PaletteExtraLabel {
+struct BehaviorPaletteExtraLabel {
   const char* label;
   const char* blockClass;
 };
-constexpr PaletteExtraLabel paletteExtraLabels[] = {
+constexpr BehaviorPaletteExtraLabel behaviorPaletteExtraLabels[] = {
     {"New Bundle", "logic.NodeGroup"},        {"New Input", "logic.NodeGroupInput"},
     {"New Output", "logic.NodeGroupOutput"},  {"Function", "logic.logic.Function"},
     {"Shake", "logic.triggers.Shake"},
@@ -272,7 +273,7 @@ std::string BehaviorWindow::blockClassFor(const std::string& label) {
   for (const auto& section : paletteSections())
     for (const auto& entry : section.entries)
       if (label == entry.label) return entry.blockClass;
-  for (const auto& extra : paletteExtraLabels)
+  for (const auto& extra : behaviorPaletteExtraLabels)
     if (label == extra.label) return extra.blockClass;
   return {};
 }
@@ -331,7 +332,7 @@ void BehaviorWindow::buildUI() {
         [weakSelf, handler](platform::events::Event&) {
           if (auto window = weakSelf.lock()) (window.get()->*handler)();
         },
-        true, 4, 16, kToolButtonSide, kToolButtonSide);
+        true, 4, 16, kPaletteToolButtonSide, kPaletteToolButtonSide);
     button->drawLabel = false;
     return button;
   };
@@ -387,7 +388,7 @@ void BehaviorWindow::buildUI() {
         [weakSelf, handler](platform::events::Event&) {
           if (auto window = weakSelf.lock()) (window.get()->*handler)();
         },
-        false, 4, 8, kUndoButtonSide, kUndoButtonSide);
+        false, 4, 8, kPaletteUndoButtonSide, kPaletteUndoButtonSide);
     button->set_labelAlign(IconButtonAlign::LabelBottom);
     button->labelOffset = 9;
     button->set_enabled(false);
@@ -448,7 +449,7 @@ void BehaviorWindow::buildUI() {
     }
     ++index;
   }
-  groupBox = addWindowToPane(kBundlesTitle, index, 4);
+  groupBox = addWindowToPane(kPaletteBundlesTitle, index, 4);
 
   // 14: the tutorial waits for the bundles to be opened.
   if (auto bundles = leftPane->getWindowAt(index))
@@ -497,7 +498,7 @@ std::shared_ptr<com::corvix::components::VBox> BehaviorWindow::addWindowToPane(c
   // Hidden entries keep their room.
   pane->contentHeight = kPaletteRowH * std::max(0, count);
   scrollPanes.push_back(pane);
-  if (title == kBundlesTitle) groupScroller = pane;
+  if (title == kPaletteBundlesTitle) groupScroller = pane;
   pane->set_width(LEFT_PANE_W);
   auto box = com::corvix::components::VBox::create(pane->content, 4, 0);
   box->set_spacing(2);
@@ -583,7 +584,7 @@ void BehaviorWindow::addGroup(const std::string& id) {
   if (id == "-1") Tutorial::get_instance()->clickToRun();
 
   const std::string wrapped = "{ \"data\": " + *text + "}";
-  TRACE("Add Bundle (" + id + "):" + platform::system::traceClip(wrapped, kBundleTraceChars));
+  TRACE("Add Bundle (" + id + "):" + platform::system::traceClip(wrapped, kPaletteBundleTraceChars));
   std::string error;
   const auto document = platform::dynamic::Json::parse(wrapped, &error);
   if (!document) {
@@ -597,7 +598,7 @@ void BehaviorWindow::addGroup(const std::string& id) {
   }
 
   // The block width is known before any block has been built.
-  const std::int32_t blockWidth = logic::Node::FULL_WIDTH > 0 ? logic::Node::FULL_WIDTH : kBlockWidth;
+  const std::int32_t blockWidth = logic::Node::FULL_WIDTH > 0 ? logic::Node::FULL_WIDTH : kPaletteBlockWidth;
   const auto focus = Workbench::get_inFocus();
   const double wbX = focus ? focus->get_x() : 0;
   const double wbY = focus ? focus->get_y() : 0;
@@ -608,8 +609,13 @@ void BehaviorWindow::addGroup(const std::string& id) {
     record.setField("y", std::trunc((Workbench::heightDisplay - 40) / 2.0) - wbY);
   }
 
-  if (const auto failure = cls->addBehaviorsFromJSON(*document, true))
-    TRACE("ERROR: bundle " + id + " was not placed whole: " + *failure);
+  std::optional<std::string> failure;
+  try {
+    failure = cls->addBehaviorsFromJSON(*document, true);
+  } catch (const std::exception& e) {
+    failure = std::string(e.what());
+  }
+  if (failure) TRACE("ERROR: bundle " + id + " was not placed whole: " + *failure);
   if (const auto shown = Workbench::get_inFocus()) shown->onDisplay();
   groupDisplay();
 }
@@ -644,8 +650,8 @@ void BehaviorWindow::resetNodeGroupButtons() {
         custom ? "Custom bundle, click and hold to remove from list" : "Built-in bundle", true);
     if (!button) continue;
     if (const auto tag = paletteBundleTag(id)) button->set_tag(*tag);
-    if (platform::system::Utf8::length(entry.name) > kBundleLabelMax)
-      button->set_label(platform::system::Utf8::sub(entry.name, 0, kBundleLabelMax) + "...");
+    if (platform::system::Utf8::length(entry.name) > kPaletteBundleLabelMax)
+      button->set_label(platform::system::Utf8::sub(entry.name, 0, kPaletteBundleLabelMax) + "...");
     ++rows;
     if (!custom) continue;
     groupButtonsById[id] = button;
