@@ -297,6 +297,12 @@ std::string BehaviorWindow::runningTextFor(const std::string& className, const c
 
 void BehaviorWindow::buildUI() {
   using com::corvix::components::Style;
+  // A second build would stack a second palette and double every listener.
+  if (built) {
+    TRACE("behavior window content already built, skipping");
+    return;
+  }
+  built = true;
   const auto cls = entityClass.lock();
   const double width = RunState::WIDTH;
   const double height = RunState::HEIGHT;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/display/Sprite.hpp"
-#include "platform/events/Subscription.hpp"
 
 namespace core {
 class Entity;
