@@ -294,15 +294,18 @@ def tool_stop(x, y):
     return (40, 110, 220, 255) if 3 <= x < 13 and 3 <= y < 13 else CLEAR
 
 
-# A U-turn arrow, pointing left (undo) or, mirrored, right (redo).
+# A U-turn arrow, pointing left (undo) or, mirrored, right (redo); light, as it sits on the dark workbench.
+UNDO_INK = (226, 232, 242, 255)
+
+
 def _u_turn(mirror):
     def pixel(x, y):
         if mirror: x = 15 - x
-        d = ((x - 8.5) ** 2 + (y - 8.5) ** 2) ** 0.5
-        if y >= 8 and 4.5 <= d < 6.5 and x >= 8: return TOOL_INK                 # the bend
-        if 2 <= y < 5 and 8 <= x < 10: return TOOL_INK                              # the shaft's top
-        if y >= 8 and 2 <= x < 9 and 13 <= y < 15: return TOOL_INK                 # the return
-        if 0 <= x < 5 and abs(y - 3) <= x * 0.8 + 0.5 and y < 7: return TOOL_INK   # the head
+        d = ((x - 10) ** 2 + (y - 8.5) ** 2) ** 0.5
+        if x >= 10 and 3 <= d < 5.2: return UNDO_INK                  # the bend on the right
+        if 5 <= x < 10 and 4 <= y < 6: return UNDO_INK                 # the upper shaft
+        if 3 <= x < 10 and 11 <= y < 14: return UNDO_INK if y < 13 else CLEAR  # the lower shaft
+        if 1 <= x < 6 and abs(y - 4.5) <= (x - 1) * 0.9 + 0.5: return UNDO_INK  # the head, pointing left
         return CLEAR
     return pixel
 
