@@ -27,6 +27,7 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/BehaviorWindow.hpp"
 #include "ui/BitmapLabel.hpp"
@@ -485,6 +486,28 @@ TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlie
   EXPECT_FALSE(logic::NodeGroupLibrary::contains("600"));
   EXPECT_FALSE(buttonOf(window->groupBox, "Spin"));
   EXPECT_EQ(window->groupToDelete, "");
+}
+
+TEST_F(BehaviorPaletteTest, TipsNotKeptGoWhenTipsAreClearedAndATargetHasOneTip) {
+  using platform::events::MouseEvent;
+  auto kept = std::make_shared<platform::display::Sprite>();
+  auto passing = std::make_shared<platform::display::Sprite>();
+  ui::ToolTip::addTip(kept, "first", "", true, "Keep");
+  ui::ToolTip::addTip(kept, "second", "", true, "Kept");
+  ui::ToolTip::addTip(passing, "passing");
+  EXPECT_EQ(*ui::ToolTip::messageOf(*kept), "second");
+  EXPECT_EQ(*ui::ToolTip::helpOf(*kept), "Kept");
+  kept->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::ROLL_OVER));
+  EXPECT_EQ(ui::ToolTip::get_field()->get_text(), "second");
+  EXPECT_TRUE(ui::ToolTip::get_tip()->get_visible());
+
+  ui::ToolTip::clearTips();
+  EXPECT_FALSE(ui::ToolTip::get_tip()->get_visible());
+  EXPECT_FALSE(ui::ToolTip::messageOf(*passing));
+  passing->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::ROLL_OVER));
+  EXPECT_FALSE(ui::ToolTip::get_tip()->get_visible());
+  kept->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::ROLL_OVER));
+  EXPECT_TRUE(ui::ToolTip::get_tip()->get_visible());
 }
 
 TEST_F(BehaviorPaletteTest, TheTutorialMovesOnWhenTheBundlesOpenAndRunAndJumpIsPlaced) {
