@@ -722,6 +722,10 @@ void BehaviorWindow::deleteGroupHandler(platform::events::Event& event) {
     groupToDelete.clear();
   } else if (choice == 1) {
     const std::string id = groupToDelete;
+    if (id.empty()) {
+      TRACE("ERROR: no bundle held to delete");
+      return;
+    }
     TRACE("DELETE:" + id);
     logic::NodeGroupLibrary::remove(id);
     if (logic::NodeGroup::exists(id))
