@@ -10,6 +10,7 @@
 #include "platform/events/Subscription.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/text/TextField.hpp"
+#include "platform/text/TextFormat.hpp"
 
 namespace ui {
 
@@ -68,6 +69,10 @@ const std::shared_ptr<platform::display::Sprite>& ToolTip::get_tip() {
     tip.field->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
     tip.field->set_background(true);
     tip.field->set_backgroundColor(static_cast<std::uint32_t>(com::corvix::components::Style::TOOLTIP_BG) & 0xFFFFFF);
+    // The theme's label colour reads on the theme's tip background.
+    tip.field->set_defaultTextFormat(platform::text::TextFormat(
+        std::nullopt, com::corvix::components::Style::fontSize,
+        static_cast<std::uint32_t>(com::corvix::components::Style::LABEL_TEXT) & 0xFFFFFF));
     tip.sprite->addChild(tip.field);
   }
   return tip.sprite;
@@ -102,6 +107,9 @@ void ToolTip::addTip(const std::shared_ptr<platform::display::DisplayObject>& ta
                        tip->set_x(mouse->get_stageX() + kOffset);
                        tip->set_y(mouse->get_stageY() + kOffset);
                      }
+                     // Windows opened after the tip was placed would cover it.
+                     if (const auto parent = tip->get_parent())
+                       parent->setChildIndex(tip, parent->get_numChildren() - 1);
                      tip->set_visible(true);
                    }));
   record->subs.add(*target, MouseEvent::ROLL_OUT, Listener([](Event&) { get_tip()->set_visible(false); }));

@@ -497,9 +497,13 @@ TEST_F(BehaviorPaletteTest, TipsNotKeptGoWhenTipsAreClearedAndATargetHasOneTip) 
   ui::ToolTip::addTip(passing, "passing");
   EXPECT_EQ(*ui::ToolTip::messageOf(*kept), "second");
   EXPECT_EQ(*ui::ToolTip::helpOf(*kept), "Kept");
+  // The tip shows above a window opened after it was placed.
+  RunState::overlay->addChild(ui::ToolTip::get_tip());
+  RunState::overlay->addChild(std::make_shared<platform::display::Sprite>());
   kept->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::ROLL_OVER));
   EXPECT_EQ(ui::ToolTip::get_field()->get_text(), "second");
   EXPECT_TRUE(ui::ToolTip::get_tip()->get_visible());
+  EXPECT_EQ(RunState::overlay->getChildIndex(ui::ToolTip::get_tip()), RunState::overlay->get_numChildren() - 1);
 
   ui::ToolTip::clearTips();
   EXPECT_FALSE(ui::ToolTip::get_tip()->get_visible());
