@@ -354,6 +354,29 @@ TEST_F(BehaviorPalettePlacingTest, InsideABundleBlocksJoinTheBundle) {
             (std::vector<std::string>{"New Bundle", "New Input", "New Output"}));
 }
 
+TEST_F(BehaviorPalettePlacingTest, GroupDisplayMovesBlocksIntoTheBundlesTheyNameOnly) {
+  window->addNode("New Bundle");
+  const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(onlyBlockOf("logic.NodeGroup"));
+  ASSERT_TRUE(bundle);
+  window->addNode("Number");
+  window->addNode("Always");
+  window->addNode("Random");
+  const auto member = onlyBlockOf("logic.logic.Value");
+  const auto zero = onlyBlockOf("logic.triggers.Always");
+  const auto stray = onlyBlockOf("logic.logic.Random");
+  member->set_group(bundle->get_id());
+  zero->set_group(std::string("0"));
+  stray->set_group(std::string("no-such-bundle"));
+  window->groupDisplay();
+  EXPECT_EQ(member->get_graph(), bundle->childGraph);
+  EXPECT_EQ(zero->get_graph(), cls->graph);
+  EXPECT_EQ(stray->get_graph(), cls->graph);
+  EXPECT_EQ(bundle->get_graph(), cls->graph);
+  // Already inside: a second pass leaves it there.
+  window->groupDisplay();
+  EXPECT_EQ(member->get_graph(), bundle->childGraph);
+}
+
 TEST_F(BehaviorPalettePlacingTest, ALibraryBundleIsOneEditCentredOnItsOuterBlock) {
   const auto before = blocks().size();
   window->addGroup("77");
