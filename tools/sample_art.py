@@ -241,3 +241,91 @@ def block_icon(name):
         if kind == 3 and (abs(cx) < 1 or abs(cy) < 1) and abs(cx) < 5 and abs(cy) < 5: return mark + (255,)
         return fill + (255,)
     return pixel
+
+
+# --- Behaviour window pictures: the palette's icons and the window's tool buttons ---
+
+# Every icon the block palette and its bundle section name; each gets a badge of its own (block_icon).
+PALETTE_ICONS = [
+    "lightning", "battery", "clock", "mouse", "cursor", "key", "controller", "collide", "mailbox",
+    "monitor_lightning", "number", "calculator", "world", "tag_green", "draw_wave", "dice", "arrow_repeat",
+    "filter", "switch", "toggle", "routing_turn_arround_right", "bios", "speaker", "emitter", "magic_wand_2",
+    "attachment", "proximity", "gears", "tire", "spring", "hand_point", "cross", "video", "email_go", "arrow_out",
+    "calendar", "transform_move", "rotation", "alpha", "transform_scale", "enabled", "film", "speedometer", "cd",
+    "soil_layers", "flip", "external", "layer_stack_arrange", "things_digital", "spectrum_absorption",
+    "color_swatch", "label", "category", "title_window", "progressbar", "font", "pause", "next_level",
+    "control_start_blue", "link", "disk", "crown_gold", "award", "hourglass", "user_pilot", "clipboard_invoice",
+    "lcd_tv_image", "upload_for_cloud", "wtf", "game_center", "nokia_s60", "cancel", "update", "users_3",
+    "sitemap_image", "add", "arrow_down", "arrow_up", "chart_organisation",
+]
+
+TOOL_INK = (40, 48, 64, 255)
+
+
+def _magnifier(sign):
+    def pixel(x, y):
+        d = (x - 6.5) ** 2 + (y - 6.5) ** 2
+        if 12 <= x - 0 and 12 <= y and abs(x - y) < 2: return TOOL_INK            # the handle
+        if 9 <= x < 15 and 9 <= y < 15 and abs(x - y) < 2: return TOOL_INK
+        if 20 <= d < 34: return TOOL_INK                                             # the rim
+        if d < 20:
+            if abs(y - 6.5) < 1 and abs(x - 6.5) < 3.5: return TOOL_INK              # minus
+            if sign == "+" and abs(x - 6.5) < 1 and abs(y - 6.5) < 3.5: return TOOL_INK
+            return (220, 236, 250, 255)
+        return CLEAR
+    return pixel
+
+
+def tool_select(x, y):
+    on_edge = (x in (1, 14) and 1 <= y <= 14) or (y in (1, 14) and 1 <= x <= 14)
+    return TOOL_INK if on_edge and (x + y) % 3 else CLEAR
+
+
+def tool_play(x, y):
+    # Pointing right: the triangle narrows towards its tip at x 13.
+    return (40, 110, 220, 255) if 3 <= x < 14 and abs(y - 7.5) <= (13 - x) * 0.55 + 0.5 else CLEAR
+
+
+def tool_pause(x, y):
+    return (40, 110, 220, 255) if 3 <= y < 13 and (3 <= x < 6 or 10 <= x < 13) else CLEAR
+
+
+def tool_stop(x, y):
+    return (40, 110, 220, 255) if 3 <= x < 13 and 3 <= y < 13 else CLEAR
+
+
+# A U-turn arrow, pointing left (undo) or, mirrored, right (redo); light, as it sits on the dark workbench.
+UNDO_INK = (226, 232, 242, 255)
+
+
+def _u_turn(mirror):
+    def pixel(x, y):
+        if mirror: x = 15 - x
+        d = ((x - 10) ** 2 + (y - 8.5) ** 2) ** 0.5
+        if x >= 10 and 3 <= d < 5.2: return UNDO_INK                  # the bend on the right
+        if 5 <= x < 10 and 4 <= y < 6: return UNDO_INK                 # the upper shaft
+        if 3 <= x < 10 and 11 <= y < 14: return UNDO_INK if y < 13 else CLEAR  # the lower shaft
+        if 1 <= x < 6 and abs(y - 4.5) <= (x - 1) * 0.9 + 0.5: return UNDO_INK  # the head, pointing left
+        return CLEAR
+    return pixel
+
+
+def tool_ok(x, y):
+    return (40, 160, 80, 255) if (abs(y - (x + 3)) < 1.5 and 2 <= x < 7) or (abs(y - (15 - x)) < 1.5 and 6 <= x < 15) else CLEAR
+
+
+def behavior_window_pictures():
+    """URL -> (width, height, pixel) of every picture the behaviour window asks for."""
+    pictures = {"/assets/icons/behaviors/16px/" + name + ".png": (16, 16, block_icon(name)) for name in PALETTE_ICONS}
+    pictures.update({
+        "assets/fatcow/zoom_in.png": (16, 16, _magnifier("+")),
+        "assets/fatcow/zoom_out.png": (16, 16, _magnifier("-")),
+        "assets/fatcow/select.png": (16, 16, tool_select),
+        "assets/fatcow/control_play_blue.png": (16, 16, tool_play),
+        "assets/fatcow/control_pause_blue.png": (16, 16, tool_pause),
+        "assets/fatcow/control_stop_blue.png": (16, 16, tool_stop),
+        "/assets/icons/arrow-u-up-left.png": (16, 16, _u_turn(False)),
+        "/assets/icons/arrow-u-up-right.png": (16, 16, _u_turn(True)),
+        "assets/icons/toolbar/ok.png": (16, 16, tool_ok),
+    })
+    return pictures

@@ -384,6 +384,11 @@ def write_behavior_editor_art():
                  "speaker.png", "speedometer.png", "spring.png", "tag_green.png", "things_digital.png", "video.png",
                  "world.png"]:
         write(image_file("/assets/icons/behaviors/" + icon), art.png(16, 16, art.block_icon(icon)))
+    # URLs are fetched (packaged under their answer names); bare paths are packaged bitmaps read by their path.
+    for url, (width, height, pixel) in art.behavior_window_pictures().items():
+        path = image_file(url) if url.startswith("/") else os.path.join(GAME, url)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write(path, art.png(width, height, pixel))
 
 
 write_behavior_editor_art()

@@ -150,6 +150,8 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   static std::string blockClassFor(const std::string& label);
   // The help name of a palette label ("Logic Gate" gives "LogicGate"); empty where there is none.
   static std::string helpNameFor(const std::string& label);
+  // The status label's text during live play: the watched object, or every object of the class.
+  static std::string runningTextFor(const std::string& className, const core::Entity* watched);
 
   // Builds the window's content once: palette, tool rows, OK, backdrop, status label, Undo and Redo.
   void buildUI();
@@ -169,6 +171,10 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   void deleteGroupHandler(platform::events::Event& event);
   // Moves every block of the class's graph into the bundle it belongs to.
   void groupDisplay();
+  // The placed object the window was opened for (the status label names it); set before buildUI.
+  std::weak_ptr<core::Entity> watchedEntity;
+  // The class's "addBehaviors", for a graph that arrives after the window is built.
+  platform::events::Subscription addBehaviorsSub;
 
   // ===== fields =====
   std::weak_ptr<core::EntityClass> entityClass;

@@ -22,9 +22,15 @@ class ToolTip {
   static const std::shared_ptr<platform::text::TextField>& get_field();
 
   // Shows the message beside the pointer while it is over the target, and hides it when the pointer
-  // leaves. The target is held weakly; the position, flag and help key are kept for the editor's tips.
+  // leaves. The target is held weakly. A tip not kept goes at the next clearTips (an editor window closes);
+  // the help name is the block's help page, none when empty. A second tip on a target replaces the first.
   static void addTip(const std::shared_ptr<platform::display::DisplayObject>& target, const std::string& message,
-                     const std::string& position = "", bool flag = false, const std::string& help = "");
+                     const std::string& position = "", bool keep = false, const std::string& help = "");
+  // Removes every tip not kept and hides the tip sprite.
+  static void clearTips();
+  // The target's tip and help name, if it has a tip.
+  static const std::string* messageOf(const platform::display::DisplayObject& target);
+  static const std::string* helpOf(const platform::display::DisplayObject& target);
 
   ToolTip() = delete;
 };

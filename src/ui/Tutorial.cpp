@@ -46,6 +46,18 @@ bool Tutorial::isValidClick(std::int32_t x, std::int32_t y) const {
   return std::hypot(x - hit_->x, y - hit_->y) < hit_->r;  // the rim itself is outside
 }
 
+void Tutorial::addControls() {
+  if (currentStep != STEP_OPEN_PREFABS) return;
+  hint = "Click to add a default 'Run & Jump' logic bundle";
+  setStep(STEP_ADD_CONTROLS, {BEHAVIOR_WINDOW, 64, 300, 24});
+}
+
+void Tutorial::clickToRun() {
+  if (currentStep != STEP_ADD_CONTROLS) return;
+  hint = "Click to run";
+  setStep(STEP_CLICK_TO_RUN, {BEHAVIOR_WINDOW, 21, 580, 24});
+}
+
 void Tutorial::setTarget(const std::string& name, const std::shared_ptr<platform::display::DisplayObject>& target) {
   targets_[name] = target;
   if (waiting_ && ring_ && ring_->target == name) drawOrWait();
@@ -168,6 +180,7 @@ void Tutorial::welcome() {
 void Tutorial::stopRunning() {
   running_ = false;
   currentStep = 0;
+  hint.clear();
   waiting_ = false;
   pointer_->get_graphics().clear();
   if (panel_ && panel_->get_parent().get() == this) removeChild(panel_);

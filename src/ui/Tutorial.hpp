@@ -46,6 +46,17 @@ class Tutorial : public platform::display::Sprite {
 
   // Whether a click at this stage point counts: inside the ring of the current step, anywhere without one.
   bool isValidClick(std::int32_t x, std::int32_t y) const;
+  // --- the behaviour window's steps ---
+  static constexpr const char* BEHAVIOR_WINDOW = "behaviorWin";
+  static constexpr std::int32_t STEP_OPEN_PREFABS = 24;
+  static constexpr std::int32_t STEP_ADD_CONTROLS = 25;
+  static constexpr std::int32_t STEP_CLICK_TO_RUN = 26;
+  // The hint of the step under way (empty: none).
+  std::string hint;
+  // The bundle section has been opened: point at the "Run & Jump" bundle.
+  void addControls();
+  // The "Run & Jump" bundle has been placed: point at the play button.
+  void clickToRun();
   // Registers a part of the editor under a name; a step waiting for it rings it now.
   void setTarget(const std::string& name, const std::shared_ptr<platform::display::DisplayObject>& target);
   // Clone painting has started: point at "Done Cloning".
