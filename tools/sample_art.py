@@ -175,8 +175,11 @@ def leaderboard_button_atlas(x, y):
 # --- Behaviour editor pictures ---
 
 # The block atlas: three 48 x 48 body cells (cut into 16-px slices) at x 0 (normal), 50 (trigger) and 100
-# (highlighted); the seven 24 x 24 pins on the row at y 50; the notes marker at (0, 80), 36 x 36.
-NODE_ATLAS_SIZE = (192, 128)
+# (highlighted); the seven 24 x 24 pins on the row at y 50; the notes marker at (0, 80), 36 x 36; the notes
+# bubble's box at x 150 (48 x 48, cut into 16-px slices) and its pointer at (40, 80), 32 x 16.
+NODE_ATLAS_SIZE = (200, 128)
+NOTES_PAPER = (255, 247, 194, 255)
+NOTES_EDGE = (150, 128, 60, 255)
 NODE_BODIES = {0: ((59, 66, 82), (76, 86, 106)), 50: ((72, 52, 94), (98, 72, 128)),
                100: ((94, 129, 172), (129, 161, 193))}
 NODE_BORDER = (30, 33, 40, 255)
@@ -210,6 +213,18 @@ def node_atlas(x, y):
             # The text input takes numbers too: its lower half is the number pin's colour.
             if left == 156 and dy > 0: return NODE_PINS[0] + (255,)
             return fill + (255,)
+    if 150 <= x < 198 and y < 48:
+        px, py = x - 150, y
+        if not _rounded_inside(px, py, 48, 48, 8): return CLEAR
+        if not _rounded_inside(px - 2, py - 2, 44, 44, 6): return NOTES_EDGE
+        return NOTES_PAPER
+    if 40 <= x < 72 and 80 <= y < 96:
+        # Pointing down from the box: as wide as the box's edge at the top, to a point at the bottom.
+        px, py = x - 40 + 0.5, y - 80 + 0.5
+        half = 16 * (1 - py / 16)
+        if abs(px - 16) >= half: return CLEAR
+        if abs(px - 16) >= half - 2.5 and py > 2: return NOTES_EDGE
+        return NOTES_PAPER
     if x < 36 and 80 <= y < 116:
         px, py = x - 4, y - 80 - 2
         if not (0 <= px < 28 and 0 <= py < 32): return CLEAR

@@ -125,6 +125,14 @@ bool paletteOuterBundle(const platform::Dynamic& record) {
   if (const std::string* text = group.textPtr()) return *text == "0";
   return false;
 }
+
+// The stage at the top of the object's parents, or null when it is not shown.
+std::shared_ptr<platform::display::Stage> behaviorPaletteShownOn(const platform::display::DisplayObject& object) {
+  auto top = object.get_parent();
+  if (!top) return nullptr;
+  while (const auto parent = top->get_parent()) top = parent;
+  return std::dynamic_pointer_cast<platform::display::Stage>(top);
+}
 }  // namespace
 
 // --- the palette's entries ---
@@ -381,6 +389,9 @@ void BehaviorWindow::buildUI() {
   for (const auto& pointer : behaviorPalettePointers)
     panel->addEventListener(pointer.type, platform::events::Listener::method(this, pointer.handler));
   Workbench::container = panel->content;
+  // Widgets hold no stage of their own, but blocks and links on the canvas follow the pointer through the
+  // stage: the canvas's content takes the stage the window is shown on, so workbenches pushed on it get it.
+  if (const auto stage = behaviorPaletteShownOn(*this)) panel->content->setStageReference(stage);
   listenToStage();
   addEventListener(platform::events::Event::ADDED_TO_STAGE,
                    platform::events::Listener([weakSelf](platform::events::Event&) {

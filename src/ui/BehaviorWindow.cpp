@@ -5,6 +5,7 @@
 
 #include "app/Builder.hpp"
 #include "app/Grid.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
 #include "app/RunState.hpp"
 #include "com/corvix/components/Accordion.hpp"
 #include "com/corvix/components/Panel.hpp"
@@ -42,6 +43,7 @@
 #include "ui/NodeView.hpp"
 #include "ui/TitleLabel.hpp"
 #include "ui/Toolbar.hpp"
+#include "ui/ToolTip.hpp"
 #include "ui/Tutorial.hpp"
 #include "ui/Workbench.hpp"
 #include "ui/WorkbenchPanel.hpp"
@@ -126,6 +128,7 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
 
   auto window = std::make_shared<BehaviorWindow>();
   window->entityClass = entityClass;
+  window->watchedEntity = entity;
   window->container = parent ? parent : RunState::overlay;
   window->groupButtonsById.clear();
   window->scrollPanes.clear();
@@ -262,6 +265,10 @@ void BehaviorWindow::onClose(platform::events::Event*) {
     handler->removeEventListener(KeyHandler::MODE_CHANGE,
                                  platform::events::Listener::method(this, &BehaviorWindow::onToggleMode));
   modeKeyHandler.reset();
+  cleanGroupDeleteTimer();
+  if (groupDeleteMenu)
+    if (auto parent = groupDeleteMenu->get_parent()) parent->removeChild(groupDeleteMenu);
+  ToolTip::clearTips();
 }
 
 bool BehaviorWindow::watching(const std::shared_ptr<core::Entity>& entity) { return logic::LiveMode::watching(entity); }

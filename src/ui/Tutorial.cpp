@@ -114,11 +114,6 @@ void Tutorial::createNewObject() {
     setStep(STEP_CREATE_CHAR, {WORLD, 112, 208, 24});
 }
 
-namespace {
-// The step before clickToStop's, reached when a bundle has been added to the graph.
-constexpr std::int32_t kTutorialStepClickRun = 26;
-}  // namespace
-
 void Tutorial::setStageStep(std::int32_t step, double x, double y, double r) {
   currentStep = step;
   ring_ = Ring{"", x, y, r};
@@ -134,7 +129,7 @@ void Tutorial::setStageStep(std::int32_t step, double x, double y, double r) {
 }
 
 void Tutorial::clickToStop() {
-  if (currentStep == kTutorialStepClickRun) setStageStep(STEP_TEST, 108, RunState::HEIGHT - 52, 20);
+  if (currentStep == STEP_CLICK_TO_RUN) setStageStep(STEP_TEST, 108, RunState::HEIGHT - 52, 20);
 }
 
 void Tutorial::closeBehaviors() {

@@ -7,6 +7,7 @@
 #include "logic/Port.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "render/TriList.hpp"
+#include "ui/BehaviorWindow.hpp"
 #include "ui/LinkView.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
@@ -36,6 +37,9 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (graph && focus && focus->get_graph() == graph) Workbench::pop();
   }
   void closeProps() override { Workbench::closeProps(); }
+  void libraryChanged() override {
+    if (BehaviorWindow::instance) BehaviorWindow::instance->resetNodeGroupButtons();
+  }
   void renderLinks(const logic::Graph& graph, bool force) override {
     if (auto wb = Workbench::existing(graph)) wb->renderLinks(false, force);
   }

@@ -104,12 +104,15 @@ std::string pinLooks(ui::NodeView& view, const std::vector<logic::PortPtr>& port
   return out.empty() ? "-" : out;
 }
 
-// Whether the object and every parent up to the stage are shown.
-bool shownOnStage(const platform::display::DisplayObject& object) {
-  if (!object.get_stage()) return false;
-  for (auto at = &object; at; at = at->get_parent().get())
-    if (!at->get_visible()) return false;
-  return true;
+// The stage the object is shown on through every parent up to it, or null. Widgets in some containers hold no
+// stage reference of their own, so the way up decides.
+const platform::display::DisplayObject* shownOnStage(const platform::display::DisplayObject& object) {
+  const platform::display::DisplayObject* top = &object;
+  for (auto at = &object; at; at = at->get_parent().get()) {
+    if (!at->get_visible()) return nullptr;
+    top = at;
+  }
+  return dynamic_cast<const platform::display::Stage*>(top) ? top : nullptr;
 }
 
 // One line per button of the window that is on the screen: "behavior button: label:Once box:x,y,w,h
@@ -123,12 +126,13 @@ void printBehaviorButtons(const ui::BehaviorWindow& window, const platform::disp
     const auto child = root.getChildAt(i);
     if (!child || !child->get_visible()) continue;
     if (const auto button = std::dynamic_pointer_cast<com::corvix::components::PushButton>(child)) {
-      if (!shownOnStage(*button)) continue;
+      const auto* stage = shownOnStage(*button);
+      if (!stage) continue;
       std::string label = button->get_label();
       for (const auto& [object, part] : parts)
         if (object == button.get()) label = part;
       std::replace(label.begin(), label.end(), ' ', '_');
-      const auto box = button->getBounds(button->get_stage());
+      const auto box = button->getBounds(stage);
       std::cout << "behavior button: label:" << (label.empty() ? "-" : label)
                 << " box:" << stagePoint({box.x, box.y}) << "," << stagePoint({box.width, box.height})
                 << " enabled:" << (button->get_enabled() ? "true" : "false")

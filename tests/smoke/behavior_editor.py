@@ -3,18 +3,24 @@
 virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back from screenshots (xwd):
 
 - Escape opens the editor, F6 the behaviour window on the Player class, F8 brings the graph's top-left corner
-  into view: the screen shows the left column, the backdrop, the block bodies and the link bands;
-- the Velocity block dragged by its body lands snapped (its place on the level a multiple of 90 x 32);
-- a link drawn from a Keyboard output to a free input: the band follows the pointer, the pin under it turns
-  valid, and after the release the level holds one link more;
-- a click on that link at zoom 1 removes it (one link fewer);
-- F7 starts live play under the window; with Right held the Keyboard -> Number -> Velocity band shows the
-  active row and scrolls (its pixels change between two screenshots); F7 stops it, F6 closes the window.
+  into view: the screen shows the left column with the palette, the backdrop, the block bodies and the link
+  bands; OK closes the window, and the local server gets the graph saved without edits;
+- opened again: a click on the palette's "Once" places a new block; dragged by its body it lands snapped (its
+  place on the level a multiple of 90 x 32); a link drawn from a Keyboard output to a free input of Velocity:
+  the band follows the pointer, the pin under it turns valid, and after the release the level holds one link
+  more;
+- live play (the window's play button): with Right held the Keyboard -> Number -> Velocity band shows the
+  active row and scrolls (its pixels change between two screenshots); the stop button ends it;
+- three Ctrl+Z undo the link, the move and the new block; OK saves, and the server gets the same graph as the
+  save without edits;
+- opened a third time: the Velocity block dragged lands snapped, a link drawn and then clicked away at zoom 1
+  (one link fewer); F6 closes the window.
 
 The launcher's F12 prints the grid's state line, ended by the window's state ("behavior:open blocks:41 links:35
-zoom:1 canvas:x,y live:false"), then a "behavior block:" line per block (stage position, size, pin anchors)
-and a "behavior link:" line per link; a block's line gives the look of each input's pin. Every step waits on the program's output or on the screen, and says
-what it saw.
+zoom:1 canvas:x,y live:false"), then a "behavior block:" line per block (stage position, size, pin anchors), a
+"behavior link:" line per link and a "behavior button:" line per button on screen (label, box, enabled); a
+block's line gives the look of each input's pin. Every step waits on the program's output or on the screen, and
+says what it saw.
 
   behavior_editor.py --exe build/editor-launcher
 
@@ -54,21 +60,35 @@ class Behavior:
             text = self.session.output()[at:]
             first, _, rest = text.partition("\n")
             fields = dict(re.findall(r"(\w+):(\S+)", first))
-            blocks, links = {}, []
+            blocks, links, buttons = {}, [], {}
             for line in rest.split("\n"):
                 if line.startswith("behavior block:"):
                     b = dict(re.findall(r"(\w+):(\S+)", line[len("behavior block:"):]))
                     blocks[b["id"]] = b
                 elif line.startswith("behavior link:"):
                     links.append(dict(re.findall(r"(\w+):(\S+)", line[len("behavior link:"):])))
+                elif line.startswith("behavior button:"):
+                    button = dict(re.findall(r"(\w+):(\S+)", line[len("behavior button:"):]))
+                    buttons[button["label"]] = button
                 elif line.strip():
                     break
+            self.buttons = buttons
             result = (fields, blocks, links)
             if want is None or want(*result):
                 return result
             if time.monotonic() > end:
                 raise Failure("waited %g s for %s; the last line: %s" % (seconds, what, first.strip()))
             time.sleep(0.1)
+
+    def click(self, label, what):
+        """Clicks the middle of the window's button with that label (blanks as underscores)."""
+        self.state(lambda f, bl, li: label in self.buttons and self.buttons[label]["enabled"] == "true",
+                   "the %s button" % label)
+        x, y, w, h = (float(v) for v in self.buttons[label]["box"].split(","))
+        self.session.xdotool("mousemove", str(round(x + w / 2)), str(round(y + h / 2)))
+        time.sleep(0.2)
+        self.session.xdotool("click", "1")
+        print("click: %s at %d,%d (%s)" % (label, round(x + w / 2), round(y + h / 2), what))
 
     def glide(self, points, pause=0.03):
         x, y = points[0]
@@ -159,9 +179,9 @@ def check_screen(b, fields, blocks, links):
     return backdrop, keyboard, target, (p1, p2)
 
 
-def check_drag(b):
+def check_drag(b, name="Velocity", block_id=None):
     fields, blocks, _ = b.state()
-    velocity = by_name(blocks, "Velocity")[0]
+    velocity = blocks[block_id] if block_id else by_name(blocks, name)[0]
     ox, oy = point(fields["canvas"])
     zoom = float(fields["zoom"])
     x, y = point(velocity["at"])
@@ -179,26 +199,27 @@ def check_drag(b):
     def landed(f, bl, li):
         v = bl.get(velocity["id"])
         return v is not None and v["at"] != velocity["at"]
-    fields, blocks, _ = b.state(landed, "the Velocity block to move")
+    fields, blocks, _ = b.state(landed, "the %s block to move" % velocity["name"])
     nx, ny = point(blocks[velocity["id"]]["at"])
     lx, ly = (nx - ox) / zoom, (ny - oy) / zoom
     if abs(lx / 90 - round(lx / 90)) > 0.01 or abs(ly / 32 - round(ly / 32)) > 0.01:
-        raise Failure("Velocity landed at %g,%g on the level, not on the 90 x 32 snap" % (lx, ly))
-    print("drag: Velocity moved from %s to %g,%g on screen, %g,%g on the level (snapped)" %
-          (velocity["at"], nx, ny, lx, ly))
+        raise Failure("%s landed at %g,%g on the level, not on the 90 x 32 snap" % (velocity["name"], lx, ly))
+    print("drag: %s moved from %s to %g,%g on screen, %g,%g on the level (snapped)" %
+          (velocity["name"], velocity["at"], nx, ny, lx, ly))
 
 
-def check_link(b, backdrop):
+def check_link(b, backdrop, source_id=None):
+    """A link drawn from the last output of a block (the given one, else the top Keyboard block whose output no
+    other block covers) to Velocity's last free input."""
     fields, blocks, links = b.state()
     count = int(fields["links"])
-    # A Keyboard block whose last output no other block covers (the sample's blocks sit 40 pixels apart).
     def clear(p, own):
         return not any(o is not own and inside(p, o) for o in blocks.values())
     keyboards = [k for k in by_name(blocks, "Keyboard") if anchors(k, "out") and clear(anchors(k, "out")[-1], k)
                  and 170 < anchors(k, "out")[-1][0] < 1270 and 0 < anchors(k, "out")[-1][1] < 710]
-    if not keyboards:
+    if source_id is None and not keyboards:
         raise Failure("no Keyboard block shows its last output uncovered")
-    keyboard = min(keyboards, key=lambda k: point(k["at"])[1])
+    keyboard = blocks[source_id] if source_id else min(keyboards, key=lambda k: point(k["at"])[1])
     velocity = by_name(blocks, "Velocity")[0]
     used = {l["to"] for l in links}
     free = [i for i in range(len(anchors(velocity, "in"))) if "%s/%d" % (velocity["id"], i) not in used]
@@ -257,8 +278,8 @@ def check_link(b, backdrop):
         raise Failure("the new link shows no band on screen")
     mid_x = (left + right) / 2
     on_band = min(band, key=lambda p: abs(p[0] - mid_x))
-    print("link: drawn from Keyboard to Velocity's input %d, %d links now; its band crosses %d,%d" %
-          ((free[-1], count + 1) + on_band))
+    print("link: drawn from %s to Velocity's input %d, %d links now; its band crosses %d,%d" %
+          ((keyboard["name"], free[-1], count + 1) + on_band))
     return new[0], on_band
 
 
@@ -279,7 +300,7 @@ def check_unlink(b, link, on_band):
 
 
 def check_live(b, backdrop, band):
-    b.session.xdotool("key", "F7")
+    b.click("play", "live play")
     b.state(lambda f, bl, li: f.get("live") == "true", "live play to start")
     box = band_box(*band, pad=4)
     b.session.xdotool("mousemove", "1270", "10")
@@ -301,11 +322,72 @@ def check_live(b, backdrop, band):
             raise Failure("the active band does not scroll")
     finally:
         b.session.xdotool("keyup", "Right")
-    b.session.xdotool("key", "F7")
+    b.click("stop", "live play ends")
     b.state(lambda f, bl, li: f.get("live") == "false", "live play to stop")
 
 
-def check(session):
+def behavior_saves(work):
+    """The bodies the server got for the behaviour graph, oldest first (the run folder's saves.log)."""
+    try:
+        text = open(os.path.join(work, "run", "saves.log")).read()
+    except FileNotFoundError:
+        return []
+    return [entry.partition("\n")[2].strip() for entry in text.split("POST ")[1:]
+            if re.match(r"\S*/behavior/(update|new)\b", entry)]
+
+
+def close_with_ok(b, work):
+    """OK closes the window; returns the body of the save it sent."""
+    before = len(behavior_saves(work))
+    b.click("OK", "close and save")
+    b.state(lambda f, bl, li: f.get("behavior") == "closed", "the window to close")
+    end = time.monotonic() + WAIT
+    while len(behavior_saves(work)) == before:
+        if time.monotonic() > end:
+            raise Failure("closing the window posted no behaviour save")
+        time.sleep(0.1)
+    body = behavior_saves(work)[-1]
+    print("saved: one behaviour post of %d bytes" % len(body))
+    return body
+
+
+def band_of_chain(b, keyboard):
+    """The band of the top Keyboard block's first link, where it is now."""
+    _, blocks, links = b.state()
+    link = [l for l in links if l["from"].startswith(keyboard["id"] + "/")][0]
+    to = blocks[link["to"].split("/")[0]]
+    return (anchors(blocks[keyboard["id"]], "out")[int(link["from"].split("/")[1])],
+            anchors(to, "in")[int(link["to"].split("/")[1])])
+
+
+def check_edit_undo(b, work, backdrop, keyboard, unedited):
+    """A new block placed, moved and linked to Velocity, live play, three undos: the save equals the one without
+    edits."""
+    fields, blocks, links = open_window(b)
+    count, link_count = int(fields["blocks"]), int(fields["links"])
+    b.click("Once", "a new Once block")
+    fields, after, _ = b.state(lambda f, bl, li: int(f["blocks"]) == count + 1, "the new Once block")
+    new_id = next(i for i in after if i not in blocks)
+    print("palette: Once placed as block %s at %s" % (new_id, after[new_id]["at"]))
+    placed = after[new_id]["at"]
+    check_drag(b, block_id=new_id)
+    check_link(b, backdrop, new_id)
+    check_live(b, backdrop, band_of_chain(b, keyboard))
+    steps = [(lambda f, bl, li: int(f["links"]) == link_count, "the link undone"),
+             (lambda f, bl, li: new_id in bl and bl[new_id]["at"] == placed, "the move undone"),
+             (lambda f, bl, li: int(f["blocks"]) == count and new_id not in bl, "the new block undone")]
+    for want, what in steps:
+        b.session.xdotool("key", "ctrl+z")
+        b.state(want, what)
+        print("undo: " + what)
+    saved = close_with_ok(b, work)
+    if saved != unedited:
+        raise Failure("the save after three undos differs from the save without edits:\n%s\n%s" %
+                      (unedited[:400], saved[:400]))
+    print("undone: the server got the same graph as the save without edits")
+
+
+def check(session, work):
     session.wait_for("[endTransition]", 60)
     check_play(session)  # the editor takes Escape once the play-mode window has come and gone
     start = len(session.output())
@@ -314,17 +396,13 @@ def check(session):
     b = Behavior(session)
     fields, blocks, links = open_window(b)
     backdrop, keyboard, target, band = check_screen(b, fields, blocks, links)
+    unedited = close_with_ok(b, work)
+    check_edit_undo(b, work, backdrop, keyboard, unedited)
+    # Dragging and unlinking on the class's own blocks.
+    open_window(b)
     check_drag(b)
     link, on_band = check_link(b, backdrop)
     check_unlink(b, link, on_band)
-    # The band of the first chain again, the drag having moved Velocity.
-    _, blocks, links = b.state()
-    chain = [l for l in links if l["from"].startswith(keyboard["id"] + "/")]
-    link = chain[0]
-    to = blocks[link["to"].split("/")[0]]
-    band = (anchors(blocks[keyboard["id"]], "out")[int(link["from"].split("/")[1])],
-            anchors(to, "in")[int(link["to"].split("/")[1])])
-    check_live(b, backdrop, band)
     session.xdotool("key", "F6")
     b.state(lambda f, bl, li: f.get("behavior") == "closed", "the window to close")
     print("closed: F6 took the window down")
@@ -333,10 +411,11 @@ def check(session):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", required=True)
-    code = smoke(parser.parse_args().exe, lambda session, work: check(session),
+    code = smoke(parser.parse_args().exe, check,
                  lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
     if code == 0:
-        print("OK: the behaviour editor on screen, edited with the pointer, lit in live play")
+        print("OK: the behaviour editor on screen, edited with the palette and the pointer, lit in live play, "
+              "undone with Ctrl+Z, saved")
     return code
 
 
