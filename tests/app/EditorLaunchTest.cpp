@@ -206,27 +206,27 @@ TEST_F(EditorLaunch, ThePagesCallbacksReachTheControllerAndPostsAreKept) {
   ASSERT_TRUE(online([&] { return cap.contains("screenshot uploaded"); }));
   EXPECT_EQ(server.count("game/update_screenshot"), 1);
 
-  // A form post: kept with its secrets masked.
+  // A form post: kept with its secrets masked, and answered as a behaviour save is.
   auto client = std::make_shared<server::RESTClient>("behavior", 7302);
-  bool failed = false;
-  client->addEventListener(server::RESTClientEvent::FAILURE, Listener([&](Event&) { failed = true; }));
+  bool saved = false;
+  client->addEventListener(server::RESTClientEvent::SUCCESS, Listener([&](Event&) { saved = true; }));
   auto form = std::make_shared<server::PostData>();
   form->urlVars.set("data", "{\"graph\":1}");
   form->urlVars.set("password", "hunter2");
   client->invoke("update", platform::Dynamic(), form);
-  ASSERT_TRUE(online([&] { return failed; }));
+  ASSERT_TRUE(online([&] { return saved; }));
 
   std::ifstream log(server.savesLog());
-  const std::string saved(std::istreambuf_iterator<char>(log), {});
+  const std::string posts(std::istreambuf_iterator<char>(log), {});
   const std::string base = server.gameServicesURL();
-  const std::size_t shot = saved.find("POST " + base + "/game/update_screenshot/5318807?auth_token=***\n[");
-  ASSERT_NE(shot, std::string::npos) << saved;
-  EXPECT_NE(saved.find(" bytes]", shot), std::string::npos);
-  const std::size_t post = saved.find("POST " + base + "/behavior/update/7302?auth_token=***\n", shot);
-  ASSERT_NE(post, std::string::npos) << saved;
-  EXPECT_NE(saved.find("data=%7B%22graph%22%3A1%7D", post), std::string::npos) << saved;
-  EXPECT_EQ(saved.find("hunter2"), std::string::npos);
-  EXPECT_EQ(server.notFound(), 3);  // the sound list, the screenshot and the form
+  const std::size_t shot = posts.find("POST " + base + "/game/update_screenshot/5318807?auth_token=***\n[");
+  ASSERT_NE(shot, std::string::npos) << posts;
+  EXPECT_NE(posts.find(" bytes]", shot), std::string::npos);
+  const std::size_t post = posts.find("POST " + base + "/behavior/update/7302?auth_token=***\n", shot);
+  ASSERT_NE(post, std::string::npos) << posts;
+  EXPECT_NE(posts.find("data=%7B%22graph%22%3A1%7D", post), std::string::npos) << posts;
+  EXPECT_EQ(posts.find("hunter2"), std::string::npos);
+  EXPECT_EQ(server.notFound(), 2);  // the sound list and the screenshot
 }
 
 // The grid through the real start-up, the way the editor smoke test drives it on a screen: the drag, the clone
