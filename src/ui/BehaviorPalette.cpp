@@ -656,7 +656,8 @@ void BehaviorWindow::resetNodeGroupButtons() {
 
   const std::weak_ptr<BehaviorWindow> weakSelf = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
   // The table is ordered by plain text comparison: "-1" … "-3" first, "1000" before "999".
-  for (const auto& [id, entry] : logic::NodeGroupLibrary::groupData()) {
+  for (const auto& [bundleId, entry] : logic::NodeGroupLibrary::groupData()) {
+    const std::string id = bundleId;  // a copy the handlers can hold
     if (cls && !paletteBundleListed(*cls, entry)) continue;
     const bool custom = !paletteBuiltInBundle(id);
     auto button = addButton(

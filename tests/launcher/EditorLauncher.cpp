@@ -59,7 +59,6 @@ std::string openMenu(const Grid& grid) {
   return "none";
 }
 
-void toggleLivePlay();
 void printBehaviorState();
 
 std::string stagePoint(const platform::geom::Point& p) {
@@ -188,10 +187,9 @@ void printBehaviorState() {
   printBehaviorButtons(*window, *window);
 }
 
-// The behaviour window on the sample game's Player class, or closed again.
+// The behaviour window on the sample game's Player class, or closed again (which stops live play and saves).
 void toggleBehaviorWindow() {
   if (ui::BehaviorWindow::instance) {
-    if (Builder::live && Builder::mode == Builder::PLAY_MODE) toggleLivePlay();
     ui::BehaviorWindow::instance->close();
     return;
   }
@@ -205,16 +203,14 @@ void toggleBehaviorWindow() {
   ui::BehaviorWindow::open(player);
 }
 
-// As the window's play and stop buttons do: the game runs under the open window, its signals lit.
+// The window's play or stop button, whichever is enabled: the game runs under the open window, its signals lit.
 void toggleLivePlay() {
-  const auto builder = Builder::instance;
-  if (!builder) return;
-  if (Builder::mode == Builder::PLAY_MODE && Builder::live) {
-    builder->toggleMode();
-    Builder::live = false;
-  } else if (Builder::mode == Builder::BUILD_MODE && ui::BehaviorWindow::instance) {
-    builder->toggleModeLive();
-  }
+  const auto window = ui::BehaviorWindow::instance;
+  if (!window) return;
+  if (window->stopBtn && window->stopBtn->get_enabled())
+    window->liveStop();
+  else
+    window->livePlay();
 }
 
 // Moves the level in focus so that its blocks' top-left corner sits 40 pixels inside the canvas.
