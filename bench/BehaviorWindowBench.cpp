@@ -150,6 +150,22 @@ void BM_BehaviorWindowSteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BehaviorWindowSteadyFrame)->Unit(benchmark::kMillisecond);
 
+// The redraw and the frame after it, when the link layer holds still and its picture is made.
+void BM_BehaviorWindowRedrawThenStill(benchmark::State& state) {
+  auto* renderer = benchsupport::headlessRenderer(state);
+  if (!renderer) return;
+  OpenBehaviorWindow bench(960, 640);
+  if (!bench.ready(state)) return;
+  for (auto _ : state) {
+    bench.wb->renderLinks(false, true);
+    benchmark::DoNotOptimize(renderer->screenshot(*bench.stage));
+    benchmark::DoNotOptimize(renderer->screenshot(*bench.stage));
+    bench.quiet.clear();
+  }
+  state.counters["rasterized"] = renderer->lastStats().graphicsRasterized;
+}
+BENCHMARK(BM_BehaviorWindowRedrawThenStill)->Unit(benchmark::kMillisecond);
+
 // Undo and redo of a 500-block move through the class's history (positions set, links rebuilt each step); the
 // second case renders the frame that then shows.
 void BM_BehaviorWindowUndoRedoMove(benchmark::State& state) {
