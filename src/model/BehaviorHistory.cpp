@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/EntityClass.hpp"
@@ -228,12 +229,19 @@ void BehaviorHistory::writeBack(const Dynamic& record) {
 }
 
 void BehaviorHistory::setPositions(const Dynamic& positions) {
-  // One walk over the class's blocks, not one per position: a move of many blocks undoes within a frame.
-  std::unordered_map<std::string, std::vector<logic::NodePtr>> byId;
-  if (const auto owner = component())
+  // One walk over the class's blocks into a list sorted by id (blocks sharing an id keep their order), not
+  // one walk per position nor a table of small lists: a move of many blocks undoes within a frame.
+  using HistoryBlockById = std::pair<std::string_view, logic::NodePtr>;
+  std::vector<HistoryBlockById> byId;
+  if (const auto owner = component()) {
+    byId.reserve(owner->nodes.size());
     for (const auto& node : owner->nodes)
-      if (!node->get_cleaned()) byId[node->get_id()].push_back(node);
+      if (!node->get_cleaned()) byId.emplace_back(node->get_id(), node);
+  }
+  const auto idLess = [](const HistoryBlockById& a, const HistoryBlockById& b) { return a.first < b.first; };
+  std::stable_sort(byId.begin(), byId.end(), idLess);
   std::vector<logic::NodePtr> moved;
+  moved.reserve(positions.length());
   for (std::size_t i = 0; i < positions.length(); ++i) {
     const Dynamic at = positions.at(i);
     const auto id = historyIdOf(at);
@@ -243,9 +251,9 @@ void BehaviorHistory::setPositions(const Dynamic& positions) {
       TRACE("ERROR: position " + historyJson(at) + " is no place on the canvas - skipped");
       continue;
     }
-    const auto found = byId.find(*id);
-    if (found == byId.end()) continue;
-    for (const auto& node : found->second) {
+    const auto [from, to] = std::equal_range(byId.begin(), byId.end(), HistoryBlockById{*id, nullptr}, idLess);
+    for (auto it = from; it != to; ++it) {
+      const auto& node = it->second;
       node->moveTo(x, y);
       logic::GraphHooks::editor().resetProps(*node);
       moved.push_back(node);

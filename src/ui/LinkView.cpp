@@ -98,6 +98,13 @@ render::TriList* linkLayerList(Workbench& wb, LinkView::Layer layer) {
   return nullptr;
 }
 
+// A link's band onto the end of its layer's list, in bulk: the lists hold every link of the level.
+void linkAppendBand(render::TriList& list, const render::TriList& band) {
+  list.verts.insert(list.verts.end(), band.verts.begin(), band.verts.end());
+  list.idx.insert(list.idx.end(), band.idx.begin(), band.idx.end());
+  list.uvs.insert(list.uvs.end(), band.uvs.begin(), band.uvs.end());
+}
+
 std::shared_ptr<platform::display::Stage> linkStage(const std::shared_ptr<Workbench>& wb) {
   if (wb)
     if (auto stage = wb->findStage()) return stage;
@@ -208,7 +215,7 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
       triBase = base;
     }
     uvOffset = list->uvs.size();
-    list->concat(*triList);
+    linkAppendBand(*list, *triList);
     layer = target;
     // The scroll phase and the row shown stay: the copy holds the tessellated phase and the data type's row.
     if (scrolled)
@@ -372,27 +379,41 @@ void LinkView::tessellatePath(const math::Path& curve) {
   const double vBottom = popped ? 1.0 : v + UV_H;
   const std::size_t n = std::min(top.size(), btm.size());
   auto& own = *triList;
-  own.verts.reserve(n * 4);
-  own.uvs.reserve(n * 4);
+  // Written in place: the band is rebuilt for every link on every forced redraw.
+  own.verts.resize(n * 4);
+  own.uvs.resize(n * 4);
+  double* xy = own.verts.data();
+  double* uv = own.uvs.data();
   for (std::size_t i = 0; i < n; ++i) {
-    own.verts.insert(own.verts.end(), {top[i].x, top[i].y, btm[i].x, btm[i].y});
+    xy[4 * i] = top[i].x;
+    xy[4 * i + 1] = top[i].y;
+    xy[4 * i + 2] = btm[i].x;
+    xy[4 * i + 3] = btm[i].y;
     if (i > 0) d += std::hypot(top[i].x - top[i - 1].x, top[i].y - top[i - 1].y);
     const double u = d / 20 - uvStep * 0.04;
-    own.uvs.insert(own.uvs.end(), {u, v, u, vBottom});
+    uv[4 * i] = u;
+    uv[4 * i + 1] = v;
+    uv[4 * i + 2] = u;
+    uv[4 * i + 3] = vBottom;
   }
-  if (n > 1) {
-    own.idx.reserve((n - 1) * 6);
-    for (std::int32_t k = 0; k + 1 < static_cast<std::int32_t>(n); ++k) {
-      const std::int32_t at = base + 2 * k;
-      own.idx.insert(own.idx.end(), {at, at + 2, at + 1, at + 1, at + 2, at + 3});
-    }
+  own.idx.resize(n > 1 ? (n - 1) * 6 : 0);
+  std::int32_t* tri = own.idx.data();
+  for (std::int32_t k = 0; k + 1 < static_cast<std::int32_t>(n); ++k) {
+    const std::int32_t at = base + 2 * k;
+    std::int32_t* six = tri + 6 * k;
+    six[0] = at;
+    six[1] = at + 2;
+    six[2] = at + 1;
+    six[3] = at + 1;
+    six[4] = at + 2;
+    six[5] = at + 3;
   }
   textureOffset = T_INDEX_NORMAL;
   scrolled = false;
   uvOffset = list->uvs.size();
   triBase = base;
   layer = target;
-  list->concat(own);
+  linkAppendBand(*list, own);
 }
 
 render::TriList* LinkView::ownList() const {

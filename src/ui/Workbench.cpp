@@ -156,8 +156,9 @@ std::shared_ptr<LinkView> Workbench::linkViewFor(const logic::LinkPtr& link) {
 }
 
 std::shared_ptr<NodeView> Workbench::viewOfNode(const logic::Node& node) {
+  // Asked twice for every link a redraw rebuilds: the workbench is only looked at, not held.
   const auto graph = node.get_graph();
-  const auto wb = graph ? existing(*graph) : nullptr;
+  const auto* wb = graph ? dynamic_cast<const Workbench*>(graph->view.get()) : nullptr;
   return wb ? wb->viewOf(node) : nullptr;
 }
 

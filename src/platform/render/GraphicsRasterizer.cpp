@@ -115,6 +115,14 @@ struct Extent {
 class Builder {
  public:
   explicit Builder(const Matrix& m) : m_(m) {}
+  // Triangles wholly outside this device rectangle touch no pixel of the picture: a large layer clipped to
+  // the view keeps only those that show. Two pixels of margin cover antialiased edges.
+  Builder& keepNear(const std::optional<Rectangle>& clip) {
+    if (clip && std::isfinite(clip->x) && std::isfinite(clip->y) && std::isfinite(clip->width) &&
+        std::isfinite(clip->height))
+      keep_ = Rectangle(clip->x - 2, clip->y - 2, clip->width + 4, clip->height + 4);
+    return *this;
+  }
 
   std::vector<Op> build(const std::vector<display::GraphicsCommand>& commands) {
     for (const auto& command : commands) std::visit([this](const auto& c) { handle(c); }, command);
@@ -124,6 +132,7 @@ class Builder {
 
  private:
   const Matrix m_;
+  std::optional<Rectangle> keep_;
   std::vector<Op> ops_;
   Point pen_;
 
@@ -376,6 +385,14 @@ class Builder {
       if ((c.culling == display::TriangleCulling::POSITIVE && cross > 0) ||
           (c.culling == display::TriangleCulling::NEGATIVE && cross < 0))
         continue;
+      if (keep_ && !lineOn_) {
+        const double xmin = std::min({tri.device[0].x, tri.device[1].x, tri.device[2].x});
+        const double xmax = std::max({tri.device[0].x, tri.device[1].x, tri.device[2].x});
+        const double ymin = std::min({tri.device[0].y, tri.device[1].y, tri.device[2].y});
+        const double ymax = std::max({tri.device[0].y, tri.device[1].y, tri.device[2].y});
+        if (xmax < keep_->x || xmin > keep_->x + keep_->width || ymax < keep_->y || ymin > keep_->y + keep_->height)
+          continue;
+      }
       if (fillActive_) op.triangles.push_back(tri);
       if (lineOn_) {
         strokePath_.push_back({PathOp::Move, {snapped(Point{c.vertices[2 * idx[0]], c.vertices[2 * idx[0] + 1]})}});
@@ -895,7 +912,7 @@ RasterizedGraphics GraphicsRasterizer::rasterize(const Graphics& graphics, const
       !std::isfinite(transform.d) || !std::isfinite(transform.tx) || !std::isfinite(transform.ty))
     return result;
 
-  std::vector<Op> ops = Builder(transform).build(graphics.get_commands());
+  std::vector<Op> ops = Builder(transform).keepNear(options.clip).build(graphics.get_commands());
   if (ops.empty()) return result;
   Extent e = deviceExtent(ops);
   if (!e.any) return result;

@@ -15,6 +15,7 @@
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/render/GLContext.hpp"
 #include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/render/RendererState.hpp"
@@ -298,6 +299,9 @@ struct RenderSession::Impl {
   std::vector<TargetLevel> spareLevels;
   // The child lists being drawn, nested containers on top of each other (see renderChildren).
   std::vector<std::shared_ptr<const display::DisplayObject>> childStack;
+  // drawTriangles' scratch, kept between draws: the corners in target pixels and where each went in the batch.
+  std::vector<double> triangleDevice;
+  std::vector<std::uint32_t> triangleQueued;
 
   explicit Impl(RendererState& s) : gl(s) {}
 
@@ -346,6 +350,18 @@ struct RenderSession::Impl {
   void applyScissor();
   // The current clip rectangle of the target, if any.
   const IRect* clipRect() { return level().scissors.empty() ? nullptr : &level().scissors.back(); }
+  // Whether a rectangle in target pixels may touch a pixel of the target inside its clip; a pixel of margin
+  // covers the rounding of its corners.
+  bool shows(const Rectangle& r) {
+    double left = 0, top = 0, right = level().width, bottom = level().height;
+    if (const IRect* clip = clipRect()) {
+      left = std::max(left, double(clip->x));
+      top = std::max(top, double(clip->y));
+      right = std::min(right, double(clip->x) + clip->w);
+      bottom = std::min(bottom, double(clip->y) + clip->h);
+    }
+    return !(r.x + r.width <= left - 1 || r.x >= right + 1 || r.y + r.height <= top - 1 || r.y >= bottom + 1);
+  }
   // Makes GL apply `want` (none: no scissor), flushing the batch queued under the other state.
   void useScissor(const IRect* want);
   // Sets the GL blend state; returns the shader's blend fix for the mode.
@@ -673,6 +689,12 @@ void fillVertex(Vertex& v, double x, double y, double u, double tv, const DrawSt
 void RenderSession::drawQuad(const TexturePtr& texture, const Rectangle& src, const Matrix& m, const DrawStyle& s) {
   if (!texture || !texture->valid() || src.width <= 0 || src.height <= 0 || !finiteMatrix(m)) return;
   if (s.alpha <= 0 && s.colorTransform.alphaOffset <= 0 && impl_->stencilWrite == 0) return;
+  // Coverage under half a step of an 8-bit channel blends back to the pixel that is there: an invisible
+  // hit area (alpha 0.0001) over a block costs no fill. Other modes and programs may use the alpha as it is.
+  if (s.alpha < 0.5 / 255 && impl_->stencilWrite == 0 && !s.program &&
+      (s.blendMode == BlendMode::NORMAL || s.blendMode == BlendMode::LAYER) && s.colorTransform.alphaMultiplier <= 1 &&
+      s.colorTransform.alphaOffset <= 0)
+    return;
   // The part of the quad drawn, in its own units.
   double x0 = 0, x1 = src.width, y0 = 0, y1 = src.height;
   const IRect* clip = impl_->clipRect();
@@ -711,19 +733,53 @@ void RenderSession::drawTriangles(const TexturePtr& texture, const std::vector<f
   if (!texture || !texture->valid() || !finiteMatrix(m)) return;
   const std::size_t n = std::min(xy.size() / 2, uvs.size() / 2);
   if (n < 3) return;
-  impl_->useScissor(impl_->clipRect());
+  const IRect* clip = impl_->clipRect();
+  impl_->useScissor(clip);
   impl_->beginBatch(texture, s);
-  const auto base = static_cast<std::uint32_t>(impl_->vertices.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    Vertex v;
-    const geom::Point p = m.transformPoint({xy[2 * i], xy[2 * i + 1]});
-    fillVertex(v, p.x, p.y, uvs[2 * i], uvs[2 * i + 1], s);
-    impl_->vertices.push_back(v);
+  // Triangles wholly outside the target (and its clip) touch no pixel: a large graph on a small view
+  // queues only what shows. A pixel of margin keeps the float rounding of the corners on the safe side.
+  double left = 0, top = 0, right = targetWidth(), bottom = targetHeight();
+  if (clip) {
+    left = std::max(left, double(clip->x));
+    top = std::max(top, double(clip->y));
+    right = std::min(right, double(clip->x) + clip->w);
+    bottom = std::min(bottom, double(clip->y) + clip->h);
   }
+  left -= 1;
+  top -= 1;
+  right += 1;
+  bottom += 1;
+  auto& device = impl_->triangleDevice;
+  device.resize(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const geom::Point p = m.transformPoint({xy[2 * i], xy[2 * i + 1]});
+    device[2 * i] = p.x;
+    device[2 * i + 1] = p.y;
+  }
+  // Each vertex is queued once, when the first triangle that shows uses it.
+  constexpr std::uint32_t kUnqueued = ~std::uint32_t{0};
+  auto& queuedAt = impl_->triangleQueued;
+  queuedAt.assign(n, kUnqueued);
+  auto shows = [&device, left, top, right, bottom](std::size_t a, std::size_t b, std::size_t c) {
+    const double xa = device[2 * a], xb = device[2 * b], xc = device[2 * c];
+    const double ya = device[2 * a + 1], yb = device[2 * b + 1], yc = device[2 * c + 1];
+    return std::max({xa, xb, xc}) > left && std::min({xa, xb, xc}) < right && std::max({ya, yb, yc}) > top &&
+           std::min({ya, yb, yc}) < bottom;
+  };
+  auto queue = [&](std::size_t k) {
+    if (queuedAt[k] == kUnqueued) {
+      queuedAt[k] = static_cast<std::uint32_t>(impl_->vertices.size());
+      Vertex v;
+      fillVertex(v, device[2 * k], device[2 * k + 1], uvs[2 * k], uvs[2 * k + 1], s);
+      impl_->vertices.push_back(v);
+    }
+    impl_->indices.push_back(queuedAt[k]);
+  };
   int count = 0;
   if (idx.empty()) {
     for (std::size_t i = 0; i + 2 < n; i += 3) {
-      for (std::size_t k = 0; k < 3; ++k) impl_->indices.push_back(base + static_cast<std::uint32_t>(i + k));
+      if (!shows(i, i + 1, i + 2)) continue;
+      for (std::size_t k = 0; k < 3; ++k) queue(i + k);
       ++count;
     }
   } else {
@@ -731,7 +787,8 @@ void RenderSession::drawTriangles(const TexturePtr& texture, const std::vector<f
       const int a = idx[i], b = idx[i + 1], c = idx[i + 2];
       const int limit = static_cast<int>(n);
       if (a < 0 || b < 0 || c < 0 || a >= limit || b >= limit || c >= limit) continue;
-      for (int k : {a, b, c}) impl_->indices.push_back(base + static_cast<std::uint32_t>(k));
+      if (!shows(a, b, c)) continue;
+      for (int k : {a, b, c}) queue(static_cast<std::size_t>(k));
       ++count;
     }
   }
@@ -951,7 +1008,11 @@ void RenderSession::renderContent(const display::DisplayObject& obj, const Matri
     obj.collectBounds(Matrix(), bounds, any, true);
     if (any) fillRect(bounds, 0xFF000000u | *bg, contentToTarget, s);
   }
-  obj.render(*this);
+  // A tile map draws nothing outside its own rectangle: one wholly off the target (or its clip) is passed
+  // over without walking its tiles, as the blocks of a large graph beside the view are.
+  const auto* map = dynamic_cast<const display::Tilemap*>(&obj);
+  if (!map || impl_->shows(contentToTarget.transformRect(Rectangle(0, 0, map->clipWidth(), map->clipHeight()))))
+    obj.render(*this);
   obj.clearRenderDirty();
   if (scroll) popClipRect();
   impl_->matrix = savedMatrix;
