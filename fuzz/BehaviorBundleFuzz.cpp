@@ -3,19 +3,13 @@
 // leaves the class's saved graph exactly as it was and records no edit; a placed one keeps every block that was
 // there, is one edit, and adds blocks whose links all join live blocks of the class. Nothing may crash, hang
 // or leak.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
+#include "BehaviorFixture.hpp"
 #include "FuzzSupport.hpp"
 #include "app/RunState.hpp"
-#include "core/EntityClass.hpp"
-#include "logic/Link.hpp"
-#include "logic/Node.hpp"
 #include "logic/NodeGroupLibrary.hpp"
-#include "logic/Port.hpp"
-#include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Resets.hpp"
@@ -26,16 +20,6 @@ using platform::Dynamic;
 using platform::dynamic::Json;
 
 namespace {
-
-constexpr const char* kGraph = R"({"id":5,"version":1,"data":{"behavior":{"v":"2","nodes":[
-  {"id":"AAAA1","behaviorType":"logic.logic.Gate","x":0,"y":0,"inputCount":2,"outputCount":1},
-  {"id":"BBBB1","behaviorType":"logic.logic.Gate","x":200,"y":0,"inputCount":2,"outputCount":1}],
-  "links":[{"input_id":"BBBB1i0","output_id":"AAAA1o0"}]}}})";
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "BehaviorBundle: %s\n", what);
-  std::abort();
-}
 
 // The library's reply listing one saved bundle, id 500, with the given text.
 void behaviorBundleLibrary(const std::string& text) {
@@ -54,12 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::QuietTrace quiet;
   {
     RunState::overlay = std::make_shared<platform::display::Sprite>();
-    auto cls = core::EntityClass::create(1);
-    cls->addBehaviorsFromJSON(*Json::parse(kGraph));
+    auto cls = fuzz::twoLinkedBlocks("BehaviorBundle");
     const auto component = cls->behaviors();
-    if (component->nodes.size() != 2 || component->links.size() != 1) fail("fixture graph not built");
     auto window = ui::BehaviorWindow::open(cls);
-    if (!window) fail("no window");
+    if (!window) fuzz::behaviorFail("BehaviorBundle", "no window");
     behaviorBundleLibrary(std::string(fuzz::text(data, size)));
 
     const std::string before = Json::stringify(component->document());
@@ -70,17 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window->addGroup("500");
     const std::size_t after = component->history->get_position();
     if (after == edits) {
-      if (Json::stringify(component->document()) != before) fail("a refused bundle changed the graph");
+      if (Json::stringify(component->document()) != before) fuzz::behaviorFail("BehaviorBundle", "a refused bundle changed the graph");
     } else {
-      if (after != edits + 1) fail("a placed bundle is more than one edit");
+      if (after != edits + 1) fuzz::behaviorFail("BehaviorBundle", "a placed bundle is more than one edit");
       std::size_t kept = 0;
       for (const auto& node : component->nodes) kept += blocks.count(node.get());
-      if (kept != blocks.size()) fail("a placed bundle lost a block");
+      if (kept != blocks.size()) fuzz::behaviorFail("BehaviorBundle", "a placed bundle lost a block");
     }
-    for (const auto& link : component->links)
-      if (!link->input || !link->output || !link->input->node || !link->output->node ||
-          link->input->node->get_cleaned() || link->output->node->get_cleaned())
-        fail("link to a cleaned block");
+    fuzz::expectLiveLinks("BehaviorBundle", *component);
     window->close();
     component->cleanup();
   }

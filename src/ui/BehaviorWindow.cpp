@@ -141,10 +141,7 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
   const auto& component = entityClass->behaviorComponent;
   if (component && component->id > 0 && game::World::_instance && game::World::_instance->get_teamEnabled()) {
     TRACE("Team game, check behavior version");
-    component->addEventListener(events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
-                                platform::events::Listener::method(window.get(), &BehaviorWindow::onLoadVersionCheckComplete));
-    component->addEventListener(model::BehaviorComponent::VERSION_CHECK_FAILED,
-                                platform::events::Listener::method(window.get(), &BehaviorWindow::onLoadVersionCheckFailed));
+    window->followVersionCheck(false, true);
     behaviorWindowOpening = window;
     component->checkVersion();
   } else {
@@ -467,14 +464,31 @@ void BehaviorWindow::keepUntilAnswered(bool keep) {
     waiting.erase(it);
 }
 
+// The two answers of a version check, the one on opening or the one before saving, followed or let go together.
+void BehaviorWindow::followVersionCheck(bool saving, bool follow) {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  auto& component = *cls->behaviorComponent;
+  const std::pair<const char*, platform::events::Listener> answers[] = {
+      {events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
+       platform::events::Listener::method(this, saving ? &BehaviorWindow::onSaveVersionCheckComplete
+                                                       : &BehaviorWindow::onLoadVersionCheckComplete)},
+      {model::BehaviorComponent::VERSION_CHECK_FAILED,
+       platform::events::Listener::method(this, saving ? &BehaviorWindow::onSaveVersionCheckFailed
+                                                       : &BehaviorWindow::onLoadVersionCheckFailed)}};
+  for (const auto& [type, listener] : answers) {
+    if (follow)
+      component.addEventListener(type, listener);
+    else
+      component.removeEventListener(type, listener);
+  }
+}
+
 void BehaviorWindow::onLoadVersionCheckComplete(platform::events::Event& event) {
   const auto cls = entityClass.lock();
   if (!cls || !cls->behaviorComponent) return;
   const auto& component = cls->behaviorComponent;
-  component->removeEventListener(events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
-                                 platform::events::Listener::method(this, &BehaviorWindow::onLoadVersionCheckComplete));
-  component->removeEventListener(model::BehaviorComponent::VERSION_CHECK_FAILED,
-                                 platform::events::Listener::method(this, &BehaviorWindow::onLoadVersionCheckFailed));
+  followVersionCheck(false, false);
   if (closed) return;
   const auto* check = dynamic_cast<const events::VersionCheckEvent*>(&event);
   if (!check || !check->needsUpdate) {
@@ -498,14 +512,7 @@ void BehaviorWindow::onBehaviorReload(platform::events::Event&) {
 
 // The opening check got no answer: an empty stage-wide window would have no OK to leave it by.
 void BehaviorWindow::onLoadVersionCheckFailed(platform::events::Event&) {
-  if (const auto cls = entityClass.lock(); cls && cls->behaviorComponent) {
-    cls->behaviorComponent->removeEventListener(
-        events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
-        platform::events::Listener::method(this, &BehaviorWindow::onLoadVersionCheckComplete));
-    cls->behaviorComponent->removeEventListener(
-        model::BehaviorComponent::VERSION_CHECK_FAILED,
-        platform::events::Listener::method(this, &BehaviorWindow::onLoadVersionCheckFailed));
-  }
+  followVersionCheck(false, false);
   TRACE("ERROR: unable to verify the behavior version, closing the behavior window without saving");
   skipSave = true;
   close();
@@ -522,10 +529,7 @@ void BehaviorWindow::saveOnClose() {
   if (component && component->id > 0 && game::World::_instance && game::World::_instance->get_teamEnabled()) {
     TRACE("Team game, check behavior version before saving");
     keepUntilAnswered(true);
-    component->addEventListener(events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
-                                platform::events::Listener::method(this, &BehaviorWindow::onSaveVersionCheckComplete));
-    component->addEventListener(model::BehaviorComponent::VERSION_CHECK_FAILED,
-                                platform::events::Listener::method(this, &BehaviorWindow::onSaveVersionCheckFailed));
+    followVersionCheck(true, true);
     component->checkVersion();
     return;
   }
@@ -535,14 +539,7 @@ void BehaviorWindow::saveOnClose() {
 
 void BehaviorWindow::onSaveVersionCheckComplete(platform::events::Event& event) {
   const auto cls = entityClass.lock();
-  if (cls && cls->behaviorComponent) {
-    cls->behaviorComponent->removeEventListener(
-        events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
-        platform::events::Listener::method(this, &BehaviorWindow::onSaveVersionCheckComplete));
-    cls->behaviorComponent->removeEventListener(
-        model::BehaviorComponent::VERSION_CHECK_FAILED,
-        platform::events::Listener::method(this, &BehaviorWindow::onSaveVersionCheckFailed));
-  }
+  followVersionCheck(true, false);
   const auto* check = dynamic_cast<const events::VersionCheckEvent*>(&event);
   if (!cls || !check) {
     keepUntilAnswered(false);
@@ -565,14 +562,7 @@ void BehaviorWindow::onSaveVersionCheckComplete(platform::events::Event& event) 
 
 // The save check got no answer: nothing is saved and the edits stay in the class's graph in memory.
 void BehaviorWindow::onSaveVersionCheckFailed(platform::events::Event&) {
-  if (const auto cls = entityClass.lock(); cls && cls->behaviorComponent) {
-    cls->behaviorComponent->removeEventListener(
-        events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
-        platform::events::Listener::method(this, &BehaviorWindow::onSaveVersionCheckComplete));
-    cls->behaviorComponent->removeEventListener(
-        model::BehaviorComponent::VERSION_CHECK_FAILED,
-        platform::events::Listener::method(this, &BehaviorWindow::onSaveVersionCheckFailed));
-  }
+  followVersionCheck(true, false);
   TRACE("ERROR: unable to verify the behavior version, behaviors not saved");
   keepUntilAnswered(false);
 }

@@ -217,6 +217,7 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   void listenToStage();
   // Saves now, or after the team check; the window outlives its closing while an answer is due.
   void saveOnClose();
+  void followVersionCheck(bool saving, bool follow);
   void keepUntilAnswered(bool keep);
   void showUndoMessage(const std::string& message);
   std::weak_ptr<platform::display::Stage> wheelStage_;
