@@ -54,19 +54,6 @@
 namespace ui {
 
 namespace {
-// The window's pointer listeners on the backdrop.
-struct BehaviorPalettePointer {
-  const char* type;
-  void (BehaviorWindow::*handler)(platform::events::Event&);
-};
-constexpr BehaviorPalettePointer behaviorPalettePointers[] = {
-    {platform::events::MouseEvent::MOUSE_OVER, &BehaviorWindow::onMouseOver},
-    {platform::events::MouseEvent::ROLL_OUT, &BehaviorWindow::onMouseOut},
-    {platform::events::MouseEvent::MOUSE_DOWN, &BehaviorWindow::onMouseDown},
-    {platform::events::MouseEvent::MOUSE_UP, &BehaviorWindow::onMouseUp},
-    {platform::events::MouseEvent::MOUSE_MOVE, &BehaviorWindow::onMouseMove},
-};
-
 constexpr const char* kPaletteIconPath = "/assets/icons/behaviors/16px/";
 constexpr const char* kPaletteBundlesTitle = "Behavior Bundles";
 constexpr std::int32_t kPaletteButtonW = 120;
@@ -386,8 +373,7 @@ void BehaviorWindow::buildUI() {
   _runningEntityLabel->set_alpha(0.7);
 
   // 8: pointer listeners.
-  for (const auto& pointer : behaviorPalettePointers)
-    panel->addEventListener(pointer.type, platform::events::Listener::method(this, pointer.handler));
+  followPanelPointer(true);
   Workbench::container = panel->content;
   // Widgets hold no stage of their own, but blocks and links on the canvas follow the pointer through the
   // stage: the canvas's content takes the stage the window is shown on, so workbenches pushed on it get it.

@@ -243,8 +243,7 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   Workbench::popAll();
   if (auto parent = get_parent()) parent->removeChild(keep);
   if (panel) {
-    for (const auto& pointer : behaviorWindowPointers)
-      panel->removeEventListener(pointer.type, platform::events::Listener::method(this, pointer.handler));
+    followPanelPointer(false);
     if (Workbench::container == panel->content) Workbench::container = nullptr;
   }
   if (auto stage = wheelStage_.lock())
@@ -271,6 +270,17 @@ void BehaviorWindow::onClose(platform::events::Event*) {
 bool BehaviorWindow::watching(const std::shared_ptr<core::Entity>& entity) { return logic::LiveMode::watching(entity); }
 
 void BehaviorWindow::set_watching(const std::shared_ptr<core::Entity>& entity) { logic::LiveMode::set_watching(entity); }
+
+void BehaviorWindow::followPanelPointer(bool follow) {
+  if (!panel) return;
+  for (const auto& pointer : behaviorWindowPointers) {
+    const auto listener = platform::events::Listener::method(this, pointer.handler);
+    if (follow)
+      panel->addEventListener(pointer.type, listener);
+    else
+      panel->removeEventListener(pointer.type, listener);
+  }
+}
 
 void BehaviorWindow::syncZoomState(double scale) {
   behaviorWindowEnable(zoomInBtn, scale < MAX_ZOOM);

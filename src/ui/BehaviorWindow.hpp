@@ -115,6 +115,8 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   void onMouseOut(platform::events::Event& event);
   void onMouseOver(platform::events::Event& event);
   void onMouseWheel(platform::events::Event& event);
+  // The backdrop's five pointer listeners, added or removed together.
+  void followPanelPointer(bool follow);
 
   void onKeyDown(platform::events::Event& event);
 
