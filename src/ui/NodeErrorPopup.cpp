@@ -12,6 +12,7 @@
 #include "platform/events/Subscription.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
+#include "platform/system/Utf8.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
 
@@ -54,7 +55,7 @@ NodeErrorPopup::~NodeErrorPopup() {
 const std::string& NodeErrorPopup::get_error() const { return label->get_text(); }
 
 const std::string& NodeErrorPopup::set_error(const std::string& text) {
-  return label->set_text(text.size() > MAX_CHARS ? text.substr(0, MAX_CHARS) : text);
+  return label->set_text(platform::system::Utf8::sub(text, 0, MAX_CHARS));
 }
 
 void NodeErrorPopup::open(platform::events::Event*) {

@@ -14,6 +14,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/system/Utf8.hpp"
 #include "ui/BitmapLabel.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
@@ -82,7 +83,7 @@ std::string NodeNotesPopup::get_notes() const { return label ? label->get_text()
 
 std::string NodeNotesPopup::set_notes(const std::string& text) {
   if (!label) return text;
-  label->set_text(text.size() > MAX_CHARS ? text.substr(0, MAX_CHARS) : text);
+  label->set_text(platform::system::Utf8::sub(text, 0, MAX_CHARS));
   updateDisplay();
   return text;
 }

@@ -32,7 +32,7 @@ class NodeNotesPopup {
   static constexpr int SKIN_X = 150;
   static constexpr int SKIN_SLICE = 16;
   static constexpr double ARROW_X = 40, ARROW_Y = 80, ARROW_W = 32, ARROW_H = 16;
-  // Saved notes can be any length: the bubble shows this many characters at most.
+  // Saved notes can be any length: the bubble shows this many characters (code points) at most.
   static constexpr std::size_t MAX_CHARS = 2000;
 
   // The box skin of every bubble, cut by the first one.
