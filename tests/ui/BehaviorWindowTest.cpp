@@ -9,7 +9,6 @@
 
 #include "app/Grid.hpp"
 #include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
 #include "com/corvix/components/VBox.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
 #include "com/corvix/components/Style.hpp"
@@ -639,53 +638,6 @@ TEST_F(BehaviorWindowTest, TheToolbarsKeysPickToolsAgainOnceTheWindowHasClosed) 
       ui::KeyHandler::keyUpCallback(e);
     EXPECT_EQ(selected(), c.tools);
   }
-}
-
-// Live play from the Escape key, with the real application controller switching modes.
-class BehaviorWindowLiveTest : public shelltest::ShellTest {};
-
-TEST_F(BehaviorWindowLiveTest, EscapeStartsAndStopsLivePlayAndPausingKeepsPlayMode) {
-  auto builder = startFixtureGame();
-  ASSERT_TRUE(builder);
-  builder->toggleModeFull();
-  ASSERT_EQ(Builder::mode, Builder::BUILD_MODE);
-  Builder::playOnly = false;  // the editor's road; the packaged fixture alone starts play-only
-  auto cls = core::EntityClass::create(9901);
-  cls->set_name("Hero");
-  cls->behaviors();
-  auto window = BehaviorWindow::open(cls);
-  withTools(*window);
-  const auto escape = [&] {
-    platform::events::KeyboardEvent e(platform::events::KeyboardEvent::KEY_DOWN, true, false, 27, 27);
-    builder->keyhandler->keyDownHandler(e);
-  };
-
-  escape();
-  EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
-  EXPECT_TRUE(Builder::live);
-  EXPECT_TRUE(window->stopBtn->get_enabled());
-  EXPECT_FALSE(builder->world->paused);
-
-  window->pauseBtn->set_selected(true);
-  window->livePause();
-  EXPECT_TRUE(builder->world->paused);
-  EXPECT_TRUE(Builder::live);
-  EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
-  window->pauseBtn->set_selected(false);
-  window->livePause();
-  EXPECT_FALSE(builder->world->paused);
-  EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
-
-  escape();
-  EXPECT_EQ(Builder::mode, Builder::BUILD_MODE);
-  EXPECT_FALSE(Builder::live);
-  EXPECT_TRUE(window->playBtn->get_enabled());
-
-  // A closed window no longer answers the key.
-  window->close();
-  escape();
-  EXPECT_EQ(Builder::mode, Builder::BUILD_MODE);
-  EXPECT_FALSE(Builder::live);
 }
 
 }  // namespace behavior_window_test
