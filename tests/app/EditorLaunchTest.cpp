@@ -17,13 +17,19 @@
 #include "app/Grid.hpp"
 #include "events/ModeChangedEvent.hpp"
 #include "game/SampleGameSupport.hpp"
+#include "com/corvix/components/PushButton.hpp"
 #include "com/corvix/components/WheelMenu.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "game/Library.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "model/BehaviorHistory.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/net/Network.hpp"
 #include "support/EditorRun.hpp"
 #include "support/SdlPointer.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/IconButton.hpp"
 
 namespace {
 
@@ -317,6 +323,73 @@ TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
   EXPECT_EQ(posted("new_list").size(), 1u);
   EXPECT_EQ(pasted->get_id(), editorrun::EditorRun::kFirstNewId + 3);
   EXPECT_EQ(server.notFound(), 1);  // still only the sound list
+}
+
+// The behaviour window on the sample game's Player class, driven through the platform's pointer and keys: OK
+// posts the graph as loaded; opened again, the palette's "Once" places a block as one edit, Ctrl+Z takes it
+// back, and OK posts the same graph again.
+TEST_F(EditorLaunch, TheBehaviorWindowPlacesFromThePaletteUndoesAndSavesTheGraphAsItWas) {
+  ASSERT_TRUE(launch());
+  auto& server = run_->server();
+  escape();
+  ASSERT_EQ(Builder::mode, Builder::BUILD_MODE);
+  const auto world = game::World::get_instance();
+  ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
+  const auto player = world->library->byName("Player");
+  ASSERT_TRUE(player && player->behaviorComponent);
+  const auto& graph = player->behaviorComponent;
+  testsupport::SdlPointer pointer(*app_);
+
+  const auto saves = [&] {
+    std::vector<std::string> bodies;
+    const std::string path = std::string(nettest::GameServer::SERVICES_PATH) + "/behavior/update/";
+    for (const auto& r : server.requests())
+      if (r.path.rfind(path, 0) == 0) bodies.push_back(r.body);
+    return bodies;
+  };
+  // The middle of the open window's button with that caption, clicked.
+  const auto click = [&](const std::string& caption) {
+    std::shared_ptr<com::corvix::components::PushButton> found;
+    std::function<void(const platform::display::DisplayObjectContainer&)> walk =
+        [&](const platform::display::DisplayObjectContainer& root) {
+          for (int i = 0; i < root.get_numChildren() && !found; ++i) {
+            const auto child = root.getChildAt(i);
+            if (!child || !child->get_visible()) continue;
+            if (auto button = std::dynamic_pointer_cast<com::corvix::components::PushButton>(child)) {
+              if (button->get_label() == caption) found = button;
+            } else if (auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child)) {
+              walk(*inner);
+            }
+          }
+        };
+    walk(*ui::BehaviorWindow::instance);
+    ASSERT_TRUE(found) << caption;
+    const auto box = found->getBounds(app_->stage());
+    pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2));
+    app_->stepFrame();
+  };
+
+  ASSERT_TRUE(ui::BehaviorWindow::open(player));
+  app_->stepFrame();
+  click("OK");
+  EXPECT_FALSE(ui::BehaviorWindow::instance);
+  ASSERT_TRUE(online([&] { return saves().size() == 1; }));
+
+  const auto window = ui::BehaviorWindow::open(player);
+  ASSERT_TRUE(window);
+  app_->stepFrame();
+  const std::size_t blocks = graph->nodes.size();
+  const std::size_t edits = graph->history->get_position();
+  click("Once");
+  EXPECT_EQ(graph->nodes.size(), blocks + 1);
+  EXPECT_EQ(graph->history->get_position(), edits + 1);
+  EXPECT_TRUE(window->undo->get_enabled());
+  keyPress(SDLK_z, SDL_SCANCODE_Z, true);
+  EXPECT_EQ(graph->nodes.size(), blocks);
+  EXPECT_TRUE(window->redo->get_enabled());
+  click("OK");
+  ASSERT_TRUE(online([&] { return saves().size() == 2; }));
+  EXPECT_EQ(saves()[1], saves()[0]);
 }
 
 }  // namespace
