@@ -138,8 +138,7 @@ void NodeProperties::editNotes(platform::events::Event&) {
   vBox->invalidate();
   autoLayout();
   if (!layout || !layout->notes || !node) return;
-  const auto& notes = node->get_notes();
-  layout->notes->set_text(notes && !notes->empty() ? *notes : std::string(DEFAULT_NOTE));
+  layout->showNotes(node->get_notes());
 }
 
 void NodeProperties::commit() {
@@ -148,7 +147,7 @@ void NodeProperties::commit() {
   const std::string text = layout->notes ? layout->notes->get_text() : std::string(DEFAULT_NOTE);
   if (text.empty())
     node->set_notes(std::nullopt);
-  else if (text != DEFAULT_NOTE)
+  else if (text != DEFAULT_NOTE && !(layout->notesCut && text == layout->notesShown))
     node->set_notes(text);
   TRACE("SET NOTES:" + platform::system::traceClip(text, kNodePropertiesTraced));
 }

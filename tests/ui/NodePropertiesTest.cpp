@@ -158,6 +158,28 @@ TEST_F(NodePropertiesTest, TheNotesAreaDecidesTheNotesAndAnyChangeMakesOneUpdate
   }
 }
 
+// Notes longer than the area shows keep their whole text unless the user changes what is shown.
+TEST_F(NodePropertiesTest, LongNotesLeftAsShownStayWholeAndAnEditReplacesThem) {
+  auto a = block("Velocity");
+  std::string longNotes;
+  for (int i = 0; i < 3000; ++i) longNotes += "\xC3\xA9\xC3\xA0";  // 6,000 two-byte characters
+  a->set_notes(longNotes);
+  const auto recorded = records().size();
+  auto props = open(a);
+  EXPECT_TRUE(props->layout->notesCut);
+  EXPECT_LT(props->layout->notes->get_text().size(), longNotes.size());
+  EXPECT_EQ(props->layout->notes->get_text().size() % 2, 0u);  // cut between characters
+  click(props->okBtn);
+  EXPECT_EQ(a->get_notes(), longNotes);
+  EXPECT_EQ(records().size(), recorded);
+
+  props = open(a);
+  props->layout->notes->set_text("Short now");
+  click(props->okBtn);
+  EXPECT_EQ(a->get_notes(), std::string("Short now"));
+  EXPECT_EQ(records().size(), recorded + 1);
+}
+
 TEST_F(NodePropertiesTest, ClickingAnotherBlockClosesTheFirstWithItsRecordAndOpensTheSecond) {
   auto a = block("Velocity"), b = block("Keyboard", 300, 0);
   auto first = open(a);

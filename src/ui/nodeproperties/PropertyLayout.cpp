@@ -12,6 +12,7 @@
 #include "logic/Node.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/system/Utf8.hpp"
 #include "ui/NodeProperties.hpp"
 
 namespace ui::nodeproperties {
@@ -24,7 +25,7 @@ std::map<std::string, PropertyLayoutFactory>& propertyLayoutFactories() {
 const platform::system::ResetRegistration resetOfPropertyLayoutFactories{
     "ui::nodeproperties::PropertyLayout factories", [] { propertyLayoutFactories().clear(); }};
 
-// Saved notes can be any length: the notes area shows a bounded part of them.
+// Saved notes can be any length: the notes area shows a bounded part of them (in code points).
 constexpr std::size_t kPropertyLayoutNotesShown = 4000;
 }  // namespace
 
@@ -49,14 +50,20 @@ void PropertyLayout::addChildren() {
   title->set_autoSize(true);
   title->drawNow();
   noteBtn = PushButton::create(header, 0, 0, "Notes", platform::events::Listener::method(this, &PropertyLayout::toggleNotes), 60, 20);
-  std::string text = block && block->get_notes() && !block->get_notes()->empty() ? *block->get_notes()
-                                                                                  : std::string(NodeProperties::DEFAULT_NOTE);
-  if (text.size() > kPropertyLayoutNotesShown) text.resize(kPropertyLayoutNotesShown);
-  notes = TextArea::create(vBox, 0, 0, text);
+  notes = TextArea::create(vBox, 0, 0, "");
+  showNotes(block ? block->get_notes() : std::nullopt);
   notes->setSize(NOTES_W, NOTES_H);
   // Closed until asked for, unless the block already has notes to show.
   notes->set_visible(block && block->get_notes() && !block->get_notes()->empty());
   vBox->drawNow();
+}
+
+void PropertyLayout::showNotes(const std::optional<std::string>& text) {
+  std::string shown = text && !text->empty() ? *text : std::string(NodeProperties::DEFAULT_NOTE);
+  notesCut = platform::system::Utf8::length(shown) > kPropertyLayoutNotesShown;
+  if (notesCut) shown = platform::system::Utf8::sub(shown, 0, kPropertyLayoutNotesShown);
+  notesShown = shown;
+  if (notes) notes->set_text(shown);
 }
 
 void PropertyLayout::toggleNotes() {

@@ -5,6 +5,7 @@
 // up when it goes.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "com/corvix/components/Component.hpp"
@@ -38,6 +39,8 @@ class PropertyLayout : public com::corvix::components::Component {
 
   // The note button: shows or hides the notes area and tells the host.
   void toggleNotes();
+  // Shows the block's notes, or the prompt when there are none.
+  void showNotes(const std::optional<std::string>& text);
   // For subclasses: the content changed size, or the panel wants to go.
   void requestResize();
   void requestClose();
@@ -47,6 +50,9 @@ class PropertyLayout : public com::corvix::components::Component {
   std::shared_ptr<com::corvix::components::Label> title;
   std::shared_ptr<com::corvix::components::PushButton> noteBtn;
   std::shared_ptr<com::corvix::components::TextArea> notes;
+  // Notes too long for the area show their beginning; left as shown, they mean the block's notes unchanged.
+  std::string notesShown;
+  bool notesCut = false;
   // Centre the panel in its host.
   bool autoCenter = true;
   // Dim the workbench while the panel is shown.
