@@ -113,8 +113,7 @@ void BM_BehaviorWindowRedraw(benchmark::State& state) {
   if (!bench.ready(state)) return;
   for (auto _ : state) {
     bench.wb->renderLinks(false, true);
-    auto frame = renderer->screenshot(*bench.stage);
-    benchmark::DoNotOptimize(frame);
+    benchsupport::windowFrame(*renderer, *bench.stage);
     bench.quiet.clear();
   }
   state.counters["triangles"] = static_cast<double>(bench.wb->triList->idx.size() / 3);
@@ -142,11 +141,8 @@ void BM_BehaviorWindowSteadyFrame(benchmark::State& state) {
   if (!renderer) return;
   OpenBehaviorWindow bench(960, 640);
   if (!bench.ready(state)) return;
-  renderer->screenshot(*bench.stage);
-  for (auto _ : state) {
-    auto frame = renderer->screenshot(*bench.stage);
-    benchmark::DoNotOptimize(frame);
-  }
+  benchsupport::windowFrame(*renderer, *bench.stage);
+  for (auto _ : state) benchsupport::windowFrame(*renderer, *bench.stage);
 }
 BENCHMARK(BM_BehaviorWindowSteadyFrame)->Unit(benchmark::kMillisecond);
 
@@ -158,8 +154,8 @@ void BM_BehaviorWindowRedrawThenStill(benchmark::State& state) {
   if (!bench.ready(state)) return;
   for (auto _ : state) {
     bench.wb->renderLinks(false, true);
-    benchmark::DoNotOptimize(renderer->screenshot(*bench.stage));
-    benchmark::DoNotOptimize(renderer->screenshot(*bench.stage));
+    benchsupport::windowFrame(*renderer, *bench.stage);
+    benchsupport::windowFrame(*renderer, *bench.stage);
     bench.quiet.clear();
   }
   state.counters["rasterized"] = renderer->lastStats().graphicsRasterized;
@@ -179,7 +175,7 @@ void BM_BehaviorWindowUndoRedoMove(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(component->undo());
     benchmark::DoNotOptimize(component->redo());
-    if (renderer) benchmark::DoNotOptimize(renderer->screenshot(*bench.stage));
+    if (renderer) benchsupport::windowFrame(*renderer, *bench.stage);
     bench.quiet.clear();
   }
   state.SetLabel(withFrame ? "with the frame" : "no frame");
