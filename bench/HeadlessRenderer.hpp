@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include "platform/render/GLContext.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/render/GLContext.hpp"
 #include "platform/render/Renderer.hpp"
 
 namespace benchsupport {
