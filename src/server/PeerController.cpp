@@ -92,6 +92,11 @@ void PeerController::signalEventHandler(const model::SignalEvent& event) {
   } else if (type == model::SignalEvent::MESSAGE) {
     TRACE("Ingore signal message");
   } else if (type == model::SignalEvent::PEERS) {
+    if (!joinRank) {
+      joinRank = static_cast<std::size_t>(std::count_if(event.users.begin(), event.users.end(),
+                                                        [&](const std::string& peer) { return peer != localUser(); }));
+      TRACE("join rank:" + std::to_string(*joinRank));
+    }
     for (const std::string& peer : event.users) {
       if (peer == localUser()) continue;
       TRACE("peer:" + peer);
