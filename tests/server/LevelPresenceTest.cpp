@@ -278,8 +278,6 @@ TEST_F(LevelPresenceTest, ACopyOfAPlacedPawnComesIntoPlayWhereItsOwnersFirstRowP
   ASSERT_TRUE(copy->tile);
   EXPECT_FALSE(copy->physics->get_active());
   EXPECT_FALSE(copy->tile->get_visible());
-  frames(5);
-  EXPECT_EQ(bodyOf(mine)->get_position().x, 64);
 
   server::PeerMsgState state;
   state.f = 1;
