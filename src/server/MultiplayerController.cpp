@@ -47,7 +47,9 @@ void MultiplayerController::think() {
   const double dt = deltaEnd - deltaStart;
   deltaStart = deltaEnd;
   // Before the links' step, which sends this client's states: the first row of a pawn shows its start cell.
-  if (!ownPawnsPlaced && levelDataLoaded && peerController && peerController->joinRank)
+  // Only on a level whose every placement is in, so that no pawn is moved twice.
+  if (const auto level = game::World::currentLevel();
+      !ownPawnsPlaced && level && level->get_loaded() && peerController && peerController->joinRank)
     placeOwnPawns(*peerController->joinRank);
   if (peerController) peerController->think(dt);
   stateAccumulator += dt;
