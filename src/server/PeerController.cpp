@@ -93,8 +93,10 @@ void PeerController::signalEventHandler(const model::SignalEvent& event) {
     TRACE("Ingore signal message");
   } else if (type == model::SignalEvent::PEERS) {
     if (!joinRank) {
-      joinRank = static_cast<std::size_t>(std::count_if(event.users.begin(), event.users.end(),
-                                                        [&](const std::string& peer) { return peer != localUser(); }));
+      std::vector<std::string> earlier;
+      for (const std::string& peer : event.users)
+        if (peer != localUser() && !contains(earlier, peer)) earlier.push_back(peer);
+      joinRank = earlier.size();
       TRACE("join rank:" + std::to_string(*joinRank));
     }
     for (const std::string& peer : event.users) {
