@@ -1,17 +1,24 @@
 // Who is in this client's level, and the copies of the other clients' pawns.
 #include <algorithm>
 
+#include "app/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "core/NapePhysics.hpp"
 #include "events/RtcEvent.hpp"
 #include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/display/Bitmap.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/physics/Body.hpp"
+#include "platform/physics/Space.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/HostController.hpp"
 #include "server/MultiplayerController.hpp"
+#include "sim/NapeSim.hpp"
 #include "ui/KeyHandler.hpp"
+#include "ui/SimpleSprite.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
 #include "util/UUID.hpp"
@@ -84,6 +91,7 @@ void MultiplayerController::addPawnSpec(const PawnSpec& spec) {
 
 void MultiplayerController::onLevelLoaded() {
   levelDataLoaded = true;
+  ownPawnsPlaced = false;  // the level's pawns stand on their placed cells again
   while (!pawnSpawnQueue.empty()) {
     const std::string peer = pawnSpawnQueue.front();
     pawnSpawnQueue.erase(pawnSpawnQueue.begin());
@@ -103,6 +111,8 @@ void MultiplayerController::resetLevelData() {
   pawnSpecs = {};
   TRACE("*** CLEAR LEVEL PEERS ***");
   levelPeers = {};
+  ownPawnsPlaced = false;
+  parkedCopies.clear();
   if (isHost()) {
     TRACE("Leaving level, so give up host duty");
     peerController->hostController->makePeer();
@@ -127,7 +137,97 @@ void MultiplayerController::spawnPawns(const std::string& peer) {
   }
   TRACE("spawning pawns - ready");
   const auto specs = pawnSpecs;  // a spawn's listeners may load data
-  for (const auto& spec : specs) spawnPawn(peer, spec.entityClass, spec.id, spec.x, spec.y);
+  const auto mappedTo = [&](std::int32_t id) -> std::optional<std::int32_t> {
+    const auto map = netIdMap.find(peer);
+    if (map == netIdMap.end()) return std::nullopt;
+    const auto local = map->second.find(id);
+    return local == map->second.end() ? std::nullopt : std::optional<std::int32_t>(local->second);
+  };
+  for (const auto& spec : specs) {
+    const bool had = mappedTo(spec.id).has_value();
+    spawnPawn(peer, spec.entityClass, spec.id, spec.x, spec.y);
+    if (had) continue;
+    if (const auto local = mappedTo(spec.id))
+      if (const auto copy = util::NetworkRegistry::get_instance()->entityById(*local)) parkCopy(*copy);
+  }
+}
+
+void MultiplayerController::parkCopy(core::Entity& copy) {
+  if (copy.physics && !copy.physics->get_destroyed()) copy.physics->set_active(false);
+  if (copy.tile) copy.tile->set_visible(false);
+  if (copy.imageWrapper) copy.imageWrapper->set_visible(false);
+  parkedCopies.insert(copy.get_id());
+}
+
+void MultiplayerController::unparkCopy(core::Entity& copy, std::int32_t x, std::int32_t y) {
+  parkedCopies.erase(copy.get_id());
+  TRACE("first state of " + copy.toString() + ": into play at " + std::to_string(x) + "," + std::to_string(y));
+  if (copy.physics && !copy.physics->get_destroyed()) {
+    copy.physics->moveTo(x, y, true);
+    copy.physics->set_active(true);
+  }
+  if (copy.tile) copy.tile->set_visible(true);
+  if (copy.imageWrapper) copy.imageWrapper->set_visible(true);
+}
+
+namespace {
+
+bool isPawnBody(const platform::physics::Body& body) {
+  const auto entity = body.get_userData().get<core::Entity>("entity");
+  return entity && entity->get_isPawn();
+}
+
+// Whether any body but the pawns' overlaps the area; pawns are left out, so that every client counts the same
+// cells whatever the other clients' pawns do.
+bool anyBodyIn(platform::physics::Space& space, const platform::physics::AABB& area) {
+  for (const auto& body : space.bodiesInAABB(area))
+    if (!isPawnBody(*body)) return true;
+  return false;
+}
+
+// A cell is free for the body moved by dx when nothing stands in it and something is under it to stand on
+// (never the void beyond the level's edge).
+bool freeFor(platform::physics::Space& space, const platform::physics::Body& body, double dx) {
+  const auto b = body.get_bounds();
+  const double left = b.x + dx + 1;
+  const double width = std::max(1.0, b.width - 2);
+  return !anyBodyIn(space, {left, b.y + 1, width, std::max(1.0, b.height - 2)}) &&
+         anyBodyIn(space, {left, b.y + b.height + 1, width, 4});
+}
+
+}  // namespace
+
+void MultiplayerController::placeOwnPawns(std::size_t rank) {
+  ownPawnsPlaced = true;
+  const auto level = game::World::currentLevel();
+  const auto simulator = level ? std::dynamic_pointer_cast<sim::NapeSim>(level->simulator) : nullptr;
+  if (!simulator || !simulator->space) return;
+  const double cell = RunState::cellSize;
+  for (const auto& spec : pawnSpecs) {
+    std::shared_ptr<core::Entity> pawn;
+    for (const auto& entity : level->entities)
+      if (entity && entity->isMine && entity->get_id() == spec.id) pawn = entity;
+    const auto nape = pawn ? std::dynamic_pointer_cast<core::NapePhysics>(pawn->physics) : nullptr;
+    if (!nape || !nape->body || !nape->get_active()) continue;
+    // The rank-th free cell of 0, +1, -1, +2, -2, ... cells from the placed one.
+    std::optional<std::int32_t> offset;
+    std::size_t seen = 0;
+    for (std::int32_t step = 0; step <= 2 * START_CELL_SEARCH && !offset; ++step) {
+      const std::int32_t dx = step % 2 == 1 ? (step + 1) / 2 : -(step / 2);
+      if (freeFor(*simulator->space, *nape->body, dx * cell) && seen++ == rank) offset = dx;
+    }
+    if (!offset) {
+      TRACE("ERROR - no free start cell for " + pawn->toString() + " at join rank " + std::to_string(rank) +
+            "; it stays on its placed cell");
+      continue;
+    }
+    TRACE("join rank " + std::to_string(rank) + ": " + pawn->toString() + " starts " + std::to_string(*offset) +
+          " cells from its placed cell");
+    if (*offset == 0) continue;
+    const auto at = nape->get_fastPos();
+    nape->moveTo(at.x + *offset * cell, at.y, true);
+    pawn->netStateDirty = true;
+  }
 }
 
 void MultiplayerController::spawnPawn(const std::string& peer, const std::shared_ptr<core::EntityClass>& entityClass,
@@ -207,6 +307,7 @@ void MultiplayerController::cleanupNetworking(const std::shared_ptr<core::Entity
   const auto& registry = util::NetworkRegistry::get_instance();
   registry->clearSharing(entity);
   registry->unregisterEntity(entity);
+  parkedCopies.erase(entity->get_id());
   dropGhost(*entity);
   if (entity->get_isPawn()) {
     TRACE("networked entity is pawn, clean up key handling");

@@ -46,6 +46,11 @@ void MultiplayerController::think() {
   deltaEnd = platform::system::Clock::getTimer() / 1000.0;
   const double dt = deltaEnd - deltaStart;
   deltaStart = deltaEnd;
+  // Before the links' step, which sends this client's states: the first row of a pawn shows its start cell.
+  // Only on a level whose every placement is in, so that no pawn is moved twice.
+  if (const auto level = game::World::currentLevel();
+      !ownPawnsPlaced && level && level->get_loaded() && peerController && peerController->joinRank)
+    placeOwnPawns(*peerController->joinRank);
   if (peerController) peerController->think(dt);
   stateAccumulator += dt;
   if (stateAccumulator >= MOUSE_INTERVAL) {
@@ -398,6 +403,7 @@ void MultiplayerController::applyState(const std::string& peer, const PeerMsgSta
         continue;
       }
     }
+    if (parkedCopies.contains(entity->get_id())) unparkCopy(*entity, x, y);
     if (!entity->physics) continue;
     entity->physics->applyState(x, y, r, 0.0, 0.0, av, entity->attachedTo.lock() != nullptr);
     if (static_cast<double>(r) != entity->get_rot()) entity->rotate(r, false, false);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ class MultiplayerController : public platform::events::EventDispatcher {
   static constexpr std::size_t MAX_ENTITIES_PER_PEER = 1024;
   // Own run-time pawns replayed to peers that join later; past this a new one is not listed, traced.
   static constexpr std::size_t MAX_DYNAMIC_SPAWNS = 1024;
+  // Cells tried on each side of a pawn's placed cell for its start cell in a session.
+  static constexpr std::int32_t START_CELL_SEARCH = 32;
 
   // One pawn placement of the current level.
   struct PawnSpec {
@@ -149,6 +152,10 @@ class MultiplayerController : public platform::events::EventDispatcher {
                  std::int32_t peerEntityId, std::int32_t x, std::int32_t y, std::int32_t attachId = 0);
   void despawnPawns(const std::string& peer);
   void cleanupNetworking(const std::shared_ptr<core::Entity>& entity);
+  // Puts this client's placed pawns on the start cell of its place in the session's join order: the rank-th
+  // free cell from the placed one (the placed cell itself for the first client), so that no two clients' pawns
+  // start on one cell. Once per level load, in the first step that knows the rank.
+  void placeOwnPawns(std::size_t rank);
 
   // --- run-time spawns and despawns ---
   void dynamicPawnSpawn(const std::shared_ptr<core::Entity>& entity, std::int32_t x, std::int32_t y,
@@ -178,6 +185,10 @@ class MultiplayerController : public platform::events::EventDispatcher {
   std::deque<PendingSpawn> pendingRemoteSpawns;
   // The host whose heartbeat this client took last: the one whose shared state and spawns it accepts.
   std::optional<std::string> followedHost;
+  // This level's own pawns stand on their start cells.
+  bool ownPawnsPlaced = false;
+  // Local ids of the copies made from pawn placements that wait, out of play, for their owner's first row.
+  std::set<std::int32_t> parkedCopies;
 
  private:
   bool encodeInto(PeerMsg& msg, const std::shared_ptr<PeerMsgPayload>& payload);
@@ -192,6 +203,11 @@ class MultiplayerController : public platform::events::EventDispatcher {
   bool mayKeepAnother(const std::string& peer);
   // Takes the entity's network ghost off the overlay.
   static void dropGhost(core::Entity& entity);
+  // A copy of a peer's placed pawn stands where that peer's own pawn does only once its first row came: until
+  // then it has no body in the space and is not drawn, so it cannot push this client's pawn off the cell
+  // both were placed on.
+  void parkCopy(core::Entity& copy);
+  void unparkCopy(core::Entity& copy, std::int32_t x, std::int32_t y);
   // Entities the host made at each peer's request, held weakly.
   std::map<std::string, std::vector<std::weak_ptr<core::Entity>>> requestedSpawns;
 };

@@ -92,6 +92,13 @@ void PeerController::signalEventHandler(const model::SignalEvent& event) {
   } else if (type == model::SignalEvent::MESSAGE) {
     TRACE("Ingore signal message");
   } else if (type == model::SignalEvent::PEERS) {
+    if (!joinRank) {
+      std::vector<std::string> earlier;
+      for (const std::string& peer : event.users)
+        if (peer != localUser() && !contains(earlier, peer)) earlier.push_back(peer);
+      joinRank = earlier.size();
+      TRACE("join rank:" + std::to_string(*joinRank));
+    }
     for (const std::string& peer : event.users) {
       if (peer == localUser()) continue;
       TRACE("peer:" + peer);

@@ -81,6 +81,9 @@ class PeerController : public platform::events::EventDispatcher {
   std::shared_ptr<HostController> hostController;
   std::vector<std::string> p2pPeers;
   std::vector<std::string> signalPeers;
+  // How many peers the channel named when this client joined it: its place in the session's join order, which
+  // gives its pawns a start cell of their own. None before the channel answered.
+  std::optional<std::size_t> joinRank;
   std::shared_ptr<SignalServer> signalServer;
   RtcConnectionInfo rtcConnectionInfo;
   zbits::Serializer serializer;

@@ -30,6 +30,7 @@
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "logic/logic/Global.hpp"
 #include "model/FSM.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/PageBridge.hpp"
@@ -125,9 +126,14 @@ Dynamic status() {
     for (const auto& [entity, value] : record.values) pairs.push(Dynamic::list({Dynamic(entity), Dynamic(value)}));
     shared.emplace_back(uuid, pairs);
   }
+  // The game's Global values, by tag.
+  std::vector<Dynamic::Field> globals;
+  for (const auto& [tag, entry] : logic::logic::Global::globals)
+    if (!entry.value.isNull()) globals.emplace_back(tag, entry.value);
   return Dynamic::record(
       {{"netIds", Dynamic::record(std::move(netIds))},
        {"shared", Dynamic::record(std::move(shared))},
+       {"globals", Dynamic::record(std::move(globals))},
        {"peer", Dynamic(links && links->signalServer ? links->signalServer->localUser() : std::string())},
        {"connected", Dynamic(mpc && mpc->fsm.inState({model::kindOf<server::Connected>()}))},
        {"host", Dynamic(links && links->hostController && links->hostController->get_isHost())},

@@ -8,6 +8,8 @@
 #include "core/ParticleEmitter.hpp"
 #include "events/RtcEvent.hpp"
 #include "platform/display/Bitmap.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/physics/Body.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/Profiler.hpp"
 
@@ -260,6 +262,71 @@ TEST_F(LevelPresenceTest, AHostModeEmitterAnnouncesWhatItEmitsAndReleases) {
     emitter->think(0);
     EXPECT_EQ(eventsSent(), std::vector<std::string>{"4:" + std::to_string(particle->entity->get_id()) + "@*"});
   }
+}
+
+// A copy made for a placement waits out of play until its owner's first row: this client's own pawn stands on
+// that very cell, and a body there would push it off (and be pushed), which the rows would carry back and forth.
+TEST_F(LevelPresenceTest, ACopyOfAPlacedPawnComesIntoPlayWhereItsOwnersFirstRowPutsIt) {
+  auto mine = place(player, 7, 48, 80);  // this client's own pawn on the placement's cell
+  mine->isMine = true;
+  util::NetworkRegistry::get_instance()->registerEntity(mine);
+  loadPawnSpecs({7});
+  mpc->handleInLevelEvent("u2", level->id);
+  const auto copy = copyOf("u2", 7);
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy->physics);
+  ASSERT_TRUE(copy->tile);
+  EXPECT_FALSE(copy->physics->get_active());
+  EXPECT_FALSE(copy->tile->get_visible());
+
+  server::PeerMsgState state;
+  state.f = 1;
+  state.eid = {7};
+  state.x = {200};
+  state.y = {96};
+  state.av = {0};
+  state.r = {0};
+  mpc->applyState("u2", state);
+  EXPECT_TRUE(copy->physics->get_active());
+  EXPECT_TRUE(copy->tile->get_visible());
+  EXPECT_EQ(copy->physics->get_fastPos().x, 200);
+  EXPECT_EQ(copy->physics->get_fastPos().y, 96);
+  EXPECT_FALSE(copy->physics->hasNetworkError());  // placed, not glided in from the placement
+  EXPECT_TRUE(mpc->parkedCopies.empty());
+}
+
+// Each client's own pawn starts on the free cell of its rank in the join order, counted 0, +1, -1, +2, ... cells
+// from the placed one; free means nothing in it and ground under it. Floor under cells 0 to 4, the pawn placed
+// on cell 1.
+TEST_F(LevelPresenceTest, OwnPawnsStartOnTheFreeCellOfTheirJoinRank) {
+  const auto ground = makeClass(9, "Ground");
+  const auto rock = makeClass(10, "Rock");
+  for (int cell = 0; cell <= 4; ++cell) place(ground, 900 + cell, cell * 32.0, 128);
+  auto mine = place(player, 7, 32, 96);
+  mine->isMine = true;
+  loadPawnSpecs({7});
+  struct Case {
+    std::size_t rank;
+    std::optional<int> rockCell;
+    int cell;  // where the pawn starts
+  };
+  const Case cases[] = {
+      {0, std::nullopt, 1}, {1, std::nullopt, 2}, {2, std::nullopt, 0}, {3, std::nullopt, 3},
+      {4, std::nullopt, 4}, {1, 2, 0},          {0, 1, 2},
+      {5, std::nullopt, 1},  // only five cells have ground: it stays where it was placed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("rank " + std::to_string(c.rank) + (c.rockCell ? " rock on " + std::to_string(*c.rockCell) : ""));
+    bodyOf(mine)->set_position({48, 112});
+    std::shared_ptr<core::Entity> obstacle;
+    if (c.rockCell) obstacle = place(rock, 950, *c.rockCell * 32.0, 96);
+    mpc->placeOwnPawns(c.rank);
+    EXPECT_TRUE(mpc->ownPawnsPlaced);
+    EXPECT_EQ(bodyOf(mine)->get_position().x, c.cell * 32 + 16);
+    EXPECT_EQ(bodyOf(mine)->get_position().y, 112);
+    if (obstacle) level->despawn(obstacle);
+  }
+  EXPECT_EQ(traced("ERROR - no free start cell for"), 1u);
 }
 
 }  // namespace

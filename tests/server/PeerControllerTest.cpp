@@ -83,10 +83,13 @@ TEST_F(PeerControllerTest, TheGreaterIdDialsAndEachPeerIsKnownOnce) {
   signal(R"({"type":"join","from":"u9_BBBB"})");
   signal(R"({"type":"join","from":"u12_AAAA"})");  // again: nothing
   EXPECT_EQ(dialled(), std::vector<std::string>{"u12_AAAA"});
+  EXPECT_EQ(links->joinRank, std::nullopt);  // joins name later peers only
 
   page->calls.clear();
   signal(R"({"type":"peers","peers":[{"uuid":"u1_CCCC"},{"uuid":")" + me + R"("},{"uuid":"u7_DDDD"},{"uuid":"u1_CCCC"}]})");
   EXPECT_EQ(dialled(), std::vector<std::string>{"u1_CCCC"});
+  // The peers the channel named on joining, each once and without us: this client's place in the join order.
+  EXPECT_EQ(links->joinRank, std::optional<std::size_t>(2));
   // A join carrying our own id is kept and waited for, as the page sent it.
   signal(R"({"type":"join","from":")" + me + R"("})");
   EXPECT_EQ(dialled(), std::vector<std::string>{"u1_CCCC"});
@@ -99,6 +102,8 @@ TEST_F(PeerControllerTest, TheGreaterIdDialsAndEachPeerIsKnownOnce) {
   EXPECT_EQ(countOf(trace, "Ingore signal message"), 1);
   EXPECT_EQ(countOf(trace, "ERROR: unexpected event type on signal connect:hello"), 1);
   EXPECT_EQ(links->signalPeers.size(), 5u);
+  signal(R"({"type":"peers","peers":[]})");  // named again: the place stays
+  EXPECT_EQ(links->joinRank, std::optional<std::size_t>(2));
 }
 
 TEST_F(PeerControllerTest, LinksStaySortedAndEachCompletesOnce) {

@@ -3,6 +3,7 @@
 // tests are skipped, never hung.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -128,6 +129,11 @@ std::optional<std::int32_t> scoreIn(const Dynamic& status) {
     if (pairs.at(i).at(0).toInt() == kHeart) return pairs.at(i).at(1).toInt();
   return std::nullopt;
 }
+// The game's "coins" Global: the coins counted in that client; none before the first.
+std::optional<double> coinsIn(const Dynamic& status) {
+  const Dynamic value = status.field("globals").field("coins:Number");
+  return value.isNull() ? std::nullopt : std::optional<double>(value.toNumber());
+}
 std::optional<Seen> ownPlayer(const Dynamic& status) {
   for (const Seen& e : entitiesOf(status))
     if (e.cls == "Player" && e.mine) return e;
@@ -196,9 +202,7 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
   ASSERT_TRUE(session.hub.step(10));
   const auto fired = shots(0);
   ASSERT_EQ(fired.size(), 1u) << session.log(0);
-  std::optional<Seen> player;
-  for (const Seen& e : entitiesOf(session.status(0)))
-    if (e.cls == "Player") player = e;
+  const auto player = ownPlayer(session.status(0));  // not the copy of client 1's, which starts a cell away
   ASSERT_TRUE(player);
   EXPECT_GT(fired[0].x, player->x);
   EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] { return shots(0).empty(); }));
@@ -208,6 +212,68 @@ TEST_F(SessionProcesses, ClientsStartUpReachTheHubAndRunTheirFramesInTurn) {
   EXPECT_EQ(session.waitExit(0, 10000), 0) << session.log(0);
   EXPECT_TRUE(session.hub.step(5));
   EXPECT_TRUE(session.status(1).isObject());
+}
+
+TEST_F(SessionProcesses, PlayersStartOnCellsOfTheirOwnStayPutWithoutKeysAndACoinCountsOnceForItsTaker) {
+  Session session(game);
+  ASSERT_TRUE(session.start(2));
+  std::vector<Dynamic> st(2);
+  const auto look = [&] {
+    for (std::size_t i = 0; i < 2; ++i) st[i] = session.status(i);
+  };
+  // Both linked, and each holds a copy of the other's player that stands where that player stands.
+  const auto copyOfOther = [&](std::size_t i) -> std::optional<Seen> {
+    const std::size_t other = 1 - i;
+    const auto theirs = ownPlayer(st[other]);
+    if (!theirs) return std::nullopt;
+    const auto local = localFor(st[i], st[other].field("peer").toText(), theirs->id);
+    return local ? entityById(st[i], *local) : std::nullopt;
+  };
+  const auto copiesPlaced = [&] {
+    look();
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto copy = copyOfOther(i);
+      const auto theirs = ownPlayer(st[1 - i]);
+      if (!copy || !theirs || std::abs(copy->x - theirs->x) > 2 || std::abs(copy->y - theirs->y) > 2) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(session.stepUntil(10 * kFrameRate, copiesPlaced)) << session.log(1);
+  // A cell apart at least, in both clients, and no key makes anyone drift: three seconds later everyone stands
+  // where they stood.
+  std::vector<Seen> mine(2), copies(2);
+  for (std::size_t i = 0; i < 2; ++i) {
+    mine[i] = *ownPlayer(st[i]);
+    copies[i] = *copyOfOther(i);
+    EXPECT_GE(std::abs(mine[i].x - copies[i].x), 31) << "client " << i << " at x " << mine[i].x;
+  }
+  ASSERT_TRUE(session.hub.step(3 * kFrameRate));
+  look();
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(ownPlayer(st[i])->x, mine[i].x, 3) << "client " << i;
+    EXPECT_NEAR(copyOfOther(i)->x, copies[i].x, 3) << "client " << i;
+    EXPECT_EQ(coinsIn(st[i]).value_or(0), 0) << "client " << i;
+  }
+
+  // The player further right walks over both coins: its client counts two, the other none, and both coins are
+  // gone in both.
+  const std::size_t walker = mine[0].x > mine[1].x ? 0 : 1;
+  const auto coinsLeft = [&](std::size_t i) {
+    int n = 0;
+    for (const Seen& e : entitiesOf(st[i])) n += e.cls == "Coin";
+    return n;
+  };
+  look();
+  ASSERT_EQ(coinsLeft(0), 2);
+  session.hub.key(walker, "Right", true);
+  ASSERT_TRUE(session.hub.step(2 * kFrameRate));
+  session.hub.key(walker, "Right", false);
+  EXPECT_TRUE(session.stepUntil(2 * kFrameRate, [&] {
+    look();
+    return coinsLeft(0) == 0 && coinsLeft(1) == 0;
+  })) << session.log(walker);
+  EXPECT_EQ(coinsIn(st[walker]), std::optional<double>(2));
+  EXPECT_EQ(coinsIn(st[1 - walker]).value_or(0), 0);
 }
 
 TEST_F(SessionProcesses, TheLowestIdHostsCopiesFollowKeysCratesShotsAndScoresAgreeAndLostClientsAreReplaced) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Two windowed session clients on two virtual screens, joined by the session hub on 127.0.0.1: while Right is
-# held (xdotool) in A's window, A's player seen in B's window moves right. Each client's Player is its pawn in a
-# copy of the packaged game. Exit 77 (skipped) when Xvfb, xdotool or xwd is missing.
+# Two windowed session clients on two virtual screens, joined by the session hub on 127.0.0.1: the two players
+# start apart, and while Right is held (xdotool) in A's window, A's player seen in B's window moves right, clearly
+# beyond what it moves in as long without a key. Each client's Player is its pawn in the
+# session game (tests/fixtures/session/make_game.py). Exit 77 (skipped) when Xvfb, xdotool or xwd is missing.
 # Usage: session_windows.sh BUILD_DIR
 set -u
 build="$(realpath "${1:?usage: session_windows.sh BUILD_DIR}")"
@@ -65,21 +66,54 @@ for _ in $(seq 1 200); do
 done
 grep -qF "server.Host" "$work/client0.log" "$work/client1.log" || fail "no client became the host within 20 s"
 
-# The rightmost pixel of the players' shirts on screen row 600 of a screen (xwd of its root window).
+# The runs of the players' shirt colour on screen row 600 of a screen (xwd of its root window), one "first last"
+# pair of x per line, left to right.
 shirt="c8283c"
-rightmost_shirt() {
+shirt_runs() {
   local file="$work/shot.xwd" h
   DISPLAY="$1" xwd -root -silent -out "$file" || return
   read -ra h <<<"$(od -An -tu4 --endian=big -N100 -v "$file" | tr -s ' \n' ' ')"
   od -An -tx1 -v -w4 -j $((h[0] + h[19] * 12 + 600 * h[12])) -N $((1280 * 4)) "$file" |
-    awk -v want="$shirt" '{ if ($3 $2 $1 == want) last = NR - 1 } END { if (last != "") print last }'
+    awk -v want="$shirt" '{ x = NR - 1; if ($3 $2 $1 == want) { if (first == "") first = x; last = x }
+                            else if (first != "") { print first, last; first = "" } }
+                          END { if (first != "") print first, last }'
 }
-b0="$(rightmost_shirt "${screens[1]}")"
-[ -n "$b0" ] || fail "no player on B's screen row 600"
-DISPLAY="${screens[0]}" xdotool keydown Right
+rightmost_shirt() { shirt_runs "$1" | tail -n 1 | cut -d' ' -f2; }
+
+# Each client's player starts on a cell of its own: the later one to join the channel (join rank 1) one cell to
+# the right of the first. That one is A, so that nothing stands in the way of its walk; B's screen shows both
+# players apart.
+a=""
+for _ in $(seq 1 100); do
+  for n in 0 1; do grep -qF "join rank:1" "$work/client$n.log" && a=$n; done
+  [ -n "$a" ] && break
+  sleep 0.1
+done
+[ -n "$a" ] || fail "neither client traced its join rank 1"
+b=$((1 - a))
+runs=0
+for _ in $(seq 1 100); do  # until A's copy has taken its first state
+  runs="$(shirt_runs "${screens[$b]}" | wc -l)"
+  [ "$runs" -ge 2 ] && break
+  sleep 0.1
+done
+[ "$runs" -ge 2 ] || fail "B's screen row 600 shows $runs player(s), not the two players apart: $(shirt_runs "${screens[$b]}" | tr '\n' ';')"
+
+# Without a key A's player stands still on B's screen; with Right held in A for as long it walks, clearly
+# further than it moved on its own.
+x0="$(rightmost_shirt "${screens[$b]}")"
+[ -n "$x0" ] || fail "no player on B's screen row 600"
 sleep 1.5
-b1="$(rightmost_shirt "${screens[1]}")"
-DISPLAY="${screens[0]}" xdotool keyup Right
-[ -n "$b1" ] || fail "A's player left B's screen row 600"
-[ "$b1" -gt $((b0 + 40)) ] || fail "Right held in A moved A's player on B's screen from x $b0 only to x $b1"
-echo "OK: Right held in A moved A's player on B's screen from x $b0 to x $b1"
+x1="$(rightmost_shirt "${screens[$b]}")"
+[ -n "$x1" ] || fail "A's player left B's screen row 600 without a key"
+drift=$((x1 > x0 ? x1 - x0 : x0 - x1))
+DISPLAY="${screens[$a]}" xdotool keydown Right
+sleep 1.5
+x2="$(rightmost_shirt "${screens[$b]}")"
+DISPLAY="${screens[$a]}" xdotool keyup Right
+[ -n "$x2" ] || fail "A's player left B's screen row 600"
+moved=$((x2 - x1))
+need=$((drift * 3 > 40 ? drift * 3 : 40))
+[ "$moved" -gt "$need" ] ||
+  fail "Right held in A moved A's player on B's screen $moved px (from x $x1 to $x2), not beyond $need px: it moved $drift px without a key"
+echo "OK: without a key A's player on B's screen moved $drift px; with Right held in A $moved px (x $x1 to $x2)"
