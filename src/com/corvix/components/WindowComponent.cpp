@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/RunState.hpp"
 #include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
 #include "com/corvix/components/Style.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
@@ -151,6 +153,17 @@ bool WindowComponent::set_hasCloseButton(bool value) {
   }
   invalidate();
   return value;
+}
+
+bool takenAboveLevel(const platform::events::Event& event) {
+  const auto* at = dynamic_cast<const platform::display::DisplayObject*>(event.get_target().get());
+  if (!at) return false;
+  for (; at; at = at->get_parent().get()) {
+    if (dynamic_cast<const platform::display::Stage*>(at)) return false;
+    if (at == RunState::overlay.get() || dynamic_cast<const WindowComponent*>(at) || dynamic_cast<const WheelMenu*>(at))
+      return true;
+  }
+  return true;
 }
 
 }  // namespace com::corvix::components
