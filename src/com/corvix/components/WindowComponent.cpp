@@ -156,11 +156,14 @@ bool WindowComponent::set_hasCloseButton(bool value) {
 }
 
 bool takenAboveLevel(const platform::events::Event& event) {
-  const auto* at = dynamic_cast<const platform::display::DisplayObject*>(event.get_target().get());
+  std::shared_ptr<const platform::display::DisplayObject> at =
+      std::dynamic_pointer_cast<const platform::display::DisplayObject>(event.get_target());
   if (!at) return false;
-  for (; at; at = at->get_parent().get()) {
-    if (dynamic_cast<const platform::display::Stage*>(at)) return false;
-    if (at == RunState::overlay.get() || dynamic_cast<const WindowComponent*>(at) || dynamic_cast<const WheelMenu*>(at))
+  for (; at; at = at->get_parent()) {
+    const auto* object = at.get();
+    if (dynamic_cast<const platform::display::Stage*>(object)) return false;
+    if (object == RunState::overlay.get() || dynamic_cast<const WindowComponent*>(object) ||
+        dynamic_cast<const WheelMenu*>(object))
       return true;
   }
   return true;
