@@ -240,6 +240,8 @@ class Grid : public platform::display::Sprite {
   bool isSelecting = false;
   std::optional<CloneList> cloneList;
   bool returningFromUIClick = false;
+  // The last press went to a window, dialog or menu above the level: its release is theirs too.
+  bool pressTaken = false;
   platform::geom::Point mousePointer{0, 0};
   std::optional<platform::geom::Point> worldStartDragPos;
   double worldStartDragScale = 1.0;

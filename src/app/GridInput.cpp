@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 #include <cmath>
+#include <utility>
 
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
@@ -13,6 +14,7 @@
 #include "com/corvix/components/Style.hpp"
 #include "com/corvix/components/VBox.hpp"
 #include "com/corvix/components/WheelMenu.hpp"
+#include "com/corvix/components/WindowComponent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
@@ -247,7 +249,9 @@ void Grid::updateScale() {
 
 // --- pointer input ---
 
-void Grid::onMouseDown(platform::events::MouseEvent&) {
+void Grid::onMouseDown(platform::events::MouseEvent& event) {
+  pressTaken = com::corvix::components::takenAboveLevel(event);
+  if (pressTaken) return;
   TRACE("grid mouse down");
   if (!editing) return;
   if (!world || !world->get_level()) {
@@ -332,7 +336,11 @@ void Grid::checkForWorldDrag() {
   worldDragging = true;
 }
 
-void Grid::onMouseUp(platform::events::MouseEvent&) {
+void Grid::onMouseUp(platform::events::MouseEvent& event) {
+  if (std::exchange(pressTaken, false) || com::corvix::components::takenAboveLevel(event)) {
+    returningFromUIClick = false;  // the release the flag waited for, taken above the level
+    return;
+  }
   TRACE("onMouseUp");
   if (!editing) return;
   resetNativeCursor();

@@ -647,6 +647,8 @@ void BehaviorWindow::setWorkbenchAlpha(double alpha) {
   if (panel) panel->setAlpha(alpha);
 }
 
+double BehaviorWindow::workbenchAlpha() const { return panel ? panel->get_faceAlpha() : 1; }
+
 // While a block is carried its own listeners follow the pointer; the canvas must not act on the same press.
 void BehaviorWindow::onMouseDown(platform::events::Event& event) {
   if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseDown(event);

@@ -107,6 +107,8 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   void selectMode();
   void onSelectComplete();
   void setWorkbenchAlpha(double alpha);
+  // The backdrop's alpha once its running fade ends.
+  double workbenchAlpha() const;
 
   // --- pointer: forwarded to the workbench in focus ---
   void onMouseDown(platform::events::Event& event);

@@ -1,5 +1,7 @@
 #include "ui/NodeProperties.hpp"
 
+#include <utility>
+
 #include "app/RunState.hpp"
 #include "com/corvix/components/HBox.hpp"
 #include "com/corvix/components/Panel.hpp"
@@ -86,7 +88,11 @@ void NodeProperties::populate(const logic::NodePtr& node_, bool captureState) {
     layout->addEventListener(nodeproperties::PropertyLayout::RESIZE, Listener::method(this, &NodeProperties::handlePanelResize));
   }
   autoLayout();
-  if (!RunState::live && layout && layout->fadeBG && BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(0.3);
+  if (!RunState::live && layout && layout->fadeBG && BehaviorWindow::instance) {
+    // A pop-up filled again while it dims keeps the alpha from before its first dimming.
+    if (!undimmedAlpha_) undimmedAlpha_ = BehaviorWindow::instance->workbenchAlpha();
+    BehaviorWindow::instance->setWorkbenchAlpha(0.3);
+  }
 }
 
 void NodeProperties::autoLayout(platform::events::Event*) {
@@ -156,7 +162,7 @@ void NodeProperties::close(platform::events::Event*) {
   if (!isOpen()) return;
   // The workbench forgets the pop-up below, which may be the last hold on it.
   auto self = shared_from_this();
-  if (BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(0.7);
+  undimWorkbench();
   commit();
   set_visible(false);
   Workbench::onPropsClosed();
@@ -183,7 +189,7 @@ void NodeProperties::deleteNode(platform::events::Event*) {
   auto self = shared_from_this();
   if (layout) layout->cleanup();
   releaseLayout();
-  if (!RunState::live && BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(0.7);
+  undimWorkbench();
   const auto removedLinks = platform::Dynamic::list();
   const auto removedNodes = platform::Dynamic::list();
   const auto cls = node ? node->get_entityClass() : nullptr;
@@ -201,6 +207,7 @@ void NodeProperties::deleteNode(platform::events::Event*) {
 
 void NodeProperties::drop() {
   auto self = shared_from_this();
+  undimWorkbench();
   if (layout) layout->cleanup();
   releaseLayout();
   set_visible(false);
@@ -221,6 +228,11 @@ void NodeProperties::releaseLayout() {
   layout->removeEventListener(nodeproperties::PropertyLayout::RESIZE, Listener::method(this, &NodeProperties::handlePanelResize));
   if (const auto at = layout->get_parent()) at->removeChild(layout);
   layout = nullptr;
+}
+
+void NodeProperties::undimWorkbench() {
+  const auto alpha = std::exchange(undimmedAlpha_, std::nullopt);
+  if (alpha && BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(*alpha);
 }
 
 void NodeProperties::leaveParent() {

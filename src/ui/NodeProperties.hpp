@@ -3,6 +3,7 @@
 // Closing it commits the panel and records one history entry when the block's record changed; Delete removes
 // the block with its links in one entry.
 #include <memory>
+#include <optional>
 
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -66,6 +67,10 @@ class NodeProperties : public PopUp {
   // Stops listening to the panel, cleans it up and takes it out of the pop-up.
   void releaseLayout();
   void leaveParent();
+  // Gives the backdrop back the alpha it had before this pop-up dimmed it; nothing when it did not.
+  void undimWorkbench();
+
+  std::optional<double> undimmedAlpha_;
 };
 
 }  // namespace ui

@@ -157,7 +157,7 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static std::shared_ptr<NodeProperties> nodeProps;
   static std::shared_ptr<BreadCrumbs> breadCrumbs;
   static std::shared_ptr<com::corvix::components::WheelMenu> wheelMenu;
-  static std::shared_ptr<platform::display::Shape> selector;
+  static std::shared_ptr<platform::display::Sprite> selector;
   static platform::geom::Point selectStart;
   static bool _selectMode;
   static logic::LinkPtr overLink;

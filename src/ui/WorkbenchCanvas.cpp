@@ -44,7 +44,7 @@ std::shared_ptr<NodeProperties> Workbench::nodeProps;
 std::shared_ptr<BreadCrumbs> Workbench::breadCrumbs;
 std::shared_ptr<com::corvix::components::WheelMenu> Workbench::wheelMenu;
 std::shared_ptr<com::corvix::components::WheelMenu> Workbench::selectionMenu;
-std::shared_ptr<platform::display::Shape> Workbench::selector;
+std::shared_ptr<platform::display::Sprite> Workbench::selector;
 platform::geom::Point Workbench::selectStart;
 bool Workbench::_selectMode = false;
 
@@ -163,8 +163,11 @@ void Workbench::onMouseDown(platform::events::Event& event) {
     TRACE("select mode");
     deselectAll();
     if (!selector) {
-      selector = std::make_shared<platform::display::Shape>();
+      selector = std::make_shared<platform::display::Sprite>();
       selector->set_alpha(0.4);
+      // Only drawn: the band's moves and its release go through it to the canvas beneath.
+      selector->set_mouseEnabled(false);
+      selector->set_mouseChildren(false);
       if (RunState::overlay) RunState::overlay->addChild(selector);
       selectedNodes.clear();
     }

@@ -18,12 +18,14 @@ std::shared_ptr<WorkbenchPanel> WorkbenchPanel::create(
   auto slices = std::make_shared<NineSlice>(Style::WORKBENCH, 10, 10);
   auto panel = com::corvix::components::makeWidget<WorkbenchPanel>(parent, x, y, 100, 100, slices);
   if (panel->slicedRect && panel->slicedRect->tilemap) panel->slicedRect->tilemap->set_alpha(alpha);
+  panel->faceAlpha_ = alpha;
   return panel;
 }
 
 void WorkbenchPanel::setAlpha(double alpha) {
   // Only the face fades: blocks and links on the panel keep full opacity.
   if (!slicedRect || !slicedRect->tilemap) return;
+  faceAlpha_ = alpha;
   platform::tween::Tween::to(slicedRect->tilemap, 0.5, {{"alpha", alpha}}).ease(platform::tween::Quart::easeOut);
 }
 

@@ -13,6 +13,11 @@ class WorkbenchPanel : public com::corvix::components::Panel {
   WorkbenchPanel(int width, int height, const std::shared_ptr<com::corvix::components::NineSlice>& slices);  // use create()
   // Fades the background's tile layer over 0.5 s.
   void setAlpha(double alpha);
+  // The background's alpha once the running fade ends.
+  double get_faceAlpha() const { return faceAlpha_; }
+
+ private:
+  double faceAlpha_ = 1;
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "app/Editor.hpp"
 #include "app/Grid.hpp"
+#include "app/RunState.hpp"
 #include "events/ModeChangedEvent.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "com/corvix/components/PushButton.hpp"
@@ -29,7 +31,10 @@
 #include "support/EditorRun.hpp"
 #include "support/SdlPointer.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "ui/ConnectionAlert.hpp"
 #include "ui/IconButton.hpp"
+#include "ui/NodeView.hpp"
+#include "ui/Workbench.hpp"
 
 namespace {
 
@@ -70,6 +75,13 @@ class EditorLaunch : public SampleGameShell {
       app_->stepFrame();
     }
     return true;
+  }
+  // Launched and switched to the editor, the level's cover faded: until then it takes the pointer.
+  bool launchEditor() {
+    if (!launch()) return false;
+    escape();
+    const auto world = game::World::get_instance();
+    return Builder::mode == Builder::BUILD_MODE && online([&] { return !world->transition->get_visible(); });
   }
   void escape() {
     key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true);
@@ -119,6 +131,25 @@ class EditorLaunch : public SampleGameShell {
     for (const auto& r : run_->server().requests())
       if (r.path == std::string(nettest::GameServer::SERVICES_PATH) + "/entity/" + action) bodies.push_back(r.body);
     return bodies;
+  }
+
+  // The open behaviour window's shown button with that caption, or null.
+  static std::shared_ptr<com::corvix::components::PushButton> windowButton(const std::string& caption) {
+    std::shared_ptr<com::corvix::components::PushButton> found;
+    std::function<void(const platform::display::DisplayObjectContainer&)> walk =
+        [&](const platform::display::DisplayObjectContainer& root) {
+          for (int i = 0; i < root.get_numChildren() && !found; ++i) {
+            const auto child = root.getChildAt(i);
+            if (!child || !child->get_visible()) continue;
+            if (auto button = std::dynamic_pointer_cast<com::corvix::components::PushButton>(child)) {
+              if (button->get_label() == caption) found = button;
+            } else if (auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child)) {
+              walk(*inner);
+            }
+          }
+        };
+    if (ui::BehaviorWindow::instance) walk(*ui::BehaviorWindow::instance);
+    return found;
   }
 
   std::string runDir_;
@@ -325,6 +356,154 @@ TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
   EXPECT_EQ(server.notFound(), 1);  // still only the sound list
 }
 
+// The edit wheel's Delete is answered by the server, so no alert comes up; and a click that a dialog or the
+// behaviour window takes never reaches the grid beneath: no wheel opens under an alert's OK, and the window's
+// buttons leave no press or release in the grid's trace.
+TEST_F(EditorLaunch, DeleteFromTheEditWheelIsAnsweredAndDialogsKeepTheirClicksFromTheGrid) {
+  TraceCapture cap;
+  ASSERT_TRUE(launchEditor());
+  const auto grid = Grid::instance;
+  ASSERT_TRUE(grid);
+  const auto world = game::World::get_instance();
+  const auto level = world->get_level();
+  testsupport::SdlPointer pointer(*app_);
+  const auto gridTraced = [&cap] { return cap.contains("grid mouse down") || cap.contains("onMouseUp"); };
+
+  // The ledge's last block, clicked: its third wedge, down-left of the middle, deletes it.
+  const auto block = level->cellContents(13, 4);
+  ASSERT_TRUE(block);
+  pointAt(pointer, 13, 4);
+  pointer.press();
+  pointer.release();
+  app_->stepFrame();
+  ASSERT_TRUE(grid->editMenu->get_visible());
+  const auto wedge = grid->editMenu->localToGlobal({-31, 31});
+  pointer.click(static_cast<int>(wedge.x), static_cast<int>(wedge.y));
+  app_->stepFrame();
+  EXPECT_FALSE(level->cellContents(13, 4));
+  const auto alertUp = [] {
+    for (int i = 0; RunState::overlay && i < RunState::overlay->get_numChildren(); ++i)
+      if (std::dynamic_pointer_cast<ui::ConnectionAlert>(RunState::overlay->getChildAt(i))) return true;
+    return false;
+  };
+  ASSERT_TRUE(online([&] { return cap.contains("{\"method\":\"destroy\"}") || alertUp(); }));
+  EXPECT_EQ(run_->server().count("entity/destroy/81042"), 1);
+  EXPECT_FALSE(alertUp());
+  EXPECT_EQ(run_->server().notFound(), 1);  // still only the sound list
+
+  // An alert over an empty cell: its OK closes it and nothing else.
+  pointAt(pointer, 4, 3);
+  const auto alert = ui::ConnectionAlert::create("Cannot Update Object - Network Error!");
+  app_->stepFrame();
+  const auto ok = alert->okButton->getBounds(app_->stage());
+  cap.clear();
+  pointer.click(static_cast<int>(ok.x + ok.width / 2), static_cast<int>(ok.y + ok.height / 2));
+  app_->stepFrame();
+  EXPECT_FALSE(alert->get_parent());
+  EXPECT_FALSE(grid->createMenu->get_visible());
+  EXPECT_FALSE(gridTraced());
+  // The grid's own clicks still reach it.
+  pointAt(pointer, 4, 3);
+  pointer.press();
+  pointer.release();
+  app_->stepFrame();
+  EXPECT_TRUE(grid->createMenu->get_visible());
+  EXPECT_TRUE(gridTraced());
+  const auto cancel = grid->createMenu->localToGlobal({40, 0});
+  pointer.click(static_cast<int>(cancel.x), static_cast<int>(cancel.y));
+  app_->stepFrame();
+  EXPECT_FALSE(grid->createMenu->get_visible());
+
+  // The behaviour window's palette and OK button.
+  const auto player = world->library->byName("Player");
+  ASSERT_TRUE(player && ui::BehaviorWindow::open(player));
+  app_->stepFrame();
+  const auto& graph = player->behaviorComponent;
+  const std::size_t blocks = graph->nodes.size();
+  cap.clear();
+  for (const char* caption : {"Once", "OK"}) {
+    SCOPED_TRACE(caption);
+    const auto found = windowButton(caption);
+    ASSERT_TRUE(found);
+    const auto box = found->getBounds(app_->stage());
+    pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2));
+    app_->stepFrame();
+    EXPECT_FALSE(gridTraced());
+  }
+  EXPECT_EQ(graph->nodes.size(), blocks + 1);
+  EXPECT_FALSE(ui::BehaviorWindow::instance);
+}
+
+// In the running window, with the Player's graph moved right of a bare stretch of canvas: a click there opens the
+// canvas wheel, and the select button's band from there over a block the selection wheel, each at the release and
+// open until the next release, which its Cancel wedge takes.
+TEST_F(EditorLaunch, TheCanvasAndSelectionWheelsOpenAtTheReleaseAndStayForTheNextOne) {
+  ASSERT_TRUE(launchEditor());
+  const auto world = game::World::get_instance();
+  const auto window = ui::BehaviorWindow::open(world->library->byName("Player"));
+  ASSERT_TRUE(window);
+  app_->stepFrame();
+  const auto focus = ui::Workbench::get_inFocus();
+  ASSERT_TRUE(focus);
+  const auto box = focus->getAABB();
+  focus->set_x(700 - box.x * focus->get_scaleX());
+  focus->set_y(60 - box.y * focus->get_scaleY());
+  focus->renderClickMap();
+  app_->stepFrame();
+  testsupport::SdlPointer pointer(*app_);
+  const auto wedge = [&](const com::corvix::components::WheelMenu& menu, double dx, double dy) {
+    const auto at = menu.localToGlobal({dx, dy});
+    pointer.click(static_cast<int>(at.x), static_cast<int>(at.y));
+    app_->stepFrame();
+  };
+
+  pointer.click(400, 300);
+  app_->stepFrame();
+  const auto canvasMenu = ui::Workbench::wheelMenu;
+  ASSERT_TRUE(canvasMenu);
+  EXPECT_TRUE(canvasMenu->get_visible());
+  EXPECT_EQ(canvasMenu->localToGlobal({0, 0}), (platform::geom::Point{400, 300}));
+  wedge(*canvasMenu, -55, 0);  // Cancel, the left half
+  EXPECT_FALSE(canvasMenu->get_visible());
+
+  // The block nearest the graph's top-left corner.
+  std::shared_ptr<platform::display::Sprite> corner;
+  for (const auto& node : focus->get_graph()->nodes.snapshot()) {
+    const auto view = focus->viewOf(*node);
+    if (!view || !view->sprite) continue;
+    const auto at = view->sprite->localToGlobal({0, 0});
+    if (!corner || at.x + at.y < corner->localToGlobal({0, 0}).x + corner->localToGlobal({0, 0}).y) corner = view->sprite;
+  }
+  ASSERT_TRUE(corner);
+  const auto target = corner->localToGlobal({10, 10});
+  const auto select = window->selectBtn->getBounds(app_->stage());
+  pointer.click(static_cast<int>(select.x + select.width / 2), static_cast<int>(select.y + select.height / 2));
+  app_->stepFrame();
+  ASSERT_TRUE(ui::Workbench::isSelecting());
+  const platform::geom::Point from{target.x - 150, target.y - 30};
+  pointer.moveTo(static_cast<int>(from.x), static_cast<int>(from.y));
+  pointer.press();
+  for (int step = 1; step <= 8; ++step) {
+    pointer.moveTo(static_cast<int>(from.x + (target.x - from.x) * step / 8),
+                   static_cast<int>(from.y + (target.y - from.y) * step / 8));
+    app_->stepFrame();
+  }
+  // Back a little into the band before the release, as a hand does.
+  pointer.moveTo(static_cast<int>(target.x - 6), static_cast<int>(target.y - 6));
+  app_->stepFrame();
+  pointer.release();
+  app_->stepFrame();
+  EXPECT_FALSE(ui::Workbench::isSelecting());
+  EXPECT_FALSE(focus->selectedNodes.empty());
+  const auto selectionMenu = ui::Workbench::selectionMenu;
+  ASSERT_TRUE(selectionMenu);
+  EXPECT_TRUE(selectionMenu->get_visible());
+  wedge(*selectionMenu, 31, 31);  // Cancel, the lower right quarter
+  EXPECT_FALSE(selectionMenu->get_visible());
+  EXPECT_EQ(corner->get_alpha(), 1);
+  window->close();
+}
+
 // The behaviour window on the sample game's Player class, driven through the platform's pointer and keys: OK
 // posts the graph as loaded; opened again, the palette's "Once" places a block as one edit, Ctrl+Z takes it
 // back, and OK posts the same graph again.
@@ -349,20 +528,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowPlacesFromThePaletteUndoesAndSavesTheGraph
   };
   // The middle of the open window's button with that caption, clicked.
   const auto click = [&](const std::string& caption) {
-    std::shared_ptr<com::corvix::components::PushButton> found;
-    std::function<void(const platform::display::DisplayObjectContainer&)> walk =
-        [&](const platform::display::DisplayObjectContainer& root) {
-          for (int i = 0; i < root.get_numChildren() && !found; ++i) {
-            const auto child = root.getChildAt(i);
-            if (!child || !child->get_visible()) continue;
-            if (auto button = std::dynamic_pointer_cast<com::corvix::components::PushButton>(child)) {
-              if (button->get_label() == caption) found = button;
-            } else if (auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child)) {
-              walk(*inner);
-            }
-          }
-        };
-    walk(*ui::BehaviorWindow::instance);
+    const auto found = windowButton(caption);
     ASSERT_TRUE(found) << caption;
     const auto box = found->getBounds(app_->stage());
     pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2));

@@ -11,6 +11,7 @@
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/events/EventDispatcher.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/WidgetKitTest.hpp"
@@ -124,6 +125,28 @@ TEST_F(WheelMenuTest, ReleaseOverAWedgeChoosesItOnceAndAnyReleaseCloses) {
   release(450, 20);
   EXPECT_FALSE(menu->get_visible());
   EXPECT_FALSE(menu->isListeningToStage());
+}
+
+TEST_F(WheelMenuTest, AMenuOpenedByAReleaseBelowTheStageStaysUntilTheNextRelease) {
+  // Opened by a listener of what lay under the release (as the behaviour canvas opens its menus), or by one on
+  // the stage itself (as the level grid does).
+  for (const bool onStage : {false, true}) {
+    SCOPED_TRACE(onStage ? "opened from the stage" : "opened from below the stage");
+    const auto menu = menuOnStage(2);
+    platform::events::EventDispatcher& opener = onStage ? static_cast<platform::events::EventDispatcher&>(*app_.stage())
+                                                        : static_cast<platform::events::EventDispatcher&>(*holder_);
+    const Listener open([&menu](Event&) { menu->show(); });
+    opener.addEventListener(MouseEvent::MOUSE_UP, open);
+    press(200, 150);
+    release(200, 150);
+    opener.removeEventListener(MouseEvent::MOUSE_UP, open);
+    EXPECT_TRUE(menu->get_visible());
+    EXPECT_TRUE(menu->isListeningToStage());
+    release(230, 150);  // over wedge 0
+    EXPECT_FALSE(menu->get_visible());
+    EXPECT_EQ(menu->get_selectedIndex(), 0);
+    app_.stage()->removeChild(holder_);
+  }
 }
 
 TEST_F(WheelMenuTest, WedgesCoverTheirShareOfTheRingClockwiseFromStraightUp) {

@@ -10,17 +10,21 @@
 // view; F12's line then tells the window's state, followed by a line per block, per link and per button on
 // screen.
 //
-//   editor-launcher [--seconds N] [--run DIR]
+//   editor-launcher [--seconds N] [--run DIR] [--fail-once CONTROLLER/ACTION ...]
 //
-// It stops when its window closes, or by itself after N seconds (default 7200).
+// It stops when its window closes, or by itself after N seconds (default 7200). --fail-once has the server
+// fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
+// While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/Builder.hpp"
+#include "app/RunState.hpp"
 #include "app/Editor.hpp"
 #include "app/Grid.hpp"
 #include "app/Main.hpp"
@@ -46,6 +50,7 @@
 #include "support/EditorRun.hpp"
 #include "com/corvix/components/PushButton.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "ui/ConnectionAlert.hpp"
 #include "ui/IconButton.hpp"
 #include "ui/NodeView.hpp"
 #include "ui/Workbench.hpp"
@@ -245,6 +250,18 @@ void printGridState(const Grid& grid) {
   printBehaviorState();
 }
 
+// "alert: ok:x,y,w,h" for each connection alert on the overlay: its OK button's box on the stage.
+void printAlerts() {
+  const auto& overlay = RunState::overlay;
+  if (!overlay) return;
+  for (int i = 0; i < overlay->get_numChildren(); ++i) {
+    const auto alert = std::dynamic_pointer_cast<ui::ConnectionAlert>(overlay->getChildAt(i));
+    if (!alert || !alert->okButton || !alert->get_visible()) continue;
+    const auto box = alert->okButton->getBounds(alert->get_stage().get());
+    std::cout << "alert: ok:" << stagePoint({box.x, box.y}) << "," << stagePoint({box.width, box.height}) << std::endl;
+  }
+}
+
 // F1 to F4 (key codes 112 to 115) choose the tools in the order of their numbers, F5 (116) ends clone painting
 // (the tool bar's "done cloning"), F6 (117) opens or closes the behaviour window, F7 (118) starts or stops live
 // play, F8 (119) shows the graph's corner, F12 (123) prints the state.
@@ -257,12 +274,15 @@ void listenForTestKeys(platform::display::Stage& stage) {
     if (!Grid::instance) return;
     if (code >= 112 && code <= 115) Grid::instance->selectTool(static_cast<EditingTool>(code - 112));
     if (code == 116) Grid::instance->set_clone(nullptr);
-    if (code == 123) printGridState(*Grid::instance);
+    if (code == 123) {
+      printGridState(*Grid::instance);
+      printAlerts();
+    }
   }));
 }
 
 int usage() {
-  std::cerr << "usage: editor-launcher [--seconds N] [--run DIR]\n";
+  std::cerr << "usage: editor-launcher [--seconds N] [--run DIR] [--fail-once CONTROLLER/ACTION ...]\n";
   return 2;
 }
 
@@ -272,6 +292,7 @@ int main(int argc, char** argv) {
   double seconds = 7200;
   const std::string gameDir = platform::assets::Assets::executableDir();
   std::string runDir = gameDir + "/editor-run";
+  std::vector<std::string> failing;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
@@ -279,12 +300,15 @@ int main(int argc, char** argv) {
       if (!(seconds > 0)) return usage();
     } else if (arg == "--run" && i + 1 < argc) {
       runDir = argv[++i];
+    } else if (arg == "--fail-once" && i + 1 < argc) {
+      failing.emplace_back(argv[++i]);
     } else {
       return usage();
     }
   }
   try {
     editorrun::EditorRun run(gameDir, runDir);
+    for (const auto& action : failing) run.server().failNext(action);
     std::cout << "editor run folder: " << run.runDir() << "\ngame server: " << run.server().servicesURL()
               << "\nstops by itself after " << seconds << " s" << std::endl;
     // As src/main.cpp starts the program, on the run folder's packaged library.

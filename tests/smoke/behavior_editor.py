@@ -14,7 +14,11 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 - three Ctrl+Z undo the link, the move and the new block; OK saves, and the server gets the same graph as the
   save without edits;
 - opened a third time: the Velocity block dragged lands snapped, a link drawn and then clicked away at zoom 1
-  (one link fewer); F6 closes the window.
+  (one link fewer); a click on empty canvas opens the canvas wheel and the select button's band over a block the
+  selection wheel, each read from the screen at the release (its wedges counted by their borders, a label's ink
+  in each wedge) and closed with its Cancel wedge; F6 closes the window;
+- none of these clicks reaches the level grid beneath the window (no "grid mouse down" or "onMouseUp" in the
+  program's output).
 
 The launcher's F12 prints the grid's state line, ended by the window's state ("behavior:open blocks:41 links:35
 zoom:1 canvas:x,y live:false"), then a "behavior block:" line per block (stage position, size, pin anchors), a
@@ -26,7 +30,7 @@ says what it saw.
 
 Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
-import argparse, os, re, sys, time
+import argparse, math, os, re, sys, time
 
 sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, near, smoke
@@ -387,6 +391,106 @@ def check_edit_undo(b, work, backdrop, keyboard, unedited):
     print("undone: the server got the same graph as the save without edits")
 
 
+def empty_spots(shot, backdrop, blocks, radius=92):
+    """Canvas points whose whole wheel-sized disc shows the bare backdrop (no block, band or pin), best first."""
+    def bare(x, y):
+        return all(near(shot.at(x + dx, y + dy), backdrop, 24)
+                   for dy in range(-radius, radius + 1, 8) for dx in range(-radius, radius + 1, 8)
+                   if dx * dx + dy * dy <= radius * radius)
+    spots = [(x, y) for y in range(radius + 10, shot.height - radius - 10, 24)
+             for x in range(180 + radius, shot.width - radius - 10, 24)
+             if not any(inside((x, y), b) for b in blocks.values()) and bare(x, y)]
+    if not spots:
+        raise Failure("no bare stretch of canvas %d pixels around to open a wheel on" % radius)
+    return spots
+
+
+def read_wheel(shot, centre, backdrop):
+    """The wheel centred on `centre` as the screen shows it: the number of wedges, told by the borders that cross
+    the ring at 70 pixels, and whether each wedge shows a label's ink 44 pixels out at its middle."""
+    cx, cy = centre
+    ring = [(a, shot.at(round(cx + 70 * math.cos(math.radians(a))), round(cy + 70 * math.sin(math.radians(a)))))
+            for a in range(0, 360)]
+    covered = sum(not near(c, backdrop, 24) for _, c in ring)
+    if covered < len(ring) * 0.9:
+        return 0, []
+    # The face is the ring's commonest colour; a border is a run of other colours.
+    face = max(set(c for _, c in ring), key=lambda c: sum(near(o, c, 12) for _, o in ring))
+    borders = [a for i, (a, c) in enumerate(ring) if not near(c, face, 30) and near(ring[i - 1][1], face, 30)]
+    n = len(borders)
+    labelled = []
+    for k in range(n):
+        mid = math.radians(-90 + (k + 0.5) * 360 / n)
+        lx, ly = round(cx + 44 * math.cos(mid)), round(cy + 44 * math.sin(mid))
+        ink = sum(not near(shot.at(lx + dx, ly + dy), face, 60) for dy in range(-6, 7) for dx in range(-18, 19))
+        labelled.append(ink >= 6)
+    return n, labelled
+
+
+def check_menus(b, backdrop):
+    """The canvas wheel after a click on empty canvas, the selection wheel after a band over a block."""
+    fields, blocks, _ = b.state()
+    b.session.xdotool("mousemove", "1270", "10")
+    time.sleep(0.3)
+    shot = b.session.settled("the canvas to settle", lambda s: bytes(s.rgb[::997]), WAIT)
+    spots = empty_spots(shot, backdrop, blocks)
+    first = spots[0]
+    # The band ends on another bare spot, clear of the first press (a release near it would count as a click).
+    second = max(spots, key=lambda p: math.hypot(p[0] - first[0], p[1] - first[1]))
+
+    def wheel_at(centre, wedges, what):
+        got = {}
+
+        def shown(shot):
+            got["wheel"] = read_wheel(shot, centre, backdrop)
+            return got["wheel"][0] == wedges and all(got["wheel"][1])
+        try:
+            b.session.until(what, shown, 10)
+        except Failure:
+            raise Failure("%s: at %d,%d the screen shows %d wedges (labels: %s)" %
+                          ((what,) + centre + got.get("wheel", (0, []))))
+        print("%s: a wheel of %d wedges at %d,%d, a label in each" % ((what, wedges) + centre))
+
+    def closed_at(centre, what):
+        b.session.until(what, lambda shot: read_wheel(shot, centre, backdrop)[0] == 0, WAIT)
+
+    # A click on the bare canvas: Import and Cancel; its Cancel (the left half) closes it.
+    b.session.xdotool("mousemove", *map(str, first))
+    time.sleep(0.3)
+    start = len(b.session.output())
+    b.session.xdotool("click", "1")
+    b.session.wait_for("check for link", WAIT, start)
+    wheel_at(first, 2, "canvas wheel")
+    b.session.xdotool("mousemove", str(first[0] - 55), str(first[1]))
+    time.sleep(0.2)
+    b.session.xdotool("click", "1")
+    closed_at(first, "the canvas wheel to close on its Cancel")
+
+    # The select button, then a band from the middle of a block to the second bare spot: Bundle, Cancel, Cut,
+    # Copy; its Cancel (the lower right quarter) closes it.
+    shown = [bl for bl in blocks.values() if 180 < point(bl["at"])[0] < 1200 and 20 < point(bl["at"])[1] < 680]
+    block = min(shown, key=lambda bl: math.hypot(point(bl["at"])[0] - second[0], point(bl["at"])[1] - second[1]))
+    x, y, w, h = (float(v) for v in block["box"].split(","))
+    grab = (round(x + w / 2), round(y + min(h / 2, 14)))
+    b.click("select", "a band selection")
+    b.session.xdotool("mousemove", *map(str, grab))
+    time.sleep(0.3)
+    start = len(b.session.output())
+    b.session.xdotool("mousedown", "1")
+    b.session.wait_for("select mode", WAIT, start)
+    # Past the spot and back a little into the band, as a hand does, then the release there.
+    beyond = (second[0] + (8 if second[0] > grab[0] else -8), second[1] + (8 if second[1] > grab[1] else -8))
+    b.glide([grab, beyond, second])
+    time.sleep(0.1)
+    b.session.xdotool("mouseup", "1")
+    b.session.wait_for("consider node id group:", WAIT, start)
+    wheel_at(second, 4, "selection wheel over %s" % block["name"])
+    b.session.xdotool("mousemove", str(second[0] + 35), str(second[1] + 35))
+    time.sleep(0.2)
+    b.session.xdotool("click", "1")
+    closed_at(second, "the selection wheel to close on its Cancel")
+
+
 def check(session, work):
     session.wait_for("[endTransition]", 60)
     check_play(session)  # the editor takes Escape once the play-mode window has come and gone
@@ -403,9 +507,16 @@ def check(session, work):
     check_drag(b)
     link, on_band = check_link(b, backdrop)
     check_unlink(b, link, on_band)
+    check_menus(b, backdrop)
     session.xdotool("key", "F6")
     b.state(lambda f, bl, li: f.get("behavior") == "closed", "the window to close")
     print("closed: F6 took the window down")
+    # Every click of this run was the window's: none reached the grid beneath it.
+    editing = session.output()[session.output().find("BUILD MODE"):]
+    for grid_trace in ("grid mouse down", "onMouseUp"):
+        if grid_trace in editing:
+            raise Failure("a click in the behaviour window reached the level grid (%r in the output)" % grid_trace)
+    print("grid: no click of the window reached the level grid beneath it")
 
 
 def main():

@@ -316,7 +316,8 @@ def check_play(session):
     print("play mode: a window in the middle of the screen with a line of text, then the level alone")
 
 
-def check(session, run):
+def open_editor(session, run):
+    """From the start in play mode to the editor, its cells measured."""
     session.wait_for("[endTransition]", 60)
     check_play(session)
     start = len(session.output())
@@ -324,6 +325,11 @@ def check(session, run):
     session.wait_for("=== BUILD MODE ===", WAIT, start)
     editor = Editor(session, run)
     editor.calibrate()
+    return editor
+
+
+def check(session, run):
+    editor = open_editor(session, run)
     check_cursor(editor)
     check_drag(editor)
     copies = check_clone(editor)

@@ -85,7 +85,7 @@ class EditorRun {
       server_->respond(action, [version](const nettest::Request&) {
         return "{\"version\":" + std::to_string(++*version) + "}";
       });
-    for (const char* action : {"update", "move_list", "destroy_list"})
+    for (const char* action : {"update", "destroy", "move_list", "destroy_list"})
       server_->respond(std::string("entity/") + action, [action](const nettest::Request&) {
         return std::string("{\"method\":\"") + action + "\"}";
       });

@@ -7,6 +7,7 @@
 // it receives, with its own base replaced by the game's, and serves the file. Every
 // request is recorded; what the editor posts goes to a log in the run folder; a request it has no answer
 // for gets 404.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,6 +58,13 @@ class GameServer {
     responders_[std::string(SERVICES_PATH) + "/" + controllerAction] = std::move(make);
   }
 
+  // The next request to controller/action fails with status 500 and no answer, whatever it asks; later ones
+  // are answered as before. For the editor's roads after a failed request.
+  void failNext(const std::string& controllerAction) {
+    std::lock_guard lock(mutex_);
+    failing_.push_back(std::string(SERVICES_PATH) + "/" + controllerAction);
+  }
+
   // The URL a web request names with the game's own services base; none for any other request.
   std::optional<std::string> gameUrl(const Request& request) const {
     const std::string prefix = std::string(SERVICES_PATH) + "/";
@@ -89,6 +97,10 @@ class GameServer {
  private:
   Response serve(const Request& request) {
     const std::optional<std::string> url = gameUrl(request);
+    if (url && takeFailing(request)) {
+      log(request, url, 500);
+      return Response{500, "failing as asked", {}, false};
+    }
     std::optional<std::string> body;
     std::string type = "application/json";
     if (url) {
@@ -118,6 +130,16 @@ class GameServer {
       return Response{404, "no answer", {}, false};
     }
     return Response{200, std::move(*body), {{"Content-Type", type}}, false};
+  }
+
+  bool takeFailing(const Request& request) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(failing_.begin(), failing_.end(), [&request](const std::string& path) {
+      return request.path == path || request.path.rfind(path + "/", 0) == 0;
+    });
+    if (it == failing_.end()) return false;
+    failing_.erase(it);
+    return true;
   }
 
   // The URL the image loader was given: the path without the stamp or version it adds.
@@ -164,6 +186,7 @@ class GameServer {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> answers_;
   std::map<std::string, std::function<std::string(const Request&)>> responders_;
+  std::vector<std::string> failing_;
   int notFound_ = 0;
   TestServer server_;  // last: stops before the rest goes
 };

@@ -337,7 +337,7 @@ TEST_F(NodePropertiesTest, ThePanelsEventsReachTheHostAndABlockClassMayGiveItsOw
   EXPECT_FALSE(std::dynamic_pointer_cast<CountingPanel>(open(b)->layout));
 }
 
-TEST_F(NodePropertiesTest, APanelThatAsksForItDimsTheWorkbenchUntilItClosesOutsideLivePlay) {
+TEST_F(NodePropertiesTest, APanelThatAsksForItDimsTheWorkbenchOutsideLivePlayAndClosingGivesBackItsAlpha) {
   platform::system::Clock::setManual(true);
   const auto settle = [] {
     for (double ms : {0.0, 600.0}) {
@@ -349,37 +349,52 @@ TEST_F(NodePropertiesTest, APanelThatAsksForItDimsTheWorkbenchUntilItClosesOutsi
   auto window = ui::BehaviorWindow::open(cls);
   ASSERT_TRUE(window);
   const auto face = [&window] { return window->panel->slicedRect->tilemap->get_alpha(); };
+  EXPECT_DOUBLE_EQ(face(), 1);  // as the window opens
   ui::nodeproperties::registerPropertyUI("test.Faded", [](const logic::NodePtr& node) {
     auto panel = ui::nodeproperties::PropertyLayout::create(node);
     panel->fadeBG = true;
     return panel;
   });
+  enum class Way { ok, remove, drop };
   struct Case {
+    double before;
+    bool faded;
     bool live;
-    bool remove;
+    Way way;
     double shown;
   };
-  // Live play never dims; Delete restores outside live play, as closing does always.
-  for (const Case c : {Case{false, false, 0.3}, Case{false, true, 0.3}, Case{true, false, 0.7}}) {
-    SCOPED_TRACE(std::string(c.live ? "live" : "edit") + (c.remove ? " delete" : " close"));
-    window->setWorkbenchAlpha(0.7);
+  // Only a panel that asks dims, and never in live play; every way of closing leaves the alpha from before.
+  for (const Case c : {Case{1, true, false, Way::ok, 0.3}, Case{0.5, true, false, Way::remove, 0.3},
+                       Case{0.8, true, false, Way::drop, 0.3}, Case{1, true, true, Way::ok, 1},
+                       Case{1, false, false, Way::ok, 1}, Case{1, false, false, Way::remove, 1}}) {
+    SCOPED_TRACE(testing::Message() << "from " << c.before << (c.faded ? " faded" : " plain")
+                                    << (c.live ? " live" : " edit") << " way " << static_cast<int>(c.way));
+    window->setWorkbenchAlpha(c.before);
     settle();
     RunState::live = c.live;
-    auto b = block("Faded");
-    b->behaviorType = "test.Faded";
+    auto b = block(c.faded ? "Faded" : "Plain");
+    if (c.faded) b->behaviorType = "test.Faded";
     auto props = open(b);
     settle();
     EXPECT_DOUBLE_EQ(face(), c.shown);
-    click(c.remove ? props->deleteBtn : props->okBtn);
+    switch (c.way) {
+      case Way::ok: click(props->okBtn); break;
+      case Way::remove: click(props->deleteBtn); break;
+      case Way::drop: Workbench::resetProps(b); break;
+    }
     settle();
-    EXPECT_DOUBLE_EQ(face(), 0.7);
+    EXPECT_DOUBLE_EQ(face(), c.before);
   }
-  // The base panel does not ask.
+  // Filled again while open, the pop-up still gives back the alpha from before it first dimmed.
   RunState::live = false;
-  open(block("Plain"));
+  auto b = block("Faded");
+  b->behaviorType = "test.Faded";
+  auto props = open(b);
+  props->populate(b, false);
   settle();
-  EXPECT_DOUBLE_EQ(face(), 0.7);
-  RunState::live = false;
+  click(props->okBtn);
+  settle();
+  EXPECT_DOUBLE_EQ(face(), 1);
   platform::system::Clock::setManual(false);
 }
 

@@ -230,7 +230,12 @@ void WheelMenu::onRemovedFromStage(Event&) {
   removeEventListener(Event::REMOVED_FROM_STAGE, Listener::method(this, &WheelMenu::onRemovedFromStage));
 }
 
-void WheelMenu::onStageMouseUp(MouseEvent&) { hide(); }
+void WheelMenu::onStageMouseUp(MouseEvent& event) {
+  // A release that bubbles up to the stage passed its capture phase first; one still bubbling is the release
+  // that opened the menu from a listener below the stage.
+  if (event.get_eventPhase() == platform::events::EventPhase::BubblingPhase) return;
+  hide();
+}
 
 void WheelMenu::onSelect(Event& event) {
   const auto* button = dynamic_cast<const ArcButton*>(event.get_target().get());

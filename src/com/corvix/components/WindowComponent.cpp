@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/RunState.hpp"
 #include "com/corvix/components/Panel.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
 #include "com/corvix/components/Style.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
@@ -151,6 +153,20 @@ bool WindowComponent::set_hasCloseButton(bool value) {
   }
   invalidate();
   return value;
+}
+
+bool takenAboveLevel(const platform::events::Event& event) {
+  std::shared_ptr<const platform::display::DisplayObject> at =
+      std::dynamic_pointer_cast<const platform::display::DisplayObject>(event.get_target());
+  if (!at) return false;
+  for (; at; at = at->get_parent()) {
+    const auto* object = at.get();
+    if (dynamic_cast<const platform::display::Stage*>(object)) return false;
+    if (object == RunState::overlay.get() || dynamic_cast<const WindowComponent*>(object) ||
+        dynamic_cast<const WheelMenu*>(object))
+      return true;
+  }
+  return true;
 }
 
 }  // namespace com::corvix::components

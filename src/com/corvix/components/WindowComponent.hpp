@@ -112,4 +112,9 @@ class WindowComponent : public Component {
   std::weak_ptr<platform::display::Stage> dragStage_;
 };
 
+// Whether a pointer event's target lies in a window, dialog, pop-up or wheel menu, or anywhere on the
+// application's overlay: such a press or release is theirs and never the level's beneath them. A target that
+// left the display list while the event ran (a dialog its own button closed) counts as taken too.
+bool takenAboveLevel(const platform::events::Event& event);
+
 }  // namespace com::corvix::components
