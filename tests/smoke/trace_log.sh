@@ -38,15 +38,21 @@ for run in 1 2; do
   cd "$(dirname "$exe")" || exit 1
   "$exe" >"$out" 2>&1 &
   pid=$!
+  # The second start first moves the first one's log aside.
+  if [ "$run" = 2 ]; then
+    for _ in $(seq 1 300); do [ -e "$log.1" ] && break; sleep 0.1; done
+    [ -s "$log.1" ] || fail "the second start did not keep the first one's log as trace.log.1"
+  fi
   wait_in_file "[endTransition]" 30 "$log" || fail "run $run: the first level's start never reached $log"
   stop_program
   grep -qF "Invoke:" "$log" || fail "run $run: the log lacks the web requests"
   lines="$(wc -l <"$out")"
-  other="$(grep -viE "error|warn|fail|cannot|can't|could not|unable|invalid|refused" "$out" | head -3)"
+  # Trace lines ("File.cpp:LINE: message") only; a library may print lines of its own.
+  other="$(grep -E '^[A-Za-z0-9_]+\.[ch]pp:[0-9]+: ' "$out" |
+    grep -viE "error|warn|fail|cannot|can't|could not|unable|invalid|refused" | head -3)"
   [ -z "$other" ] || fail "run $run: more than warnings and errors on standard output: $other"
   [ "$lines" -lt "$(($(wc -l <"$log") / 10))" ] || fail "run $run: $lines lines on standard output"
 done
-[ -s "$log.1" ] || fail "the second start did not keep the first one's log as trace.log.1"
 
 before="$(cd "$XDG_STATE_HOME/CopyofMOBRA" && md5sum *)"
 start_program  # with --trace
