@@ -111,6 +111,11 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
         return (alert = shownAlert(*cavern)) != nullptr;
       },
       1000));
+  // On past the exit, against the crates and the wall: still no further.
+  for (int i = 0; i < 180; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    cavernFarthest = std::min(cavernFarthest, scrollX(*cavern));
+  }
   EXPECT_EQ(cavernFarthest, 0) << "the view scrolled past Cavern's right wall";
   right(false);
   ASSERT_TRUE(logicFrames(2));  // drawn, as a player sees it before clicking
