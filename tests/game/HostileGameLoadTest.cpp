@@ -66,6 +66,8 @@ struct Case {
   bool plays;
   std::string file;
   std::string error = {};
+  // A file whose failure follows from this one: reported, and not listed on the screen.
+  std::string follows = {};
 };
 
 // The packaged answer file (assets/….json) whose text holds `marker`, as the game names it.
@@ -184,7 +186,9 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
        [](const fs::path& dir) { writeFile(dir / "manifest/default.json", "{\"assets\":[{\"id\":"); },
        {"is not valid JSON"},
        false,
-       "manifest/default.json"},
+       "manifest/default.json",
+       "",
+       "assets/config/config.txt"},  // read through the manifest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +215,9 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
       ASSERT_TRUE(text);
       expectReadableFailure(*text, c.file, c.error);
       EXPECT_TRUE(app.stage()->contains(text));
+      if (!c.follows.empty()) {
+        EXPECT_TRUE(cap.contains("load failure after the one shown, not listed: " + c.follows));
+      }
       EXPECT_FALSE(meadowLoaded());
     }
     // The loop runs on.
