@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the sample game's classes, class pictures, animations, behaviour graph and level entities into game/,
 naming every file with the answer-file tool. Usage: tools/sample_game.py REPO_ROOT path/to/answerfile"""
-import json, os, subprocess, sys
+import json, os, shutil, subprocess, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sample_art as art
@@ -50,13 +50,13 @@ write(image_file("/assets/logos/default_logo.png"), art.png(320, 96, art.default
 # The banner's lock icon, at the game's configured asset base.
 ASSET_BASE = open(os.path.join(ASSETS, "config", "config.txt")).read().split("<assetURL>")[1].split("</assetURL>")[0]
 write(image_file(ASSET_BASE + "/assets/icons/lock.png"), art.png(16, 16, art.lock))
-# The chime is a built-in sound, picked by name: the SoundEffect block keeps its name and its place under the
-# configured audio base, and the packaged file is named by the whole URL (synthesised once: two decaying sine
-# notes, E6 then A6, encoded with oggenc).
+# The achievement window's chime, "/assets/sound/achievement2.mp3" (synthesised once: two decaying sine notes, E6
+# then A6, encoded with oggenc), is also the coin's: a built-in sound picked by name, whose SoundEffect block keeps
+# its name and its place under the configured audio base; that packaged copy is named by the whole URL.
 AUDIO_BASE = open(os.path.join(ASSETS, "config", "config.txt")).read().split("<audioAssetURL>")[1].split(
     "</audioAssetURL>")[0]
 CHIME_NAME, CHIME_URL = "achievement2", "effects/achievement2.mp3"
-assert os.path.exists(sound_file(AUDIO_BASE + CHIME_URL)), "the chime is not packaged as " + sound_file(AUDIO_BASE + CHIME_URL)
+shutil.copyfile(sound_file("/assets/sound/achievement2.mp3"), sound_file(AUDIO_BASE + CHIME_URL))
 
 
 def write_achievement_art():
