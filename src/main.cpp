@@ -1,3 +1,4 @@
+#include <cstring>
 #include <exception>
 
 #include "app/Editor.hpp"
@@ -5,10 +6,30 @@
 #include "platform/app/Application.hpp"
 #include "platform/app/ErrorBox.hpp"
 #include "platform/assets/Assets.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/system/TraceLog.hpp"
+
+namespace {
+
+// A player's terminal gets the warnings and errors; the whole trace goes to the state folder's log, unless
+// --trace asks for all of it on standard output.
+void routeTrace(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--trace") == 0) return;
+  std::string why;
+  const auto log = platform::system::traceToLog(platform::system::TraceLog::stateFolder("CopyofMOBRA"), &why);
+  if (log.empty())
+    TRACE("Warning: cannot write the trace log (" + why + "); the whole trace stays on standard output");
+  else
+    TRACE("trace log: " + log.string());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Started again by itself to show a fatal error's box.
   if (const auto code = platform::app::ErrorBox::main(argc, argv)) return *code;
+  routeTrace(argc, argv);
   try {
     Editor::install();
     platform::app::Application app;

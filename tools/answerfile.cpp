@@ -16,11 +16,16 @@
 //   answerfile --image URL
 //
 // prints URL and the packaged file that stands in for that picture (the splash is the URL "splash").
+//
+//   answerfile --sound URL
+//
+// prints URL and the packaged file of the sound at that URL.
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "assets/SoundLibrary.hpp"
 #include "buildconfig/BuildConfig.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
@@ -42,7 +47,8 @@ int usage() {
   std::cerr << "usage: answerfile [--root DIR] [--token T] [--number N | --text S] [-v] CONTROLLER ACTION ID "
                "[NAME=VALUE ...]\n"
                "       answerfile --class-image AUTHOR_ID GAME_ID CLASS_ID\n"
-               "       answerfile --image URL\n";
+               "       answerfile --image URL\n"
+               "       answerfile --sound URL\n";
   return 2;
 }
 
@@ -62,6 +68,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--image") {
     const std::string url = argv[2];
     std::cout << url << "\n" << util::AssetLoader::packagedId(url) << "\n";
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--sound") {
+    const std::string url = argv[2];
+    std::cout << url << "\n" << assets::SoundLibrary::packagedId(url) << "\n";
     return 0;
   }
   std::string root;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the sample game's classes, class pictures, animations, behaviour graph and level entities into game/,
 naming every file with the answer-file tool. Usage: tools/sample_game.py REPO_ROOT path/to/answerfile"""
-import json, os, subprocess, sys
+import json, os, shutil, subprocess, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sample_art as art
@@ -26,6 +26,10 @@ def image_file(url):
     out = subprocess.run([TOOL, "--image", url], check=True, capture_output=True, text=True).stdout.split("\n")
     return os.path.join(GAME, out[1])
 
+def sound_file(url):
+    out = subprocess.run([TOOL, "--sound", url], check=True, capture_output=True, text=True).stdout.split("\n")
+    return os.path.join(GAME, out[1])
+
 def write(path, data):
     with open(path, "wb" if isinstance(data, bytes) else "w") as f:
         f.write(data)
@@ -38,7 +42,7 @@ pictures = {3101: (64, 32, art.critter(2)), 3102: (32, 32, art.hero), 3103: (32,
             3104: (64, 32, art.cloud), 3105: (32, 32, art.player), 3106: (32, 32, art.crate(32)),
             3107: (64, 64, art.crate(64)), 3108: (64, 32, art.coin), 3109: (32, 32, art.rock),
             3110: (96, 64, art.hill), 3111: (32, 32, art.heart), 3112: (32, 32, art.door),
-            3113: (32, 32, art.exit_sign)}
+            3113: (32, 32, art.exit_sign), 3114: (32, 32, art.player)}
 for class_id, (width, height, pixel) in pictures.items():
     write(image_name(class_id), art.png(width, height, pixel))
 write(image_file("splash"), art.png(160, 90, art.splash))
@@ -46,6 +50,13 @@ write(image_file("/assets/logos/default_logo.png"), art.png(320, 96, art.default
 # The banner's lock icon, at the game's configured asset base.
 ASSET_BASE = open(os.path.join(ASSETS, "config", "config.txt")).read().split("<assetURL>")[1].split("</assetURL>")[0]
 write(image_file(ASSET_BASE + "/assets/icons/lock.png"), art.png(16, 16, art.lock))
+# The achievement window's chime, "/assets/sound/achievement2.mp3" (synthesised once: two decaying sine notes, E6
+# then A6, encoded with oggenc), is also the coin's: a built-in sound picked by name, whose SoundEffect block keeps
+# its name and its place under the configured audio base; that packaged copy is named by the whole URL.
+AUDIO_BASE = open(os.path.join(ASSETS, "config", "config.txt")).read().split("<audioAssetURL>")[1].split(
+    "</audioAssetURL>")[0]
+CHIME_NAME, CHIME_URL = "achievement2", "effects/achievement2.mp3"
+shutil.copyfile(sound_file("/assets/sound/achievement2.mp3"), sound_file(AUDIO_BASE + CHIME_URL))
 
 
 def write_achievement_art():
@@ -83,6 +94,8 @@ classes = [
     cls(3111, "Heart", **ghost, ui=True, persistence="global", layer=5, behaviors_count=1),
     cls(3112, "Door", solid=False, layer=1),
     cls(3113, "Exit", solid=False, layer=1),
+    # Cavern's player: the Player's graph with a camera that keeps to Cavern's width.
+    cls(3114, "Cave Player", **falls, collider="player", layer=4, behaviors_count=1),
 ]
 MEADOW, CAVERN = 90211, 90212
 # The interface's colours and places (scripts/screenshots looks for them on the screen).
@@ -90,6 +103,7 @@ COUNT_COLOR, BAR_FILL, TIMES_COLOR = 0xFFD700, 0x3CB371, 0x7FFFD4
 ALERT_BODY, ALERT_BUTTON = 0x202020, 0x2E8B57
 TIMES_X, TIMES_Y = 176, 206
 LEVEL_CELLS = 32  # Meadow's width: two screens
+CAVERN_CELLS = 16  # Cavern's width: one screen
 game_file = os.path.join(ASSETS, "875fd6da5c769bbfd827ead317fed7a5.json")
 record = json.load(open(game_file))
 record["game"]["entity_classes"] = classes
@@ -177,6 +191,10 @@ lap, done, alert, exit_seen = "5a3c0c1e00b1a123", "5a3c0c1e00b1a124", "5a3c0c1e0
 restart_key, restart, no_coins = "5a3c0c1e00b1a126", "5a3c0c1e00b1a127", "5a3c0c1e00b1a128"
 mailbox, chime, coins, camera = "5a3c0c1e00b1a10e", "5a3c0c1e00b1a10f", "5a3c0c1e00b1a110", "5a3c0c1e00b1a111"
 at_door, to_cavern, at_exit, leave = "5a3c0c1e00b1a112", "5a3c0c1e00b1a113", "5a3c0c1e00b1a114", "5a3c0c1e00b1a115"
+# The camera follows the player across, bounded by the level's own columns.
+def camera_block(ident, columns):
+    return block(ident, "logic.components.View", "Camera", 0, 720, "", 5, 5, parallax=100, scrollX=True,
+                 scrollY=False, minLeft=0, maxRight=columns - 1, top=0, bottom=8, repeatBG=False)
 graph = {"behavior": {"v": "2", "nodes": [
     block(right, "logic.triggers.Keyboard", "Keyboard", 0, 0, "", 0, 2, keyCode=39, repeats=True, delay=0),
     block(walk_right, "logic.logic.Value", "Number", 180, 0, "", 3, 1, startVal=WALK),
@@ -199,10 +217,9 @@ graph = {"behavior": {"v": "2", "nodes": [
     block(jump, "logic.components.Impulse", "Impulse", 540, 440, "", 3, 3),
     block(mailbox, "logic.components.Mailbox", "Mailbox", 0, 560, "", 0, 1, msg="coin"),
     block(chime, "logic.components.SoundEffect", "SoundEffect", 180, 560, "", 3, 4,
-          url="/assets/sound/achievement2.mp3", volume=100, loop=False),
+          soundName=CHIME_NAME, soundURL=CHIME_URL, volume=100, loop=False),
     block(coins, "logic.logic.Global", "Global", 180, 640, "", 3, 1, tag="coins:Number", dataType=2, version=2),
-    block(camera, "logic.components.View", "Camera", 0, 720, "", 5, 5, parallax=100, scrollX=True,
-          scrollY=False, minLeft=0, maxRight=LEVEL_CELLS - 1, top=0, bottom=8, repeatBG=False),
+    camera_block(camera, LEVEL_CELLS),
     block(at_door, "logic.triggers.Collision", "Collision", 0, 800, "", 0, 1, targetClassId=3112,
           targetEntityId=0, collisionFilter=15, collideWithEntity=False),
     block(to_cavern, "logic.gameflow.NextLevel", "LoadLevel", 180, 800, "", 2, 2, levelId=CAVERN),
@@ -267,6 +284,11 @@ graph = {"behavior": {"v": "2", "nodes": [
     {"input_id": restart + "i0", "output_id": restart_key + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3105), dump({"id": 7302, "version": 1, "data": graph}))
+
+# Cavern's player: the same graph with block ids of its own, its camera bounded by Cavern's columns.
+cave = json.loads(json.dumps(graph).replace('"5a3c0c1e00b1a1', '"5a3c0c1e00b1a5'))
+next(n for n in cave["behavior"]["nodes"] if n["behaviorType"] == "logic.components.View")["maxRight"] = CAVERN_CELLS - 1
+write(answer("behavior", "for_entity_class", 3114), dump({"id": 7305, "version": 1, "data": cave}))
 
 # The coin's graph: touched by the player, it tells the player (which plays the chime and counts the coin: a
 # sound played from the coin would stop as the coin goes) and removes itself.
@@ -359,10 +381,10 @@ write(answer("entity", "for_level", MEADOW), dump(entities))
 
 def cavern(ident, class_id, x, y, name):
     return entity(ident, class_id, x, y, name, CAVERN)
-shell = [("Floor", x, 8) for x in range(16)] + [("Ceiling", x, 0) for x in range(16)]
-shell += [("Wall", x, y) for x in (0, 15) for y in range(1, 8)]
+shell = [("Floor", x, 8) for x in range(CAVERN_CELLS)] + [("Ceiling", x, 0) for x in range(CAVERN_CELLS)]
+shell += [("Wall", x, y) for x in (0, CAVERN_CELLS - 1) for y in range(1, 8)]
 entities = [cavern(82000 + k, 3103, x, y, "%s %d" % (part, k + 1)) for k, (part, x, y) in enumerate(shell)]
-entities += [cavern(82100, 3105, 2, 7, "Player"), cavern(82300, 3113, 8, 7, "Exit"),
+entities += [cavern(82100, 3114, 2, 7, "Player"), cavern(82300, 3113, 8, 7, "Exit"),
              cavern(82200, 3106, 11, 7, "Crate 1"),
              cavern(82201, 3106, 13, 6, "Crate 2"), cavern(HEART, 3111, 1, 0, "Heart")]
 write(answer("entity", "for_level", CAVERN), dump(entities))

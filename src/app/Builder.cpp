@@ -171,10 +171,16 @@ void Builder::loadConfig() {
 }
 
 void Builder::showLoadFailure(const std::string& file, const std::string& error) {
-  TRACE("show load failure: " + file + ": " + error);
   auto stage = get_stage();
   if (!stage) return;
-  if (!loadFailureText) {
+  // Start-up reads the manifest, then the configuration, the game record and a level, each through the one
+  // before: a later failure follows from the first one shown and is no cause of its own.
+  if (loadFailureText) {
+    TRACE("load failure after the one shown, not listed: " + file + ": " + error);
+    return;
+  }
+  TRACE("show load failure: " + file + ": " + error);
+  {
     loadFailureText = std::make_shared<platform::text::TextField>();
     loadFailureText->set_name("loadFailure");
     loadFailureText->set_selectable(false);
@@ -184,10 +190,9 @@ void Builder::showLoadFailure(const std::string& file, const std::string& error)
     loadFailureText->set_backgroundColor(0x000000);
     loadFailureText->set_textColor(0xFFFFFF);
     loadFailureText->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
-    loadFailureText->set_text("The game cannot load.");
+    loadFailureText->set_text("The game cannot load.\n" + file + ": " + error);
     stage->addEventListener(Event::RESIZE, Listener::method(this, &Builder::layoutLoadFailure));
   }
-  loadFailureText->set_text(loadFailureText->get_text() + "\n" + file + ": " + error);
   // On top of the splash and of anything added since.
   stage->addChild(loadFailureText);
   Event resized(Event::RESIZE);
@@ -197,7 +202,10 @@ void Builder::showLoadFailure(const std::string& file, const std::string& error)
 void Builder::layoutLoadFailure(Event&) {
   auto stage = get_stage();
   if (!stage || !loadFailureText) return;
-  constexpr double margin = 16;
+  // The text sits on the stage itself, not in the scaled game: sized to the window, 30 px at 1280 × 720.
+  const double size = std::clamp(stage->get_stageHeight() / 24.0, 14.0, 64.0);
+  const double margin = size;
+  loadFailureText->setTextFormat(platform::text::TextFormat(std::nullopt, size));
   loadFailureText->set_x(margin);
   loadFailureText->set_y(margin);
   loadFailureText->set_width(std::max(1.0, stage->get_stageWidth() - 2 * margin));

@@ -121,7 +121,7 @@ void Level::load() {
     return;
   }
   TRACE("+Use Tile Rendering");
-  auto surface = std::make_shared<render::TileRenderSurface>();
+  auto surface = render::TileRenderSurface::create();
   renderSurface = surface;
   _loaded = false;
   loading = true;
@@ -190,10 +190,12 @@ void Level::loadHandler(platform::events::Event& event) {
   if (data.isNull()) return;
   if (data.isObject() && data.hasField("errors")) {
     TRACE("ERROR LOADING LEVEL:" + data.field("errors").at(0).toText());
+    World::reportLoadFailure(levelSource(), "the answer holds errors: " + data.field("errors").at(0).toText());
     return;
   }
   if (!data.isList()) {
     TRACE("ERROR LOADING LEVEL: not a list of entities:" + data.toText());
+    World::reportLoadFailure(levelSource(), "the answer is not a list of entities");
     return;
   }
   // Records beyond the limit are dropped before any entity is made of them.
@@ -202,7 +204,18 @@ void Level::loadHandler(platform::events::Event& event) {
   entityDataList = data;
 }
 
-void Level::loadFailure(platform::events::Event&) { TRACE("Level load failure"); }
+void Level::loadFailure(platform::events::Event& event) {
+  TRACE("Level load failure");
+  // Without it the level would stay black for ever: the player is told which file failed and why.
+  const auto* reply = dynamic_cast<const server::RESTClientEvent*>(&event);
+  const auto client = event.targetAs<server::RESTClient>();
+  World::reportLoadFailure(levelSource(),
+                           client ? client->failureReason(reply ? reply->response : Dynamic()) : "the request failed");
+}
+
+std::string Level::levelSource() const {
+  return levelRestClient ? levelRestClient->source("for_level") : toString();
+}
 
 void Level::unload() {
   TRACE("unloading level:" + toString() + " is loaded:" + (_loaded ? "true" : "false"));

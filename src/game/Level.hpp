@@ -140,6 +140,8 @@ class Level : public platform::display::Sprite {
   // The reply to the level's entity request: a list of {"entity": record}, or {"errors": [...]}.
   void loadHandler(platform::events::Event& event);
   void loadFailure(platform::events::Event& event);
+  // Where the level's entities are read from (answer file or address), for a failure shown to the player.
+  std::string levelSource() const;
   // Puts the entity into the level: its tile on its class's layer, its body, its lists.
   // Always true.
   bool insert(const std::shared_ptr<core::Entity>& entity);

@@ -177,9 +177,7 @@ void World::loadById(std::int32_t id) {
   world->unload();
   restClient = world->requestTo("game", id, &World::dataLoadComplete);
   restClient->params = Dynamic();  // as invoke("fetch") sets them, for the same address
-  const std::string url = restClient->URL("fetch");
-  world->recordSource_ =
-      RunState::bundled ? server::RESTClient::answerFileName(url) : platform::net::redactUrl(url);
+  world->recordSource_ = restClient->source("fetch");
   // A packaged answer arrives before invoke returns, and its handler drops the client: keep it alive.
   auto client = restClient;
   client->invoke("fetch");
@@ -214,9 +212,10 @@ void World::dataLoadComplete(Event& event) {
   if (!record.isObject()) {
     TRACE("Error: FAILED TO LOAD GAME DATA");
     const bool failed = !result || result->get_type() == RESTClientEvent::FAILURE;
-    const std::string why = result ? result->response.field("msg").toText() : std::string();
-    reportLoadFailure(recordSource_, failed ? (why.empty() || why == "null" ? "the request failed" : why)
-                                            : "the reply holds no \"game\" record");
+    const auto client = event.targetAs<server::RESTClient>();
+    reportLoadFailure(recordSource_, !failed  ? "the reply holds no \"game\" record"
+                                     : client ? client->failureReason(result ? result->response : Dynamic())
+                                              : "the request failed");
     return;
   }
   TRACE("game data loaded:" + record.field("name").toText());

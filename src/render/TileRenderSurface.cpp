@@ -116,9 +116,12 @@ TileRenderSurface::TileRenderSurface() {
   tilemapBG->addTile(bgLayer);
   tilemapFG->addTile(fgLayer);
   tilemapUI->addTile(uiLayer);
-  addChild(tilemapBG);
-  addChild(tilemapFG);
-  addChild(tilemapUI);
+}
+
+std::shared_ptr<TileRenderSurface> TileRenderSurface::create() {
+  auto surface = std::make_shared<TileRenderSurface>();
+  for (const auto& map : {surface->tilemapBG, surface->tilemapFG, surface->tilemapUI}) surface->addChild(map);
+  return surface;
 }
 
 TileRenderSurface::~TileRenderSurface() = default;

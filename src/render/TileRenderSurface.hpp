@@ -36,6 +36,9 @@ class TileRenderSurface : public platform::display::Sprite, public IRenderSurfac
   static constexpr std::int32_t kLayers = 3;
   using SpriteMap = std::map<std::int32_t, std::shared_ptr<platform::display::Sprite>>;
 
+  // Made through create: the maps go on the surface's display list once it is shared, so that they know
+  // their parent (a child added in the constructor has none, and the next sprite-mode switch would add it twice).
+  static std::shared_ptr<TileRenderSurface> create();
   TileRenderSurface();
   ~TileRenderSurface() override;
 

@@ -55,6 +55,17 @@ std::string RESTClient::answerFileName(std::string_view url) {
   return "assets/" + platform::system::md5Hex(url) + ".json";
 }
 
+std::string RESTClient::source(const std::string& action) const {
+  const std::string url = URL(action);
+  return RunState::bundled && !alwaysOnline ? answerFileName(url) : net::redactUrl(url);
+}
+
+std::string RESTClient::failureReason(const Dynamic& reply) const {
+  if (!parseProblem.empty()) return parseProblem;
+  const std::string msg = reply.field("msg").toText();
+  return msg.empty() || msg == "null" ? "the request failed" : msg;
+}
+
 std::string RESTClient::URL(const std::string& action) const {
   std::string path;
   if (!action.empty()) path = "/" + action;
@@ -99,6 +110,7 @@ bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
   const auto keep = weak_from_this().lock();
   TRACE("Invoke:" + action);
   params = newParams;
+  parseProblem.clear();
 
   if (RunState::bundled && !alwaysOnline) {
     const std::string url = explicitUrl ? *explicitUrl : URL(action);
@@ -115,6 +127,7 @@ bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
         dispatchResult(RESTClientEvent::SUCCESS, *parsed);
       } else {
         TRACE("Error: [RESTClient.invoke] Could not parse the packaged answer " + file + ": " + error);
+        parseProblem = error;
         dispatchResult(RESTClientEvent::FAILURE, failure(kBadJson));
       }
       return true;
@@ -166,6 +179,7 @@ void RESTClient::responseHandler(Event&) {
     if (!result) {
       TRACE("Error: [RESTClient.responseHandler] Could not parse JSON response from server:" + net::redactText(text));
       TRACE(error);
+      parseProblem = error;
       dispatchResult(RESTClientEvent::FAILURE, failure(kBadJson));
       return;
     }

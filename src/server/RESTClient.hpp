@@ -45,11 +45,19 @@ class RESTClient : public WebClient {
   // The packaged answer file of a request URL: "assets/" + lower-case MD5 of the URL + ".json".
   static std::string answerFileName(std::string_view url);
 
+  // Where the answer to the action comes from, for a failure shown to the player: the packaged answer file
+  // in a packaged export, else the address with its secrets taken out.
+  std::string source(const std::string& action) const;
+  // Why the last request failed, for the same: the parse error of its answer, else the failure reply's
+  // "msg", else "the request failed".
+  std::string failureReason(const platform::Dynamic& reply) const;
+
   std::string controller;
   std::optional<std::string> lastInvokedURL;  // of the last request sent to the network
   bool alwaysOnline = false;                  // never answer from packaged files
   platform::Dynamic params = platform::Dynamic("");
   std::int32_t id = 0;
+  std::string parseProblem;  // why the last answer was no JSON; empty when it was
 
  protected:
   std::string requestUrl() const override;

@@ -3,6 +3,7 @@
 // the stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,10 +62,38 @@ struct Case {
   const char* name;
   std::function<void(const fs::path&)> edit;
   std::vector<std::string> traces;  // each in some trace line
-  // Plays: the first level (Meadow) loads. Else the stage shows why, naming `file`.
+  // Plays: the first level (Meadow) loads. Else the stage shows why, naming `file`, with `error`.
   bool plays;
   std::string file;
+  std::string error = {};
+  // A file whose failure follows from this one: reported, and not listed on the screen.
+  std::string follows = {};
 };
+
+// The packaged answer file (assets/….json) whose text holds `marker`, as the game names it.
+std::string answerName(const std::string& marker) {
+  const fs::path found = gamecopy::answerHolding(MOBRA_BUILD_DIR, marker);
+  return found.empty() ? std::string() : "assets/" + found.filename().string();
+}
+
+// Cuts the answer file in half.
+std::function<void(const fs::path&)> cutInHalf(const std::string& file) {
+  return [file](const fs::path& dir) {
+    const std::string text = readFile(dir / file);
+    writeFile(dir / file, text.substr(0, text.size() / 2));
+  };
+}
+
+// The load-failure screen holds its heading and one reason, in type a player reads at 1280 × 720.
+void expectReadableFailure(const platform::text::TextField& text, const std::string& file, const std::string& error) {
+  const std::string shown = text.get_text();
+  EXPECT_EQ(shown.rfind("The game cannot load.\n", 0), 0u) << shown;
+  EXPECT_NE(shown.find(file + ": " + error), std::string::npos) << shown;
+  // A reason that follows from the first one (the configuration read through a broken manifest, the game
+  // record fetched with no services address) is not listed as a cause of its own.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+  EXPECT_GE(text.getLineMetrics(0).height, 24.0) << "the failure's text is too small to read";
+}
 
 class HostileGameLoad : public SampleGameShell {
  protected:
@@ -87,6 +116,8 @@ class HostileGameLoad : public SampleGameShell {
 };
 
 TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
+  const std::string meadow = answerName("\"Ground 1\"");
+  ASSERT_FALSE(meadow.empty());
   const std::vector<Case> cases{
       {"parent cycle",
        editGame([](Dynamic& game) { classById(game, 3101).setField("parent", 3102); }),
@@ -135,13 +166,17 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
        false,
        kRecord},
       {"cut game record",
-       [](const fs::path& dir) {
-         const std::string text = readFile(dir / kRecord);
-         writeFile(dir / kRecord, text.substr(0, text.size() / 2));
-       },
+       cutInHalf(kRecord),
        {"Could not parse the packaged answer"},
        false,
-       kRecord},
+       kRecord,
+       "unexpected end of text"},
+      {"cut level answer",
+       cutInHalf(meadow),
+       {"Could not parse the packaged answer " + meadow + ": unexpected end of text", "Level load failure"},
+       false,
+       meadow,
+       "unexpected end of text"},
       {"garbled config.txt",
        [](const fs::path& dir) { writeFile(dir / "assets/config/config.txt", "<config><servicesURL>\x01\x02<<"); },
        {"IO Error loading config"},
@@ -151,7 +186,9 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
        [](const fs::path& dir) { writeFile(dir / "manifest/default.json", "{\"assets\":[{\"id\":"); },
        {"is not valid JSON"},
        false,
-       "manifest/default.json"},
+       "manifest/default.json",
+       "",
+       "assets/config/config.txt"},  // read through the manifest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,8 +213,11 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
       EXPECT_TRUE(runUntil([] { return Builder::instance && Builder::instance->loadFailureText; }, 300));
       const auto& text = Builder::instance->loadFailureText;
       ASSERT_TRUE(text);
-      EXPECT_NE(text->get_text().find(c.file + ": "), std::string::npos) << text->get_text();
+      expectReadableFailure(*text, c.file, c.error);
       EXPECT_TRUE(app.stage()->contains(text));
+      if (!c.follows.empty()) {
+        EXPECT_TRUE(cap.contains("load failure after the one shown, not listed: " + c.follows));
+      }
       EXPECT_FALSE(meadowLoaded());
     }
     // The loop runs on.
@@ -188,6 +228,30 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
     EXPECT_LT(residentKb() - before, 300 * 1024);
     app_.reset();
   }
+}
+
+TEST_F(HostileGameLoad, ALevelThatCannotLoadAtASwitchSaysWhy) {
+  const std::string cavern = answerName("\"Ceiling ");
+  ASSERT_FALSE(cavern.empty());
+  cutInHalf(cavern)(dir_);
+  platform::system::TraceCapture cap;
+  auto level = launchGame(dir_.string());
+  ASSERT_TRUE(level);
+  ASSERT_EQ(level->get_name(), "Meadow");
+  EXPECT_FALSE(Builder::instance->loadFailureText) << "Meadow loads: nothing to say yet";
+  // The switch the door's block makes.
+  auto world = game::World::get_instance();
+  const auto next = std::find_if(world->levels.begin(), world->levels.end(),
+                                 [](const auto& l) { return l->get_name() == "Cavern"; });
+  ASSERT_NE(next, world->levels.end());
+  world->set_level(*next);
+  ASSERT_TRUE(runUntil([] { return Builder::instance->loadFailureText != nullptr; }, 300));
+  const auto& text = Builder::instance->loadFailureText;
+  expectReadableFailure(*text, cavern, "unexpected end of text");
+  EXPECT_TRUE(app_->stage()->contains(text));
+  EXPECT_TRUE(cap.contains("Level load failure"));
+  const int shown = app_->stage()->getChildIndex(text);
+  EXPECT_EQ(shown, app_->stage()->get_numChildren() - 1) << "something covers the failure";
 }
 
 TEST_F(HostileGameLoad, ACycleOfAnyLengthLeavesEveryClassBelowARoot) {

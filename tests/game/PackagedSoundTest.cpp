@@ -46,10 +46,12 @@ TEST_F(PackagedSound, TheShippedGamePlaysItsAchievementSoundToTheEnd) {
   auto world = game::World::get_instance();
   ASSERT_TRUE(world->soundLib);
 
-  auto sound = world->soundLib->get("/assets/sound/achievement2.mp3", false, assets::SoundType::URL);
+  // The chime, a built-in sound: its place under the configured audio base.
+  const std::string chime = assets::SoundLibrary::pathTo("effects/achievement2.mp3", assets::SoundType::S3);
+  auto sound = world->soundLib->get(chime, false, assets::SoundType::S3);
   ASSERT_TRUE(sound);
   ASSERT_EQ(sound->state, assets::SoundState::Ready);
-  EXPECT_EQ(world->soundLib->get("/assets/sound/achievement2.mp3", false, assets::SoundType::URL), sound);
+  EXPECT_EQ(world->soundLib->get(chime, false, assets::SoundType::S3), sound);
   const double length = sound->sound->get_length();
   EXPECT_GT(length, 300.0);
 

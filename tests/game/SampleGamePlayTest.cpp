@@ -85,9 +85,18 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
 
   // Past the middle of the screen the camera follows; hopping over what stands in the way, the player reaches the
   // door at the far end, which takes the game to Cavern.
+  // The view keeps to each level's own walls: it goes as far as Meadow's last column (32 cells, two screens of
+  // 16) and, in Cavern, one screen wide, not at all.
   ASSERT_TRUE(walkRightHopping([&] { return scrollX(*meadow) < 0; }, 300));
   EXPECT_EQ(world->get_level(), meadow);
-  ASSERT_TRUE(walkRightHopping([&] { return world->get_level() && world->get_level()->get_name() == "Cavern"; }, 900));
+  double farthest = 0;
+  ASSERT_TRUE(walkRightHopping(
+      [&] {
+        if (world->get_level() == meadow) farthest = std::min(farthest, scrollX(*meadow));
+        return world->get_level() && world->get_level()->get_name() == "Cavern";
+      },
+      900));
+  EXPECT_EQ(farthest, -(32 - 16) * 32);
   const auto cavern = world->get_level();
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
 
@@ -95,7 +104,19 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
   right(false);
   right(true);
   std::shared_ptr<ui::hud::HUDWindow> alert;
-  ASSERT_TRUE(runUntil([&] { return (alert = shownAlert(*cavern)) != nullptr; }, 1000));
+  double cavernFarthest = 0;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        cavernFarthest = std::min(cavernFarthest, scrollX(*cavern));
+        return (alert = shownAlert(*cavern)) != nullptr;
+      },
+      1000));
+  // On past the exit, against the crates and the wall: still no further.
+  for (int i = 0; i < 180; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    cavernFarthest = std::min(cavernFarthest, scrollX(*cavern));
+  }
+  EXPECT_EQ(cavernFarthest, 0) << "the view scrolled past Cavern's right wall";
   right(false);
   ASSERT_TRUE(logicFrames(2));  // drawn, as a player sees it before clicking
   EXPECT_FALSE(app_->exitRequested());

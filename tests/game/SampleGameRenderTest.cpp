@@ -158,6 +158,38 @@ TEST_F(SampleGameRender, MeadowDrawsItsLayersInOrder) {
   EXPECT_TRUE(shows(*shot, centreOnStage(*hearts[0]), kHeartRed));
 }
 
+// A cloud (white at 200/255) over Meadow's sky is drawn once: its centre mixes the two once, on the first load
+// as after R starts the game over. Drawn twice, the white would cover the sky almost wholly.
+TEST_F(SampleGameRender, TheBackgroundIsDrawnOnceFromTheFirstLoadOn) {
+  const std::uint32_t once = 0xFFE5F4FB;  // (229, 244, 251): sky (135, 206, 235) + (255 - sky) × 200 / 255
+  ASSERT_TRUE(startAndSettle());
+  for (const char* when : {"after a fresh start", "after R"}) {
+    SCOPED_TRACE(when);
+    const auto clouds = ofClass("Cloud");
+    ASSERT_EQ(clouds.size(), 2u);
+    const auto shot = frame();
+    ASSERT_TRUE(shot);
+    for (const auto& cloud : clouds) {
+      const Point centre = centreOnStage(*cloud);
+      ASSERT_FALSE(coveredByForeground(centre)) << cloud->name;
+      EXPECT_TRUE(shows(*shot, centre, once)) << cloud->name;
+    }
+    // R: the game over from Meadow.
+    key(SDLK_r, SDL_SCANCODE_R, true);
+    ASSERT_TRUE(logicFrames(2));
+    key(SDLK_r, SDL_SCANCODE_R, false);
+    bool left = false;
+    ASSERT_TRUE(runUntil([&] {
+      auto now = game::World::currentLevel();
+      left = left || !now || !now->get_loaded();
+      return left && now && now->get_loaded() && now->get_name() == "Meadow";
+    }, 600));
+    level = game::World::currentLevel();
+    surface = std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface);
+    ASSERT_TRUE(surface && logicFrames(30));
+  }
+}
+
 TEST_F(SampleGameRender, ScrollingMovesTheForegroundAndLeavesTheInterface) {
   ASSERT_TRUE(startAndSettle());
   const auto crates = ofClass("Crate");

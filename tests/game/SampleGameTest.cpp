@@ -8,6 +8,8 @@
 #include <set>
 
 #include "assets/Image.hpp"
+#include "assets/SoundLibrary.hpp"
+#include "assets/ZemSound.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
@@ -18,6 +20,7 @@
 #include "logic/NodeGroup.hpp"
 #include "logic/NodeGroupInput.hpp"
 #include "logic/Port.hpp"
+#include "logic/components/SoundEffect.hpp"
 #include "logic/triggers/Collision.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/physics/Body.hpp"
@@ -107,10 +110,9 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   const auto lines = cap.messages();
   const int worldDone = indexOf(lines, "WORLD LOAD COMPLETE, load level...");
   ASSERT_GE(worldDone, 0);
-  EXPECT_GE(indexOf(lines, "13 entity classes found"), 0);
-  for (const char* name :
-       {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill", "Heart", "Door",
-        "Exit"}) {
+  EXPECT_GE(indexOf(lines, "14 entity classes found"), 0);
+  for (const char* name : {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill",
+                           "Heart", "Door", "Exit", "Cave Player"}) {
     const auto cls = world->library->byName(name);
     ASSERT_TRUE(cls) << name;
     EXPECT_TRUE(cls->loadInfo.complete) << name;
@@ -255,8 +257,34 @@ TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
 
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
   EXPECT_EQ(allClasses(*cavern), recordedClasses(*cavern));
-  EXPECT_EQ(recordedClasses(*cavern), (Counts{{"Crate", 2}, {"Exit", 1}, {"Ground", 46}, {"Heart", 1}, {"Player", 1}}));
+  EXPECT_EQ(recordedClasses(*cavern),
+            (Counts{{"Cave Player", 1}, {"Crate", 2}, {"Exit", 1}, {"Ground", 46}, {"Heart", 1}}));
   EXPECT_TRUE(meadow->entities.empty());
+}
+
+// The coin's chime is a built-in sound picked by name, as the SoundEffect block expects a packaged one: its own
+// validation finds nothing to say (a relative URL would be "URL must start with 'http:' or 'https:'.") and the sound
+// it plays is packaged.
+TEST_F(SampleGame, TheChimeIsAPackagedBuiltInSound) {
+  ASSERT_TRUE(startGame());
+  int chimes = 0;
+  for (const auto& [id, cls] : world->library->objects) {
+    if (!cls || !cls->behaviorComponent) continue;
+    for (const auto& node : cls->behaviorComponent->nodes) {
+      const auto chime = std::dynamic_pointer_cast<logic::components::SoundEffect>(node);
+      if (!chime) continue;
+      ++chimes;
+      SCOPED_TRACE(cls->get_name());
+      chime->validate();
+      EXPECT_FALSE(chime->errorMessage) << *chime->errorMessage;
+      EXPECT_EQ(chime->soundType, assets::SoundType::S3);
+      EXPECT_FALSE(chime->get_url());
+      const auto sound = world->soundLib->get(
+          assets::SoundLibrary::pathTo(chime->get_soundURL().value_or(""), chime->soundType), false, chime->soundType);
+      EXPECT_EQ(sound->state, assets::SoundState::Ready);
+    }
+  }
+  EXPECT_EQ(chimes, 2);  // the Player's and the Cave Player's
 }
 
 // The heart's class persists globally: Cavern keeps Meadow's heart and skips its own record of it.

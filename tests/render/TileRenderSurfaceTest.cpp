@@ -169,7 +169,7 @@ TEST_F(TileRenderSurfaceTest, BackgroundGroupsFollowTheScrollAtTheirParallaxRate
   std::int32_t id = 100;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    surface = std::make_shared<render::TileRenderSurface>();
+    surface = render::TileRenderSurface::create();
     surface->parallax = c.parallax;
     surface->scroll = math::Vector2D(-240, 60);
     std::vector<std::shared_ptr<TileContainer>> groups;
@@ -349,6 +349,13 @@ TEST_F(TileRenderSurfaceTest, SpriteModeShowsTheImagesInDisplayOrder) {
   surface->repeatBG = false;
   surface->set_spriteMode(false);
   EXPECT_FALSE(child(surface->bgLayer, 3)->get_visible());
+  // However often the mode switched, each map is on the surface once (twice, a half-transparent picture is
+  // drawn twice), and knows it.
+  const auto& shown = surface->children();
+  for (const auto& map : {surface->tilemapBG, surface->tilemapFG, surface->tilemapUI}) {
+    EXPECT_EQ(map->get_parent(), surface);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), map), 1);
+  }
 }
 
 TEST_F(TileRenderSurfaceTest, TheMaskIsOneViewSizedShape) {

@@ -52,7 +52,8 @@ def check(session):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", required=True)
-    code = smoke(parser.parse_args().exe, lambda session, work: check(session))
+    # The check reads trace lines: the whole trace on standard output.
+    code = smoke(parser.parse_args().exe, lambda session, work: check(session), lambda work: ("--trace",))
     if code == 0:
         print("OK: Backspace in the running game deletes nothing")
     return code

@@ -1,9 +1,9 @@
-# Sourced by the window tests: the program started from its own folder with its output in a file, waits on that
-# output, and the clean stop. The caller sets $exe and $out (and removes $out); start_program sets $pid.
+# Sourced by the window tests: the program started from its own folder with its whole trace (--trace) in a file,
+# waits on that output, and the clean stop. The caller sets $exe and $out (and removes $out); start_program sets $pid.
 
 start_program() {
   cd "$(dirname "$exe")" || exit 1
-  "$exe" >"$out" 2>&1 &
+  "$exe" --trace >"$out" 2>&1 &
   pid=$!
 }
 

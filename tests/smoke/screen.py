@@ -25,7 +25,7 @@ class Session(_shots.Session):
                 out.write("#!/bin/sh\nexec %s\n" % " ".join(shlex.quote(a) for a in (os.path.abspath(exe), *args)))
             os.chmod(wrapper, os.stat(wrapper).st_mode | stat.S_IXUSR)
             exe = wrapper
-        super().__init__(exe, work)
+        super().__init__(exe, work, ())
 
     def wait_for(self, text, seconds, start=0):
         """Waits until the program's output from `start` on holds `text`; returns the offset just past it."""

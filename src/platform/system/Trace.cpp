@@ -1,13 +1,27 @@
 #include "platform/system/Trace.hpp"
 
+#include <array>
+#include <cctype>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+
+#include "platform/system/Resets.hpp"
+#include "platform/system/TraceLog.hpp"
 
 namespace platform::system {
 
 namespace {
 std::mutex traceMutex;
 TraceCapture* activeCapture = nullptr;
+std::unique_ptr<TraceLog> traceLog;  // set: the whole trace goes there, standard output gets the warnings
+
+const ResetRegistration resetOfTraceLog{"platform::system::traceLog", &traceToStandardOutput,
+                                        Resets::Layer::Platform};
+
+// Lower-case words that mark a warning or an error in a trace line's own text.
+constexpr std::array<std::string_view, 9> kAlarmWords{"error",  "warn",  "fail",    "cannot", "can't",
+                                                      "could not", "unable", "invalid", "refused"};
 
 std::string_view baseName(const char* path) {
   std::string_view p(path ? path : "");
@@ -25,6 +39,32 @@ std::string traceClip(std::string_view text, std::size_t chars) {
   return std::string(text.substr(0, chars)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
+bool isWarningOrError(std::string_view message) {
+  std::string lower(message);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string_view word : kAlarmWords)
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+std::filesystem::path traceToLog(const std::filesystem::path& folder, std::string* why) {
+  auto log = std::make_unique<TraceLog>();
+  const std::string error = log->open(folder);
+  std::lock_guard<std::mutex> lock(traceMutex);
+  if (!error.empty()) {
+    if (why) *why = error;
+    traceLog.reset();
+    return {};
+  }
+  traceLog = std::move(log);
+  return traceLog->path();
+}
+
+void traceToStandardOutput() {
+  std::lock_guard<std::mutex> lock(traceMutex);
+  traceLog.reset();
+}
+
 void traceAt(const char* file, int line, std::string_view message) {
   TraceRecord record{std::string(baseName(file)), line, std::string(message)};
   std::lock_guard<std::mutex> lock(traceMutex);
@@ -32,6 +72,11 @@ void traceAt(const char* file, int line, std::string_view message) {
   if (activeCapture) {
     activeCapture->records_.push_back(record);
     print = activeCapture->alsoPrint_;
+  }
+  if (traceLog && print) {
+    const std::string out = record.text();
+    traceLog->write(out);
+    print = isWarningOrError(record.message);
   }
   if (print) {
     std::string out = record.text();

@@ -1,5 +1,7 @@
 #pragma once
-// Diagnostic trace lines: "File.cpp:LINE: message" on standard output.
+// Diagnostic trace lines: "File.cpp:LINE: message" on standard output, or in the shipped program to a log file
+// with only warnings and errors on standard output.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,17 @@ std::string traceClip(std::string_view text, std::size_t chars);
 
 // Prints one trace line. Prefer the TRACE macro, which fills in file and line.
 void traceAt(const char* file, int line, std::string_view message);
+
+// Whether a trace line reports a warning or an error: its own words say so ("Error", "WARNING", "failed",
+// "cannot", "unable" ...). These lines still reach standard output while the trace goes to a log.
+bool isWarningOrError(std::string_view message);
+
+// From now on every trace line goes to the log in `folder` (TraceLog: rotated, bounded) and only warnings and
+// errors to standard output as well. Returns the log's path, or empty with `why` set when the log cannot be
+// opened: the trace then stays whole on standard output.
+std::filesystem::path traceToLog(const std::filesystem::path& folder, std::string* why = nullptr);
+// Every line on standard output again, the log closed (the start state).
+void traceToStandardOutput();
 
 // Tests take the trace lines instead of (or besides) standard output.
 class TraceCapture {
