@@ -33,7 +33,7 @@ struct EditedLevel {
     RunState::setCellSize(32);
     world = game::World::get_instance();
     level = game::Level::create(platform::Dynamic::record({{"id", 3}, {"name", "L"}}));
-    auto surface = std::make_shared<render::TileRenderSurface>();
+    auto surface = render::TileRenderSurface::create();
     surface->set_spriteMode(true);
     level->renderSurface = surface;
     world->set_level(level);

@@ -29,7 +29,7 @@ void BM_TileSurfaceForeground(benchmark::State& state) {
   }
   auto& renderer = gl->renderer();
   {
-    auto surface = std::make_shared<render::TileRenderSurface>();
+    auto surface = render::TileRenderSurface::create();
     auto cls = core::EntityClass::create(1, std::make_shared<platform::display::BitmapData>(16, 16, true, 0xFF3366CC),
                                          kForeground);
     std::vector<std::shared_ptr<core::Entity>> entities;

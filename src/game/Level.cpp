@@ -121,7 +121,7 @@ void Level::load() {
     return;
   }
   TRACE("+Use Tile Rendering");
-  auto surface = std::make_shared<render::TileRenderSurface>();
+  auto surface = render::TileRenderSurface::create();
   renderSurface = surface;
   _loaded = false;
   loading = true;

@@ -96,7 +96,7 @@ void LoadingScreen::imgLoadHandler(Event&) {
 
 void LoadingScreen::load() {
   TRACE("[LoadingScreen] load");
-  renderSurface = std::make_shared<render::TileRenderSurface>();
+  renderSurface = render::TileRenderSurface::create();
   _loaded = true;
   loading = false;
   bgLayer = std::make_shared<platform::display::Sprite>();

@@ -67,7 +67,7 @@ class GridTest : public shelltest::ShellTest {
     core::Perms::perms = core::Perms::PERM_SAVE;
     core::Perms::initialized = true;
     level = game::Level::create(Dynamic::record({{"id", kLevelId}, {"name", "L"}}));
-    level->renderSurface = std::make_shared<render::TileRenderSurface>();
+    level->renderSurface = render::TileRenderSurface::create();
     world->set_level(level);
     level->processEntityList(10);
     grid = Grid::create(world, 32);

@@ -33,7 +33,7 @@ class LevelListsTest : public shelltest::ShellTest {
     world = game::World::get_instance();
     RunState::setCellSize(32);
     level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
-    level->renderSurface = std::make_shared<render::TileRenderSurface>();
+    level->renderSurface = render::TileRenderSurface::create();
   }
   std::shared_ptr<core::EntityClass> makeClass(std::int32_t id) {
     auto cls = core::EntityClass::create(id);

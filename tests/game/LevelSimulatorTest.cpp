@@ -60,7 +60,7 @@ TEST_F(LevelSimulatorTest, TheFrameStepsUnlessPausedAndDrawsTheShapesInDebugMode
   EXPECT_EQ(nape->space->get_timeStamp(), 1u);
   EXPECT_TRUE(nape->debug->get_graphics().isEmpty());
 
-  auto surface = std::make_shared<render::TileRenderSurface>();
+  auto surface = render::TileRenderSurface::create();
   surface->scroll = math::Vector2D(-40, 12);
   level->renderSurface = surface;
   level->set_debug(true);

@@ -73,7 +73,7 @@ class LevelTest : public shelltest::ShellTest {
     cls = core::EntityClass::create(4);
     world->library->insert(cls);
     level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
-    level->renderSurface = std::make_shared<render::TileRenderSurface>();
+    level->renderSurface = render::TileRenderSurface::create();
     RunState::mode = RunState::BUILD_MODE;  // loading does not start the world
     pkg.addConfig("http://127.0.0.1:9/api");
     answer("[]");
@@ -302,7 +302,7 @@ TEST_F(LevelTest, RecordsAreBuiltAtMostTwoHundredAFrameAndSkippedOnesDoNotCount)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
-    level->renderSurface = std::make_shared<render::TileRenderSurface>();
+    level->renderSurface = render::TileRenderSurface::create();
     auto records = placements(1000, 4, c.valid);
     const auto unknown = placements(5000, 77, c.unknown);
     records.insert(records.end(), unknown.begin(), unknown.end());  // the end of the list is built first

@@ -174,7 +174,7 @@ TEST_F(LevelPresenceTest, TheWorldAndTheLevelReportLoadsSwitchesAndDespawns) {
   world->zembrixVersion = 2;
   // Loading: the pawn placements at their truncated pixel positions, then the load itself and the announcement.
   auto next = game::Level::create(Dynamic::record({{"id", 4}, {"name", "L2"}}));
-  next->renderSurface = std::make_shared<render::TileRenderSurface>();
+  next->renderSurface = render::TileRenderSurface::create();
   pkg.addAnswer("entity", 4, "for_level", "[]");
   RunState::mode = RunState::BUILD_MODE;
   mpc->inLevel = true;

@@ -53,7 +53,7 @@ TEST_F(ViewTest, FollowStaysInsideTheBoundsWithTheUpperBoundTestedLast) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.viewWidth);
     SCOPED_TRACE(platform::dynamic::Json::stringify(c.record));
-    level->renderSurface = std::make_shared<render::TileRenderSurface>();
+    level->renderSurface = render::TileRenderSurface::create();
     world->set_viewWidth(c.viewWidth);
     heroClass->triggers.clear();
     auto view = camera(c.record);

@@ -58,7 +58,7 @@ class TriggerLevel : public shelltest::ShellTest {
     pkg.use();
     config.load();
     level = game::Level::create(Dynamic::record({{"id", 3}, {"name", "L"}}));
-    level->renderSurface = std::make_shared<render::TileRenderSurface>();
+    level->renderSurface = render::TileRenderSurface::create();
     RunState::mode = RunState::BUILD_MODE;  // loading does not start the world
     world->set_level(level);
     level->processEntityList(10);
