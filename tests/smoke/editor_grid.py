@@ -8,11 +8,19 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 - a click on it, "Clone" on the edit wheel and a stroke over three empty cells show three copies and send one
   "clone" with the three cells;
 - hovering one copy and Backspace remove it with one "destroy_list" naming its id;
-- the select tool's rubber band over the other two, Ctrl+C, the pointer tool and Ctrl+V on another cell paste two
-  copies with one "new_list", and the server's ids reach them.
+- the select tool's rubber band over the other two (the first press after choosing the tool is the band's), Ctrl+C,
+  the pointer tool and Ctrl+V on another cell paste two copies with one "new_list", and the server's ids reach them;
+- a copy dragged two cells in three quick moves and released at once lands two cells on;
+- a wheel step with the pointer on a block leaves the block under the still pointer selected.
 
-The launcher's own test keys stand in for the tool bar the program does not attach: F1 pointer, F3 select, F5 ends
-clone painting, F12 prints the grid's state. Every step waits on the program's output or the run folder's logs.
+A second run: the zoom tool's click brings the fresh editor to scale 1, and the editor entered after walking in
+play shows the same screen; a floor block hovered through the behaviour window and live play under it (F6, F7,
+F7, OK) is no longer selected, nothing of the selection's blue shows, and a drag from the empty sky pans the view
+and moves no block.
+
+The launcher's own test keys stand in for the tool bar the program does not attach: F1 pointer, F3 select, F4 zoom,
+F5 ends clone painting, F6 the behaviour window, F7 live play, F12 prints the grid's state. Every step waits on the
+program's output or the run folder's logs.
 
   editor_grid.py --exe build/editor-launcher
 
@@ -401,15 +409,17 @@ def check_after_play(session):
 
 
 def check_behavior_window(session, run):
-    """A hovered block through the behaviour window and live play under it (F6, F7, F7, OK): back on the level
-    nothing is selected, no scale handle shows, and a drag from empty sky pans the view and moves no block."""
+    """A hovered floor block under the window's left pane through the behaviour window and live play under it (F6,
+    F7, F7, OK): back on the level nothing is selected, no scale handle shows, and a drag from empty sky pans the
+    view and moves no block."""
     editor = Editor(session, run)
     session.xdotool("key", "F1")
     editor.calibrate()
-    s = editor.point((13, 4))
-    if s["under"] != str(LEDGE_3):
-        raise Failure("cell 13/4 holds %s, not the ledge's last block" % s["under"])
-    editor.state(lambda s: s["selected"] == "1", "the hovered block to be selected")
+    floor = (1, 8)
+    block = editor.point(floor)["under"]
+    if block == "0":
+        raise Failure("cell 1/8 holds no floor block")
+    editor.state(lambda s: s["selected"] == "1", "the hovered floor block to be selected")
     session.xdotool("key", "F6")
     editor.state(lambda s: s.get("behavior") == "open", "the behaviour window to open")
     session.xdotool("key", "F7")
@@ -428,7 +438,7 @@ def check_behavior_window(session, run):
     shot = session.shot()
     handle = sum(shot.at(px, py) == HANDLE for py in range(shot.height) for px in range(shot.width))
     if handle:
-        raise Failure("%d pixels of the scale handle's blue show on the grid" % handle)
+        raise Failure("%d pixels of the selection's blue (glow or scale handle) show on the grid" % handle)
     saves = len(editor.log("requests.log"))
     start = len(session.output())
     editor.stroke([(9, 2), (10, 2), (11, 2)])
@@ -437,12 +447,12 @@ def check_behavior_window(session, run):
     if "we are dragging an object" in session.output()[start:]:
         raise Failure("the press on empty sky dragged an entity")
     editor.calibrate()
-    if editor.point((13, 4))["under"] != str(LEDGE_3):
-        raise Failure("the ledge's last block left cell 13/4")
-    if re.search(r"/entity/update/%d\b" % LEDGE_3, editor.log("requests.log")[saves:]):
-        raise Failure("the server got an update of the ledge's last block")
+    if editor.point(floor)["under"] != block:
+        raise Failure("the floor block %s left cell 1/8" % block)
+    if re.search(r"/entity/update/%s\b" % block, editor.log("requests.log")[saves:]):
+        raise Failure("the server got an update of the floor block %s" % block)
     print("behaviour window: after F6, F7, F7 and OK nothing is selected and no handle shows; a drag from the "
-          "empty sky at 9/2 panned the view and moved no block")
+          "empty sky at 9/2 panned the view and moved no block (the floor block %s stays at 1/8)" % block)
 
 
 def check_play(session):
