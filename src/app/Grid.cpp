@@ -490,7 +490,12 @@ bool Grid::set_enabled(bool v) {
     selectLayer->set_scaleX(world->get_scaleX());
     selectLayer->set_scaleY(world->get_scaleY());
   }
-  if (!v) deselect();
+  // Leaving the editor lets the hover selection go; coming back from play starts with none either, since
+  // the level was reset under a pointer that has moved on.
+  if (v)
+    dropHover();
+  else
+    deselect();
   dragOffsetX = 0;
   dragOffsetY = 0;
   if (world) {
@@ -512,6 +517,9 @@ bool Grid::set_enabled(bool v) {
 }
 
 bool Grid::set_modalLock(bool v) {
+  // The pointer works on the modal window in between: the hover selection of before, or one made under the
+  // window, is no longer where the pointer is.
+  if (v != _modalLock) dropHover();
   _modalLock = v;
   if (toolbar) toolbar->set_enabled(!v);
   return v;

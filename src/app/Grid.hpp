@@ -162,6 +162,15 @@ class Grid : public platform::display::Sprite {
   void onEntityMouseOver(platform::events::MouseEvent& event);
   void onEntityMouseDown(platform::events::MouseEvent& event);
   void onEntityMouseOut(platform::events::MouseEvent& event);
+  // The hover pick of the entity whose picture is the pointer target (as a "mouseOver" on it makes).
+  void hoverEntity(const std::shared_ptr<platform::events::EventDispatcher>& target);
+  // The hover pick of what lies under a pointer that has not moved (the level moved under it).
+  void hoverUnderPointer();
+  // The hover selection let go as leaving its cell does, with nothing kept to bring back: the pointer is
+  // elsewhere once a modal window or live play is over.
+  void dropHover();
+  // The entity stands in the cell under the cursor, or its picture is under the pointer.
+  bool underPointer(const EntityPtr& entity);
   bool isEntityWindowOpen() const;
   void checkForTileDrag();
   void dropDraggingTile();

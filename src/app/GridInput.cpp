@@ -79,8 +79,10 @@ void Grid::selectTool(EditingTool tool) {
   currentTool = tool;
   resetNativeCursor();
   if (tool != EditingTool::Select) deselectMulti();
-  // The release of the toolbar click that chose the tool must not act on the level.
-  returningFromUIClick = true;
+  // The release of the toolbar press that chose the tool must not act on the level; a tool chosen with a key
+  // or after a release leaves no release to ignore, and the next press is the level's.
+  const auto stage = get_stage();
+  returningFromUIClick = stage && stage->isMouseButtonDown();
 }
 
 void Grid::resetNativeCursor() {
@@ -270,6 +272,8 @@ void Grid::onMouseDown(platform::events::MouseEvent& event) {
     }
     return;
   }
+  // A selection left from before (a window, live play) is not the press's: the press drags only what it is on.
+  if (singleSelection() && !_clone && !scalePoint && !underPointer(selectedList.front())) dropHover();
   if (singleSelection() && !_clone) {
     tileStartDragPos = pos;
   } else if (_clone) {
@@ -377,6 +381,8 @@ void Grid::onMouseUp(platform::events::MouseEvent& event) {
     return;
   }
   if (draggingTile) {
+    // The release may come where no move reported the pointer: the cell is the one the picture is dropped on.
+    updateCursorPos();
     dropDraggingTile();
     return;
   }
@@ -421,6 +427,9 @@ void Grid::onMouseWheel(platform::events::MouseEvent& event) {
   }
   const double s = world->get_scaleX();
   handleZoom(event.get_delta() > 0 ? s + s * grid_input::kWheelStep : s - s * grid_input::kWheelStep);
+  // The pointer stays put while the level grows or shrinks under it: what comes under it is hovered as a move
+  // onto it would, also the entity the wheel just let go.
+  hoverUnderPointer();
 }
 
 // --- zoom ---

@@ -111,10 +111,10 @@ void returnImage(platform::display::Sprite& selectLayer, const core::Entity& ent
   if (entity.imageWrapper) entity.imageWrapper->addChild(image);
 }
 
-// The entity whose image is the first child of a pointer event's target; traces and answers null otherwise.
-std::shared_ptr<core::Entity> entityOfTarget(const platform::events::Event& event, const std::string& weirdText,
-                                             const char* nullText, bool nameTheChild) {
-  const auto target = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(event.get_target());
+// The entity whose image is the first child of a pointer target; traces and answers null otherwise.
+std::shared_ptr<core::Entity> entityOfTarget(const std::shared_ptr<platform::events::EventDispatcher>& pointed,
+                                             const std::string& weirdText, const char* nullText, bool nameTheChild) {
+  const auto target = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(pointed);
   const auto child = target && target->get_numChildren() > 0 ? target->getChildAt(0) : nullptr;
   if (!child) {
     TRACE(nullText);
@@ -131,12 +131,13 @@ std::shared_ptr<core::Entity> entityOfTarget(const platform::events::Event& even
 
 // The hover or press pick: the entity becomes the first entry of the selection, its container glows and
 // comes to the front of its parent.
-void pick(Grid& grid, const platform::events::Event& event, const std::shared_ptr<core::Entity>& entity) {
+void pick(Grid& grid, const std::shared_ptr<platform::events::EventDispatcher>& pointed,
+          const std::shared_ptr<core::Entity>& entity) {
   if (grid.selectedList.empty())
     grid.selectedList.push_back(entity);
   else
     grid.selectedList.front() = entity;
-  const auto target = std::dynamic_pointer_cast<platform::display::DisplayObject>(event.get_target());
+  const auto target = std::dynamic_pointer_cast<platform::display::DisplayObject>(pointed);
   if (grid.blueGlow) target->set_filters({grid.blueGlow});
   if (const auto parent = target->get_parent()) parent->setChildIndex(target, parent->get_numChildren() - 1);
 }
@@ -160,7 +161,9 @@ Grid::SelectScratch& Grid::selectScratch() {
 
 // --- hovering and pressing entities ---
 
-void Grid::onEntityMouseOver(platform::events::MouseEvent& event) {
+void Grid::onEntityMouseOver(platform::events::MouseEvent& event) { hoverEntity(event.get_target()); }
+
+void Grid::hoverEntity(const std::shared_ptr<platform::events::EventDispatcher>& target) {
   if (RunState::playOnly) {
     TRACE("No entity select in playMode...");
     return;
@@ -172,9 +175,39 @@ void Grid::onEntityMouseOver(platform::events::MouseEvent& event) {
           " selected:" + gsel::boolText(selectedList.size() == 1));
     return;
   }
-  auto entity = gsel::entityOfTarget(event, "ERROR - got weird type in onEntityMouseOver",
+  auto entity = gsel::entityOfTarget(target, "ERROR - got weird type in onEntityMouseOver",
                                      "ERROR - null image in onEntityMouseOver", false);
-  if (entity) gsel::pick(*this, event, entity);
+  if (entity) gsel::pick(*this, target, entity);
+}
+
+void Grid::hoverUnderPointer() {
+  const auto stage = get_stage();
+  const auto level = world ? world->get_level() : nullptr;
+  const auto surface = level ? std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(level->renderSurface)
+                             : nullptr;
+  if (!stage || !surface) return;
+  const auto target = stage->hitTarget(stage->get_mouseX(), stage->get_mouseY());
+  // Only an entity's picture on the level is hovered; the stage answers itself over nothing.
+  if (!target || target.get() == surface.get() || !surface->contains(target)) return;
+  hoverEntity(target);
+}
+
+void Grid::dropHover() {
+  if (isEntityWindowOpen()) return;
+  deselect();
+  // Nothing to bring back: the pointer was not on it when the selection went.
+  prevSelectedList.clear();
+}
+
+bool Grid::underPointer(const EntityPtr& entity) {
+  if (!entity) return false;
+  const auto level = world ? world->get_level() : nullptr;
+  const auto* cell = level ? level->editingCell(cellX, cellY) : nullptr;
+  if (cell && std::find(cell->begin(), cell->end(), entity) != cell->end()) return true;
+  // A picture may reach beyond the cells the entity stands on.
+  const auto stage = get_stage();
+  const auto target = stage && entity->imageWrapper ? stage->hitTarget(stage->get_mouseX(), stage->get_mouseY()) : nullptr;
+  return target && target->isSelfOrAncestor(entity->imageWrapper.get());
 }
 
 void Grid::onEntityMouseDown(platform::events::MouseEvent& event) {
@@ -188,8 +221,8 @@ void Grid::onEntityMouseDown(platform::events::MouseEvent& event) {
     return;
   }
   auto entity = gsel::entityOfTarget(
-      event, "ERROR - weird type in onEntityMouseDown:", "ERROR null target in onEntityMouseDown", true);
-  if (entity) gsel::pick(*this, event, entity);
+      event.get_target(), "ERROR - weird type in onEntityMouseDown:", "ERROR null target in onEntityMouseDown", true);
+  if (entity) gsel::pick(*this, event.get_target(), entity);
 }
 
 void Grid::onEntityMouseOut(platform::events::MouseEvent&) {
@@ -218,7 +251,10 @@ void Grid::checkForTileDrag() {
   worldDragging = false;
   resetSelectLayer();
   const gsel::Point stagePos = gsel::stagePointer(*this);
-  pointCache = e->get_image()->globalToLocal(stagePos);
+  // The point pressed, not the one the pointer has reached by now: the picture catches up with the whole move,
+  // also a fast one whose first step went far past the threshold.
+  const double density = RunState::screenDensity > 1.0 ? RunState::screenDensity : 1.0;
+  pointCache = e->get_image()->globalToLocal({tileStartDragPos->x * density, tileStartDragPos->y * density});
 
   level->removeEntity(e);
   const auto image = e->get_image();
@@ -332,6 +368,8 @@ void Grid::reselect() {
     else
       e->imageWrapper->set_filters({});
   }
+  // The handle shows at the picture it resizes, not where it was last left.
+  if (singleSelection()) positionScaleHandle();
 }
 
 // --- the multi-selection ---

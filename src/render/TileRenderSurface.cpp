@@ -102,7 +102,15 @@ const platform::dynamic::PropertyTable<TileRenderSurface>& TileRenderSurface::pr
   return table;
 }
 
-TileRenderSurface::TileRenderSurface() {
+std::shared_ptr<TileRenderSurface> TileRenderSurface::create() {
+  auto surface = std::make_shared<TileRenderSurface>(Key{});
+  surface->addChild(surface->tilemapBG);
+  surface->addChild(surface->tilemapFG);
+  surface->addChild(surface->tilemapUI);
+  return surface;
+}
+
+TileRenderSurface::TileRenderSurface(Key) {
   set_name("render surface");
   viewRect = computeViewRect();
   tilemapBG = makeTilemap(viewRect);
@@ -116,12 +124,6 @@ TileRenderSurface::TileRenderSurface() {
   tilemapBG->addTile(bgLayer);
   tilemapFG->addTile(fgLayer);
   tilemapUI->addTile(uiLayer);
-}
-
-std::shared_ptr<TileRenderSurface> TileRenderSurface::create() {
-  auto surface = std::make_shared<TileRenderSurface>();
-  for (const auto& map : {surface->tilemapBG, surface->tilemapFG, surface->tilemapUI}) surface->addChild(map);
-  return surface;
 }
 
 TileRenderSurface::~TileRenderSurface() = default;

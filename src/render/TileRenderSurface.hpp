@@ -36,10 +36,15 @@ class TileRenderSurface : public platform::display::Sprite, public IRenderSurfac
   static constexpr std::int32_t kLayers = 3;
   using SpriteMap = std::map<std::int32_t, std::shared_ptr<platform::display::Sprite>>;
 
-  // Made through create: the maps go on the surface's display list once it is shared, so that they know
-  // their parent (a child added in the constructor has none, and the next sprite-mode switch would add it twice).
+  // A surface with its three tilemaps shown (play mode). Only through here: a container that adds children
+  // before it is owned leaves them without a parent, so they could never be taken off again.
   static std::shared_ptr<TileRenderSurface> create();
-  TileRenderSurface();
+  struct Key {
+   private:
+    Key() = default;
+    friend class TileRenderSurface;
+  };
+  explicit TileRenderSurface(Key);  // use create()
   ~TileRenderSurface() override;
 
   // The camera and the level read and write these by name: scroll, bgScroll, parallax, repeatBG, viewRect,

@@ -28,6 +28,7 @@
 #include "model/BehaviorHistory.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/net/Network.hpp"
+#include "render/RenderTestSupport.hpp"
 #include "support/EditorRun.hpp"
 #include "support/SdlPointer.hpp"
 #include "ui/BehaviorWindow.hpp"
@@ -123,6 +124,14 @@ class EditorLaunch : public SampleGameShell {
     const auto p = cellMiddle(col, row);
     pointer.moveTo(static_cast<int>(p.x), static_cast<int>(p.y));
     app_->stepFrame();
+    app_->stepFrame();
+  }
+  // The middle of the open behaviour window's button with that caption, clicked.
+  void clickButton(testsupport::SdlPointer& pointer, const std::string& caption) {
+    const auto found = windowButton(caption);
+    ASSERT_TRUE(found) << caption;
+    const auto box = found->getBounds(app_->stage());
+    pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2));
     app_->stepFrame();
   }
   // The bodies the server received for entity/`action`.
@@ -423,11 +432,7 @@ TEST_F(EditorLaunch, DeleteFromTheEditWheelIsAnsweredAndDialogsKeepTheirClicksFr
   cap.clear();
   for (const char* caption : {"Once", "OK"}) {
     SCOPED_TRACE(caption);
-    const auto found = windowButton(caption);
-    ASSERT_TRUE(found);
-    const auto box = found->getBounds(app_->stage());
-    pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2));
-    app_->stepFrame();
+    clickButton(pointer, caption);
     EXPECT_FALSE(gridTraced());
   }
   EXPECT_EQ(graph->nodes.size(), blocks + 1);
@@ -526,14 +531,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowPlacesFromThePaletteUndoesAndSavesTheGraph
       if (r.path.rfind(path, 0) == 0) bodies.push_back(r.body);
     return bodies;
   };
-  // The middle of the open window's button with that caption, clicked.
-  const auto click = [&](const std::string& caption) {
-    const auto found = windowButton(caption);
-    ASSERT_TRUE(found) << caption;
-    const auto box = found->getBounds(app_->stage());
-    pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2));
-    app_->stepFrame();
-  };
+  const auto click = [&](const std::string& caption) { clickButton(pointer, caption); };
 
   ASSERT_TRUE(ui::BehaviorWindow::open(player));
   app_->stepFrame();
@@ -556,6 +554,92 @@ TEST_F(EditorLaunch, TheBehaviorWindowPlacesFromThePaletteUndoesAndSavesTheGraph
   click("OK");
   ASSERT_TRUE(online([&] { return saves().size() == 2; }));
   EXPECT_EQ(saves()[1], saves()[0]);
+}
+
+// A hovered block through the behaviour window and live play under it (F6, F7, F7, OK): back on the level
+// nothing is selected and no scale handle shows, and a drag from empty sky pans the view and moves no block.
+TEST_F(EditorLaunch, TheBehaviorWindowAndLivePlayLeaveNoSelectionForTheNextDrag) {
+  ASSERT_TRUE(launch());
+  auto& server = run_->server();
+  escape();
+  const auto world = game::World::get_instance();
+  ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
+  const auto level = world->get_level();
+  const auto grid = Grid::instance;
+  const auto block = level->cellContents(13, 4);
+  ASSERT_TRUE(block);
+  testsupport::SdlPointer pointer(*app_);
+  pointAt(pointer, 13, 4);
+  ASSERT_EQ(grid->selectedList.size(), 1u);
+
+  const auto window = ui::BehaviorWindow::open(world->library->byName("Player"));
+  ASSERT_TRUE(window);
+  app_->stepFrame();
+  window->livePlay();
+  for (int i = 0; i < 10; ++i) app_->stepFrame();
+  window->liveStop();
+  app_->stepFrame();
+  clickButton(pointer, "OK");
+  ASSERT_FALSE(ui::BehaviorWindow::instance);
+  EXPECT_TRUE(grid->selectedList.empty());
+  EXPECT_FALSE(grid->scaleHandle->get_visible());
+
+  ASSERT_FALSE(level->cellContents(9, 2));
+  pointAt(pointer, 9, 2);
+  const double worldX = world->get_x();
+  pointer.press();
+  glide(pointer, {{9, 2}, {10, 2}, {11, 2}});
+  pointer.release();
+  app_->stepFrame();
+  EXPECT_EQ(level->cellContents(13, 4), block);
+  EXPECT_NE(world->get_x(), worldX);  // the view was dragged
+  for (int i = 0; i < 10; ++i) app_->stepFrame();
+  EXPECT_EQ(server.count("entity/update/" + std::to_string(block->get_id())), 0);
+}
+
+// The editor entered after play shows what a fresh start of it shows: the bodies at their placed cells and the
+// level's layers drawn once, nothing of the last play frame.
+TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
+  ASSERT_TRUE(launch());
+  const auto world = game::World::get_instance();
+  testsupport::SdlPointer pointer(*app_);
+  // The same view each time: scale 1 at one place, the pointer off the level.
+  const auto editorFrame = [&] {
+    escape();
+    EXPECT_EQ(Builder::mode, Builder::BUILD_MODE);
+    EXPECT_TRUE(online([&] { return !world->transition->get_visible(); }));
+    world->set_scaleX(1);
+    world->set_scaleY(1);
+    world->set_x(100);
+    world->set_y(100);
+    Grid::instance->buildGrid();
+    pointer.moveTo(1270, 710);
+    for (int i = 0; i < 60; ++i) app_->stepFrame();  // the layers' fades are over
+    Grid::instance->set_cursorVisible(false);  // its label tells where the pointer went in between
+    return rendertest::renderToBitmap(*app_->stage(), 1280, 720);
+  };
+  const auto fresh = editorFrame();
+  ASSERT_TRUE(fresh);
+
+  escape();
+  ASSERT_EQ(Builder::mode, Builder::PLAY_MODE);
+  key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
+  for (int i = 0; i < 240; ++i) app_->stepFrame();
+  key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, false);
+  for (int i = 0; i < 30; ++i) app_->stepFrame();
+  const auto after = editorFrame();
+  ASSERT_TRUE(after);
+
+  // Pixel for pixel, and where they differ.
+  int differing = 0;
+  int left = 1280, top = 720, right = -1, bottom = -1;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      if (fresh->getPixel32(x, y) == after->getPixel32(x, y)) continue;
+      ++differing;
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+  EXPECT_EQ(differing, 0) << "from " << left << "," << top << " to " << right << "," << bottom;
 }
 
 }  // namespace

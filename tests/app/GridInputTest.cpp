@@ -160,7 +160,7 @@ TEST_F(GridInputTest, ZoomClickNeedsLessThanTheThreshold) {
 }
 
 TEST_F(GridInputTest, AnEntityDragIsArmedOnAPressWithOneSelected) {
-  auto e = place(makeClass(1), 5, 2, 3);
+  auto e = place(makeClass(1), 5, 12, 9);
   grid->selectedList = {e};
   pointer->moveTo(400, 300);
   pointer->press();
@@ -170,6 +170,21 @@ TEST_F(GridInputTest, AnEntityDragIsArmedOnAPressWithOneSelected) {
   EXPECT_FALSE(grid->worldStartDragPos);
   pointer->release();
   EXPECT_FALSE(grid->tileStartDragPos);
+}
+
+// A selection that is not where the press is (one left over from before a window or live play, or set
+// without the pointer) is let go: the press starts a world drag, and the drag moves no entity.
+TEST_F(GridInputTest, APressAwayFromTheSelectedEntityNeverMovesIt) {
+  auto e = place(makeClass(1), 5, 2, 3);
+  grid->selectedList = {e};
+  gesture(400, 300, 64, 0);
+  EXPECT_TRUE(grid->selectedList.empty());
+  EXPECT_EQ(level->cellContents(2, 3), e);
+  EXPECT_FALSE(trace.contains("we are dragging an object"));
+  EXPECT_TRUE(trace.contains("we dragged far enough, start moving world"));
+  EXPECT_EQ(grid->dragOffsetX, 64);
+  settle();
+  EXPECT_TRUE(entityRequests().empty());
 }
 
 // Zoom drags from scale 1, by the path of the pointer: the first move picks the axis, the other one then
@@ -249,15 +264,25 @@ TEST_F(GridInputTest, ZoomClickReturnsToScaleOneAboutTheCentre) {
   EXPECT_DOUBLE_EQ(world->get_scaleX(), 1);
 }
 
-TEST_F(GridInputTest, AfterAToolChoiceTheNextClickOnlyClearsTheFlag) {
-  grid->selectTool(EditingTool::Pointer);
-  EXPECT_TRUE(grid->returningFromUIClick);
-  pointer->moveTo(300, 300);
-  pointer->press();
-  EXPECT_FALSE(grid->worldStartDragPos);  // the press is ignored
-  pointer->release();
+// A tool chosen by a press (a toolbar button picks on "mouseDown") leaves that press's release to the button: it
+// only clears the flag. A tool chosen with a key, or once the button is up again, leaves the next press to the level.
+TEST_F(GridInputTest, AToolChosenDuringAPressIgnoresItsReleaseOnly) {
+  auto button = std::make_shared<platform::display::Sprite>();
+  button->get_graphics().beginFill(0x808080);
+  button->get_graphics().drawRect(0, 0, 40, 40);
+  button->get_graphics().endFill();
+  button->set_x(600);
+  button->set_y(100);
+  app_->stage()->addChild(button);
+  button->addEventListener(platform::events::MouseEvent::MOUSE_DOWN,
+                           platform::events::Listener([&](platform::events::Event&) { grid->selectTool(EditingTool::Pointer); }));
+
+  pointer->click(620, 120);
   EXPECT_FALSE(grid->returningFromUIClick);
-  EXPECT_FALSE(createMenuShown());
+  EXPECT_FALSE(createMenuShown());  // the button's own release, taken by the flag
+
+  grid->selectTool(EditingTool::Pointer);  // a key: no press under way
+  EXPECT_FALSE(grid->returningFromUIClick);
   pointer->click(300, 300);
   EXPECT_TRUE(createMenuShown());
 }
@@ -354,7 +379,7 @@ TEST_F(GridInputTest, PointerMovesFadeTheAttachedToolbar) {
 TEST_F(GridInputTest, ClicksOnAnEntityOpenTheEditMenu) {
   auto e = place(makeClass(1), 5, 2, 3);
   grid->selectedList = {e};
-  pointer->click(300, 300);
+  pointer->click(80, 112);
   EXPECT_TRUE(editMenuShown());
   EXPECT_FALSE(createMenuShown());
 }
@@ -466,9 +491,9 @@ TEST_F(GridInputTest, ToolsSetThePageCursorAndThePlacementCursor) {
 TEST_F(GridInputTest, ToolChoiceIsRefusedWhileAWindowIsOpen) {
   auto cls = makeClass(1);
   for (int lockOrWindow = 0; lockOrWindow < 2; ++lockOrWindow) {
-    grid->selectedList = {place(cls, 5 + lockOrWindow, 1, lockOrWindow)};
     if (lockOrWindow == 0) grid->set_modalLock(true);
     if (lockOrWindow == 1) grid->currentWindow = std::make_shared<platform::display::Sprite>();
+    grid->selectedList = {place(cls, 5 + lockOrWindow, 1, lockOrWindow)};
     trace.clear();
     grid->selectTool(EditingTool::Move);
     EXPECT_TRUE(trace.contains("ignore tool select while window is open"));

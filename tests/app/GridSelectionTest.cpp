@@ -295,9 +295,9 @@ TEST_F(GridSelectionTest, ADraggedEntityDropsIntoTheCellNearestToItsPictureOrigi
     SCOPED_TRACE(c.originX);
     auto e = place(cls, ++id, 4, 2);
     // Pressed near its left edge, the drag starts at exactly the threshold while the pointer is still over
-    // the entity (leaving it first would unselect it); from there the picture point (22, 16) stays under it.
+    // the entity (leaving it first would unselect it); from there the pressed point (2, 16) stays under it.
     const Point grab = rounded(stageOf(e, 2, 16));
-    const Point to = rounded(stageOfWorld(c.originX + 22, 3 * 32 + 16));
+    const Point to = rounded(stageOfWorld(c.originX + 2, 3 * 32 + 16));
     moveTo(grab);
     pointer->press();
     moveTo({grab.x + 20, grab.y});
@@ -322,11 +322,11 @@ TEST_F(GridSelectionTest, ADragFromThePicturesMiddleLeavesThePictureFirstAndStil
   const Point to = rounded(stageOfWorld(6 * 32 + 16, 2 * 32 + 16));
   // Eight even steps: the pointer is off the picture before it has travelled the threshold.
   drag(grab.x, grab.y, to.x, to.y, 8);
-  // The picture follows from where the drag began (24 pixels on): 40 more pixels round to column 5.
+  // The pressed point stays under the pointer from the drag's start on: 64 pixels, two columns.
   EXPECT_FALSE(grid->draggingTile);
-  EXPECT_EQ(e->gridPos.x, 5);
-  EXPECT_EQ(level->cellContents(5, 2), e);
-  EXPECT_EQ(savedUpdate(1, 11).get("entity[grid_pos_x]"), "5");
+  EXPECT_EQ(e->gridPos.x, 6);
+  EXPECT_EQ(level->cellContents(6, 2), e);
+  EXPECT_EQ(savedUpdate(1, 11).get("entity[grid_pos_x]"), "6");
   // A press that leaves the picture and comes back short of the threshold is still a click on it.
   auto other = place(cls, 12, 10, 2);
   grid->deselect();
@@ -446,16 +446,136 @@ TEST_F(GridSelectionTest, DeselectAndReselectFollowTheToolAndTheSavedList) {
   EXPECT_TRUE(a->imageWrapper->get_filters().empty());
   EXPECT_EQ(grid->prevSelectedList, EntityList{a});
 
+  grid->scaleHandle->set_x(-500);  // left elsewhere
   grid->reselect();
   EXPECT_EQ(grid->selectedList, EntityList{a});
   EXPECT_TRUE(grid->prevSelectedList.empty());
   EXPECT_TRUE(glows(a));
   EXPECT_TRUE(grid->scaleHandle->get_visible());
+  // The handle shows on the picture's bottom-right corner, not where it was left.
+  const Point corner = grid->globalToLocal(stageOf(a, 32, 32));
+  EXPECT_DOUBLE_EQ(grid->scaleHandle->get_x(), corner.x);
+  EXPECT_DOUBLE_EQ(grid->scaleHandle->get_y(), corner.y);
   EXPECT_TRUE(traced("+++++ RESELECT > "));
 
   grid->deselect();
   grid->deselect();  // an empty selection keeps the saved one
   EXPECT_EQ(grid->prevSelectedList, EntityList{a});
+}
+
+// A modal window opening or closing, and editing coming back on (the end of play), let the hover selection go
+// as leaving its cell does, with nothing kept for a later reselect to bring back.
+TEST_F(GridSelectionTest, AModalWindowOrTheEndOfPlayLetsTheHoverSelectionGo) {
+  auto a = place(cls, 11, 2, 2);
+  struct Case {
+    const char* name;
+    std::function<void()> before, change;
+  };
+  const Case cases[] = {
+      {"modal window opens", [] {}, [&] { grid->set_modalLock(true); }},
+      {"modal window closes", [&] { grid->set_modalLock(true); }, [&] { grid->set_modalLock(false); }},
+      {"editing back on", [] {}, [&] { grid->set_enabled(false); grid->set_enabled(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    moveTo(stageOfWorld(400, 400));
+    c.before();
+    grid->selectedList = {a};  // hovered under the window, or before it
+    a->imageWrapper->set_filters({grid->blueGlow});
+    grid->scaleHandle->set_visible(true);
+    c.change();
+    EXPECT_TRUE(grid->selectedList.empty());
+    EXPECT_TRUE(a->imageWrapper->get_filters().empty());
+    EXPECT_FALSE(grid->scaleHandle->get_visible());
+    grid->reselect();  // as the end of live play does
+    EXPECT_TRUE(grid->selectedList.empty());
+    grid->set_modalLock(false);
+  }
+  // An entity window keeps its entity selected.
+  grid->currentWindow = std::make_shared<platform::display::Sprite>();
+  grid->selectedList = {a};
+  grid->set_modalLock(true);
+  EXPECT_EQ(grid->selectedList, EntityList{a});
+  grid->currentWindow = nullptr;
+}
+
+// The wheel lets the selection go and zooms about the stage's centre; what then lies under the pointer, which has
+// not moved, is hovered at once, the same entity as before or one that came under it.
+TEST_F(GridSelectionTest, AWheelStepHoversWhatComesUnderTheStillPointer) {
+  const auto wheel = [&] {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 1;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    app_->handleEvent(e);
+  };
+  auto a = place(cls, 11, 4, 4);
+  moveTo(stageOf(a));
+  ASSERT_EQ(grid->selectedList, EntityList{a});
+  wheel();
+  EXPECT_EQ(grid->selectedList, EntityList{a});
+  EXPECT_TRUE(glows(a));
+  frames(3);
+  EXPECT_EQ(grid->selectedList, EntityList{a});
+
+  // Just left of a picture well left of the centre: a step in brings its edge past the pointer.
+  moveTo(stageOfWorld(400, 400));
+  const Point left = world->globalToLocal(Point(RunState::WIDTH / 2.0 - 200, RunState::HEIGHT / 2.0));
+  auto b = place(cls, 12, static_cast<std::int32_t>(std::floor(left.x / 32)), static_cast<std::int32_t>(std::floor(left.y / 32)));
+  const Point edge = stageOf(b, 0, 16);
+  const Point at(std::floor(edge.x) - 3, std::lround(edge.y));
+  moveTo(at);
+  ASSERT_TRUE(grid->selectedList.empty());
+  wheel();
+  ASSERT_TRUE(b->imageWrapper->hitTestPoint(at.x, at.y, true)) << stageOf(b, 0, 16).x;
+  EXPECT_EQ(grid->selectedList, EntityList{b});
+  EXPECT_TRUE(glows(b));
+}
+
+// Fast drags land the whole way: two cells in three moves, the first already past the threshold (the picture
+// keeps the pressed point under the pointer from that move on), and a release that comes three cells on where no
+// move reported the pointer (the drop takes the cell the picture was carried to, not the last move's).
+TEST_F(GridSelectionTest, AFastDragLandsTheWholeWay) {
+  const double cell = stageOfWorld(32, 0).x - stageOfWorld(0, 0).x;
+  const auto releaseAt = [&](double x, double y) {
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_LEFT;
+    up.button.state = SDL_RELEASED;
+    up.button.clicks = 1;
+    up.button.x = static_cast<int>(x);
+    up.button.y = static_cast<int>(y);
+    app_->handleEvent(up);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const Point&)> gesture;
+    int column;
+  };
+  const Case cases[] = {
+      {"three moves", [&](const Point& grab) { drag(grab.x, grab.y, grab.x + 2 * cell, grab.y, 3); }, 6},
+      {"release past the last move",
+       [&](const Point& grab) {
+         moveTo(grab);
+         pointer->press();
+         moveTo({grab.x + cell, grab.y});
+         ASSERT_TRUE(grid->draggingTile);
+         releaseAt(grab.x + 3 * cell, grab.y);
+       },
+       7},
+  };
+  std::int32_t id = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto e = place(cls, ++id, 4, 2);
+    c.gesture(rounded(stageOf(e, 16, 16)));
+    EXPECT_FALSE(grid->draggingTile);
+    EXPECT_EQ(e->gridPos.x, c.column);
+    EXPECT_EQ(level->cellContents(c.column, 2), e);
+    EXPECT_EQ(savedUpdate(1, id).get("entity[grid_pos_x]"), std::to_string(c.column));
+    level->removeEntity(e);
+    grid->deselect();
+  }
 }
 
 // --- the rubber band ---

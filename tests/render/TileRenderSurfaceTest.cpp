@@ -317,8 +317,10 @@ TEST_F(TileRenderSurfaceTest, SpriteModeShowsTheImagesInDisplayOrder) {
     return out;
   };
   surface->set_spriteMode(true);
+  // The pictures alone: a tilemap still listed would draw the last play frame under them.
   for (const auto& map : {surface->tilemapBG, surface->tilemapFG, surface->tilemapUI})
     EXPECT_FALSE(map->get_parent());
+  EXPECT_EQ(surface->get_numChildren(), 1);
   EXPECT_EQ(surface->spriteSurface->get_parent(), surface);
   EXPECT_EQ(names(1), "0 1 2 ");
   // Filed in order also while shown, and without the platform's "added" event on the wrapped image.
@@ -341,6 +343,7 @@ TEST_F(TileRenderSurfaceTest, SpriteModeShowsTheImagesInDisplayOrder) {
   surface->set_spriteMode(false);
   EXPECT_FALSE(surface->spriteSurface);
   const int n = surface->get_numChildren();
+  EXPECT_EQ(n, 4);  // the mask and each tilemap once
   EXPECT_EQ(surface->getChildAt(n - 3), surface->tilemapBG);  // above the mask
   EXPECT_EQ(surface->getChildAt(n - 2), surface->tilemapFG);
   EXPECT_EQ(surface->getChildAt(n - 1), surface->tilemapUI);

@@ -8,11 +8,19 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 - a click on it, "Clone" on the edit wheel and a stroke over three empty cells show three copies and send one
   "clone" with the three cells;
 - hovering one copy and Backspace remove it with one "destroy_list" naming its id;
-- the select tool's rubber band over the other two, Ctrl+C, the pointer tool and Ctrl+V on another cell paste two
-  copies with one "new_list", and the server's ids reach them.
+- the select tool's rubber band over the other two (the first press after choosing the tool is the band's), Ctrl+C,
+  the pointer tool and Ctrl+V on another cell paste two copies with one "new_list", and the server's ids reach them;
+- a copy dragged two cells in three quick moves and released at once lands two cells on;
+- a wheel step with the pointer on a block leaves the block under the still pointer selected.
 
-The launcher's own test keys stand in for the tool bar the program does not attach: F1 pointer, F3 select, F5 ends
-clone painting, F12 prints the grid's state. Every step waits on the program's output or the run folder's logs.
+A second run: the zoom tool's click brings the fresh editor to scale 1, and the editor entered after walking in
+play shows the same screen; a floor block hovered through the behaviour window and live play under it (F6, F7,
+F7, OK) is no longer selected, nothing of the selection's blue shows, and a drag from the empty sky pans the view
+and moves no block.
+
+The launcher's own test keys stand in for the tool bar the program does not attach: F1 pointer, F3 select, F4 zoom,
+F5 ends clone painting, F6 the behaviour window, F7 live play, F12 prints the grid's state. Every step waits on the
+program's output or the run folder's logs.
 
   editor_grid.py --exe build/editor-launcher
 
@@ -50,6 +58,21 @@ class Editor:
             if time.monotonic() > end:
                 raise Failure("waited %g s for %s; the last state: %s" % (seconds, what, line.strip()))
             time.sleep(0.1)
+
+    def button(self, label):
+        """The box (x, y, width, height) of the behaviour window's button with that label, from F12's lines."""
+        start = len(self.session.output())
+        self.session.xdotool("key", "F12")
+        self.session.wait_for("grid state:", WAIT, start)
+        pattern = re.compile(r"behavior button: label:%s box:(\S+)" % re.escape(label))
+        end = time.monotonic() + WAIT
+        while True:
+            found = pattern.search(self.session.output(), start)
+            if found:
+                return tuple(float(v) for v in found.group(1).split(","))
+            if time.monotonic() > end:
+                raise Failure("the behaviour window shows no %s button" % label)
+            time.sleep(0.05)
 
     def log(self, name):
         path = os.path.join(self.run, name)
@@ -273,15 +296,13 @@ def check_paste(editor, copies):
     count = int(editor.state()["level"])
     editor.session.xdotool("key", "F3")
     editor.state(lambda s: s["tool"] == "Select", "the select tool")
-    # The select tool moves no cursor. The press after choosing a tool is not the grid's; its release clears that.
-    editor.click((8, 1), wait=False)
+    # The select tool moves no cursor; the first press after choosing it is already the band's.
     editor.stroke([(4, 3), (5, 3), (6, 3)], wait=False)
     editor.state(lambda s: s["selected"] == "2", "the rubber band to select the two copies")
     editor.session.xdotool("key", "ctrl+c")
     editor.state(lambda s: s["clipboard"] == "2", "two rows on the clipboard")
     editor.session.xdotool("key", "F1")
     editor.state(lambda s: s["tool"] == "Pointer", "the pointer tool")
-    editor.click((8, 1))
     editor.point((9, 3))
     saves = len(editor.log("saves.log"))
     editor.session.xdotool("key", "ctrl+v")
@@ -300,6 +321,138 @@ def check_paste(editor, copies):
     editor.session.until("the pasted copies on screen", lambda s: all(
         editor.area(s, cell) == editor.area(copies, (4, 3)) for cell in ((9, 3), (11, 3))), WAIT)
     print("paste: two copies at 9/3 and 11/3 with one \"new_list\", the server's ids %s" % ", ".join(ids))
+
+
+def check_fast_drag(editor):
+    """A pasted copy dragged two cells up in three quick moves, released at once: it lands two cells on."""
+    source, target = (9, 3), (9, 1)
+    s = editor.point(source)
+    copy = s["under"]
+    if copy == "0":
+        raise Failure("no copy at 9/3 to drag")
+    editor.state(lambda s: s["selected"] == "1", "the hovered copy to be selected")
+    (x, y), (tx, ty) = editor.centre(source), editor.centre(target)
+    start = len(editor.session.output())
+    editor.session.xdotool("mousedown", "1")
+    for i in (1, 2, 3):
+        editor.session.xdotool("mousemove", str(x), str(round(y + (ty - y) * i / 3)))
+    editor.session.xdotool("mouseup", "1")
+    at = editor.session.wait_for("DROP TILE into cell: ", WAIT, start)
+    landed = editor.session.output()[at:].split("\n", 1)[0].strip()
+    if landed != "9,1":
+        raise Failure("the copy dragged fast from 9/3 to 9/1 landed in %s" % landed)
+    if editor.point(target)["under"] != copy:
+        raise Failure("cell 9/1 does not hold the dragged copy")
+    print("fast drag: three moves and an immediate release carried the copy %s the whole two cells, 9/3 to 9/1"
+          % copy)
+
+
+def check_wheel_hover(editor):
+    """A wheel step with the pointer on a block: the block that is under the still pointer after the zoom is the
+    selection (Backspace would delete it)."""
+    s = editor.point((13, 2))
+    block, width = s["under"], s["width"]
+    editor.state(lambda s: s["selected"] == "1", "the hovered block to be selected")
+    editor.session.xdotool("click", "4")
+    editor.state(lambda s: s["width"] != width, "the wheel to zoom")
+    s = editor.state(lambda s: s["selected"] == "1", "the block under the still pointer to be hovered")
+    if s["under"] != block:
+        raise Failure("after the wheel step the pointer is over %s, not the block %s" % (s["under"], block))
+    print("wheel: one step in with the pointer on block %s; the block under the still pointer is selected (cell "
+          "width %s)" % (block, s["width"]))
+
+
+HANDLE = (0x74, 0xB9, 0xFF)  # the scale handle's outline
+
+
+def zoom_to_one(editor):
+    """The zoom tool's click (the first press after choosing the tool): scale 1 about the middle of the stage."""
+    editor.session.xdotool("key", "F4")
+    editor.state(lambda s: s["tool"] == "Zoom", "the zoom tool")
+    editor.session.xdotool("mousemove", "640", "360")
+    time.sleep(0.1)
+    editor.session.xdotool("click", "1")
+    editor.state(lambda s: s["width"] == "32", "the zoom click to bring the level to scale 1")
+    editor.session.xdotool("mousemove", "8", "712")  # off the level; the zoom tool shows no cursor
+
+
+def level_shot(editor, what):
+    """The screen once two shots in a row agree (fades over)."""
+    return editor.session.settled(what, lambda shot: bytes(shot.rgb), WAIT)
+
+
+def check_after_play(session):
+    """The editor entered after play looks as a fresh start of it does, at the same zoom and place."""
+    editor = Editor(session, None)
+    zoom_to_one(editor)
+    fresh = level_shot(editor, "the fresh editor to settle")
+    start = len(session.output())
+    session.xdotool("key", "Escape")
+    session.wait_for("=== PLAY MODE ===", WAIT, start)
+    session.xdotool("keydown", "Right")
+    time.sleep(4)
+    session.xdotool("keyup", "Right")
+    start = len(session.output())
+    session.xdotool("key", "Escape")
+    session.wait_for("=== BUILD MODE ===", WAIT, start)
+    zoom_to_one(editor)
+    after = level_shot(editor, "the editor after play to settle")
+    differing = [(x, y) for y in range(0, after.height, 2) for x in range(0, after.width, 2)
+                 if not near(after.at(x, y), fresh.at(x, y), 24)]
+    if len(differing) > 20:
+        xs, ys = [p[0] for p in differing], [p[1] for p in differing]
+        session.last = after
+        raise Failure("the editor after play differs from the fresh one at %d sampled pixels, from %d,%d to %d,%d"
+                      % (len(differing), min(xs), min(ys), max(xs), max(ys)))
+    print("after play: the editor shows the level as a fresh start of it does (%d of %d sampled pixels differ)"
+          % (len(differing), (after.width // 2) * (after.height // 2)))
+
+
+def check_behavior_window(session, run):
+    """A hovered floor block under the window's left pane through the behaviour window and live play under it (F6,
+    F7, F7, OK): back on the level nothing is selected, no scale handle shows, and a drag from empty sky pans the
+    view and moves no block."""
+    editor = Editor(session, run)
+    session.xdotool("key", "F1")
+    editor.calibrate()
+    floor = (1, 8)
+    block = editor.point(floor)["under"]
+    if block == "0":
+        raise Failure("cell 1/8 holds no floor block")
+    editor.state(lambda s: s["selected"] == "1", "the hovered floor block to be selected")
+    session.xdotool("key", "F6")
+    editor.state(lambda s: s.get("behavior") == "open", "the behaviour window to open")
+    session.xdotool("key", "F7")
+    editor.state(lambda s: s.get("live") == "true", "live play under the window")
+    session.xdotool("key", "F7")
+    editor.state(lambda s: s.get("live") == "false", "live play to stop")
+    x, y, w, h = editor.button("OK")
+    session.xdotool("mousemove", str(round(x + w / 2)), str(round(y + h / 2)))
+    time.sleep(0.2)
+    session.xdotool("click", "1")
+    editor.state(lambda s: s.get("behavior") == "closed", "the OK button to close the window")
+    editor.calibrate()
+    s = editor.point((9, 2))
+    if s["selected"] != "0" or s["under"] != "0":
+        raise Failure("back on the sky at 9/2 the grid still holds a selection: %s" % s)
+    shot = session.shot()
+    handle = sum(shot.at(px, py) == HANDLE for py in range(shot.height) for px in range(shot.width))
+    if handle:
+        raise Failure("%d pixels of the selection's blue (glow or scale handle) show on the grid" % handle)
+    saves = len(editor.log("requests.log"))
+    start = len(session.output())
+    editor.stroke([(9, 2), (10, 2), (11, 2)])
+    session.wait_for("we dragged far enough, start moving world", WAIT, start)
+    session.wait_for("world.stopDrag mouse up", WAIT, start)
+    if "we are dragging an object" in session.output()[start:]:
+        raise Failure("the press on empty sky dragged an entity")
+    editor.calibrate()
+    if editor.point(floor)["under"] != block:
+        raise Failure("the floor block %s left cell 1/8" % block)
+    if re.search(r"/entity/update/%s\b" % block, editor.log("requests.log")[saves:]):
+        raise Failure("the server got an update of the floor block %s" % block)
+    print("behaviour window: after F6, F7, F7 and OK nothing is selected and no handle shows; a drag from the "
+          "empty sky at 9/2 panned the view and moved no block (the floor block %s stays at 1/8)" % block)
 
 
 def check_play(session):
@@ -334,13 +487,29 @@ def check(session, run):
     check_drag(editor)
     copies = check_clone(editor)
     check_paste(editor, copies)
+    check_fast_drag(editor)
+    check_wheel_hover(editor)
+
+
+def check_return(session, run):
+    """A second run: the editor after play beside a fresh one, then the behaviour window's road."""
+    session.wait_for("[endTransition]", 60)
+    check_play(session)
+    start = len(session.output())
+    session.xdotool("key", "Escape")
+    session.wait_for("=== BUILD MODE ===", WAIT, start)
+    check_after_play(session)
+    check_behavior_window(session, run)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", required=True)
-    code = smoke(parser.parse_args().exe, lambda session, work: check(session, os.path.join(work, "run")),
-                 lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
+    exe = parser.parse_args().exe
+    args = lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"]
+    code = smoke(exe, lambda session, work: check(session, os.path.join(work, "run")), args)
+    if code == 0:
+        code = smoke(exe, lambda session, work: check_return(session, os.path.join(work, "run")), args)
     if code == 0:
         print("OK: the editor's grid on screen, its edits at the server")
     return code
