@@ -1,8 +1,8 @@
 #pragma once
 // What a widget shows on a container that is not its own (a drop-down list on the overlay, a palette on the stage,
-// a picker pop-up): the widget takes it down when it closes or leaves the stage. One that goes without either
-// leaves it behind, and a destructor must not touch another object's display list, so the piece watches its owner
-// and goes at the next frame.
+// a picker pop-up) is taken down by the widget when it closes it. A widget that goes while it is still shown leaves
+// it behind, and a destructor must not touch another object's display list: so the piece watches its owner and
+// goes at the next frame.
 #include <functional>
 #include <memory>
 
