@@ -11,7 +11,9 @@ build):
 - behaviour: the behaviour window open; a rubber band over some blocks (the select button first); a block's
   settings pop-up open; live play under the window; a block held in a drag.
 
-  editor_exit.py --exe build/editor-launcher [--road NAME]
+  editor_exit.py --exe build/editor-launcher [--road NAME]... [--shots DIR]
+
+--shots keeps the screen of each road just before its close, as exit-<road>.png.
 
 Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
@@ -250,10 +252,12 @@ def main():
         return SKIPPED
     exe = os.path.abspath(args.exe)
     if not sanitized(exe):
-        # glibc's own checks, so that a write through a freed block fails the run, not only sometimes.
+        # glibc's own checks, so that a write through a freed block fails the run, not only sometimes (a system
+        # without the debugging library ignores it with a warning).
         os.environ["LD_PRELOAD"] = "libc_malloc_debug.so.0"
         os.environ["GLIBC_TUNABLES"] = "glibc.malloc.check=3"
-    failed = [name for name, road in ROADS if (not args.road or name in args.road) and not run_road(exe, name, road, args.shots)]
+    chosen = [(name, road) for name, road in ROADS if not args.road or name in args.road]
+    failed = [name for name, road in chosen if not run_road(exe, name, road, args.shots)]
     if failed:
         print("FAIL: the roads " + ", ".join(failed))
         return 1
