@@ -36,7 +36,10 @@ int main(int argc, char** argv) {
     // The packaged asset library beside the executable.
     platform::assets::Assets::init();
     Main::launch(app.stage());
-    return app.run();
+    const int code = app.run();
+    // While the application is still there: the exit handlers would tear the windows down in no order.
+    Editor::closeAll();
+    return code;
   } catch (const std::exception& e) {
     // The window could not be made, or start-up failed before the loop ran.
     platform::app::Application::reportFatalError(e.what());

@@ -1,15 +1,23 @@
 #include "app/Editor.hpp"
 
+#include <optional>
+#include <utility>
+
 #include "app/Grid.hpp"
 #include "app/HomeScreen.hpp"
 #include "app/RunState.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
 #include "game/LoadingScreen.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
 #include "ui/BehaviorWindow.hpp"
-#include "ui/LoadingScreenEditor.hpp"
-#include "ui/Toolbar.hpp"
 #include "ui/ColorChooserEnhanced.hpp"
+#include "ui/LoadingScreenEditor.hpp"
+#include "ui/PopUp.hpp"
+#include "ui/ToolTip.hpp"
+#include "ui/Toolbar.hpp"
 #include "ui/Tutorial.hpp"
+#include "ui/Workbench.hpp"
 #include "ui/imageeditor/ColorPicker.hpp"
 #include "ui/playgames/LoadGameEvent.hpp"
 #include "ui/playgames/PlayGamesScreen.hpp"
@@ -96,6 +104,49 @@ void Editor::uninstall() {
   ui::ColorChooserEnhanced::Hooks::currentWindow = nullptr;
   ui::ColorChooserEnhanced::Hooks::setCurrentWindow = nullptr;
   ui::ColorChooserEnhanced::Hooks::makePicker = nullptr;
+}
+
+namespace {
+// The grid as leaving the editor leaves it, then off the display list.
+void closeGrid(const std::shared_ptr<Grid>& grid) {
+  // An entity still held by the pointer is let go of where it is, unsaved.
+  if (const auto held = std::exchange(grid->draggingTile, std::nullopt); held && held->sprite) {
+    held->sprite->stopDrag();
+    if (const auto parent = held->sprite->get_parent()) parent->removeChild(held->sprite);
+  }
+  grid->tileStartDragPos.reset();
+  if (const auto window = std::dynamic_pointer_cast<ui::PopUp>(grid->currentWindow)) window->close();
+  grid->currentWindow = nullptr;
+  for (const auto& menu : {grid->createMenu, grid->editMenu, grid->selectMenu})
+    if (menu) menu->hide();
+  grid->hideTutorial();
+  grid->tutorial = nullptr;
+  grid->set_enabled(false);
+  grid->selectedList.clear();
+  grid->prevSelectedList.clear();
+  if (const auto parent = grid->get_parent()) parent->removeChild(grid);
+}
+}  // namespace
+
+void Editor::closeAll() {
+  TRACE("editor: closing its windows");
+  if (const auto window = ui::BehaviorWindow::instance) {
+    window->skipSave = true;
+    window->close();
+  }
+  ui::BehaviorWindow::instance = nullptr;
+  ui::BehaviorWindow::_runningEntityLabel = nullptr;
+  ui::ColorChooserEnhanced::cancelPopup();
+  ui::Workbench::closeAll();
+  if (controllerGrid) closeGrid(controllerGrid);
+  if (Grid::instance && Grid::instance != controllerGrid) closeGrid(Grid::instance);
+  if (Grid::toolbar)
+    if (const auto parent = Grid::toolbar->get_parent()) parent->removeChild(Grid::toolbar);
+  ui::ToolTip::clearTips();
+  ui::Tutorial::reset();
+  controllerGrid = nullptr;
+  Grid::instance = nullptr;
+  Grid::toolbar = nullptr;
 }
 
 void Editor::onStage() { ui::imageeditor::ColorPicker::buildGradients(); }

@@ -16,6 +16,11 @@ class Editor : public EditorPort {
   static void install();
   // Takes all of it away again: what follows runs play-only.
   static void uninstall();
+  // Takes the editor's windows down in the order an author closes them, while the application is still there:
+  // a held drag let go of, the behaviour window (its pop-ups, live play and bundles first), every level's
+  // canvas, the grid's entity window and menus, the tutorial, then the grid. Nothing is saved: no reply could
+  // come any more. The program calls it when its loop has ended; no static holds a window of the editor after.
+  static void closeAll();
 
   // The grid the controller made at start-up, or none.
   static std::shared_ptr<Grid> controllerGrid;

@@ -6,6 +6,7 @@
 
 #include "app/RunState.hpp"
 #include "com/corvix/components/InputText.hpp"
+#include "com/corvix/components/Leftover.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
@@ -50,14 +51,8 @@ std::shared_ptr<ColorChooserEnhanced> ColorChooserEnhanced::create(
 
 ColorChooserEnhanced::ColorChooserEnhanced() : ColorChooser(0) {}
 
-ColorChooserEnhanced::~ColorChooserEnhanced() {
-  // Only the current chooser has a picker open: the picker must not call back into a chooser that is gone,
-  // and the next chooser must be able to open one.
-  if (popUp) {
-    closePicker("Chooser discarded - restore previous window:");
-    current_.reset();
-  }
-}
+// The picker's callback holds the chooser weakly, and current_ is weak: the next chooser can open one at once.
+ColorChooserEnhanced::~ColorChooserEnhanced() = default;
 
 void ColorChooserEnhanced::closePicker(const char* why) {
   const auto picker = std::move(popUp);
@@ -91,6 +86,14 @@ void ColorChooserEnhanced::showColorPicker() {
                             _value, alphaEnabled);
   if (!popUp) return;
   popUp->set_targetObject(self);
+  // A chooser dropped with its picker open: the picker closes at the next frame and the window comes back.
+  com::corvix::components::goesWithOwner(
+      popUp, weak, [previous = std::weak_ptr<platform::display::DisplayObject>(previousWin)](platform::display::DisplayObject& shown) {
+        if (auto* picker = dynamic_cast<PopUp*>(&shown)) picker->close();
+        const auto window = previous.lock();
+        TRACE("Chooser discarded - restore previous window:" + windowName(window));
+        if (Hooks::setCurrentWindow) Hooks::setCurrentWindow(window);
+      });
   if (const auto parent = popUp->get_parent()) parent->setChildIndex(popUp, parent->get_numChildren() - 1);
   current_ = self;
 }

@@ -52,7 +52,7 @@ class ColorChooserEnhanced : public com::corvix::components::ColorChooser {
   static std::shared_ptr<ColorChooserEnhanced> create(
       const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, bool alphaEnabled = false);
   ColorChooserEnhanced();  // use create()
-  // A chooser that goes with its picker open closes it as cancelPopup does.
+  // A chooser that goes with its picker open leaves it to close at the next frame, as cancelPopup closes it.
   ~ColorChooserEnhanced() override;
 
   // The chooser whose picker is open, or none.

@@ -47,10 +47,8 @@ NodeErrorPopup::NodeErrorPopup(const logic::NodePtr& node_)
   press_ = nodeErrorPopupListen(*sprite, platform::events::Listener([this](platform::events::Event& e) { closeAndClear(&e); }));
 }
 
-NodeErrorPopup::~NodeErrorPopup() {
-  press_.reset();
-  if (const auto parent = sprite->get_parent()) parent->removeChild(sprite);
-}
+// The bubble's sprite lives in the block's picture and goes with it: nothing to take down here.
+NodeErrorPopup::~NodeErrorPopup() = default;
 
 const std::string& NodeErrorPopup::get_error() const { return label->get_text(); }
 

@@ -77,7 +77,8 @@ NodeNotesPopup::NodeNotesPopup(const logic::NodePtr& node_) : node(node_) {
   updateDisplay();
 }
 
-NodeNotesPopup::~NodeNotesPopup() { detach(); }
+// Its pieces sit in the block's picture: closeAndClear takes them out, or they go with the picture.
+NodeNotesPopup::~NodeNotesPopup() = default;
 
 std::string NodeNotesPopup::get_notes() const { return label ? label->get_text() : std::string(); }
 

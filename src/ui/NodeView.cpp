@@ -239,7 +239,7 @@ void NodeView::onTilemapReady() {
     // An empty note is no note: the marker shows only what set_notes would show.
     const auto& notes = block->get_notes();
     notesIcon->set_visible(notes && !notes->empty());
-    if (block->n_o > 0) notesPopup = std::make_shared<NodeNotesPopup>(block);
+    if (block->n_o > 0 && !notesPopup) notesPopup = std::make_shared<NodeNotesPopup>(block);
 
     fontTilemap = std::make_shared<platform::display::Tilemap>(W, h, nodeDrawFont()->tileset);
     nameTF = nodeDrawLabel(block->name, fontTilemap);

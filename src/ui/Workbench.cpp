@@ -1,8 +1,11 @@
 #include "ui/Workbench.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/RunState.hpp"
+#include "com/corvix/components/WheelMenu.hpp"
 #include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
@@ -12,6 +15,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Graphics.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/Listener.hpp"
@@ -41,7 +45,11 @@ logic::LinkPtr Workbench::pendingLink;
 std::shared_ptr<LinkView> Workbench::pendingView;
 
 namespace {
+// Every workbench made, for closeAll: a level keeps its canvas after the window closes.
+std::vector<std::weak_ptr<Workbench>> madeWorkbenches;
+
 const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
+                                                             madeWorkbenches.clear();
                                                              Workbench::clipboard = std::nullopt;
                                                              Workbench::_workbenchStack.clear();
                                                              Workbench::widthDisplay = 0;
@@ -99,6 +107,8 @@ std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
   wb->addChild(wb->links);
   if (!graph->name.empty()) wb->set_name(graph->name);
   graph->view = wb;
+  std::erase_if(madeWorkbenches, [](const std::weak_ptr<Workbench>& made) { return made.expired(); });
+  madeWorkbenches.push_back(wb);
   std::weak_ptr<Workbench> weak = wb;
   wb->pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
     const auto self = weak.lock();
@@ -407,11 +417,47 @@ platform::geom::Rectangle Workbench::getAABB() const {
 void Workbench::cleanup() {
   TRACE("clean up workbench:" + nameOf(*this));
   removeEventListener(platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener::method(this, &Workbench::onMouseMove));
+  // A block still held by the pointer is let go of first: its drag listeners and lifted sprite go with it.
+  for (const auto& [id, view] : views_)
+    if (view) view->endInteraction();
   removeChildren();
   closeProps();
   views_.clear();
   linkViews_.clear();
   if (get_inFocus().get() == this) pop();
+}
+
+void Workbench::closeAll() {
+  closeWheel();
+  closeProps();
+  if (selectionMenu)
+    if (const auto parent = selectionMenu->get_parent()) parent->removeChild(selectionMenu);
+  selectionMenu = nullptr;
+  if (selector)
+    if (const auto parent = selector->get_parent()) parent->removeChild(selector);
+  selector = nullptr;
+  _selectMode = false;
+  pendingLink = nullptr;
+  pendingView = nullptr;
+  overLink = nullptr;
+  overNode = nullptr;
+  isDragging = false;
+  popAll();
+  for (const auto& made : std::exchange(madeWorkbenches, {})) {
+    const auto wb = made.lock();
+    if (!wb) continue;
+    const auto level = wb->get_graph();
+    wb->selectedNodes.clear();
+    wb->cleanup();
+    if (const auto parent = wb->get_parent()) parent->removeChild(wb);
+    if (level && level->view == wb) level->view = nullptr;
+  }
+  if (breadCrumbs) {
+    if (const auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
+    breadCrumbs->removeEventListener("done", breadCrumbsDone());
+    breadCrumbs = nullptr;
+  }
+  container = nullptr;
 }
 
 std::string Workbench::toString() const {

@@ -77,6 +77,9 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static void push(const std::shared_ptr<Workbench>& workbench);
   static std::shared_ptr<Workbench> pop(platform::events::Event* ignored = nullptr);
   static void popAll();
+  // Takes down every level's canvas the editor made (menus, settings panel, band, bread crumbs, the stack) and
+  // detaches each from its level, so that nothing of the editor is left to the exit handlers.
+  static void closeAll();
   static void animateSwap(const std::shared_ptr<Workbench>& from, const std::shared_ptr<Workbench>& to);
   static void updateBreadCrumbs();
 

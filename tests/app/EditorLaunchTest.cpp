@@ -24,8 +24,11 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Library.hpp"
+#include "logic/Graph.hpp"
+#include "logic/Node.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/net/Network.hpp"
 #include "render/RenderTestSupport.hpp"
@@ -35,6 +38,7 @@
 #include "ui/ConnectionAlert.hpp"
 #include "ui/IconButton.hpp"
 #include "ui/NodeView.hpp"
+#include "ui/PopUp.hpp"
 #include "ui/Workbench.hpp"
 
 namespace {
@@ -643,3 +647,122 @@ TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether anything of the editor's windows is still in the tree under `root`.
+bool holdsEditorWindow(const platform::display::DisplayObject& root) {
+  if (dynamic_cast<const Grid*>(&root) || dynamic_cast<const ui::BehaviorWindow*>(&root) ||
+      dynamic_cast<const ui::Workbench*>(&root) || dynamic_cast<const com::corvix::components::WheelMenu*>(&root) ||
+      dynamic_cast<const ui::PopUp*>(&root))
+    return true;
+  const auto* box = dynamic_cast<const platform::display::DisplayObjectContainer*>(&root);
+  for (int i = 0; box && i < box->get_numChildren(); ++i)
+    if (holdsEditorWindow(*box->getChildAt(i))) return true;
+  return false;
+}
+
+}  // namespace
+
+// The program's exit road, as src/main.cpp ends it: with the behaviour window open over live play, a band's
+// selection on its canvas and a block held by the pointer, the editor's clean-up takes every window down while
+// the application is still there: nothing of them is left on the stage or kept by a static, nothing is saved.
+TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheBehaviorWindowDownWithItsSelectionDragAndLivePlay) {
+  ASSERT_TRUE(launch());
+  escape();
+  const auto world = game::World::get_instance();
+  ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
+  const auto player = world->library->byName("Player");
+  ASSERT_TRUE(player && player->behaviorComponent);
+  testsupport::SdlPointer pointer(*app_);
+
+  const std::weak_ptr<ui::BehaviorWindow> window = ui::BehaviorWindow::open(player);
+  ASSERT_TRUE(window.lock());
+  app_->stepFrame();
+  const std::weak_ptr<ui::Workbench> canvas = ui::Workbench::get_inFocus();
+  ASSERT_TRUE(canvas.lock());
+  // The blocks' top-left corner 40 pixels inside the canvas, as the launcher's F8 puts it.
+  const auto box = canvas.lock()->getAABB();
+  canvas.lock()->set_x(40 - box.x * canvas.lock()->get_scaleX());
+  canvas.lock()->set_y(40 - box.y * canvas.lock()->get_scaleY());
+  canvas.lock()->renderClickMap();
+  app_->stepFrame();
+  const auto corner = canvas.lock()->localToGlobal({box.x, box.y});
+  window.lock()->selectMode();
+  pointer.moveTo(static_cast<int>(corner.x) - 20, static_cast<int>(corner.y) - 20);
+  app_->stepFrame();
+  pointer.press();
+  pointer.moveTo(static_cast<int>(corner.x) + 250, static_cast<int>(corner.y) + 150);
+  app_->stepFrame();
+  pointer.release();
+  app_->stepFrame();
+  ASSERT_FALSE(canvas.lock()->selectedNodes.empty());
+  const std::weak_ptr<logic::Node> held = canvas.lock()->selectedNodes.front();
+  const std::weak_ptr<ui::NodeView> picture = canvas.lock()->viewOf(*held.lock());
+  ASSERT_TRUE(picture.lock() && picture.lock()->sprite);
+  window.lock()->livePlay();
+  app_->stepFrame();
+  ASSERT_TRUE(RunState::live);
+  const auto grab = picture.lock()->sprite->localToGlobal({60, 20});
+  pointer.moveTo(static_cast<int>(grab.x), static_cast<int>(grab.y));
+  app_->stepFrame();
+  pointer.press();
+  pointer.moveTo(static_cast<int>(grab.x) + 90, static_cast<int>(grab.y) + 40);
+  app_->stepFrame();
+  const std::weak_ptr<Grid> grid = Editor::controllerGrid;
+  const auto saves = [&] { return run_->server().count("behavior/update") + run_->server().count("entity/update"); };
+  const int saved = saves();
+
+  Editor::closeAll();
+  EXPECT_FALSE(window.lock());
+  EXPECT_FALSE(canvas.lock());
+  EXPECT_FALSE(picture.lock());
+  EXPECT_FALSE(grid.lock());
+  EXPECT_FALSE(player->graph->view);
+  EXPECT_FALSE(RunState::live);
+  EXPECT_FALSE(ui::NodeView::dragging);
+  EXPECT_TRUE(ui::Workbench::_workbenchStack.empty());
+  EXPECT_FALSE(ui::Workbench::selectionMenu || ui::Workbench::selector || ui::Workbench::wheelMenu);
+  EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
+  EXPECT_EQ(saves(), saved);
+  // The level plays on, and another frame reaches nothing that went.
+  pointer.release();
+  app_->stepFrame();
+}
+
+// The same with the level editor in use: an entity's edit window open on the grid, another entity held in a drag.
+TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheGridDownWithItsEntityWindowAndADrag) {
+  ASSERT_TRUE(launch());
+  escape();
+  const auto world = game::World::get_instance();
+  ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
+  const auto grid = Grid::instance;
+  ASSERT_TRUE(grid);
+  testsupport::SdlPointer pointer(*app_);
+  // The ledge's last block: a click opens the edit wheel, whose first wedge, up-right, opens its window.
+  pointAt(pointer, 13, 4);
+  pointer.press();
+  pointer.release();
+  app_->stepFrame();
+  ASSERT_TRUE(grid->editMenu->get_visible());
+  const auto wedge = grid->editMenu->localToGlobal({31, -31});
+  pointer.click(static_cast<int>(wedge.x), static_cast<int>(wedge.y));
+  app_->stepFrame();
+  const std::weak_ptr<platform::display::DisplayObject> entityWindow = grid->currentWindow;
+  ASSERT_TRUE(entityWindow.lock());
+  // The window closed by its OK would free the grid; held open, a second entity is dragged under it.
+  pointAt(pointer, 12, 4);
+  pointer.press();
+  glide(pointer, {{12, 4}, {12, 3}, {12, 2}});
+  const std::weak_ptr<Grid> held = grid;
+  const int moves = run_->server().count("entity/update");
+
+  Editor::closeAll();
+  EXPECT_FALSE(entityWindow.lock() && entityWindow.lock()->get_parent());
+  EXPECT_FALSE(Grid::instance || Editor::controllerGrid);
+  EXPECT_EQ(held.lock().use_count(), 2) << "only this test and its copy above still hold the grid";
+  EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
+  EXPECT_EQ(run_->server().count("entity/update"), moves);
+  pointer.release();
+  app_->stepFrame();
+}

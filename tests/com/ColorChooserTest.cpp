@@ -221,7 +221,7 @@ TEST_F(ColorChooserTest, ThePaletteIsASnapshotAndNoModelMeansNoPopup) {
   EXPECT_EQ(c->get_colorsContainer()->get_width(), 100);
 }
 
-TEST_F(ColorChooserTest, AChooserThatGoesAwayTakesItsOpenPaletteAndStageListenerWithIt) {
+TEST_F(ColorChooserTest, AChooserThatGoesAwayTakesItsOpenPaletteAtTheNextFrameAndItsStageListenerAtOnce) {
   auto c = onStage();
   c->set_model(twoColourModel());
   pointer_.click(168, 216);
@@ -230,6 +230,10 @@ TEST_F(ColorChooserTest, AChooserThatGoesAwayTakesItsOpenPaletteAndStageListener
   holder_->removeChild(c);
   c.reset();
   Component::needsDraw.clear();
+  // Its destructor leaves the stage's display list alone.
+  ASSERT_FALSE(palette.expired());
+  EXPECT_TRUE(palette.lock()->get_parent());
+  app_.stepFrame();
   EXPECT_TRUE(palette.expired());
   EXPECT_FALSE(app_.stage()->hasEventListener(MouseEvent::CLICK));
   pointer_.click(110, 230);  // where the palette was: nothing to reach

@@ -363,7 +363,7 @@ TEST_F(ComboBoxTest, WipingOrLeavingTheStageClosesAnOpenList) {
   EXPECT_FALSE(b->isListeningToStage());
 }
 
-TEST_F(ComboBoxTest, ABoxDroppedWhileOpenTakesItsListAlong) {
+TEST_F(ComboBoxTest, ABoxDroppedWhileOpenTakesItsListAlongAtTheNextFrame) {
   // In a container that sends no removal events.
   const auto quiet = std::make_shared<ui::SimpleSprite>();
   holder_->addChild(quiet);
@@ -378,6 +378,9 @@ TEST_F(ComboBoxTest, ABoxDroppedWhileOpenTakesItsListAlong) {
   const std::weak_ptr<ComboBox> gone = b;
   b.reset();
   ASSERT_TRUE(gone.expired());
+  // Its destructor leaves the overlay alone; the list sees at the next frame that its box has gone.
+  EXPECT_EQ(RunState::overlay->get_numChildren(), 1);
+  app_.stepFrame();
   EXPECT_EQ(RunState::overlay->get_numChildren(), 0);
   pointer_.click(300, 250);  // no listener of the dropped box is left to run
 }

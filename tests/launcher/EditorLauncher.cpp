@@ -229,8 +229,9 @@ void showGraphCorner() {
 }
 
 // One line of the grid's state, e.g. "grid state: tool:Pointer cell:3/2 at:240,160 width:80 label:3/2
-// cursor:true under:81420 selected:1 level:59 awaiting:false clipboard:0 menu:none": the cell under the cursor, its top-left
-// corner on the stage and its width there, the id of the entity in it (0: none) and the level's entity count.
+// cursor:true under:81420 selected:1 level:59 awaiting:false clipboard:0 menu:none window:none": the cell under the cursor,
+// its top-left corner on the stage and its width there, the id of the entity in it (0: none), the level's entity count
+// and whether an entity window is open on the grid.
 void printGridState(const Grid& grid) {
   const auto world = game::World::get_instance();
   const auto level = world->get_level();
@@ -246,7 +247,8 @@ void printGridState(const Grid& grid) {
             << " cursor:" << (grid.cursor && grid.cursor->get_visible() ? "true" : "false")
             << " under:" << (under ? under->get_id() : 0) << " selected:" << grid.selectedList.size()
             << " level:" << count << " awaiting:" << (grid.awaitingIds ? "true" : "false")
-            << " clipboard:" << grid.clipboard.size() << " menu:" << openMenu(grid);
+            << " clipboard:" << grid.clipboard.size() << " menu:" << openMenu(grid)
+            << " window:" << (grid.currentWindow ? "open" : "none");
   printBehaviorState();
 }
 
@@ -324,6 +326,8 @@ int main(int argc, char** argv) {
         },
         seconds * 1000);
     const int code = app.run();
+    // As src/main.cpp ends it.
+    Editor::closeAll();
     std::cout << "requests: " << run.server().requests().size() << ", unanswered: " << run.server().notFound()
               << "\nrequests log: " << run.server().requestsLog() << "\nsaves log: " << run.server().savesLog()
               << std::endl;

@@ -202,7 +202,7 @@ TEST_F(ColorChooserEnhancedTest, CancelTakesNoColourAndClosePopupTakesTheCurrent
   EXPECT_EQ(ColorChooserEnhanced::lastColor, 0x639BFFu);
 }
 
-TEST_F(ColorChooserEnhancedTest, AChooserDiscardedWithItsPickerOpenClosesIt) {
+TEST_F(ColorChooserEnhancedTest, AChooserDiscardedWithItsPickerOpenClosesItAtTheNextFrame) {
   auto c = chooser();
   const auto before = std::make_shared<Sprite>();
   window_ = before;
@@ -213,6 +213,9 @@ TEST_F(ColorChooserEnhancedTest, AChooserDiscardedWithItsPickerOpenClosesIt) {
   c.reset();
   parent_->removeChildren();
   EXPECT_FALSE(ColorChooserEnhanced::get_current());
+  // Its destructor closes nothing; the picker sees at the next frame that its chooser has gone.
+  EXPECT_TRUE(picker.popup->get_parent());
+  platform::display::DisplayObject::broadcast(Event::ENTER_FRAME);
   EXPECT_FALSE(picker.popup->get_parent());
   EXPECT_EQ(window_, before);
   picker.callback(0x123456);  // a late answer from the closed picker reaches nobody

@@ -226,6 +226,25 @@ TEST_F(NodePopupsTest, APressOnTheErrorBubbleHidesItClearsTheErrorAndNeverReache
   EXPECT_LE(hidden.get_error().size(), ui::NodeErrorPopup::MAX_CHARS);
 }
 
+// Both bubbles live in the block's picture and go with it: dropping one sends no event and leaves the picture's
+// display list as it is (the program's exit drops them in no order, with their listeners' owners maybe gone).
+TEST_F(NodePopupsTest, ADroppedBubbleSendsNoEventAndLeavesTheBlocksPictureAlone) {
+  auto b = block(Dynamic::record({{"notes", "AAAB"}, {"n_o", 1}}));
+  b->invalid = "Pick a target";
+  auto view = drawn(b);
+  ASSERT_TRUE(view->errorPopup && view->notesPopup);
+  const auto children = view->sprite->get_numChildren();
+  int heard = 0;
+  for (const char* type : {platform::events::Event::REMOVED, platform::events::Event::REMOVED_FROM_STAGE})
+    for (const bool capture : {true, false})
+      view->sprite->addEventListener(type, platform::events::Listener([&heard](platform::events::Event&) { ++heard; }),
+                                     capture);
+  view->errorPopup.reset();
+  view->notesPopup.reset();
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(view->sprite->get_numChildren(), children);
+}
+
 // --- bread-crumbs ---
 
 TEST_F(NodePopupsTest, OneOpenBundleShowsItsSegmentAndTheDoneSegmentWhichPopsAndRemovesTheTrail) {

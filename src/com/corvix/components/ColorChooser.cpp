@@ -5,6 +5,7 @@
 #include <string>
 
 #include "com/corvix/components/InputText.hpp"
+#include "com/corvix/components/Leftover.hpp"
 #include "com/corvix/components/RootStage.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -53,12 +54,7 @@ ColorChooser::ColorChooser(std::int32_t value)
       _defaultModelColors{0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFF0000, 0xFFFFFF, 0x000000},
       _tmpColorChoice(value) {}
 
-ColorChooser::~ColorChooser() {
-  // An open palette sits on the stage, not in the chooser: it goes with it.
-  if (_colorsContainer) {
-    if (const auto parent = _colorsContainer->get_parent()) parent->removeChild(_colorsContainer);
-  }
-}
+ColorChooser::~ColorChooser() = default;
 
 void ColorChooser::init() {
   Component::init();
@@ -78,6 +74,8 @@ void ColorChooser::addChildren() {
   _swatch->set_x(52);
   addChild(_swatch);
   _colorsContainer = std::make_shared<platform::display::Sprite>();
+  // An open palette sits on the stage, not in the chooser: it goes at the next frame after the chooser.
+  goesWithOwner(_colorsContainer, weak_from_this());
   _colorsContainer->addEventListener(Event::ADDED_TO_STAGE, Listener::method(this, &ColorChooser::onColorsAddedToStage));
   _colorsContainer->addEventListener(Event::REMOVED_FROM_STAGE,
                                      Listener::method(this, &ColorChooser::onColorsRemovedFromStage));

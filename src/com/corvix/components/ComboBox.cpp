@@ -6,6 +6,7 @@
 
 #include "app/RunState.hpp"
 #include "bitmapFont/BitmapTextField.hpp"
+#include "com/corvix/components/Leftover.hpp"
 #include "com/corvix/components/PushButton.hpp"
 #include "com/corvix/components/RootStage.hpp"
 #include "com/corvix/components/SlicedRect.hpp"
@@ -61,10 +62,7 @@ std::shared_ptr<ComboBox> ComboBox::create(const std::shared_ptr<platform::displ
 ComboBox::ComboBox(std::string defaultLabel, const Dynamic::ListPtr& items, int width, int height)
     : Component(width, height), _defaultLabel(std::move(defaultLabel)), _items(items) {}
 
-ComboBox::~ComboBox() {
-  // A box dropped with its list open takes the list off the overlay with it.
-  if (const auto host = listHost_.lock(); host && _list && host->contains(_list)) host->removeChild(_list);
-}
+ComboBox::~ComboBox() = default;
 
 void ComboBox::init() {
   Component::init();
@@ -193,6 +191,8 @@ void ComboBox::makeList() {
   if (looks_.alternateRows) _list->set_alternateRows(*looks_.alternateRows);
   updateSize();
   _list->set_autoHideScrollBar(true);
+  // A box dropped with its list open: the list leaves the overlay at the next frame.
+  goesWithOwner(_list, weak_from_this());
   listSelectSub_ = _list->subscribe(Event::SELECT, Listener::method(this, &ComboBox::onSelect));
   // All at once: the rows are rebuilt once, not once per item.
   if (!_pendingItems.empty()) {
