@@ -469,13 +469,18 @@ def check_play(session):
     print("play mode: a window in the middle of the screen with a line of text, then the level alone")
 
 
-def open_editor(session, run):
-    """From the start in play mode to the editor, its cells measured."""
+def enter_editor(session):
+    """From the start in play mode to the editor."""
     session.wait_for("[endTransition]", 60)
     check_play(session)
     start = len(session.output())
     session.xdotool("key", "Escape")
     session.wait_for("=== BUILD MODE ===", WAIT, start)
+
+
+def open_editor(session, run):
+    """From the start in play mode to the editor, its cells measured."""
+    enter_editor(session)
     editor = Editor(session, run)
     editor.calibrate()
     return editor
@@ -493,11 +498,7 @@ def check(session, run):
 
 def check_return(session, run):
     """A second run: the editor after play beside a fresh one, then the behaviour window's road."""
-    session.wait_for("[endTransition]", 60)
-    check_play(session)
-    start = len(session.output())
-    session.xdotool("key", "Escape")
-    session.wait_for("=== BUILD MODE ===", WAIT, start)
+    enter_editor(session)
     check_after_play(session)
     check_behavior_window(session, run)
 
