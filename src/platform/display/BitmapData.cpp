@@ -649,11 +649,13 @@ const char* decodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<s
     std::snprintf(message, JMSG_LENGTH_MAX, "unsupported colour layout");
     return message;
   }
-  out->assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  // A file that ends early is refused: rows past its data are not decoded, or a few bytes claiming a large
-  // picture would cost the whole picture's decode.
+  // A file that ends early is refused: rows past its data are neither decoded nor given memory, or a few bytes
+  // claiming a large picture would cost the whole picture.
+  out->clear();
   while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
-    std::uint32_t* line = out->data() + static_cast<std::size_t>(cinfo.output_scanline) * static_cast<std::size_t>(w);
+    const std::size_t row = cinfo.output_scanline;
+    out->resize((row + 1) * static_cast<std::size_t>(w));
+    std::uint32_t* line = out->data() + row * static_cast<std::size_t>(w);
     // The RGB bytes land at the start of the row; expanding from the end never overwrites unread ones.
     auto* bytes = reinterpret_cast<JSAMPLE*>(line);
     JSAMPROW rowPtr = bytes;
