@@ -9,13 +9,13 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "platform/display/BitmapData.hpp"
-#include "platform/system/Resets.hpp"
 
 namespace {
 template <class T>
 T take(const std::uint8_t*& data, std::size_t& size) {
   T value{};
   const std::size_t n = size < sizeof value ? size : sizeof value;
+  if (n == 0) return value;  // an empty input has no bytes to copy, nor a pointer to copy them from
   std::memcpy(&value, data, n);
   data += n;
   size -= n;
@@ -25,6 +25,10 @@ T take(const std::uint8_t*& data, std::size_t& size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
+  // One class and entity for the process: a class made without a picture draws its placeholder, which would
+  // cost more than the test itself. Only the class's picture rectangle changes per input.
+  static const auto cls = core::EntityClass::create(1);
+  static const auto entity = core::Entity::create(cls, 0, 0, nullptr, 0);
   const double alpha = take<double>(data, size);
   const double width = take<double>(data, size);
   const double height = take<double>(data, size);
@@ -33,12 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   assets::AlphaChannel channel;
   if (auto tint = channel.getChannel(alpha)) (void)tint->getPixel32(0, 0);
-  auto cls = core::EntityClass::create(1);
   cls->imageRect = platform::geom::Rectangle(0, 0, width, height);
-  auto entity = core::Entity::create(cls, 0, 0, nullptr, 0);
   (void)channel.canMergeAlpha(*entity);
-  entity->cleanup();
-  platform::system::Resets::runAll();
+  RunState::reset();
   quiet.drop();
   return 0;
 }

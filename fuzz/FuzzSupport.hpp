@@ -39,11 +39,15 @@ inline std::pair<std::string_view, std::string_view> split(std::string_view inpu
   return {input.substr(0, cut), input.substr(cut + 1)};
 }
 
-// A packaged asset library in a fresh temporary folder, removed at exit. Files are listed as TEXT.
+// A packaged asset library in a fresh temporary folder, removed at exit. Files are listed as TEXT. The folder is
+// in memory where there is a tmpfs: a file truncated on a disk waits for its blocks to be discarded, and the
+// targets rewrite theirs for every input.
 class Package {
  public:
   Package() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mobra-fuzz-XXXXXX").string();
+    const std::filesystem::path shm = "/dev/shm";
+    const bool inMemory = std::getenv("TMPDIR") == nullptr && access(shm.c_str(), W_OK) == 0;
+    std::string pattern = ((inMemory ? shm : std::filesystem::temp_directory_path()) / "mobra-fuzz-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
   }
   ~Package() {
@@ -53,31 +57,45 @@ class Package {
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
 
-  // Writes a file; new ids are listed in the manifest on the next install().
+  // Writes a file, unless it holds that content already; new ids are listed in the manifest on the next
+  // install().
   void write(const std::string& id, std::string_view content) {
+    const auto [it, added] = files_.try_emplace(id);
+    if (!added && it->second == content) return;
+    it->second.assign(content);
     const auto path = std::filesystem::path(root_) / id;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
-    ids_[id] = true;
-  }
-  void writeManifest(std::string_view content) { write("manifest/default.json", content); }
-  bool install() {
-    std::string body = "{\"assets\":[";
-    bool first = true;
-    for (const auto& [id, listed] : ids_) {
-      if (id == "manifest/default.json") continue;
-      const std::string quoted = platform::dynamic::Json::quote(id);
-      body += std::string(first ? "" : ",") + "{\"id\":" + quoted + ",\"path\":" + quoted + ",\"type\":\"TEXT\"}";
-      first = false;
+    if (added) {
+      std::filesystem::create_directories(path.parent_path());
+      if (id != kManifest) listed_ = false;
     }
-    writeManifest(body + "]}");
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+  }
+  void writeManifest(std::string_view content) {
+    write(kManifest, content);
+    listed_ = false;  // until install() lists the files again
+  }
+  bool install() {
+    if (!listed_) {
+      std::string body = "{\"assets\":[";
+      bool first = true;
+      for (const auto& [id, content] : files_) {
+        if (id == kManifest) continue;
+        const std::string quoted = platform::dynamic::Json::quote(id);
+        body += std::string(first ? "" : ",") + "{\"id\":" + quoted + ",\"path\":" + quoted + ",\"type\":\"TEXT\"}";
+        first = false;
+      }
+      write(kManifest, body + "]}");
+      listed_ = true;
+    }
     return platform::assets::Assets::init(root_);
   }
   const std::string& root() const { return root_; }
 
  private:
+  static constexpr const char* kManifest = "manifest/default.json";
   std::string root_;
-  std::map<std::string, bool> ids_;
+  std::map<std::string, std::string, std::less<>> files_;  // what each file holds now
+  bool listed_ = false;  // the manifest lists every file
 };
 
 // The process's one package, listing the given file (first empty): the targets rewrite its content per input.

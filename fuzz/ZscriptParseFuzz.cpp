@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)zscript::toString(parser.parseString(text));
   } catch (const zscript::ScriptError&) {
   }
-  zscript::Parser typed;
+  // Made once too: building a parser's operator tables costs more than parsing a short text.
+  static zscript::Parser typed;
   typed.allowTypes = typed.allowMetadata = typed.allowJSON = true;
   try {
     (void)typed.parseString(text);

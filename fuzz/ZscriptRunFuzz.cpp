@@ -9,9 +9,10 @@
 #include "zscript/Parser.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static zscript::Parser parser;  // reused: building its operator tables costs more than a short parse
   zscript::ExprPtr program;
   try {
-    program = zscript::Parser().parseString(fuzz::text(data, size));
+    program = parser.parseString(fuzz::text(data, size));
   } catch (const zscript::ScriptError&) {
     return 0;
   }

@@ -184,6 +184,7 @@ def main():
     put("AlphaChannel", "clear-wide", alpha(0.0, 64, 8, 16))
     put("AlphaChannel", "out-of-range", alpha(1.5, 1e300, -1, 0))
     put("AlphaChannel", "nan", alpha(float("nan"), float("nan"), float("inf"), -32))
+    put("AlphaChannel", "empty", b"")  # no bytes at all: every field reads as zero
 
     zbits_seeds()
     peer_text_seeds()

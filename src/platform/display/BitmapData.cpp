@@ -608,8 +608,9 @@ extern "C" void jpegErrorExit(j_common_ptr cinfo) {
 }
 
 extern "C" void jpegEmitMessage(j_common_ptr cinfo, int level) {
-  // Warnings are ignored except a premature end: truncated files are refused.
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+  // Warnings are ignored except a premature end: truncated files are refused, and so are files whose scan
+  // stops at a marker before the picture is whole (libjpeg would fill the rest with grey).
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
     reinterpret_cast<JpegErrorManager*>(cinfo->err)->truncated = true;
 }
 
@@ -648,9 +649,13 @@ const char* decodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<s
     std::snprintf(message, JMSG_LENGTH_MAX, "unsupported colour layout");
     return message;
   }
-  out->assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    std::uint32_t* line = out->data() + static_cast<std::size_t>(cinfo.output_scanline) * static_cast<std::size_t>(w);
+  // A file that ends early is refused: rows past its data are neither decoded nor given memory, or a few bytes
+  // claiming a large picture would cost the whole picture.
+  out->clear();
+  while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
+    const std::size_t row = cinfo.output_scanline;
+    out->resize((row + 1) * static_cast<std::size_t>(w));
+    std::uint32_t* line = out->data() + row * static_cast<std::size_t>(w);
     // The RGB bytes land at the start of the row; expanding from the end never overwrites unread ones.
     auto* bytes = reinterpret_cast<JSAMPLE*>(line);
     JSAMPROW rowPtr = bytes;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
@@ -313,9 +314,34 @@ void add(const std::string& name, const FontPtr& font) {
   entries.push_back({key, font});
 }
 
+// The faces of the font files read so far, by path, size and time of change: a reset of the registry (after
+// every test, between fuzz inputs) would otherwise map and parse the same files again.
+struct FileFace {
+  std::uintmax_t size = 0;
+  fs::file_time_type changed;
+  FontPtr font;
+};
+std::map<std::string, FileFace>& fileFaces() {
+  static std::map<std::string, FileFace> faces;
+  return faces;
+}
+
 FontPtr loadFile(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  const fs::file_time_type changed = ec ? fs::file_time_type() : fs::last_write_time(path, ec);
   auto font = std::make_shared<Font>();
+  auto& known = fileFaces();
+  const auto it = known.find(path.string());
+  if (!ec && it != known.end() && it->second.size == size && it->second.changed == changed &&
+      font->loadFaceOf(*it->second.font))
+    return font;
   if (!font->loadFromFile(path.string())) return nullptr;
+  if (!ec) {
+    auto kept = std::make_shared<Font>();
+    kept->loadFaceOf(*font);
+    known[path.string()] = {size, changed, std::move(kept)};
+  }
   return font;
 }
 

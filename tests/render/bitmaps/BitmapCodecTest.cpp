@@ -119,6 +119,15 @@ Bytes pngDeclaring(std::uint32_t w, std::uint32_t h) {
 
 TEST(BitmapCodec, RefusesAnythingButWholePngOrJpeg) {
   Bytes png = sample()->encode(Rectangle(0, 0, 5, 3));
+  // A 64 × 64 grey picture whose scan stops at a marker after a few bytes: refused at the first row it lacks, so
+  // that a few bytes claiming millions of pixels do not cost their decode.
+  const Bytes shortScan = platform::system::toBytes(std::string(
+      "\xff\xd8\xff\xdb\x00\x43\x00\x06\x01\x21\x01\x44\x44\x44\x44\x44\x44\x44\x44\x01\x01\x01\x01\x01\x01"
+      "\x01\x01\x01\x24\x01\x01\x01\x01\x01\xff\xd8\xff\xdb\x00\x43\x00\x06\x01\x01\x01\x01\x01\x01\x01\x01"
+      "\x01\x01\x01\x21\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x03\x01\x01\x01\x01\x01\xff\xc0\x00\x0b"
+      "\x08\x00\x40\x00\x40\x01\x01\x11\x00\x00\x00\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00\x00\x00\x00\x0e"
+      "\xff\x3f\xff\xd9",
+      104));
   struct Case {
     const char* name;
     Bytes bytes;
@@ -132,6 +141,7 @@ TEST(BitmapCodec, RefusesAnythingButWholePngOrJpeg) {
       {"truncated png", Bytes(png.begin(), png.begin() + long(png.size() / 2)), "cannot decode PNG"},
       {"truncated jpeg", Bytes(kJpeg.begin(), kJpeg.begin() + long(kJpeg.size() * 2 / 3)), "cannot decode JPEG"},
       {"jpeg marker only", {0xFF, 0xD8, 0xFF}, "cannot decode JPEG"},
+      {"jpeg scan stopping at a marker", shortScan, "cannot decode JPEG: the data ends early"},
       {"huge png", pngDeclaring(20000, 20000), "too large"},
       {"wide png", pngDeclaring(BitmapData::kMaxSide + 1, 1), "too large"},
   };
