@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "FuzzSupport.hpp"
+#include "KeptWorld.hpp"
 #include "app/Builder.hpp"
 #include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/app/Application.hpp"
-#include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Resets.hpp"
 #include "server/RESTClient.hpp"
@@ -70,31 +70,6 @@ class HeadlessGame {
     app.reset();
     platform::system::Resets::runAll();
     platform::dynamic::collectCycles();
-  }
-
-  // The process's one world, taken back as the singleton after the resets of the last input: its frame
-  // listener joins the frame broadcast again (the resets emptied it) and what a game sets is put back.
-  static std::shared_ptr<game::World> keptWorld() {
-    // Never destroyed: the exit handlers would tear it down after statics it uses.
-    static auto& kept = *new std::shared_ptr<game::World>();
-    if (!kept) return kept = game::World::get_instance();
-    game::World::_instance = kept;
-    const auto think = platform::events::Listener::method(kept.get(), &game::World::think);
-    kept->removeEventListener(platform::events::Event::ENTER_FRAME, think);
-    kept->addEventListener(platform::events::Event::ENTER_FRAME, think);
-    kept->paused = false;
-    kept->initialLevelLoaded = false;
-    kept->multiplayer = nullptr;
-    kept->user = nullptr;
-    kept->versionRestClient = nullptr;
-    kept->returnWindowDelay = 0;
-    kept->deltaTimeMS = kept->prevTimeSecs = 0;  // the clock starts again at 0
-    kept->set_viewWidth(0);
-    kept->set_viewHeight(0);
-    kept->transition->get_graphics().clear();
-    kept->transition->set_alpha(1);
-    kept->transition->set_visible(true);
-    return kept;
   }
 
   void step(int frames) {
