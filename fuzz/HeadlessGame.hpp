@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "FuzzSupport.hpp"
+#include "KeptWorld.hpp"
 #include "app/Builder.hpp"
 #include "app/RunState.hpp"
 #include "game/World.hpp"
@@ -46,15 +47,16 @@ class HeadlessGame {
   }
 
   // Loads the game (`loaded` runs right after the load call), steps `frames` frames, runs `then` with the
-  // world; then everything goes, every static included, so that no input sees what an earlier one left and
-  // each gives back what it took (the fuzzer checks every input for leaks).
+  // world; then everything goes but the world itself, every static included, so that no input sees what an
+  // earlier one left and each gives back what it took (the fuzzer checks every input for leaks). The world
+  // with its windows is built once: that took most of an input's time, and no input changes it.
   void run(int frames, const std::function<void(game::World&)>& loaded = {},
            const std::function<void(game::World&)>& then = {}) {
     package.install();
     util::Config().load();
     Builder::bundled = true;
     app = std::make_unique<platform::app::Application>(platform::app::Application::headlessConfig());
-    auto world = game::World::get_instance();
+    auto world = keptWorld();
     RunState::cellSize = RunState::GRID_SIZE;
     app->stage()->addChild(world);
     game::World::loadById(kGameId);

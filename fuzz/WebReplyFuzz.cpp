@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FuzzSupport.hpp"
+#include "KeptWorld.hpp"
 #include "app/RunState.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   package.install();
   util::Config().load();
   auto app = std::make_unique<platform::app::Application>(platform::app::Application::headlessConfig());
-  const auto world = game::World::get_instance();
+  const auto world = fuzz::keptWorld();
   world->set_viewWidth(512);
   world->set_viewHeight(288);
   world->set_level(game::Level::create());

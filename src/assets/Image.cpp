@@ -80,10 +80,8 @@ void Image::cacheBounds() {
   TRACE("prev: " + num::numberToString(bounds.width) + "," + num::numberToString(bounds.height));
   const auto& source = get_bitmapData();
   if (source && source->get_width() > 0 && source->get_height() > 0) {
-    auto copy = std::make_shared<BitmapData>(source->get_width(), source->get_height(), true, 0);
-    copy->draw(source);
-    bounds = copy->getColorBoundsRect(0xFFFFFFFF, 0, false);
-    copy->dispose();
+    // The pixels that would show when drawn: those not wholly transparent.
+    bounds = source->getColorBoundsRect(0xFF000000, 0, false);
   } else {
     bounds = Rectangle();
   }

@@ -1,5 +1,6 @@
 #include "assets/SoundLibrary.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -60,6 +61,7 @@ void SoundLibrary::init() {
     TRACE("Skip sound list loading, no editor available");
   } else {
     TRACE("load sound assets");
+    answered_ = nullptr;
     auto client = std::make_shared<server::RESTClient>("asset_sound");
     listClients_.push_back(client);
     client->addEventListener(server::RESTClientEvent::FAILURE, Listener::method(this, &SoundLibrary::loadHandler));
@@ -74,6 +76,16 @@ void SoundLibrary::init() {
 
 void SoundLibrary::loadHandler(server::RESTClientEvent& event) {
   TRACE("sound assets loaded");
+  // An answered client goes, or each reload of a game would keep one more. It is held until the next
+  // request: its own dispatch is still running.
+  if (const auto client = event.targetAs<server::RESTClient>()) {
+    client->removeEventListener(server::RESTClientEvent::FAILURE, Listener::method(this, &SoundLibrary::loadHandler));
+    client->removeEventListener(server::RESTClientEvent::SUCCESS, Listener::method(this, &SoundLibrary::loadHandler));
+    if (const auto it = std::find(listClients_.begin(), listClients_.end(), client); it != listClients_.end()) {
+      answered_ = std::move(*it);
+      listClients_.erase(it);
+    }
+  }
   if (const auto list = event.response.asList())
     for (const auto& item : *list) available.push_back(item.toText());
 }

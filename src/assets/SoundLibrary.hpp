@@ -75,8 +75,9 @@ class SoundLibrary : public std::enable_shared_from_this<SoundLibrary> {
 
  private:
   void detachPreview();
-  // Every sound-list client made so far, kept alive so that its reply still arrives.
+  // Every sound-list client still waiting, kept alive so that its reply still arrives.
   std::vector<std::shared_ptr<server::RESTClient>> listClients_;
+  std::shared_ptr<server::RESTClient> answered_;  // the last one answered
 };
 
 }  // namespace assets

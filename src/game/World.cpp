@@ -478,7 +478,8 @@ void World::unload() {
   // Classes of a load still under way would count down the next load.
   detachLoadingClasses();
   loadCount = 0;
-  if (levels.empty() && loading.empty()) {
+  // A game without levels still shows its stand-in level.
+  if (levels.empty() && loading.empty() && !_currentLevel) {
     TRACE("No world loaded, nothing to unload.");
     return;
   }

@@ -167,6 +167,10 @@ TEST_F(ImageTest, CacheBoundsFromOpaquePixels) {
   EXPECT_EQ(cap.messages(), (std::vector<std::string>{"=== CACHE IMAGE BOUNDS ===", "prev: 0,0", "new: 16,20"}));
   img->cacheBounds();
   EXPECT_EQ(events, 3);
+  // Colour without alpha does not show.
+  img->get_bitmapData()->setPixel32(0, 0, 0x00FFFFFF);
+  img->cacheBounds();
+  EXPECT_EQ(img->bounds, Rectangle(4, 6, 16, 20));
 
   img->get_bitmapData()->fillRect(Rectangle(0, 0, 32, 32), 0xFF000000);
   img->cacheBounds();

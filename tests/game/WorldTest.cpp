@@ -98,6 +98,14 @@ TEST_F(WorldTest, GameWithoutLevelsGetsAPlaceholderLevel) {
   ASSERT_TRUE(world->get_level());
   EXPECT_EQ(world->get_level()->get_name(), "data missing");
   ASSERT_TRUE(runUntil([&] { return completes > 0; }));
+
+  // Loaded again, the stand-in of the first load goes: one level on screen.
+  game::World::loadById(42);
+  ASSERT_TRUE(runUntil([&] { return completes > 1; }));
+  int levelsShown = 0;
+  for (int i = 0; i < world->get_numChildren(); ++i)
+    levelsShown += std::dynamic_pointer_cast<game::Level>(world->getChildAt(i)) != nullptr;
+  EXPECT_EQ(levelsShown, 1);
 }
 
 TEST_F(WorldTest, LogicRunsAtHalfTheStageRate) {
