@@ -253,6 +253,30 @@ void BM_MsgpackDecodeInts(benchmark::State& state) { decodeBench(state, ints(), 
 
 #endif
 
+// A hostile stream: 200 lists nested, each claiming 60,000 items, then 64 KiB of nulls; it reads until the
+// input runs out.
+void BM_ZbitsDecodeClaimedLists(benchmark::State& state) {
+  Serializer w;
+  w.begin();
+  for (int depth = 0; depth < 200; ++depth) {
+    w.addByte(7);  // a list
+    w.addInt(60'000);
+  }
+  for (int i = 0; i < 65'536; ++i) w.addByte(0);  // null
+  const Bytes bytes = w.end();
+  for (auto _ : state) {
+    Serializer s;
+    s.setInput(bytes, 0);
+    try {
+      benchmark::DoNotOptimize(s.getDynamic());
+      state.SkipWithError("the stream was read whole");
+      return;
+    } catch (const zbits::Error&) {
+    }
+  }
+}
+BENCHMARK(BM_ZbitsDecodeClaimedLists)->Unit(benchmark::kMicrosecond);
+
 // Registered in pairs, so the table reads zbits then msgpack for each case.
 #ifdef MOBRA_HAVE_MSGPACK
 #define MOBRA_PAIR(name) \

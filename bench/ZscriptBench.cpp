@@ -168,4 +168,15 @@ void BM_ZscriptEntityExpression(benchmark::State& state) {
 }
 BENCHMARK(BM_ZscriptEntityExpression)->Unit(benchmark::kNanosecond);
 
+// A short expression parsed again and again by one parser, as a block's script is each time it is edited.
+void BM_ZscriptParseShort(benchmark::State& state) {
+  zscript::Parser parser;
+  try {
+    for (auto _ : state) benchmark::DoNotOptimize(parser.parseString("x * 2 + Math.sin(t)"));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+BENCHMARK(BM_ZscriptParseShort)->Unit(benchmark::kNanosecond);
+
 }  // namespace

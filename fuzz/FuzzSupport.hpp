@@ -1,13 +1,14 @@
 #pragma once
 // Shared by the fuzz targets: a scratch packaged-asset folder, quiet traces, and input helpers.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ class Package {
     root_ = mkdtemp(pattern.data());
   }
   ~Package() {
+    for (const auto& [id, fd] : open_) close(fd);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -68,7 +70,15 @@ class Package {
       std::filesystem::create_directories(path.parent_path());
       if (id != kManifest) listed_ = false;
     }
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), std::streamsize(content.size()));
+    // Each file stays open: opening it again for every input costs more than a small input's decoding.
+    auto [file, opened] = open_.try_emplace(id, -1);
+    if (opened) file->second = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = file->second;
+    if (fd < 0 || pwrite(fd, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()) ||
+        ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
+      std::perror(path.c_str());
+      std::abort();
+    }
   }
   void writeManifest(std::string_view content) {
     write(kManifest, content);
@@ -95,6 +105,7 @@ class Package {
   static constexpr const char* kManifest = "manifest/default.json";
   std::string root_;
   std::map<std::string, std::string, std::less<>> files_;  // what each file holds now
+  std::map<std::string, int, std::less<>> open_;            // its descriptor, for writing
   bool listed_ = false;  // the manifest lists every file
 };
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <span>
 
-#include "server/SerialClasses.hpp"
 #include "zbits/Schema.hpp"
 #include "zbits/Serializer.hpp"
 
@@ -74,7 +73,9 @@ class Part : public zbits::StructSerializable {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using zbits::Serializer;
-  server::registerSerialClasses();
+  // The schema class and the target's own: the engine's message classes would bring the whole game into the
+  // binary, and their own decoders have a target of their own.
+  Serializer::registerClass<zbits::Schema>("zbits.Schema");
   Serializer::registerClass<Saved>("fuzz.Saved");
   Serializer::registerStruct<Part>("fuzz.Part");
   Saved::layout();

@@ -6,7 +6,7 @@
 #include <string>
 #include <span>
 
-#include "server/SerialClasses.hpp"
+#include "zbits/Schema.hpp"
 #include "zbits/Serializer.hpp"
 
 namespace {
@@ -30,7 +30,9 @@ bool distinctNames(const zbits::PropType& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  server::registerSerialClasses();
+  // The schema class alone, for the serializable values: the engine's message classes would bring the whole game
+  // into the binary, and their own decoders have a target of their own.
+  zbits::Serializer::registerClass<zbits::Schema>("zbits.Schema");
   return 0;
 }
 

@@ -47,6 +47,13 @@ void Serializer::need(std::int32_t n) const {
   if (inPos_ < 0 || n < 0 || n > left()) throw Error(kOutsideBounds);
 }
 
+Dynamic::List Serializer::listFor(std::int32_t count) {
+  constexpr std::int32_t kFirstRoom = 64;
+  Dynamic::List items;
+  items.reserve(static_cast<std::size_t>(std::clamp(count, 0, kFirstRoom)));
+  return items;
+}
+
 std::int32_t Serializer::checkedCount(std::int32_t count) const {
   if (count < 0 || inPos_ < 0 || count > left()) throw Error(kOutsideBounds);
   return count;
@@ -243,8 +250,7 @@ Dynamic Serializer::getDynamic() {
       Nesting nesting(*this);
       const std::int32_t n = checkedCount(getInt());
       if (static_cast<std::size_t>(n) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
-      Dynamic::List items;
-      items.reserve(static_cast<std::size_t>(n));
+      Dynamic::List items = listFor(n);
       for (std::int32_t i = 0; i < n; ++i) items.push_back(getDynamic());
       return Dynamic::list(std::move(items));
     }

@@ -336,6 +336,10 @@ class Serializer {
   void need(std::int32_t n) const;
   // Throws unless 0 <= count <= the bytes left; returns it.
   std::int32_t checkedCount(std::int32_t count) const;
+  // An empty list with room for the first of `count` items read from the input. The count is bounded by the bytes
+  // left, not by what they hold: reserving it all at each of kMaxDepth nested lists would take memory in the
+  // square of the input's size before most of them are refused.
+  static Dynamic::List listFor(std::int32_t count);
   // The count a prefix n > 0 stands for (n - 1); the least Int, which has none, is refused.
   static std::int32_t prefixedCount(std::int32_t n) {
     if (n < 1) throw Error(kOutsideBounds);

@@ -115,8 +115,7 @@ Dynamic Serializer::readValue(const PropType& t) {
       if (n == 0) return {};
       const std::int32_t count = checkedCount(prefixedCount(n));
       if (static_cast<std::size_t>(count) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
-      Dynamic::List items;
-      items.reserve(static_cast<std::size_t>(count));
+      Dynamic::List items = listFor(count);
       for (std::int32_t i = 0; i < count; ++i) items.push_back(readValue(t->arg()));
       return Dynamic::list(std::move(items));
     }

@@ -38,10 +38,16 @@ void Parser::initParser() {
   preprocStack_.clear();
   tokens_.clear();
   char_ = -1;
-  ops_.fill(false);
-  idents_.fill(false);
-  for (const char c : opChars) ops_[static_cast<unsigned char>(c)] = true;
-  for (const char c : identChars) idents_[static_cast<unsigned char>(c)] = true;
+  if (opsFrom_ != opChars) {
+    ops_.fill(false);
+    for (const char c : opChars) ops_[static_cast<unsigned char>(c)] = true;
+    opsFrom_ = opChars;
+  }
+  if (identsFrom_ != identChars) {
+    idents_.fill(false);
+    for (const char c : identChars) idents_[static_cast<unsigned char>(c)] = true;
+    identsFrom_ = identChars;
+  }
   uid_ = 0;
   depth_ = 0;
   tokenCount_ = 0;

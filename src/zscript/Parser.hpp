@@ -130,6 +130,9 @@ class Parser {
   std::vector<Token> tokens_;
   std::array<bool, 256> ops_{};
   std::array<bool, 256> idents_{};
+  // What opChars and identChars held when the two tables above were filled: most parsers never change them, and
+  // a short text parses in less time than filling the tables takes.
+  std::optional<std::string> opsFrom_, identsFrom_;
   std::vector<PreprocRecord> preprocStack_;
   std::uint64_t nextRecordId_ = 0;
   int uid_ = 0;
