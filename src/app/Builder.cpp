@@ -180,19 +180,17 @@ void Builder::showLoadFailure(const std::string& file, const std::string& error)
     return;
   }
   TRACE("show load failure: " + file + ": " + error);
-  {
-    loadFailureText = std::make_shared<platform::text::TextField>();
-    loadFailureText->set_name("loadFailure");
-    loadFailureText->set_selectable(false);
-    loadFailureText->set_multiline(true);
-    loadFailureText->set_wordWrap(true);
-    loadFailureText->set_background(true);
-    loadFailureText->set_backgroundColor(0x000000);
-    loadFailureText->set_textColor(0xFFFFFF);
-    loadFailureText->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
-    loadFailureText->set_text("The game cannot load.\n" + file + ": " + error);
-    stage->addEventListener(Event::RESIZE, Listener::method(this, &Builder::layoutLoadFailure));
-  }
+  loadFailureText = std::make_shared<platform::text::TextField>();
+  loadFailureText->set_name("loadFailure");
+  loadFailureText->set_selectable(false);
+  loadFailureText->set_multiline(true);
+  loadFailureText->set_wordWrap(true);
+  loadFailureText->set_background(true);
+  loadFailureText->set_backgroundColor(0x000000);
+  loadFailureText->set_textColor(0xFFFFFF);
+  loadFailureText->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
+  loadFailureText->set_text("The game cannot load.\n" + file + ": " + error);
+  stage->addEventListener(Event::RESIZE, Listener::method(this, &Builder::layoutLoadFailure));
   // On top of the splash and of anything added since.
   stage->addChild(loadFailureText);
   Event resized(Event::RESIZE);
