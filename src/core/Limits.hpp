@@ -29,6 +29,9 @@ inline constexpr Limit CLASSES{"MAX_CLASSES", 20000, "entity classes in a game"}
 inline constexpr Limit LEVEL_ENTITIES{"MAX_LEVEL_ENTITIES", 500000, "entities in a level"};
 // Blocks of one behaviour graph.
 inline constexpr Limit GRAPH_BLOCKS{"MAX_GRAPH_BLOCKS", 200000, "blocks in a behaviour graph"};
+// Bytes of a local store file (the user's data folder): a game keeps a few numbers, texts and lists there, and
+// 1 MiB holds some 100,000 numbers while it still reads and parses within a frame at start-up.
+inline constexpr Limit STORE_BYTES{"MAX_STORE_BYTES", 1LL << 20, "bytes of a local store"};
 
 // Whether `value` is within the limit (and not negative); when it is not, traces what asked for it (`where`),
 // the value and the limit by name.

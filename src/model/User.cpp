@@ -1,5 +1,6 @@
 #include "model/User.hpp"
 
+#include "core/Limits.hpp"
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/storage/SharedObject.hpp"
@@ -22,10 +23,15 @@ std::shared_ptr<server::RESTClient> User::teamsClient;
 
 namespace {
 const platform::system::ResetRegistration resetOfUser{"model::User", &User::resetStatics};
+
+std::shared_ptr<platform::storage::SharedObject> settingsStore() {
+  return platform::storage::SharedObject::getLocal(
+      User::SETTINGS_SO_NAME, {core::limits::STORE_BYTES.name, core::limits::STORE_BYTES.max});
+}
 }  // namespace
 
 User::User() {
-  const auto store = platform::storage::SharedObject::getLocal(SETTINGS_SO_NAME);
+  const auto store = settingsStore();
   const Dynamic saved = store ? store->get_data().field(SKIN_PROP) : Dynamic();
   if (!saved.isNull()) {
     skin = saved.toText();
@@ -37,10 +43,10 @@ User::User() {
 void User::selectSkin(const std::string& name) {
   if (name == skin) return;
   skin = name;
-  const auto store = platform::storage::SharedObject::getLocal(SETTINGS_SO_NAME);
+  const auto store = settingsStore();
   if (!store) return;
   store->get_data().setField(SKIN_PROP, name);
-  store->flush();
+  store->save();
 }
 
 bool User::isAuthor() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/RunState.hpp"
+#include "core/Limits.hpp"
 #include "logic/NodeGroup.hpp"
 #include "platform/storage/SharedObject.hpp"
 #include "platform/system/Resets.hpp"
@@ -90,7 +91,8 @@ void Storage::evaluate(const EntityPtr& entity, std::int32_t index, const Signal
                        const SignalList& list) {
   Dynamic value = index == 0 ? storageValueOf(_dataType, num, str, list) : Dynamic();
   Node::evaluate(entity, index, num, str, list);
-  const auto store = platform::storage::SharedObject::getLocal(storeName());
+  const auto store = platform::storage::SharedObject::getLocal(
+      storeName(), {core::limits::STORE_BYTES.name, core::limits::STORE_BYTES.max});
   if (!_storageKey) {
     // A key that was never set is no key at all (the empty text is one): nothing is kept, and the graph
     // goes on with the value as if it had been.
@@ -100,7 +102,7 @@ void Storage::evaluate(const EntityPtr& entity, std::int32_t index, const Signal
     const auto cached = cache.find(*_storageKey);
     if (cached == cache.end() || !(cached->second == value)) {
       store->get_data().setField(*_storageKey, value);
-      store->flush();  // a failed write is traced by the store; this run still reads the value from the cache
+      store->save();  // off the frame; a failed write is traced by the store, and this run reads the cache
       cache[*_storageKey] = value;
     }
   } else if (const auto cached = cache.find(*_storageKey); cached != cache.end()) {

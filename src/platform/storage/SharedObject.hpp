@@ -1,5 +1,8 @@
 #pragma once
-// Named local stores that survive between runs: one JSON file per name in the user's data folder.
+// Named local stores that survive between runs: one JSON file per name in the user's data folder. The folder
+// is the user's, so a store file is outside input: only a regular file is read, never with a read that can
+// block, and up to a size the caller gives.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,8 +12,17 @@ namespace platform::storage {
 
 class SharedObject {
  public:
+  // How large a store's file may be, named as the trace names it; no name: no bound but the file's own size.
+  struct SizeLimit {
+    const char* name = nullptr;
+    std::int64_t maxBytes = 0;
+  };
+
   // The store of that name, loaded from its file on first use; the same object for the same name within a run.
-  static std::shared_ptr<SharedObject> getLocal(const std::string& name);
+  // A file that is not a regular one (a FIFO, a socket, a device, a folder, or a link to one), is over `limit`
+  // or does not hold a JSON object is set aside as "<file>.corrupt", traced, and the store starts empty.
+  static std::shared_ptr<SharedObject> getLocal(const std::string& name, const SizeLimit& limit);
+  static std::shared_ptr<SharedObject> getLocal(const std::string& name);  // no size limit
 
   // The data record; it is shared, so edits through it stick and reach the file on the next flush.
   dynamic::Dynamic get_data() const { return data_; }
@@ -18,6 +30,12 @@ class SharedObject {
 
   // Writes the data atomically (temporary file, sync, rename). False, traced, on failure; the old file stays.
   bool flush();
+  // The same write off the calling thread: the data's text is taken now and one writer thread writes it, so a
+  // frame never waits for the disk. A later save of the store replaces one not yet begun; writes of one file
+  // never overlap, and the pending ones are finished before the program ends (and before forgetAll).
+  void save();
+  // Waits until every save begun or pending is written.
+  static void finishWrites();
   // Empties the data and removes the file.
   void clear();
 
@@ -37,11 +55,14 @@ class SharedObject {
     CrashBeforeRename,  // the temporary file is complete, but the process "dies" before the rename
   };
   static void setFlushFault(FlushFault fault);
+  // Test hook: while held, saves wait in the queue unwritten (finishWrites and the end of the program lift it).
+  static void holdWrites(bool held);
+  static std::size_t pendingWrites();  // saves queued or being written
 
   explicit SharedObject(std::string name);  // use getLocal
 
  private:
-  void load();
+  void load(const SizeLimit& limit);
   std::string path() const;
 
   std::string name_;
