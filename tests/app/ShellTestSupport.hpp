@@ -139,6 +139,7 @@ class ShellTest : public ::testing::Test {
   }
   void TearDown() override {
     app_.reset();
+    platform::storage::SharedObject::finishWrites();  // the store's saves land before its folder goes
     std::error_code ec;
     fs::remove_all(storeDir_, ec);
   }

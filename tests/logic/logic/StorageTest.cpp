@@ -32,7 +32,10 @@ class StorageTest : public ::testing::Test {
     SharedObject::setStorageRoot(root_.string());
     RunState::gameId = 5318807;
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    SharedObject::finishWrites();  // saves are written off the caller's thread: the folder goes once they land
+    fs::remove_all(root_);
+  }
 
   std::shared_ptr<Storage> save(const Dynamic& key, int kind, testblocks::Graph* in = nullptr) {
     auto& g = in ? *in : graph;
