@@ -2,6 +2,7 @@
 // Named local stores that survive between runs: one JSON file per name in the user's data folder. The folder
 // is the user's, so a store file is outside input: only a regular file is read, never with a read that can
 // block, and up to a size the caller gives.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,8 +20,9 @@ class SharedObject {
   };
 
   // The store of that name, loaded from its file on first use; the same object for the same name within a run.
-  // A file that is not a regular one (a FIFO, a socket, a device, a folder, or a link to one), is over `limit`
-  // or does not hold a JSON object is set aside as "<file>.corrupt", traced, and the store starts empty.
+  // A file that is not a regular one (a FIFO, a socket, a device, a folder, or a link to one), one over `limit`
+  // and one that does not hold a JSON object are set aside as "<file>.corrupt", traced, and the store starts
+  // empty.
   static std::shared_ptr<SharedObject> getLocal(const std::string& name, const SizeLimit& limit);
   static std::shared_ptr<SharedObject> getLocal(const std::string& name);  // no size limit
 
