@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/Limits.hpp"
@@ -117,6 +118,7 @@ TEST_F(HostileStore, EachStoreIsTracedAndASaveAfterItLandsOffTheFrame) {
       {"damaged", [](const fs::path& file) { std::ofstream(file, std::ios::binary) << "{\"best\":"; },
        {"is damaged (unexpected end of text"}, true, 0},
   };
+  int frames = 0;  // outlives each case's stage, which counts into it
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     restartStatics();
@@ -128,7 +130,8 @@ TEST_F(HostileStore, EachStoreIsTracedAndASaveAfterItLandsOffTheFrame) {
     const fs::path aside = file.string() + ".corrupt";
     c.make(file);
     const std::string before = c.setAside ? "" : readAll(file);
-    FifoUnblocker unblocker(file);
+    std::optional<FifoUnblocker> unblocker;
+    if (fs::is_fifo(file)) unblocker.emplace(file);
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak resident size counts from here
     const long startKb = statusKb("VmRSS:");
 
@@ -161,10 +164,11 @@ TEST_F(HostileStore, EachStoreIsTracedAndASaveAfterItLandsOffTheFrame) {
     // Two saves while the writer is held: the frames keep coming, the file waits, and the later save replaces
     // the earlier one in the queue.
     SharedObject::holdWrites(true);
-    int frames = 0;
+    frames = 0;
     app_->stage()->addEventListener(platform::events::Event::ENTER_FRAME,
                                     platform::events::Listener::Fn([&frames](platform::events::Event&) { ++frames; }));
     ASSERT_TRUE(walkAndSave(12));
+    EXPECT_EQ(logic::logic::Storage::cache["best"], Dynamic(walked(*player))) << "the first walk is no new best";
     ASSERT_TRUE(walkAndSave(12));
     const double best = walked(*player);
     EXPECT_GT(best, c.best);
