@@ -36,7 +36,7 @@ class KeptGame {
   }
 
   // One input: the game restarted at its first level, played (unpaused, as the controller does in play mode)
-  // for `frames` frames, `then` run with the world, the level unloaded.
+  // until the level has loaded, for at most `frames` frames, `then` run with the world, the level unloaded.
   void play(int frames, const std::function<void(game::World&)>& then = {}) {
     auto& world = load();
     // Every input meets the same numbers: random draws, the frame count that paces cycle collection, the
@@ -51,12 +51,20 @@ class KeptGame {
       world.set_level(world.levels.front());
     }
     world.play();
-    headless.step(frames);
+    stepUntilLoaded(frames);
     if (then) then(world);
     leave(world);
   }
 
-  void step(int frames) { headless.step(frames); }
+  // Frames until the current level has loaded, at most `frames`. Later frames would do nothing more: the level
+  // plays once the start-up is complete, which the controller declares and no fuzz target has.
+  void stepUntilLoaded(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const auto& level = world_->get_level();
+      if (level && level->get_loaded() && !level->nextLevel) return;
+      headless.step(1);
+    }
+  }
 
   // Loads the game, its first level from the answer the package holds now; the first play() does it when no
   // fixture did. Call it once the level answers are written, so that every input finds the same game.

@@ -1,6 +1,6 @@
 // Packaged answers to a level's entity request on their way into the level: the answer file parsed by the web
 // client, its placement records built into entities a batch a frame (foreground, background and a global
-// interface class), a few frames run, then a second level built from the second answer, which meets the
+// interface class) in frames until it has loaded, then a second level built from the second answer, which meets the
 // first level's global entity again. Input: the first level's answer, then after a NUL byte the second's. The
 // game is loaded once; each input restarts it at the first level, which reads its answer anew.
 #include "KeptGame.hpp"
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   levels.game.play(8, [&](game::World& world) {
     if (world.get_level() && world.levels.size() == 2) {
       world.get_level()->nextLevel = world.levels[1];
-      levels.game.step(8);
+      levels.game.stepUntilLoaded(8);
     }
   });
   quiet.drop();
