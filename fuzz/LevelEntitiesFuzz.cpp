@@ -1,8 +1,8 @@
 // Packaged answers to a level's entity request on their way into the level: the answer file parsed by the web
 // client, its placement records built into entities a batch a frame (foreground, background and a global
-// interface class) in frames until it has loaded, then a second level built from the second answer, which meets the
-// first level's global entity again. Input: the first level's answer, then after a NUL byte the second's. The
-// game is loaded once; each input restarts it at the first level, which reads its answer anew.
+// interface class) until the level has loaded, then a second level built from the second answer, which meets
+// the first level's global entity again. Input: the first level's answer, then after a NUL byte the second's.
+// The game is loaded once; each input restarts it at the first level, which reads its answer anew.
 #include "KeptGame.hpp"
 #include "game/Level.hpp"
 

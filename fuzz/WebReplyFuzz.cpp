@@ -8,15 +8,15 @@
 #include "FuzzSupport.hpp"
 #include "KeptWorld.hpp"
 #include "app/RunState.hpp"
+#include "com/corvix/components/Component.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "logic/gameflow/Leaderboard.hpp"
 #include "model/User.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/net/Network.hpp"
 #include "platform/tween/Tween.hpp"
-#include "com/corvix/components/Component.hpp"
-#include "platform/app/Application.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/hud/LeaderboardWindow.hpp"
 #include "ui/hud/LoginWindow.hpp"
@@ -41,7 +41,8 @@ void keepAvatarsLocal(const Dynamic& reply) {
 
 // What every input meets, built once: building the windows (their rounded faces, buttons and labels) took
 // most of an input's time. The Leaderboard block keeps its window for the whole game and feeds it each
-// listing; a sign-in that fails leaves the window open for the next reply.
+// listing; a sign-in that fails leaves the window open for the next reply (its title then names the failure,
+// which no reply reads).
 struct Fixture {
   Fixture() {
     world->set_viewWidth(512);
@@ -131,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     login->show();
     server::RESTClientEvent signedIn(server::RESTClientEvent::SUCCESS, false, false, reply);
     login->loginOK(signedIn);
-    if (model::User::id != 0 && (model::User::username.empty() || !fixture.world->user || !fixture.world->user->authToken))
-      std::abort();
+    const auto& user = fixture.world->user;
+    if (model::User::id != 0 && (model::User::username.empty() || !user || !user->authToken)) std::abort();
     login->hide();
   }
 
