@@ -52,6 +52,17 @@ class HeadlessGame {
   // with its windows is built once: that took most of an input's time, and no input changes it.
   void run(int frames, const std::function<void(game::World&)>& loaded = {},
            const std::function<void(game::World&)>& then = {}) {
+    {
+      const auto world = start();
+      if (loaded) loaded(*world);
+      step(frames);
+      if (then) then(*world);
+    }
+    stop();
+  }
+
+  // The first half of run: the application, the world on its stage, the game fetched from the package.
+  std::shared_ptr<game::World> start() {
     package.install();
     util::Config().load();
     Builder::bundled = true;
@@ -60,13 +71,15 @@ class HeadlessGame {
     RunState::cellSize = RunState::GRID_SIZE;
     app->stage()->addChild(world);
     game::World::loadById(kGameId);
-    if (loaded) loaded(*world);
-    step(frames);
-    if (then) then(*world);
+    return world;
+  }
 
-    world->unload();
-    app->stage()->removeChild(world);
-    world = nullptr;
+  // The second half: the game unloaded, the application gone and every static reset.
+  void stop() {
+    if (const auto world = game::World::_instance) {
+      world->unload();
+      app->stage()->removeChild(world);
+    }
     app.reset();
     platform::system::Resets::runAll();
     platform::dynamic::collectCycles();

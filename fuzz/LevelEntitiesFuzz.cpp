@@ -1,8 +1,9 @@
 // Packaged answers to a level's entity request on their way into the level: the answer file parsed by the web
 // client, its placement records built into entities a batch a frame (foreground, background and a global
-// interface class), a few frames run, then a second level built from the second answer, which meets the
-// first level's global entity again. Input: the first level's answer, then after a NUL byte the second's.
-#include "HeadlessGame.hpp"
+// interface class) until the level has loaded, then a second level built from the second answer, which meets
+// the first level's global entity again. Input: the first level's answer, then after a NUL byte the second's.
+// The game is loaded once; each input restarts it at the first level, which reads its answer anew.
+#include "KeptGame.hpp"
 #include "game/Level.hpp"
 
 namespace {
@@ -20,21 +21,16 @@ constexpr const char* kGame = R"({"game": {"id": 42, "name": "Fuzz", "gridSize":
   "levels": [{"id": 7, "name": "One", "ordinal": 1}, {"id": 8, "name": "Two", "ordinal": 2}]}})";
 
 struct Levels {
+  // The two levels' answer files, named by the client's own URL builder; empty lists until an input comes.
   Levels() {
-    // The two levels' answer files, named by the client's own URL builder, which needs the configuration that
-    // the game's set-up has reset by now.
-    game.package.install();
-    util::Config().load();
-    first = fuzz::HeadlessGame::answerFile("entity", 7, "for_level");
-    second = fuzz::HeadlessGame::answerFile("entity", 8, "for_level");
-    platform::system::Resets::runAll();
-    game.package.write(first, "[]");
-    game.package.write(second, "[]");
-    game.package.install();
+    game.headless.package.write(first, "[]");
+    game.headless.package.write(second, "[]");
+    game.headless.package.install();
+    game.load();
   }
-  fuzz::HeadlessGame game{kGame};
-  std::string first;
-  std::string second;
+  fuzz::KeptGame game{kGame};
+  std::string first = fuzz::HeadlessGame::answerFile("entity", 7, "for_level");
+  std::string second = fuzz::HeadlessGame::answerFile("entity", 8, "for_level");
 };
 }  // namespace
 
@@ -42,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::QuietTrace quiet;
   static Levels levels;
   const auto [one, two] = fuzz::split(fuzz::text(data, size));
-  levels.game.package.write(levels.first, one);
-  levels.game.package.write(levels.second, two);
-  levels.game.run(8, [](game::World& world) { world.play(); }, [&](game::World& world) {
+  levels.game.headless.package.write(levels.first, one);
+  levels.game.headless.package.write(levels.second, two);
+  levels.game.play(8, [&](game::World& world) {
     if (world.get_level() && world.levels.size() == 2) {
       world.get_level()->nextLevel = world.levels[1];
-      levels.game.step(8);
+      levels.game.stepUntilLoaded(8);
     }
   });
   quiet.drop();

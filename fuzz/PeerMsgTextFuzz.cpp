@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "HeadlessGame.hpp"
+#include "KeptGame.hpp"
 #include "core/Entity.hpp"
 #include "core/IPhysics.hpp"
 #include "game/Level.hpp"
@@ -46,15 +46,15 @@ struct SilentPage : platform::app::PageBridge::Host {
   void addCallback(const std::string&, platform::app::PageBridge::Callback) override {}
 };
 
+// The game loaded once; each input restarts it, so level 300 is built again from its answer with the pawn
+// and the crates where the answer puts them.
 struct Game {
   Game() {
-    // The answer's name holds the services address: the configuration must be readable first.
-    game.package.install();
-    util::Config().load();
-    game.package.write(fuzz::HeadlessGame::answerFile("entity", 300, "for_level"), kEntities);
-    game.package.install();
+    game.headless.package.write(fuzz::HeadlessGame::answerFile("entity", 300, "for_level"), kEntities);
+    game.headless.package.install();
+    game.load();
   }
-  fuzz::HeadlessGame game{kGame};
+  fuzz::KeptGame game{kGame};
 };
 
 [[noreturn]] void fail(const char* what) {
@@ -183,9 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::QuietTrace quiet;
   static Game fixture;
   const std::string_view input = fuzz::text(data, size);
-  fixture.game.run(6, [](game::World& world) { world.play(); }, [&](game::World& world) {
-    platform::app::PageBridge::install(std::make_shared<SilentPage>());  // the run's reset removes it
+  fixture.game.play(6, [&](game::World& world) {
+    platform::app::PageBridge::install(std::make_shared<SilentPage>());
     feed(world, input);
+    platform::app::PageBridge::install(nullptr);
   });
   quiet.drop();
   return 0;

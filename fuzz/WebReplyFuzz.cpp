@@ -8,16 +8,20 @@
 #include "FuzzSupport.hpp"
 #include "KeptWorld.hpp"
 #include "app/RunState.hpp"
+#include "com/corvix/components/Component.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "logic/gameflow/Leaderboard.hpp"
 #include "model/User.hpp"
 #include "platform/app/Application.hpp"
-#include "platform/system/Resets.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/net/Network.hpp"
+#include "platform/tween/Tween.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "ui/hud/LeaderboardWindow.hpp"
 #include "ui/hud/LoginWindow.hpp"
 #include "ui/hud/UITheme.hpp"
+#include "util/AssetLoader.hpp"
 #include "util/Config.hpp"
 
 using platform::Dynamic;
@@ -35,27 +39,70 @@ void keepAvatarsLocal(const Dynamic& reply) {
   }
 }
 
+// What every input meets, built once: building the windows (their rounded faces, buttons and labels) took
+// most of an input's time. The Leaderboard block keeps its window for the whole game and feeds it each
+// listing; a sign-in that fails leaves the window open for the next reply (its title then names the failure,
+// which no reply reads).
+struct Fixture {
+  Fixture() {
+    world->set_viewWidth(512);
+    world->set_viewHeight(288);
+    world->set_level(game::Level::create());
+    RunState::mode = RunState::PLAY_MODE;
+    const auto& palette = *ui::hud::UITheme::palette(ui::hud::UITheme::ZEMBRIX);
+    leaderboard = ui::hud::LeaderboardWindow::create(palette);
+    login = std::make_shared<ui::hud::LoginWindow>(palette, ui::hud::LoginIntent::SubmitScore, 5, nullptr);
+    settle();
+  }
+
+  // Each input starts from a window that holds no listing and nobody signed in.
+  void fresh() {
+    model::User::resetStatics();
+    model::User::username = "me";
+    world->user = nullptr;
+    leaderboard->data = Dynamic();
+    leaderboard->pageOffset = 0;
+    leaderboard->homePage = -1;
+    leaderboard->needsRedraw = true;  // shown as a new window is: the table's head alone
+  }
+
+  // The replies the windows' requests got (avatars from a refused scheme fail, are retried once and fail again)
+  // are delivered, as the next frames would; the images' process-wide record of failures goes with them.
+  void settle() {
+    for (int i = 0; i < 8 && platform::net::pump() > 0; ++i) {
+    }
+    com::corvix::components::Component::drawAll();
+    util::AssetLoader::resetStatics();
+    platform::tween::Tween::reset();
+    platform::app::TimerQueue::instance().reset();
+    platform::dynamic::collectCycles();
+  }
+
+  // Read before anything is built, as at start-up.
+  static bool configure(fuzz::Package& package) {
+    package.write(util::Config::CONFIG_ASSET,
+                  "<config>\n<servicesURL>ftp://127.0.0.1:9/api</servicesURL>\n<platform>desktop</platform>\n"
+                  "</config>\n");
+    package.install();
+    util::Config().load();
+    return true;
+  }
+
+  fuzz::Package package;
+  bool configured = configure(package);
+  std::unique_ptr<platform::app::Application> app =
+      std::make_unique<platform::app::Application>(platform::app::Application::headlessConfig());
+  std::shared_ptr<game::World> world = fuzz::keptWorld();
+  std::shared_ptr<ui::hud::LeaderboardWindow> leaderboard;
+  std::shared_ptr<ui::hud::LoginWindow> login;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
-  static fuzz::Package package;
-  static const bool configured = [] {
-    package.write(util::Config::CONFIG_ASSET,
-                  "<config>\n<servicesURL>ftp://127.0.0.1:9/api</servicesURL>\n<platform>desktop</platform>\n"
-                  "</config>\n");
-    return true;
-  }();
-  (void)configured;
-  package.install();
-  util::Config().load();
-  auto app = std::make_unique<platform::app::Application>(platform::app::Application::headlessConfig());
-  const auto world = fuzz::keptWorld();
-  world->set_viewWidth(512);
-  world->set_viewHeight(288);
-  world->set_level(game::Level::create());
-  RunState::mode = RunState::PLAY_MODE;
-  model::User::username = "me";
+  static Fixture fixture;
+  fixture.fresh();
 
   const Dynamic reply = platform::dynamic::Json::parse(fuzz::text(data, size)).value_or(Dynamic());
   keepAvatarsLocal(reply);
@@ -65,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   {
-    const auto window = ui::hud::LeaderboardWindow::create(*ui::hud::UITheme::palette(ui::hud::UITheme::ZEMBRIX));
+    const auto& window = fixture.leaderboard;
     window->show();
     server::RESTClientEvent listing(server::RESTClientEvent::SUCCESS, false, false, reply);
     window->dataReloadHandler(listing);
@@ -81,20 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   {
-    const auto login = std::make_shared<ui::hud::LoginWindow>(*ui::hud::UITheme::palette(ui::hud::UITheme::ZEMBRIX),
-                                                             ui::hud::LoginIntent::SubmitScore, 5, nullptr);
+    const auto& login = fixture.login;
     login->show();
     server::RESTClientEvent signedIn(server::RESTClientEvent::SUCCESS, false, false, reply);
     login->loginOK(signedIn);
-    if (model::User::id != 0 && (model::User::username.empty() || !world->user || !world->user->authToken))
-      std::abort();
+    const auto& user = fixture.world->user;
+    if (model::User::id != 0 && (model::User::username.empty() || !user || !user->authToken)) std::abort();
     login->hide();
   }
 
-  world->set_level(nullptr);
-  app.reset();
-  platform::system::Resets::runAll();
-  platform::dynamic::collectCycles();
+  fixture.settle();
   quiet.drop();
   return 0;
 }

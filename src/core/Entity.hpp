@@ -82,6 +82,9 @@ class Entity : public platform::events::EventDispatcher {
   bool get_canReset() const;
   void reset(bool rebuildBody = true, bool includeAncestors = false);
   void cleanup();
+  // Stops hearing the class's events. Cleanup leaves them to a persistent entity, which lives on into the next
+  // level; a host that drops one for good outside the game's own unload (the fuzz targets' restarts) calls this.
+  void releaseClassListeners() { removeClassListeners(); }
   std::string toString() const;
 
   // --- think and render placement ---
