@@ -1,9 +1,9 @@
 // A program whose static object, made before main, still uses the platform's pools as it is destroyed at exit:
-// it dispatches a bubbling event, lets values go and collects cycles, sets and clears a timer, tweens and stops,
+// it dispatches a bubbling event, traces, lets values go and collects cycles, sets and clears a timer, tweens and stops,
 // asks for the fonts and the assets, and drops a loader with a transfer in flight. main() uses each first, so
 // that every pool is made after the static and, held the ordinary way, would be destroyed before it. Run under
 // the sanitizers, it ends cleanly only when every pool outlives its users.
-#include <cstdio>
+#include <string>
 #include <memory>
 
 #include "platform/assets/Assets.hpp"
@@ -14,6 +14,7 @@
 #include "platform/app/TimerQueue.hpp"
 #include "platform/net/URLLoader.hpp"
 #include "platform/net/URLRequest.hpp"
+#include "platform/system/Trace.hpp"
 #include "platform/text/Font.hpp"
 #include "platform/tween/Tween.hpp"
 
@@ -50,7 +51,7 @@ void usePools(const char* when) {
   auto loader = std::make_shared<platform::net::URLLoader>();
   loader->load(platform::net::URLRequest("http://127.0.0.1:9/"));
   loader.reset();
-  std::printf("pools used %s\n", when);
+  TRACE(std::string("pools used ") + when);
 }
 
 struct UsesPoolsAtExit {
