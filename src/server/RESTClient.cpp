@@ -1,5 +1,9 @@
 #include "server/RESTClient.hpp"
 
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
@@ -10,6 +14,7 @@
 #include "platform/net/URLRequest.hpp"
 #include "platform/net/URLRequestMethod.hpp"
 #include "platform/system/Hash.hpp"
+#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "util/Config.hpp"
 
@@ -26,12 +31,33 @@ const char* const kBadJson = "Bad JSON from REST service";
 
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : std::string("null"); }
 
+// A packaged answer that is missing is asked of the network once in a run: asks made while that request is
+// in flight wait for its result, and once it has failed every later ask gets the same failure at once.
+// A success is not kept (replies are answered afresh each time), so the address may be asked again later.
+struct Miss {
+  std::weak_ptr<RESTClient> asker;  // whose request is in flight
+  std::vector<std::weak_ptr<RESTClient>> waiting;
+  bool failed = false;
+  Dynamic reply;  // the failure
+  std::string parseProblem;
+};
+
+// Never destroyed: a client held by a static may still ask or hand over its request at exit.
+std::unordered_map<std::string, Miss>& misses() {
+  static auto& table = *new std::unordered_map<std::string, Miss>();
+  return table;
+}
+
+const platform::system::ResetRegistration resetOfMisses{"server::RESTClient misses", [] { misses().clear(); }};
+
 }  // namespace
 
 RESTClient::RESTClient(std::string controllerName, std::int32_t recordId)
     : WebClient("RESTClient"), controller(std::move(controllerName)), id(recordId) {
   TRACE("new RESTClient: " + controller + "/" + std::to_string(id));
 }
+
+RESTClient::~RESTClient() { handOverMiss(); }
 
 std::string RESTClient::urlEncode(std::string_view text) {
   static constexpr std::string_view kReserved = "\"#$%&+,/:;<=>?@[\\]^`{|}~";
@@ -132,7 +158,9 @@ bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
       }
       return true;
     }
-    TRACE("REST CACHE MISS:" + key);
+    // A request with a body carries something new each time: it is sent every time it is made.
+    if (postData) TRACE("REST CACHE MISS:" + key);
+    else if (answerMiss(url, key)) return true;
   }
 
   if (!loader) {
@@ -162,8 +190,84 @@ bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
   return true;
 }
 
+bool RESTClient::answerMiss(const std::string& url, const std::string& key) {
+  auto& table = misses();
+  if (const auto found = table.find(url); found != table.end()) {
+    Miss& miss = found->second;
+    if (miss.failed) {
+      parseProblem = miss.parseProblem;
+      dispatchResult(RESTClientEvent::FAILURE, miss.reply);
+      return true;
+    }
+    if (const auto asker = miss.asker.lock(); asker && asker->loader && loader && !weak_from_this().expired()) {
+      lastInvokedURL = url;
+      miss.waiting.push_back(std::static_pointer_cast<RESTClient>(shared_from_this()));
+      return true;
+    }
+  }
+  TRACE("REST CACHE MISS:" + key);
+  // A cleaned client sends nothing, and one held by no shared_ptr cannot be waited for: it asks alone.
+  if (!loader || weak_from_this().expired()) return false;
+  Miss& miss = table[url];
+  miss.asker = std::static_pointer_cast<RESTClient>(shared_from_this());
+  missUrl_ = url;
+  return false;
+}
+
+void RESTClient::handOverMiss() {
+  if (missUrl_.empty()) return;
+  const std::string url = std::exchange(missUrl_, {});
+  auto& table = misses();
+  const auto found = table.find(url);
+  if (found == table.end() || found->second.failed) return;
+  Miss& miss = found->second;
+  while (!miss.waiting.empty()) {
+    const auto next = miss.waiting.front().lock();
+    miss.waiting.erase(miss.waiting.begin());
+    if (!next || !next->loader) continue;
+    // The waiting client carries the request on: no second ask for the same address.
+    auto inFlight = std::move(loader);
+    dropLoader();
+    next->adoptLoader(std::move(inFlight));
+    next->missUrl_ = url;
+    miss.asker = next;
+    return;
+  }
+  table.erase(found);
+}
+
+void RESTClient::dispatchResult(const char* type, Dynamic response) {
+  std::vector<std::weak_ptr<RESTClient>> waiting;
+  if (!missUrl_.empty()) {
+    const std::string url = std::exchange(missUrl_, {});
+    auto& table = misses();
+    if (const auto found = table.find(url); found != table.end()) {
+      waiting = std::move(found->second.waiting);
+      if (std::string_view(type) == RESTClientEvent::FAILURE) {
+        Miss& miss = found->second;
+        miss.failed = true;
+        miss.reply = response;
+        miss.parseProblem = parseProblem;
+        miss.asker.reset();
+        TRACE("ERROR - the packaged answer " + answerFileName(url) + " is missing and " + net::redactUrl(url) +
+              " failed: later asks for it this run fail at once");
+      } else {
+        table.erase(found);
+      }
+    }
+  }
+  WebClient::dispatchResult(type, response);
+  for (const auto& held : waiting) {
+    const auto client = held.lock();
+    if (!client || !client->loader) continue;  // cleaned up meanwhile
+    client->parseProblem = parseProblem;
+    client->WebClient::dispatchResult(type, response);
+  }
+}
+
 void RESTClient::cleanup() {
   params = Dynamic();
+  handOverMiss();
   dropLoader();
 }
 

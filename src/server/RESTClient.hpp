@@ -18,6 +18,7 @@ namespace server {
 class RESTClient : public WebClient {
  public:
   explicit RESTClient(std::string controller, std::int32_t id = 0);
+  ~RESTClient() override;
 
   // Sends one request for the action with these parameters: a number or text is appended to the path,
   // an object's fields become the query (see URL). With postData it is a POST of its form fields or
@@ -62,6 +63,16 @@ class RESTClient : public WebClient {
  protected:
   std::string requestUrl() const override;
   platform::Dynamic errorReply(const std::optional<std::string>& body) const override;
+  // Answers this client and every client that waits for the same missing packaged answer.
+  void dispatchResult(const char* type, platform::Dynamic response) override;
+
+ private:
+  // A missing packaged answer: true when this ask is settled without a request of its own.
+  bool answerMiss(const std::string& url, const std::string& key);
+  // The request for a missing packaged answer goes on with a client that waits for it.
+  void handOverMiss();
+
+  std::string missUrl_;  // the missing packaged answer this client's request in flight asks for
 };
 
 }  // namespace server

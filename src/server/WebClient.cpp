@@ -16,16 +16,23 @@ using platform::events::Event;
 using platform::events::Listener;
 namespace net = platform::net;
 
-WebClient::WebClient(std::string name) : loader(std::make_shared<net::URLLoader>()), name_(std::move(name)) {
+WebClient::WebClient(std::string name) : name_(std::move(name)) {
   // Made in the constructor, before the client is shared: the subscriptions go with the client.
+  adoptLoader(std::make_shared<net::URLLoader>());
+}
+
+WebClient::~WebClient() = default;
+
+void WebClient::adoptLoader(std::shared_ptr<net::URLLoader> other) {
+  loaderListeners_.clear();
+  loader = std::move(other);
+  if (!loader) return;
   loaderListeners_.add(*loader, net::HTTPStatusEvent::HTTP_STATUS, Listener::method(this, &WebClient::httpStatusHandler));
   loaderListeners_.add(*loader, Event::COMPLETE, Listener::method(this, &WebClient::responseHandler));
   loaderListeners_.add(*loader, net::IOErrorEvent::IO_ERROR, Listener::method(this, &WebClient::ioErrorHandler));
   loaderListeners_.add(*loader, net::SecurityErrorEvent::SECURITY_ERROR,
                        Listener::method(this, &WebClient::securityErrorHandler));
 }
-
-WebClient::~WebClient() = default;
 
 void WebClient::dropLoader() {
   loaderListeners_.clear();

@@ -38,7 +38,9 @@ class WebClient : public platform::events::EventDispatcher {
 
   // Unhooks and drops the loader: a reply still in flight no longer reaches this client.
   void dropLoader();
-  void dispatchResult(const char* type, platform::Dynamic response);
+  // Takes the loader, with a transfer it may carry, to this client's handlers in place of its own.
+  void adoptLoader(std::shared_ptr<platform::net::URLLoader> other);
+  virtual void dispatchResult(const char* type, platform::Dynamic response);
   static platform::Dynamic failure(const char* msg);
 
   // The URL that error traces name.

@@ -7,7 +7,7 @@ namespace sim {
 
 namespace {
 std::shared_ptr<CollisionListenerRegistry>& listenerRegistrySlot() {
-  static std::shared_ptr<CollisionListenerRegistry> instance = std::make_shared<CollisionListenerRegistry>();
+  static auto& instance = *new std::shared_ptr<CollisionListenerRegistry>(std::make_shared<CollisionListenerRegistry>());
   return instance;
 }
 const platform::system::ResetRegistration resetOfListenerRegistry{"sim::CollisionListenerRegistry",

@@ -36,7 +36,8 @@ struct TipRecord {
 };
 
 std::vector<std::unique_ptr<TipRecord>>& tipRecords() {
-  static std::vector<std::unique_ptr<TipRecord>> records;
+  // Never destroyed: a widget dropped at exit may still look its tip up.
+  static auto& records = *new std::vector<std::unique_ptr<TipRecord>>();
   return records;
 }
 

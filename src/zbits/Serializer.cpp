@@ -277,7 +277,7 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry r;
+  static Registry& r = *new Registry();
   return r;
 }
 
@@ -288,7 +288,7 @@ struct StructClass {
 };
 
 std::vector<StructClass>& structClasses() {
-  static std::vector<StructClass> classes;
+  static auto& classes = *new std::vector<StructClass>();
   return classes;
 }
 

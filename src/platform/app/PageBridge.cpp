@@ -14,7 +14,7 @@ std::shared_ptr<PageBridge::Host>& host() {
   return installed;
 }
 std::map<std::string, PageBridge::Callback>& callbacks() {
-  static std::map<std::string, PageBridge::Callback> registered;
+  static auto& registered = *new std::map<std::string, PageBridge::Callback>();
   return registered;
 }
 int callDepth = 0;

@@ -16,7 +16,7 @@ constexpr double kDueSlack = 1e-6;
 }  // namespace
 
 TimerQueue& TimerQueue::instance() {
-  static TimerQueue queue;
+  static TimerQueue& queue = *new TimerQueue();
   return queue;
 }
 

@@ -41,7 +41,7 @@ struct Library {
 };
 
 Library& library() {
-  static Library lib;
+  static Library& lib = *new Library();
   return lib;
 }
 

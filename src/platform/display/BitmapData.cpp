@@ -114,7 +114,7 @@ BitmapData::DisplayObjectDrawer& installedDrawer() {
 }
 
 std::set<std::string>& reportedUndrawable() {
-  static std::set<std::string> reported;
+  static auto& reported = *new std::set<std::string>();
   return reported;
 }
 

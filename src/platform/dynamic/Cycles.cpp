@@ -73,7 +73,7 @@ class CycleCollector {
           if (inPass(c)) --c->refs_;
         });
       // What something outside the pass holds is alive, and so is all it reaches.
-      static std::vector<Container*> stack;  // guarded by the registry's mutex; kept to spare allocations
+      static auto& stack = *new std::vector<Container*>();  // guarded by the registry's mutex; kept to spare allocations
       for (Container* n = registry.head; inPass(n); n = n->next_) {
         if (n->reachable_ || n->refs_ <= 0) continue;
         n->reachable_ = true;

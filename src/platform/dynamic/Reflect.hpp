@@ -95,7 +95,7 @@ class ClassRegistry {
   };
 
   static ClassRegistry& instance() {
-    static ClassRegistry registry;
+    static ClassRegistry& registry = *new ClassRegistry();  // never destroyed, as every static pool
     return registry;
   }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <deque>
+#include <mutex>
 
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/events/Listener.hpp"
@@ -28,14 +29,63 @@ std::shared_ptr<Event> Event::clone() const {
 namespace {
 std::atomic<std::uint64_t> nextListenerId{1};
 
-// Ancestor chains of the dispatches running on this thread, one per nesting level, kept for reuse.
+using Chain = std::vector<std::shared_ptr<EventDispatcher>>;
+// Ancestor chains of the dispatches running on one thread, one per nesting level, kept for reuse.
 // A deque, so that a nested dispatch adding a level leaves the outer levels where they are.
-thread_local std::deque<std::vector<std::shared_ptr<EventDispatcher>>> chainPool;
+using ChainPool = std::deque<Chain>;
+
+// Every pool ever made, and those no thread holds. Never destroyed: an object destroyed at exit, after this
+// thread's own thread-local objects, may still dispatch.
+struct Pools {
+  std::mutex mutex;
+  std::deque<ChainPool> all;
+  std::vector<ChainPool*> idle;
+};
+Pools& pools() {
+  static Pools& p = *new Pools();
+  return p;
+}
+
+// This thread's pool: plain data, so it is there as long as the thread is.
+struct PoolSlot {
+  ChainPool* pool = nullptr;
+  bool returned = false;  // the thread's exit gave the pool back: what it dispatches later keeps the next one
+};
+thread_local PoolSlot poolSlot;
+
+// Gives the pool back when its thread ends, for the next thread to use.
+struct PoolReturn {
+  ~PoolReturn() {
+    Pools& p = pools();
+    std::lock_guard lock(p.mutex);
+    if (poolSlot.pool) p.idle.push_back(poolSlot.pool);
+    poolSlot = {nullptr, true};
+  }
+};
+
+ChainPool& chainPool() {
+  if (poolSlot.pool) return *poolSlot.pool;
+  {
+    Pools& p = pools();
+    std::lock_guard lock(p.mutex);
+    if (p.idle.empty()) {
+      poolSlot.pool = &p.all.emplace_back();
+    } else {
+      poolSlot.pool = p.idle.back();
+      p.idle.pop_back();
+    }
+  }
+  if (!poolSlot.returned) {
+    thread_local PoolReturn giveBack;
+    (void)giveBack;
+  }
+  return *poolSlot.pool;
+}
 thread_local std::size_t chainDepth = 0;
 
 struct ChainLease {
   std::vector<std::shared_ptr<EventDispatcher>>& chain;
-  ChainLease() : chain(chainDepth < chainPool.size() ? chainPool[chainDepth] : chainPool.emplace_back()) {
+  ChainLease() : chain(chainDepth < chainPool().size() ? chainPool()[chainDepth] : chainPool().emplace_back()) {
     ++chainDepth;
   }
   ~ChainLease() {

@@ -1,5 +1,8 @@
 #include "platform/net/HttpEngine.hpp"
 
+#include <array>
+#include <string_view>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -25,7 +28,7 @@ struct MainQueue {
 };
 
 MainQueue& mainQueue() {
-  static MainQueue queue;
+  static MainQueue& queue = *new MainQueue();
   return queue;
 }
 
@@ -105,6 +108,8 @@ class Engine {
     static Engine engine;
     return engine;
   }
+  // True once the engine has stopped at exit: a loader held by a static and dropped after it reaches it no more.
+  static bool ended() { return stopped.load(); }
 
   void start(const std::shared_ptr<Transfer>& transfer) {
     {
@@ -137,6 +142,7 @@ class Engine {
   }
 
   ~Engine() {
+    stopped = true;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -146,6 +152,8 @@ class Engine {
     if (thread_.joinable()) thread_.join();
     curl_multi_cleanup(multi_);
   }
+
+  static inline std::atomic<bool> stopped{false};
 
   void run() {
     for (;;) {
@@ -347,7 +355,7 @@ bool buildSpec(const URLRequest& request, TransferSpec& spec, std::string& error
   spec = TransferSpec{};
   spec.settings = transferSettings();
   spec.method = upper(request.method.empty() ? std::string("GET") : request.method);
-  static const std::vector<std::string> kMethods = {"GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS"};
+  static constexpr std::array<std::string_view, 6> kMethods = {"GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS"};
   if (std::find(kMethods.begin(), kMethods.end(), spec.method) == kMethods.end()) {
     error = "unknown request method";
     return false;
@@ -413,13 +421,19 @@ bool buildSpec(const URLRequest& request, TransferSpec& spec, std::string& error
   return true;
 }
 
-void start(const std::shared_ptr<Transfer>& transfer) { Engine::instance().start(transfer); }
+void start(const std::shared_ptr<Transfer>& transfer) {
+  if (Engine::ended()) {
+    failLater(transfer, "the program is ending");
+    return;
+  }
+  Engine::instance().start(transfer);
+}
 
 void cancel(const std::shared_ptr<Transfer>& transfer) {
   if (!transfer || transfer->cancelled) return;
   transfer->cancelled = true;
   transfer->clearCallbacks();
-  Engine::instance().wake();
+  if (!Engine::ended()) Engine::instance().wake();
 }
 
 void failLater(const std::shared_ptr<Transfer>& transfer, std::string error) {

@@ -126,7 +126,7 @@ struct PassPrograms {
 };
 
 std::shared_ptr<PassPrograms> passProgramsForCurrent() {
-  static std::vector<std::shared_ptr<PassPrograms>> list;
+  static auto& list = *new std::vector<std::shared_ptr<PassPrograms>>();
   auto token = ShaderProgram::currentContext();
   if (!token) return nullptr;
   list.erase(std::remove_if(list.begin(), list.end(), [](const auto& p) { return p->token.expired(); }), list.end());

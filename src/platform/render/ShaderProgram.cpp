@@ -87,7 +87,7 @@ struct ContextCache {
 };
 
 std::vector<ContextCache>& caches() {
-  static std::vector<ContextCache> list;
+  static auto& list = *new std::vector<ContextCache>();
   return list;
 }
 

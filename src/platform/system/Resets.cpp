@@ -14,7 +14,7 @@ struct Entry {
 
 // Made on first use: registrations run from static initialisers in any order.
 std::vector<Entry>& entries() {
-  static std::vector<Entry> list;
+  static auto& list = *new std::vector<Entry>();
   return list;
 }
 

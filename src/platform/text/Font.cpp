@@ -293,7 +293,7 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry r;
+  static Registry& r = *new Registry();
   return r;
 }
 
@@ -322,7 +322,7 @@ struct FileFace {
   FontPtr font;
 };
 std::map<std::string, FileFace>& fileFaces() {
-  static std::map<std::string, FileFace> faces;
+  static auto& faces = *new std::map<std::string, FileFace>();
   return faces;
 }
 

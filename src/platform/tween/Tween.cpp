@@ -70,7 +70,7 @@ struct Manager {
 };
 
 Manager& manager() {
-  static Manager m;
+  static Manager& m = *new Manager();
   return m;
 }
 

@@ -19,7 +19,7 @@ namespace ui::nodeproperties {
 
 namespace {
 std::map<std::string, PropertyLayoutFactory>& propertyLayoutFactories() {
-  static std::map<std::string, PropertyLayoutFactory> table;
+  static auto& table = *new std::map<std::string, PropertyLayoutFactory>();
   return table;
 }
 const platform::system::ResetRegistration resetOfPropertyLayoutFactories{
