@@ -203,6 +203,9 @@ void Level::loadHandler(platform::events::Event& event) {
     data.asList()->resize(static_cast<std::size_t>(core::limits::LEVEL_ENTITIES.max));
   entityDataList = data;
   entityRecords = data.length();
+  // Looked at once now, while the answer is read: records that stay for many frames would otherwise be walked
+  // by the passes of the frames that build them.
+  if (entityRecords > static_cast<std::size_t>(MAX_ENTITIES_PER_FRAME)) platform::dynamic::collectCycles();
 }
 
 void Level::loadFailure(platform::events::Event& event) {
