@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,12 +23,9 @@ namespace large_level_load_test {
 
 using namespace shelltest;
 namespace fs = std::filesystem;
-using steady = std::chrono::steady_clock;
 
 constexpr std::int32_t kMeadow = 90211;
 constexpr std::int32_t kGround = 3103;
-// Between two frames while the level builds: a generous cap, for a machine busy with other work too.
-constexpr double kMaxGapMs = 500;
 constexpr long kMaxGrowthKb = 900 * 1024;  // at the peak, over the process before the start-up
 
 long statusKb(const char* field) {
@@ -92,9 +88,11 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     long peak = before;
     platform::system::TraceCapture quiet;
 
-    auto last = steady::now();
-    double worstGap = 0;  // between two frames that both showed the loading screen over the level
-    bool coverShown = false;
+    // Frames are never held up by a load done at once: each frame under the loading screen builds at most a
+    // batch (timed frames belong to the load benchmark).
+    std::size_t built = 0;
+    std::size_t biggestStep = 0;
+    int coveredFrames = 0;
     std::vector<double> progress;  // the loading screen's bar after each frame it showed
     auto& app = startApp();
     ASSERT_TRUE(platform::assets::Assets::init(dir_.string()));
@@ -102,13 +100,14 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     auto world = game::World::get_instance();
     app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
                                   platform::events::Listener::Fn([&](platform::events::Event&) {
-                                    const auto now = steady::now();
                                     const auto& cover = world->get_loadCover();
-                                    if (cover && coverShown)
-                                      worstGap = std::max(
-                                          worstGap, std::chrono::duration<double, std::milli>(now - last).count());
-                                    coverShown = cover != nullptr;
-                                    last = now;
+                                    const auto level = world->get_level();
+                                    const std::size_t now = level ? level->entities.size() : 0;
+                                    if (cover) {
+                                      ++coveredFrames;
+                                      biggestStep = std::max(biggestStep, now - std::min(now, built));
+                                    }
+                                    built = now;
                                     peak = std::max(peak, statusKb("VmRSS:"));
                                     if (cover && cover->loadingBar && cover->loadingBar->get_visible() &&
                                         (progress.empty() || progress.back() != cover->loadingBar->get_scaleX()))
@@ -122,7 +121,8 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     app.stepFrame();
     const auto level = world->get_level();
 
-    EXPECT_LT(worstGap, kMaxGapMs) << "no frame for that many milliseconds while the level built";
+    EXPECT_LE(biggestStep, static_cast<std::size_t>(game::Level::MAX_ENTITIES_PER_FRAME)) << "built in one frame";
+    EXPECT_GE(coveredFrames, static_cast<int>(c.entities / game::Level::MAX_ENTITIES_PER_FRAME) - 2);
     EXPECT_LT(peak - before, kMaxGrowthKb) << "kB more at the peak";
     EXPECT_EQ(level->entities.size(), c.entities);
     EXPECT_FALSE(world->get_loadCover()) << "the loading screen stays over the loaded level";
