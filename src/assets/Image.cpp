@@ -43,9 +43,7 @@ std::shared_ptr<Image> Image::create(const BitmapPtr& bitmapData, AnimationMapPt
 }
 
 Image::Image(const BitmapPtr& bitmapData, AnimationMapPtr animations_)
-    : platform::display::Bitmap(bitmapData), animations(std::move(animations_)) {
-  debugContainer = std::make_shared<platform::display::Sprite>();
-}
+    : platform::display::Bitmap(bitmapData), animations(std::move(animations_)) {}
 
 std::shared_ptr<Image> Image::self() { return std::static_pointer_cast<Image>(shared_from_this()); }
 
@@ -272,8 +270,11 @@ void Image::debugView() {
   auto parent = get_parent();
   if (debug) {
     if (parent && parent->contains(debug) && debug->get_parent() == parent) parent->removeChild(debug);
-    if (debugContainer->contains(debug) && debug->get_parent() == debugContainer) debugContainer->removeChild(debug);
+    if (debugContainer && debugContainer->contains(debug) && debug->get_parent() == debugContainer)
+      debugContainer->removeChild(debug);
   }
+  // Made with the first debug view: every entity's clone has an image, few ever show one.
+  if (!debugContainer) debugContainer = std::make_shared<platform::display::Sprite>();
   debug = std::make_shared<platform::display::Sprite>();
   debug->addChild(_spriteSheet->debug);
   debugContainer->addChild(debug);

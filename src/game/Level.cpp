@@ -202,6 +202,10 @@ void Level::loadHandler(platform::events::Event& event) {
   if (!core::limits::within(core::limits::LEVEL_ENTITIES, static_cast<std::int64_t>(data.length()), toString()))
     data.asList()->resize(static_cast<std::size_t>(core::limits::LEVEL_ENTITIES.max));
   entityDataList = data;
+  entityRecords = data.length();
+  // Looked at once now, while the answer is read: records that stay for many frames would otherwise be walked
+  // by the passes of the frames that build them.
+  if (entityRecords > static_cast<std::size_t>(MAX_ENTITIES_PER_FRAME)) platform::dynamic::collectCycles();
 }
 
 void Level::loadFailure(platform::events::Event& event) {
@@ -423,6 +427,9 @@ void Level::think(double time) {
   }
   if (loading || !_loaded || !RunState::startupComplete) {
     processEntityList(MAX_ENTITIES_PER_FRAME);
+    // A level that takes more than one batch shows the loading screen with the share built so far.
+    if (!entityDataList.isNull())
+      if (auto world = World::_instance) world->showLoadProgress(entityRecords - entityDataList.length(), entityRecords);
     return;
   }
   // Collision callbacks reach entities during the step, before they think.

@@ -106,6 +106,7 @@ class Level : public platform::display::Sprite {
   std::int32_t switchDelay = 1;
   std::shared_ptr<Level> nextLevel;  // a pending level switch
   platform::Dynamic entityDataList;  // records still to build; null when there are none to wait for
+  std::size_t entityRecords = 0;     // records the answer held, for the share built shown while they build
   std::shared_ptr<server::RESTClient> levelRestClient;
   // Per layer: grid column -> grid row -> the entities covering that cell, in insertion order. Cells stay
   // (possibly empty) until unload, so the editing grid reaches a cell's entities without a search.

@@ -1,5 +1,7 @@
 #include "game/LoadingScreen.hpp"
 
+#include <algorithm>
+
 #include "app/RunState.hpp"
 #include "game/World.hpp"
 #include "math/Vector2D.hpp"
@@ -97,14 +99,29 @@ void LoadingScreen::imgLoadHandler(Event&) {
 void LoadingScreen::load() {
   TRACE("[LoadingScreen] load");
   renderSurface = render::TileRenderSurface::create();
+  showLayers();
+  if (EditHooks::editLevel) EditHooks::editLevel(false);
+  if (editing) editing->onLoad();
+}
+
+void LoadingScreen::loadOver() {
+  TRACE("[LoadingScreen] load over a level still building");
+  showLayers();
+  buildBG();
+}
+
+void LoadingScreen::showLayers() {
   _loaded = true;
   loading = false;
   bgLayer = std::make_shared<platform::display::Sprite>();
   addChild(bgLayer);
   isEditing = edit;
   if (imgLoaded) showSplashImage();
-  if (EditHooks::editLevel) EditHooks::editLevel(false);
-  if (editing) editing->onLoad();
+}
+
+void LoadingScreen::showProgress(std::size_t built, std::size_t total) {
+  loadMax = static_cast<std::int32_t>(std::min<std::size_t>(total, 0x7fffffff));
+  set_loadCount(static_cast<std::int32_t>(std::min<std::size_t>(total - std::min(built, total), 0x7fffffff)));
 }
 
 void LoadingScreen::showSplashImage() {

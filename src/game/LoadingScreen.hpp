@@ -3,6 +3,7 @@
 // logo fading in, and a progress bar along the bottom of the view. It holds no entities and is loaded at
 // once. Made with the edit flag it shows the logo at once and the bar from the start, and the editor (when
 // one is installed) edits the game's splash settings on it through a LoadingScreenEditing it makes.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,10 @@ class LoadingScreen : public Level {
   bool worldLoadingComplete = false;
 
   void load() override;
+  // Shown over the current level while its entities build (not the current level itself): the same screen,
+  // without the editing grid's part; showProgress fills its bar with the share built.
+  void loadOver();
+  void showProgress(std::size_t built, std::size_t total);
   void unload() override;
   void buildBG() override;
   void imgLoadHandler(platform::events::Event& event);
@@ -98,6 +103,7 @@ class LoadingScreen : public Level {
   std::shared_ptr<platform::display::BitmapData> takeLoadedSplash();
 
  private:
+  void showLayers();
   std::int32_t loadCount_ = 0;
   platform::events::Listener logoListener_;  // hears the current loader complete
 };

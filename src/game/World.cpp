@@ -410,7 +410,24 @@ std::shared_ptr<Level> World::set_level(const std::shared_ptr<Level>& level) {
   return level;
 }
 
+void World::showLoadProgress(std::size_t built, std::size_t total) {
+  if (!loadCover_) {
+    loadCover_ = LoadingScreen::create(false);
+    addChild(loadCover_);  // above the level and the switch's cover
+    loadCover_->loadOver();
+  }
+  loadCover_->showProgress(built, total);
+}
+
+void World::hideLoadProgress() {
+  if (!loadCover_) return;
+  const auto cover = std::move(loadCover_);
+  cover->unload();
+  if (getChildIndex(cover) >= 0) removeChild(cover);
+}
+
 void World::unloadLevel() {
+  hideLoadProgress();
   if (!_currentLevel) {
     TRACE("no level yet, nothing to unload.");
     return;
@@ -427,6 +444,7 @@ void World::unloadLevel() {
 }
 
 void World::onLevelLoad(Event&) {
+  hideLoadProgress();
   logic::Node::resetAll(RunState::mode == RunState::BUILD_MODE && RunState::startupComplete);
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
   if (multiplayer) multiplayer->notifyInLevel(currentLevelId);
@@ -514,22 +532,18 @@ void World::align() {
     set_x(WorldFit::centred(RunState::WIDTH, _viewWidth, sx));
     set_y(WorldFit::centred(RunState::HEIGHT, _viewHeight, sy));
   };
-  if (RunState::scaleMode == ScaleMode::ExpandView) {
-    centre();
-    if (_currentLevel && _currentLevel->bgLayer) {
-      // The background starts at the stage's top-left corner, so the margins show more of the level.
-      _currentLevel->bgLayer->set_x(sx != 0 ? -(get_x() / sx) : 0);
-      _currentLevel->bgLayer->set_y(sy != 0 ? -(get_y() / sy) : 0);
-      _currentLevel->buildBG();
-    }
-  } else {
-    if (_currentLevel && _currentLevel->bgLayer) {
-      _currentLevel->bgLayer->set_x(0);
-      _currentLevel->bgLayer->set_y(0);
-      _currentLevel->buildBG();
-    }
-    centre();
-  }
+  const auto placeBackground = [&](const std::shared_ptr<Level>& level, bool expand) {
+    if (!level || !level->bgLayer) return;
+    // Expanded, the background starts at the stage's top-left corner, so the margins show more of the level.
+    level->bgLayer->set_x(expand && sx != 0 ? -(get_x() / sx) : 0);
+    level->bgLayer->set_y(expand && sy != 0 ? -(get_y() / sy) : 0);
+    level->buildBG();
+  };
+  const bool expand = RunState::scaleMode == ScaleMode::ExpandView;
+  if (expand) centre();
+  placeBackground(_currentLevel, expand);
+  placeBackground(loadCover_, expand);
+  if (!expand) centre();
   if (growl) {
     growl->set_x(RunState::WIDTH - growl->get_width() - 10);
     growl->set_y(RunState::HEIGHT - growl->get_height() - 10);

@@ -2,6 +2,7 @@
 // The one object of the running game: a display container holding the current level and the cover of
 // level switches. It loads a game by id from the web API, keeps the game's settings and view size, and
 // drives the frame loop through its single "enterFrame" listener.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,7 @@ namespace game {
 
 class Level;
 class Library;
+class LoadingScreen;
 
 class World : public platform::display::Sprite {
  public:
@@ -140,6 +142,11 @@ class World : public platform::display::Sprite {
 
   void unload();
   void unloadLevel();
+  // The current level builds its entities over several frames: the loading screen covers it with the share
+  // built on its bar, until the level has loaded or goes.
+  void showLoadProgress(std::size_t built, std::size_t total);
+  void hideLoadProgress();
+  const std::shared_ptr<LoadingScreen>& get_loadCover() const { return loadCover_; }
   void onLevelLoad(platform::events::Event& event);
   void play();
   void pause();
@@ -190,6 +197,7 @@ class World : public platform::display::Sprite {
   std::int32_t _devTeamId = 0;
   std::int32_t _maxPlayers = 0;
   std::shared_ptr<Level> _currentLevel;
+  std::shared_ptr<LoadingScreen> loadCover_;  // over a level still building its entities
   bool returnWindowListening_ = false;
   std::vector<std::shared_ptr<server::RESTClient>> pending_;  // requests sent and not yet answered
   std::string recordSource_;  // where the game record is read from (answer file or address), for failures

@@ -1,0 +1,158 @@
+// The shipped game made big through the real start-up: a first level with tens of thousands of extra grounds.
+// The frames keep coming while it builds, the loading screen shows how far it is built, memory stays bounded,
+// and once loaded the game plays.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/GameCopy.hpp"
+#include "core/NapePhysics.hpp"
+#include "platform/physics/Body.hpp"
+#include "game/LoadingScreen.hpp"
+#include "game/SampleGameSupport.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace large_level_load_test {
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kMeadow = 90211;
+constexpr std::int32_t kGround = 3103;
+constexpr long kMaxGrowthKb = 900 * 1024;  // at the peak, over the process before the start-up
+
+long statusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  return 0;
+}
+
+// Meadow as shipped, then `count` grounds in the 32 columns below its floor, out of the player's way.
+void addGrounds(const fs::path& dir, int count) {
+  const fs::path file = gamecopy::answerHolding(dir, "\"level_id\": " + std::to_string(kMeadow));
+  ASSERT_FALSE(file.empty());
+  std::string text = gamecopy::readFile(file);
+  const auto end = text.rfind(']');
+  ASSERT_NE(end, std::string::npos);
+  std::string more;
+  more.reserve(static_cast<std::size_t>(count) * 150);
+  for (int i = 0; i < count; ++i)
+    more += ",{\"entity\":{\"id\":" + std::to_string(2000000 + i) + ",\"entity_class_id\":" + std::to_string(kGround) +
+            ",\"level_id\":" + std::to_string(kMeadow) + ",\"grid_pos_x\":" + std::to_string(i % 32) +
+            ",\"grid_pos_y\":" + std::to_string(9 + i / 32) + ",\"name\":\"G\",\"scale_x\":1,\"scale_y\":1}}";
+  text.insert(end, more);
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const fs::path&)> edit;
+  std::size_t entities;  // Meadow's foreground once loaded
+};
+
+class LargeLevelLoad : public SampleGameShell {
+ protected:
+  void SetUp() override {
+    SampleGameShell::SetUp();
+    dir_ = fs::temp_directory_path() / ("large-level-" + std::to_string(::getpid()));
+  }
+  void TearDown() override {
+    SampleGameShell::TearDown();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_;
+};
+
+TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelPlays) {
+  constexpr std::size_t kMeadowEntities = 54;  // its foreground
+  const std::vector<Case> cases{
+      {"50,000 more entities", [](const fs::path& dir) { addGrounds(dir, 50000); }, kMeadowEntities + 50000},
+      {"200,000 more entities", [](const fs::path& dir) { addGrounds(dir, 200000); }, kMeadowEntities + 200000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restartStatics();
+    gamecopy::copyPackagedGame(dir_);
+    c.edit(dir_);
+    const long before = statusKb("VmRSS:");
+    long peak = before;
+    platform::system::TraceCapture quiet;
+
+    // Frames are never held up by a load done at once: each frame under the loading screen builds at most a
+    // batch (timed frames belong to the load benchmark).
+    std::size_t built = 0;
+    std::size_t biggestStep = 0;
+    int coveredFrames = 0;
+    std::vector<double> progress;  // the loading screen's bar after each frame it showed
+    auto& app = startApp();
+    ASSERT_TRUE(platform::assets::Assets::init(dir_.string()));
+    Main::launch(app.stage());
+    auto world = game::World::get_instance();
+    app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
+                                  platform::events::Listener::Fn([&](platform::events::Event&) {
+                                    const auto& cover = world->get_loadCover();
+                                    const auto level = world->get_level();
+                                    const std::size_t now = level ? level->entities.size() : 0;
+                                    if (cover) {
+                                      ++coveredFrames;
+                                      biggestStep = std::max(biggestStep, now - std::min(now, built));
+                                    }
+                                    built = now;
+                                    peak = std::max(peak, statusKb("VmRSS:"));
+                                    if (cover && cover->loadingBar && cover->loadingBar->get_visible() &&
+                                        (progress.empty() || progress.back() != cover->loadingBar->get_scaleX()))
+                                      progress.push_back(cover->loadingBar->get_scaleX());
+                                  }));
+    const auto loaded = [&] {
+      const auto level = world->get_level();
+      return Builder::startupComplete && level && level->get_loaded() && level->get_name() == "Meadow";
+    };
+    ASSERT_TRUE(runUntil(loaded, 20000));
+    app.stepFrame();
+    const auto level = world->get_level();
+
+    EXPECT_LE(biggestStep, static_cast<std::size_t>(game::Level::MAX_ENTITIES_PER_FRAME)) << "built in one frame";
+    EXPECT_GE(coveredFrames, static_cast<int>(c.entities / game::Level::MAX_ENTITIES_PER_FRAME) - 2);
+    EXPECT_LT(peak - before, kMaxGrowthKb) << "kB more at the peak";
+    EXPECT_EQ(level->entities.size(), c.entities);
+    EXPECT_FALSE(world->get_loadCover()) << "the loading screen stays over the loaded level";
+    EXPECT_GE(progress.size(), 3u) << "the loading screen's bar did not advance";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    if (!progress.empty()) {
+      EXPECT_GT(progress.front(), 0.0);
+      EXPECT_LT(progress.back(), 1.0);
+    }
+
+    // The game plays: the player stands in Meadow and Right walks it.
+    const auto players = allOf(*level, "Player");
+    ASSERT_EQ(players.size(), 1u);
+    const auto player = players.front().lock();
+    ASSERT_TRUE(player);
+    const auto body = [&] {
+      const auto nape = std::dynamic_pointer_cast<core::NapePhysics>(player->physics);
+      return nape ? nape->body : nullptr;
+    };
+    ASSERT_TRUE(body());
+    const std::int32_t ran = game::World::frame;
+    const double x = body()->get_position().x;
+    key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
+    EXPECT_TRUE(logicFrames(30));
+    key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, false);
+    EXPECT_GE(game::World::frame, ran + 30);
+    // A second of walking is some 27 pixels.
+    EXPECT_GT(body()->get_position().x, x + 15) << "the player did not walk";
+    app_.reset();
+  }
+}
+
+}  // namespace large_level_load_test
