@@ -1,16 +1,31 @@
 #pragma once
-// Shared by the fuzz targets that edit a behaviour graph: a class holding two linked blocks, and the check that
-// every link left joins two live blocks.
+// Shared by the fuzz targets that edit a behaviour graph: a class holding two linked blocks, kept on its
+// workbench from input to input, and the check that every link left joins two live blocks.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
+#include "app/RunState.hpp"
+#include "com/corvix/components/Component.hpp"
 #include "core/EntityClass.hpp"
+#include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
+#include "model/BehaviorHistory.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/net/Network.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/system/Resets.hpp"
+#include "ui/BehaviorWindow.hpp"
+#include "ui/NodeView.hpp"
+#include "util/AssetLoader.hpp"
+#include "ui/Workbench.hpp"
 
 namespace fuzz {
 
@@ -37,6 +52,186 @@ inline void expectLiveLinks(const char* target, const model::BehaviorComponent& 
     if (!link->input || !link->output || !link->input->node || !link->output->node ||
         link->input->node->get_cleaned() || link->output->node->get_cleaned())
       behaviorFail(target, "link to a cleaned block");
+}
+
+// The graph before an edit: its saved form, how many edits are in effect, its blocks.
+struct GraphBefore {
+  explicit GraphBefore(const model::BehaviorComponent& component)
+      : document(platform::dynamic::Json::stringify(component.document())),
+        edits(component.history->get_position()) {
+    for (const auto& node : component.nodes) blocks.insert(node.get());
+  }
+  bool keptEveryBlock(const model::BehaviorComponent& component) const {
+    std::size_t kept = 0;
+    for (const auto& node : component.nodes) kept += blocks.count(node.get());
+    return kept == blocks.size();
+  }
+  std::string document;
+  std::size_t edits;
+  std::unordered_set<const logic::Node*> blocks;
+};
+
+// The class of two linked blocks on its open workbench (and, for `withWindow`, in the behaviour window), kept
+// for the process: building and drawing them took most of an input's time, and an input only adds to the graph.
+// After each input what it added goes again the way a refused paste takes its additions out (new links and
+// blocks cleaned, new bundle levels removed, the history put back); when the input made a bundle (whose level
+// leaves references behind that only a reset lets go of), or the graph, its level list, the history or the view
+// then differ from the fresh bench in any way, the bench is built again from scratch, so every input starts
+// from the same state and a finding replays from its input alone. A fresh bench first takes two empty inputs:
+// the first inputs fill the caches of what the road loads (pictures that fail, the retry of each), which the
+// allocation balance of a later input would otherwise count.
+class KeptBench {
+ public:
+  using Feed = void (*)(KeptBench& bench, std::string_view input);
+  KeptBench(const char* target, bool withWindow, Feed feed) : target_(target), withWindow_(withWindow), feed_(feed) {
+    build();
+  }
+  KeptBench(const KeptBench&) = delete;
+  KeptBench& operator=(const KeptBench&) = delete;
+
+  const char* target() const { return target_; }
+  model::BehaviorComponent& component() const { return *cls_->behaviors(); }
+  const std::shared_ptr<ui::Workbench>& workbench() const { return workbench_; }
+  const std::shared_ptr<ui::BehaviorWindow>& window() const { return window_; }
+
+  // Feeds one input, then takes out what it added; rebuilds the bench when that leaves it other than fresh.
+  void run(std::string_view input) {
+    feed_(*this, input);
+    if (!takeBack() || !(state() == fresh_)) {
+      teardown();
+      build();
+    }
+  }
+
+ private:
+  struct State {
+    std::unordered_set<const logic::Node*> blocks;
+    std::unordered_set<const logic::Link*> links;
+    std::unordered_set<std::string> levels;
+    model::BehaviorHistory::Mark history;
+    std::string document;
+    const ui::Workbench* focus = nullptr;
+    std::size_t stack = 0, canvas = 0;
+    double x = 0, y = 0, scale = 0;
+    bool operator==(const State& o) const {
+      return blocks == o.blocks && links == o.links && levels == o.levels &&
+             history.histIdx == o.history.histIdx && history.history.size() == o.history.history.size() &&
+             document == o.document && focus == o.focus && stack == o.stack && canvas == o.canvas && x == o.x &&
+             y == o.y && scale == o.scale;
+    }
+  };
+
+  State state() const {
+    State s;
+    const auto& c = component();
+    for (const auto& node : c.nodes) s.blocks.insert(node.get());
+    for (const auto& link : c.links) s.links.insert(link.get());
+    for (const auto& [id, graph] : logic::Graph::get_registry()) s.levels.insert(id);
+    s.history = c.history->mark();
+    s.document = platform::dynamic::Json::stringify(c.document());
+    const auto focus = ui::Workbench::get_inFocus();
+    s.focus = focus.get();
+    s.stack = ui::Workbench::_workbenchStack.size();
+    if (focus) {
+      s.canvas = static_cast<std::size_t>(focus->get_numChildren());
+      s.x = focus->get_x();
+      s.y = focus->get_y();
+      s.scale = focus->get_scaleX();
+    }
+    return s;
+  }
+
+  // What the next frame does after an edit: pictures that loaded are handed over, and queued widgets are
+  // drawn, letting go of the ones taken off the screen. The editor's icons are not packaged here, so each
+  // picture that failed twice would raise an alert some seconds later, on a clock that never moves.
+  static void settle() {
+    while (platform::net::pump() > 0) {
+    }
+    util::AssetLoader::cancelAlerts();
+    com::corvix::components::Component::drawAll();
+  }
+
+  // Takes out what the input added; false when it made a bundle.
+  bool takeBack() {
+    settle();
+    auto& c = component();
+    std::vector<logic::LinkPtr> newLinks;
+    for (const auto& link : c.links)
+      if (!fresh_.links.count(link.get())) newLinks.push_back(link);
+    std::vector<logic::NodePtr> newBlocks;
+    for (const auto& node : c.nodes)
+      if (!fresh_.blocks.count(node.get())) newBlocks.push_back(node);
+    for (const auto& link : newLinks)
+      if (!link->get_cleaned()) link->cleanup();
+    for (const auto& node : newBlocks)
+      if (!node->get_cleaned()) node->cleanup();
+    std::vector<std::string> newLevels;
+    for (const auto& [id, graph] : logic::Graph::get_registry())
+      if (!fresh_.levels.count(id)) newLevels.push_back(id);
+    for (const auto& id : newLevels) logic::Graph::removeByGroupId(id);
+    c.history->restore(fresh_.history);
+    // The registers remember where each block and link that left stood, for an undo that brings it back: with
+    // the input's edits forgotten, so are those places.
+    model::NodeRegister blocks;
+    for (const auto& node : c.nodes) blocks.insert(node);
+    c.nodes = std::move(blocks);
+    model::LinkRegister links;
+    for (const auto& link : c.links) links.insert(link);
+    c.links = std::move(links);
+    if (const auto wb = ui::Workbench::get_inFocus()) wb->deselectAll();
+    settle();
+    // Drawing the next link drops the pins of the blocks gone from the level's lists, and the next look at the
+    // blocks with start state drops the gone ones from theirs.
+    ui::NodeView::reenableAllPorts();
+    (void)logic::Node::registered();
+    return newLevels.empty();
+  }
+
+  void build() {
+    platform::system::Resets::runAll();
+    if (withWindow_) RunState::overlay = std::make_shared<platform::display::Sprite>();
+    cls_ = twoLinkedBlocks(target_);
+    if (withWindow_) {
+      window_ = ui::BehaviorWindow::open(cls_);
+      if (!window_) behaviorFail(target_, "no window");
+      workbench_ = ui::Workbench::get_inFocus();
+    } else {
+      workbench_ = ui::Workbench::of(cls_->graph);
+      ui::Workbench::push(workbench_);
+    }
+    if (!workbench_ || ui::Workbench::get_inFocus() != workbench_) behaviorFail(target_, "no workbench in focus");
+    settle();
+    fresh_ = state();
+    for (int i = 0; i < 2; ++i) {
+      feed_(*this, {});
+      takeBack();
+    }
+    if (!(state() == fresh_)) behaviorFail(target_, "an empty input changed the bench");
+  }
+
+  void teardown() {
+    if (window_) window_->close();
+    ui::Workbench::popAll();
+    component().cleanup();
+    window_ = nullptr;
+    workbench_ = nullptr;
+    cls_ = nullptr;
+    platform::system::Resets::runAll();
+  }
+
+  const char* target_;
+  bool withWindow_;
+  Feed feed_;
+  std::shared_ptr<core::EntityClass> cls_;
+  std::shared_ptr<ui::Workbench> workbench_;
+  std::shared_ptr<ui::BehaviorWindow> window_;
+  State fresh_;
+};
+
+// The process's bench, never destroyed: the exit handlers would tear its windows down after statics they use.
+inline KeptBench& keptBench(const char* target, bool withWindow, KeptBench::Feed feed) {
+  static auto& bench = *new KeptBench(target, withWindow, feed);
+  return bench;
 }
 
 }  // namespace fuzz

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "HeadlessGame.hpp"
+#include "KeptWorld.hpp"
+#include "com/corvix/components/Component.hpp"
 #include "app/Grid.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -23,6 +25,8 @@
 #include "game/Library.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/net/Network.hpp"
+#include "util/AssetLoader.hpp"
 
 namespace {
 
@@ -55,6 +59,14 @@ Answers answersOf(const std::string& action) {
            server::RESTClient::answerFileName(client.URL(action))}};
 }
 
+struct Fixture;
+void feed(Fixture& fixture);
+
+// The game with its level loaded in the editor and the editing grid over it, kept for the process: loading
+// them took most of an input's time. After each input the entities it painted or pasted leave the level again,
+// the grid's stroke, clipboard and paste lock are dropped and its alerts closed; when the level, the grid's
+// saves in flight or the overlay then differ from the freshly loaded ones, everything is loaded again from
+// scratch, so every input starts from the same state and a finding replays from its input alone.
 struct Fixture {
   Fixture() {
     // The answers are named with the services address: the configuration must be readable first.
@@ -65,10 +77,104 @@ struct Fixture {
     paste = answersOf("new_list");
     clone.write(game.package, "{}");
     paste.write(game.package, "{}");
-    game.package.install();
+    load();
   }
+
+  void load() {
+    game.package.install();
+    util::Config().load();
+    Builder::bundled = true;
+    RunState::mode = RunState::BUILD_MODE;  // the grid edits the level in the editor
+    game.app = std::make_unique<platform::app::Application>(platform::app::Application::headlessConfig());
+    world = fuzz::keptWorld();
+    RunState::cellSize = RunState::GRID_SIZE;
+    game.app->stage()->addChild(world);
+    game::World::loadById(fuzz::HeadlessGame::kGameId);
+    game.step(4);
+    level = world->get_level();
+    if (!level || !world->library || !world->library->byId(2)) fail("the fixture level did not load");
+    core::Perms::initialized = true;  // the owner's right to save, as a page-hosted editor gets it
+    core::Perms::perms = core::Perms::PERM_SAVE;
+    grid = Grid::create(world, 32);
+    settle();
+    fresh = state();
+    // The first replies fill what the road keeps once made (the alert's widgets among them), which the
+    // allocation balance of a later input would otherwise count: two empty ones go first.
+    for (int i = 0; i < 2; ++i) {
+      clone.write(game.package, "");
+      paste.write(game.package, "");
+      feed(*this);
+      if (!takeBackInput()) fail("an empty reply changed the level");
+    }
+  }
+
+  void unload() {
+    grid = nullptr;
+    level = nullptr;
+    world->unload();
+    game.app->stage()->removeChild(world);
+    world = nullptr;
+    game.app.reset();
+    platform::system::Resets::runAll();
+    platform::dynamic::collectCycles();
+  }
+
+  // What the next frame does: transfers report, queued widgets are drawn. The editor's icons are not packaged
+  // here, so each picture that failed twice would raise an alert some seconds later, on a clock that stands.
+  static void settle() {
+    while (platform::net::pump() > 0) {
+    }
+    util::AssetLoader::cancelAlerts();
+    com::corvix::components::Component::drawAll();
+  }
+
+  struct State {
+    std::vector<EntityPtr> entities;
+    std::int32_t nameCount = 0;
+    std::int32_t overlay = 0;
+    std::size_t saves = 0;
+    bool operator==(const State&) const = default;
+  };
+  State state() const {
+    return {level->entities.values(), core::Entity::nameCount,
+            RunState::overlay ? RunState::overlay->get_numChildren() : 0, grid->cloneSavesInFlight()};
+  }
+
+  void takeBack() {
+    if (!takeBackInput()) {
+      unload();
+      load();
+    }
+  }
+
+  // Takes out what the input added; false when the level or the grid is then not as loaded.
+  bool takeBackInput() {
+    settle();
+    grid->cloneList.reset();
+    grid->set_clone(nullptr);
+    grid->clipboard.clear();
+    grid->awaitingIds.reset();
+    grid->deselect();
+    for (const auto& e : std::vector<EntityPtr>(level->entities.values()))
+      if (std::find(fresh.entities.begin(), fresh.entities.end(), e) == fresh.entities.end()) {
+        level->removeEntity(e);
+        e->cleanup();
+      }
+    level->drainDeadList();  // as the next frame does
+    core::Entity::nameCount = fresh.nameCount;
+    // The connection alerts the replies raised, closed as their OK button closes them.
+    while (RunState::overlay && RunState::overlay->get_numChildren() > fresh.overlay)
+      RunState::overlay->removeChildAt(RunState::overlay->get_numChildren() - 1);
+    settle();
+    return state() == fresh;
+  }
+
   fuzz::HeadlessGame game{kGame};
   Answers clone, paste;
+  std::shared_ptr<game::World> world;
+  std::shared_ptr<game::Level> level;
+  std::shared_ptr<Grid> grid;
+  State fresh;
 };
 
 // An id the server may give: a whole number from 1 to the largest 32-bit integer.
@@ -109,13 +215,10 @@ std::vector<EntityPtr> pasteNow(Grid& grid, const game::Level& level) {
   return {now.begin() + static_cast<std::ptrdiff_t>(std::min(had, now.size())), now.end()};
 }
 
-void feed(Fixture& fixture, game::World& world) {
-  const auto level = world.get_level();
-  const auto cls = world.library ? world.library->byId(2) : nullptr;
-  if (!level || !cls) fail("the fixture level did not load");
-  core::Perms::initialized = true;  // the owner's right to save, as a page-hosted editor gets it
-  core::Perms::perms = core::Perms::PERM_SAVE;
-  const auto grid = Grid::create(game::World::get_instance(), 32);
+void feed(Fixture& fixture) {
+  const auto& level = fixture.level;
+  const auto cls = fixture.world->library->byId(2);
+  const auto& grid = fixture.grid;
   // The reply as the web client reads it from the answer file, parsed as it parses it.
   const std::optional<Dynamic> parsed =
       platform::dynamic::Json::parse(platform::assets::Assets::getText(fixture.paste.files[0]).value_or(""));
@@ -187,11 +290,13 @@ void feed(Fixture& fixture, game::World& world) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
-  static Fixture fixture;
+  // Never destroyed: the exit handlers would tear the grid and the world down after statics they use.
+  static auto& fixture = *new Fixture;
   const std::string_view reply = fuzz::text(data, size);
   fixture.clone.write(fixture.game.package, reply);
-  fixture.paste.write(fixture.game.package, reply);
-  fixture.game.run(4, {}, [&](game::World& world) { feed(fixture, world); });
+  fixture.paste.write(fixture.game.package, reply);  // read again by each request: no install needed
+  feed(fixture);
+  fixture.takeBack();
   quiet.drop();
   return 0;
 }
