@@ -7,6 +7,7 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"
+#include "core/Limits.hpp"
 #include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
@@ -221,7 +222,30 @@ std::shared_ptr<core::Entity> MultiplayerController::attachHolder(const std::str
   return holder;
 }
 
+void MultiplayerController::spendSpawnSecond(double dt) {
+  if (std::isfinite(dt) && dt > 0) spawnSecond_ += dt;
+  if (spawnSecond_ < 1.0) return;
+  spawnSecond_ = 0;
+  for (const auto& [peer, budget] : spawnBudgets_)
+    if (budget.refused > 1)
+      TRACE("ERROR - " + std::to_string(budget.refused) + " spawns from " + peer + " refused in the last second");
+  spawnBudgets_.clear();
+}
+
+bool MultiplayerController::refuseSpawn(const std::string& peer, const std::string& why) {
+  if (spawnBudgets_[peer].refused++ == 0) TRACE("ERROR - " + peer + " spawn refused: " + why);
+  return false;
+}
+
 bool MultiplayerController::mayKeepAnother(const std::string& peer) {
+  if (spawnBudgets_.size() >= core::limits::SESSION_PLAYERS.max && !spawnBudgets_.contains(peer))
+    return false;  // only the peers that take part get here
+  if (spawnBudgets_[peer].taken >= core::limits::PEER_SPAWNS_PER_SECOND.max)
+    return refuseSpawn(peer, std::to_string(core::limits::PEER_SPAWNS_PER_SECOND.max) + " in a second (" +
+                                 core::limits::PEER_SPAWNS_PER_SECOND.name + ")");
+  if (const auto level = game::World::currentLevel();
+      level && static_cast<std::int64_t>(level->entities.size()) >= core::limits::LEVEL_ENTITIES.max)
+    return refuseSpawn(peer, std::string("the level holds its most entities (") + core::limits::LEVEL_ENTITIES.name + ")");
   const auto& registry = util::NetworkRegistry::get_instance();
   std::size_t kept = 0;
   if (const auto map = netIdMap.find(peer); map != netIdMap.end()) {
@@ -234,10 +258,11 @@ bool MultiplayerController::mayKeepAnother(const std::string& peer) {
     std::erase_if(asked->second, [](const std::weak_ptr<core::Entity>& e) { return !live(e.lock()); });
     kept += asked->second.size();
   }
-  if (kept < MAX_ENTITIES_PER_PEER) return true;
-  TRACE("ERROR - " + peer + " already keeps " + std::to_string(kept) + " entities alive here (limit " +
-        std::to_string(MAX_ENTITIES_PER_PEER) + "), spawn refused");
-  return false;
+  if (kept >= MAX_ENTITIES_PER_PEER)
+    return refuseSpawn(peer, "it keeps " + std::to_string(kept) + " entities alive here (" +
+                                 core::limits::PEER_ENTITIES.name + " " + std::to_string(MAX_ENTITIES_PER_PEER) + ")");
+  ++spawnBudgets_[peer].taken;
+  return true;
 }
 
 }  // namespace server
