@@ -34,7 +34,7 @@ inline constexpr Limit SESSION_PLAYERS{"MAX_SESSION_PLAYERS", 64, "players in a 
 // Spawns and spawn requests one peer may have taken in here in a second; the rest are refused.
 inline constexpr Limit PEER_SPAWNS_PER_SECOND{"MAX_PEER_SPAWNS_PER_SECOND", 20, "spawns of one peer in a second"};
 // Entities one peer's spawns and requests may keep alive here.
-inline constexpr Limit PEER_ENTITIES{"MAX_PEER_ENTITIES", 256, "entities one peer keeps alive"};
+inline constexpr Limit PEER_ENTITIES{"MAX_PEER_ENTITIES", 64, "entities one peer keeps alive"};
 // Bytes of one trace log file; the state folder keeps it and the file before it.
 inline constexpr Limit TRACE_LOG_BYTES{"MAX_TRACE_LOG_BYTES", 4LL * 1024 * 1024, "bytes of a trace log file"};
 
