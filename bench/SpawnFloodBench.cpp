@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../fuzz/HeadlessGame.hpp"
+#include "CrateField.hpp"
 #include "app/RunState.hpp"
 #include "game/Level.hpp"
 #include "platform/app/PageBridge.hpp"
@@ -35,17 +36,6 @@ std::string gameRecord() {
   "replication_policy": 1}], "levels": [{"id": 300, "name": "Crates", "ordinal": 1}]}})";
 }
 
-// A floor of static crates' worth of room: ten rows of ten crates, two cells apart.
-std::string crateRecords() {
-  std::string out = "[";
-  for (int i = 0; i < kCrates; ++i) {
-    if (i) out += ",";
-    out += R"({"entity": {"id": )" + std::to_string(i + 1) + R"(, "entity_class_id": 2, "grid_pos_x": )" +
-           std::to_string(4 + 2 * (i % 10)) + R"(, "grid_pos_y": )" + std::to_string(4 + 2 * (i / 10)) + "}}";
-  }
-  return out + "]";
-}
-
 // A page that takes every call and answers none.
 struct QuietPage : platform::app::PageBridge::Host {
   platform::Dynamic call(const std::string&, const platform::app::PageBridge::Args&) override { return {}; }
@@ -59,7 +49,7 @@ void BM_HostFrameUnderSpawnFlood(benchmark::State& state) {
   static const bool written = [] {
     game.package.install();
     util::Config().load();
-    game.package.write(fuzz::HeadlessGame::answerFile("entity", kLevel, "for_level"), crateRecords());
+    game.package.write(fuzz::HeadlessGame::answerFile("entity", kLevel, "for_level"), bench::crateRecords(kCrates, 10));
     return true;
   }();
   (void)written;
