@@ -205,13 +205,17 @@ class MultiplayerController : public platform::events::EventDispatcher {
   // second, the entities it keeps and the level's own entity limit. The first refusal of a second is traced,
   // the others counted in one line when the second is over.
   bool mayKeepAnother(const std::string& peer);
-  bool refuseSpawn(const std::string& peer, const std::string& why);
+  // Why a spawn of a peer is refused: each is traced once a second for the peer.
+  enum SpawnRefusal : std::uint32_t { OVER_RATE = 1, LEVEL_FULL = 2, KEEPS_TOO_MANY = 4, NOT_HOST = 8, NO_CLASS = 16 };
+  bool refuseSpawn(const std::string& peer, SpawnRefusal why, const std::string& text);
   // Starts a new second of spawn budgets once a second has passed.
   void spendSpawnSecond(double dt);
   struct SpawnBudget {
     std::int64_t taken = 0;
     std::int64_t refused = 0;
+    std::uint32_t traced = 0;  // the refusals of this second already traced
   };
+  SpawnBudget* spawnBudgetOf(const std::string& peer);
   std::map<std::string, SpawnBudget> spawnBudgets_;
   double spawnSecond_ = 0;
   // Takes the entity's network ghost off the overlay.

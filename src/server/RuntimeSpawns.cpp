@@ -64,13 +64,14 @@ void MultiplayerController::requestSpawnFromHost(std::int32_t classId, std::int3
 }
 
 void MultiplayerController::handleRemoteSpawnReq(const PeerMsgSpawnReq& payload, const std::string& peer) {
+  // A flood of requests to a client that is not host, or for no class, is traced once a second.
   if (!isHost()) {
-    TRACE("ignore spawn requests, since I'm not the host right now");
+    refuseSpawn(peer, NOT_HOST, "ignore spawn requests, since I'm not the host right now");
     return;
   }
   const auto cls = classById(payload.classId);
   if (!cls) {
-    TRACE("ERROR - attempt to spawn unknown entity class:" + std::to_string(payload.classId));
+    refuseSpawn(peer, NO_CLASS, "ERROR - attempt to spawn unknown entity class:" + std::to_string(payload.classId));
     return;
   }
   const auto level = game::World::currentLevel();
@@ -232,20 +233,34 @@ void MultiplayerController::spendSpawnSecond(double dt) {
   spawnBudgets_.clear();
 }
 
-bool MultiplayerController::refuseSpawn(const std::string& peer, const std::string& why) {
-  if (spawnBudgets_[peer].refused++ == 0) TRACE("ERROR - " + peer + " spawn refused: " + why);
+MultiplayerController::SpawnBudget* MultiplayerController::spawnBudgetOf(const std::string& peer) {
+  // Only the peers that take part send spawns; past that many in a second the rest are refused untraced.
+  if (spawnBudgets_.size() >= core::limits::SESSION_PLAYERS.max && !spawnBudgets_.contains(peer)) return nullptr;
+  return &spawnBudgets_[peer];
+}
+
+bool MultiplayerController::refuseSpawn(const std::string& peer, SpawnRefusal why, const std::string& text) {
+  SpawnBudget* const found = spawnBudgetOf(peer);
+  if (!found) return false;
+  SpawnBudget& budget = *found;
+  ++budget.refused;
+  if (!(budget.traced & why)) TRACE(text);
+  budget.traced |= why;
   return false;
 }
 
 bool MultiplayerController::mayKeepAnother(const std::string& peer) {
-  if (spawnBudgets_.size() >= core::limits::SESSION_PLAYERS.max && !spawnBudgets_.contains(peer))
-    return false;  // only the peers that take part get here
-  if (spawnBudgets_[peer].taken >= core::limits::PEER_SPAWNS_PER_SECOND.max)
-    return refuseSpawn(peer, std::to_string(core::limits::PEER_SPAWNS_PER_SECOND.max) + " in a second (" +
-                                 core::limits::PEER_SPAWNS_PER_SECOND.name + ")");
+  SpawnBudget* const budget = spawnBudgetOf(peer);
+  if (!budget) return false;
+  if (budget->taken >= core::limits::PEER_SPAWNS_PER_SECOND.max)
+    return refuseSpawn(peer, OVER_RATE,
+                       "ERROR - " + peer + " spawn refused: " + std::to_string(core::limits::PEER_SPAWNS_PER_SECOND.max) +
+                           " in a second (" + core::limits::PEER_SPAWNS_PER_SECOND.name + ")");
   if (const auto level = game::World::currentLevel();
       level && static_cast<std::int64_t>(level->entities.size()) >= core::limits::LEVEL_ENTITIES.max)
-    return refuseSpawn(peer, std::string("the level holds its most entities (") + core::limits::LEVEL_ENTITIES.name + ")");
+    return refuseSpawn(peer, LEVEL_FULL,
+                       "ERROR - " + peer + " spawn refused: the level holds its most entities (" +
+                           core::limits::LEVEL_ENTITIES.name + ")");
   const auto& registry = util::NetworkRegistry::get_instance();
   std::size_t kept = 0;
   if (const auto map = netIdMap.find(peer); map != netIdMap.end()) {
@@ -259,9 +274,10 @@ bool MultiplayerController::mayKeepAnother(const std::string& peer) {
     kept += asked->second.size();
   }
   if (kept >= MAX_ENTITIES_PER_PEER)
-    return refuseSpawn(peer, "it keeps " + std::to_string(kept) + " entities alive here (" +
-                                 core::limits::PEER_ENTITIES.name + " " + std::to_string(MAX_ENTITIES_PER_PEER) + ")");
-  ++spawnBudgets_[peer].taken;
+    return refuseSpawn(peer, KEEPS_TOO_MANY,
+                       "ERROR - " + peer + " spawn refused: it keeps " + std::to_string(kept) + " entities alive here (" +
+                           core::limits::PEER_ENTITIES.name + " " + std::to_string(MAX_ENTITIES_PER_PEER) + ")");
+  ++budget->taken;
   return true;
 }
 

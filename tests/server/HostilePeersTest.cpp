@@ -204,36 +204,44 @@ TEST_F(HostilePeers, LinksOfPeersTheChannelNeverNamedOrBeyondThePlayerCountAreRe
   }
 }
 
-// Ten thousand spawn requests a second from one linked peer to this client, the host: the frames keep coming,
-// the crates made stay within the peer's spawns a second, and the refusals take a line a second.
-TEST_F(HostilePeers, ASpawnFloodToTheHostIsBoundedPerPeerAndSecond) {
+// Ten thousand spawn requests a second from one linked peer, to this client as a plain peer and as the host:
+// the frames keep coming, the crates made stay within the peer's spawns a second, and the refusals take a line
+// or two a second.
+TEST_F(HostilePeers, ASpawnFloodIsBoundedPerPeerAndSecond) {
   pagetest::ScriptedPeer flooder(hub, "u1_flood");
   flooder.join();
   for (int i = 0; i < 10 && links->p2pPeers.empty(); ++i) frame();
   ASSERT_EQ(links->p2pPeers, std::vector<std::string>{"u1_flood"});
-  becomeHost();
-  ASSERT_TRUE(mpc->isHost());
-  const std::size_t cratesBefore = crates();
-  trace.clear();
-  constexpr int kSeconds = 10;
-  constexpr int kPerFrame = 10000 / 60 + 1;
   auto request = flooder.envelope(PeerMsg::SPAWN_REQ, std::make_shared<server::PeerMsgSpawnReq>(crate->get_id(), 100, 50, 0));
   request.levelId = game::World::currentLevelId;
   const std::string text = flooder.text(request);
-  const auto start = std::chrono::steady_clock::now();
-  int ran = 0;
-  for (; ran < kSeconds * 60 && std::chrono::steady_clock::now() - start < kWallCap; ++ran) {
-    for (int i = 0; i < kPerFrame; ++i) flooder.sendText(text, me);
-    frame();
-    if (crates() - cratesBefore > static_cast<std::size_t>(core::limits::PEER_ENTITIES.max)) break;
+  for (const bool host : {false, true}) {
+    SCOPED_TRACE(host ? "host" : "peer");
+    if (host) becomeHost();
+    ASSERT_EQ(mpc->isHost(), host);
+    const std::size_t cratesBefore = crates();
+    trace.clear();
+    constexpr int kSeconds = 10;
+    constexpr int kPerFrame = 10000 / 60 + 1;
+    const auto start = std::chrono::steady_clock::now();
+    int ran = 0;
+    for (; ran < kSeconds * 60 && std::chrono::steady_clock::now() - start < kWallCap; ++ran) {
+      for (int i = 0; i < kPerFrame; ++i) flooder.sendText(text, me);
+      if (!host) flooder.send(flooder.envelope(PeerMsg::HOST_PING), me, false);  // the flooder hosts
+      frame();
+      if (crates() - cratesBefore > static_cast<std::size_t>(core::limits::PEER_ENTITIES.max) ||
+          trace.records().size() > 10000)
+        break;
+    }
+    EXPECT_EQ(ran, kSeconds * 60);
+    const std::size_t made = crates() - cratesBefore;
+    EXPECT_EQ(made > 0, host);
+    EXPECT_LE(made, static_cast<std::size_t>(core::limits::PEER_SPAWNS_PER_SECOND.max * (kSeconds + 1)));
+    EXPECT_LE(made, static_cast<std::size_t>(core::limits::PEER_ENTITIES.max));
+    // One refusal and one count a second.
+    EXPECT_LE(traced("spawn refused") + traced("ignore spawn requests") + traced("refused in the last second"),
+              static_cast<std::size_t>(2 * (kSeconds + 1)));
   }
-  EXPECT_EQ(ran, kSeconds * 60);
-  const std::size_t made = crates() - cratesBefore;
-  EXPECT_GT(made, 0u);
-  EXPECT_LE(made, static_cast<std::size_t>(core::limits::PEER_SPAWNS_PER_SECOND.max * (kSeconds + 1)));
-  EXPECT_LE(made, static_cast<std::size_t>(core::limits::PEER_ENTITIES.max));
-  // One refusal and one count a second.
-  EXPECT_LE(traced("spawn refused") + traced("refused in the last second"), static_cast<std::size_t>(2 * (kSeconds + 1)));
 }
 
 // A line of a megabyte is cut, marked, and still one line.
