@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fuzz/HeadlessGame.hpp"
+#include "CrateField.hpp"
 #include "core/Entity.hpp"
 #include "core/IPhysics.hpp"
 #include "game/Level.hpp"
@@ -47,15 +48,7 @@ std::string gameRecord() {
 
 // A 40 × 25 field of crates, one cell apart, all far enough out for five-byte coordinates: with their turned
 // pictures every row takes the format's worst case of 24 bytes.
-std::string crateRecords() {
-  std::string out = "[";
-  for (int i = 0; i < kCrates; ++i) {
-    if (i) out += ",";
-    out += R"({"entity": {"id": )" + std::to_string(i + 1) + R"(, "entity_class_id": 2, "grid_pos_x": )" +
-           std::to_string(4 + 2 * (i % 40)) + R"(, "grid_pos_y": )" + std::to_string(4 + 2 * (i / 40)) + "}}";
-  }
-  return out + "]";
-}
+std::string crateRecords() { return bench::crateRecords(kCrates, 40); }
 
 // The page: keeps the last text broadcast, URL-decoded as the page hands it to the receiver.
 struct LoopbackPage : platform::app::PageBridge::Host {

@@ -3,6 +3,7 @@
 
 #include "app/Editor.hpp"
 #include "app/Main.hpp"
+#include "core/Limits.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/ErrorBox.hpp"
 #include "platform/assets/Assets.hpp"
@@ -17,7 +18,9 @@ void routeTrace(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--trace") == 0) return;
   std::string why;
-  const auto log = platform::system::traceToLog(platform::system::TraceLog::stateFolder("CopyofMOBRA"), &why);
+  // At its limit the log moves once to trace.log.1: the folder never holds more than twice the limit.
+  const auto log = platform::system::traceToLog(platform::system::TraceLog::stateFolder("CopyofMOBRA"), &why,
+                                                core::limits::TRACE_LOG_BYTES.max, 1);
   if (log.empty())
     TRACE("Warning: cannot write the trace log (" + why + "); the whole trace stays on standard output");
   else

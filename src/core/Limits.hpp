@@ -32,6 +32,14 @@ inline constexpr Limit GRAPH_BLOCKS{"MAX_GRAPH_BLOCKS", 200000, "blocks in a beh
 // Bytes of a local store file (the user's data folder): a game keeps a few numbers, texts and lists there, and
 // 1 MiB holds some 100,000 numbers while it still reads and parses within a frame at start-up.
 inline constexpr Limit STORE_BYTES{"MAX_STORE_BYTES", 1LL << 20, "bytes of a local store"};
+// Players of one multiplayer session, this client among them, whatever the game's `max_players` says.
+inline constexpr Limit SESSION_PLAYERS{"MAX_SESSION_PLAYERS", 64, "players in a session"};
+// Spawns and spawn requests one peer may have taken in here in a second; the rest are refused.
+inline constexpr Limit PEER_SPAWNS_PER_SECOND{"MAX_PEER_SPAWNS_PER_SECOND", 20, "spawns of one peer in a second"};
+// Entities one peer's spawns and requests may keep alive here.
+inline constexpr Limit PEER_ENTITIES{"MAX_PEER_ENTITIES", 64, "entities one peer keeps alive"};
+// Bytes of one trace log file; the state folder keeps it and the file before it.
+inline constexpr Limit TRACE_LOG_BYTES{"MAX_TRACE_LOG_BYTES", 4LL * 1024 * 1024, "bytes of a trace log file"};
 
 // Whether `value` is within the limit (and not negative); when it is not, traces what asked for it (`where`),
 // the value and the limit by name.

@@ -52,6 +52,7 @@ void MultiplayerController::think() {
       !ownPawnsPlaced && level && level->get_loaded() && peerController && peerController->joinRank)
     placeOwnPawns(*peerController->joinRank);
   if (peerController) peerController->think(dt);
+  spendSpawnSecond(dt);
   stateAccumulator += dt;
   if (stateAccumulator >= MOUSE_INTERVAL) {
     auto& registry = *util::NetworkRegistry::get_instance();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Limits.hpp"
 #include "model/FSM.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "server/PeerController.hpp"
@@ -79,8 +80,9 @@ class MultiplayerController : public platform::events::EventDispatcher {
   static constexpr double MOUSE_INTERVAL = 0.05;
   // SPAWN messages held while the first level loads; past this the newest are dropped, traced.
   static constexpr std::size_t MAX_PENDING_REMOTE_SPAWNS = 256;
-  // Entities one peer's spawns and requests may keep alive here; past this its spawns are refused, traced.
-  static constexpr std::size_t MAX_ENTITIES_PER_PEER = 1024;
+  // Entities one peer's spawns and requests may keep alive here (core::limits::PEER_ENTITIES); past this its
+  // spawns are refused, traced.
+  static constexpr std::size_t MAX_ENTITIES_PER_PEER = static_cast<std::size_t>(core::limits::PEER_ENTITIES.max);
   // Own run-time pawns replayed to peers that join later; past this a new one is not listed, traced.
   static constexpr std::size_t MAX_DYNAMIC_SPAWNS = 1024;
   // Cells tried on each side of a pawn's placed cell for its start cell in a session.
@@ -199,8 +201,23 @@ class MultiplayerController : public platform::events::EventDispatcher {
   // --- spawns (level presence and run-time spawns) ---
   // The holder a peer's attach id names here: through its map, else a placed entity; never an own pawn.
   std::shared_ptr<core::Entity> attachHolder(const std::string& peer, std::int32_t attachId);
-  // Whether the peer's spawns and requests may keep one more entity alive here; traced when not.
+  // Whether the peer's spawns and requests may keep one more entity alive here: within its spawns for this
+  // second, the entities it keeps and the level's own entity limit. The first refusal of a second is traced,
+  // the others counted in one line when the second is over.
   bool mayKeepAnother(const std::string& peer);
+  // Why a spawn of a peer is refused: each is traced once a second for the peer.
+  enum SpawnRefusal : std::uint32_t { OVER_RATE = 1, LEVEL_FULL = 2, KEEPS_TOO_MANY = 4, NOT_HOST = 8, NO_CLASS = 16 };
+  bool refuseSpawn(const std::string& peer, SpawnRefusal why, const std::string& text);
+  // Starts a new second of spawn budgets once a second has passed.
+  void spendSpawnSecond(double dt);
+  struct SpawnBudget {
+    std::int64_t taken = 0;
+    std::int64_t refused = 0;
+    std::uint32_t traced = 0;  // the refusals of this second already traced
+  };
+  SpawnBudget* spawnBudgetOf(const std::string& peer);
+  std::map<std::string, SpawnBudget> spawnBudgets_;
+  double spawnSecond_ = 0;
   // Takes the entity's network ghost off the overlay.
   static void dropGhost(core::Entity& entity);
   // A copy of a peer's placed pawn stands where that peer's own pawn does only once its first row came: until

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Entity.hpp"
+#include "core/Limits.hpp"
 #include "events/RtcEvent.hpp"
 #include "game/World.hpp"
 #include "model/SignalEvent.hpp"
@@ -20,12 +21,6 @@ using platform::Dynamic;
 using platform::app::PageBridge;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& ids) {
-  std::string out;
-  for (const auto& id : ids) out += (out.empty() ? "" : ",") + id;
-  return out;
-}
 
 bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -93,9 +88,9 @@ void PeerController::signalEventHandler(const model::SignalEvent& event) {
     TRACE("Ingore signal message");
   } else if (type == model::SignalEvent::PEERS) {
     if (!joinRank) {
-      std::vector<std::string> earlier;
+      std::unordered_set<std::string> earlier;
       for (const std::string& peer : event.users)
-        if (peer != localUser() && !contains(earlier, peer)) earlier.push_back(peer);
+        if (peer != localUser()) earlier.insert(peer);
       joinRank = earlier.size();
       TRACE("join rank:" + std::to_string(*joinRank));
     }
@@ -121,7 +116,7 @@ void PeerController::dialOrWait(const std::string& peer, const std::string& dial
 }
 
 bool PeerController::addSignalPeer(const std::string& peer) {
-  if (contains(signalPeers, peer)) return false;
+  if (!named_.insert(peer).second) return false;
   signalPeers.push_back(peer);
   TRACE("added peer to signal peers list:" + peer);
   dumpPeers();
@@ -130,18 +125,47 @@ bool PeerController::addSignalPeer(const std::string& peer) {
 
 void PeerController::connectPeer(const std::string& peer) {
   if (PageBridge::available()) {
-    TRACE("rtcXirsys.connectPeer:" + peer);
+    // A redial is traced when it starts and when it settles, not on every try.
+    if (!redials_.contains(peer)) TRACE("rtcXirsys.connectPeer:" + peer);
     PageBridge::call("rtcXirsys.connectPeer", peer);
   }
   addSignalPeer(peer);
+}
+
+void PeerController::redialDue() {
+  while (!redialQueue_.empty() && redialQueue_.begin()->first <= frame_) {
+    const std::string peer = std::move(redialQueue_.begin()->second);
+    redialQueue_.erase(redialQueue_.begin());
+    const auto it = redials_.find(peer);
+    if (it == redials_.end() || !it->second.waiting) continue;
+    it->second.waiting = false;
+    if (named(peer) && !contains(p2pPeers, peer)) connectPeer(peer);
+  }
+}
+
+bool PeerController::takesPart(const std::string& peer) const {
+  if (contains(p2pPeers, peer)) return true;
+  return !joinRank && !refused_.contains(peer);
+}
+
+std::size_t PeerController::playerLimit() {
+  const std::int64_t game = game::World::get_instance()->get_maxPlayers();
+  const std::int64_t most = core::limits::SESSION_PLAYERS.max;
+  return static_cast<std::size_t>(game > 0 && game < most ? game : most);
+}
+
+void PeerController::refuseOnce(const std::string& peer, const std::string& why) {
+  if (refused_.size() >= MAX_REFUSED_TRACED || !refused_.insert(peer).second) return;
+  TRACE(why + peer);
 }
 
 void PeerController::removePeer(const model::SignalEvent& event) {
   const std::string peer = event.fromUsername;
   TRACE("removePeer:" + peer + " signal peers:" + std::to_string(signalPeers.size()) +
         " p2p peers:" + std::to_string(p2pPeers.size()));
-  if (const auto it = std::find(signalPeers.begin(), signalPeers.end(), peer); it != signalPeers.end())
-    signalPeers.erase(it);
+  redials_.erase(peer);
+  if (named_.erase(peer))
+    signalPeers.erase(std::find(signalPeers.begin(), signalPeers.end(), peer));
   else
     TRACE("ERROR: leaving user not found in SIGNAL peer list:" + peer);
   onPeerDisconnect(peer);
@@ -151,6 +175,19 @@ void PeerController::onPeerConnect(const std::string& peer) {
   if (contains(p2pPeers, peer)) {
     TRACE("peer already exists in p2p list:" + peer);
     return;
+  }
+  if (!named(peer)) {
+    refuseOnce(peer, "ERROR - a link from a peer the channel never named, refused:");
+    return;
+  }
+  if (p2pPeers.size() + 1 >= playerLimit()) {
+    refuseOnce(peer, "ERROR - the game takes " + std::to_string(playerLimit()) + " players, a link refused:");
+    return;
+  }
+  if (const auto it = redials_.find(peer); it != redials_.end()) {
+    if (it->second.failures > 1)
+      TRACE("linked to " + peer + " after " + std::to_string(it->second.failures) + " failed dials");
+    redials_.erase(it);
   }
   p2pPeers.push_back(peer);
   sortPeers(p2pPeers);
@@ -172,30 +209,48 @@ void PeerController::onPeerDisconnect(const std::string& peer) {
 }
 
 void PeerController::onPeerConnectFailed(const std::string& peer) {
-  if (contains(signalPeers, peer)) {
-    TRACE("P2P FAILED:" + peer);
-    // The dialling side redials; the page reports the outcome later, on the main loop.
-    if (peer < localUser()) {
-      TRACE("my job to reconnect...");
-      connectPeer(peer);
-    } else {
-      TRACE("wait for them to call me back...");
-    }
-  } else {
-    TRACE("Warning: user failed to P2P connect, but they left - so give up:" + peer);
+  if (!named(peer)) {
+    refuseOnce(peer, "Warning: user failed to P2P connect, but they left - so give up:");
+    return;
   }
-  dumpPeers();
+  Redial& redial = redials_[peer];
+  if (redial.waiting) return;  // a second report of one dial
+  ++redial.failures;
+  if (!(peer < localUser())) {
+    if (redial.failures > 1) return;
+    TRACE("P2P FAILED:" + peer);
+    TRACE("wait for them to call me back...");
+    dumpPeers();
+    return;
+  }
+  // The dialling side redials, after one frame, then twice as long each time: a peer that cannot be reached
+  // costs a few dials a second at most, and its first failure and the longest wait are each traced once.
+  const std::uint32_t shift = std::min<std::uint32_t>(redial.failures - 1, 31);
+  const std::uint64_t delay = std::min<std::uint64_t>(std::uint64_t{1} << shift, MAX_REDIAL_FRAMES);
+  if (redial.failures == 1) {
+    TRACE("P2P FAILED:" + peer);
+    TRACE("my job to reconnect...");
+    dumpPeers();
+  } else if (delay == MAX_REDIAL_FRAMES && (std::uint64_t{1} << (shift - 1)) < MAX_REDIAL_FRAMES) {
+    TRACE("P2P FAILED again:" + peer + ", redialled every " + std::to_string(MAX_REDIAL_FRAMES) + " frames from now");
+  }
+  redial.waiting = true;
+  redial.dueFrame = frame_ + delay;
+  redialQueue_.emplace(redial.dueFrame, peer);
 }
 
 void PeerController::sortPeers(std::vector<std::string>& peers) { std::stable_sort(peers.begin(), peers.end()); }
 
 void PeerController::dumpPeers() {
-  TRACE("signal peers:[" + joined(signalPeers) + "] p2p peers:[" + joined(p2pPeers) + "]");
+  // The counts: a channel of thousands would make every line as long as the list.
+  TRACE("signal peers:" + std::to_string(signalPeers.size()) + " p2p peers:" + std::to_string(p2pPeers.size()));
   util::NetworkDebugDraw::get_instance()->setPeers("sig: " + std::to_string(signalPeers.size()) +
                                                    " p2p:" + std::to_string(p2pPeers.size()));
 }
 
 void PeerController::think(double time) {
+  ++frame_;
+  redialDue();
   hostController->think(time);
   ioTime += time;
   if (ioTime > 1.0) {
@@ -275,6 +330,10 @@ void PeerController::sendFullGameState(const std::string& peer) {
 
 void PeerController::onPeerMsg(const std::string& text, const std::string& peer) {
   inBytes += static_cast<std::int64_t>(text.size());
+  if (!takesPart(peer)) {
+    refuseOnce(peer, "ERROR - messages from a peer without a link are dropped, from:");
+    return;
+  }
   const auto bytes = platform::system::base64Decode(text);
   if (!bytes) return;  // the decoder has traced it
   std::shared_ptr<PeerMsg> msg;

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/events/EventDispatcher.hpp"
@@ -44,6 +47,10 @@ class PeerController : public platform::events::EventDispatcher {
  public:
   // Messages that arrived before the controller listened; past this the oldest are dropped, traced.
   static constexpr std::size_t MAX_PENDING_MESSAGES = 256;
+  // A failed dial is tried again after one frame, then after twice as many each time, up to this many frames.
+  static constexpr std::uint32_t MAX_REDIAL_FRAMES = 240;
+  // Refused peers remembered so that each refusal is traced once; past this the rest go untraced.
+  static constexpr std::size_t MAX_REFUSED_TRACED = 65536;
 
   using Handler = std::function<void(const PeerMsg& msg, const std::string& peer)>;
   struct Pending {
@@ -71,6 +78,14 @@ class PeerController : public platform::events::EventDispatcher {
   void onPeerDisconnect(const std::string& peer);
 
   void signalEventHandler(const model::SignalEvent& event);
+
+  // Whether the peer may take part here: linked, or, before the channel has answered, never refused. Once the
+  // channel has named its peers, only linked peers are heard.
+  bool takesPart(const std::string& peer) const;
+  // Players the session takes, this client among them: the game's `max_players`, within the session limit.
+  static std::size_t playerLimit();
+  // Dials that wait for their frame.
+  std::size_t redialsWaiting() const { return redialQueue_.size(); }
 
   // Ascending by bytes, stable.
   static void sortPeers(std::vector<std::string>& peers);
@@ -101,8 +116,26 @@ class PeerController : public platform::events::EventDispatcher {
   void removePeer(const model::SignalEvent& event);
   void onConnected();
   void dumpPeers();
+  bool named(const std::string& peer) const { return named_.contains(peer); }
+  // Traces `why` with the peer the first time it is refused, and never again.
+  void refuseOnce(const std::string& peer, const std::string& why);
+  // Dials whose frame has come, to peers still named and not linked.
+  void redialDue();
   // The signalling channel's peer id; empty before connect.
   const std::string& localUser() const;
+
+  // The ids of signalPeers, for look-ups in a channel of thousands.
+  std::unordered_set<std::string> named_;
+  // Per peer of a failed link: failures in a row, and whether the page was told of its first dial.
+  struct Redial {
+    std::uint32_t failures = 0;
+    std::uint64_t dueFrame = 0;
+    bool waiting = false;
+  };
+  std::unordered_map<std::string, Redial> redials_;
+  std::multimap<std::uint64_t, std::string> redialQueue_;
+  std::unordered_set<std::string> refused_;
+  std::uint64_t frame_ = 0;
 
   // Held only here: the page callbacks go quiet with this object.
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);

@@ -7,6 +7,7 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"
+#include "core/Limits.hpp"
 #include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
@@ -63,13 +64,14 @@ void MultiplayerController::requestSpawnFromHost(std::int32_t classId, std::int3
 }
 
 void MultiplayerController::handleRemoteSpawnReq(const PeerMsgSpawnReq& payload, const std::string& peer) {
+  // A flood of requests to a client that is not host, or for no class, is traced once a second.
   if (!isHost()) {
-    TRACE("ignore spawn requests, since I'm not the host right now");
+    refuseSpawn(peer, NOT_HOST, "ignore spawn requests, since I'm not the host right now");
     return;
   }
   const auto cls = classById(payload.classId);
   if (!cls) {
-    TRACE("ERROR - attempt to spawn unknown entity class:" + std::to_string(payload.classId));
+    refuseSpawn(peer, NO_CLASS, "ERROR - attempt to spawn unknown entity class:" + std::to_string(payload.classId));
     return;
   }
   const auto level = game::World::currentLevel();
@@ -221,7 +223,44 @@ std::shared_ptr<core::Entity> MultiplayerController::attachHolder(const std::str
   return holder;
 }
 
+void MultiplayerController::spendSpawnSecond(double dt) {
+  if (std::isfinite(dt) && dt > 0) spawnSecond_ += dt;
+  if (spawnSecond_ < 1.0) return;
+  spawnSecond_ = 0;
+  for (const auto& [peer, budget] : spawnBudgets_)
+    if (budget.refused > 1)
+      TRACE("ERROR - " + std::to_string(budget.refused) + " spawns from " + peer + " refused in the last second");
+  spawnBudgets_.clear();
+}
+
+MultiplayerController::SpawnBudget* MultiplayerController::spawnBudgetOf(const std::string& peer) {
+  // Only the peers that take part send spawns; past that many in a second the rest are refused untraced.
+  if (spawnBudgets_.size() >= core::limits::SESSION_PLAYERS.max && !spawnBudgets_.contains(peer)) return nullptr;
+  return &spawnBudgets_[peer];
+}
+
+bool MultiplayerController::refuseSpawn(const std::string& peer, SpawnRefusal why, const std::string& text) {
+  SpawnBudget* const found = spawnBudgetOf(peer);
+  if (!found) return false;
+  SpawnBudget& budget = *found;
+  ++budget.refused;
+  if (!(budget.traced & why)) TRACE(text);
+  budget.traced |= why;
+  return false;
+}
+
 bool MultiplayerController::mayKeepAnother(const std::string& peer) {
+  SpawnBudget* const budget = spawnBudgetOf(peer);
+  if (!budget) return false;
+  if (budget->taken >= core::limits::PEER_SPAWNS_PER_SECOND.max)
+    return refuseSpawn(peer, OVER_RATE,
+                       "ERROR - " + peer + " spawn refused: " + std::to_string(core::limits::PEER_SPAWNS_PER_SECOND.max) +
+                           " in a second (" + core::limits::PEER_SPAWNS_PER_SECOND.name + ")");
+  if (const auto level = game::World::currentLevel();
+      level && static_cast<std::int64_t>(level->entities.size()) >= core::limits::LEVEL_ENTITIES.max)
+    return refuseSpawn(peer, LEVEL_FULL,
+                       "ERROR - " + peer + " spawn refused: the level holds its most entities (" +
+                           core::limits::LEVEL_ENTITIES.name + ")");
   const auto& registry = util::NetworkRegistry::get_instance();
   std::size_t kept = 0;
   if (const auto map = netIdMap.find(peer); map != netIdMap.end()) {
@@ -234,10 +273,12 @@ bool MultiplayerController::mayKeepAnother(const std::string& peer) {
     std::erase_if(asked->second, [](const std::weak_ptr<core::Entity>& e) { return !live(e.lock()); });
     kept += asked->second.size();
   }
-  if (kept < MAX_ENTITIES_PER_PEER) return true;
-  TRACE("ERROR - " + peer + " already keeps " + std::to_string(kept) + " entities alive here (limit " +
-        std::to_string(MAX_ENTITIES_PER_PEER) + "), spawn refused");
-  return false;
+  if (kept >= MAX_ENTITIES_PER_PEER)
+    return refuseSpawn(peer, KEEPS_TOO_MANY,
+                       "ERROR - " + peer + " spawn refused: it keeps " + std::to_string(kept) + " entities alive here (" +
+                           core::limits::PEER_ENTITIES.name + " " + std::to_string(MAX_ENTITIES_PER_PEER) + ")");
+  ++budget->taken;
+  return true;
 }
 
 }  // namespace server

@@ -108,6 +108,9 @@ TEST_F(ConnectionStatesTest, AGoodReplyMakesLinksWithTheFirstSixRelaysAndTheFirs
   mpc->addEventListener("complete", platform::events::Listener([&](platform::events::Event&) {
                           connectedAtComplete.push_back(in<server::Connected>());
                         }));
+  // Links are taken from the peers the channel names.
+  for (const char* peer : {"u0_first", "u0_second"})
+    ASSERT_TRUE(page->invoke("onWebsocketMsg", {Dynamic(std::string(R"({"type":"join","from":")") + peer + "\"}")}));
   ASSERT_TRUE(page->invoke("onPeerConnect", {Dynamic("u0_first")}));
   EXPECT_TRUE(in<server::Connected>());
   EXPECT_EQ(rtcLabel(), "RTC: connected");
@@ -188,6 +191,10 @@ TEST_F(ConnectionStatesTest, EarlyMessagesAreReplayedInOrderAndQueueAgainAfterTh
   page = ordered;
   mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
   auto links = mpc->peerController;
+  // The channel names the two peers whose links open later.
+  links->connect();
+  for (const char* peer : {"u3_a", "u1_b"})
+    ASSERT_TRUE(page->invoke("onWebsocketMsg", {Dynamic(std::string(R"({"type":"join","from":")") + peer + "\"}")}));
   mpc->fsm.send(server::MPStateEvents::CONNECT);
   zbits::Serializer writer;
   const auto text = [&](std::int32_t type, std::optional<platform::system::Bytes> data = std::nullopt) {

@@ -135,9 +135,10 @@ TEST_F(LoopbackPageTest, PeerTextsReachLinkedReceiversUrlDecoded) {
   EXPECT_EQ(page->count("setCursor"), 1);
 }
 
-// The program's own peer links on the loopback page: a dial the page fails is redialled once a frame, never from
-// inside the failing call, until the link opens; then envelopes cross in both directions.
-TEST(LoopbackPageLinks, AFailedDialIsRedialledOnceAFrameUntilTheLinkOpens) {
+// The program's own peer links on the loopback page: a dial the page fails is redialled in a later frame, never
+// from inside the failing call, after one frame and then twice as many each time, until the link opens; then
+// envelopes cross in both directions.
+TEST(LoopbackPageLinks, AFailedDialIsRedialledWithAGrowingWaitUntilTheLinkOpens) {
   struct SignedIn {
     SignedIn() { model::User::id = 5; }
     ~SignedIn() { model::User::resetStatics(); }
@@ -155,13 +156,15 @@ TEST(LoopbackPageLinks, AFailedDialIsRedialledOnceAFrameUntilTheLinkOpens) {
 
   auto& loop = platform::app::TimerQueue::instance();
   std::vector<int> dialsPerFrame;
-  for (int frame = 0; frame < 6; ++frame) {
+  for (int frame = 0; frame < 10; ++frame) {
     const int before = page->count("rtcXirsys.connectPeer");
     loop.runDue();
+    links->think(1.0 / 60);
     dialsPerFrame.push_back(page->count("rtcXirsys.connectPeer") - before);
   }
-  // Frame 1 brings the channel's "peers" (the first dial), frames 2 to 4 a failure each (a redial each).
-  EXPECT_EQ(dialsPerFrame, (std::vector<int>{1, 1, 1, 1, 0, 0}));
+  // Frame 1 brings the channel's "peers" (the first dial); each failure arrives in the next frame and is
+  // redialled 1, 2 and 4 frames later.
+  EXPECT_EQ(dialsPerFrame, (std::vector<int>{1, 1, 0, 1, 0, 0, 0, 1, 0, 0}));
   EXPECT_TRUE(hub->linked(me, "u1_A"));
   EXPECT_EQ(completed, 1);
   EXPECT_EQ(links->p2pPeers, (std::vector<std::string>{"u1_A"}));

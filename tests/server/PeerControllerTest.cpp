@@ -107,6 +107,7 @@ TEST_F(PeerControllerTest, TheGreaterIdDialsAndEachPeerIsKnownOnce) {
 }
 
 TEST_F(PeerControllerTest, LinksStaySortedAndEachCompletesOnce) {
+  for (const char* peer : {"u9_A", "u1_B", "u5_C"}) signal(std::string(R"({"type":"join","from":")") + peer + "\"}");
   for (const char* peer : {"u9_A", "u1_B", "u5_C", "u5_C"}) ASSERT_TRUE(page->invoke("onPeerConnect", {Dynamic(peer)}));
   EXPECT_EQ(links->p2pPeers, (std::vector<std::string>{"u1_B", "u5_C", "u9_A"}));
   EXPECT_EQ(log, (std::vector<std::string>{"complete", "p2pConnect:u9_A", "complete", "p2pConnect:u1_B", "complete",
@@ -120,28 +121,57 @@ TEST_F(PeerControllerTest, LinksStaySortedAndEachCompletesOnce) {
   signal(R"({"type":"leave","from":"u1_B"})");
   signal(R"({"type":"leave","from":"u0_Z"})");
   EXPECT_EQ(links->p2pPeers, std::vector<std::string>{"u5_C"});
-  EXPECT_TRUE(links->signalPeers.empty());
+  EXPECT_EQ(links->signalPeers, (std::vector<std::string>{"u9_A", "u5_C"}));
   EXPECT_EQ(log, (std::vector<std::string>{"p2pDisconnect:u9_A", "p2pDisconnect:u1_B", "p2pDisconnect:u0_Z"}));
   EXPECT_EQ(countOf(trace, "ERROR: leaving user not found in SIGNAL peer list:u0_Z"), 1);
   EXPECT_EQ(countOf(trace, "ERROR: leaving user not found in P2P peer list:u0_Z"), 1);
 }
 
-// The dialling side redials a failed link at once, for as long as the peer is in the channel.
-TEST_F(PeerControllerTest, AFailedLinkIsRedialledByTheDiallingSideOnly) {
+// The dialling side redials a failed link one frame later, then after twice as many frames each time, for as long
+// as the peer is in the channel; the first failure is traced, not every one.
+TEST_F(PeerControllerTest, AFailedLinkIsRedialledByTheDiallingSideOnlyWithAGrowingWait) {
   signal(R"({"type":"join","from":"u1_A"})");
   signal(R"({"type":"join","from":"u7_B"})");
   page->calls.clear();
   TraceCapture trace;
   for (const char* peer : {"u1_A", "u7_B", "u1_A", "u0_gone"})
     ASSERT_TRUE(page->invoke("onPeerConnectFailed", {Dynamic(peer)}));
-  EXPECT_EQ(dialled(), (std::vector<std::string>{"u1_A", "u1_A"}));
+  EXPECT_TRUE(dialled().empty()) << "never from inside the page's report";
   EXPECT_EQ(countOf(trace, "wait for them to call me back..."), 1);
   EXPECT_EQ(countOf(trace, "so give up:u0_gone"), 1);
   EXPECT_EQ(links->signalPeers, (std::vector<std::string>{"u1_A", "u7_B"}));
+
+  // Each failure reported in the frame after its dial: the waits are 1, 2, 4, 8 ... frames.
+  std::vector<int> dialFrames;
+  for (int frame = 1; frame <= 40; ++frame) {
+    page->calls.clear();
+    links->think(1.0 / 60);
+    if (!dialled().empty()) {
+      EXPECT_EQ(dialled(), std::vector<std::string>{"u1_A"});
+      dialFrames.push_back(frame);
+      ASSERT_TRUE(page->invoke("onPeerConnectFailed", {Dynamic("u1_A")}));
+    }
+  }
+  EXPECT_EQ(dialFrames, (std::vector<int>{1, 3, 7, 15, 31}));
+  EXPECT_EQ(countOf(trace, "P2P FAILED:u1_A"), 1);
+  EXPECT_EQ(countOf(trace, "rtcXirsys.connectPeer:"), 0);
+
+  // A link that opens ends the redial; a peer that left is dialled no more.
+  ASSERT_TRUE(page->invoke("onPeerConnect", {Dynamic("u1_A")}));
+  signal(R"({"type":"join","from":"u2_C"})");
+  ASSERT_TRUE(page->invoke("onPeerConnectFailed", {Dynamic("u2_C")}));
+  signal(R"({"type":"leave","from":"u2_C"})");
+  page->calls.clear();
+  for (int frame = 0; frame < 600; ++frame) links->think(1.0 / 60);
+  EXPECT_TRUE(dialled().empty());
+  EXPECT_EQ(links->redialsWaiting(), 0u);
 }
 
 TEST_F(PeerControllerTest, TrafficIsCountedAndReportedAfterMoreThanASecond) {
-  for (const char* peer : {"u1", "u2", "u3"}) links->onPeerConnect(peer);
+  for (const char* peer : {"u1", "u2", "u3"}) {
+    signal(std::string(R"({"type":"join","from":")") + peer + "\"}");
+    links->onPeerConnect(peer);
+  }
   const platform::system::Bytes thirty(30, 0x41);
   links->sendSerializedPeerMsg(thirty, false);
   EXPECT_EQ(links->outBytes, 90);

@@ -261,12 +261,12 @@ TEST_F(RuntimeSpawnsTest, APeerKeepsABoundedNumberOfEntitiesAliveHere) {
   mpc->netIdMap["u2"] = mpc->netIdMap["u1"];
   mpc->handleRemoteSpawn(PeerMsgSpawn(player->get_id(), 1, true, 0, 0), "u1");
   mpc->handleRemoteSpawn(PeerMsgSpawn(crate->get_id(), -1, false, 0, 0), "u1");
-  EXPECT_EQ(traced("spawn refused"), 2u);
+  EXPECT_EQ(traced("spawn refused"), 1u);  // once a second for each peer
   EXPECT_EQ(mpc->netIdMap["u1"].size(), cap);
   session->setHost(true);
   session->clearSent();
   mpc->handleRemoteSpawnReq(PeerMsgSpawnReq(crate->get_id(), 0, 0, 0), "u2");
-  EXPECT_EQ(traced("spawn refused"), 3u);
+  EXPECT_EQ(traced("spawn refused"), 2u);
   EXPECT_TRUE(session->sent(PeerMsg::SPAWN).empty());
 
   // Entries of entities that are gone no longer count, and are dropped.

@@ -35,6 +35,9 @@ std::string joined(const platform::system::TraceCapture& trace) {
 TEST(SessionBadInput, EachBadMessageIsDroppedWithOneTraceAndTheSessionGoesOn) {
   sessiontest::TestSession session;
   session.links->connect();  // the signalling channel, for the signalling cases
+  // The peer the messages come from: named by the channel and linked, as only such a peer is heard.
+  ASSERT_TRUE(session.page->invoke("onWebsocketMsg", {Dynamic(R"({"type":"peers","peers":[{"uuid":"u1"}]})")}));
+  ASSERT_TRUE(session.page->invoke("onPeerConnect", {Dynamic("u1")}));
   game::World::frame = 100;  // far from the last state: a state is taken in at once
 
   zbits::Serializer writer;

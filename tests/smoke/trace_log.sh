@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The shipped program keeps its trace out of the terminal: started as a player starts it, the whole trace goes to
 # trace.log in its state folder ($XDG_STATE_HOME/CopyofMOBRA) and standard output gets only the warnings and
-# errors; each start moves the last log to trace.log.1. With --trace the whole trace is on standard output and
-# the folder gets nothing.
+# errors; each start moves the last log to trace.log.1, and only that one is kept. With --trace the whole trace is
+# on standard output and the folder gets nothing.
 # Usage: trace_log.sh path/to/CopyofMOBRA
 set -u
 exe="$(realpath "${1:?usage: trace_log.sh path/to/CopyofMOBRA}")"
@@ -59,4 +59,20 @@ start_program  # with --trace
 wait_for_line "[endTransition]" 30 || fail "with --trace the trace did not reach standard output"
 stop_program
 [ "$(cd "$XDG_STATE_HOME/CopyofMOBRA" && md5sum *)" = "$before" ] || fail "with --trace the state folder changed"
-echo "OK: the trace went to $log, $lines lines on standard output; --trace printed it all"
+# A full log of an earlier run, and the older ones of a program that kept three: a start keeps the last one as
+# trace.log.1 and no more, so the folder stays within twice the log's limit.
+limit=$((4 * 1024 * 1024))  # MAX_TRACE_LOG_BYTES
+dir="$XDG_STATE_HOME/CopyofMOBRA"
+head -c "$limit" /dev/zero | tr '\0' 'x' >"$log"
+for n in 1 2 3; do head -c "$limit" /dev/zero | tr '\0' "$n" >"$log.$n"; done
+cd "$(dirname "$exe")" || exit 1
+"$exe" >"$out" 2>&1 &
+pid=$!
+wait_in_file "[endTransition]" 30 "$log" || fail "after full logs the first level's start never reached $log"
+stop_program
+[ "$(head -c 1 "$log.1")" = x ] || fail "the last run's full log did not move to trace.log.1"
+for n in 2 3; do [ -e "$log.$n" ] && fail "trace.log.$n is still there"; done
+total="$(du -cb "$dir"/* | tail -1 | cut -f1)"
+[ "$total" -le $((2 * limit)) ] || fail "the folder holds $total bytes, more than twice $limit"
+
+echo "OK: the trace went to $log, $lines lines on standard output; --trace printed it all; the folder keeps $total bytes"

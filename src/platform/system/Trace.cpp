@@ -47,9 +47,11 @@ bool isWarningOrError(std::string_view message) {
   return false;
 }
 
-std::filesystem::path traceToLog(const std::filesystem::path& folder, std::string* why) {
+std::filesystem::path traceToLog(const std::filesystem::path& folder, std::string* why, std::uintmax_t fileBytes,
+                                 int kept) {
   auto log = std::make_unique<TraceLog>();
-  const std::string error = log->open(folder);
+  const std::string error =
+      log->open(folder, fileBytes > 0 ? fileBytes : TraceLog::kMaxBytes, kept >= 0 ? kept : TraceLog::kKept);
   std::lock_guard<std::mutex> lock(traceMutex);
   if (!error.empty()) {
     if (why) *why = error;
@@ -66,6 +68,14 @@ void traceToStandardOutput() {
 }
 
 void traceAt(const char* file, int line, std::string_view message) {
+  if (message.size() > kMaxTraceMessage) {
+    // Cut on a character's first byte, so the line stays UTF-8.
+    std::size_t keep = kMaxTraceMessage - 40;  // room for the mark
+    while (keep > 0 && (static_cast<unsigned char>(message[keep]) & 0xC0) == 0x80) --keep;
+    const std::string cut =
+        std::string(message.substr(0, keep)) + "... (cut, " + std::to_string(message.size()) + " bytes)";
+    return traceAt(file, line, std::string_view(cut).substr(0, kMaxTraceMessage));
+  }
   TraceRecord record{std::string(baseName(file)), line, std::string(message)};
   std::lock_guard<std::mutex> lock(traceMutex);
   bool print = true;

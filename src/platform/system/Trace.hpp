@@ -1,6 +1,7 @@
 #pragma once
 // Diagnostic trace lines: "File.cpp:LINE: message" on standard output, or in the shipped program to a log file
 // with only warnings and errors on standard output.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +21,9 @@ struct TraceRecord {
 // characters and its length, "start... (N bytes)"; a short one as it is.
 std::string traceClip(std::string_view text, std::size_t chars);
 
+// The longest message a trace line keeps: a longer one is cut there, its end marked with its length.
+inline constexpr std::size_t kMaxTraceMessage = 4096;
+
 // Prints one trace line. Prefer the TRACE macro, which fills in file and line.
 void traceAt(const char* file, int line, std::string_view message);
 
@@ -30,7 +34,9 @@ bool isWarningOrError(std::string_view message);
 // From now on every trace line goes to the log in `folder` (TraceLog: rotated, bounded) and only warnings and
 // errors to standard output as well. Returns the log's path, or empty with `why` set when the log cannot be
 // opened: the trace then stays whole on standard output.
-std::filesystem::path traceToLog(const std::filesystem::path& folder, std::string* why = nullptr);
+// `fileBytes` and `kept` bound the log as TraceLog::open does (its defaults when 0 and negative).
+std::filesystem::path traceToLog(const std::filesystem::path& folder, std::string* why = nullptr,
+                                 std::uintmax_t fileBytes = 0, int kept = -1);
 // Every line on standard output again, the log closed (the start state).
 void traceToStandardOutput();
 

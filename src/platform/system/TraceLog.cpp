@@ -44,6 +44,8 @@ void TraceLog::rotate() {
   if (kept_ == 0) {
     fs::remove(path_, ec);
   } else {
+    // Files past the kept ones (left by a run that kept more) go too.
+    for (int n = kept_ + 1; fs::exists(numbered(n), ec); ++n) fs::remove(numbered(n), ec);
     fs::remove(numbered(kept_), ec);
     for (int n = kept_ - 1; n >= 1; --n) fs::rename(numbered(n), numbered(n + 1), ec);
     fs::rename(path_, numbered(1), ec);
