@@ -38,7 +38,9 @@ struct Miss {
   std::weak_ptr<RESTClient> asker;  // whose request is in flight
   std::vector<std::weak_ptr<RESTClient>> waiting;
   bool failed = false;
-  Dynamic reply;  // the failure
+  // The failure as text: each later ask gets a reply of its own to read or change, and nothing of a value's
+  // is held for the run.
+  std::string replyJson;
   std::string parseProblem;
 };
 
@@ -196,7 +198,7 @@ bool RESTClient::answerMiss(const std::string& url, const std::string& key) {
     Miss& miss = found->second;
     if (miss.failed) {
       parseProblem = miss.parseProblem;
-      dispatchResult(RESTClientEvent::FAILURE, miss.reply);
+      dispatchResult(RESTClientEvent::FAILURE, Json::parse(miss.replyJson).value_or(Dynamic()));
       return true;
     }
     if (const auto asker = miss.asker.lock(); asker && asker->loader && loader && !weak_from_this().expired()) {
@@ -246,7 +248,7 @@ void RESTClient::dispatchResult(const char* type, Dynamic response) {
       if (std::string_view(type) == RESTClientEvent::FAILURE) {
         Miss& miss = found->second;
         miss.failed = true;
-        miss.reply = response;
+        miss.replyJson = Json::stringify(response);
         miss.parseProblem = parseProblem;
         miss.asker.reset();
         TRACE("ERROR - the packaged answer " + answerFileName(url) + " is missing and " + net::redactUrl(url) +
