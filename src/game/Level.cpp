@@ -199,7 +199,8 @@ void Level::loadHandler(platform::events::Event& event) {
     return;
   }
   // Records beyond the limit are dropped before any entity is made of them.
-  if (!core::limits::within(core::limits::LEVEL_ENTITIES, static_cast<std::int64_t>(data.length()), toString()))
+  if (!core::limits::within(core::limits::LEVEL_ENTITIES, static_cast<std::int64_t>(data.length()),
+                            levelSource() + " entities"))
     data.asList()->resize(static_cast<std::size_t>(core::limits::LEVEL_ENTITIES.max));
   entityDataList = data;
 }
