@@ -82,7 +82,6 @@ bool flagOf(const Dynamic& v) {
   return false;
 }
 
-// A number of cells times the cell size, cut to an integer; a value that is no number counts as 0.
 // A record value that would silently break the game is refused where it is read, naming the file and the
 // field, and the default takes its place.
 std::int32_t refuseField(const std::string& source, const char* field, const Dynamic& value, const std::string& why,
@@ -92,18 +91,19 @@ std::int32_t refuseField(const std::string& source, const char* field, const Dyn
   return fallback;
 }
 
-// A whole number within [lowest, highest]: else traced and the fallback.
-std::int32_t wholeField(const std::string& source, const Dynamic& record, const char* field, std::int64_t lowest,
+// A number within [lowest, highest], cut to an integer: else traced and the fallback.
+std::int32_t boundedField(const std::string& source, const Dynamic& record, const char* field, std::int64_t lowest,
                         std::int64_t highest, std::int32_t fallback, const char* limitName = nullptr) {
   const Dynamic value = record.field(field);
   const double n = value.isNull() ? 0.0 : value.toNumber();
   if (std::isfinite(n) && n >= double(lowest) && n <= double(highest)) return num::toInt(n);
   return refuseField(source, field, value,
-                     "is not a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                     "is not a number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
                          (limitName ? std::string(" (") + limitName + ")" : std::string()),
                      fallback);
 }
 
+// A number of cells times the cell size, cut to an integer; a value that is no number counts as 0.
 std::int32_t cellsToPixels(const Dynamic& cells) {
   const double n = cells.toNumber();
   if (std::isnan(n)) return 0;
@@ -353,14 +353,14 @@ void World::checkComplete() {
 
 void World::unmarshallProperties(const Dynamic& record) {
   // In this order: the view size is converted with the game's own cell size.
-  RunState::setCellSize(wholeField(recordSource_, record, "gridSize", 1, core::limits::CELL_SIZE.max,
+  RunState::setCellSize(boundedField(recordSource_, record, "gridSize", 1, core::limits::CELL_SIZE.max,
                                    RunState::GRID_SIZE, core::limits::CELL_SIZE.name));
   if (EditHooks::cellSizeChanged) EditHooks::cellSizeChanged(RunState::cellSize);
   id = record.field("id").toInt();
   set_name(record.field("name").asText());
   const std::int64_t gravity = core::limits::GRAVITY.max;
-  gravityX = wholeField(recordSource_, record, "gravityX", -gravity, gravity, 0, core::limits::GRAVITY.name);
-  gravityY = wholeField(recordSource_, record, "gravityY", -gravity, gravity, 0, core::limits::GRAVITY.name);
+  gravityX = boundedField(recordSource_, record, "gravityX", -gravity, gravity, 0, core::limits::GRAVITY.name);
+  gravityY = boundedField(recordSource_, record, "gravityY", -gravity, gravity, 0, core::limits::GRAVITY.name);
   // A negative view leaves nothing to see; 0 is the width the controller makes 12 cells.
   const auto viewCells = [&](const char* field) {
     const Dynamic value = record.field(field);
