@@ -300,8 +300,10 @@ void EntityClass::regroupRekeyedBlocks(BehaviorDecode& decode) {
 void EntityClass::decodeLinks(BehaviorDecode& decode) {
   std::size_t count = decode.links.length();
   // Records beyond the limit are not looked up; a link to nowhere is traced once for the graph, not per record.
-  if (!limits::within(limits::GRAPH_LINKS, static_cast<std::int64_t>(count), graphSource() + " links"))
+  if (!limits::within(limits::GRAPH_LINKS, static_cast<std::int64_t>(count), graphSource() + " links")) {
     count = static_cast<std::size_t>(limits::GRAPH_LINKS.max);
+    limits::cutList(limits::GRAPH_LINKS, decode.links);
+  }
   std::size_t unmatched = 0;
   std::string firstUnmatched;
   const auto missing = [&](const std::string& what) {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class Dynamic;
+}
+
 namespace core::limits {
 
 struct Limit {
@@ -44,6 +48,9 @@ inline constexpr Limit FONT_DEFINITION_BYTES{"MAX_FONT_DEFINITION_BYTES", FONT_G
 // Whether `value` is within the limit (and not negative); when it is not, traces what asked for it (`where`),
 // the value and the limit by name.
 bool within(const Limit& limit, std::int64_t value, const std::string& where);
+// A list value cut to its first limit.max items, the room of the rest given back (a parsed file stays held by
+// what it loads); anything else is left alone.
+void cutList(const Limit& limit, const platform::Dynamic& list);
 // `value` cut to the limit (a value within it is kept as it is, for int32 ones); a cut is traced as by within.
 std::int32_t bounded(const Limit& limit, std::int64_t value, const std::string& where);
 

@@ -201,7 +201,7 @@ void Level::loadHandler(platform::events::Event& event) {
   // Records beyond the limit are dropped before any entity is made of them.
   if (!core::limits::within(core::limits::LEVEL_ENTITIES, static_cast<std::int64_t>(data.length()),
                             levelSource() + " entities"))
-    data.asList()->resize(static_cast<std::size_t>(core::limits::LEVEL_ENTITIES.max));
+    core::limits::cutList(core::limits::LEVEL_ENTITIES, data);
   entityDataList = data;
 }
 

@@ -258,8 +258,10 @@ void World::dataLoadComplete(Event& event) {
   TRACE(std::to_string(classRecords.length()) + " entity classes found");
   std::size_t classCount = classRecords.length();
   if (!core::limits::within(core::limits::CLASSES, static_cast<std::int64_t>(classCount),
-                            recordSource_ + " entity_classes"))
+                            recordSource_ + " entity_classes")) {
     classCount = static_cast<std::size_t>(core::limits::CLASSES.max);
+    core::limits::cutList(core::limits::CLASSES, classRecords);
+  }
   for (std::size_t i = 0; i < classCount; ++i) {
     const Dynamic classRecord = classRecords.at(i);
     loadCount += 1;
