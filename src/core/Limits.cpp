@@ -18,7 +18,7 @@ bool within(const Limit& limit, std::int64_t value, const std::string& where) {
   return false;
 }
 
-void cutList(const Limit& limit, const platform::Dynamic& list) {
+void cutList(const Limit& limit, const platform::dynamic::Dynamic& list) {
   const auto items = list.asList();
   if (!items || items->size() <= static_cast<std::size_t>(limit.max)) return;
   items->resize(static_cast<std::size_t>(limit.max));

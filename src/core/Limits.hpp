@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace platform::dynamic {
 class Dynamic;
 }
 
@@ -50,7 +50,7 @@ inline constexpr Limit FONT_DEFINITION_BYTES{"MAX_FONT_DEFINITION_BYTES", FONT_G
 bool within(const Limit& limit, std::int64_t value, const std::string& where);
 // A list value cut to its first limit.max items, the room of the rest given back (a parsed file stays held by
 // what it loads); anything else is left alone.
-void cutList(const Limit& limit, const platform::Dynamic& list);
+void cutList(const Limit& limit, const platform::dynamic::Dynamic& list);
 // `value` cut to the limit (a value within it is kept as it is, for int32 ones); a cut is traced as by within.
 std::int32_t bounded(const Limit& limit, std::int64_t value, const std::string& where);
 
