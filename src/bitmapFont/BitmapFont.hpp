@@ -70,8 +70,10 @@ class BitmapFont : public std::enable_shared_from_this<BitmapFont> {
   // read ("Invalid font xml data!" for a char with neither letter nor id, or a missing element or
   // attribute); the caller decides what to do with the half-read font, which is already cached. A char
   // whose rectangle is not wholly on the page (none counts as 0 x 0), or whose offsets reach past any page
-  // size, is dropped; the font traces its dropped chars once.
-  static std::shared_ptr<BitmapFont> fromAngelCode(const BitmapPtr& page, const pugi::xml_document& description);
+  // size, is dropped; the font traces its dropped chars once. Chars beyond core::limits::FONT_GLYPHS are not
+  // read, and an offset or advance that is no whole number takes 0; the traces name `source`, the file.
+  static std::shared_ptr<BitmapFont> fromAngelCode(const BitmapPtr& page, const pugi::xml_document& description,
+                                                   const std::string& source = {});
   // Boxes of non-background pixels read in rows; a box that reaches the sheet's edge ends there. Letters
   // are UTF-8, one glyph per code point.
   static std::shared_ptr<BitmapFont> fromXNA(const std::string& name, const BitmapPtr& sheet,

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bitmapFont/BitmapFont.hpp"
+#include "core/Limits.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
@@ -130,6 +132,7 @@ using platform::system::Utf8;
 
 // Nothing a definition says may reach past what a page can hold.
 constexpr std::int64_t kFontValueLimit = BitmapData::kMaxSide;
+constexpr std::int64_t kMaxCode = 0x10FFFF;
 
 std::vector<char32_t> codePointsOf(std::string_view text) {
   std::vector<char32_t> out;
@@ -170,11 +173,11 @@ class DroppedGlyphs {
     if (dropped_++ == 0) first_ = why;
   }
 
-  void report(const std::string& fontName) const {
+  void report(const std::string& font, const std::string& in = {}) const {
     if (dropped_ == 0) return;
-    TRACE("bitmap font \"" + fontName + "\": dropped " + num::intToString(dropped_) + " glyph" +
+    TRACE(font + ": dropped " + num::intToString(dropped_) + " glyph" +
           (dropped_ == 1 ? "" : "s") + " off its " + num::intToString(pageWidth_) + " x " +
-          num::intToString(pageHeight_) + " page or out of range (first: " + first_ + ")");
+          num::intToString(pageHeight_) + " page or out of range (first: " + first_ + ")" + in);
   }
 
  private:
@@ -212,28 +215,83 @@ const char* requiredText(const pugi::xml_node& node, const char* name) {
 // The integer the text starts with; 0 when it starts with none.
 std::int32_t leadingInt(const char* text) { return num::parseIntOr0(text); }
 std::int32_t requiredInt(const pugi::xml_node& node, const char* name) { return leadingInt(requiredText(node, name)); }
-std::int32_t optionalInt(const pugi::xml_node& node, const char* name) {
-  pugi::xml_attribute attribute = node.attribute(name);
-  return attribute ? leadingInt(attribute.value()) : 0;
+
+// The integer the text starts with, as the Part's integers are read, unless the number it starts with is none
+// ("NaN", "Infinity") or beyond 32 bits ("1e308", 2^32 + 67): cut to its first digits or to 32 bits, that
+// would be another number.
+std::optional<std::int32_t> intWithin32Bits(const char* text) {
+  const double number = num::parseFloat(text);
+  if (!(number >= INT32_MIN && number <= INT32_MAX)) return std::nullopt;
+  return leadingInt(text);
 }
+
+class RefusedFields {
+ public:
+  std::int32_t read(const pugi::xml_node& node, const char* name, std::int64_t code) {
+    const pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute) return 0;
+    if (const auto value = intWithin32Bits(attribute.value())) return *value;
+    if (refused_++ == 0)
+      first_ = "code " + num::intToString(code) + " " + name + " \"" + attribute.value() + "\" is not a 32-bit number";
+    return 0;
+  }
+
+  void report(const std::string& font, const std::string& in) const {
+    if (refused_ == 0) return;
+    TRACE(font + ": " + first_ + "; the default 0 is used" +
+          (refused_ > 1 ? " (and in " + num::intToString(refused_ - 1) + " more fields)" : std::string()) + in);
+  }
+
+ private:
+  std::int64_t refused_ = 0;
+  std::string first_;
+};
 // A flag is off only when it reads as the integer 0 (a word such as "true" is on).
 bool requiredFlag(const pugi::xml_node& node, const char* name) {
   return num::parseInt(requiredText(node, name)).value_or(1) != 0;
 }
 
-void readAngelCodeChars(BitmapFont& font, const pugi::xml_node& chars, DroppedGlyphs& dropped) {
+void readAngelCodeChars(BitmapFont& font, const pugi::xml_node& chars, DroppedGlyphs& dropped,
+                        RefusedFields& refused, const std::string& where) {
+  // Counted before a glyph is made: a definition may hold any number of them.
+  std::int64_t count = 0;
+  for (auto it = chars.children("char").begin(); it != chars.children("char").end(); ++it) ++count;
+  std::int64_t left = core::limits::bounded(core::limits::FONT_GLYPHS, count, where);
   for (const pugi::xml_node& element : chars.children("char")) {
-    const std::int32_t width = requiredInt(element, "width");
-    const std::int32_t height = requiredInt(element, "height");
-    const Rectangle rect(requiredInt(element, "x"), requiredInt(element, "y"), width, height);
-    const std::int32_t xoffset = optionalInt(element, "xoffset");
-    const std::int32_t yoffset = optionalInt(element, "yoffset");
-    const std::int32_t xadvance = optionalInt(element, "xadvance");
+    if (left-- == 0) break;
+    const pugi::xml_attribute id = element.attribute("id");
+    const std::int64_t idCode = id ? leadingInt(id.value()) : -1;
+    std::int32_t box[4];
+    const char* const boxNames[] = {"x", "y", "width", "height"};
+    bool boxed = true;
+    for (int i = 0; i < 4 && boxed; ++i) {
+      const char* text = requiredText(element, boxNames[i]);
+      const auto value = intWithin32Bits(text);
+      box[i] = value.value_or(0);
+      // No number at all reads as 0, as ever: a 0 x 0 glyph is dropped without a word.
+      boxed = value || std::isnan(num::parseFloat(text));
+      if (!boxed)
+        dropped.reject("code " + num::intToString(idCode) + " " + boxNames[i] + " \"" + text +
+                       "\" is not a 32-bit number");
+    }
+    if (!boxed) continue;
+    const std::int32_t width = box[2];
+    const std::int32_t height = box[3];
+    const Rectangle rect(box[0], box[1], width, height);
+    const std::int32_t xoffset = refused.read(element, "xoffset", idCode);
+    const std::int32_t yoffset = refused.read(element, "yoffset", idCode);
+    const std::int32_t xadvance = refused.read(element, "xadvance", idCode);
 
     const pugi::xml_attribute letter = element.attribute("letter");
-    const pugi::xml_attribute id = element.attribute("id");
     std::int64_t code = -1;
-    if (!letter && id) code = leadingInt(id.value());
+    if (!letter && id) {
+      code = leadingInt(id.value());
+      // Read whole: 2^32 + 67 is no 'C'.
+      if (const double whole = num::parseFloat(id.value()); code != -1 && (whole < 0 || whole > kMaxCode)) {
+        dropped.reject(std::string("id \"") + id.value() + "\" is not a character code");
+        continue;
+      }
+    }
     if (code == -1 && !letter) throw std::runtime_error("Invalid font xml data!");
     if (letter) {
       std::string_view text = letter.value();
@@ -262,7 +320,8 @@ void readAngelCodeChars(BitmapFont& font, const pugi::xml_node& chars, DroppedGl
 }  // namespace
 }  // namespace fontFormats
 
-std::shared_ptr<BitmapFont> BitmapFont::fromAngelCode(const BitmapPtr& page, const pugi::xml_document& description) {
+std::shared_ptr<BitmapFont> BitmapFont::fromAngelCode(const BitmapPtr& page, const pugi::xml_document& description,
+                                                      const std::string& source) {
   using namespace fontFormats;
   const pugi::xml_node root = description.document_element();
   const pugi::xml_node info = requiredChild(root, "info");
@@ -281,14 +340,22 @@ std::shared_ptr<BitmapFont> BitmapFont::fromAngelCode(const BitmapPtr& page, con
     TRACE("bitmap font \"" + name + "\": lineHeight " + num::intToString(lineHeight) + " out of range, using " +
           num::intToString(font->lineHeight));
 
+  // The traces name the font, then its file.
+  const std::string traced = "bitmap font \"" + name + "\"";
+  const std::string in = source.empty() ? "" : " (" + source + ")";
   DroppedGlyphs dropped(*font);
+  RefusedFields refused;
+  const auto report = [&] {
+    refused.report(traced, in);
+    dropped.report(traced, in);
+  };
   try {
-    readAngelCodeChars(*font, chars, dropped);
+    readAngelCodeChars(*font, chars, dropped, refused, traced + " chars" + in);
   } catch (...) {
-    dropped.report(name);
+    report();
     throw;
   }
-  dropped.report(name);
+  report();
   return font;
 }
 
@@ -384,7 +451,7 @@ std::shared_ptr<BitmapFont> BitmapFont::fromMonospace(const std::string& name, c
       if (dropped.accept(code, cell)) font->addGlyphFrame(code, cell, 0, 0, static_cast<std::int32_t>(cellWidth));
     }
   }
-  dropped.report(name);
+  dropped.report("bitmap font \"" + name + "\"");
   return font;
 }
 

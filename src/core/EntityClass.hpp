@@ -240,6 +240,8 @@ class EntityClass : public platform::events::EventDispatcher {
   void decodeBlocks(BehaviorDecode& decode);
   void regroupRekeyedBlocks(BehaviorDecode& decode);
   void decodeLinks(BehaviorDecode& decode);
+  // Where the graph being decoded comes from, for traces: its answer file or address, else the class.
+  std::string graphSource() const;
   void placeDecodedBlocks(BehaviorDecode& decode);
   void dropRefusedBlocks(BehaviorDecode& decode);
   void recordDecodedEdit(const BehaviorDecode& decode);

@@ -209,7 +209,7 @@ void EntityClass::decodeBlocks(BehaviorDecode& decode) {
   TRACE("decoding " + std::to_string(count) + " blocks and " + std::to_string(decode.links.length()) +
         " links for " + get_name());
   // Records beyond the limit are not made into blocks.
-  if (!limits::within(limits::GRAPH_BLOCKS, static_cast<std::int64_t>(count), describe() + " behaviour graph"))
+  if (!limits::within(limits::GRAPH_BLOCKS, static_cast<std::int64_t>(count), graphSource() + " nodes"))
     count = static_cast<std::size_t>(limits::GRAPH_BLOCKS.max);
   decode.decoded.reserve(count);
   decode.inputPorts.reserve(count);
@@ -298,18 +298,29 @@ void EntityClass::regroupRekeyedBlocks(BehaviorDecode& decode) {
 
 // H. Links, through the port maps (and the old-to-new port ids of a re-keyed document).
 void EntityClass::decodeLinks(BehaviorDecode& decode) {
-  for (std::size_t r = 0; r < decode.links.length(); ++r) {
+  std::size_t count = decode.links.length();
+  // Records beyond the limit are not looked up; a link to nowhere is traced once for the graph, not per record.
+  if (!limits::within(limits::GRAPH_LINKS, static_cast<std::int64_t>(count), graphSource() + " links")) {
+    count = static_cast<std::size_t>(limits::GRAPH_LINKS.max);
+    limits::cutList(limits::GRAPH_LINKS, decode.links);
+  }
+  std::size_t unmatched = 0;
+  std::string firstUnmatched;
+  const auto missing = [&](const std::string& what) {
+    if (unmatched++ == 0) firstUnmatched = what;
+  };
+  for (std::size_t r = 0; r < count; ++r) {
     const Dynamic record = decode.links.at(r);
     const std::string inId = record.field("input_id").toText();
     const std::string outId = record.field("output_id").toText();
     const std::string inNew = lookupText(decode.portIds, inId);
     const std::string outNew = lookupText(decode.portIds, outId);
     if (!decode.inputPorts.count(inId) && !decode.inputPorts.count(inNew)) {
-      TRACE("ERROR: missing cache entry for input id:" + inId + " -> " + inNew);
+      missing("ERROR: missing cache entry for input id:" + inId + " -> " + inNew);
       continue;
     }
     if (!decode.outputPorts.count(outId) && !decode.outputPorts.count(outNew)) {
-      TRACE("ERROR: missing cache entry for output id:" + outId + " -> " + outNew);
+      missing("ERROR: missing cache entry for output id:" + outId + " -> " + outNew);
       continue;
     }
     const PortPtr input = lookupPort(decode.inputPorts, decode.rekey ? inNew : inId);
@@ -321,6 +332,14 @@ void EntityClass::decodeLinks(BehaviorDecode& decode) {
     }
     if (decode.rekey) decode.linkRecords.push(link->data());
   }
+  if (unmatched == 1) TRACE(firstUnmatched);
+  if (unmatched > 1)
+    TRACE(firstUnmatched + " (and " + std::to_string(unmatched - 1) + " more links of " + graphSource() +
+          " to ports it does not have)");
+}
+
+std::string EntityClass::graphSource() const {
+  return behaviorRestClient ? behaviorRestClient->source("for_entity_class") : describe() + " behaviour graph";
 }
 
 // I. Places on the graph's levels, library entries, and the bundle ports' serving blocks.

@@ -1,5 +1,6 @@
 #include "core/Limits.hpp"
 
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace core::limits {
@@ -15,6 +16,13 @@ bool within(const Limit& limit, std::int64_t value, const std::string& where) {
   if (value >= 0 && value <= limit.max) return true;
   traceRefusal(limit, value, where, "refused");
   return false;
+}
+
+void cutList(const Limit& limit, const platform::dynamic::Dynamic& list) {
+  const auto items = list.asList();
+  if (!items || items->size() <= static_cast<std::size_t>(limit.max)) return;
+  items->resize(static_cast<std::size_t>(limit.max));
+  items->shrink_to_fit();
 }
 
 std::int32_t bounded(const Limit& limit, std::int64_t value, const std::string& where) {

@@ -199,8 +199,9 @@ void Level::loadHandler(platform::events::Event& event) {
     return;
   }
   // Records beyond the limit are dropped before any entity is made of them.
-  if (!core::limits::within(core::limits::LEVEL_ENTITIES, static_cast<std::int64_t>(data.length()), toString()))
-    data.asList()->resize(static_cast<std::size_t>(core::limits::LEVEL_ENTITIES.max));
+  if (!core::limits::within(core::limits::LEVEL_ENTITIES, static_cast<std::int64_t>(data.length()),
+                            levelSource() + " entities"))
+    core::limits::cutList(core::limits::LEVEL_ENTITIES, data);
   entityDataList = data;
   entityRecords = data.length();
   // Looked at once now, while the answer is read: records that stay for many frames would otherwise be walked

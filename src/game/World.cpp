@@ -82,6 +82,27 @@ bool flagOf(const Dynamic& v) {
   return false;
 }
 
+// A record value that would silently break the game is refused where it is read, naming the file and the
+// field, and the default takes its place.
+std::int32_t refuseField(const std::string& source, const char* field, const Dynamic& value, const std::string& why,
+                         std::int32_t fallback) {
+  TRACE("ERROR - " + source + ": \"" + field + "\" " + platform::dynamic::Json::stringify(value) + " " + why +
+        "; the default " + std::to_string(fallback) + " is used");
+  return fallback;
+}
+
+// A number within [lowest, highest], cut to an integer: else traced and the fallback.
+std::int32_t boundedField(const std::string& source, const Dynamic& record, const char* field, std::int64_t lowest,
+                        std::int64_t highest, std::int32_t fallback, const char* limitName = nullptr) {
+  const Dynamic value = record.field(field);
+  const double n = value.isNull() ? 0.0 : value.toNumber();
+  if (std::isfinite(n) && n >= double(lowest) && n <= double(highest)) return num::toInt(n);
+  return refuseField(source, field, value,
+                     "is not a number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                         (limitName ? std::string(" (") + limitName + ")" : std::string()),
+                     fallback);
+}
+
 // A number of cells times the cell size, cut to an integer; a value that is no number counts as 0.
 std::int32_t cellsToPixels(const Dynamic& cells) {
   const double n = cells.toNumber();
@@ -236,8 +257,11 @@ void World::dataLoadComplete(Event& event) {
   const Dynamic classRecords = record.field("entity_classes");
   TRACE(std::to_string(classRecords.length()) + " entity classes found");
   std::size_t classCount = classRecords.length();
-  if (!core::limits::within(core::limits::CLASSES, static_cast<std::int64_t>(classCount), recordSource_))
+  if (!core::limits::within(core::limits::CLASSES, static_cast<std::int64_t>(classCount),
+                            recordSource_ + " entity_classes")) {
     classCount = static_cast<std::size_t>(core::limits::CLASSES.max);
+    core::limits::cutList(core::limits::CLASSES, classRecords);
+  }
   for (std::size_t i = 0; i < classCount; ++i) {
     const Dynamic classRecord = classRecords.at(i);
     loadCount += 1;
@@ -331,14 +355,22 @@ void World::checkComplete() {
 
 void World::unmarshallProperties(const Dynamic& record) {
   // In this order: the view size is converted with the game's own cell size.
-  RunState::setCellSize(record.field("gridSize").toInt());
+  RunState::setCellSize(boundedField(recordSource_, record, "gridSize", 1, core::limits::CELL_SIZE.max,
+                                   RunState::GRID_SIZE, core::limits::CELL_SIZE.name));
   if (EditHooks::cellSizeChanged) EditHooks::cellSizeChanged(RunState::cellSize);
   id = record.field("id").toInt();
   set_name(record.field("name").asText());
-  gravityX = record.field("gravityX").toInt();
-  gravityY = record.field("gravityY").toInt();
-  set_viewHeight(cellsToPixels(record.field("height")));
-  set_viewWidth(cellsToPixels(record.field("width")));
+  const std::int64_t gravity = core::limits::GRAVITY.max;
+  gravityX = boundedField(recordSource_, record, "gravityX", -gravity, gravity, 0, core::limits::GRAVITY.name);
+  gravityY = boundedField(recordSource_, record, "gravityY", -gravity, gravity, 0, core::limits::GRAVITY.name);
+  // A negative view leaves nothing to see; 0 is the width the controller makes 12 cells.
+  const auto viewCells = [&](const char* field) {
+    const Dynamic value = record.field(field);
+    const double n = value.isNull() ? 0.0 : value.toNumber();
+    return !(n < 0) && !std::isinf(n) ? value : Dynamic(refuseField(recordSource_, field, value, "is not a size", 0));
+  };
+  set_viewHeight(cellsToPixels(viewCells("height")));
+  set_viewWidth(cellsToPixels(viewCells("width")));
   // Absent or null leaves the drag as it was; a value reaches the current level's simulator at once.
   if (const Dynamic drag = record.field("drag"); !drag.isNull()) sim::NapeSim::set_drag(drag.toNumber());
   authorId = record.field("user_id").toInt();

@@ -8,6 +8,7 @@
 #include "bitmapFont/BitmapFont.hpp"
 #include "bitmapFont/BitmapTextField.hpp"
 #include "com/corvix/components/Style.hpp"
+#include "core/Limits.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/events/Event.hpp"
@@ -148,7 +149,7 @@ void BitmapLabel::loadFontDef(Event&) {
       text = platform::assets::Assets::getText(assetId);
     if (text) {
       TRACE("font xml cache hit:" + platform::system::Utf8::sub(*text, 0, kTracedDefinitionChars));
-      buildFont(*text);
+      buildFont(*text, assetId);
       return;
     }
     TRACE("font xml cache miss:" + id + " => null");
@@ -171,7 +172,8 @@ void BitmapLabel::loadFontDef(Event&) {
 void BitmapLabel::fontDefLoadHandler(Event&) {
   if (!fontDefLoader) return;
   TRACE("font load complete, initializing bitmap font");
-  if (buildFont(fontDefLoader->dataText())) dispatchEvent(std::make_shared<Event>(FONT_LOADED));
+  if (buildFont(fontDefLoader->dataText(), platform::net::redactUrl(definitionUrl(_fontName))))
+    dispatchEvent(std::make_shared<Event>(FONT_LOADED));
 }
 
 void BitmapLabel::errorHandler(Event& event) {
@@ -184,7 +186,13 @@ void BitmapLabel::abandonLoad() {
   loading = false;
 }
 
-bool BitmapLabel::buildFont(const std::string& definition) {
+bool BitmapLabel::buildFont(const std::string& definition, const std::string& source) {
+  // Its document would take several times its size: a definition beyond any font is not parsed.
+  if (!core::limits::within(core::limits::FONT_DEFINITION_BYTES, static_cast<std::int64_t>(definition.size()),
+                            "bitmap font definition of " + _fontName + " (" + source + ")")) {
+    abandonLoad();
+    return false;
+  }
   pugi::xml_document document;
   const auto parsed = document.load_buffer(definition.data(), definition.size());
   if (!parsed) {
@@ -198,7 +206,7 @@ bool BitmapLabel::buildFont(const std::string& definition) {
   const auto cachedBefore = bitmapFont::BitmapFont::get(face);
   FontPtr font;
   try {
-    font = bitmapFont::BitmapFont::fromAngelCode(page, document);
+    font = bitmapFont::BitmapFont::fromAngelCode(page, document, source);
   } catch (const std::exception& e) {
     TRACE("ERROR: cannot read font definition of " + _fontName + ": " + e.what());
     const auto cachedNow = bitmapFont::BitmapFont::get(face);

@@ -92,7 +92,8 @@ class BitmapLabel : public com::corvix::components::Label {
   void errorHandler(platform::events::Event& event);
   // Builds the font from a definition text; a definition it cannot read is traced and not cached.
   // Whether a font was built.
-  bool buildFont(const std::string& definition);
+  // `source`: the definition's file or address, for the traces.
+  bool buildFont(const std::string& definition, const std::string& source);
   void updateBorderStyle();
 
   std::shared_ptr<bitmapFont::BitmapTextField> bmTextField;

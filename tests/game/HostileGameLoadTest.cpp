@@ -25,30 +25,15 @@ using namespace shelltest;
 using platform::Dynamic;
 namespace fs = std::filesystem;
 
-constexpr const char* kRecord = "assets/875fd6da5c769bbfd827ead317fed7a5.json";
+constexpr const char* kRecord = gamecopy::kGameRecord;
 
 using gamecopy::readFile;
-
-void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// Resident memory of this process in kB.
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
+using gamecopy::residentKb;
+using gamecopy::writeFile;
 
 // The game record's "game" object edited in place.
 std::function<void(const fs::path&)> editGame(const std::function<void(Dynamic&)>& edit) {
-  return [edit](const fs::path& dir) {
-    auto parsed = platform::dynamic::Json::parse(readFile(dir / kRecord));
-    ASSERT_TRUE(parsed);
-    Dynamic game = parsed->field("game");
-    edit(game);
-    writeFile(dir / kRecord, platform::dynamic::Json::stringify(*parsed));
-  };
+  return [edit](const fs::path& dir) { ASSERT_TRUE(gamecopy::editGameRecord(dir, edit)); };
 }
 
 Dynamic classById(const Dynamic& game, std::int32_t id) {
@@ -197,9 +182,7 @@ TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {
     c.edit(dir_);
     const long before = residentKb();
     platform::system::TraceCapture cap;
-    auto& app = startApp();
-    platform::assets::Assets::init(dir_.string());
-    Main::launch(app.stage());
+    auto& app = startGameIn(dir_.string());
     int frames = 0;
     app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
                                   platform::events::Listener::Fn([&frames](platform::events::Event&) { ++frames; }));

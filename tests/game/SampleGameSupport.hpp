@@ -30,6 +30,14 @@ inline void savePng(const platform::display::BitmapData& picture, const std::str
 
 class SampleGameShell : public ShellTest {
  protected:
+  // A headless application started on the game laid out in `dir`, even when its assets cannot be read (the
+  // start-up then says why).
+  platform::app::Application& startGameIn(const std::string& dir) {
+    auto& app = startApp();
+    platform::assets::Assets::init(dir);
+    Main::launch(app.stage());
+    return app;
+  }
   // A headless application on the packaged game, run until its first level is loaded; the level, or null.
   std::shared_ptr<game::Level> launchSampleGame() { return launchGame(std::string(MOBRA_BUILD_DIR)); }
   // The same on the game laid out in `dir`, waiting up to `frames` frames for start-up and again for the level (a big one loads in
