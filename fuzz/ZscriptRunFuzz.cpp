@@ -17,10 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   zscript::InterpLimits limits;
-  limits.maxSteps = 20'000;  // each input must stay quick
+  // Each input must stay quick. The step budget is ten times the call depth cap, so that deep recursion still
+  // meets that cap first; the declarations' cap comes down with it, so that a loop declaring once a round still
+  // meets that one.
+  limits.maxSteps = 2'000;
+  limits.maxDeclarations = 1'000;
   zscript::Interp interp(limits);
-  interp.variables().set("Math", zscript::HostMath::make());
-  interp.variables().set("Std", zscript::HostStd::make());
+  // Shared by every input, as an expression block keeps its own for all its runs: the host objects are fixed,
+  // and building their tables of methods cost more than running a short program.
+  static const platform::Dynamic mathHost = zscript::HostMath::make(), stdHost = zscript::HostStd::make();
+  interp.variables().set("Math", mathHost);
+  interp.variables().set("Std", stdHost);
   for (int run = 0; run < 2; ++run) {  // the second run sees the globals the first one left
     try {
       (void)interp.execute(program).toText();

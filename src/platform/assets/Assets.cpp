@@ -1,12 +1,14 @@
 #include "platform/assets/Assets.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/display/BitmapData.hpp"
 #include "platform/dynamic/Json.hpp"
@@ -66,15 +68,26 @@ bool safeRelative(const std::string& path) {
   return true;
 }
 
+// Read with plain calls: a file stream allocates and clears a buffer of its own, and copying through a string
+// stream allocates again, which costs more than reading a small file.
 std::optional<std::string> readFile(const fs::path& file, std::string_view id) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     TRACE("[WARN] Assets: cannot read " + std::string(id) + " from " + file.string());
     return std::nullopt;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
+  std::string text;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // an error ends the text where it stands, as a stream's failed read did
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 // Looks up an entry and returns its full path; traces an unknown id.
