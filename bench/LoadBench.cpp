@@ -1,7 +1,8 @@
 // Loading a big level through the real start-up: the sample game with its first level's entities replaced by
 // N grounds of one class laid out in rows, loaded headless with frames stepped as fast as they run (the
 // 200-records-per-frame batching stays, the frame pacing does not). Reports entities loaded per second; the
-// rate at 20,000 and at 200,000 shows whether loading stays linear.
+// rate at 20,000 and at 200,000 shows whether loading stays linear; the same for the level switch that
+// unloads it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
