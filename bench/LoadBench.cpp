@@ -1,7 +1,8 @@
 // Loading a big level through the real start-up: the sample game with its first level's entities replaced by
 // N grounds of one class laid out in rows, loaded headless with frames stepped as fast as they run (the
 // 200-records-per-frame batching stays, the frame pacing does not). Reports entities loaded per second; the
-// rate at 20,000 and at 200,000 shows whether loading stays linear.
+// rate at 20,000 and at 200,000 shows whether loading stays linear; the same for the level switch that
+// unloads it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -86,8 +87,9 @@ EditedPackage bigGraph(int count) {
 }
 
 // Starts the game on the package and steps frames until the first level is loaded; the level's entities.
-// The seconds taken leave out the tear-down.
-std::size_t loadOnce(const EditedPackage& pkg, const fs::path& store, double& seconds) {
+// The seconds taken leave out the tear-down; `then` runs on the loaded game before it.
+std::size_t loadOnce(const EditedPackage& pkg, const fs::path& store, double& seconds,
+                     const std::function<void()>& then = {}) {
   const auto start = std::chrono::steady_clock::now();
   // LOAD_BENCH_TRACE=1 prints the trace as the program would (it costs a write per line).
   platform::system::TraceCapture quiet(std::getenv("LOAD_BENCH_TRACE") != nullptr);
@@ -101,7 +103,9 @@ std::size_t loadOnce(const EditedPackage& pkg, const fs::path& store, double& se
   };
   for (int frame = 0; frame < 20000 && !loaded(); ++frame) app.stepFrame();
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return loaded() ? game::World::_instance->get_level()->entities.size() : 0;
+  const std::size_t entities = loaded() ? game::World::_instance->get_level()->entities.size() : 0;
+  if (entities > 0 && then) then();
+  return entities;
 }
 
 // Loads the package once per iteration, timing the load alone; reports `units` a second under `label` and
@@ -126,6 +130,32 @@ void BM_Load_LevelOfOneClass(benchmark::State& state) {
   if (loaded < static_cast<std::size_t>(count)) state.SkipWithError("the level did not load every entity");
 }
 BENCHMARK(BM_Load_LevelOfOneClass)->Arg(5000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A level switch away from the loaded big level: the time of the switch, which unloads it.
+void BM_Unload_LevelOfOneClass(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const auto pkg = bigLevel(count);
+  const fs::path store = fs::temp_directory_path() / ("load-bench-store-" + std::to_string(::getpid()));
+  for (auto _ : state) {
+    double seconds = 0;
+    double switchSeconds = 0;
+    const auto switchLevel = [&] {
+      const auto world = game::World::_instance;
+      const auto start = std::chrono::steady_clock::now();
+      world->set_level(world->levels.at(1));
+      switchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    if (loadOnce(pkg, store, seconds, switchLevel) < static_cast<std::size_t>(count)) {
+      state.SkipWithError("the level did not load every entity");
+      break;
+    }
+    state.SetIterationTime(switchSeconds);
+    platform::system::Resets::runAll();
+  }
+  fs::remove_all(store);
+  state.counters["entities/s"] = benchmark::Counter(count * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Unload_LevelOfOneClass)->Arg(5000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Start-up to the first level loaded (its first frame) with a graph of `count` blocks on the player's class.
 void BM_Load_GraphOfBlocks(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Tile.hpp"
+#include "platform/display/TileContainer.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "platform/display/Tileset.hpp"
 #include "platform/render/GLContext.hpp"
@@ -111,5 +112,30 @@ void BM_TilemapStepOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TilemapStepOnly)->Unit(benchmark::kMicrosecond);
+
+// A frame of a big level: `count` 16 × 16 tiles in rows of 500 inside one group, as a level's foreground
+// is, the view over a corner of it, and a few of them moving as the level's moving entities do.
+void BM_TilemapBigLevelFrame(benchmark::State& state) {
+  auto* renderer = headlessRenderer(state);
+  if (!renderer) return;
+  Scene scene(0);
+  auto group = std::make_shared<TileContainer>();
+  scene.map->addTile(group);
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) group->addTile(std::make_shared<Tile>(i % 64, i % 500 * 16, i / 500 * 16));
+  group->set_x(-160);
+  std::vector<std::shared_ptr<Tile>> moving;
+  for (int i = 0; i < 20; ++i) moving.push_back(group->getTileAt(i * (count / 20)));
+  double t = 0;
+  for (auto _ : state) {
+    t += 1;
+    for (std::size_t i = 0; i < moving.size(); ++i) moving[i]->set_x(160 + double(i) * 16 + (int(t) % 32));
+    auto frame = renderer->renderToNewBitmap(*scene.root, kWidth, kHeight, 0xFF000000);
+    benchmark::DoNotOptimize(frame);
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["quads"] = renderer->lastStats().quads;
+}
+BENCHMARK(BM_TilemapBigLevelFrame)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

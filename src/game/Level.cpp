@@ -268,7 +268,9 @@ void Level::unload() {
     riders.insert(riders.end(), entity->attachments.begin(), entity->attachments.end());
     entity->attachments.clear();
   }
-  for (const auto& entity : all) {
+  // Last first: each leaves the end of its map and of its tile list, so a big level goes in linear time.
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    const auto& entity = *it;
     if (!entity || entity->get_cleaned()) continue;
     removeEntity(entity);
     entity->cleanup();

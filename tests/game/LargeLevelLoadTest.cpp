@@ -1,6 +1,6 @@
 // The shipped game made big through the real start-up: a first level with tens of thousands of extra grounds.
 // The frames keep coming while it builds, the loading screen shows how far it is built, memory stays bounded,
-// and once loaded the game plays.
+// once loaded the game plays, and a switch to the next level lets it go.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -151,6 +151,17 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     EXPECT_GE(game::World::frame, ran + 30);
     // A second of walking is some 27 pixels.
     EXPECT_GT(body()->get_position().x, x + 15) << "the player did not walk";
+
+    // A switch to the next level, as its block asks for one, lets the big level go and the next one plays.
+    ASSERT_GE(world->levels.size(), 2u);
+    const auto next = world->levels.at(1);
+    level->nextLevel = next;
+    ASSERT_TRUE(runUntil([&] { return world->get_level() == next && next->get_loaded(); }, 2000));
+    EXPECT_FALSE(level->get_loaded());
+    EXPECT_TRUE(level->entities.empty());
+    EXPECT_TRUE(level->smartObjects.empty());
+    EXPECT_FALSE(next->entities.empty());
+    EXPECT_TRUE(logicFrames(10)) << "the next level does not play";
     app_.reset();
   }
 }

@@ -21,6 +21,7 @@ Tile::Tile(int id, double x, double y, double scaleX, double scaleY, double rota
 Tile::~Tile() = default;
 
 void Tile::changed() const {
+  if (parentRaw_) parentRaw_->childChanged(indexInParent_);
   if (Tilemap* map = owningTilemap()) map->tilesChanged();
 }
 

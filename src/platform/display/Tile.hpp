@@ -151,6 +151,8 @@ class Tile : public std::enable_shared_from_this<Tile> {
   // The same parent, for the cheap walk of change notices; the container clears it when the tile
   // leaves or the container dies, so it is never left dangling.
   TileContainer* parentRaw_ = nullptr;
+  // The place in that parent's list, kept by the parent: leaving and change notices find it without a search.
+  int indexInParent_ = -1;
 };
 
 using TilePtr = std::shared_ptr<Tile>;

@@ -1,6 +1,7 @@
 #include "platform/display/TileContainer.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/display/Tilemap.hpp"
 #include "platform/system/Trace.hpp"
@@ -15,15 +16,69 @@ TileContainer::~TileContainer() {
   for (auto& t : tiles_) {
     t->parentRaw_ = nullptr;
     t->parent_.reset();
+    t->indexInParent_ = -1;
   }
 }
 
 void TileContainer::detach(Tile& tile) {
-  auto it = std::find_if(tiles_.begin(), tiles_.end(), [&](const auto& t) { return t.get() == &tile; });
-  if (it == tiles_.end()) return;
+  if (tile.parentRaw_ != this) return;
+  const auto place = static_cast<std::size_t>(tile.indexInParent_);
   tile.parentRaw_ = nullptr;
   tile.parent_.reset();
-  tiles_.erase(it);
+  tile.indexInParent_ = -1;
+  tiles_.erase(tiles_.begin() + static_cast<std::ptrdiff_t>(place));
+  placesChanged(place);
+}
+
+void TileContainer::placesChanged(std::size_t from) {
+  for (std::size_t i = from; i < tiles_.size(); ++i) tiles_[i]->indexInParent_ = static_cast<int>(i);
+  const std::size_t keep = from / kBlock;
+  if (blocks_.size() > keep) blocks_.resize(keep);
+}
+
+void TileContainer::childChanged(int index) const {
+  if (const auto block = static_cast<std::size_t>(index) / kBlock; index >= 0 && block < blocks_.size())
+    blocks_[block].fresh = false;
+}
+
+const TileContainer::BlockBounds& TileContainer::blockBounds(std::size_t block, const Tileset* inherited) const {
+  if (blocks_.size() <= block) blocks_.resize(block + 1);
+  Block& b = blocks_[block];
+  if (b.fresh && b.inherited == inherited) return b.bounds;
+  b = Block{{}, inherited, true};
+  BlockBounds& out = b.bounds;
+  out.skippable = true;
+  const std::size_t end = std::min(tiles_.size(), (block + 1) * kBlock);
+  for (std::size_t i = block * kBlock; i < end && out.skippable; ++i) {
+    const Tile& t = *tiles_[i];
+    geom::Rectangle src;
+    if (t.isContainer() || t.get_shader() || !t.sourceRect(t.get_tileset() ? t.get_tileset().get() : inherited, src)) {
+      out.skippable = false;
+      break;
+    }
+    const geom::Matrix m = t.localTransform();
+    const double xs[4] = {0, src.width, 0, src.width};
+    const double ys[4] = {0, 0, src.height, src.height};
+    for (int k = 0; k < 4; ++k) {
+      const double x = m.a * xs[k] + m.c * ys[k] + m.tx;
+      const double y = m.b * xs[k] + m.d * ys[k] + m.ty;
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        out.skippable = false;
+        break;
+      }
+      if (out.empty) {
+        out.left = out.right = x;
+        out.top = out.bottom = y;
+        out.empty = false;
+      } else {
+        out.left = std::min(out.left, x);
+        out.right = std::max(out.right, x);
+        out.top = std::min(out.top, y);
+        out.bottom = std::max(out.bottom, y);
+      }
+    }
+  }
+  return out;
 }
 
 std::shared_ptr<Tile> TileContainer::addTile(const std::shared_ptr<Tile>& tile) {
@@ -42,9 +97,10 @@ std::shared_ptr<Tile> TileContainer::addTileAt(const std::shared_ptr<Tile>& tile
     TRACE("addTileAt: the top container of a tilemap cannot be put in another container");
     return nullptr;
   }
+  std::size_t moved = tiles_.size();  // the first place whose tile changed
   if (tile->parentRaw_ == this) {
-    auto it = std::find(tiles_.begin(), tiles_.end(), tile);
-    tiles_.erase(it);
+    moved = static_cast<std::size_t>(tile->indexInParent_);
+    tiles_.erase(tiles_.begin() + tile->indexInParent_);
   } else if (TileContainer* old = tile->parentRaw_) {
     // Keep the tile alive while it moves: the old container may hold the last reference.
     std::shared_ptr<Tile> keep = tile;
@@ -53,6 +109,7 @@ std::shared_ptr<Tile> TileContainer::addTileAt(const std::shared_ptr<Tile>& tile
   }
   index = std::clamp(index, 0, get_numTiles());
   tiles_.insert(tiles_.begin() + index, tile);
+  placesChanged(std::min(moved, static_cast<std::size_t>(index)));
   tile->parentRaw_ = this;
   tile->parent_ = std::static_pointer_cast<TileContainer>(weak_from_this().lock());
   changed();
@@ -85,8 +142,10 @@ void TileContainer::removeTiles(int beginIndex, int endIndex) {
   for (auto it = first; it != last; ++it) {
     (*it)->parentRaw_ = nullptr;
     (*it)->parent_.reset();
+    (*it)->indexInParent_ = -1;
   }
   tiles_.erase(first, last);
+  placesChanged(static_cast<std::size_t>(beginIndex));
   changed();
 }
 
@@ -97,8 +156,7 @@ std::shared_ptr<Tile> TileContainer::getTileAt(int index) const {
 
 int TileContainer::getTileIndex(const std::shared_ptr<Tile>& tile) const {
   if (!tile || tile->parentRaw_ != this) return -1;
-  auto it = std::find(tiles_.begin(), tiles_.end(), tile);
-  return it == tiles_.end() ? -1 : static_cast<int>(it - tiles_.begin());
+  return tile->indexInParent_;
 }
 
 void TileContainer::setTileIndex(const std::shared_ptr<Tile>& tile, int index) {
@@ -108,6 +166,7 @@ void TileContainer::setTileIndex(const std::shared_ptr<Tile>& tile, int index) {
   if (from == index) return;
   tiles_.erase(tiles_.begin() + from);
   tiles_.insert(tiles_.begin() + index, tile);
+  placesChanged(static_cast<std::size_t>(std::min(from, index)));
   changed();
 }
 
@@ -118,6 +177,10 @@ void TileContainer::swapTiles(const std::shared_ptr<Tile>& a, const std::shared_
 void TileContainer::swapTilesAt(int a, int b) {
   if (a < 0 || b < 0 || a >= get_numTiles() || b >= get_numTiles() || a == b) return;
   std::swap(tiles_[static_cast<std::size_t>(a)], tiles_[static_cast<std::size_t>(b)]);
+  for (const int i : {a, b}) {
+    tiles_[static_cast<std::size_t>(i)]->indexInParent_ = i;
+    childChanged(i);
+  }
   changed();
 }
 

@@ -48,12 +48,34 @@ class TileContainer : public Tile {
   void collectBounds(const geom::Matrix& toTarget, const Tileset* inherited, geom::Rectangle& acc,
                      bool& any) const override;
 
+  // The drawing skips runs of tiles off the map without reading them: per block of kBlock consecutive
+  // tiles, the box (in this container's space) round every picture in it. A block that may draw where
+  // the box does not say (a container, a shader, a tile whose picture is not there yet) is never skipped.
+  static constexpr std::size_t kBlock = 64;
+  struct BlockBounds {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool empty = true;     // no picture in the block
+    bool skippable = false;
+  };
+  // The box of block `block` (tiles block·kBlock …), with `inherited` the tileset the tiles without
+  // their own draw from; brought up to date here when a tile of it changed since.
+  const BlockBounds& blockBounds(std::size_t block, const Tileset* inherited) const;
+
  private:
   friend class Tile;
   friend class Tilemap;
   void detach(Tile& tile);
+  // The tiles from `from` on moved: their places are written again and their blocks' boxes dropped.
+  void placesChanged(std::size_t from);
+  void childChanged(int index) const;
 
   std::vector<std::shared_ptr<Tile>> tiles_;
+  struct Block {
+    BlockBounds bounds;
+    const Tileset* inherited = nullptr;
+    bool fresh = false;
+  };
+  mutable std::vector<Block> blocks_;  // per kBlock tiles, filled as the drawing asks
   // Set on a tilemap's own top container only: the tilemap that draws this tree (non-owning; the
   // tilemap clears it when it dies).
   Tilemap* tilemap_ = nullptr;

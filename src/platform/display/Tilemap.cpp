@@ -102,12 +102,43 @@ class TileDrawer {
       if (!level.style.program) return;  // a shader that does not build draws nothing
     }
 
-    for (const auto& t : c.tiles()) {
+    const auto& tiles = c.tiles();
+    const bool blocks = tiles.size() > TileContainer::kBlock;  // a short list is walked as it is
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      if (blocks && i % TileContainer::kBlock == 0 &&
+          offMap(c.blockBounds(i / TileContainer::kBlock, level.tileset), level.world)) {
+        i += TileContainer::kBlock - 1;
+        continue;
+      }
+      const auto& t = tiles[i];
       if (t->isContainer())
         drawContainer(static_cast<const TileContainer&>(*t), level);
       else
         drawTile(*t, level);
     }
+  }
+
+  // Every picture of the block lies off the map's rectangle, with a pixel to spare for rounding: none of
+  // them would draw.
+  bool offMap(const TileContainer::BlockBounds& b, const geom::Matrix& m) const {
+    if (!b.skippable) return false;
+    if (b.empty) return true;
+    if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d) ||
+        !std::isfinite(m.tx) || !std::isfinite(m.ty))
+      return false;
+    const double xs[4] = {b.left, b.right, b.left, b.right};
+    const double ys[4] = {b.top, b.top, b.bottom, b.bottom};
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (int k = 0; k < 4; ++k) {
+      const double x = m.a * xs[k] + m.c * ys[k] + m.tx;
+      const double y = m.b * xs[k] + m.d * ys[k] + m.ty;
+      left = k ? std::min(left, x) : x;
+      right = k ? std::max(right, x) : x;
+      top = k ? std::min(top, y) : y;
+      bottom = k ? std::max(bottom, y) : y;
+    }
+    constexpr double kSpare = 1;
+    return right < -kSpare || bottom < -kSpare || left > clipW_ + kSpare || top > clipH_ + kSpare;
   }
 
   void drawTile(const Tile& t, const Level& level) {

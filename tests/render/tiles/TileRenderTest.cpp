@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Shader.hpp"
@@ -161,6 +163,60 @@ TEST_F(TileRender, TheMapClipsToItsSizeAndSkipsTilesOutsideIt) {
   map->set_width(20);
   bd = draw(map);
   EXPECT_EQ(bd->getPixel32(12, 11), RED);
+}
+
+// A long list is skipped a block at a time where it lies off the map: a tile that changes after a drawing
+// is drawn where it is now, whatever brought it there.
+TEST_F(TileRender, TilesOfALongListThatComeOnToTheMapAfterADrawingAreDrawn) {
+  struct Case {
+    const char* name;
+    std::function<void(TileContainer&, const std::shared_ptr<Tile>&, Tileset&)> change;
+  };
+  const std::vector<Case> cases{
+      {"moved", [](TileContainer&, const std::shared_ptr<Tile>& t, Tileset&) { t->set_x(4); }},
+      {"matrix set", [](TileContainer&, const std::shared_ptr<Tile>& t, Tileset&) {
+         platform::geom::Matrix m;
+         m.tx = 4;
+         t->set_matrix(m);
+       }},
+      {"by its origin", [](TileContainer&, const std::shared_ptr<Tile>& t, Tileset&) { t->set_originX(226); }},
+      {"mirrored", [](TileContainer&, const std::shared_ptr<Tile>& t, Tileset&) {
+         t->set_scaleX(-1);
+         t->set_x(8);
+       }},
+      {"another's place taken", [](TileContainer& c, const std::shared_ptr<Tile>& t, Tileset&) {
+         auto near = std::make_shared<Tile>(0, 4, 0);
+         c.addTileAt(near, 7);
+         c.removeTile(t);
+       }},
+      {"swapped in", [](TileContainer& c, const std::shared_ptr<Tile>&, Tileset&) {
+         c.getTileAt(150)->set_x(4);
+         c.swapTilesAt(3, 150);
+       }},
+      {"its picture added", [](TileContainer&, const std::shared_ptr<Tile>& t, Tileset& ts) {
+         t->set_id(1);
+         t->set_x(4);
+         t->set_y(200);
+         t->set_y(0);
+         ts.addRect({0, 0, 4, 4});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ts = solidAtlas(RED);
+    auto map = std::make_shared<Tilemap>(12, 12, ts, false);
+    auto group = std::make_shared<TileContainer>();
+    map->addTile(group);
+    for (int i = 0; i < 300; ++i) group->addTile(std::make_shared<Tile>(0, 100 + i, 0));
+    const auto tile = group->getTileAt(130);
+    auto bd = draw(map);
+    ASSERT_TRUE(bd);
+    EXPECT_EQ(bd->getPixel32(5, 1), NONE);
+    c.change(*group, tile, *ts);
+    bd = draw(map);
+    EXPECT_EQ(bd->getPixel32(5, 1), RED);
+    EXPECT_EQ(bd->getPixel32(1, 1), NONE);
+  }
 }
 
 TEST_F(TileRender, TenThousandTilesFromOneAtlasAreOneBatch) {
