@@ -85,17 +85,9 @@ struct Case {
   bool withinLimits = false;         // nothing may be refused
 };
 
-class HostileGameCounts : public SampleGameShell {
+class HostileGameCounts : public GameCopyShell {
  protected:
-  void SetUp() override {
-    SampleGameShell::SetUp();
-    dir_ = fs::temp_directory_path() / ("hostile-counts-" + std::to_string(::getpid()));
-  }
-  void TearDown() override {
-    SampleGameShell::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  HostileGameCounts() : GameCopyShell("hostile-counts-") {}
 
   // Starts the edited copy and plays it; checks the traces, the frames and the memory.
   void play(const Case& c) {
@@ -151,7 +143,6 @@ class HostileGameCounts : public SampleGameShell {
     EXPECT_FALSE(shownAlert(*level)) << "the exit alert is up";
   }
 
-  fs::path dir_;
 };
 
 TEST_F(HostileGameCounts, ACountOverItsLimitIsRefusedByNameAndTheGamePlays) {

@@ -80,24 +80,17 @@ void expectReadableFailure(const platform::text::TextField& text, const std::str
   EXPECT_GE(text.getLineMetrics(0).height, 24.0) << "the failure's text is too small to read";
 }
 
-class HostileGameLoad : public SampleGameShell {
+class HostileGameLoad : public GameCopyShell {
  protected:
+  HostileGameLoad() : GameCopyShell("hostile-game-") {}
   void SetUp() override {
-    SampleGameShell::SetUp();
-    dir_ = fs::temp_directory_path() / ("hostile-game-" + std::to_string(::getpid()));
+    GameCopyShell::SetUp();
     copyGame();
   }
   // A fresh copy of the packaged game in dir_.
   void copyGame() {
     gamecopy::copyPackagedGame(dir_);
   }
-  void TearDown() override {
-    SampleGameShell::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(HostileGameLoad, EachEditIsTracedAndTheLoopRunsOn) {

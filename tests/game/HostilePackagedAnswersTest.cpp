@@ -43,17 +43,9 @@ struct Case {
   std::vector<std::string> removed;  // controller/action of the coin's answers taken away
 };
 
-class HostilePackagedAnswers : public SampleGameShell {
+class HostilePackagedAnswers : public GameCopyShell {
  protected:
-  void SetUp() override {
-    SampleGameShell::SetUp();
-    dir_ = fs::temp_directory_path() / ("hostile-answers-" + std::to_string(::getpid()));
-  }
-  void TearDown() override {
-    SampleGameShell::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  HostilePackagedAnswers() : GameCopyShell("hostile-answers-") {}
   // Frames until `done` holds, on the clock: the answers come from another thread.
   bool runWhileWaiting(const std::function<bool()>& done, int seconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -65,7 +57,6 @@ class HostilePackagedAnswers : public SampleGameShell {
     return true;
   }
 
-  fs::path dir_;
 };
 
 // The coin's class record copied `copies` times into the game record: each copy loads as a class of its own,

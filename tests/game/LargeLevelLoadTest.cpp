@@ -59,18 +59,9 @@ struct Case {
   std::size_t entities;  // Meadow's foreground once loaded
 };
 
-class LargeLevelLoad : public SampleGameShell {
+class LargeLevelLoad : public GameCopyShell {
  protected:
-  void SetUp() override {
-    SampleGameShell::SetUp();
-    dir_ = fs::temp_directory_path() / ("large-level-" + std::to_string(::getpid()));
-  }
-  void TearDown() override {
-    SampleGameShell::TearDown();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  LargeLevelLoad() : GameCopyShell("large-level-") {}
 };
 
 TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelPlays) {
@@ -123,7 +114,9 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
 
     EXPECT_LE(biggestStep, static_cast<std::size_t>(game::Level::MAX_ENTITIES_PER_FRAME)) << "built in one frame";
     EXPECT_GE(coveredFrames, static_cast<int>(c.entities / game::Level::MAX_ENTITIES_PER_FRAME) - 2);
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine holds freed memory back: the figure says nothing then
     EXPECT_LT(peak - before, kMaxGrowthKb) << "kB more at the peak";
+#endif
     EXPECT_EQ(level->entities.size(), c.entities);
     EXPECT_FALSE(world->get_loadCover()) << "the loading screen stays over the loaded level";
     EXPECT_GE(progress.size(), 3u) << "the loading screen's bar did not advance";

@@ -3,7 +3,10 @@
 // logic frames.
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -108,6 +111,27 @@ class SampleGameShell : public ShellTest {
     }
     return done();
   }
+};
+
+// A sample-game shell with a folder of its own (named by `prefix` and the process) for an edited copy of the
+// packaged game; the folder goes after each test.
+class GameCopyShell : public SampleGameShell {
+ protected:
+  explicit GameCopyShell(const char* prefix) : prefix_(prefix) {}
+  void SetUp() override {
+    SampleGameShell::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / (prefix_ + std::to_string(::getpid()));
+  }
+  void TearDown() override {
+    SampleGameShell::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::filesystem::path dir_;
+
+ private:
+  std::string prefix_;
 };
 
 }  // namespace shelltest
