@@ -81,6 +81,8 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
     for (std::int32_t i = classCount - 1; i >= 0; --i) byName[registered[static_cast<std::size_t>(i)].name] = i;
     ClassIndexMap indexes(classCount);
     std::unordered_map<std::int32_t, std::shared_ptr<Schema>> changed;
+    // Each current class's schema and checksum, made once however often the stream lists the class.
+    std::unordered_map<std::int32_t, std::pair<std::shared_ptr<Schema>, std::int32_t>> ours;
     std::vector<std::int32_t> savedIndexes;
     bool needRemap = false;
 
@@ -94,7 +96,12 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
       const auto it = byName.find(*name);
       if (it == byName.end()) throw Error("Missing class " + *name + " found in HXS data");
       const std::int32_t current = it->second;
-      if (auto schema = currentSchema(current); schema->checkSum() != sum) changed[saved] = std::move(schema);
+      auto [known, added] = ours.try_emplace(current);
+      if (added) {
+        known->second.first = currentSchema(current);
+        known->second.second = known->second.first->checkSum();
+      }
+      if (known->second.second != sum) changed[saved] = known->second.first;
       if (saved != current) {
         needRemap = true;
         indexes.set(saved, current);
