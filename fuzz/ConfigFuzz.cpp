@@ -1,4 +1,5 @@
-// The configuration XML, read through the packaged asset library as at start-up, then looked up by key.
+// The configuration XML, then looked up by key. The text is handed over as the file read gives it; one input in a
+// hundred (by its length) is read through the packaged asset library as at start-up, so that road runs too.
 #include <memory>
 
 #include "FuzzSupport.hpp"
@@ -6,10 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
-  static fuzz::Package& package = fuzz::packageListing(util::Config::CONFIG_ASSET);
-  package.write(util::Config::CONFIG_ASSET, fuzz::text(data, size));
   auto config = std::make_shared<util::Config>();
-  config->load();
+  if (size % 100 == 0) {
+    static fuzz::Package& package = fuzz::packageListing(util::Config::CONFIG_ASSET);
+    package.write(util::Config::CONFIG_ASSET, fuzz::text(data, size));
+    config->load();
+  } else {
+    config->loadText(std::string(fuzz::text(data, size)));
+  }
   for (const char* key : {util::Config::SERVICES, util::Config::ASSETS, util::Config::GAME_ID, util::Config::MODE})
     (void)util::Config::getKey(key);
   (void)util::Config::get_isDesktop();

@@ -1,5 +1,6 @@
 // The packaged asset manifest "manifest/default.json": read at start, then every listed id looked up. One
-// file exists ("assets/a.txt", empty), so reads past the manifest run too.
+// file exists ("assets/a.txt", empty), so reads past the manifest run too. The text is handed over as the file
+// read gives it; one input in a hundred (by its length) is written to the package and read from there.
 #include "FuzzSupport.hpp"
 
 using platform::assets::Assets;
@@ -8,8 +9,14 @@ using platform::assets::AssetType;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
   static fuzz::Package& package = fuzz::packageListing("assets/a.txt");
-  package.writeManifest(fuzz::text(data, size));
-  if (Assets::init(package.root())) {
+  bool read = false;
+  if (size % 100 == 0) {
+    package.writeManifest(fuzz::text(data, size));
+    read = Assets::init(package.root());
+  } else {
+    read = Assets::initWithManifest(package.root(), std::string(fuzz::text(data, size)));
+  }
+  if (read) {
     for (const std::string& id : Assets::list()) {
       (void)Assets::getType(id);
       (void)Assets::exists(id, AssetType::TEXT);

@@ -1,5 +1,6 @@
 // The sound list: the packaged "assets/soundlist.json" (before the first NUL byte of the input) and the web
-// API's list of uploads (after it), then the picker's edits.
+// API's list of uploads (after it), then the picker's edits. The file's text is handed over as its read gives
+// it; one input in a hundred (by its length) writes it to the package and reads it from there.
 #include <memory>
 
 #include "FuzzSupport.hpp"
@@ -8,11 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
-  static fuzz::Package& package = fuzz::packageListing(assets::SoundList::SOUND_LIST_ASSET);
   const auto [file, reply] = fuzz::split(fuzz::text(data, size));
-  package.write(assets::SoundList::SOUND_LIST_ASSET, file);
-
-  auto list = std::make_shared<assets::SoundList>();
+  std::shared_ptr<assets::SoundList> list;
+  if (size % 100 == 0) {
+    static fuzz::Package& package = fuzz::packageListing(assets::SoundList::SOUND_LIST_ASSET);
+    package.write(assets::SoundList::SOUND_LIST_ASSET, file);
+    list = std::make_shared<assets::SoundList>();
+  } else {
+    list = std::make_shared<assets::SoundList>(std::string(file));
+  }
   std::optional<platform::Dynamic> response = platform::dynamic::Json::parse(reply);
   server::RESTClientEvent event(server::RESTClientEvent::SUCCESS, false, false, response.value_or(platform::Dynamic()));
   list->onList(event);

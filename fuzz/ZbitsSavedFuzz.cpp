@@ -2,6 +2,7 @@
 // stream's layout of the class differs from ours. A refusal is a zbits::Error with a text, never a crash.
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "zbits/Schema.hpp"
 #include "zbits/Serializer.hpp"
@@ -17,7 +18,8 @@ class Saved : public zbits::Serializable {
   Saved() = default;
   explicit Saved(zbits::Blank b) : Serializable(b) {}
 
-  platform::Dynamic values = platform::Dynamic::object();
+  // One value a field, in the layout's order: the decoder's work is in reading them, not in naming them.
+  std::vector<platform::Dynamic> values = std::vector<platform::Dynamic>(layout().fieldsNames->size());
 
   static const zbits::Schema& layout() {
     static const zbits::Schema schema = [] {
@@ -44,13 +46,11 @@ class Saved : public zbits::Serializable {
   std::int32_t getCLID() const override { return clid; }
   void serialize(zbits::Serializer& s) override {
     const zbits::Schema& l = layout();
-    for (std::size_t i = 0; i < l.fieldsNames->size(); ++i)
-      s.writeValue(values.field(*(*l.fieldsNames)[i]), (*l.fieldsTypes)[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) s.writeValue(values[i], (*l.fieldsTypes)[i]);
   }
   void unserialize(zbits::Serializer& s) override {
     const zbits::Schema& l = layout();
-    for (std::size_t i = 0; i < l.fieldsNames->size(); ++i)
-      values.setField(*(*l.fieldsNames)[i], s.readValue((*l.fieldsTypes)[i]));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = s.readValue((*l.fieldsTypes)[i]);
   }
   std::shared_ptr<zbits::Schema> getSerializeSchema() override {
     auto s = std::make_shared<zbits::Schema>();
@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Objects may refer to each other through their values: the cycles end with the input.
   for (const auto& o : *s.newObjects)
-    if (auto saved = std::dynamic_pointer_cast<Saved>(o)) saved->values = platform::Dynamic();
+    if (auto saved = std::dynamic_pointer_cast<Saved>(o)) saved->values.clear();
   return 0;
 }

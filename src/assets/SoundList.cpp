@@ -13,10 +13,12 @@ namespace assets {
 using platform::Dynamic;
 using platform::events::Listener;
 
-SoundList::SoundList() {
+SoundList::SoundList() : SoundList(platform::assets::Assets::getText(SOUND_LIST_ASSET)) {}
+
+SoundList::SoundList(const std::optional<std::string>& text) {
   soundsJson = Dynamic::list();
   // A missing or malformed file leaves only the uploads folder, so the picker still works.
-  if (auto text = platform::assets::Assets::getText(SOUND_LIST_ASSET)) {
+  if (text) {
     std::string error;
     auto parsed = platform::dynamic::Json::parse(*text, &error);
     if (!parsed)

@@ -3,6 +3,7 @@
 // and, as the last element, the folder "uploaded" with the user's uploads from the web API.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dynamic/Dynamic.hpp"
@@ -21,6 +22,8 @@ class SoundList : public platform::events::EventDispatcher {
   static constexpr const char* SOUND_LIST_ASSET = "assets/soundlist.json";
 
   SoundList();
+  // The same from the file's text as that reads it (none: missing or unreadable).
+  explicit SoundList(const std::optional<std::string>& text);
   ~SoundList() override;
 
   // Asks the web API for the user's uploads; "complete" follows every reply.

@@ -21,13 +21,16 @@ const platform::system::ResetRegistration resetOfConfig{"util::Config", &Config:
 
 void Config::load() {
   TRACE("loading runtime config...");
+  loadText(platform::assets::Assets::getText(CONFIG_ASSET));
+}
+
+void Config::loadText(const std::optional<std::string>& text) {
   // Keep this object alive while "complete" runs, should a listener drop the last reference.
   auto keep = weak_from_this().lock();
   config.reset();
   rootFirst = false;
   problem.clear();
 
-  const std::optional<std::string> text = platform::assets::Assets::getText(CONFIG_ASSET);
   if (!text) {
     problem = "the file is missing or unreadable";
     TRACE("IO Error loading config: the packaged asset " + std::string(CONFIG_ASSET) + " is missing or unreadable");

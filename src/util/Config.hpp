@@ -36,6 +36,8 @@ class Config : public platform::events::EventDispatcher {
   // Reads and parses the file, then dispatches "complete" on this object before it returns, also when
   // the file is missing or malformed (then traced, and every key answers none).
   void load();
+  // The same from the file's text as load reads it (none: missing or unreadable).
+  void loadText(const std::optional<std::string>& text);
 
   // The text of the last entry named `key` under the root, or none.
   static std::optional<std::string> getKey(std::string_view key);

@@ -1,6 +1,5 @@
 // Saved streams: the content framed by a header that names the classes written, with their schemas, so that
 // a later program can read it after its classes moved or changed their fields.
-#include <numeric>
 #include <unordered_map>
 
 #include "zbits/Convert.hpp"
@@ -80,10 +79,10 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
     const auto classCount = static_cast<std::int32_t>(registered.size());
     std::unordered_map<std::string_view, std::int32_t> byName;
     for (std::int32_t i = classCount - 1; i >= 0; --i) byName[registered[static_cast<std::size_t>(i)].name] = i;
-    // By saved class index (two bytes, so below 65536); a saved index no class was listed under maps to -1.
-    std::vector<std::int32_t> indexes(static_cast<std::size_t>(classCount));
-    std::iota(indexes.begin(), indexes.end(), 0);
+    ClassIndexMap indexes(classCount);
     std::unordered_map<std::int32_t, std::shared_ptr<Schema>> changed;
+    // Each current class's schema and checksum, made once however often the stream lists the class.
+    std::unordered_map<std::int32_t, std::pair<std::shared_ptr<Schema>, std::int32_t>> ours;
     std::vector<std::int32_t> savedIndexes;
     bool needRemap = false;
 
@@ -97,11 +96,15 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
       const auto it = byName.find(*name);
       if (it == byName.end()) throw Error("Missing class " + *name + " found in HXS data");
       const std::int32_t current = it->second;
-      if (auto schema = currentSchema(current); schema->checkSum() != sum) changed[saved] = std::move(schema);
+      auto [known, added] = ours.try_emplace(current);
+      if (added) {
+        known->second.first = currentSchema(current);
+        known->second.second = known->second.first->checkSum();
+      }
+      if (known->second.second != sum) changed[saved] = known->second.first;
       if (saved != current) {
         needRemap = true;
-        if (static_cast<std::size_t>(saved) >= indexes.size()) indexes.resize(static_cast<std::size_t>(saved) + 1, -1);
-        indexes[static_cast<std::size_t>(saved)] = current;
+        indexes.set(saved, current);
       }
       savedIndexes.push_back(saved);
     }
@@ -120,7 +123,7 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
         if (!schema) throw Error("Missing schema in HXS data");
         refs_->erase(schema->uid);
         if (const auto it = changed.find(saved); it != changed.end())
-          (*plans)[static_cast<std::size_t>(indexes[static_cast<std::size_t>(saved)])] =
+          (*plans)[static_cast<std::size_t>(*indexes.find(saved))] =
               std::make_shared<const Convert>(*it->second, *schema);
       }
       refs_ = std::move(keptRefs);

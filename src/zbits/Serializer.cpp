@@ -505,8 +505,9 @@ std::shared_ptr<Serializable> Serializer::getAnyRef() {
   if (UID < (uid & SEQ_MASK)) UID = uid & SEQ_MASK;
   std::int32_t index = getCLID();
   if (mapIndexes_) {
-    if (static_cast<std::size_t>(index) >= mapIndexes_->size()) throw Error("Unknown class index " + std::to_string(index));
-    index = (*mapIndexes_)[static_cast<std::size_t>(index)];
+    const std::optional<std::int32_t> current = mapIndexes_->find(index);
+    if (!current) throw Error("Unknown class index " + std::to_string(index));
+    index = *current;
   }
   if (index < 0 || static_cast<std::size_t>(index) >= registry().classes.size())
     throw Error("Unknown class index " + std::to_string(index));

@@ -277,7 +277,29 @@ class Serializer {
   void convertRef(const std::shared_ptr<Serializable>& o, const Convert& plan);
   Dynamic convertValue(const Dynamic& v, const PropType& from, const PropType& to);
   const std::optional<std::vector<std::shared_ptr<const Convert>>>& convert() const { return convert_; }
-  const std::optional<std::vector<std::int32_t>>& mapIndexes() const { return mapIndexes_; }
+  // While a load whose classes moved is read: the current class index of each saved one. An index listed under
+  // another class maps to it; one not listed maps to itself below the class count and to -1 from there up to
+  // the highest listed. Only the listed indexes are held: a saved index may be any two-byte value.
+  class ClassIndexMap {
+   public:
+    explicit ClassIndexMap(std::int32_t classCount) : classCount_(classCount), size_(classCount) {}
+    void set(std::int32_t saved, std::int32_t current) {
+      moved_[saved] = current;
+      if (saved >= size_) size_ = saved + 1;
+    }
+    // None past the highest index known.
+    std::optional<std::int32_t> find(std::int32_t saved) const {
+      if (saved < 0 || saved >= size_) return std::nullopt;
+      if (const auto it = moved_.find(saved); it != moved_.end()) return it->second;
+      return saved < classCount_ ? saved : -1;
+    }
+
+   private:
+    std::unordered_map<std::int32_t, std::int32_t> moved_;
+    std::int32_t classCount_;
+    std::int32_t size_;  // one past the highest index known
+  };
+  const std::optional<ClassIndexMap>& mapIndexes() const { return mapIndexes_; }
 
   // Counts one level of nesting for as long as it lives; past kMaxDepth it throws.
   class Nesting {
@@ -357,7 +379,7 @@ class Serializer {
   std::optional<std::unordered_map<const Serializable*, std::int32_t>> remapObjs_;
   std::optional<std::vector<std::shared_ptr<StructSerializable>>> knownStructs_;
   std::optional<std::vector<std::shared_ptr<const Convert>>> convert_;
-  std::optional<std::vector<std::int32_t>> mapIndexes_;
+  std::optional<ClassIndexMap> mapIndexes_;
   std::optional<Output> out_;
   std::span<const std::uint8_t> input_;
   std::int32_t inPos_ = 0;

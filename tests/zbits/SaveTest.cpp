@@ -230,7 +230,8 @@ TEST(ZbitsSave, MovedClassesAreRemapped) {
     Serializer s;
     s.beginLoad(bytes);
     ASSERT_TRUE(s.mapIndexes());
-    EXPECT_EQ((*s.mapIndexes())[static_cast<std::size_t>(saved)], now);
+    EXPECT_EQ(s.mapIndexes()->find(saved), now);
+    EXPECT_EQ(s.mapIndexes()->find(0), 0);  // not listed, below the class count: itself
     EXPECT_FALSE(s.convert());
     auto o = std::dynamic_pointer_cast<Record>(s.getAnyRef());
     ASSERT_TRUE(o);

@@ -136,17 +136,25 @@ std::string Assets::executableDir() {
 
 bool Assets::init(const std::string& rootDir) {
   std::string root = rootDir.empty() ? executableDir() : rootDir;
-  std::vector<std::string> order;
-  std::map<std::string, Entry, std::less<>> entries;
-  bool read = false;
-  std::string problem;
-
   const fs::path manifest = fs::path(root) / kManifest;
   std::error_code ec;
   if (!fs::exists(manifest, ec)) {
-    problem = "there is no manifest";
     TRACE("[WARN] Assets: no manifest at " + manifest.string());
-  } else if (auto text = readFile(manifest, kManifest)) {
+    return install(std::move(root), std::nullopt, "there is no manifest");
+  }
+  return install(std::move(root), readFile(manifest, kManifest), {});
+}
+
+bool Assets::initWithManifest(const std::string& rootDir, const std::optional<std::string>& manifestText) {
+  return install(rootDir.empty() ? executableDir() : rootDir, manifestText, {});
+}
+
+bool Assets::install(std::string root, const std::optional<std::string>& text, std::string problem) {
+  std::vector<std::string> order;
+  std::map<std::string, Entry, std::less<>> entries;
+  bool read = false;
+  const fs::path manifest = fs::path(root) / kManifest;
+  if (text) {
     std::string error;
     auto parsed = Json::parse(*text, &error);
     Dynamic list = parsed ? parsed->field("assets") : Dynamic();

@@ -30,6 +30,8 @@ class Assets {
   // path or a ".." step are traced and skipped; a missing or unreadable manifest leaves the library empty.
   // Returns whether a manifest was read.
   static bool init(const std::string& rootDir = {});
+  // The same with the manifest's text as init reads it (none: unreadable); the files it lists are under rootDir.
+  static bool initWithManifest(const std::string& rootDir, const std::optional<std::string>& manifestText);
   static bool isInitialized();
   static void reset();  // forgets the manifest (tests)
   static std::string rootDir();
@@ -60,6 +62,10 @@ class Assets {
 
   // The folder of the running executable.
   static std::string executableDir();
+
+ private:
+  // Takes the manifest's entries (none without a text, for `problem`, or "it cannot be read") as the library.
+  static bool install(std::string root, const std::optional<std::string>& text, std::string problem);
 };
 
 }  // namespace platform::assets
