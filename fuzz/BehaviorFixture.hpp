@@ -64,9 +64,30 @@ inline std::string pngOf(int width, int height) {
   return {bytes.begin(), bytes.end()};
 }
 
+// The labels' bitmap font as the editor's package holds it, its page a grey square: a label whose font fails to
+// load fetches it, retries and queues an alert, each time one is made.
+inline void packageLabelFont(Package& package) {
+  // Printable ASCII in 8 × 12 cells, 16 to a row.
+  const std::string font = com::corvix::components::Style::BITMAP_FONT;
+  std::string xml = "<?xml version=\"1.0\"?><font><info face=\"" + font +
+                    "\" size=\"12\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" stretchH=\"100\" smooth=\"0\""
+                    " aa=\"1\" padding=\"0,0,0,0\" spacing=\"2,2\"/><common lineHeight=\"14\" base=\"11\""
+                    " scaleW=\"128\" scaleH=\"72\" pages=\"1\" packed=\"0\"/>"
+                    "<pages><page id=\"0\" file=\"" + font + ".png\"/></pages><chars count=\"95\">";
+  for (int c = 32; c < 127; ++c) {
+    const std::string letter = c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, char(c));
+    xml += "<char id=\"" + std::to_string(c) + "\" x=\"" + std::to_string((c - 32) % 16 * 8) + "\" y=\"" +
+           std::to_string((c - 32) / 16 * 12) + "\" width=\"7\" height=\"11\" xoffset=\"0\" yoffset=\"0\"" +
+           " xadvance=\"8\" page=\"0\" chnl=\"15\" letter=\"" + letter + "\"/>";
+  }
+  xml += "</chars></font>";
+  package.write(util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(font, "png")), pngOf(128, 72),
+                platform::assets::AssetType::IMAGE);
+  package.write(ui::BitmapLabel::packagedDefinitionId(ui::BitmapLabel::definitionUrl(font)), xml);
+}
+
 // The behaviour window's button icons and the labels' font as the editor's package holds them, as grey squares:
-// the window builds its bundle buttons again for every library reply, and each icon or label font that fails to
-// load is fetched, retried and queued for an alert every time, which took more of an input than the bundle.
+// each icon that fails to load is fetched, retried and queued for an alert every time its button is made.
 inline Package& behaviorIcons() {
   static auto& package = *[] {
     auto* p = new Package;
@@ -82,21 +103,7 @@ inline Package& behaviorIcons() {
     for (const char* path : {"/assets/icons/behaviors/AND.png", "/assets/icons/behaviors/chart_organisation.png",
                              "/assets/icons/arrow-u-up-left.png", "/assets/icons/arrow-u-up-right.png"})
       p->write(util::AssetLoader::packagedId(path), icon, platform::assets::AssetType::IMAGE);
-    // Printable ASCII in 8 × 12 cells, 16 to a row.
-    const std::string font = com::corvix::components::Style::BITMAP_FONT;
-    std::string xml = "<?xml version=\"1.0\"?><font><info face=\"" + font +
-                      "\" size=\"12\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" stretchH=\"100\" smooth=\"0\""
-                      " aa=\"1\" padding=\"0,0,0,0\" spacing=\"2,2\"/><common lineHeight=\"14\" base=\"11\""
-                      " scaleW=\"128\" scaleH=\"72\" pages=\"1\" packed=\"0\"/>"
-                      "<pages><page id=\"0\" file=\"" + font + ".png\"/></pages><chars count=\"95\">";
-    for (int c = 32; c < 127; ++c)
-      xml += "<char id=\"" + std::to_string(c) + "\" x=\"" + std::to_string((c - 32) % 16 * 8) + "\" y=\"" +
-             std::to_string((c - 32) / 16 * 12) + "\" width=\"7\" height=\"11\" xoffset=\"0\" yoffset=\"0\"" +
-             " xadvance=\"8\" page=\"0\" chnl=\"15\" letter=\"" + (c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, char(c))) + "\"/>";
-    xml += "</chars></font>";
-    p->write(util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(font, "png")), pngOf(128, 72),
-             platform::assets::AssetType::IMAGE);
-    p->write(ui::BitmapLabel::packagedDefinitionId(ui::BitmapLabel::definitionUrl(font)), xml);
+    packageLabelFont(*p);
     return p;
   }();
   return package;

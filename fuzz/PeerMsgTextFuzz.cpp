@@ -28,6 +28,7 @@
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
 #include "server/SerialClasses.hpp"
+#include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
 
 namespace {
@@ -115,6 +116,9 @@ struct Game {
     // and every later ask failed at once, aborting the session before any message reached its handler.
     game.headless.package.write(fuzz::HeadlessGame::answerFile("rtc", 0, "combined"), kRelays);
     game.headless.package.install();
+    // Each session shows its user id, made from the clock, on the debug overlay: the glyphs its digits first
+    // meet are cached then, which the allocation balance of a later input would count.
+    util::NetworkDebugDraw::get_instance()->setUID("u0123456789abcdef");
     game.load();
   }
 
