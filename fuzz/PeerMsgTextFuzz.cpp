@@ -56,7 +56,8 @@ struct SilentPage : platform::app::PageBridge::Host {
 };
 
 // What an input's session may leave in the level: its entities, where and how fast each moves and whom it
-// belongs to, the replication lists, the counters that name entities and what waits in time.
+// belongs to, the replication registry's entities, lists, Shared block values and peers' pointers, the
+// counters that name entities and what waits in time.
 struct Scene {
   struct Body {
     const core::Entity* entity = nullptr;
@@ -68,6 +69,8 @@ struct Scene {
   };
   std::vector<Body> bodies;
   std::vector<std::int32_t> registered;  // the live ids of the replication registry
+  std::map<std::string, std::map<std::int32_t, std::int32_t>> values;  // its Shared blocks' values
+  std::size_t mice = 0, clicks = 0;
   std::size_t shared = 0, pawns = 0, dead = 0, timers = 0, tweens = 0;
   std::int32_t nameCount = 0, transientId = 0;
   bool operator==(const Scene&) const = default;
@@ -93,6 +96,9 @@ Scene sceneOf(const game::Level& level) {
   const auto& registry = *util::NetworkRegistry::get_instance();
   for (const auto& [id, entity] : registry.entities)
     if (!entity.expired()) scene.registered.push_back(id);
+  for (const auto& [uuid, record] : registry.nodes) scene.values[uuid] = record.values;
+  scene.mice = registry.netMouseIn.size();
+  scene.clicks = registry.netMouseClicks.size();
   scene.shared = registry.sharedEntities.size();
   scene.pawns = registry.pawnEntities.size();
   scene.dead = level.deadList.size();
@@ -122,11 +128,7 @@ struct Game {
     game.load();
   }
 
-  game::World& begin(bool fromHost) {
-    if (up && fromHost) {
-      game.end();
-      up = false;
-    }
+  game::World& begin() {
     if (!up) {
       auto& world = game.begin(6);
       const auto level = world.get_level();
@@ -143,16 +145,13 @@ struct Game {
   }
 
   // The session's copies are cleaned at its disconnect and leave the level's lists as the next frame does.
-  // The followed host's messages may leave more on the shared crates and in the replication registry than
-  // this check sees (the values it sets, the states it has sent): the level is built anew for each of them and
-  // unloaded after it, as for every input before.
-  void end(game::World& world, bool fromHost) {
+  void end(game::World& world) {
     const auto level = world.get_level();
     if (level) level->drainDeadList();
     // The copies' names and ids are free again.
     core::Entity::nameCount = fresh.nameCount;
     util::UUID::id = fresh.transientId;
-    if (fromHost || !level || !(sceneOf(*level) == fresh)) {
+    if (!level || !(sceneOf(*level) == fresh)) {
       game.end();
       up = false;
     }
@@ -296,14 +295,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::QuietTrace quiet;
   static Game fixture;
   const std::string_view input = fuzz::text(data, size);
-  const bool fromHost = senderOf(input) == "h";
-  auto& world = fixture.begin(fromHost);
+  auto& world = fixture.begin();
   // Every input's session meets the same random draws.
   platform::system::Random::seed(7);
   platform::app::PageBridge::install(std::make_shared<SilentPage>());
   feed(world, input);
   platform::app::PageBridge::install(nullptr);
-  fixture.end(world, fromHost);
+  fixture.end(world);
   quiet.drop();
   return 0;
 }
