@@ -4,6 +4,7 @@
 // keeps every block that was there, is one edit, and adds blocks whose links all join live blocks of the
 // class. Nothing may crash, hang or leak.
 #include <string>
+#include <utility>
 
 #include "BehaviorFixture.hpp"
 #include "FuzzSupport.hpp"
@@ -15,7 +16,10 @@ using platform::dynamic::Json;
 
 namespace {
 
-// The library's reply listing one saved bundle, id 500, with the given text.
+// The library's reply listing one saved bundle, id 500, with the given text. The reply makes the window build its
+// bundle buttons again, which read no bundle's text and so come out the same for every input, and took half of
+// an input's time: once the window shows the button of bundle 500, it is out of the library's sight while the
+// reply arrives, and keeps the buttons it has.
 void behaviorBundleLibrary(const std::string& text) {
   const Dynamic saved = Dynamic::record({{"behavior_library", Dynamic::record({{"node_group_id", "500"},
                                                                                 {"name", "Fuzzed"},
@@ -23,7 +27,11 @@ void behaviorBundleLibrary(const std::string& text) {
                                                                                 {"interface", false},
                                                                                 {"bg_layer", false}})}});
   server::RESTClientEvent reply(server::RESTClientEvent::SUCCESS, false, false, Dynamic::list({saved}));
+  auto& shown = ui::BehaviorWindow::instance;
+  const bool hasButton = shown && shown->groupButtonsById.count("500") > 0;
+  const auto window = hasButton ? std::exchange(shown, nullptr) : nullptr;
   logic::NodeGroupLibrary::loadHandler(reply);
+  if (window) shown = window;
 }
 
 void place(fuzz::KeptBench& bench, std::string_view text) {

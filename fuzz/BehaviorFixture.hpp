@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "FuzzSupport.hpp"
 #include "app/RunState.hpp"
 #include "com/corvix/components/Component.hpp"
 #include "core/EntityClass.hpp"
@@ -18,11 +19,14 @@
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/net/Network.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Resets.hpp"
 #include "ui/BehaviorWindow.hpp"
+#include "ui/BitmapLabel.hpp"
+#include "com/corvix/components/Style.hpp"
 #include "ui/NodeView.hpp"
 #include "util/AssetLoader.hpp"
 #include "ui/Workbench.hpp"
@@ -52,6 +56,57 @@ inline void expectLiveLinks(const char* target, const model::BehaviorComponent& 
     if (!link->input || !link->output || !link->input->node || !link->output->node ||
         link->input->node->get_cleaned() || link->output->node->get_cleaned())
       behaviorFail(target, "link to a cleaned block");
+}
+
+inline std::string pngOf(int width, int height) {
+  platform::display::BitmapData square(width, height, true, 0xFF808080);
+  const auto bytes = square.encode(square.get_rect());
+  return {bytes.begin(), bytes.end()};
+}
+
+// The labels' bitmap font as the editor's package holds it, its page a grey square: a label whose font fails to
+// load fetches it, retries and queues an alert, each time one is made.
+inline void packageLabelFont(Package& package) {
+  // Printable ASCII in 8 × 12 cells, 16 to a row.
+  const std::string font = com::corvix::components::Style::BITMAP_FONT;
+  std::string xml = "<?xml version=\"1.0\"?><font><info face=\"" + font +
+                    "\" size=\"12\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" stretchH=\"100\" smooth=\"0\""
+                    " aa=\"1\" padding=\"0,0,0,0\" spacing=\"2,2\"/><common lineHeight=\"14\" base=\"11\""
+                    " scaleW=\"128\" scaleH=\"72\" pages=\"1\" packed=\"0\"/>"
+                    "<pages><page id=\"0\" file=\"" + font + ".png\"/></pages><chars count=\"95\">";
+  for (int c = 32; c < 127; ++c) {
+    const std::string letter = c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, char(c));
+    xml += "<char id=\"" + std::to_string(c) + "\" x=\"" + std::to_string((c - 32) % 16 * 8) + "\" y=\"" +
+           std::to_string((c - 32) / 16 * 12) + "\" width=\"7\" height=\"11\" xoffset=\"0\" yoffset=\"0\"" +
+           " xadvance=\"8\" page=\"0\" chnl=\"15\" letter=\"" + letter + "\"/>";
+  }
+  xml += "</chars></font>";
+  package.write(util::AssetLoader::packagedId(ui::BitmapLabel::fontPath(font, "png")), pngOf(128, 72),
+                platform::assets::AssetType::IMAGE);
+  package.write(ui::BitmapLabel::packagedDefinitionId(ui::BitmapLabel::definitionUrl(font)), xml);
+}
+
+// The behaviour window's button icons and the labels' font as the editor's package holds them, as grey squares:
+// each icon that fails to load is fetched, retried and queued for an alert every time its button is made.
+inline Package& behaviorIcons() {
+  static auto& package = *[] {
+    auto* p = new Package;
+    const std::string icon = pngOf(16, 16);
+    const auto add = [&](const std::string& name) {
+      p->write(util::AssetLoader::packagedId("/assets/icons/behaviors/16px/" + name + ".png"), icon,
+               platform::assets::AssetType::IMAGE);
+    };
+    for (const auto& section : ui::BehaviorWindow::paletteSections())
+      for (const auto& entry : section.entries) add(entry.icon);
+    for (const char* name : {"add", "arrow_down", "arrow_up", "chart_organisation"}) add(name);
+    // The blocks' own: the fixture's gates and a placed bundle's.
+    for (const char* path : {"/assets/icons/behaviors/AND.png", "/assets/icons/behaviors/chart_organisation.png",
+                             "/assets/icons/arrow-u-up-left.png", "/assets/icons/arrow-u-up-right.png"})
+      p->write(util::AssetLoader::packagedId(path), icon, platform::assets::AssetType::IMAGE);
+    packageLabelFont(*p);
+    return p;
+  }();
+  return package;
 }
 
 // The graph before an edit: its saved form, how many edits are in effect, its blocks.
@@ -142,8 +197,8 @@ class KeptBench {
   }
 
   // What the next frame does after an edit: pictures that loaded are handed over, and queued widgets are
-  // drawn, letting go of the ones taken off the screen. The editor's icons are not packaged here, so each
-  // picture that failed twice would raise an alert some seconds later, on a clock that never moves.
+  // drawn, letting go of the ones taken off the screen. A picture not packaged here that failed twice would
+  // raise an alert some seconds later, on a clock that never moves.
   static void settle() {
     while (platform::net::pump() > 0) {
     }
@@ -189,6 +244,7 @@ class KeptBench {
 
   void build() {
     platform::system::Resets::runAll();
+    if (withWindow_ && !behaviorIcons().install()) behaviorFail(target_, "icons not installed");
     if (withWindow_) RunState::overlay = std::make_shared<platform::display::Sprite>();
     cls_ = twoLinkedBlocks(target_);
     if (withWindow_) {

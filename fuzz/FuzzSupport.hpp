@@ -40,7 +40,8 @@ inline std::pair<std::string_view, std::string_view> split(std::string_view inpu
   return {input.substr(0, cut), input.substr(cut + 1)};
 }
 
-// A packaged asset library in a fresh temporary folder, removed at exit. Files are listed as TEXT. The folder is
+// A packaged asset library in a fresh temporary folder, removed at exit. Files are listed as TEXT unless written
+// with another type. The folder is
 // in memory where there is a tmpfs: a file truncated on a disk waits for its blocks to be discarded, and the
 // targets rewrite theirs for every input.
 class Package {
@@ -61,7 +62,10 @@ class Package {
 
   // Writes a file, unless it holds that content already; new ids are listed in the manifest on the next
   // install().
-  void write(const std::string& id, std::string_view content) {
+  void write(const std::string& id, std::string_view content,
+             platform::assets::AssetType type = platform::assets::AssetType::TEXT) {
+    if (types_[id] != type) listed_ = false;
+    types_[id] = type;
     const auto [it, added] = files_.try_emplace(id);
     if (!added && it->second == content) return;
     it->second.assign(content);
@@ -91,7 +95,8 @@ class Package {
       for (const auto& [id, content] : files_) {
         if (id == kManifest) continue;
         const std::string quoted = platform::dynamic::Json::quote(id);
-        body += std::string(first ? "" : ",") + "{\"id\":" + quoted + ",\"path\":" + quoted + ",\"type\":\"TEXT\"}";
+        body += std::string(first ? "" : ",") + "{\"id\":" + quoted + ",\"path\":" + quoted + ",\"type\":\"" +
+                platform::assets::assetTypeName(types_[id]) + "\"}";
         first = false;
       }
       write(kManifest, body + "]}");
@@ -106,6 +111,7 @@ class Package {
   std::string root_;
   std::map<std::string, std::string, std::less<>> files_;  // what each file holds now
   std::map<std::string, int, std::less<>> open_;            // its descriptor, for writing
+  std::map<std::string, platform::assets::AssetType, std::less<>> types_;  // how the manifest lists it
   bool listed_ = false;  // the manifest lists every file
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BehaviorFixture.hpp"
 #include "HeadlessGame.hpp"
 #include "KeptWorld.hpp"
 #include "com/corvix/components/Component.hpp"
@@ -77,6 +78,8 @@ struct Fixture {
     paste = answersOf("new_list");
     clone.write(game.package, "{}");
     paste.write(game.package, "{}");
+    // The alerts of bad replies label their OK button with it.
+    fuzz::packageLabelFont(game.package);
     load();
   }
 

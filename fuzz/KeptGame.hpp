@@ -38,6 +38,13 @@ class KeptGame {
   // One input: the game restarted at its first level, played (unpaused, as the controller does in play mode)
   // until the level has loaded, for at most `frames` frames, `then` run with the world, the level unloaded.
   void play(int frames, const std::function<void(game::World&)>& then = {}) {
+    auto& world = begin(frames);
+    if (then) then(world);
+    end();
+  }
+
+  // play() in two halves, for a target that keeps the level up over the inputs that leave it as loaded.
+  game::World& begin(int frames) {
     auto& world = load();
     // Every input meets the same numbers: random draws, the frame count that paces cycle collection, the
     // default names and the ids of entities made in play.
@@ -52,9 +59,9 @@ class KeptGame {
     }
     world.play();
     stepUntilLoaded(frames);
-    if (then) then(world);
-    leave(world);
+    return world;
   }
+  void end() { leave(*world_); }
 
   // Frames until the current level has loaded, at most `frames`. Later frames would do nothing more: the level
   // plays once the start-up is complete, which the controller declares and no fuzz target has.

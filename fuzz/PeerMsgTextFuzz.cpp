@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "KeptGame.hpp"
@@ -18,11 +19,16 @@
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "platform/app/PageBridge.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/system/Random.hpp"
+#include "platform/tween/Tween.hpp"
+#include "util/UUID.hpp"
 #include "platform/system/Hash.hpp"
 #include "server/HostController.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
 #include "server/SerialClasses.hpp"
+#include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
 
 namespace {
@@ -40,21 +46,122 @@ constexpr const char* kEntities = R"([{"entity": {"id": 1, "entity_class_id": 2,
  {"entity": {"id": 2, "entity_class_id": 2, "grid_pos_x": 5, "grid_pos_y": 2}},
  {"entity": {"id": 3, "entity_class_id": 1, "grid_pos_x": 8, "grid_pos_y": 4}}])";
 
+constexpr const char* kRelays =
+    R"({"turn_hosts": {"s": "ok", "v": {"iceServers": []}}, "signal_token": "t", "signal_host": "s"})";
+
 // A page that takes every call and answers nothing.
 struct SilentPage : platform::app::PageBridge::Host {
   platform::Dynamic call(const std::string&, const platform::app::PageBridge::Args&) override { return {}; }
   void addCallback(const std::string&, platform::app::PageBridge::Callback) override {}
 };
 
-// The game loaded once; each input restarts it, so level 300 is built again from its answer with the pawn
-// and the crates where the answer puts them.
+// What an input's session may leave in the level: its entities, where and how fast each moves and whom it
+// belongs to, the replication registry's entities, lists, Shared block values and peers' pointers, the
+// counters that name entities and what waits in time.
+struct Scene {
+  struct Body {
+    const core::Entity* entity = nullptr;
+    std::int32_t id = 0;
+    std::string name;
+    bool mine = false, cleaned = false;
+    double x = 0, y = 0, rot = 0, vx = 0, vy = 0, spin = 0;
+    bool operator==(const Body&) const = default;  // a NaN anywhere is a change
+  };
+  std::vector<Body> bodies;
+  std::vector<std::int32_t> registered;  // the live ids of the replication registry
+  std::map<std::string, std::map<std::int32_t, std::int32_t>> values;  // its Shared blocks' values
+  std::size_t mice = 0, clicks = 0;
+  std::size_t shared = 0, pawns = 0, dead = 0, timers = 0, tweens = 0;
+  std::int32_t nameCount = 0, transientId = 0;
+  bool operator==(const Scene&) const = default;
+};
+
+Scene sceneOf(const game::Level& level) {
+  Scene scene;
+  for (const auto& e : level.entities.values()) {
+    Scene::Body b{e.get(), e->get_id(), e->name, e->isMine, e->get_cleaned()};
+    if (e->physics) {
+      const auto pos = e->physics->get_pos();
+      b.x = pos.x;
+      b.y = pos.y;
+      b.rot = e->physics->get_rot();
+      math::Vector2D v;
+      e->physics->getLinearVelocity(v);
+      b.vx = v.x;
+      b.vy = v.y;
+      b.spin = e->physics->getAngularVelocity();
+    }
+    scene.bodies.push_back(std::move(b));
+  }
+  const auto& registry = *util::NetworkRegistry::get_instance();
+  for (const auto& [id, entity] : registry.entities)
+    if (!entity.expired()) scene.registered.push_back(id);
+  for (const auto& [uuid, record] : registry.nodes) scene.values[uuid] = record.values;
+  scene.mice = registry.netMouseIn.size();
+  scene.clicks = registry.netMouseClicks.size();
+  scene.shared = registry.sharedEntities.size();
+  scene.pawns = registry.pawnEntities.size();
+  scene.dead = level.deadList.size();
+  scene.timers = platform::app::TimerQueue::instance().size();
+  scene.tweens = platform::tween::Tween::activeCount();
+  scene.nameCount = core::Entity::nameCount;
+  scene.transientId = util::UUID::id;
+  return scene;
+}
+
+// The game loaded once, level 300 built from its answer with the pawn and the crates where the answer puts
+// them, and kept up from input to input: building and unloading it took two thirds of an input. Each input
+// connects its own session over it, and after its disconnect (which takes the peer's copies out again) the
+// level must be the freshly built one again, the counters of names and ids put back; when it is not, the
+// level is unloaded and the next input builds it anew, so every input starts from the same level and a finding
+// replays from its input alone.
 struct Game {
   Game() {
     game.headless.package.write(fuzz::HeadlessGame::answerFile("entity", 300, "for_level"), kEntities);
+    // The relay list a session's connecting asks for. Without it the first input's ask failed after that input
+    // and every later ask failed at once, aborting the session before any message reached its handler.
+    game.headless.package.write(fuzz::HeadlessGame::answerFile("rtc", 0, "combined"), kRelays);
     game.headless.package.install();
+    // Each session shows its user id, made from the clock, on the debug overlay: the glyphs its digits first
+    // meet are cached then, which the allocation balance of a later input would count.
+    util::NetworkDebugDraw::get_instance()->setUID("u0123456789abcdef");
     game.load();
   }
+
+  game::World& begin() {
+    if (!up) {
+      auto& world = game.begin(6);
+      const auto level = world.get_level();
+      if (!level) return world;  // feed reports it
+      fresh = sceneOf(*level);
+      frame = game::World::frame;
+      time = game::World::curTimeSecs;
+      up = true;
+      return world;
+    }
+    game::World::frame = frame;
+    game::World::curTimeSecs = time;
+    return game.load();
+  }
+
+  // The session's copies are cleaned at its disconnect and leave the level's lists as the next frame does.
+  void end(game::World& world) {
+    const auto level = world.get_level();
+    if (level) level->drainDeadList();
+    // The copies' names and ids are free again.
+    core::Entity::nameCount = fresh.nameCount;
+    util::UUID::id = fresh.transientId;
+    if (!level || !(sceneOf(*level) == fresh)) {
+      game.end();
+      up = false;
+    }
+  }
+
   fuzz::KeptGame game{kGame};
+  bool up = false;
+  Scene fresh;
+  std::int32_t frame = 0;
+  double time = 0;
 };
 
 [[noreturn]] void fail(const char* what) {
@@ -111,6 +218,12 @@ void checkCaps(const server::MultiplayerController& mpc) {
     if (ids.size() > MultiplayerController::MAX_ENTITIES_PER_PEER) fail("one peer's entities past their cap");
 }
 
+std::string senderOf(std::string_view input) {
+  static const char* const kSenders[] = {"h", "p", "x"};
+  const unsigned head = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
+  return kSenders[(head & 0x7F) % 3];
+}
+
 void feed(game::World& world, std::string_view input) {
   const auto level = world.get_level();
   const auto& registry = util::NetworkRegistry::get_instance();
@@ -124,6 +237,8 @@ void feed(game::World& world, std::string_view input) {
   mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
   mpc->fsm.send(server::MPStateEvents::CONNECT);
   mpc->fsm.send(server::MPStateEvents::CONNECTED);
+  // Else every message would be dropped before its decoder.
+  if (!mpc->fsm.inState({model::kindOf<server::Connected>()})) fail("the session did not connect");
   const auto links = mpc->peerController;  // connecting may have made the links anew
   if (!links) fail("the session has no peer links");
   mpc->onLevelLoaded();  // as the world tells a session that was there before the level
@@ -139,9 +254,8 @@ void feed(game::World& world, std::string_view input) {
     for (const auto& [theirId, localId] : it->second)
       if (auto copy = registry->entityById(localId)) theirs.entities.push_back(copy);
 
-  static const char* const kSenders[] = {"h", "p", "x"};
   const unsigned head = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
-  const std::string sender = kSenders[(head & 0x7F) % 3];
+  const std::string sender = senderOf(input);
   const bool envelopes = (head & 0x80) != 0;
   if (!input.empty()) input.remove_prefix(1);
   int messages = 0;
@@ -183,11 +297,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::QuietTrace quiet;
   static Game fixture;
   const std::string_view input = fuzz::text(data, size);
-  fixture.game.play(6, [&](game::World& world) {
-    platform::app::PageBridge::install(std::make_shared<SilentPage>());
-    feed(world, input);
-    platform::app::PageBridge::install(nullptr);
-  });
+  auto& world = fixture.begin();
+  // Every input's session meets the same random draws.
+  platform::system::Random::seed(7);
+  platform::app::PageBridge::install(std::make_shared<SilentPage>());
+  feed(world, input);
+  platform::app::PageBridge::install(nullptr);
+  fixture.end(world);
   quiet.drop();
   return 0;
 }
