@@ -17,13 +17,13 @@ namespace {
 
 // A definition with more glyphs than the limit does not fit in an input: <chars repeat="n"> over the limit
 // copies its first char that often (ids counting up from it), so that the fuzzer reaches the count check from a
-// small one. Only inputs whose size is a multiple of 32 are expanded: a font of the limit's size takes tens of
+// small one. Only inputs whose size is a multiple of 1024 are expanded: a font of the limit's size takes tens of
 // milliseconds under the sanitizers, and every input mutated from such a seed keeps the attribute.
 void expandRepeats(pugi::xml_document& description, std::size_t size) {
   pugi::xml_node chars = description.document_element().child("chars");
   const pugi::xml_node first = chars.child("char");
   const long long repeat = chars.attribute("repeat").as_llong();
-  if (!first || repeat <= core::limits::FONT_GLYPHS.max || size % 32 != 0) return;
+  if (!first || repeat <= core::limits::FONT_GLYPHS.max || size % 1024 != 0) return;
   const long long count = std::min<long long>(repeat, core::limits::FONT_GLYPHS.max + 16);
   const long long id = first.attribute("id").as_llong();
   for (long long i = 1; i <= count; ++i) {
