@@ -91,11 +91,14 @@ std::int32_t refuseField(const std::string& source, const char* field, const Dyn
   return fallback;
 }
 
+// A record's number, absent or null counting as 0 (as the fields read without a check do).
+double numberOf(const Dynamic& value) { return value.isNull() ? 0.0 : value.toNumber(); }
+
 // A number within [lowest, highest], cut to an integer: else traced and the fallback.
 std::int32_t boundedField(const std::string& source, const Dynamic& record, const char* field, std::int64_t lowest,
                         std::int64_t highest, std::int32_t fallback, const char* limitName = nullptr) {
   const Dynamic value = record.field(field);
-  const double n = value.isNull() ? 0.0 : value.toNumber();
+  const double n = numberOf(value);
   if (std::isfinite(n) && n >= double(lowest) && n <= double(highest)) return num::toInt(n);
   return refuseField(source, field, value,
                      "is not a number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
@@ -366,7 +369,7 @@ void World::unmarshallProperties(const Dynamic& record) {
   // A negative view leaves nothing to see; 0 is the width the controller makes 12 cells.
   const auto viewCells = [&](const char* field) {
     const Dynamic value = record.field(field);
-    const double n = value.isNull() ? 0.0 : value.toNumber();
+    const double n = numberOf(value);
     return !(n < 0) && !std::isinf(n) ? value : Dynamic(refuseField(recordSource_, field, value, "is not a size", 0));
   };
   set_viewHeight(cellsToPixels(viewCells("height")));

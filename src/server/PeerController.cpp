@@ -235,8 +235,7 @@ void PeerController::onPeerConnectFailed(const std::string& peer) {
     TRACE("P2P FAILED again:" + peer + ", redialled every " + std::to_string(MAX_REDIAL_FRAMES) + " frames from now");
   }
   redial.waiting = true;
-  redial.dueFrame = frame_ + delay;
-  redialQueue_.emplace(redial.dueFrame, peer);
+  redialQueue_.emplace(frame_ + delay, peer);
 }
 
 void PeerController::sortPeers(std::vector<std::string>& peers) { std::stable_sort(peers.begin(), peers.end()); }

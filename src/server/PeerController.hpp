@@ -129,7 +129,6 @@ class PeerController : public platform::events::EventDispatcher {
   // Per peer of a failed link: failures in a row, and whether the page was told of its first dial.
   struct Redial {
     std::uint32_t failures = 0;
-    std::uint64_t dueFrame = 0;
     bool waiting = false;
   };
   std::unordered_map<std::string, Redial> redials_;
