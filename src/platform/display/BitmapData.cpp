@@ -634,6 +634,13 @@ const char* decodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<s
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
+  // An arithmetic-coded scan may stop anywhere and the rest of the picture decodes from zeros: a few bytes
+  // would claim and cost a picture of the largest size. Pictures are Huffman-coded where they are made.
+  if (cinfo.arith_code) {
+    jpeg_destroy_decompress(&cinfo);
+    std::snprintf(message, JMSG_LENGTH_MAX, "arithmetic coding is not supported");
+    return message;
+  }
   std::int64_t w = cinfo.image_width, h = cinfo.image_height;
   if (w <= 0 || h <= 0 || w > BitmapData::kMaxSide || h > BitmapData::kMaxSide ||
       w * h > BitmapData::kMaxDecodedPixels) {

@@ -128,6 +128,15 @@ TEST(BitmapCodec, RefusesAnythingButWholePngOrJpeg) {
       "\x08\x00\x40\x00\x40\x01\x01\x11\x00\x00\x00\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00\x00\x00\x00\x0e"
       "\xff\x3f\xff\xd9",
       104));
+  // A 16 × 16 arithmetic-coded picture of a few bytes: its scan may stop anywhere and decode on from zeros, so
+  // the same bytes could claim the largest size.
+  const Bytes arithmetic = platform::system::toBytes(std::string(
+      "\xff\xd8\xff\xdb\x00\x43\x00\x01\x01\x01\x00\x01\x01\x01\x01\x05\x01\x01\x01\x01\x01\x01\xfe\xfe\xfe"
+      "\xfe\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01"
+      "\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x03\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\xff\xc9"
+      "\x00\x0b\x08\x00\x10\x00\x10\x01\x01\x11\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xda\x00\x08"
+      "\x01\x01\x39\x39\x33\x33\x33\x33\x33\x33\x33\xd0\xff\xd9",
+      112));
   struct Case {
     const char* name;
     Bytes bytes;
@@ -142,6 +151,7 @@ TEST(BitmapCodec, RefusesAnythingButWholePngOrJpeg) {
       {"truncated jpeg", Bytes(kJpeg.begin(), kJpeg.begin() + long(kJpeg.size() * 2 / 3)), "cannot decode JPEG"},
       {"jpeg marker only", {0xFF, 0xD8, 0xFF}, "cannot decode JPEG"},
       {"jpeg scan stopping at a marker", shortScan, "cannot decode JPEG: the data ends early"},
+      {"arithmetic-coded jpeg", arithmetic, "cannot decode JPEG: arithmetic coding is not supported"},
       {"huge png", pngDeclaring(20000, 20000), "too large"},
       {"wide png", pngDeclaring(BitmapData::kMaxSide + 1, 1), "too large"},
   };
