@@ -214,48 +214,91 @@ void Serializer::addDynamic(const Dynamic& v) {
   throw Error(std::string("Unsupported dynamic ") + Dynamic::kindName(v.kind()));
 }
 
+// Lists and records are read with a stack of their own, not by recursion: a refusal deep inside then unwinds
+// one frame rather than one a level, which under the sanitizers cost more than the reading.
 Dynamic Serializer::getDynamic() {
-  const std::int32_t tag = getByte();
-  switch (tag) {
-    case kNull:
-      return {};
-    case kFalse:
-      return false;
-    case kTrue:
-      return true;
-    case kInt:
-      return getInt();
-    case kFloat:
-      return getFloat();
-    case kText: {
-      std::optional<std::string> text = getString();
-      return text ? Dynamic(std::move(*text)) : Dynamic();
+  struct Open {
+    Dynamic value;  // the list or record being filled
+    std::int32_t left;
+    bool record;
+    std::string name;  // of the field being read
+  };
+  std::vector<Open> open;
+  // Checked where a recursive reader's Nesting would be: the open levels count beside the caller's.
+  auto nest = [&] {
+    if (depth_ + static_cast<std::int64_t>(open.size()) >= kMaxDepth) throw Error("Nesting too deep");
+  };
+  Dynamic value;
+  while (true) {
+    if (!open.empty() && open.back().record) {
+      std::optional<std::string> name = getString();
+      if (!name) throw Error("Invalid dynamic field name");
+      open.back().name = std::move(*name);
     }
-    case kBytes: {
-      std::optional<Bytes> bytes = getBytes();
-      return bytes ? Dynamic::host(std::make_shared<Bytes>(std::move(*bytes))) : Dynamic();
-    }
-    case kRecord: {
-      Nesting nesting(*this);
-      const std::int32_t n = checkedCount(getInt());
-      Dynamic record = Dynamic::object();
-      for (std::int32_t i = 0; i < n; ++i) {
-        std::optional<std::string> name = getString();
-        if (!name) throw Error("Invalid dynamic field name");
-        record.setField(*name, getDynamic());
+    const std::int32_t tag = getByte();
+    switch (tag) {
+      case kNull:
+        value = Dynamic();
+        break;
+      case kFalse:
+        value = false;
+        break;
+      case kTrue:
+        value = true;
+        break;
+      case kInt:
+        value = getInt();
+        break;
+      case kFloat:
+        value = getFloat();
+        break;
+      case kText: {
+        std::optional<std::string> text = getString();
+        value = text ? Dynamic(std::move(*text)) : Dynamic();
+        break;
       }
-      return record;
+      case kBytes: {
+        std::optional<Bytes> bytes = getBytes();
+        value = bytes ? Dynamic::host(std::make_shared<Bytes>(std::move(*bytes))) : Dynamic();
+        break;
+      }
+      case kRecord: {
+        nest();
+        const std::int32_t n = checkedCount(getInt());
+        if (n > 0) {
+          open.push_back({Dynamic::object(), n, true, {}});
+          continue;
+        }
+        value = Dynamic::object();
+        break;
+      }
+      case kList: {
+        nest();
+        const std::int32_t n = checkedCount(getInt());
+        if (static_cast<std::size_t>(n) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
+        Dynamic list = Dynamic::list(listFor(n));
+        if (n > 0) {
+          open.push_back({std::move(list), n, false, {}});
+          continue;
+        }
+        value = std::move(list);
+        break;
+      }
+      default:
+        throw Error("Invalid dynamic prefix " + std::to_string(tag));
     }
-    case kList: {
-      Nesting nesting(*this);
-      const std::int32_t n = checkedCount(getInt());
-      if (static_cast<std::size_t>(n) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
-      Dynamic::List items = listFor(n);
-      for (std::int32_t i = 0; i < n; ++i) items.push_back(getDynamic());
-      return Dynamic::list(std::move(items));
+    // The value read fills its place, and each list or record it completes fills the one around it.
+    while (!open.empty()) {
+      Open& top = open.back();
+      if (top.record)
+        top.value.setField(top.name, std::move(value));
+      else
+        top.value.listPtr()->push_back(std::move(value));
+      if (--top.left > 0) break;
+      value = std::move(top.value);
+      open.pop_back();
     }
-    default:
-      throw Error("Invalid dynamic prefix " + std::to_string(tag));
+    if (open.empty()) return value;
   }
 }
 
