@@ -112,7 +112,10 @@ void Tile::set_visible(bool v) {
 }
 
 void Tile::set_colorTransform(const std::optional<geom::ColorTransform>& ct) {
-  colorTransform_ = ct;
+  if (ct)
+    colorTransform_ = std::make_unique<std::optional<geom::ColorTransform>>(ct);
+  else
+    colorTransform_.reset();
   changed();
 }
 
@@ -244,7 +247,7 @@ void Tile::copyPropertiesTo(Tile& o) const {
   o.rotation_ = rotation_;
   o.alpha_ = alpha_;
   o.visible_ = visible_;
-  o.colorTransform_ = colorTransform_;
+  if (colorTransform_) o.colorTransform_ = std::make_unique<std::optional<geom::ColorTransform>>(*colorTransform_);
   o.blendMode_ = blendMode_;
   o.shader_ = shader_;
   o.data_ = data_;

@@ -67,7 +67,10 @@ class Tile : public std::enable_shared_from_this<Tile> {
   void set_visible(bool v);
 
   // None: the inherited colours are drawn unchanged.
-  const std::optional<geom::ColorTransform>& get_colorTransform() const { return colorTransform_; }
+  const std::optional<geom::ColorTransform>& get_colorTransform() const {
+    static const std::optional<geom::ColorTransform> none;
+    return colorTransform_ ? *colorTransform_ : none;
+  }
   void set_colorTransform(const std::optional<geom::ColorTransform>& ct);
   // None: inherited from the container (normal at the top).
   std::optional<BlendMode> get_blendMode() const { return blendMode_; }
@@ -142,7 +145,7 @@ class Tile : public std::enable_shared_from_this<Tile> {
   double rotation_;
   double alpha_ = 1;
   bool visible_ = true;
-  std::optional<geom::ColorTransform> colorTransform_;
+  std::unique_ptr<std::optional<geom::ColorTransform>> colorTransform_;  // boxed: most tiles never get one
   std::optional<BlendMode> blendMode_;
   std::shared_ptr<Shader> shader_;
   dynamic::Dynamic data_;
