@@ -215,12 +215,13 @@ geom::Matrix DisplayObject::contentToParent() const {
 
 const geom::Matrix& DisplayObject::worldMatrix() const {
   if (worldStale_) {
-    world_ = contentToParent();
-    if (auto p = parent_.lock()) world_.concat(p->worldMatrix());
+    auto& world = hitCache().world;
+    world = contentToParent();
+    if (auto p = parent_.lock()) world.concat(p->worldMatrix());
     worldStale_ = false;
     worldInverseStale_ = true;
   }
-  return world_;
+  return hitCache().world;
 }
 
 const geom::Matrix& DisplayObject::worldInverse() const {

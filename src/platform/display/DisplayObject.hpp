@@ -253,9 +253,9 @@ class DisplayObject : public events::EventDispatcher {
 
   // Caches of the transform (see worldMatrix, parentToLocal and hitBounds); a stale world matrix
   // implies stale ones in the whole subtree, stale hit bounds imply stale ones in all ancestors.
-  mutable geom::Matrix world_;
-  // Made by the first hit test or global-to-local mapping.
+  // Made when the object is first drawn, hit or mapped: a picture that is never shown has none.
   struct HitCache {
+    geom::Matrix world;
     geom::Matrix worldInverse;
     geom::Matrix localInverse;
     HitBounds hitBounds;
