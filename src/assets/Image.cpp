@@ -105,7 +105,8 @@ void Image::updateAnimationGeometry() {
 }
 
 std::shared_ptr<Image> Image::clone() {
-  auto copy = create(get_bitmapData(), std::make_shared<AnimationMap>());
+  // A picture without animations gets its map when one is added: most of a big level's entities never have one.
+  auto copy = create(get_bitmapData(), nullptr);
   copy->boundRadius = boundRadius;
   copy->boundCenter = boundCenter;
   copy->bounds = bounds;

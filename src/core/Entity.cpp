@@ -7,6 +7,7 @@
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
 #include "core/EntityClass.hpp"
+#include "core/EntityRelay.hpp"
 #include "core/IPhysics.hpp"
 #include "core/NapePhysics.hpp"
 #include "events/EntityClassEvent.hpp"
@@ -142,7 +143,11 @@ Entity::EntityPtr Entity::create(const std::shared_ptr<EntityClass>& cls, std::i
 
 Entity::Entity() = default;
 
-Entity::~Entity() = default;
+Entity::~Entity() {
+  // Only forgets this entity's places: nothing is sent.
+  if (classRelay_) classRelay_->leave(*this);
+  if (imageRelay_) imageRelay_->leave(*this);
+}
 
 Entity::EntityPtr Entity::self() { return std::static_pointer_cast<Entity>(shared_from_this()); }
 
@@ -173,12 +178,8 @@ void Entity::init(const std::shared_ptr<EntityClass>& cls, std::int32_t x, std::
 }
 
 namespace {
-// What an entity hears of its class; added and removed from this one table so the two never drift apart.
-struct ClassEventHandler {
-  const char* type;
-  void (Entity::*handler)(Event&);
-};
-constexpr ClassEventHandler kClassEvents[] = {
+// What an entity hears of its class and of its class's picture.
+constexpr EntityRelay::Route kClassEvents[] = {
     {events::EntityClassEvent::BEHAVIORS_ADDED, &Entity::onBehaviorsAdded},
     {events::EntityClassEvent::GLOBAL_CHANGED, &Entity::onGlobalChanged},
     {events::EntityClassEvent::PHYSICS_CHANGED, &Entity::onPhysicsChanged},
@@ -186,24 +187,27 @@ constexpr ClassEventHandler kClassEvents[] = {
     {events::EntityClassEvent::GAME_LAYER_ADDED, &Entity::onGameLayerAdded},
     {events::EntityClassEvent::BITMAP_CHANGED, &Entity::onBitmapChanged},
 };
+constexpr EntityRelay::Route kImageEvents[] = {
+    {events::EntityClassEvent::BITMAP_BOUNDS_CHANGED, &Entity::onBitmapBoundsChanged},
+};
 }  // namespace
 
 void Entity::addClassListeners() {
-  for (const auto& e : kClassEvents) entityClass->addEventListener(e.type, Listener::method(this, e.handler));
+  auto me = self();
+  classRelay_ = entityClass->entityRelay(kClassEvents, &Entity::classSlot_);
+  classRelay_->join(me);
   if (const auto& classImage = entityClass->get_image()) {
-    classImage->addEventListener(events::EntityClassEvent::BITMAP_BOUNDS_CHANGED,
-                                 Listener::method(this, &Entity::onBitmapBoundsChanged));
-    listenedImage_ = classImage;
+    imageRelay_ = entityClass->imageRelay(*classImage, kImageEvents, &Entity::imageSlot_);
+    imageRelay_->join(me);
   }
 }
 
 void Entity::removeClassListeners() {
-  for (const auto& e : kClassEvents) entityClass->removeEventListener(e.type, Listener::method(this, e.handler));
-  // The class may have been given a new image since: the listener sits on the one it was added to.
-  if (auto image = listenedImage_.lock())
-    image->removeEventListener(events::EntityClassEvent::BITMAP_BOUNDS_CHANGED,
-                               Listener::method(this, &Entity::onBitmapBoundsChanged));
-  listenedImage_.reset();
+  // The class may have been given a new image since: the entity leaves the relay it joined.
+  if (classRelay_) classRelay_->leave(*this);
+  if (imageRelay_) imageRelay_->leave(*this);
+  classRelay_ = nullptr;
+  imageRelay_ = nullptr;
 }
 
 bool Entity::get_isPawn() const {
@@ -215,15 +219,16 @@ void Entity::setDisplayPos(std::int32_t x, std::int32_t y) {
   displayPos = math::Vector2D(x, y);
   const std::int32_t cell = RunState::cellSize;
   gridPos = math::Vector2D(num::div(x, cell), num::div(y, cell));
-  key = hash(num::toInt(gridPos.x), num::toInt(gridPos.y));
+  hash(num::toInt(gridPos.x), num::toInt(gridPos.y));  // made once: the key stays the first cell's
   if (_image) _image->setPos(num::toInt(displayPos.x), num::toInt(displayPos.y));
 }
 
 const std::string& Entity::hash(std::int32_t x, std::int32_t y) {
-  if (!_hash)
-    _hash = num::intToString(x) + ":" + num::intToString(y) + "-" +
-            num::numberToString(platform::system::Random::random());
-  return *_hash;
+  if (!hashed_) {
+    key = num::intToString(x) + ":" + num::intToString(y) + "-" + num::numberToString(platform::system::Random::random());
+    hashed_ = true;
+  }
+  return key;
 }
 
 void Entity::updateInitialScale(double sx, double sy) {

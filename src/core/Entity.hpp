@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LazyMap.hpp"
 #include "math/Vector2D.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
@@ -48,6 +49,7 @@ class ISim;
 namespace core {
 
 class EntityClass;
+class EntityRelay;
 class IPhysics;
 class Particle;
 
@@ -168,9 +170,9 @@ class Entity : public platform::events::EventDispatcher {
   std::optional<math::Vector2D> runTimePos;
   math::Vector2D forward{1, 0};
   double forwardRadians = 0;
-  std::map<std::int32_t, EntityPtr> entityCollisions;
-  std::map<std::int32_t, std::int32_t> collisionOrdinals;
-  std::map<std::int32_t, EntityPtr> classCollisions;
+  LazyMap<std::int32_t, EntityPtr> entityCollisions;
+  LazyMap<std::int32_t, std::int32_t> collisionOrdinals;
+  LazyMap<std::int32_t, EntityPtr> classCollisions;
   bool hasCollisions = false;
   std::weak_ptr<Entity> lastCollision;
   std::weak_ptr<Entity> lastRaycast;
@@ -207,10 +209,13 @@ class Entity : public platform::events::EventDispatcher {
   std::shared_ptr<platform::display::Sprite> _mouseTarget;
   math::Vector2D _origin;
   std::int32_t _id = 0;
-  std::optional<std::string> _hash;
+  bool hashed_ = false;  // `key` holds the key text
   std::int32_t _levelId = 0;
-  // The class image the bounds listener was added to, to take it off again.
-  std::weak_ptr<assets::Image> listenedImage_;
+  // What passes the class's events and its picture's bounds changes on to this entity, and the places in them.
+  std::shared_ptr<EntityRelay> classRelay_;
+  std::shared_ptr<EntityRelay> imageRelay_;
+  std::uint32_t classSlot_ = 0xFFFFFFFFu;
+  std::uint32_t imageSlot_ = 0xFFFFFFFFu;
   // Save and delete requests stay alive until their replies are in.
   std::vector<std::shared_ptr<server::RESTClient>> pendingClients_;
 };

@@ -87,6 +87,19 @@ std::int32_t EntityClass::cellSize() const {
   return RunState::cellSize > 0 ? RunState::cellSize : RunState::GRID_SIZE;
 }
 
+const std::shared_ptr<EntityRelay>& EntityClass::entityRelay(std::span<const EntityRelay::Route> routes,
+                                                             EntityRelay::Slot slot) {
+  if (!entityRelay_) entityRelay_ = EntityRelay::create(*this, routes, slot);
+  return entityRelay_;
+}
+
+const std::shared_ptr<EntityRelay>& EntityClass::imageRelay(assets::Image& image,
+                                                            std::span<const EntityRelay::Route> routes,
+                                                            EntityRelay::Slot slot) {
+  if (!imageRelay_ || !imageRelay_->listensOn(image)) imageRelay_ = EntityRelay::create(image, routes, slot);
+  return imageRelay_;
+}
+
 void EntityClass::dispatchClassEvent(const char* type) { dispatchEvent(std::make_shared<events::EntityClassEvent>(type)); }
 
 // --- record and properties ---

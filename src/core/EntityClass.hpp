@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/EntityRelay.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/geom/Rectangle.hpp"
@@ -214,8 +215,16 @@ class EntityClass : public platform::events::EventDispatcher {
   std::shared_ptr<server::RESTClient> versionRestClient;
   std::shared_ptr<server::RESTClient> reloadRestClient;
 
+  // The one relay that passes this class's events on to its entities, and the one for its current picture's;
+  // each made on the first call, a new picture's relay when the picture has changed.
+  const std::shared_ptr<EntityRelay>& entityRelay(std::span<const EntityRelay::Route> routes, EntityRelay::Slot slot);
+  const std::shared_ptr<EntityRelay>& imageRelay(assets::Image& image, std::span<const EntityRelay::Route> routes,
+                                                 EntityRelay::Slot slot);
+
  private:
   std::shared_ptr<assets::Image> _image;
+  std::shared_ptr<EntityRelay> entityRelay_;
+  std::shared_ptr<EntityRelay> imageRelay_;
   std::string _name;
   std::int32_t _gameLayer = 1;
   bool _moves = false;

@@ -375,6 +375,8 @@ void TileRenderSurface::setMaskEnabled(bool enabled) {
 }
 
 bool TileRenderSurface::set_spriteMode(bool value) {
+  // A play-only run has no editor to show the sprites in: its level stays on the tile maps.
+  if (RunState::playOnly) value = false;
   if (value == _spriteMode) return value;
   _spriteMode = value;
   resetPos();
@@ -434,7 +436,8 @@ void TileRenderSurface::fileSprite(const std::shared_ptr<core::Entity>& entity, 
       target.addChildAt(sprite, at);
     }
   }
-  if (entity->particle.lock()) return;
+  // Nor does it give each entity a sprite to hold its picture there: a big level would pay for it in every entity.
+  if (entity->particle.lock() || RunState::playOnly) return;
   if (!entity->imageWrapper) {
     entity->imageWrapper = std::make_shared<ui::SimpleSprite>();
     if (const auto& image = entity->get_image()) entity->imageWrapper->addChild(image);

@@ -368,4 +368,35 @@ TEST_F(EntityTest, PreRenderPlacesTheTileFromTheEntityAndItsImage) {
   EXPECT_EQ(entity->tile->get_rotation(), 45);
 }
 
+// What a class and its picture tell their entities reaches the live ones in the order they were made: those
+// cleaned or dropped meanwhile hear nothing, even once most have gone, one made later hears the next event, and
+// a new class picture's bounds reach only the entities made after it came.
+TEST_F(EntityTest, ClassEventsReachTheLiveEntitiesInTheOrderTheyWereMade) {
+  auto level = enterLevel();
+  auto cls = core::EntityClass::create(1, std::make_shared<platform::display::BitmapData>(16, 16, true, 0xFFFF0000));
+  std::vector<std::shared_ptr<core::Entity>> made;
+  for (int id = 1; id <= 9; ++id) {
+    made.push_back(core::Entity::create(cls, 0, 0, cls->get_image()->clone(), 0));
+    made.back()->set_id(id);
+  }
+  for (int id : {1, 3, 4, 6, 7, 8}) made[static_cast<std::size_t>(id - 1)]->cleanup();
+  made[8].reset();  // dropped without a clean-up
+  auto later = core::Entity::create(cls, 0, 0, cls->get_image()->clone(), 0);
+  later->set_id(10);
+  cls->set_physicsRotEnabled(true);  // "addBehaviors": each entity asks to think
+  std::vector<std::int32_t> heard;
+  for (const auto& e : level->smartObjects) heard.push_back(e->get_id());
+  EXPECT_EQ(heard, (std::vector<std::int32_t>{2, 5, 10}));
+
+  cls->get_image()->cacheBounds();
+  EXPECT_EQ(made[1]->tile->get_originX(), 8);
+  EXPECT_EQ(later->tile->get_originY(), 8);
+  EXPECT_EQ(made[0]->tile->get_originX(), 0) << "a cleaned entity heard the bounds";
+  cls->set_image(assets::Image::create(std::make_shared<platform::display::BitmapData>(32, 32, true, 0xFF00FF00), nullptr));
+  auto newest = core::Entity::create(cls, 0, 0, cls->get_image()->clone(), 0);
+  cls->get_image()->cacheBounds();
+  EXPECT_EQ(newest->tile->get_originX(), 16);
+  EXPECT_EQ(later->tile->get_originX(), 8) << "the old picture's entity heard the new picture";
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The shipped game made big through the real start-up: a first level with tens of thousands of extra grounds.
-// The frames keep coming while it builds, the loading screen shows how far it is built, memory stays bounded,
-// once loaded the game plays, and a switch to the next level lets it go.
+// The frames keep coming while it builds, the loading screen shows how far it is built, the whole process stays
+// under 600 MB, once loaded the game plays, and a switch to the next level lets it go.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr std::int32_t kMeadow = 90211;
 constexpr std::int32_t kGround = 3103;
-constexpr long kMaxGrowthKb = 900 * 1024;  // at the peak, over the process before the start-up
+// The whole process at its peak, as a player's program with a level this big must stay under it.
+constexpr long kMaxPeakKb = 600 * 1024;
 
 long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -34,6 +35,14 @@ long statusKb(const char* field) {
   while (std::getline(status, line))
     if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
   return 0;
+}
+
+// Forgets the process's peak so far (that of earlier tests); false where the system does not let it.
+bool resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
 }
 
 // Meadow as shipped, then `count` grounds in the 32 columns below its floor, out of the player's way.
@@ -75,8 +84,8 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     restartStatics();
     gamecopy::copyPackagedGame(dir_);
     c.edit(dir_);
-    const long before = statusKb("VmRSS:");
-    long peak = before;
+    const bool peakReset = resetPeak();
+    long peak = statusKb("VmRSS:");
     platform::system::TraceCapture quiet;
 
     // Frames are never held up by a load done at once: each frame under the loading screen builds at most a
@@ -115,7 +124,9 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     EXPECT_LE(biggestStep, static_cast<std::size_t>(game::Level::MAX_ENTITIES_PER_FRAME)) << "built in one frame";
     EXPECT_GE(coveredFrames, static_cast<int>(c.entities / game::Level::MAX_ENTITIES_PER_FRAME) - 2);
 #if !defined(__SANITIZE_ADDRESS__)  // its quarantine holds freed memory back: the figure says nothing then
-    EXPECT_LT(peak - before, kMaxGrowthKb) << "kB more at the peak";
+    // Between frames too, where the system keeps the peak for us.
+    if (peakReset) peak = std::max(peak, statusKb("VmHWM:"));
+    EXPECT_LT(peak, kMaxPeakKb) << "kB at the peak";
 #endif
     EXPECT_EQ(level->entities.size(), c.entities);
     EXPECT_FALSE(world->get_loadCover()) << "the loading screen stays over the loaded level";

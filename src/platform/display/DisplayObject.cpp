@@ -79,14 +79,30 @@ bool finite(const geom::Rectangle& r) {
 DisplayObject::DisplayObject() = default;
 
 DisplayObject::~DisplayObject() {
+  if (!extras_) return;
   for (int i = 0; i < 4; ++i) {
-    if (auto& e = broadcastEntries_[i]) {
+    if (auto& e = extras_->broadcastEntries[i]) {
       e->active = false;
       e->object = nullptr;
       eraseEntry(i, e);
     }
   }
-  if (mask_) --mask_->maskUsers_;
+  if (const auto& mask = extras_->mask) --mask->editExtras().maskUsers;
+}
+
+const DisplayObject::Extras& DisplayObject::extras() const {
+  static const Extras& none = *new Extras;  // never destroyed: objects may outlive the exit handlers
+  return extras_ ? *extras_ : none;
+}
+
+DisplayObject::Extras& DisplayObject::editExtras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+DisplayObject::HitCache& DisplayObject::hitCache() const {
+  if (!hitCache_) hitCache_ = std::make_unique<HitCache>();
+  return *hitCache_;
 }
 
 void DisplayObject::setRenderDirty() {
@@ -174,7 +190,8 @@ void DisplayObject::set_matrix(const geom::Matrix& m) {
 }
 
 void DisplayObject::set_colorTransform(const geom::ColorTransform& ct) {
-  colorTransform_ = ct;
+  if (!extras_ && ct == geom::ColorTransform()) return setRenderDirty();
+  editExtras().colorTransform = ct;
   setRenderDirty();
 }
 
@@ -189,40 +206,44 @@ void DisplayObject::set_transform(const geom::Transform& t) {
 }
 
 geom::Matrix DisplayObject::contentToParent() const {
-  if (!scrollRect_) return matrix_;
-  geom::Matrix m(1, 0, 0, 1, -scrollRect_->x, -scrollRect_->y);
+  const auto& scrollRect = get_scrollRect();
+  if (!scrollRect) return matrix_;
+  geom::Matrix m(1, 0, 0, 1, -scrollRect->x, -scrollRect->y);
   m.concat(matrix_);
   return m;
 }
 
 const geom::Matrix& DisplayObject::worldMatrix() const {
   if (worldStale_) {
-    world_ = contentToParent();
-    if (auto p = parent_.lock()) world_.concat(p->worldMatrix());
+    auto& world = hitCache().world;
+    world = contentToParent();
+    if (auto p = parent_.lock()) world.concat(p->worldMatrix());
     worldStale_ = false;
     worldInverseStale_ = true;
   }
-  return world_;
+  return hitCache().world;
 }
 
 const geom::Matrix& DisplayObject::worldInverse() const {
   const geom::Matrix& world = worldMatrix();
+  auto& cache = hitCache();
   if (worldInverseStale_) {
-    worldInverse_ = world.inverted();
+    cache.worldInverse = world.inverted();
     worldInverseStale_ = false;
   }
-  return worldInverse_;
+  return cache.worldInverse;
 }
 
 const geom::Matrix& DisplayObject::localInverse() const {
+  auto& cache = hitCache();
   if (localInverseStale_) {
     const geom::Matrix m = contentToParent();
     const double det = m.determinant();
     localInvertible_ = det != 0 && std::isfinite(det) && std::isfinite(m.tx) && std::isfinite(m.ty);
-    localInverse_ = m.inverted();
+    cache.localInverse = m.inverted();
     localInverseStale_ = false;
   }
-  return localInverse_;
+  return cache.localInverse;
 }
 
 bool DisplayObject::parentToLocal(const geom::Point& inParent, geom::Point& out) const {
@@ -233,9 +254,9 @@ bool DisplayObject::parentToLocal(const geom::Point& inParent, geom::Point& out)
 }
 
 geom::ColorTransform DisplayObject::getConcatenatedColorTransform() const {
-  geom::ColorTransform acc = colorTransform_;
+  geom::ColorTransform acc = get_colorTransform();
   for (auto p = get_parent(); p; p = p->get_parent()) {
-    geom::ColorTransform outer = p->colorTransform_;
+    geom::ColorTransform outer = p->get_colorTransform();
     outer.concat(acc);
     acc = outer;
   }
@@ -254,35 +275,39 @@ void DisplayObject::set_blendMode(BlendMode m) {
 }
 
 void DisplayObject::set_scrollRect(const std::optional<geom::Rectangle>& r) {
-  scrollRect_ = r;
+  if (extras_ || r) editExtras().scrollRect = r;
   hitBoundsStale_ = true;  // the window is this object's hit bounds
   transformChanged();
 }
 
 void DisplayObject::set_mask(const std::shared_ptr<DisplayObject>& m) {
   if (m.get() == this) return;  // an object cannot clip itself
-  if (mask_) --mask_->maskUsers_;
-  mask_ = m;
-  if (mask_) ++mask_->maskUsers_;
+  if (!extras_ && !m) return setRenderDirty();
+  auto& extras = editExtras();
+  if (extras.mask) --extras.mask->editExtras().maskUsers;
+  extras.mask = m;
+  if (extras.mask) ++extras.mask->editExtras().maskUsers;
   setRenderDirty();
 }
 
 void DisplayObject::set_filters(const std::vector<std::shared_ptr<BitmapFilter>>& f) {
   // The list is copied, as assigning filters copies them: later edits of the caller's filters do
   // not reach this object until assigned again.
-  filters_.clear();
+  if (!extras_ && f.empty()) return setRenderDirty();
+  auto& filters = editExtras().filters;
+  filters.clear();
   for (const auto& filter : f)
-    if (filter) filters_.push_back(filter->clone());
+    if (filter) filters.push_back(filter->clone());
   setRenderDirty();
 }
 
 void DisplayObject::set_cacheAsBitmap(bool v) {
-  cacheAsBitmap_ = v;
+  if (extras_ || v) editExtras().cacheAsBitmap = v;
   setRenderDirty();
 }
 
 void DisplayObject::set_opaqueBackground(const std::optional<std::uint32_t>& c) {
-  opaqueBackground_ = c;
+  if (extras_ || c) editExtras().opaqueBackground = c;
   setRenderDirty();
 }
 
@@ -381,15 +406,15 @@ void DisplayObject::HitBounds::add(const geom::Rectangle& r) {
 const DisplayObject::HitBounds& DisplayObject::hitBounds() const {
   if (hitBoundsStale_) {
     HitBounds hb;
-    if (scrollRect_) {
-      hb.add(*scrollRect_);  // hits are clipped to it
+    if (const auto& scrollRect = get_scrollRect()) {
+      hb.add(*scrollRect);  // hits are clipped to it
     } else {
       addHitBounds(hb);
     }
-    hitBounds_ = hb;
+    hitCache().hitBounds = hb;
     hitBoundsStale_ = false;
   }
-  return hitBounds_;
+  return hitCache().hitBounds;
 }
 
 void DisplayObject::addHitBounds(HitBounds& acc) const {
@@ -401,8 +426,8 @@ void DisplayObject::addHitBounds(HitBounds& acc) const {
 
 void DisplayObject::collectBounds(const geom::Matrix& toTarget, geom::Rectangle& acc, bool& any,
                                   bool withStroke) const {
-  if (scrollRect_) {
-    geom::includeRect(toTarget.transformRect(*scrollRect_), acc, any);
+  if (const auto& scrollRect = get_scrollRect()) {
+    geom::includeRect(toTarget.transformRect(*scrollRect), acc, any);
     return;
   }
   geom::Rectangle own;
@@ -434,13 +459,14 @@ geom::Point DisplayObject::localToGlobal(const geom::Point& p) const { return wo
 geom::Point DisplayObject::globalToLocal(const geom::Point& p) const { return worldInverse().transformPoint(p); }
 
 bool DisplayObject::passesClip(const geom::Point& global, const geom::Point& local) const {
-  if (scrollRect_ && !scrollRect_->contains(local.x, local.y)) return false;
-  if (mask_) {
+  const auto& scrollRect = get_scrollRect();
+  if (scrollRect && !scrollRect->contains(local.x, local.y)) return false;
+  if (const auto& mask = get_mask()) {
     // A mask that (wrongly) contains its owner would recurse forever; the guard stops that.
     static int depth = 0;
     if (depth > 16) return true;
     ++depth;
-    bool inside = mask_->hitTestShape(global, false);
+    bool inside = mask->hitTestShape(global, false);
     --depth;
     if (!inside) return false;
   }
@@ -501,18 +527,18 @@ void DisplayObject::removeEventListener(const events::EventType& type, const eve
 
 void DisplayObject::registerBroadcast(const events::EventType& type) {
   int i = broadcastIndex(type);
-  if (i < 0 || broadcastEntries_[i]) return;
+  if (i < 0 || extras().broadcastEntries[i]) return;
   auto entry = std::make_shared<BroadcastEntry>();
   entry->object = this;
-  broadcastEntries_[i] = entry;
+  editExtras().broadcastEntries[i] = entry;
   broadcastList(i).entries.push_back(std::move(entry));
 }
 
 void DisplayObject::unregisterBroadcast(const events::EventType& type) {
   int i = broadcastIndex(type);
-  if (i < 0 || !broadcastEntries_[i]) return;
-  auto entry = std::move(broadcastEntries_[i]);
-  broadcastEntries_[i].reset();
+  if (i < 0 || !extras().broadcastEntries[i]) return;
+  auto entry = std::move(extras_->broadcastEntries[i]);
+  extras_->broadcastEntries[i].reset();
   entry->active = false;
   entry->object = nullptr;
   eraseEntry(i, entry);

@@ -55,8 +55,10 @@ class DisplayObject : public events::EventDispatcher {
   void set_alpha(double v);
   bool get_visible() const { return visible_; }
   void set_visible(bool v);
-  const std::string& get_name() const { return name_; }
-  void set_name(const std::string& v) { name_ = v; }
+  const std::string& get_name() const { return extras().name; }
+  void set_name(const std::string& v) {
+    if (extras_ || !v.empty()) editExtras().name = v;
+  }
 
   // Size of the bounds in the parent's space; setting it scales the object (nothing when it has no
   // width/height of its own).
@@ -68,7 +70,7 @@ class DisplayObject : public events::EventDispatcher {
   // --- transform ---
   const geom::Matrix& get_matrix() const { return matrix_; }
   void set_matrix(const geom::Matrix& m);
-  const geom::ColorTransform& get_colorTransform() const { return colorTransform_; }
+  const geom::ColorTransform& get_colorTransform() const { return extras().colorTransform; }
   void set_colorTransform(const geom::ColorTransform& ct);
   geom::Transform get_transform();
   void set_transform(const geom::Transform& t);
@@ -84,16 +86,16 @@ class DisplayObject : public events::EventDispatcher {
 
   BlendMode get_blendMode() const { return blendMode_; }
   void set_blendMode(BlendMode m);
-  const std::optional<geom::Rectangle>& get_scrollRect() const { return scrollRect_; }
+  const std::optional<geom::Rectangle>& get_scrollRect() const { return extras().scrollRect; }
   void set_scrollRect(const std::optional<geom::Rectangle>& r);
-  const std::shared_ptr<DisplayObject>& get_mask() const { return mask_; }
+  const std::shared_ptr<DisplayObject>& get_mask() const { return extras().mask; }
   void set_mask(const std::shared_ptr<DisplayObject>& m);
-  const std::vector<std::shared_ptr<BitmapFilter>>& get_filters() const { return filters_; }
+  const std::vector<std::shared_ptr<BitmapFilter>>& get_filters() const { return extras().filters; }
   void set_filters(const std::vector<std::shared_ptr<BitmapFilter>>& f);
-  bool get_cacheAsBitmap() const { return cacheAsBitmap_; }
+  bool get_cacheAsBitmap() const { return extras().cacheAsBitmap; }
   void set_cacheAsBitmap(bool v);
   // Background colour (RGB) filled under the content, if any.
-  const std::optional<std::uint32_t>& get_opaqueBackground() const { return opaqueBackground_; }
+  const std::optional<std::uint32_t>& get_opaqueBackground() const { return extras().opaqueBackground; }
   void set_opaqueBackground(const std::optional<std::uint32_t>& c);
 
   // --- hierarchy ---
@@ -142,7 +144,7 @@ class DisplayObject : public events::EventDispatcher {
   // The renderer's cache of this object (cacheAsBitmap), so that no map keyed by object is needed.
   std::shared_ptr<void>& renderCache() const { return renderCache_; }
   // Some object uses this one as its mask (masks are not drawn as content).
-  bool isUsedAsMask() const { return maskUsers_ > 0; }
+  bool isUsedAsMask() const { return extras().maskUsers > 0; }
 
   // Broadcast events ("enterFrame", "exitFrame", "activate", "deactivate") reach the object whether
   // or not it is on a stage; registering a listener for one puts the object on its broadcast list.
@@ -198,7 +200,7 @@ class DisplayObject : public events::EventDispatcher {
   // Own content hit for the pointer (a sprite's hitArea replaces its content); `local` is `global`
   // in this object's content space.
   virtual bool hitTestOwnPointer(const geom::Point& global, const geom::Point& local) const;
-  bool isMask() const { return maskUsers_ > 0; }
+  bool isMask() const { return extras().maskUsers > 0; }
   // Marks the object for redraw and its hit bounds and those of its ancestors stale.
   void setRenderDirty();
   // After a change of the matrix or scroll rectangle: the cached matrices of the subtree are stale.
@@ -227,26 +229,39 @@ class DisplayObject : public events::EventDispatcher {
   double rotation_ = 0;
   double alpha_ = 1;
   bool visible_ = true;
-  std::string name_;
-  geom::ColorTransform colorTransform_;
   BlendMode blendMode_ = BlendMode::NORMAL;
-  std::optional<geom::Rectangle> scrollRect_;
-  std::shared_ptr<DisplayObject> mask_;
-  std::vector<std::shared_ptr<BitmapFilter>> filters_;
-  bool cacheAsBitmap_ = false;
-  std::optional<std::uint32_t> opaqueBackground_;
   mutable std::shared_ptr<void> renderCache_;
   mutable bool renderDirty_ = true;
   std::uint64_t contentVersion_ = 0;
-  int maskUsers_ = 0;  // how many objects use this one as their mask
   bool beingRemoved_ = false;  // its parent's removeChild is sending the removal events
+
+  // What most objects never set, made on the first change: a level holds hundreds of thousands of objects.
+  struct Extras {
+    std::string name;
+    geom::ColorTransform colorTransform;
+    std::optional<geom::Rectangle> scrollRect;
+    std::shared_ptr<DisplayObject> mask;
+    std::vector<std::shared_ptr<BitmapFilter>> filters;
+    bool cacheAsBitmap = false;
+    std::optional<std::uint32_t> opaqueBackground;
+    int maskUsers = 0;  // how many objects use this one as their mask
+    std::shared_ptr<BroadcastEntry> broadcastEntries[4];
+  };
+  const Extras& extras() const;
+  Extras& editExtras();
+  std::unique_ptr<Extras> extras_;
 
   // Caches of the transform (see worldMatrix, parentToLocal and hitBounds); a stale world matrix
   // implies stale ones in the whole subtree, stale hit bounds imply stale ones in all ancestors.
-  mutable geom::Matrix world_;
-  mutable geom::Matrix worldInverse_;
-  mutable geom::Matrix localInverse_;
-  mutable HitBounds hitBounds_;
+  // Made when the object is first drawn, hit or mapped: a picture that is never shown has none.
+  struct HitCache {
+    geom::Matrix world;
+    geom::Matrix worldInverse;
+    geom::Matrix localInverse;
+    HitBounds hitBounds;
+  };
+  HitCache& hitCache() const;
+  mutable std::unique_ptr<HitCache> hitCache_;
   mutable bool worldStale_ = true;
   mutable bool worldInverseStale_ = true;
   mutable bool localInverseStale_ = true;
@@ -255,7 +270,6 @@ class DisplayObject : public events::EventDispatcher {
 
   std::weak_ptr<DisplayObjectContainer> parent_;
   std::weak_ptr<Stage> stage_;
-  std::shared_ptr<BroadcastEntry> broadcastEntries_[4];
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

@@ -373,6 +373,7 @@ const Graphics::Geometry& Graphics::geometry() const {
 }
 
 bool Graphics::getBounds(geom::Rectangle& out, bool withStroke) const {
+  if (commands_.empty()) return false;  // no geometry to build and keep
   const auto& g = geometry();
   Extent e = g.fillExtent;
   if (withStroke) e.add(g.strokeExtent);
@@ -382,6 +383,7 @@ bool Graphics::getBounds(geom::Rectangle& out, bool withStroke) const {
 }
 
 bool Graphics::hitTest(double x, double y, bool withStroke) const {
+  if (commands_.empty()) return false;
   const auto& g = geometry();
   Extent e = g.fillExtent;
   e.add(g.strokeExtent);

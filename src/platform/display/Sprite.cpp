@@ -5,22 +5,32 @@
 
 namespace platform::display {
 
-Sprite::Sprite() : graphics_(std::make_unique<Graphics>()) { graphics_->setOwner(this); }
+Sprite::Sprite() = default;
 Sprite::~Sprite() = default;
 
+Graphics& Sprite::get_graphics() const {
+  if (!graphics_) {
+    graphics_ = std::make_unique<Graphics>();
+    graphics_->setOwner(const_cast<Sprite*>(this));
+  }
+  return *graphics_;
+}
+
 void Sprite::render(render::RenderSession& session) const {
-  session.drawGraphics(*graphics_);
+  if (graphics_) session.drawGraphics(*graphics_);
   DisplayObjectContainer::render(session);
 }
 
-bool Sprite::ownBounds(geom::Rectangle& out, bool withStroke) const { return graphics_->getBounds(out, withStroke); }
+bool Sprite::ownBounds(geom::Rectangle& out, bool withStroke) const {
+  return graphics_ && graphics_->getBounds(out, withStroke);
+}
 
 bool Sprite::hitTestOwn(double localX, double localY, bool shapeFlag) const {
   if (!shapeFlag) {
     geom::Rectangle r;
-    return graphics_->getBounds(r, true) && r.contains(localX, localY);
+    return graphics_ && graphics_->getBounds(r, true) && r.contains(localX, localY);
   }
-  return graphics_->hitTest(localX, localY, true);
+  return graphics_ && graphics_->hitTest(localX, localY, true);
 }
 
 bool Sprite::hitTestOwnPointer(const geom::Point& global, const geom::Point& local) const {

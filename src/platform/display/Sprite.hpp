@@ -13,7 +13,8 @@ class Sprite : public DisplayObjectContainer {
   Sprite();
   ~Sprite() override;
 
-  Graphics& get_graphics() const { return *graphics_; }
+  // Made on the first call: most sprites only hold children.
+  Graphics& get_graphics() const;
   // Its drawing under its children.
   void render(render::RenderSession& session) const override;
   bool get_buttonMode() const { return buttonMode_; }
@@ -37,7 +38,7 @@ class Sprite : public DisplayObjectContainer {
   void addHitBounds(HitBounds& acc) const override;
 
  private:
-  std::unique_ptr<Graphics> graphics_;
+  mutable std::unique_ptr<Graphics> graphics_;
   bool buttonMode_ = false;
   bool useHandCursor_ = true;
   std::shared_ptr<Sprite> hitArea_;

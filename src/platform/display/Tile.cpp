@@ -42,7 +42,7 @@ void Tile::set_id(int v) {
 }
 
 void Tile::set_rect(const std::optional<geom::Rectangle>& r) {
-  rect_ = r;
+  if (extras_ || r) editExtras().rect = r;
   changed();
 }
 
@@ -112,7 +112,10 @@ void Tile::set_visible(bool v) {
 }
 
 void Tile::set_colorTransform(const std::optional<geom::ColorTransform>& ct) {
-  colorTransform_ = ct;
+  if (ct)
+    colorTransform_ = std::make_unique<std::optional<geom::ColorTransform>>(ct);
+  else
+    colorTransform_.reset();
   changed();
 }
 
@@ -175,8 +178,8 @@ std::shared_ptr<Tileset> Tile::effectiveTileset() const {
 }
 
 bool Tile::sourceRect(const Tileset* tileset, geom::Rectangle& out) const {
-  if (rect_) {
-    out = *rect_;
+  if (const auto& rect = get_rect()) {
+    out = *rect;
     return true;
   }
   if (!tileset || id_ < 0 || id_ >= tileset->get_numRects()) return false;
@@ -234,7 +237,6 @@ void Tile::set_height(double v) {
 
 void Tile::copyPropertiesTo(Tile& o) const {
   o.id_ = id_;
-  o.rect_ = rect_;
   o.tileset_ = tileset_;
   o.matrix_ = matrix_;
   o.originX_ = originX_;
@@ -244,10 +246,10 @@ void Tile::copyPropertiesTo(Tile& o) const {
   o.rotation_ = rotation_;
   o.alpha_ = alpha_;
   o.visible_ = visible_;
-  o.colorTransform_ = colorTransform_;
+  o.colorTransform_ = colorTransform_ ? std::make_unique<std::optional<geom::ColorTransform>>(*colorTransform_) : nullptr;
   o.blendMode_ = blendMode_;
   o.shader_ = shader_;
-  o.data_ = data_;
+  o.extras_ = extras_ ? std::make_unique<Extras>(*extras_) : nullptr;
 }
 
 std::shared_ptr<Tile> Tile::clone() const {

@@ -40,7 +40,7 @@ class Tile : public std::enable_shared_from_this<Tile> {
   int get_id() const { return id_; }
   void set_id(int v);
   // An explicit source rectangle in the tileset's bitmap; it takes the place of `id` while set.
-  const std::optional<geom::Rectangle>& get_rect() const { return rect_; }
+  const std::optional<geom::Rectangle>& get_rect() const { return extras().rect; }
   void set_rect(const std::optional<geom::Rectangle>& r);
   const std::shared_ptr<Tileset>& get_tileset() const { return tileset_; }
   void set_tileset(const std::shared_ptr<Tileset>& ts);
@@ -67,7 +67,10 @@ class Tile : public std::enable_shared_from_this<Tile> {
   void set_visible(bool v);
 
   // None: the inherited colours are drawn unchanged.
-  const std::optional<geom::ColorTransform>& get_colorTransform() const { return colorTransform_; }
+  const std::optional<geom::ColorTransform>& get_colorTransform() const {
+    static const std::optional<geom::ColorTransform> none;
+    return colorTransform_ ? *colorTransform_ : none;
+  }
   void set_colorTransform(const std::optional<geom::ColorTransform>& ct);
   // None: inherited from the container (normal at the top).
   std::optional<BlendMode> get_blendMode() const { return blendMode_; }
@@ -77,8 +80,10 @@ class Tile : public std::enable_shared_from_this<Tile> {
   void set_shader(const std::shared_ptr<Shader>& s);
 
   // Free for the user; the tile never reads it.
-  const dynamic::Dynamic& get_data() const { return data_; }
-  void set_data(const dynamic::Dynamic& d) { data_ = d; }
+  const dynamic::Dynamic& get_data() const { return extras().data; }
+  void set_data(const dynamic::Dynamic& d) {
+    if (extras_ || !d.isNull()) editExtras().data = d;
+  }
 
   std::shared_ptr<TileContainer> get_parent() const { return parent_.lock(); }
 
@@ -132,7 +137,6 @@ class Tile : public std::enable_shared_from_this<Tile> {
   const Tileset* tilesetAbove() const;
 
   int id_;
-  std::optional<geom::Rectangle> rect_;
   std::shared_ptr<Tileset> tileset_;
   geom::Matrix matrix_;
   double originX_;
@@ -142,10 +146,23 @@ class Tile : public std::enable_shared_from_this<Tile> {
   double rotation_;
   double alpha_ = 1;
   bool visible_ = true;
-  std::optional<geom::ColorTransform> colorTransform_;
+  std::unique_ptr<std::optional<geom::ColorTransform>> colorTransform_;  // boxed: most tiles never get one
   std::optional<BlendMode> blendMode_;
   std::shared_ptr<Shader> shader_;
-  dynamic::Dynamic data_;
+  // Boxed, with the colour transform's: most tiles never get any of it, and a level holds hundreds of thousands.
+  struct Extras {
+    std::optional<geom::Rectangle> rect;
+    dynamic::Dynamic data;
+  };
+  const Extras& extras() const {
+    static const Extras& none = *new Extras;  // never destroyed: tiles may outlive the exit handlers
+    return extras_ ? *extras_ : none;
+  }
+  Extras& editExtras() {
+    if (!extras_) extras_ = std::make_unique<Extras>();
+    return *extras_;
+  }
+  std::unique_ptr<Extras> extras_;
 
   std::weak_ptr<TileContainer> parent_;
   // The same parent, for the cheap walk of change notices; the container clears it when the tile
