@@ -234,12 +234,12 @@ void feed(game::World& world, std::string_view input) {
 
   auto mpc = std::make_shared<server::MultiplayerController>();
   world.multiplayer = mpc;
-  // Connecting makes the session's links from the relay list it fetches.
+  mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
   mpc->fsm.send(server::MPStateEvents::CONNECT);
   mpc->fsm.send(server::MPStateEvents::CONNECTED);
   // Else every message would be dropped before its decoder.
   if (!mpc->fsm.inState({model::kindOf<server::Connected>()})) fail("the session did not connect");
-  const auto links = mpc->peerController;
+  const auto links = mpc->peerController;  // connecting may have made the links anew
   if (!links) fail("the session has no peer links");
   mpc->onLevelLoaded();  // as the world tells a session that was there before the level
   links->hostController->onConnected();
