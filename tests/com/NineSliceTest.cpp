@@ -52,6 +52,22 @@ TEST(NineSliceTest, SquareFaceFillsEveryPiece) {
     for (int x = 0; x < 12; ++x) ASSERT_EQ(bd.getPixel32(x, y), 0xFF00FF00u) << x << "," << y;
 }
 
+TEST(NineSliceTest, SetsOfOneFaceShareItsPictureButNotTheirTileset) {
+  NineSlice a(0x336699, 8, 8), b(0x336699, 8, 8);
+  EXPECT_EQ(a.tileset->get_bitmapData(), b.tileset->get_bitmapData());
+  ASSERT_NE(a.tileset, b.tileset);
+  a.tileset->addRect({0, 0, 2, 2});  // an owner's own rectangle stays on its set
+  EXPECT_EQ(b.tileset->get_numRects(), 9);
+  // Another colour, size or radius is a face of its own, drawn as such.
+  NineSlice colour(0x996633, 8, 8), size(0x336699, 9, 8), square(0x336699, 8, 0);
+  for (const NineSlice* other : {&colour, &size, &square}) {
+    EXPECT_NE(other->tileset->get_bitmapData(), a.tileset->get_bitmapData());
+    const auto& bd = *other->tileset->get_bitmapData();
+    EXPECT_EQ(bd.getPixel32(bd.get_width() / 2, bd.get_height() / 2), 0xFF000000u | std::uint32_t(other->color));
+    EXPECT_EQ(bd.getPixel32(0, 0) >> 24, other->radius > 0 ? 0u : 0xFFu);
+  }
+}
+
 TEST(NineSliceTest, RefusedSizesGiveAnEmptySetWithTheSameIds) {
   const double sizes[] = {0, -3, 0.5, std::nan(""), std::numeric_limits<double>::infinity(), NineSlice::kMaxSize + 1,
                           1e12};

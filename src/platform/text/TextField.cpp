@@ -134,7 +134,10 @@ TextField::~TextField() = default;
 void TextField::changed() {
   cache_->utf8Dirty = true;
   ++cache_->version;
-  settle();
+  if (holds_ > 0)
+    heldChange_ = true;
+  else
+    settle();
   setRenderDirty();
 }
 

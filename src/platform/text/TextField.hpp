@@ -159,6 +159,18 @@ class TextField : public display::InteractiveObject {
   bool acceptsMouseFocus() const override { return type_ == TextFieldType::INPUT || selectable_; }
   void invalidate() override;
 
+  // Runs `changes` and lays the text out once at its end rather than after each of them: for a run of
+  // setters that reads nothing back (no size, line or scroll position) until it ends.
+  template <class Fn>
+  void changeAtOnce(Fn&& changes) {
+    ++holds_;
+    changes();
+    if (--holds_ == 0 && heldChange_) {
+      heldChange_ = false;
+      settle();
+    }
+  }
+
  protected:
   bool ownBounds(geom::Rectangle& out, bool withStroke) const override;
   bool hitTestOwn(double localX, double localY, bool shapeFlag) const override;
@@ -234,6 +246,8 @@ class TextField : public display::InteractiveObject {
   std::weak_ptr<display::Stage> dragStage_;  // where the drag listeners are, should the field leave it
 
   std::unique_ptr<Cache> cache_;
+  int holds_ = 0;            // changeAtOnce calls running
+  bool heldChange_ = false;  // a change they held back the layout of
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;

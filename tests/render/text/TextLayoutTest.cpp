@@ -245,6 +245,31 @@ TEST(TextLayoutTest, AutoSizeFitsTheBoxAndKeepsTheAnchoredEdge) {
   EXPECT_NEAR(empty->get_height(), f->ascent(20) + f->descent(20) + 2 * kGutter, 1e-9);
 }
 
+TEST(TextLayoutTest, ChangesMadeAtOnceSettleAsTheSameChangesOneByOne) {
+  const auto apply = [](TextField& tf) {
+    tf.set_x(100);
+    tf.set_text("one two three four five six seven");
+    TextFormat bold;
+    bold.bold = true;
+    tf.setTextFormat(bold, 4, 7);
+    tf.set_width(90);
+    tf.set_wordWrap(true);
+    tf.set_autoSize(TextFieldAutoSize::CENTER);
+    tf.set_textColor(0x336699);
+  };
+  auto oneByOne = field(16, 200, false);
+  apply(*oneByOne);
+  auto atOnce = field(16, 200, false);
+  atOnce->changeAtOnce([&] { atOnce->changeAtOnce([&] { apply(*atOnce); }); });
+  EXPECT_GT(oneByOne->get_numLines(), 1);
+  EXPECT_EQ(atOnce->get_numLines(), oneByOne->get_numLines());
+  for (int i = 0; i < oneByOne->get_numLines(); ++i) EXPECT_EQ(atOnce->getLineText(i), oneByOne->getLineText(i));
+  EXPECT_DOUBLE_EQ(atOnce->get_x(), oneByOne->get_x());
+  EXPECT_DOUBLE_EQ(atOnce->get_width(), oneByOne->get_width());
+  EXPECT_DOUBLE_EQ(atOnce->get_height(), oneByOne->get_height());
+  EXPECT_DOUBLE_EQ(atOnce->get_textWidth(), oneByOne->get_textWidth());
+}
+
 TEST(TextLayoutTest, VerticalScrollingCountsWholeLines) {
   auto f = sans();
   auto tf = field(12, 200, false);

@@ -45,21 +45,24 @@ void Label::init() {
 void Label::addChildren() {
   _height = HEIGHT;
   _tf = std::make_shared<platform::text::TextField>();
-  _tf->set_height(_height);
-  _tf->set_embedFonts(Style::embedFonts);
-  _tf->set_selectable(false);
-  _tf->set_mouseEnabled(false);
-  if (!format) {
-    TRACE("Generate new TextFormat");
-    format.emplace(Style::get_fontName(), _fontSize > 0 ? _fontSize : Style::fontSize,
-                   static_cast<std::uint32_t>(Style::LABEL_TEXT) & 0xFFFFFF);
-  }
-  _tf->set_defaultTextFormat(*format);
-  _tf->set_text(_text);
-  _tf->setTextFormat(*format);
-  // White stands for "no override".
-  if (Style::DEFAULT_LABEL_COLOR != 0xFFFFFF)
-    _tf->set_textColor(static_cast<std::uint32_t>(Style::DEFAULT_LABEL_COLOR) & 0xFFFFFF);
+  // Every label lays out its text several times while it is made: once is enough.
+  _tf->changeAtOnce([&] {
+    _tf->set_height(_height);
+    _tf->set_embedFonts(Style::embedFonts);
+    _tf->set_selectable(false);
+    _tf->set_mouseEnabled(false);
+    if (!format) {
+      TRACE("Generate new TextFormat");
+      format.emplace(Style::get_fontName(), _fontSize > 0 ? _fontSize : Style::fontSize,
+                     static_cast<std::uint32_t>(Style::LABEL_TEXT) & 0xFFFFFF);
+    }
+    _tf->set_defaultTextFormat(*format);
+    _tf->set_text(_text);
+    _tf->setTextFormat(*format);
+    // White stands for "no override".
+    if (Style::DEFAULT_LABEL_COLOR != 0xFFFFFF)
+      _tf->set_textColor(static_cast<std::uint32_t>(Style::DEFAULT_LABEL_COLOR) & 0xFFFFFF);
+  });
   addChild(_tf);
   invalidate();
   addChild(_clickableArea);
@@ -85,16 +88,21 @@ void Label::setSize(double w, double h) {
 
 void Label::draw() {
   Component::draw();
-  _tf->set_text(_text);
   if (_autoSize) {
-    _tf->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
+    _tf->changeAtOnce([&] {
+      _tf->set_text(_text);
+      _tf->set_autoSize(platform::text::TextFieldAutoSize::LEFT);
+    });
     // The stored size follows the text, without queuing another draw.
     _width = _tf->get_width();
     _height = _tf->get_height();
   } else {
-    _tf->set_autoSize(platform::text::TextFieldAutoSize::NONE);
-    _tf->set_width(_width);
-    _tf->set_height(HEIGHT);
+    _tf->changeAtOnce([&] {
+      _tf->set_text(_text);
+      _tf->set_autoSize(platform::text::TextFieldAutoSize::NONE);
+      _tf->set_width(_width);
+      _tf->set_height(HEIGHT);
+    });
     _height = HEIGHT;
   }
   auto& g = _clickableArea->get_graphics();

@@ -50,6 +50,8 @@ class NineSlice {
   // The nine size × size rectangles on `tileset`, row by row from (offsetX, offsetY).
   void addPieces(int offsetX, int offsetY);
   void makeEmpty();
+  // The rasterised 3·size square of a colour and corner radius, shared by every set that has them.
+  static std::shared_ptr<platform::display::BitmapData> faceOf(std::uint32_t rgb, int size, int radius);
   void traceCreated() const;
 
  private:
