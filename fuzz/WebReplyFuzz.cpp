@@ -163,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   fixture.settle();
+  // What the input left in the window and the world (its rows, its user) goes with it too.
+  fixture.fresh();
   quiet.drop();
   return 0;
 }
