@@ -38,13 +38,13 @@ void place(fuzz::KeptBench& bench, std::string_view text) {
   auto& component = bench.component();
   behaviorBundleLibrary(std::string(text));
 
-  const fuzz::GraphBefore before(component);
+  const fuzz::GraphBefore before(component, bench.freshDocument());
   bench.window()->addGroup("500");
-  // The graph as closing the window would save it, whatever the bundle made of it.
-  const std::string placed = Json::stringify(component.document());
   const std::size_t after = component.history->get_position();
   if (after == before.edits) {
-    if (placed != before.document) fuzz::behaviorFail("BehaviorBundle", "a refused bundle changed the graph");
+    // The graph as closing the window would save it, whatever the bundle made of it.
+    if (Json::stringify(component.document()) != before.document)
+      fuzz::behaviorFail("BehaviorBundle", "a refused bundle changed the graph");
   } else {
     if (after != before.edits + 1) fuzz::behaviorFail("BehaviorBundle", "a placed bundle is more than one edit");
     if (!before.keptEveryBlock(component)) fuzz::behaviorFail("BehaviorBundle", "a placed bundle lost a block");

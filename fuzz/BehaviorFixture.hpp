@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.hpp"
@@ -112,8 +113,10 @@ inline Package& behaviorIcons() {
 // The graph before an edit: its saved form, how many edits are in effect, its blocks.
 struct GraphBefore {
   explicit GraphBefore(const model::BehaviorComponent& component)
-      : document(platform::dynamic::Json::stringify(component.document())),
-        edits(component.history->get_position()) {
+      : GraphBefore(component, platform::dynamic::Json::stringify(component.document())) {}
+  // With the saved form known already: a kept bench starts every input from its fresh graph.
+  GraphBefore(const model::BehaviorComponent& component, std::string saved)
+      : document(std::move(saved)), edits(component.history->get_position()) {
     for (const auto& node : component.nodes) blocks.insert(node.get());
   }
   bool keptEveryBlock(const model::BehaviorComponent& component) const {
@@ -148,6 +151,8 @@ class KeptBench {
   model::BehaviorComponent& component() const { return *cls_->behaviors(); }
   const std::shared_ptr<ui::Workbench>& workbench() const { return workbench_; }
   const std::shared_ptr<ui::BehaviorWindow>& window() const { return window_; }
+  // The graph's saved form at the start of every input (run() rebuilds the bench when an input leaves it other).
+  const std::string& freshDocument() const { return fresh_.document; }
 
   // Feeds one input, then takes out what it added; rebuilds the bench when that leaves it other than fresh.
   void run(std::string_view input) {

@@ -13,13 +13,13 @@ namespace {
 
 void paste(fuzz::KeptBench& bench, std::string_view text) {
   auto& component = bench.component();
-  const fuzz::GraphBefore before(component);
+  const fuzz::GraphBefore before(component, bench.freshDocument());
   const auto answer = bench.workbench()->paste(std::string(text));
-  // The graph as it would be saved, whatever the paste made of it.
-  const std::string after = Json::stringify(component.document());
   if (answer) {
     if (*answer != "Invalid Behavior Data") fuzz::behaviorFail("BehaviorPaste", "unexpected answer");
-    if (after != before.document) fuzz::behaviorFail("BehaviorPaste", "refused paste changed the graph");
+    // The graph as it would be saved, whatever the paste made of it.
+    if (Json::stringify(component.document()) != before.document)
+      fuzz::behaviorFail("BehaviorPaste", "refused paste changed the graph");
     if (component.history->get_position() != before.edits)
       fuzz::behaviorFail("BehaviorPaste", "refused paste left an edit");
   } else if (!before.keptEveryBlock(component)) {

@@ -4,6 +4,7 @@
 // calls a row with an empty name the player's; a sign-in stores a user only with an id, a name and a token.
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "FuzzSupport.hpp"
 #include "KeptWorld.hpp"
@@ -52,6 +53,13 @@ struct Fixture {
     const auto& palette = *ui::hud::UITheme::palette(ui::hud::UITheme::ZEMBRIX);
     leaderboard = ui::hud::LeaderboardWindow::create(palette);
     login = std::make_shared<ui::hud::LoginWindow>(palette, ui::hud::LoginIntent::SubmitScore, 5, nullptr);
+    // A new window shown draws the table's head alone; that head is kept, as drawing it again for every input
+    // took a fifth of an input's time, and a listing draws the whole table anew anyway.
+    leaderboard->needsRedraw = true;
+    leaderboard->show();
+    for (int i = 0; i < leaderboard->get_numChildren(); ++i) head.push_back(leaderboard->getChildAt(i));
+    if (head.empty()) std::abort();
+    leaderboard->hide();
     settle();
   }
 
@@ -63,7 +71,22 @@ struct Fixture {
     leaderboard->data = Dynamic();
     leaderboard->pageOffset = 0;
     leaderboard->homePage = -1;
-    leaderboard->needsRedraw = true;  // shown as a new window is: the table's head alone
+    showHead();
+  }
+
+  // The window as a new one shown: the table's head alone. Its rows go at the end of their input, so that each
+  // input gives back what it took.
+  void showHead() {
+    auto& window = *leaderboard;
+    bool same = window.get_numChildren() == static_cast<int>(head.size());
+    for (std::size_t i = 0; same && i < head.size(); ++i) same = window.getChildAt(static_cast<int>(i)) == head[i];
+    if (!same) {
+      while (window.get_numChildren() > 0) window.removeChildAt(0);
+      for (const auto& child : head) window.addChild(child);
+    }
+    window.hlRect = nullptr;
+    window.loginBtn = nullptr;
+    window.needsRedraw = false;
   }
 
   // The replies the windows' requests got (avatars from a refused scheme fail, are retried once and fail again)
@@ -71,6 +94,7 @@ struct Fixture {
   void settle() {
     for (int i = 0; i < 8 && platform::net::pump() > 0; ++i) {
     }
+    if (!head.empty()) showHead();
     com::corvix::components::Component::drawAll();
     util::AssetLoader::resetStatics();
     platform::tween::Tween::reset();
@@ -95,6 +119,7 @@ struct Fixture {
   std::shared_ptr<game::World> world = fuzz::keptWorld();
   std::shared_ptr<ui::hud::LeaderboardWindow> leaderboard;
   std::shared_ptr<ui::hud::LoginWindow> login;
+  std::vector<std::shared_ptr<platform::display::DisplayObject>> head;  // the head's labels, as first drawn
 };
 
 }  // namespace
@@ -138,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   fixture.settle();
+  // What the input left in the window and the world (its rows, its user) goes with it too.
+  fixture.fresh();
   quiet.drop();
   return 0;
 }

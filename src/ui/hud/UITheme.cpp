@@ -80,10 +80,12 @@ std::shared_ptr<platform::text::TextField> UITheme::makeLabel(const std::string&
     _format = TextFormat(fontName(), size, static_cast<std::uint32_t>(Style::LABEL_TEXT) & 0xFFFFFF);
   _format->size = size;
   _format->align = center ? platform::text::TextFormatAlign::CENTER : platform::text::TextFormatAlign::LEFT;
-  field->set_defaultTextFormat(*_format);
+  // The colour goes in with the format the text takes (the shared format keeps the kit's): setting format or
+  // colour again afterwards would lay the text out once more each, for the same field.
+  TextFormat format = *_format;
+  format.color = static_cast<std::uint32_t>(color) & 0xFFFFFF;
+  field->set_defaultTextFormat(format);
   field->set_text(text);
-  field->setTextFormat(*_format);
-  field->set_textColor(static_cast<std::uint32_t>(color) & 0xFFFFFF);
   return field;
 }
 
