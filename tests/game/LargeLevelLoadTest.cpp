@@ -84,7 +84,7 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     restartStatics();
     gamecopy::copyPackagedGame(dir_);
     c.edit(dir_);
-    const bool peakReset = resetPeak();
+    [[maybe_unused]] const bool peakReset = resetPeak();
     long peak = statusKb("VmRSS:");
     platform::system::TraceCapture quiet;
 
