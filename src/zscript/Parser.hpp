@@ -1,6 +1,8 @@
 #pragma once
 // The expression language's parser with its lexer half: source text in, one Expr tree (or module declarations)
-// out. Every failure is thrown as ScriptError; the parser object stays usable for the next parse.
+// out. Every failure is thrown as ScriptError; the parser object stays usable for the next parse. Inside, the
+// first failure is kept and the grammar winds down (every later token reads as the end): texts from outside fail
+// far more often than a host's, and a throw through the nested grammar cost more than the parse.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -72,8 +74,20 @@ class Parser {
   };
 
   void initParser();
-  [[noreturn]] void unexpected(const Token& tk) const;
-  [[noreturn]] void invalidChar(int c) const;
+  // Each keeps the first failure only; the caller then returns at once.
+  void fail(Error error);
+  void unexpected(const Token& tk);
+  void invalidChar(int c);
+  // Throws the kept failure, if any, and forgets it.
+  void raise();
+  // What a grammar rule gives back after a failure: never looked into, so one shared node does.
+  static ExprPtr failedExpr() { return Expr::make(Expr::EBreak{}); }
+  static CTypePtr failedType();
+
+  // The grammar's own roads, which keep a failure rather than throw it.
+  Token nextToken();
+  ExprPtr expression();
+  CTypePtr typeExpr();
 
   // Lexer.
   int readChar();
@@ -139,6 +153,7 @@ class Parser {
   int depth_ = 0;
   std::int64_t tokenCount_ = 0;
   std::int64_t rotations_ = 0;
+  std::optional<Error> failure_;
 };
 
 }  // namespace zscript
