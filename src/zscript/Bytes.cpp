@@ -53,10 +53,18 @@ std::vector<std::uint8_t> Bytes::encode(const ExprPtr& tree) {
 }
 
 ExprPtr Bytes::decode(std::span<const std::uint8_t> bytes) {
+  std::string refusal;
+  ExprPtr tree = tryDecode(bytes, refusal);
+  if (!tree) throwText(refusal);
+  return tree;
+}
+
+ExprPtr Bytes::tryDecode(std::span<const std::uint8_t> bytes, std::string& refusal) {
   Bytes codec(bytes);
   ExprPtr tree = codec.decodeRequired();
-  if (codec.refused) throwText(codec.refusal);
-  return tree;
+  if (!codec.refused) return tree;
+  refusal = std::move(codec.refusal);
+  return nullptr;
 }
 
 void Bytes::refuse(std::string text) {

@@ -26,6 +26,8 @@ class Bytes {
   // The first complete node of the bytes; what follows it is ignored. Throws on anything malformed, never reads
   // outside the input.
   static ExprPtr decode(std::span<const std::uint8_t> bytes);
+  // The same with the refusal handed back instead of thrown: null, and `refusal` holds the text.
+  static ExprPtr tryDecode(std::span<const std::uint8_t> bytes, std::string& refusal);
 
   explicit Bytes(std::span<const std::uint8_t> bin = {});
 

@@ -62,6 +62,13 @@ void Parser::startReading(std::string_view text) {
 }
 
 ExprPtr Parser::parseString(std::string_view s, std::string_view) {
+  std::optional<Error> failure;
+  ExprPtr tree = tryParseString(s, failure);
+  if (failure) throw ScriptError(std::move(*failure));
+  return tree;
+}
+
+ExprPtr Parser::tryParseString(std::string_view s, std::optional<Error>& failure) {
   startReading(s);
   ExprList a;
   for (;;) {
@@ -70,7 +77,9 @@ ExprPtr Parser::parseString(std::string_view s, std::string_view) {
     push(std::move(tk));
     parseFullExpr(a);
   }
-  raise();
+  failure = std::move(failure_);
+  failure_.reset();
+  if (failure) return nullptr;
   if (a.size() == 1) return a.front();
   return Expr::make(X::EBlock{std::move(a)});
 }

@@ -29,6 +29,10 @@ class Parser {
 
   ExprPtr parseString(std::string_view s, std::string_view origin = "zscript");
   std::vector<ModuleDecl> parseModule(std::string_view content, std::string_view origin = "zscript");
+  // The same with a failure handed back instead of thrown: then null (no declarations) and `failure` set. For a
+  // host that refuses most texts it reads, where a throw would cost more than the parse.
+  ExprPtr tryParseString(std::string_view s, std::optional<Error>& failure);
+  std::vector<ModuleDecl> tryParseModule(std::string_view content, std::optional<Error>& failure);
 
   // Token stream (the lexer half). `startReading` begins a parse of text without running the grammar.
   void startReading(std::string_view text);

@@ -167,6 +167,13 @@ EmptyParams Parser::parseParams() {
 }
 
 std::vector<ModuleDecl> Parser::parseModule(std::string_view content, std::string_view) {
+  std::optional<Error> failure;
+  std::vector<ModuleDecl> decls = tryParseModule(content, failure);
+  if (failure) throw ScriptError(std::move(*failure));
+  return decls;
+}
+
+std::vector<ModuleDecl> Parser::tryParseModule(std::string_view content, std::optional<Error>& failure) {
   startReading(content);
   allowTypes = true;
   allowMetadata = true;
@@ -177,7 +184,9 @@ std::vector<ModuleDecl> Parser::parseModule(std::string_view content, std::strin
     push(std::move(tk));
     decls.push_back(parseModuleDecl());
   }
-  raise();
+  failure = std::move(failure_);
+  failure_.reset();
+  if (failure) decls.clear();
   return decls;
 }
 
