@@ -1,8 +1,9 @@
 #pragma once
 // The expression language's parser with its lexer half: source text in, one Expr tree (or module declarations)
-// out. Every failure is thrown as ScriptError; the parser object stays usable for the next parse. Inside, the
-// first failure is kept and the grammar winds down (every later token reads as the end): texts from outside fail
-// far more often than a host's, and a throw through the nested grammar cost more than the parse.
+// out. Every failure is thrown as ScriptError (the try forms hand it back); the parser object stays usable for the
+// next parse. Inside, the first failure is kept and the grammar winds down (every later token reads as the end):
+// texts from outside fail far more often than a host's, and a throw through the nested grammar cost more than the
+// parse.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -84,7 +85,7 @@ class Parser {
   void invalidChar(int c);
   // Throws the kept failure, if any, and forgets it.
   void raise();
-  // What a grammar rule gives back after a failure: never looked into, so one shared node does.
+  // What a grammar rule gives back after a failure: the tree is dropped, so one shared node does.
   static ExprPtr failedExpr() { return Expr::make(Expr::EBreak{}); }
   static CTypePtr failedType();
 
