@@ -1,9 +1,11 @@
-// Expression tree bytes: decoding arbitrary bytes throws a text or gives a tree; a decoded tree encodes, and
-// after that first round the bytes are stable (floats settle on their 15-digit text, repeated texts on one id).
+// Expression tree bytes: decoding arbitrary bytes refuses them with a text or gives a tree; a decoded tree
+// encodes, and after that first round the bytes are stable (floats settle on their 15-digit text, repeated texts
+// on one id). Refusals come back as values: most inputs are refused, and a throw would cost more than the decoding.
 #include <cstdlib>
 #include <functional>
 #include <span>
 #include <stdexcept>
+#include <string>
 
 #include "zscript/Bytes.hpp"
 #include "zscript/Tools.hpp"
@@ -12,21 +14,21 @@ using zscript::Bytes;
 using zscript::ExprPtr;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ExprPtr tree;
-  try {
-    tree = Bytes::decode(std::span<const std::uint8_t>(data, size));
-  } catch (const std::runtime_error& e) {
-    if (*e.what() == '\0') std::abort();  // a refusal always says why
+  std::string refusal;
+  const ExprPtr tree = Bytes::tryDecode(std::span<const std::uint8_t>(data, size), refusal);
+  if (!tree) {
+    if (refusal.empty()) std::abort();  // a refusal always says why
     return 0;
   }
-  if (!tree) std::abort();
   const std::vector<std::uint8_t> once = Bytes::encode(tree);
   const ExprPtr again = Bytes::decode(once);
-  if (Bytes::encode(again) != once) std::abort();
-  if (zscript::toString(again) != zscript::toString(Bytes::decode(Bytes::encode(again)))) std::abort();
+  const std::vector<std::uint8_t> twice = Bytes::encode(again);
+  if (twice != once) std::abort();
+  const std::string text = zscript::toString(again);
+  if (text != zscript::toString(Bytes::decode(twice))) std::abort();
 
   // A whole-tree identity map rebuilds an equal tree.
   std::function<ExprPtr(const ExprPtr&)> copy = [&](const ExprPtr& e) { return zscript::Tools::map(e, copy); };
-  if (zscript::toString(copy(again)) != zscript::toString(again)) std::abort();
+  if (zscript::toString(copy(again)) != text) std::abort();
   return 0;
 }

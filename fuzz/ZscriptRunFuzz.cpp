@@ -1,6 +1,7 @@
 // Hostile expression texts run: every program ends within its limits with a value or a thrown failure.
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "FuzzSupport.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -10,18 +11,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zscript::Parser parser;  // reused: building its operator tables costs more than a short parse
-  zscript::ExprPtr program;
-  try {
-    program = parser.parseString(fuzz::text(data, size));
-  } catch (const zscript::ScriptError&) {
-    return 0;
-  }
+  std::optional<zscript::Error> failure;  // most inputs: handed back, as a throw would cost more than the parse
+  const zscript::ExprPtr program = parser.tryParseString(fuzz::text(data, size), failure);
+  if (!program) return 0;
   zscript::InterpLimits limits;
   // Each input must stay quick. The step budget is ten times the call depth cap, so that deep recursion still
   // meets that cap first; the declarations' cap comes down with it, so that a loop declaring once a round still
   // meets that one.
   limits.maxSteps = 2'000;
   limits.maxDeclarations = 1'000;
+  // So must the memory it makes: at the run's usual allowance an input that sets one far list index fills
+  // tens of mebibytes, and such inputs took a fifth of the target's time. A few mebibytes still reach both
+  // memory limits.
+  limits.maxRunBytes = 4u << 20;
+  limits.maxHeldBytes = 2u << 20;
   zscript::Interp interp(limits);
   // Shared by every input, as an expression block keeps its own for all its runs: the host objects are fixed,
   // and building their tables of methods cost more than running a short program.

@@ -16,6 +16,8 @@ constexpr std::uint8_t kAbsentNode = 0xFF;
 
 [[noreturn]] void throwText(const std::string& text) { throw std::runtime_error(text); }
 
+std::string nestingText() { return "Expression nested deeper than " + std::to_string(Bytes::maxDepth) + " levels"; }
+
 // Float text as the encoder writes it; the special values read back as themselves instead of NaN.
 double floatFromText(const std::string& text) {
   if (text == "Infinity") return std::numeric_limits<double>::infinity();
@@ -29,7 +31,7 @@ class NestingGuard {
   explicit NestingGuard(int& depth) : depth_(depth) {
     if (++depth_ > Bytes::maxDepth) {
       --depth_;
-      throwText("Expression nested deeper than " + std::to_string(Bytes::maxDepth) + " levels");
+      throwText(nestingText());
     }
   }
   ~NestingGuard() { --depth_; }
@@ -51,14 +53,34 @@ std::vector<std::uint8_t> Bytes::encode(const ExprPtr& tree) {
 }
 
 ExprPtr Bytes::decode(std::span<const std::uint8_t> bytes) {
+  std::string refusal;
+  ExprPtr tree = tryDecode(bytes, refusal);
+  if (!tree) throwText(refusal);
+  return tree;
+}
+
+ExprPtr Bytes::tryDecode(std::span<const std::uint8_t> bytes, std::string& refusal) {
   Bytes codec(bytes);
-  return codec.decodeRequired();
+  ExprPtr tree = codec.decodeRequired();
+  if (!codec.refused) return tree;
+  refusal = std::move(codec.refusal);
+  return nullptr;
+}
+
+void Bytes::refuse(std::string text) {
+  if (refused) return;  // the first refusal is the one that stopped the reading
+  refused = true;
+  refusal = std::move(text);
 }
 
 // ---- elements
 
 std::uint8_t Bytes::readByte() {
-  if (pin >= bin.size()) throwText("Unexpected end of bytes at " + std::to_string(pin));
+  if (refused) return 0;
+  if (pin >= bin.size()) {
+    refuse("Unexpected end of bytes at " + std::to_string(pin));
+    return 0;
+  }
   return bin[pin++];
 }
 
@@ -92,12 +114,20 @@ void Bytes::doEncodeString(const std::string& v) {
 
 std::string Bytes::doDecodeString() {
   const std::uint8_t id = readByte();
+  if (refused) return {};
   if (id != 0) {
-    if (id >= strings.size()) throwText("Invalid string id " + std::to_string(id));
+    if (id >= strings.size()) {
+      refuse("Invalid string id " + std::to_string(id));
+      return {};
+    }
     return strings[id];
   }
   const std::size_t length = readByte();
-  if (length > bin.size() - pin) throwText("Text of " + std::to_string(length) + " bytes runs past the end");
+  if (refused) return {};
+  if (length > bin.size() - pin) {
+    refuse("Text of " + std::to_string(length) + " bytes runs past the end");
+    return {};
+  }
   std::string text(reinterpret_cast<const char*>(bin.data() + pin), length);
   pin += length;
   if (strings.size() == 256) strings.resize(1);
@@ -130,7 +160,9 @@ Const Bytes::doDecodeConst() {
     case 0x01: return Const::CInt(doDecodeInt());
     case 0x02: return Const::CFloat(floatFromText(doDecodeString()));
     case 0x03: return Const::CString(doDecodeString());
-    default: throwText("Invalid code " + std::to_string(tag));
+    default:
+      refuse("Invalid code " + std::to_string(tag));
+      return Const::CInt(0);
   }
 }
 
@@ -268,7 +300,7 @@ void Bytes::doEncode(const ExprPtr& e) {
 
 ExprPtr Bytes::decodeRequired() {
   ExprPtr e = doDecode();
-  if (!e) throwText("Absent node at " + std::to_string(pin - 1) + " where the tree needs one");
+  if (!e) refuse("Absent node at " + std::to_string(pin - 1) + " where the tree needs one");
   return e;
 }
 
@@ -276,15 +308,21 @@ ExprList Bytes::decodeList() {
   const std::size_t n = readByte();
   ExprList list;
   list.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) list.push_back(decodeRequired());
+  for (std::size_t i = 0; i < n && !refused; ++i) list.push_back(decodeRequired());
   return list;
 }
 
 ExprPtr Bytes::doDecode() {
   const std::uint8_t code = readByte();
-  if (code == kAbsentNode) return nullptr;
-  NestingGuard guard(depth);
-  return decodeNode(code);
+  if (refused || code == kAbsentNode) return nullptr;
+  if (depth >= maxDepth) {
+    refuse(nestingText());
+    return nullptr;
+  }
+  ++depth;
+  ExprPtr e = decodeNode(code);
+  --depth;
+  return e;
 }
 
 ExprPtr Bytes::decodeNode(std::uint8_t code) {
@@ -335,7 +373,8 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
       const std::size_t count = readByte();
       std::vector<FunctionArg> args;
       args.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) args.push_back(FunctionArg{doDecodeString(), {}, nullptr, nullptr});
+      for (std::size_t i = 0; i < count && !refused; ++i)
+        args.push_back(FunctionArg{doDecodeString(), {}, nullptr, nullptr});
       ExprPtr body = decodeRequired();
       std::string name = doDecodeString();
       std::optional<std::string> named;
@@ -349,7 +388,10 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
     }
     case Expr::indexOf<Expr::EArrayDecl>(): {
       // The encoder never writes 255 items here, so such bytes were not made by it.
-      if (pin < bin.size() && bin[pin] == 255) throwText("assert");
+      if (pin < bin.size() && bin[pin] == 255) {
+        refuse("assert");
+        return nullptr;
+      }
       return Expr::make(Expr::EArrayDecl{decodeList()});
     }
     case Expr::indexOf<Expr::ENew>(): {
@@ -366,7 +408,7 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
       const std::size_t count = readByte();
       std::vector<ObjectFieldEntry> fields;
       fields.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t i = 0; i < count && !refused; ++i) {
         std::string name = doDecodeString();
         fields.push_back(ObjectFieldEntry{std::move(name), decodeRequired()});
       }
@@ -398,7 +440,7 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
       if (k != 0) {
         args.emplace();
         args->reserve(k - 1);
-        for (std::size_t i = 1; i < k; ++i) args->push_back(decodeRequired());
+        for (std::size_t i = 1; i < k && !refused; ++i) args->push_back(decodeRequired());
       }
       return Expr::make(Expr::EMeta{std::move(name), std::move(args), decodeRequired()});
     }
@@ -406,7 +448,7 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
       static const CTypePtr voidType = CType::make(CType::CTPath{Path{"Void"}, std::nullopt});
       return Expr::make(Expr::ECheckType{decodeRequired(), voidType});
     }
-    default: throwText("Invalid code " + std::to_string(code));
+    default: refuse("Invalid code " + std::to_string(code)); return nullptr;
   }
 }
 

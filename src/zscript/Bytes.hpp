@@ -1,7 +1,9 @@
 #pragma once
 // The compact binary form of an expression tree: one byte per constructor index, one-byte counts, a 255-entry
 // string table that both sides restart in step. Type annotations are not written.
-// Failures are thrown as std::runtime_error whose what() is the text ("assert", "Invalid code 27", ...).
+// Failures are thrown as std::runtime_error whose what() is the text ("assert", "Invalid code 27", ...). Inside
+// the decoder a refusal is kept and the reading winds down instead: hostile bytes are refused far more often than
+// read, and a throw through a thousand nested nodes costs more than the whole decoding.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,19 +26,24 @@ class Bytes {
   // The first complete node of the bytes; what follows it is ignored. Throws on anything malformed, never reads
   // outside the input.
   static ExprPtr decode(std::span<const std::uint8_t> bytes);
+  // The same with the refusal handed back instead of thrown: null, and `refusal` holds the text.
+  static ExprPtr tryDecode(std::span<const std::uint8_t> bytes, std::string& refusal);
 
   explicit Bytes(std::span<const std::uint8_t> bin = {});
 
   void doEncode(const ExprPtr& e);
-  ExprPtr doDecode();  // absent for 0xFF
   void doEncodeString(const std::string& v);
-  std::string doDecodeString();
   void doEncodeInt(std::int32_t v);
-  std::int32_t doDecodeInt();
   void doEncodeConst(const Const& c);
-  Const doDecodeConst();
 
  private:
+  // After a refusal these give empty values and read nothing more; decode throws the first refusal's text.
+  ExprPtr doDecode();  // absent for 0xFF
+  std::string doDecodeString();
+  std::int32_t doDecodeInt();
+  Const doDecodeConst();
+  void refuse(std::string text);
+
   void encodeRequired(const ExprPtr& e);
   void encodeOptional(const ExprPtr& e);
   void encodeCount(std::size_t n, std::size_t limit, const char* what);
@@ -53,6 +60,8 @@ class Bytes {
   std::vector<std::string> strings;  // entry 0 is never used: id 0 marks a new text
   int nstrings = 1;
   int depth = 0;
+  bool refused = false;
+  std::string refusal;
 };
 
 }  // namespace zscript

@@ -40,13 +40,27 @@ Const wholeNumber(double n) {
 }  // namespace
 
 Parser::Depth::Depth(Parser& p) : parser_(p) {
-  if (++parser_.depth_ > kMaxDepth) {
-    --parser_.depth_;
-    throw ScriptError(Error::custom("Expression nested too deeply"));
-  }
+  if (++parser_.depth_ > kMaxDepth) parser_.fail(Error::custom("Expression nested too deeply"));
 }
 
-void Parser::invalidChar(int c) const { throw ScriptError(Error::invalidChar(c)); }
+void Parser::fail(Error error) {
+  if (!failure_) failure_ = std::move(error);
+}
+
+void Parser::invalidChar(int c) { fail(Error::invalidChar(c)); }
+
+void Parser::raise() {
+  if (!failure_) return;
+  const Error error = std::move(*failure_);
+  failure_.reset();
+  throw ScriptError(error);
+}
+
+Token Parser::token() {
+  Token tk = nextToken();
+  raise();
+  return tk;
+}
 
 int Parser::readChar() {
   if (pos_ >= input_.size()) return 0;
@@ -62,7 +76,8 @@ int Parser::nextByte() {
   return readChar();
 }
 
-Token Parser::token() {
+Token Parser::nextToken() {
+  if (failure_) return Token::of(Token::TEof);
   if (!tokens_.empty()) {
     Token tk = std::move(tokens_.back());
     tokens_.pop_back();
@@ -71,8 +86,10 @@ Token Parser::token() {
   // Comments and directives that were carried out yield nothing: loop rather than recurse, so a long run of
   // them cannot exhaust the stack.
   for (;;) {
-    if (++tokenCount_ > kMaxTokens) throw ScriptError(Error::custom("Expression too long"));
-    if (std::optional<Token> tk = lexOne()) return std::move(*tk);
+    if (++tokenCount_ > kMaxTokens) fail(Error::custom("Expression too long"));
+    std::optional<Token> tk = failure_ ? std::nullopt : lexOne();
+    if (failure_) return Token::of(Token::TEof);
+    if (tk) return std::move(*tk);
     if (!tokens_.empty()) {
       Token tk = std::move(tokens_.back());
       tokens_.pop_back();
@@ -112,7 +129,10 @@ std::optional<Token> Parser::lexOne() {
       }
       case '@': {
         const int d = nextByte();
-        if (!idents_[static_cast<std::size_t>(d)] && d != ':') invalidChar(d);
+        if (!idents_[static_cast<std::size_t>(d)] && d != ':') {
+          invalidChar(d);
+          return std::nullopt;
+        }
         std::string name(1, static_cast<char>(d));
         for (;;) {
           const int e = nextByte();
@@ -125,7 +145,10 @@ std::optional<Token> Parser::lexOne() {
       }
       case '#': {
         const int d = nextByte();
-        if (!idents_[static_cast<std::size_t>(d)]) invalidChar(d);
+        if (!idents_[static_cast<std::size_t>(d)]) {
+          invalidChar(d);
+          return std::nullopt;
+        }
         std::string name(1, static_cast<char>(d));
         for (;;) {
           const int e = nextByte();
@@ -153,6 +176,7 @@ std::optional<Token> Parser::lexOne() {
       }
     }
     invalidChar(c);
+    return std::nullopt;
   }
 }
 
@@ -176,17 +200,18 @@ Token Parser::readNumber(int first) {
         return Token::constant(wholeNumber(n));
       }
       invalidChar('.');
+      return Token::of(Token::TEof);
     }
     if (c == 'e' || c == 'E') {
       // The exponent is a whole token of its own (a nested number, possibly with an exponent again).
       std::optional<double> p;
       {
         Depth depth(*this);
-        Token tk = token();
+        Token tk = nextToken();  // the end, after a failure
         if (tk.kind == Token::TConst && tk.value.index() == 0) {
           p = std::get<0>(tk.value.value);
         } else if (tk.kind == Token::TOp && tk.text == "-") {
-          Token t2 = token();
+          Token t2 = nextToken();
           if (t2.kind == Token::TConst && t2.value.index() == 0)
             p = -static_cast<double>(std::get<0>(t2.value.value));
           else
@@ -195,13 +220,19 @@ Token Parser::readNumber(int first) {
           push(std::move(tk));
         }
       }
-      if (!p) invalidChar(c);
+      if (!p) {
+        invalidChar(c);
+        return Token::of(Token::TEof);
+      }
       const double scale = std::pow(10.0, *p);
       if (e > 0) return Token::constant(Const::CFloat(((scale / e) * n) * 10));
       return Token::constant(Const::CFloat(n * scale));
     }
     if (c == 'x') {
-      if (n > 0 || e > 0) invalidChar('x');
+      if (n > 0 || e > 0) {
+        invalidChar('x');
+        return Token::of(Token::TEof);
+      }
       std::uint32_t h = 0;
       for (;;) {
         const int d = nextByte();
@@ -223,7 +254,10 @@ std::optional<Token> Parser::readDot() {
   const int c = nextByte();
   if (c == '.') {
     const int d = nextByte();
-    if (d != '.') invalidChar(d);
+    if (d != '.') {
+      invalidChar(d);
+      return std::nullopt;
+    }
     return Token::op("...");
   }
   if (isDigitByte(c)) {
@@ -247,17 +281,19 @@ std::optional<Token> Parser::readDot() {
 std::string Parser::readString(int until) {
   const int old = line;
   std::string out;
-  auto next = [&]() {
-    if (atEnd()) {
-      line = old;
-      throw ScriptError(Error::unterminatedString());
-    }
-    return nextByte();
+  // False at the end of the input, with the failure kept.
+  auto more = [&]() {
+    if (!atEnd()) return true;
+    line = old;
+    fail(Error::unterminatedString());
+    return false;
   };
   for (;;) {
-    const int c = next();
+    if (!more()) return out;
+    const int c = nextByte();
     if (c == '\\') {
-      const int esc = next();
+      if (!more()) return out;
+      const int esc = nextByte();
       switch (esc) {
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
@@ -266,29 +302,39 @@ std::string Parser::readString(int until) {
         case '\'':
         case '\\': out += static_cast<char>(esc); break;
         case '/':
-          if (!allowJSON) invalidChar(esc);
+          if (!allowJSON) {
+            invalidChar(esc);
+            return out;
+          }
           out += '/';
           break;
         case 'u': {
-          if (!allowJSON) invalidChar(esc);
+          if (!allowJSON) {
+            invalidChar(esc);
+            return out;
+          }
           // The four digits are taken as one block before any is checked.
           if (input_.size() - pos_ < 4) {
             pos_ = input_.size();
             line = old;
-            throw ScriptError(Error::unterminatedString());
+            fail(Error::unterminatedString());
+            return out;
           }
           int k = 0;
           for (int i = 0; i < 4; ++i) {
             const int d = static_cast<unsigned char>(input_[pos_ + static_cast<std::size_t>(i)]);
             const int v = hexValue(d);
-            if (v < 0) invalidChar(d);
+            if (v < 0) {
+              invalidChar(d);
+              return out;
+            }
             k = k * 16 + v;
           }
           pos_ += 4;
           appendUtf8(out, k);
           break;
         }
-        default: invalidChar(esc);
+        default: invalidChar(esc); return out;
       }
     } else if (c == until) {
       return out;
@@ -334,22 +380,24 @@ std::optional<Token> Parser::tokenComment(const std::string& op, int d) {
       return std::nullopt;
     }
     const int old = line;
-    auto next = [&]() {
-      if (atEnd()) {
-        line = old;
-        throw ScriptError(Error::unterminatedComment());
-      }
-      return nextByte();
+    // False at the end of the input, with the failure kept.
+    auto more = [&]() {
+      if (!atEnd()) return true;
+      line = old;
+      fail(Error::unterminatedComment());
+      return false;
     };
     int c = d;
     for (;;) {
       if (c == '*') {
-        c = next();
+        if (!more()) return std::nullopt;
+        c = nextByte();
         if (c == '/') return std::nullopt;
         continue;
       }
       if (c == '\n') ++line;
-      c = next();
+      if (!more()) return std::nullopt;
+      c = nextByte();
     }
   }
   char_ = d;
@@ -388,27 +436,34 @@ std::optional<Token> Parser::preprocess(const std::string& id) {
 
 void Parser::preprocessIf() {
   Depth depth(*this);
-  const bool r = evalPreproCond(parsePreproCond());
+  if (failure_) return;
+  const ExprPtr cond = parsePreproCond();
+  if (failure_) return;
+  const bool r = evalPreproCond(cond);
+  if (failure_) return;
   preprocStack_.push_back(PreprocRecord{r, false, ++nextRecordId_});
   if (!r) skipTokens();
 }
 
 ExprPtr Parser::parsePreproCond() {
   Depth depth(*this);
-  Token tk = token();
+  if (failure_) return failedExpr();
+  Token tk = nextToken();
   switch (tk.kind) {
     case Token::TId: return Expr::make(Expr::EIdent{tk.text});
     case Token::TOp:
       if (tk.text == "!") return Expr::make(Expr::EUnop{"!", true, parsePreproCond()});
       break;
-    case Token::TPOpen: push(std::move(tk)); return parseExpr();
+    case Token::TPOpen: push(std::move(tk)); return expression();
     default: break;
   }
   unexpected(tk);
+  return failedExpr();
 }
 
 bool Parser::evalPreproCond(const ExprPtr& e) {
   Depth depth(*this);
+  if (failure_) return false;
   if (const auto* id = e->as<Expr::EIdent>()) {
     const auto found = preprocesorValues.find(id->name);
     return found != preprocesorValues.end() && !found->second.isNull();
@@ -419,19 +474,24 @@ bool Parser::evalPreproCond(const ExprPtr& e) {
     const bool a = evalPreproCond(b->e1);
     return b->op == "&&" ? a && evalPreproCond(b->e2) : a || evalPreproCond(b->e2);
   }
-  throw ScriptError(Error::invalidPreprocessor("Can't eval " + std::string(e->name())));
+  fail(Error::invalidPreprocessor("Can't eval " + std::string(e->name())));
+  return false;
 }
 
 void Parser::skipTokens() {
   const std::size_t place = preprocStack_.size() - 1;
   const std::uint64_t id = preprocStack_[place].id;
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
+    if (failure_) return;
     if (preprocStack_.size() <= place || preprocStack_[place].id != id) {
       push(std::move(tk));
       return;
     }
-    if (tk.kind == Token::TEof) throw ScriptError(Error::invalidPreprocessor("Unclosed"));
+    if (tk.kind == Token::TEof) {
+      fail(Error::invalidPreprocessor("Unclosed"));
+      return;
+    }
   }
 }
 

@@ -48,6 +48,7 @@ void Parser::initParser() {
     for (const char c : identChars) idents_[static_cast<unsigned char>(c)] = true;
     identsFrom_ = identChars;
   }
+  failure_.reset();
   uid_ = 0;
   depth_ = 0;
   tokenCount_ = 0;
@@ -61,46 +62,67 @@ void Parser::startReading(std::string_view text) {
 }
 
 ExprPtr Parser::parseString(std::string_view s, std::string_view) {
+  std::optional<Error> failure;
+  ExprPtr tree = tryParseString(s, failure);
+  if (failure) throw ScriptError(std::move(*failure));
+  return tree;
+}
+
+ExprPtr Parser::tryParseString(std::string_view s, std::optional<Error>& failure) {
   startReading(s);
   ExprList a;
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
     if (tk.kind == Token::TEof) break;
     push(std::move(tk));
     parseFullExpr(a);
   }
+  failure = std::move(failure_);
+  failure_.reset();
+  if (failure) return nullptr;
   if (a.size() == 1) return a.front();
   return Expr::make(X::EBlock{std::move(a)});
 }
 
-void Parser::unexpected(const Token& tk) const { throw ScriptError(Error::unexpected(shortened(tokenString(tk)))); }
+ExprPtr Parser::parseExpr() {
+  ExprPtr e = expression();
+  raise();
+  return e;
+}
+
+void Parser::unexpected(const Token& tk) {
+  if (!failure_) fail(Error::unexpected(shortened(tokenString(tk))));
+}
 
 void Parser::ensure(const Token& tk) {
-  Token t = token();
+  Token t = nextToken();
   if (!(t == tk)) unexpected(t);
 }
 
 bool Parser::maybe(const Token& tk) {
-  Token t = token();
+  Token t = nextToken();
   if (t == tk) return true;
   push(std::move(t));
   return false;
 }
 
 std::string Parser::getIdent() {
-  Token t = token();
-  if (t.kind != Token::TId) unexpected(t);
+  Token t = nextToken();
+  if (t.kind != Token::TId) {
+    unexpected(t);
+    return {};
+  }
   return std::move(t.text);
 }
 
 void Parser::parseFullExpr(ExprList& exprs) {
-  ExprPtr e = parseExpr();
+  ExprPtr e = expression();
   exprs.push_back(e);
-  Token tk = token();
+  Token tk = nextToken();
   while (tk.kind == Token::TComma && e->as<X::EVar>()) {
     e = *parseStructure("var");
     exprs.push_back(e);
-    tk = token();
+    tk = nextToken();
   }
   if (tk.kind == Token::TSemicolon || tk.kind == Token::TEof) return;
   if (isBlock(e)) {
@@ -133,9 +155,10 @@ bool Parser::isBlock(const ExprPtr& e) {
       e->node);
 }
 
-ExprPtr Parser::parseExpr() {
+ExprPtr Parser::expression() {
   Depth depth(*this);
-  Token tk = token();
+  if (failure_) return failedExpr();
+  Token tk = nextToken();
   switch (tk.kind) {
     case Token::TId: {
       std::optional<ExprPtr> e = parseStructure(tk.text);
@@ -143,25 +166,30 @@ ExprPtr Parser::parseExpr() {
     }
     case Token::TConst: return parseExprNext(makeConst(std::move(tk.value)));
     case Token::TPOpen: {
-      ExprPtr e = parseExpr();
-      Token t = token();
+      ExprPtr e = expression();
+      Token t = nextToken();
       if (t.kind == Token::TPClose) return parseExprNext(Expr::make(X::EParent{e}));
       const auto* id = e->as<X::EIdent>();
       if (t.kind == Token::TDoubleDot) {
-        CTypePtr type = parseType();
-        Token t2 = token();
+        CTypePtr type = typeExpr();
+        Token t2 = nextToken();
         if (t2.kind == Token::TPClose) return parseExprNext(Expr::make(X::ECheckType{e, type}));
         if (t2.kind == Token::TComma && id) return parseLambda({FunctionArg{id->name, std::nullopt, type, nullptr}});
         unexpected(t2);
+        return failedExpr();
       }
       if (t.kind == Token::TComma && id) return parseLambda({FunctionArg{id->name, std::nullopt, nullptr, nullptr}});
       unexpected(t);
+      return failedExpr();
     }
     case Token::TBrOpen: return parseBlockOrObject();
     case Token::TOp: {
       const auto found = unops.find(tk.text);
-      if (found == unops.end()) unexpected(tk);
-      ExprPtr e = parseExpr();
+      if (found == unops.end()) {
+        unexpected(tk);
+        return failedExpr();
+      }
+      ExprPtr e = expression();
       if (tk.text == "-") {
         if (const auto* c = e->as<X::EConst>()) {
           if (c->value.index() == 0)
@@ -173,12 +201,13 @@ ExprPtr Parser::parseExpr() {
     }
     case Token::TBkOpen: {
       ExprList a;
-      Token t = token();
+      Token t = nextToken();
       while (t.kind != Token::TBkClose) {
+        if (failure_) return failedExpr();
         push(std::move(t));
-        a.push_back(parseExpr());
-        t = token();
-        if (t.kind == Token::TComma) t = token();
+        a.push_back(expression());
+        t = nextToken();
+        if (t.kind == Token::TComma) t = nextToken();
       }
       if (a.size() == 1 && (a[0]->as<X::EFor>() || a[0]->as<X::EWhile>() || a[0]->as<X::EDoWhile>())) {
         const std::string tmp = "__a_" + std::to_string(uid_++);
@@ -191,21 +220,22 @@ ExprPtr Parser::parseExpr() {
     case Token::TMeta:
       if (allowMetadata) {
         std::optional<ExprList> args = parseMetaArgs();
-        return Expr::make(X::EMeta{std::move(tk.text), std::move(args), parseExpr()});
+        return Expr::make(X::EMeta{std::move(tk.text), std::move(args), expression()});
       }
       break;
     default: break;
   }
   unexpected(tk);
+  return failedExpr();
 }
 
 ExprPtr Parser::parseBlockOrObject() {
-  Token tk = token();
+  Token tk = nextToken();
   if (tk.kind == Token::TBrClose) return parseExprNext(Expr::make(X::EObject{{}}));
   const bool keyLike =
       tk.kind == Token::TId || (tk.kind == Token::TConst && allowJSON && tk.value.index() == 2);
   if (keyLike) {
-    Token tk2 = token();
+    Token tk2 = nextToken();
     const bool isObject = tk2.kind == Token::TDoubleDot;
     push(std::move(tk2));
     push(std::move(tk));
@@ -216,7 +246,8 @@ ExprPtr Parser::parseBlockOrObject() {
   ExprList a;
   for (;;) {
     parseFullExpr(a);
-    Token t = token();
+    if (failure_) return failedExpr();
+    Token t = nextToken();
     if (t.kind == Token::TBrClose) break;
     push(std::move(t));
   }
@@ -226,7 +257,7 @@ ExprPtr Parser::parseBlockOrObject() {
 ExprPtr Parser::parseObject() {
   std::vector<ObjectFieldEntry> fields;
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
     std::string key;
     if (tk.kind == Token::TId) {
       key = std::move(tk.text);
@@ -236,19 +267,24 @@ ExprPtr Parser::parseObject() {
       break;
     } else {
       unexpected(tk);
+      return failedExpr();
     }
     ensure(Token::of(Token::TDoubleDot));
-    fields.push_back(ObjectFieldEntry{std::move(key), parseExpr()});
-    Token t = token();
+    fields.push_back(ObjectFieldEntry{std::move(key), expression()});
+    Token t = nextToken();
     if (t.kind == Token::TBrClose) break;
-    if (t.kind != Token::TComma) unexpected(t);
+    if (t.kind != Token::TComma) {
+      unexpected(t);
+      return failedExpr();
+    }
   }
   return parseExprNext(Expr::make(X::EObject{std::move(fields)}));
 }
 
 ExprPtr Parser::parseExprNext(ExprPtr e1) {
   Depth depth(*this);
-  Token tk = token();
+  if (failure_) return failedExpr();
+  Token tk = nextToken();
   switch (tk.kind) {
     case Token::TOp: {
       if (tk.text == "->") {
@@ -263,9 +299,12 @@ ExprPtr Parser::parseExprNext(ExprPtr e1) {
             if (id) type = ct->t;
           }
         }
-        if (!id) unexpected(tk);
+        if (!id) {
+          unexpected(tk);
+          return failedExpr();
+        }
         std::vector<FunctionArg> args{FunctionArg{id->name, std::nullopt, type, nullptr}};
-        return Expr::make(X::EFunction{std::move(args), Expr::make(X::EReturn{parseExpr()}), std::nullopt, nullptr});
+        return Expr::make(X::EFunction{std::move(args), Expr::make(X::EReturn{expression()}), std::nullopt, nullptr});
       }
       const auto found = unops.find(tk.text);
       if (found != unops.end() && found->second) {
@@ -275,19 +314,19 @@ ExprPtr Parser::parseExprNext(ExprPtr e1) {
         }
         return parseExprNext(Expr::make(X::EUnop{std::move(tk.text), false, e1}));
       }
-      return makeBinop(tk.text, e1, parseExpr());
+      return makeBinop(tk.text, e1, expression());
     }
     case Token::TDot: return parseExprNext(Expr::make(X::EField{e1, getIdent()}));
     case Token::TPOpen: return parseExprNext(Expr::make(X::ECall{e1, parseExprList(Token::of(Token::TPClose))}));
     case Token::TBkOpen: {
-      ExprPtr i = parseExpr();
+      ExprPtr i = expression();
       ensure(Token::of(Token::TBkClose));
       return parseExprNext(Expr::make(X::EArray{e1, i}));
     }
     case Token::TQuestion: {
-      ExprPtr a = parseExpr();
+      ExprPtr a = expression();
       ensure(Token::of(Token::TDoubleDot));
-      ExprPtr b = parseExpr();
+      ExprPtr b = expression();
       return Expr::make(X::ETernary{e1, a, b});
     }
     default: push(std::move(tk)); return e1;
@@ -297,31 +336,37 @@ ExprPtr Parser::parseExprNext(ExprPtr e1) {
 ExprPtr Parser::parseLambda(std::vector<FunctionArg> args) {
   for (;;) {
     std::string name = getIdent();
-    CTypePtr type = maybe(Token::of(Token::TDoubleDot)) ? parseType() : nullptr;
+    CTypePtr type = maybe(Token::of(Token::TDoubleDot)) ? typeExpr() : nullptr;
     args.push_back(FunctionArg{std::move(name), std::nullopt, type, nullptr});
-    Token tk = token();
+    Token tk = nextToken();
     if (tk.kind == Token::TPClose) break;
-    if (tk.kind != Token::TComma) unexpected(tk);
+    if (tk.kind != Token::TComma) {
+      unexpected(tk);
+      return failedExpr();
+    }
   }
   ensure(Token::op("->"));
-  return Expr::make(X::EFunction{std::move(args), Expr::make(X::EReturn{parseExpr()}), std::nullopt, nullptr});
+  return Expr::make(X::EFunction{std::move(args), Expr::make(X::EReturn{expression()}), std::nullopt, nullptr});
 }
 
 std::optional<ExprList> Parser::parseMetaArgs() {
-  Token tk = token();
+  Token tk = nextToken();
   if (tk.kind != Token::TPOpen) {
     push(std::move(tk));
     return std::nullopt;
   }
   ExprList args;
-  tk = token();
+  tk = nextToken();
   if (tk.kind == Token::TPClose) return args;
   push(std::move(tk));
   for (;;) {
-    args.push_back(parseExpr());
-    Token t = token();
+    args.push_back(expression());
+    Token t = nextToken();
     if (t.kind == Token::TPClose) break;
-    if (t.kind != Token::TComma) unexpected(t);
+    if (t.kind != Token::TComma) {
+      unexpected(t);
+      break;
+    }
   }
   return args;
 }
@@ -353,7 +398,11 @@ bool Parser::priorityAllowsRotation(const std::string& op, const std::string& op
 
 ExprPtr Parser::makeBinop(const std::string& op, const ExprPtr& e1, const ExprPtr& e) {
   // Re-association rebuilds the left edge of the right operand: bounded so long chains stay cheap.
-  if (++rotations_ > kMaxRotations) throw ScriptError(Error::custom("Expression too complex"));
+  if (failure_) return failedExpr();
+  if (++rotations_ > kMaxRotations) {
+    fail(Error::custom("Expression too complex"));
+    return failedExpr();
+  }
   if (const auto* b = e->as<X::EBinop>()) {
     if (priorityAllowsRotation(op, b->op) && !opRightAssoc.count(op))
       return Expr::make(X::EBinop{b->op, makeBinop(op, e1, b->e1), b->e2});
@@ -368,14 +417,17 @@ ExprPtr Parser::makeBinop(const std::string& op, const ExprPtr& e1, const ExprPt
 
 ExprList Parser::parseExprList(const Token& etk) {
   ExprList list;
-  Token tk = token();
+  Token tk = nextToken();
   if (tk == etk) return list;
   push(std::move(tk));
   for (;;) {
-    list.push_back(parseExpr());
-    Token t = token();
+    list.push_back(expression());
+    Token t = nextToken();
     if (t == etk) break;
-    if (t.kind != Token::TComma) unexpected(t);
+    if (t.kind != Token::TComma) {
+      unexpected(t);
+      break;
+    }
   }
   return list;
 }
@@ -383,7 +435,7 @@ ExprList Parser::parseExprList(const Token& etk) {
 Path Parser::parsePath() {
   Path path{getIdent()};
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
     if (tk.kind != Token::TDot) {
       push(std::move(tk));
       return path;

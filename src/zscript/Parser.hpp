@@ -1,6 +1,9 @@
 #pragma once
 // The expression language's parser with its lexer half: source text in, one Expr tree (or module declarations)
-// out. Every failure is thrown as ScriptError; the parser object stays usable for the next parse.
+// out. Every failure is thrown as ScriptError (the try forms hand it back); the parser object stays usable for the
+// next parse. Inside, the first failure is kept and the grammar winds down (every later token reads as the end):
+// texts from outside fail far more often than a host's, and a throw through the nested grammar cost more than the
+// parse.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -27,6 +30,10 @@ class Parser {
 
   ExprPtr parseString(std::string_view s, std::string_view origin = "zscript");
   std::vector<ModuleDecl> parseModule(std::string_view content, std::string_view origin = "zscript");
+  // The same with a failure handed back instead of thrown: then null (no declarations) and `failure` set. For a
+  // host that refuses most texts it reads, where a throw would cost more than the parse.
+  ExprPtr tryParseString(std::string_view s, std::optional<Error>& failure);
+  std::vector<ModuleDecl> tryParseModule(std::string_view content, std::optional<Error>& failure);
 
   // Token stream (the lexer half). `startReading` begins a parse of text without running the grammar.
   void startReading(std::string_view text);
@@ -72,8 +79,20 @@ class Parser {
   };
 
   void initParser();
-  [[noreturn]] void unexpected(const Token& tk) const;
-  [[noreturn]] void invalidChar(int c) const;
+  // Each keeps the first failure only; the caller then returns at once.
+  void fail(Error error);
+  void unexpected(const Token& tk);
+  void invalidChar(int c);
+  // Throws the kept failure, if any, and forgets it.
+  void raise();
+  // What a grammar rule gives back after a failure: the tree is dropped, so one shared node does.
+  static ExprPtr failedExpr() { return Expr::make(Expr::EBreak{}); }
+  static CTypePtr failedType();
+
+  // The grammar's own roads, which keep a failure rather than throw it.
+  Token nextToken();
+  ExprPtr expression();
+  CTypePtr typeExpr();
 
   // Lexer.
   int readChar();
@@ -139,6 +158,7 @@ class Parser {
   int depth_ = 0;
   std::int64_t tokenCount_ = 0;
   std::int64_t rotations_ = 0;
+  std::optional<Error> failure_;
 };
 
 }  // namespace zscript

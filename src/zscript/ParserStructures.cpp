@@ -8,24 +8,27 @@ std::optional<ExprPtr> Parser::parseStructure(const std::string& id) {
   if (id == "break") return E::make(E::EBreak{});
   if (id == "continue") return E::make(E::EContinue{});
   if (id == "do") {
-    ExprPtr body = parseExpr();
-    Token tk = token();
+    ExprPtr body = expression();
+    Token tk = nextToken();
     if (!(tk.kind == Token::TId && tk.text == "while")) unexpected(tk);
-    ExprPtr cond = parseExpr();
+    ExprPtr cond = expression();
     return E::make(E::EDoWhile{cond, body});
   }
-  if (id == "else") unexpected(Token::id("else"));
+  if (id == "else") {
+    unexpected(Token::id("else"));
+    return failedExpr();
+  }
   if (id == "for") {
     ensure(Token::of(Token::TPOpen));
     std::string name = getIdent();
     ensure(Token::id("in"));
-    ExprPtr it = parseExpr();
+    ExprPtr it = expression();
     ensure(Token::of(Token::TPClose));
-    ExprPtr body = parseExpr();
+    ExprPtr body = expression();
     return E::make(E::EFor{std::move(name), it, body});
   }
   if (id == "function") {
-    Token tk = token();
+    Token tk = nextToken();
     std::optional<std::string> name;
     if (tk.kind == Token::TId)
       name = std::move(tk.text);
@@ -36,15 +39,15 @@ std::optional<ExprPtr> Parser::parseStructure(const std::string& id) {
   }
   if (id == "if") {
     ensure(Token::of(Token::TPOpen));
-    ExprPtr cond = parseExpr();
+    ExprPtr cond = expression();
     ensure(Token::of(Token::TPClose));
-    ExprPtr e1 = parseExpr();
-    Token tk = token();
+    ExprPtr e1 = expression();
+    Token tk = nextToken();
     const bool semicolon = tk.kind == Token::TSemicolon;
-    if (semicolon) tk = token();
+    if (semicolon) tk = nextToken();
     ExprPtr e2;
     if (tk.kind == Token::TId && tk.text == "else") {
-      e2 = parseExpr();
+      e2 = expression();
     } else {
       push(std::move(tk));
       if (semicolon) push(Token::of(Token::TSemicolon));
@@ -52,15 +55,21 @@ std::optional<ExprPtr> Parser::parseStructure(const std::string& id) {
     return E::make(E::EIf{cond, e1, e2});
   }
   if (id == "inline") {
-    if (!maybe(Token::id("function"))) unexpected(Token::id("inline"));
+    if (!maybe(Token::id("function"))) {
+      unexpected(Token::id("inline"));
+      return failedExpr();
+    }
     return parseStructure("function");
   }
   if (id == "new") {
     std::string name = getIdent();
     for (;;) {
-      Token tk = token();
+      Token tk = nextToken();
       if (tk.kind == Token::TPOpen) break;
-      if (tk.kind != Token::TDot) unexpected(tk);
+      if (tk.kind != Token::TDot) {
+        unexpected(tk);
+        return failedExpr();
+      }
       name += '.';
       name += getIdent();
     }
@@ -68,73 +77,80 @@ std::optional<ExprPtr> Parser::parseStructure(const std::string& id) {
     return E::make(E::ENew{std::move(name), std::move(args)});
   }
   if (id == "return") {
-    Token tk = token();
+    Token tk = nextToken();
     const bool bare = tk.kind == Token::TSemicolon;
     push(std::move(tk));
-    return E::make(E::EReturn{bare ? nullptr : parseExpr()});
+    return E::make(E::EReturn{bare ? nullptr : expression()});
   }
   if (id == "switch") {
-    ExprPtr subject = parseExpr();
+    ExprPtr subject = expression();
     std::vector<SwitchCaseEntry> cases;
     ExprPtr def;
     ensure(Token::of(Token::TBrOpen));
     for (;;) {
-      Token tk = token();
+      Token tk = nextToken();
       if (tk.kind == Token::TBrClose) break;
       if (tk.kind == Token::TId && tk.text == "case") {
         SwitchCaseEntry entry;
         for (;;) {
-          entry.values.push_back(parseExpr());
-          Token t = token();
+          entry.values.push_back(expression());
+          Token t = nextToken();
           if (t.kind == Token::TDoubleDot) break;
-          if (t.kind != Token::TComma) unexpected(t);
+          if (t.kind != Token::TComma) {
+            unexpected(t);
+            return failedExpr();
+          }
         }
         entry.expr = parseSwitchBody();
         cases.push_back(std::move(entry));
       } else if (tk.kind == Token::TId && tk.text == "default") {
-        if (def) unexpected(tk);
+        if (def) {
+          unexpected(tk);
+          return failedExpr();
+        }
         ensure(Token::of(Token::TDoubleDot));
         def = parseSwitchBody();
       } else {
         unexpected(tk);
+        return failedExpr();
       }
     }
     return E::make(E::ESwitch{subject, std::move(cases), def});
   }
-  if (id == "throw") return E::make(E::EThrow{parseExpr()});
+  if (id == "throw") return E::make(E::EThrow{expression()});
   if (id == "try") {
-    ExprPtr e = parseExpr();
+    ExprPtr e = expression();
     ensure(Token::id("catch"));
     ensure(Token::of(Token::TPOpen));
     std::string name = getIdent();
     ensure(Token::of(Token::TDoubleDot));
     CTypePtr type;
     if (allowTypes)
-      type = parseType();
+      type = typeExpr();
     else
       ensure(Token::id("Dynamic"));
     ensure(Token::of(Token::TPClose));
-    ExprPtr body = parseExpr();
+    ExprPtr body = expression();
     return E::make(E::ETry{e, std::move(name), type, body});
   }
   if (id == "var") {
     std::string name = getIdent();
-    Token tk = token();
+    Token tk = nextToken();
     CTypePtr type;
     if (tk.kind == Token::TDoubleDot && allowTypes) {
-      type = parseType();
-      tk = token();
+      type = typeExpr();
+      tk = nextToken();
     }
     ExprPtr value;
     if (tk == Token::op("="))
-      value = parseExpr();
+      value = expression();
     else
       push(std::move(tk));
     return E::make(E::EVar{std::move(name), type, value});
   }
   if (id == "while") {
-    ExprPtr cond = parseExpr();
-    ExprPtr body = parseExpr();
+    ExprPtr cond = expression();
+    ExprPtr body = expression();
     return E::make(E::EWhile{cond, body});
   }
   return std::nullopt;
@@ -143,11 +159,11 @@ std::optional<ExprPtr> Parser::parseStructure(const std::string& id) {
 ExprPtr Parser::parseSwitchBody() {
   ExprList statements;
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
     const bool end = tk.kind == Token::TBrClose ||
                      (tk.kind == Token::TId && (tk.text == "case" || tk.text == "default"));
     push(std::move(tk));
-    if (end) break;
+    if (end || failure_) break;
     parseFullExpr(statements);
   }
   if (statements.size() == 1) return statements.front();
@@ -159,38 +175,44 @@ Parser::FunctionDecl Parser::parseFunctionDecl() {
   FunctionDecl d;
   d.args = parseFunctionArgs();
   if (allowTypes) {
-    Token tk = token();
+    Token tk = nextToken();
     if (tk.kind == Token::TDoubleDot)
-      d.ret = parseType();
+      d.ret = typeExpr();
     else
       push(std::move(tk));
   }
-  d.body = parseExpr();
+  d.body = expression();
   return d;
 }
 
 std::vector<FunctionArg> Parser::parseFunctionArgs() {
   std::vector<FunctionArg> args;
-  Token tk = token();
+  Token tk = nextToken();
   if (tk.kind == Token::TPClose) return args;
   for (;;) {
     bool opt = false;
     if (tk.kind == Token::TQuestion) {
       opt = true;
-      tk = token();
+      tk = nextToken();
     }
-    if (tk.kind != Token::TId) unexpected(tk);
+    if (tk.kind != Token::TId) {
+      unexpected(tk);
+      return args;
+    }
     FunctionArg arg{std::move(tk.text), std::nullopt, nullptr, nullptr};
     if (opt) arg.opt = true;
     if (allowTypes) {
-      if (maybe(Token::of(Token::TDoubleDot))) arg.t = parseType();
-      if (maybe(Token::op("="))) arg.value = parseExpr();
+      if (maybe(Token::of(Token::TDoubleDot))) arg.t = typeExpr();
+      if (maybe(Token::op("="))) arg.value = expression();
     }
     args.push_back(std::move(arg));
-    tk = token();
+    tk = nextToken();
     if (tk.kind == Token::TPClose) break;
-    if (tk.kind != Token::TComma) unexpected(tk);
-    tk = token();
+    if (tk.kind != Token::TComma) {
+      unexpected(tk);
+      return args;
+    }
+    tk = nextToken();
   }
   return args;
 }

@@ -17,19 +17,31 @@ std::optional<FieldAccess> accessWord(const std::string& word) {
 }  // namespace
 
 CTypePtr Parser::parseType() {
+  CTypePtr t = typeExpr();
+  raise();
+  return t;
+}
+
+CTypePtr Parser::failedType() {
+  static const CTypePtr shared = CType::make(CType::CTPath{Path{"Void"}, std::nullopt});
+  return shared;
+}
+
+CTypePtr Parser::typeExpr() {
   Depth depth(*this);
-  Token tk = token();
+  if (failure_) return failedType();
+  Token tk = nextToken();
   switch (tk.kind) {
     case Token::TId: {
       push(std::move(tk));
       Path path = parsePath();
       std::optional<CTypeList> params;
-      Token t = token();
+      Token t = nextToken();
       if (t == Token::op("<")) {
         params.emplace();
         for (;;) {
-          params->push_back(parseType());
-          Token n = token();
+          params->push_back(typeExpr());
+          Token n = nextToken();
           if (n.kind == Token::TComma) continue;
           if (n.kind == Token::TOp && !n.text.empty() && n.text[0] == '>') {
             // ">>" closes two nested lists at once: hand the rest back.
@@ -37,6 +49,7 @@ CTypePtr Parser::parseType() {
             break;
           }
           unexpected(n);
+          return failedType();
         }
       } else {
         push(std::move(t));
@@ -45,44 +58,50 @@ CTypePtr Parser::parseType() {
     }
     case Token::TPOpen: return parseTypeAfterParen();
     case Token::TBrOpen: return parseAnonType();
-    default: unexpected(tk);
+    default: unexpected(tk); return failedType();
   }
 }
 
 CTypePtr Parser::parseTypeAfterParen() {
-  Token a = token();
-  Token b = token();
+  Token a = nextToken();
+  Token b = nextToken();
   const bool named = a.kind == Token::TPClose || (a.kind == Token::TId && b.kind == Token::TDoubleDot);
   push(std::move(b));
   push(std::move(a));
   CTypeList args;
   if (named) {
     for (FunctionArg& arg : parseFunctionArgs()) {
-      if (arg.value) throw ScriptError(Error::custom("Default values not allowed in function types"));
+      if (arg.value) {
+        fail(Error::custom("Default values not allowed in function types"));
+        return failedType();
+      }
       CTypePtr t = arg.t;
       if (arg.opt.value_or(false)) t = CType::make(CType::CTOpt{t});
       args.push_back(CType::make(CType::CTNamed{std::move(arg.name), t}));
     }
   } else {
-    CTypePtr t = parseType();
-    Token tk = token();
+    CTypePtr t = typeExpr();
+    Token tk = nextToken();
     if (tk.kind == Token::TPClose) return parseTypeNext(CType::make(CType::CTParent{t}));
-    if (tk.kind != Token::TComma) unexpected(tk);
+    if (tk.kind != Token::TComma) {
+      unexpected(tk);
+      return failedType();
+    }
     args.push_back(t);
     do {
-      args.push_back(parseType());
+      args.push_back(typeExpr());
     } while (maybe(Token::of(Token::TComma)));
     ensure(Token::of(Token::TPClose));
   }
   ensure(Token::op("->"));
-  return CType::make(CType::CTFun{std::move(args), parseType()});
+  return CType::make(CType::CTFun{std::move(args), typeExpr()});
 }
 
 CTypePtr Parser::parseAnonType() {
   std::vector<AnonFieldEntry> fields;
   std::optional<Metadata> pending;
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
     if (tk.kind == Token::TBrClose) break;
     if (tk.kind == Token::TMeta) {
       std::optional<ExprList> args = parseMetaArgs();
@@ -90,31 +109,37 @@ CTypePtr Parser::parseAnonType() {
       pending->push_back(MetaEntry{std::move(tk.text), std::move(args)});
       continue;
     }
-    if (tk.kind != Token::TId) unexpected(tk);
+    if (tk.kind != Token::TId) {
+      unexpected(tk);
+      return failedType();
+    }
     const bool varForm = tk.text == "var";
     std::string name = varForm ? getIdent() : std::move(tk.text);
     ensure(Token::of(Token::TDoubleDot));
-    CTypePtr t = parseType();
+    CTypePtr t = typeExpr();
     fields.push_back(AnonFieldEntry{std::move(name), t, std::move(pending)});
     pending.reset();
     if (varForm) {
       ensure(Token::of(Token::TSemicolon));
       continue;
     }
-    Token n = token();
+    Token n = nextToken();
     if (n.kind == Token::TBrClose) break;
-    if (n.kind != Token::TComma) unexpected(n);
+    if (n.kind != Token::TComma) {
+      unexpected(n);
+      return failedType();
+    }
   }
   return parseTypeNext(CType::make(CType::CTAnon{std::move(fields)}));
 }
 
 CTypePtr Parser::parseTypeNext(CTypePtr t) {
-  Token tk = token();
+  Token tk = nextToken();
   if (!(tk == Token::op("->"))) {
     push(std::move(tk));
     return t;
   }
-  CTypePtr r = parseType();
+  CTypePtr r = typeExpr();
   if (const auto* f = r->as<CType::CTFun>()) {
     CTypeList args{t};
     args.insert(args.end(), f->args.begin(), f->args.end());
@@ -126,7 +151,7 @@ CTypePtr Parser::parseTypeNext(CTypePtr t) {
 Metadata Parser::parseMetadata() {
   Metadata meta;
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
     if (tk.kind != Token::TMeta) {
       push(std::move(tk));
       return meta;
@@ -137,21 +162,31 @@ Metadata Parser::parseMetadata() {
 }
 
 EmptyParams Parser::parseParams() {
-  if (maybe(Token::op("<"))) throw ScriptError(Error::invalidOp("Unsupported class type parameters"));
+  if (maybe(Token::op("<"))) fail(Error::invalidOp("Unsupported class type parameters"));
   return {};
 }
 
 std::vector<ModuleDecl> Parser::parseModule(std::string_view content, std::string_view) {
+  std::optional<Error> failure;
+  std::vector<ModuleDecl> decls = tryParseModule(content, failure);
+  if (failure) throw ScriptError(std::move(*failure));
+  return decls;
+}
+
+std::vector<ModuleDecl> Parser::tryParseModule(std::string_view content, std::optional<Error>& failure) {
   startReading(content);
   allowTypes = true;
   allowMetadata = true;
   std::vector<ModuleDecl> decls;
   for (;;) {
-    Token tk = token();
+    Token tk = nextToken();
     if (tk.kind == Token::TEof) break;
     push(std::move(tk));
     decls.push_back(parseModuleDecl());
   }
+  failure = std::move(failure_);
+  failure_.reset();
+  if (failure) decls.clear();
   return decls;
 }
 
@@ -178,18 +213,20 @@ ModuleDecl Parser::parseModuleDecl() {
     Path path{getIdent()};
     bool star = false;
     for (;;) {
-      Token tk = token();
+      Token tk = nextToken();
       if (tk.kind != Token::TDot) {
         push(std::move(tk));
         break;
       }
-      Token n = token();
+      Token n = nextToken();
       if (n.kind == Token::TId)
         path.push_back(std::move(n.text));
       else if (n == Token::op("*"))
         star = true;
-      else
+      else {
         unexpected(n);
+        break;
+      }
     }
     ensure(Token::of(Token::TSemicolon));
     return ModuleDecl{ModuleDecl::DImport{std::move(path), star}};
@@ -202,18 +239,18 @@ ModuleDecl Parser::parseModuleDecl() {
     def.isPrivate = isPrivate;
     def.isExtern = isExtern;
     for (;;) {
-      Token tk = token();
+      Token tk = nextToken();
       if (tk == Token::id("extends")) {
-        def.extend = parseType();
+        def.extend = typeExpr();
       } else if (tk == Token::id("implements")) {
-        def.implement.push_back(parseType());
+        def.implement.push_back(typeExpr());
       } else {
         push(std::move(tk));
         break;
       }
     }
     ensure(Token::of(Token::TBrOpen));
-    while (!maybe(Token::of(Token::TBrClose))) def.fields.push_back(parseField());
+    while (!failure_ && !maybe(Token::of(Token::TBrClose))) def.fields.push_back(parseField());
     return ModuleDecl{ModuleDecl::DClass{std::move(def)}};
   }
   if (ident == "typedef") {
@@ -223,10 +260,11 @@ ModuleDecl Parser::parseModuleDecl() {
     def.meta = std::move(meta);
     def.isPrivate = isPrivate;
     ensure(Token::op("="));
-    def.t = parseType();
+    def.t = typeExpr();
     return ModuleDecl{ModuleDecl::DTypedef{std::move(def)}};
   }
   unexpected(Token::id(ident));
+  return {};
 }
 
 FieldDef Parser::parseField() {
@@ -252,8 +290,8 @@ FieldDef Parser::parseField() {
       v.set = getIdent();
       ensure(Token::of(Token::TPClose));
     }
-    if (maybe(Token::of(Token::TDoubleDot))) v.type = parseType();
-    if (maybe(Token::op("="))) v.expr = parseExpr();
+    if (maybe(Token::of(Token::TDoubleDot))) v.type = typeExpr();
+    if (maybe(Token::op("="))) v.expr = expression();
     const bool semicolonOptional =
         v.expr ? isBlock(v.expr) : (v.type && v.type->as<CType::CTAnon>() != nullptr);
     if (semicolonOptional)
@@ -264,6 +302,7 @@ FieldDef Parser::parseField() {
     return field;
   }
   unexpected(Token::id(word));
+  return field;
 }
 
 }  // namespace zscript

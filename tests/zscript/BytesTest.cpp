@@ -260,6 +260,22 @@ TEST(ZscriptBytes, DecoderRefusesMalformedBytes) {
   EXPECT_EQ(Bytes::decode(deep)->index(), Expr::indexOf<Expr::EParent>());
 }
 
+// A refusal deep in the tree ends the reading there: the first one is handed back, not what the bytes after it
+// would have caused.
+TEST(ZscriptBytes, TryDecodeHandsTheFirstRefusalBack) {
+  Raw bytes(500, 0x03);  // EParent, nested 500 deep
+  bytes.insert(bytes.end(), {0x04, 0x03, 0x1B, 0x01, 0x07});  // a block of 3: code 27, then an unknown string id
+  std::string refusal;
+  EXPECT_EQ(Bytes::tryDecode(bytes, refusal), nullptr);
+  EXPECT_EQ(refusal, "Invalid code 27");
+  EXPECT_EQ(failure([&] { (void)Bytes::decode(bytes); }), refusal);
+  refusal.clear();
+  const ExprPtr tree = Bytes::tryDecode(Bytes::encode(binop("+", num(1), ident("a"))), refusal);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(text(tree), text(binop("+", num(1), ident("a"))));
+  EXPECT_EQ(refusal, "");
+}
+
 TEST(ZscriptBytes, EveryTruncationThrowsAText) {
   for (std::size_t n = 0; n < addBytes.size(); ++n) {
     SCOPED_TRACE(n);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "zscript/Parser.hpp"
@@ -248,6 +249,41 @@ TEST(ZscriptParser, ParserIsReusableAfterAFailure) {
   EXPECT_EQ(parseShape(p, "[for (i in a) i]; __a_0"),
             "EBlock([EBlock([EVar(__a_0,null,EArrayDecl([])),EFor(i,EIdent(a),ECall(EField(EIdent(__a_0),push),"
             "[EIdent(i)])),EIdent(__a_0)]),EIdent(__a_0)])");
+}
+
+// The forms that hand a failure back give what the throwing ones throw: the first failure, however deep in the
+// nesting it happens and whatever follows it, with the line count where the throw leaves it.
+TEST(ZscriptParser, HandedBackFailuresAreTheThrownOnes) {
+  const std::string_view texts[] = {"f(a,) @",
+                                    "{ a: [1, (2 ?] }\n#",
+                                    "a;\nb +\n'abc\n",
+                                    "a\n/* x\n",
+                                    "a = \"\\q\"",
+                                    "#if (X && ) a #end",
+                                    "#if X a\n",
+                                    "switch x { case 1: case }",
+                                    "function (a b) a",
+                                    "x.1",
+                                    "1e(",
+                                    "[for (i in a) i];\nf(1)"};
+  for (const std::string_view text : texts) {
+    Parser thrown, handed;
+    const std::string expected = parseShape(thrown, text);
+    std::optional<Error> failure;
+    const ExprPtr tree = handed.tryParseString(text, failure);
+    EXPECT_EQ(tree == nullptr, failure.has_value()) << text;
+    EXPECT_EQ(tree ? toString(tree) : toString(*failure), expected) << text;
+    EXPECT_EQ(handed.line, thrown.line) << text;
+    EXPECT_EQ(parseShape(handed, "a + b"), "EBinop(+,EIdent(a),EIdent(b))") << text;
+  }
+  Parser p;
+  p.allowTypes = true;
+  std::optional<Error> failure;
+  EXPECT_TRUE(p.tryParseModule("class A { var x : (a : Int = 1) -> Int; }", failure).empty());
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(toString(*failure), "ECustom(Default values not allowed in function types)");
+  EXPECT_EQ(p.tryParseModule("package a; import b;", failure).size(), 2u);
+  EXPECT_FALSE(failure);
 }
 
 TEST(ZscriptParser, HostileNestingAndLengthEndWithAnError) {
