@@ -223,10 +223,16 @@ std::string Level::levelSource() const {
 }
 
 void Level::unload() {
+  if (unloadInBatches()) continueUnload(SIZE_MAX);
+}
+
+bool Level::unloadInBatches() {
+  // One still under way ends first: this unload then finds the level unloaded, as it would have been.
+  if (unloading_) continueUnload(SIZE_MAX);
   TRACE("unloading level:" + toString() + " is loaded:" + (_loaded ? "true" : "false"));
   // A switch still pending ends with the level; a restart of this very level would otherwise hold it for ever.
   nextLevel = nullptr;
-  if (!_loaded) return;
+  if (!_loaded) return false;
   _loaded = false;
   if (auto stage = mouseStage_.lock()) {
     const auto listener = platform::events::Listener::method(this, &Level::onMouseMove);
@@ -258,23 +264,39 @@ void Level::unload() {
   zombies.clear();
   // What the last frame removed is released before the level's own entities go.
   drainDeadList();
-  std::vector<EntityPtr> all;
+  auto& all = teardown_;
+  all.clear();
   for (const auto* map : {&entities, &bgEntities, &uiEntities}) all.insert(all.end(), map->begin(), map->end());
   // Riders go with the entity that carries them. They are taken off first: detaching would despawn them,
   // leaving stored riders as zombies of a level that is going away. Persistent carriers keep theirs.
-  std::vector<EntityPtr> riders;
+  riders_.clear();
   for (const auto& entity : all) {
     if (!entity || entity->get_cleaned() || entity->entityClass->persistence != std::string("none")) continue;
-    riders.insert(riders.end(), entity->attachments.begin(), entity->attachments.end());
+    riders_.insert(riders_.end(), entity->attachments.begin(), entity->attachments.end());
     entity->attachments.clear();
   }
+  teardownTotal_ = all.size();
+  // The entities go in continueUnload, the rest of the unload once they have.
+  unloading_ = true;
+  return true;
+}
+
+bool Level::continueUnload(std::size_t maxCount) {
+  if (!unloading_) return false;
   // Last first: each leaves the end of its map and of its tile list, so a big level goes in linear time.
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    const auto& entity = *it;
+  for (std::size_t n = 0; n < maxCount && !teardown_.empty(); ++n) {
+    const auto entity = std::move(teardown_.back());
+    teardown_.pop_back();
     if (!entity || entity->get_cleaned()) continue;
     removeEntity(entity);
     entity->cleanup();
   }
+  if (!teardown_.empty()) return true;
+  teardown_.shrink_to_fit();
+  teardownTotal_ = 0;
+  unloading_ = false;
+  const auto riders = std::move(riders_);
+  riders_ = {};
   for (const auto& rider : riders)
     if (rider && !rider->get_cleaned()) rider->cleanup();
   // The removals above must not reach the next load's first frame: it would take the persistent entities
@@ -296,6 +318,7 @@ void Level::unload() {
     if (auto parent = map ? map->get_parent() : nullptr; parent && parent->contains(map)) parent->removeChild(map);
   }
   loading = false;
+  return false;
 }
 
 void Level::fillBackground() {

@@ -427,11 +427,25 @@ std::int32_t World::get_originY() const {
 }
 
 std::shared_ptr<Level> World::set_level(const std::shared_ptr<Level>& level) {
+  // A switch still tearing its level down ends first, as it would have before this one began.
+  finishSwitch();
   TRACE("==============================");
   TRACE("switching to new level:" + (level ? level->toString() : std::string("null")));
   TRACE("==============================");
   if (multiplayer && _currentLevel) multiplayer->leaveLevel(_currentLevel->id);
-  unloadLevel();
+  // A big level goes over the next frames, under the loading screen; the switch goes on once it has gone.
+  if (beginUnloadLevel() && _currentLevel->continueUnload(Level::MAX_ENTITIES_UNLOADED_PER_FRAME)) {
+    switchPending_ = true;
+    switchTarget_ = level;
+    showLoadProgress(_currentLevel->unloadedCount(), _currentLevel->unloadTotal());
+    return level;
+  }
+  endUnloadLevel();
+  enterLevel(level);
+  return level;
+}
+
+void World::enterLevel(const std::shared_ptr<Level>& level) {
   currentLevelId = level ? level->id : 0;
   _currentLevel = level;
   startTransition();
@@ -442,8 +456,23 @@ std::shared_ptr<Level> World::set_level(const std::shared_ptr<Level>& level) {
     level->load();
     level->buildBG();
   }
-  return level;
 }
+
+void World::continueSwitch(std::size_t maxCount) {
+  if (!switchPending_) return;
+  if (_currentLevel && _currentLevel->continueUnload(maxCount)) {
+    showLoadProgress(_currentLevel->unloadedCount(), _currentLevel->unloadTotal());
+    return;
+  }
+  switchPending_ = false;
+  const auto target = std::move(switchTarget_);
+  switchTarget_ = nullptr;
+  hideLoadProgress();
+  endUnloadLevel();
+  enterLevel(target);
+}
+
+void World::finishSwitch() { continueSwitch(SIZE_MAX); }
 
 void World::showLoadProgress(std::size_t built, std::size_t total) {
   if (!loadCover_) {
@@ -462,14 +491,24 @@ void World::hideLoadProgress() {
 }
 
 void World::unloadLevel() {
+  finishSwitch();
+  if (beginUnloadLevel()) _currentLevel->continueUnload(SIZE_MAX);
+  endUnloadLevel();
+}
+
+bool World::beginUnloadLevel() {
   hideLoadProgress();
   if (!_currentLevel) {
     TRACE("no level yet, nothing to unload.");
-    return;
+    return false;
   }
   TRACE("unload level:" + _currentLevel->toString());
   if (EditHooks::onLevelUnload) EditHooks::onLevelUnload();
-  _currentLevel->unload();
+  return _currentLevel->unloadInBatches();
+}
+
+void World::endUnloadLevel() {
+  if (!_currentLevel) return;
   // Values the old level's scripts made into cycles are garbage now.
   platform::dynamic::collectCycles();
   if (getChildIndex(_currentLevel) >= 0)
@@ -527,6 +566,8 @@ void World::detachLoadingClasses() {
 }
 
 void World::unload() {
+  // A switch under way ends as it would have, before the world lets its levels go.
+  finishSwitch();
   TRACE("Unloading world:" + std::to_string(id));
   // Classes of a load still under way would count down the next load.
   detachLoadingClasses();
@@ -856,6 +897,12 @@ void World::think(Event&) {
   if (targetFrameDelta > deltaTimeMS) return;
   prevTimeSecs = curTimeSecs;
   frame = num::add(frame, 1);
+  // A switch tearing a big level down goes on instead of the level's frame: the level has gone from play.
+  if (switchPending_) {
+    continueSwitch(Level::MAX_ENTITIES_UNLOADED_PER_FRAME);
+    if (auto session = multiplayer) session->think();
+    return;
+  }
   // The level may switch levels inside its think: keep it alive for the call.
   auto level = _currentLevel;
   zscript::FrameBudget::begin();  // the scripts of this frame share one budget

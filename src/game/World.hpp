@@ -142,8 +142,12 @@ class World : public platform::display::Sprite {
 
   void unload();
   void unloadLevel();
-  // The current level builds its entities over several frames: the loading screen covers it with the share
-  // built on its bar, until the level has loaded or goes.
+  // A level switch whose old level is still tearing its entities down (one frame's batch a logic frame).
+  bool get_switchPending() const { return switchPending_; }
+  // Ends a switch under way at once: the old level's last entities go and the new level starts loading.
+  void finishSwitch();
+  // The current level builds its entities over several frames (or tears them down for a switch): the loading
+  // screen covers it with the share done on its bar, until the level has loaded or goes.
   void showLoadProgress(std::size_t built, std::size_t total);
   void hideLoadProgress();
   const std::shared_ptr<LoadingScreen>& get_loadCover() const { return loadCover_; }
@@ -189,6 +193,14 @@ class World : public platform::display::Sprite {
   // Detaches the handler from the client that answered and cleans it up; clears `slot` when it holds that client.
   void releaseAnswered(platform::events::Event& event, void (World::*handler)(platform::events::Event&),
                        std::shared_ptr<server::RESTClient>& slot);
+  // unloadLevel in two halves: up to the level's own unload (true when it has begun and continueUnload must end
+  // it), then what follows once the level has gone.
+  bool beginUnloadLevel();
+  void endUnloadLevel();
+  // The rest of set_level once the old level has gone: the new level made current, covered and loaded.
+  void enterLevel(const std::shared_ptr<Level>& level);
+  // Up to maxCount more of the old level's entities go; with none left the switch goes on.
+  void continueSwitch(std::size_t maxCount);
   // Stops listening to the classes still loading, so they no longer count against a newer load.
   void detachLoadingClasses();
 
@@ -198,6 +210,8 @@ class World : public platform::display::Sprite {
   std::int32_t _maxPlayers = 0;
   std::shared_ptr<Level> _currentLevel;
   std::shared_ptr<LoadingScreen> loadCover_;  // over a level still building its entities
+  bool switchPending_ = false;                 // the current level is tearing down for a switch to switchTarget_
+  std::shared_ptr<Level> switchTarget_;
   bool returnWindowListening_ = false;
   std::vector<std::shared_ptr<server::RESTClient>> pending_;  // requests sent and not yet answered
   std::string recordSource_;  // where the game record is read from (answer file or address), for failures

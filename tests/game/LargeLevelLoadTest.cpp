@@ -1,6 +1,7 @@
 // The shipped game made big through the real start-up: a first level with tens of thousands of extra grounds.
 // The frames keep coming while it builds, the loading screen shows how far it is built, memory stays bounded,
-// once loaded the game plays, and a switch to the next level lets it go.
+// once loaded the game plays, and a switch to the next level lets it go the same way, over frames under the
+// loading screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -145,11 +146,34 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     // A second of walking is some 27 pixels.
     EXPECT_GT(body()->get_position().x, x + 15) << "the player did not walk";
 
-    // A switch to the next level, as its block asks for one, lets the big level go and the next one plays.
+    // A switch to the next level, as its block asks for one, lets the big level go over frames under the
+    // loading screen, its bar filling with the share gone, and then the next one plays.
     ASSERT_GE(world->levels.size(), 2u);
     const auto next = world->levels.at(1);
+    std::size_t left = level->entities.size();
+    std::size_t biggestTeardown = 0;
+    int teardownFrames = 0;
+    progress.clear();
+    app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
+                                  platform::events::Listener::Fn([&](platform::events::Event&) {
+                                    const std::size_t now = level->entities.size();
+                                    biggestTeardown = std::max(biggestTeardown, left - std::min(left, now));
+                                    if (now < left) ++teardownFrames;
+                                    left = now;
+                                    const auto& cover = world->get_loadCover();
+                                    if (world->get_switchPending() && cover && cover->loadingBar &&
+                                        cover->loadingBar->get_visible() &&
+                                        (progress.empty() || progress.back() != cover->loadingBar->get_scaleX()))
+                                      progress.push_back(cover->loadingBar->get_scaleX());
+                                  }));
     level->nextLevel = next;
     ASSERT_TRUE(runUntil([&] { return world->get_level() == next && next->get_loaded(); }, 2000));
+    EXPECT_LE(biggestTeardown, static_cast<std::size_t>(game::Level::MAX_ENTITIES_UNLOADED_PER_FRAME))
+        << "torn down in one frame";
+    EXPECT_GE(teardownFrames, static_cast<int>(c.entities / game::Level::MAX_ENTITIES_UNLOADED_PER_FRAME) - 1);
+    EXPECT_GE(progress.size(), 3u) << "the loading screen's bar did not advance over the switch";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_FALSE(world->get_loadCover()) << "the loading screen stays over the next level";
     EXPECT_FALSE(level->get_loaded());
     EXPECT_TRUE(level->entities.empty());
     EXPECT_TRUE(level->smartObjects.empty());
@@ -157,6 +181,50 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     EXPECT_TRUE(logicFrames(10)) << "the next level does not play";
     app_.reset();
   }
+}
+
+// The switch spread over frames ends where one done at once (the same switch finished in its own frame) does:
+// the same trace in the same order, and the next level with the same entities in the same order.
+TEST_F(LargeLevelLoad, ASwitchOverFramesEndsAsOneDoneAtOnce) {
+  struct Run {
+    std::vector<std::string> trace;
+    std::vector<std::string> next;  // the next level's entities once loaded
+    int teardownFrames = 0;
+  };
+  const auto run = [&](bool atOnce) {
+    Run result;
+    restartStatics();
+    gamecopy::copyPackagedGame(dir_);
+    addGrounds(dir_, 3 * game::Level::MAX_ENTITIES_UNLOADED_PER_FRAME);
+    platform::system::TraceCapture capture;
+    const auto level = launchGame(dir_.string(), 20000);
+    auto world = game::World::get_instance();
+    if (!level || world->levels.size() < 2) {
+      ADD_FAILURE() << "the big level did not load";
+      return result;
+    }
+    const auto next = world->levels.at(1);
+    capture.clear();
+    world->set_level(next);
+    if (atOnce) world->finishSwitch();
+    while (world->get_switchPending() && result.teardownFrames < 100) {
+      ++result.teardownFrames;
+      logicFrames(1);
+    }
+    EXPECT_TRUE(runUntil([&] { return world->get_level() == next && next->get_loaded(); }, 2000));
+    result.trace = capture.messages();
+    for (const auto& entity : next->entities) result.next.push_back(entity->toString());
+    app_.reset();
+    return result;
+  };
+  const Run atOnce = run(true);
+  const Run overFrames = run(false);
+  EXPECT_EQ(atOnce.teardownFrames, 0);
+  EXPECT_GE(overFrames.teardownFrames, 2);
+  EXPECT_FALSE(overFrames.next.empty());
+  EXPECT_EQ(overFrames.next, atOnce.next);
+  ASSERT_EQ(overFrames.trace.size(), atOnce.trace.size());
+  for (std::size_t i = 0; i < atOnce.trace.size(); ++i) ASSERT_EQ(overFrames.trace[i], atOnce.trace[i]) << "line " << i;
 }
 
 }  // namespace large_level_load_test
