@@ -143,7 +143,16 @@ void Level::load() {
                                     platform::events::Listener::method(this, &Level::loadFailure));
   levelRestClient->addEventListener(server::RESTClientEvent::SUCCESS,
                                     platform::events::Listener::method(this, &Level::loadHandler));
-  levelRestClient->invoke("for_level");
+  // A big packaged answer is read for a while in one piece: the loading screen goes up first, and the level's
+  // next frame reads it.
+  const auto answerSize = levelRestClient->packagedAnswerSize("for_level");
+  // One frame is drawn with the loading screen before the one that reads.
+  framesToRequest_ = answerSize && *answerSize > BIG_ANSWER_BYTES ? 1 : -1;
+  if (framesToRequest_ >= 0) {
+    if (auto world = World::_instance) world->showLoadProgress(0, 1);
+  } else {
+    levelRestClient->invoke("for_level");
+  }
   TRACE("level loading started");
   if (EditHooks::editLevel) EditHooks::editLevel(true);
 }
@@ -241,6 +250,7 @@ bool Level::unloadInBatches() {
   }
   mouseStage_.reset();
   mouseHandler = false;
+  framesToRequest_ = -1;
   if (levelRestClient) {
     levelRestClient->removeEventListener(server::RESTClientEvent::FAILURE,
                                          platform::events::Listener::method(this, &Level::loadFailure));
@@ -452,6 +462,12 @@ void Level::think(double time) {
     return;
   }
   if (loading || !_loaded || !RunState::startupComplete) {
+    if (framesToRequest_ >= 0) {
+      if (framesToRequest_-- > 0) return;
+      // Held: a packaged answer arrives inside invoke, and its handlers may let the client go.
+      if (const auto client = levelRestClient) client->invoke("for_level");
+      return;
+    }
     processEntityList(MAX_ENTITIES_PER_FRAME);
     // A level that takes more than one batch shows the loading screen with the share built so far.
     if (!entityDataList.isNull())

@@ -71,6 +71,9 @@ class Level : public platform::display::Sprite {
   static constexpr int MAX_ENTITIES_PER_FRAME = 200;
   // Entities a level switch tears down in one frame: tearing one down costs a fraction of building it.
   static constexpr int MAX_ENTITIES_UNLOADED_PER_FRAME = 2000;
+  // A packaged entity answer bigger than this (some 7,000 records) is read on the frame after the load
+  // starts, under the loading screen.
+  static constexpr std::uintmax_t BIG_ANSWER_BYTES = 1 << 20;
   static constexpr int MAP_BG = 0;
   static constexpr int MAP_FG = 1;
   static constexpr int MAP_UI = 2;
@@ -212,6 +215,7 @@ class Level : public platform::display::Sprite {
   std::vector<EntityPtr> riders_;    // riders of those, cleaned once they have gone
   std::size_t teardownTotal_ = 0;    // entities of the unload under way
   bool unloading_ = false;           // an unload has begun and continueUnload has not ended it
+  int framesToRequest_ = -1;         // frames until the entity answer is read; -1: read in load
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "server/RESTClient.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -86,6 +88,22 @@ std::string RESTClient::answerFileName(std::string_view url) {
 std::string RESTClient::source(const std::string& action) const {
   const std::string url = URL(action);
   return RunState::bundled && !alwaysOnline ? answerFileName(url) : net::redactUrl(url);
+}
+
+std::optional<std::uintmax_t> RESTClient::packagedAnswerSize(const std::string& action,
+                                                             const Dynamic& askedParams) {
+  if (!RunState::bundled || alwaysOnline) return std::nullopt;
+  // The address is built from `params`, as invoke builds it once it has set them.
+  const Dynamic kept = std::exchange(params, askedParams);
+  const std::string url = URL(action);
+  params = kept;
+  const std::string file = answerFileName(url);
+  if (!platform::assets::Assets::exists(file, platform::assets::AssetType::TEXT)) return std::nullopt;
+  const auto path = platform::assets::Assets::getPath(file);
+  std::error_code error;
+  const auto size = path ? std::filesystem::file_size(*path, error) : 0;
+  if (!path || error) return std::nullopt;
+  return size;
 }
 
 std::string RESTClient::failureReason(const Dynamic& reply) const {

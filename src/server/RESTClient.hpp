@@ -49,6 +49,9 @@ class RESTClient : public WebClient {
   // Where the answer to the action comes from, for a failure shown to the player: the packaged answer file
   // in a packaged export, else the address with its secrets taken out.
   std::string source(const std::string& action) const;
+  // The size in bytes of the packaged answer that invoke would read for the action with these parameters;
+  // none when it would not read one (not packaged, always online, or no such file).
+  std::optional<std::uintmax_t> packagedAnswerSize(const std::string& action, const platform::Dynamic& params = {});
   // Why the last request failed, for the same: the parse error of its answer, else the failure reply's
   // "msg", else "the request failed".
   std::string failureReason(const platform::Dynamic& reply) const;

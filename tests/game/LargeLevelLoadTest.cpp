@@ -85,6 +85,7 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     std::size_t built = 0;
     std::size_t biggestStep = 0;
     int coveredFrames = 0;
+    bool coveredBeforeAnswer = false;
     std::vector<double> progress;  // the loading screen's bar after each frame it showed
     auto& app = startApp();
     ASSERT_TRUE(platform::assets::Assets::init(dir_.string()));
@@ -95,6 +96,9 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
                                     const auto& cover = world->get_loadCover();
                                     const auto level = world->get_level();
                                     const std::size_t now = level ? level->entities.size() : 0;
+                                    // The answer is read in one piece: the loading screen is up a frame before.
+                                    if (cover && level && level->get_name() == "Meadow" && level->loading)
+                                      coveredBeforeAnswer = true;
                                     if (cover) {
                                       ++coveredFrames;
                                       biggestStep = std::max(biggestStep, now - std::min(now, built));
@@ -122,8 +126,8 @@ TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelP
     EXPECT_FALSE(world->get_loadCover()) << "the loading screen stays over the loaded level";
     EXPECT_GE(progress.size(), 3u) << "the loading screen's bar did not advance";
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_TRUE(coveredBeforeAnswer) << "no frame showed the loading screen before the answer was read";
     if (!progress.empty()) {
-      EXPECT_GT(progress.front(), 0.0);
       EXPECT_LT(progress.back(), 1.0);
     }
 
