@@ -145,7 +145,7 @@ void Level::load() {
                                     platform::events::Listener::method(this, &Level::loadHandler));
   // A big packaged answer is read for a while in one piece: the loading screen goes up first, and the level's
   // next frame reads it.
-  const auto answerSize = levelRestClient->packagedAnswerSize("for_level");
+  const auto answerSize = server::RESTClient::packagedAnswerSize("entity", id, "for_level");
   // One frame is drawn with the loading screen before the one that reads.
   framesToRequest_ = answerSize && *answerSize > BIG_ANSWER_BYTES ? 1 : -1;
   if (framesToRequest_ >= 0) {

@@ -300,10 +300,18 @@ void World::dataLoadComplete(Event& event) {
 
   // A class may complete before loadBehaviors returns (packaged answers): walk a copy.
   const auto classes = loading;
+  deferredBehaviors_.clear();
   for (const auto& cls : classes) {
     cls->loadAssets(false);
-    cls->loadBehaviors();
+    // A big behaviour graph is built in one piece: its class loads it on a later frame, once the loading
+    // screen has been drawn, one such class a frame.
+    const auto graphSize = server::RESTClient::packagedAnswerSize("behavior", cls->get_id(), "for_entity_class");
+    if (graphSize && *graphSize > BIG_GRAPH_BYTES)
+      deferredBehaviors_.push_back(cls);
+    else
+      cls->loadBehaviors();
   }
+  framesToBehaviors_ = 1;
 
   // The game starts paused: the controller plays it when it enters play mode.
   pause();
@@ -571,6 +579,7 @@ void World::unload() {
   TRACE("Unloading world:" + std::to_string(id));
   // Classes of a load still under way would count down the next load.
   detachLoadingClasses();
+  deferredBehaviors_.clear();
   loadCount = 0;
   // A game without levels still shows its stand-in level.
   if (levels.empty() && loading.empty() && !_currentLevel) {
@@ -902,6 +911,11 @@ void World::think(Event&) {
     continueSwitch(Level::MAX_ENTITIES_UNLOADED_PER_FRAME);
     if (auto session = multiplayer) session->think();
     return;
+  }
+  if (!deferredBehaviors_.empty() && framesToBehaviors_-- <= 0) {
+    const auto cls = deferredBehaviors_.front();
+    deferredBehaviors_.erase(deferredBehaviors_.begin());
+    cls->loadBehaviors();
   }
   // The level may switch levels inside its think: keep it alive for the call.
   auto level = _currentLevel;

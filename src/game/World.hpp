@@ -53,6 +53,9 @@ class World : public platform::display::Sprite {
   static constexpr std::int32_t SS_WIDTH = 300;
   static constexpr std::int32_t SS_HEIGHT = 300;
   static constexpr double TRANSITION_SECONDS = 0.5;
+  // A class whose packaged behaviour answer is bigger than this (some 3,000 blocks) loads it on a later frame
+  // than the game record, under the loading screen.
+  static constexpr std::uintmax_t BIG_GRAPH_BYTES = 1 << 20;
 
   static std::int32_t frame;            // accepted logic frames since start
   // The longest cycle garbage made since the last pass waits when nothing else makes a pass due.
@@ -210,6 +213,8 @@ class World : public platform::display::Sprite {
   std::int32_t _maxPlayers = 0;
   std::shared_ptr<Level> _currentLevel;
   std::shared_ptr<LoadingScreen> loadCover_;  // over a level still building its entities
+  std::vector<std::shared_ptr<core::EntityClass>> deferredBehaviors_;  // classes still to load a big graph
+  std::int32_t framesToBehaviors_ = 0;  // logic frames before the first of them loads
   bool switchPending_ = false;                 // the current level is tearing down for a switch to switchTarget_
   std::shared_ptr<Level> switchTarget_;
   bool returnWindowListening_ = false;

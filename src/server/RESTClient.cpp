@@ -90,14 +90,10 @@ std::string RESTClient::source(const std::string& action) const {
   return RunState::bundled && !alwaysOnline ? answerFileName(url) : net::redactUrl(url);
 }
 
-std::optional<std::uintmax_t> RESTClient::packagedAnswerSize(const std::string& action,
-                                                             const Dynamic& askedParams) {
-  if (!RunState::bundled || alwaysOnline) return std::nullopt;
-  // The address is built from `params`, as invoke builds it once it has set them.
-  const Dynamic kept = std::exchange(params, askedParams);
-  const std::string url = URL(action);
-  params = kept;
-  const std::string file = answerFileName(url);
+std::optional<std::uintmax_t> RESTClient::packagedAnswerSize(const std::string& controller, std::int32_t id,
+                                                             const std::string& action, const Dynamic& params) {
+  if (!RunState::bundled) return std::nullopt;
+  const std::string file = answerFileName(buildUrl(controller, id, params, action));
   if (!platform::assets::Assets::exists(file, platform::assets::AssetType::TEXT)) return std::nullopt;
   const auto path = platform::assets::Assets::getPath(file);
   std::error_code error;
@@ -112,7 +108,10 @@ std::string RESTClient::failureReason(const Dynamic& reply) const {
   return msg.empty() || msg == "null" ? "the request failed" : msg;
 }
 
-std::string RESTClient::URL(const std::string& action) const {
+std::string RESTClient::URL(const std::string& action) const { return buildUrl(controller, id, params, action); }
+
+std::string RESTClient::buildUrl(const std::string& controller, std::int32_t id, const Dynamic& params,
+                                 const std::string& action) {
   std::string path;
   if (!action.empty()) path = "/" + action;
   if (id >= 1) path += "/" + std::to_string(id);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "support/GameCopy.hpp"
+#include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
+#include "game/Library.hpp"
+#include "model/BehaviorComponent.hpp"
 #include "platform/physics/Body.hpp"
 #include "game/LoadingScreen.hpp"
 #include "game/SampleGameSupport.hpp"
@@ -52,6 +56,28 @@ void addGrounds(const fs::path& dir, int count) {
             ",\"grid_pos_y\":" + std::to_string(9 + i / 32) + ",\"name\":\"G\",\"scale_x\":1,\"scale_y\":1}}";
   text.insert(end, more);
   std::ofstream(file, std::ios::binary) << text;
+}
+
+// The player's behaviour graph replaced by `count` number blocks, each feeding the next.
+void bigGraph(const fs::path& dir, int count) {
+  const fs::path file = gamecopy::answerHolding(dir, "\"id\": 7302");
+  ASSERT_FALSE(file.empty());
+  const auto id = [](int i) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016x", 0x5a3c0000 + i);
+    return std::string(text);
+  };
+  std::string text = "{\"id\":7302,\"version\":1,\"data\":{\"behavior\":{\"v\":\"2\",\"nodes\":[";
+  for (int i = 0; i < count; ++i)
+    text += std::string(i ? "," : "") + "{\"inputCount\":3,\"outputCount\":1,\"name\":\"Number\"," +
+            "\"behaviorType\":\"logic.logic.Value\",\"x\":" + std::to_string((i % 100) * 180) +
+            ",\"y\":" + std::to_string((i / 100) * 80) + ",\"group\":\"\",\"id\":\"" + id(i) +
+            "\",\"notes\":null,\"n_o\":0,\"startVal\":" + std::to_string(i) + "}";
+  text += "],\"links\":[";
+  for (int i = 1; i < count; ++i)
+    text += std::string(i > 1 ? "," : "") + "{\"input_id\":\"" + id(i) + "i1\",\"output_id\":\"" + id(i - 1) + "o0\"}";
+  text += "]}}}";
+  gamecopy::writeFile(file, text);
 }
 
 struct Case {
@@ -229,6 +255,38 @@ TEST_F(LargeLevelLoad, ASwitchOverFramesEndsAsOneDoneAtOnce) {
   EXPECT_EQ(overFrames.next, atOnce.next);
   ASSERT_EQ(overFrames.trace.size(), atOnce.trace.size());
   for (std::size_t i = 0; i < atOnce.trace.size(); ++i) ASSERT_EQ(overFrames.trace[i], atOnce.trace[i]) << "line " << i;
+}
+
+// A behaviour graph of 100,000 blocks is built in one piece, but only once a frame has shown the loading
+// screen; then the game starts with the whole graph and plays.
+TEST_F(LargeLevelLoad, ABigGraphIsBuiltUnderTheLoadingScreen) {
+  constexpr int kBlocks = 100000;
+  gamecopy::copyPackagedGame(dir_);
+  bigGraph(dir_, kBlocks);
+  platform::system::TraceCapture quiet;
+  auto& app = startApp();
+  ASSERT_TRUE(platform::assets::Assets::init(dir_.string()));
+  Main::launch(app.stage());
+  auto world = game::World::get_instance();
+  const auto player = [&] { return world->library ? world->library->byId(3105) : nullptr; };
+  const auto blocks = [&] {
+    const auto cls = player();
+    return cls && cls->behaviorComponent ? cls->behaviorComponent->nodes.size() : 0;
+  };
+  bool shownBeforeBuild = false;
+  app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
+                                platform::events::Listener::Fn([&](platform::events::Event&) {
+                                  const auto screen = std::dynamic_pointer_cast<game::LoadingScreen>(world->get_level());
+                                  if (screen && screen->loadingBar && blocks() == 0) shownBeforeBuild = true;
+                                }));
+  ASSERT_TRUE(runUntil([&] {
+    const auto level = world->get_level();
+    return Builder::startupComplete && level && level->get_loaded() && level->get_name() == "Meadow";
+  }, 2000));
+  EXPECT_TRUE(shownBeforeBuild) << "the graph was built before a frame showed the loading screen";
+  EXPECT_EQ(blocks(), static_cast<std::size_t>(kBlocks));
+  EXPECT_TRUE(logicFrames(10)) << "the game does not play";
+  app_.reset();
 }
 
 }  // namespace large_level_load_test
