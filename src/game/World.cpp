@@ -303,8 +303,8 @@ void World::dataLoadComplete(Event& event) {
   deferredBehaviors_.clear();
   for (const auto& cls : classes) {
     cls->loadAssets(false);
-    // A big behaviour graph is built in one piece: its class loads it on a later frame, once the loading
-    // screen has been drawn, one such class a frame.
+    // A big behaviour graph is built over frames under the loading screen: its class loads it once the screen
+    // has been drawn, one such class at a time.
     const auto graphSize = server::RESTClient::packagedAnswerSize("behavior", cls->get_id(), "for_entity_class");
     if (graphSize && *graphSize > BIG_GRAPH_BYTES)
       deferredBehaviors_.push_back(cls);
@@ -580,6 +580,7 @@ void World::unload() {
   // Classes of a load still under way would count down the next load.
   detachLoadingClasses();
   deferredBehaviors_.clear();
+  buildingBehaviors_ = nullptr;
   loadCount = 0;
   // A game without levels still shows its stand-in level.
   if (levels.empty() && loading.empty() && !_currentLevel) {
@@ -912,10 +913,18 @@ void World::think(Event&) {
     if (auto session = multiplayer) session->think();
     return;
   }
-  if (!deferredBehaviors_.empty() && framesToBehaviors_-- <= 0) {
-    const auto cls = deferredBehaviors_.front();
+  if (const auto cls = buildingBehaviors_) {
+    const bool left = cls->continueBehaviorBuild(GRAPH_RECORDS_PER_FRAME);
+    if (buildingBehaviors_ == cls && !left) buildingBehaviors_ = nullptr;
+    if (const auto screen = std::dynamic_pointer_cast<LoadingScreen>(_currentLevel); screen && left) {
+      const auto [built, total] = cls->behaviorBuildProgress();
+      screen->set_partLoaded(total ? static_cast<double>(built) / static_cast<double>(total) : 0.0);
+    }
+  } else if (!deferredBehaviors_.empty() && framesToBehaviors_-- <= 0) {
+    // The answer is read on this frame and built over the next ones.
+    buildingBehaviors_ = deferredBehaviors_.front();
     deferredBehaviors_.erase(deferredBehaviors_.begin());
-    cls->loadBehaviors();
+    buildingBehaviors_->loadBehaviorsInBatches();
   }
   // The level may switch levels inside its think: keep it alive for the call.
   auto level = _currentLevel;

@@ -56,6 +56,8 @@ class World : public platform::display::Sprite {
   // A class whose packaged behaviour answer is bigger than this (some 3,000 blocks) loads it on a later frame
   // than the game record, under the loading screen.
   static constexpr std::uintmax_t BIG_GRAPH_BYTES = 1 << 20;
+  // Records of such a graph (blocks, links, the blocks' places) built in one logic frame.
+  static constexpr std::size_t GRAPH_RECORDS_PER_FRAME = 2000;
 
   static std::int32_t frame;            // accepted logic frames since start
   // The longest cycle garbage made since the last pass waits when nothing else makes a pass due.
@@ -215,6 +217,7 @@ class World : public platform::display::Sprite {
   std::shared_ptr<LoadingScreen> loadCover_;  // over a level still building its entities
   std::vector<std::shared_ptr<core::EntityClass>> deferredBehaviors_;  // classes still to load a big graph
   std::int32_t framesToBehaviors_ = 0;  // logic frames before the first of them loads
+  std::shared_ptr<core::EntityClass> buildingBehaviors_;  // the one of them building its graph
   bool switchPending_ = false;                 // the current level is tearing down for a switch to switchTarget_
   std::shared_ptr<Level> switchTarget_;
   bool returnWindowListening_ = false;

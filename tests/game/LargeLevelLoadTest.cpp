@@ -58,8 +58,9 @@ void addGrounds(const fs::path& dir, int count) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// The player's behaviour graph replaced by `count` number blocks, each feeding the next.
-void bigGraph(const fs::path& dir, int count) {
+// The player's behaviour graph replaced by `count` number blocks, each feeding the next, then the records
+// given (each with a leading comma).
+void bigGraph(const fs::path& dir, int count, const std::string& moreNodes = "", const std::string& moreLinks = "") {
   const fs::path file = gamecopy::answerHolding(dir, "\"id\": 7302");
   ASSERT_FALSE(file.empty());
   const auto id = [](int i) {
@@ -73,11 +74,17 @@ void bigGraph(const fs::path& dir, int count) {
             "\"behaviorType\":\"logic.logic.Value\",\"x\":" + std::to_string((i % 100) * 180) +
             ",\"y\":" + std::to_string((i / 100) * 80) + ",\"group\":\"\",\"id\":\"" + id(i) +
             "\",\"notes\":null,\"n_o\":0,\"startVal\":" + std::to_string(i) + "}";
-  text += "],\"links\":[";
+  text += moreNodes + "],\"links\":[";
   for (int i = 1; i < count; ++i)
     text += std::string(i > 1 ? "," : "") + "{\"input_id\":\"" + id(i) + "i1\",\"output_id\":\"" + id(i - 1) + "o0\"}";
-  text += "]}}}";
+  text += moreLinks + "]}}}";
   gamecopy::writeFile(file, text);
+}
+
+// The first line that differs, rather than two traces of thousands of lines.
+void expectSameTrace(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "line " << i;
 }
 
 struct Case {
@@ -253,12 +260,11 @@ TEST_F(LargeLevelLoad, ASwitchOverFramesEndsAsOneDoneAtOnce) {
   EXPECT_GE(overFrames.teardownFrames, 2);
   EXPECT_FALSE(overFrames.next.empty());
   EXPECT_EQ(overFrames.next, atOnce.next);
-  ASSERT_EQ(overFrames.trace.size(), atOnce.trace.size());
-  for (std::size_t i = 0; i < atOnce.trace.size(); ++i) ASSERT_EQ(overFrames.trace[i], atOnce.trace[i]) << "line " << i;
+  expectSameTrace(overFrames.trace, atOnce.trace);
 }
 
-// A behaviour graph of 100,000 blocks is built in one piece, but only once a frame has shown the loading
-// screen; then the game starts with the whole graph and plays.
+// A behaviour graph of 100,000 blocks is built over frames once a frame has shown the loading screen, a
+// batch a frame with the bar advancing; then the game starts with the whole graph and plays.
 TEST_F(LargeLevelLoad, ABigGraphIsBuiltUnderTheLoadingScreen) {
   constexpr int kBlocks = 100000;
   gamecopy::copyPackagedGame(dir_);
@@ -274,10 +280,21 @@ TEST_F(LargeLevelLoad, ABigGraphIsBuiltUnderTheLoadingScreen) {
     return cls && cls->behaviorComponent ? cls->behaviorComponent->nodes.size() : 0;
   };
   bool shownBeforeBuild = false;
+  std::size_t built = 0;
+  std::size_t biggestBatch = 0;
+  int buildFrames = 0;
+  std::vector<double> progress;  // the bar on each frame the graph was building
   app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
                                 platform::events::Listener::Fn([&](platform::events::Event&) {
                                   const auto screen = std::dynamic_pointer_cast<game::LoadingScreen>(world->get_level());
-                                  if (screen && screen->loadingBar && blocks() == 0) shownBeforeBuild = true;
+                                  const std::size_t now = blocks();
+                                  if (screen && screen->loadingBar && now == 0) shownBeforeBuild = true;
+                                  if (now > built) ++buildFrames;
+                                  biggestBatch = std::max(biggestBatch, now - std::min(now, built));
+                                  built = now;
+                                  const auto cls = player();
+                                  if (screen && screen->loadingBar && cls && cls->behaviorBuildProgress().second > 0)
+                                    progress.push_back(screen->loadingBar->get_scaleX());
                                 }));
   ASSERT_TRUE(runUntil([&] {
     const auto level = world->get_level();
@@ -285,8 +302,71 @@ TEST_F(LargeLevelLoad, ABigGraphIsBuiltUnderTheLoadingScreen) {
   }, 2000));
   EXPECT_TRUE(shownBeforeBuild) << "the graph was built before a frame showed the loading screen";
   EXPECT_EQ(blocks(), static_cast<std::size_t>(kBlocks));
+  EXPECT_EQ(player()->behaviorComponent->links.size(), static_cast<std::size_t>(kBlocks - 1));
+  EXPECT_LE(biggestBatch, game::World::GRAPH_RECORDS_PER_FRAME) << "blocks built in one frame";
+  EXPECT_GE(buildFrames, static_cast<int>(kBlocks / game::World::GRAPH_RECORDS_PER_FRAME));
+  ASSERT_GE(progress.size(), 10u) << "the loading screen's bar did not show the build";
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_LT(progress.front(), progress.back()) << "the bar did not advance";
+  const auto bar = std::dynamic_pointer_cast<game::LoadingScreen>(world->get_level());
+  EXPECT_FALSE(bar) << "the loading screen stays";
   EXPECT_TRUE(logicFrames(10)) << "the game does not play";
   app_.reset();
+}
+
+// A graph built over frames ends as the same build done in one frame: the same trace in the same order, and
+// the same blocks, links and triggers in the same order.
+TEST_F(LargeLevelLoad, AGraphBuiltOverFramesEndsAsOneBuiltAtOnce) {
+  struct Run {
+    std::vector<std::string> trace, blocks, links, triggers;
+    int buildFrames = 0;
+  };
+  const auto run = [&](bool atOnce) {
+    Run result;
+    restartStatics();
+    gamecopy::copyPackagedGame(dir_);
+    // Big enough to go over frames, with a record of no type and links to missing ports traced on the way.
+    bigGraph(dir_, 10000, ",{\"name\":\"typeless\"}",
+             ",{\"input_id\":\"nowhere\",\"output_id\":\"000000005a3c0000o0\"},"
+             "{\"input_id\":\"000000005a3c0000i2\",\"output_id\":\"nowhere\"}");
+    platform::system::TraceCapture capture;
+    auto& app = startApp();
+    if (!platform::assets::Assets::init(dir_.string())) {
+      ADD_FAILURE() << "no game";
+      return result;
+    }
+    Main::launch(app.stage());
+    auto world = game::World::get_instance();
+    const auto player = [&] { return world->library ? world->library->byId(3105) : nullptr; };
+    app.stage()->addEventListener(platform::events::Event::ENTER_FRAME,
+                                  platform::events::Listener::Fn([&](platform::events::Event&) {
+                                    const auto cls = player();
+                                    if (!cls || cls->behaviorBuildProgress().second == 0) return;
+                                    ++result.buildFrames;
+                                    if (atOnce) cls->continueBehaviorBuild(SIZE_MAX);
+                                  }));
+    EXPECT_TRUE(runUntil([&] {
+      const auto level = world->get_level();
+      return Builder::startupComplete && level && level->get_loaded() && level->get_name() == "Meadow";
+    }, 2000));
+    result.trace = capture.messages();
+    if (const auto cls = player(); cls && cls->behaviorComponent) {
+      for (const auto& node : cls->behaviorComponent->nodes) result.blocks.push_back(node->data().toText());
+      for (const auto& link : cls->behaviorComponent->links) result.links.push_back(link->data().toText());
+      for (const auto& node : cls->triggers) result.triggers.push_back(node->get_id());
+    }
+    app_.reset();
+    return result;
+  };
+  const Run atOnce = run(true);
+  const Run overFrames = run(false);
+  EXPECT_EQ(atOnce.buildFrames, 1);
+  EXPECT_GE(overFrames.buildFrames, 10);
+  EXPECT_EQ(overFrames.blocks.size(), 10000u);
+  EXPECT_TRUE(overFrames.blocks == atOnce.blocks) << "the blocks differ";
+  EXPECT_TRUE(overFrames.links == atOnce.links) << "the links differ";
+  EXPECT_EQ(overFrames.triggers, atOnce.triggers);
+  expectSameTrace(overFrames.trace, atOnce.trace);
 }
 
 }  // namespace large_level_load_test
