@@ -288,8 +288,9 @@ bool EntityClass::decodeBlocks(BehaviorDecode& decode, std::size_t& budget) {
       count = static_cast<std::size_t>(limits::GRAPH_BLOCKS.max);
     decode.count = count;
     decode.decoded.reserve(count);
-    decode.inputPorts.reserve(count);
-    decode.outputPorts.reserve(count);
+    // Room for a few ports a block up front: growing a big map rehashes it all in one frame.
+    decode.inputPorts.reserve(4 * count);
+    decode.outputPorts.reserve(2 * count);
   }
   return decode.eachRecord(budget, [&](std::size_t r) {
     const Dynamic record = decode.nodes.at(r);
@@ -503,6 +504,8 @@ bool EntityClass::releaseDecode(BehaviorDecode& decode, std::size_t& budget) {
     if (items && items.use_count() == 2) {
       const std::size_t cut = std::min(budget, items->size());
       items->resize(items->size() - cut);
+      // Its storage shrinks with it: freeing it whole at the end would gather up every record freed before.
+      items->shrink_to_fit();
       budget -= cut;
       if (!items->empty()) return true;
     }
