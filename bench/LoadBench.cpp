@@ -131,7 +131,8 @@ void BM_Load_LevelOfOneClass(benchmark::State& state) {
 }
 BENCHMARK(BM_Load_LevelOfOneClass)->Arg(5000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// A level switch away from the loaded big level: the time of the switch, which unloads it.
+// A level switch away from the loaded big level: the time of the switch, which unloads it (its frames' batches
+// run back to back here).
 void BM_Unload_LevelOfOneClass(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const auto pkg = bigLevel(count);
@@ -143,6 +144,7 @@ void BM_Unload_LevelOfOneClass(benchmark::State& state) {
       const auto world = game::World::_instance;
       const auto start = std::chrono::steady_clock::now();
       world->set_level(world->levels.at(1));
+      world->finishSwitch();
       switchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     if (loadOnce(pkg, store, seconds, switchLevel) < static_cast<std::size_t>(count)) {

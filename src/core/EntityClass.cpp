@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/RunState.hpp"
 #include "assets/Image.hpp"
@@ -587,6 +588,7 @@ void EntityClass::loadBehaviors() {
   }
   loadInfo.behaviors = false;
   loadInfo.complete = false;
+  behaviorBuild_ = nullptr;
   auto client = classClient("behavior", _id);
   behaviorRestClient = client;
   client->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &EntityClass::behaviorLoadHandler));
@@ -595,19 +597,38 @@ void EntityClass::loadBehaviors() {
 }
 
 void EntityClass::behaviorLoadHandler(RESTClientEvent& event) {
+  const bool batched = std::exchange(buildInBatches_, false);
   if (event.response.isNull()) {
     // Settled as a failure: the world waits for every class to complete.
     TRACE("Error: loaded null behavior");
   } else {
     TRACE("loaded behavior for [" + toString() + "]:" + event.response.field("behavior").toText());
+    if (batched && startBehaviorBuild(event.response)) return;
     addBehaviorsFromJSON(event.response, false);
   }
   loadInfo.behaviors = true;
   checkLoadStatus();
 }
 
+void EntityClass::loadBehaviorsInBatches() {
+  buildInBatches_ = true;
+  loadBehaviors();
+  // A class without a component, or one whose answer failed, has settled already.
+  if (loadInfo.behaviors) buildInBatches_ = false;
+}
+
+bool EntityClass::continueBehaviorBuild(std::size_t maxRecords) {
+  if (behaviorBuild_ && !continueBehaviorDecode(*behaviorBuild_, maxRecords)) {
+    behaviorBuild_ = nullptr;
+    loadInfo.behaviors = true;
+    checkLoadStatus();
+  }
+  return !loadInfo.behaviors;
+}
+
 void EntityClass::behaviorLoadFailed(RESTClientEvent&) {
   TRACE("Error: unable to load behaviors for [" + std::to_string(_id) + "]");
+  buildInBatches_ = false;
   loadInfo.behaviors = true;
   checkLoadStatus();
 }
@@ -689,6 +710,8 @@ void EntityClass::cleanup() {
     client->cleanup();
   }
   behaviorRestClient = nullptr;
+  behaviorBuild_ = nullptr;  // it holds the class
+  buildInBatches_ = false;
   // The name and animation names are free again: a reloaded game's classes keep their own names.
   auto& registry = *util::TagRegistry::get_instance();
   if (!_name.empty()) registry.unregisterClass(_name);

@@ -152,6 +152,13 @@ class EntityClass : public platform::events::EventDispatcher {
   void loadPngs();
   void pngLoadHandler(platform::events::Event& event);
   void loadBehaviors();
+  // The same load, its graph then built over calls to continueBehaviorBuild rather than at once.
+  void loadBehaviorsInBatches();
+  // Builds up to maxRecords more records of that graph (its blocks, then its links, then the blocks' places);
+  // the load completes once none are left. True while the load is under way.
+  bool continueBehaviorBuild(std::size_t maxRecords);
+  // Records of the graph under way built so far, and in all (0 of 0 before it has been read).
+  std::pair<std::size_t, std::size_t> behaviorBuildProgress() const;
   void behaviorLoadHandler(server::RESTClientEvent& event);
   void behaviorLoadFailed(server::RESTClientEvent& event);
   // Dispatches "complete" once per loading cycle, when the assets and the behaviours are both settled.
@@ -242,18 +249,28 @@ class EntityClass : public platform::events::EventDispatcher {
 
   // The steps of addBehaviorsFromJSON, in order; one decode carries what a step leaves for the next.
   struct BehaviorDecode;
+  // A decode is begun (the document read, the component ready), then goes on for up to `budget` records a
+  // call; the block and link steps resume where the last call left them, false once they are done.
+  std::optional<std::string> beginBehaviorDecode(BehaviorDecode& decode, const platform::Dynamic& data, bool rekey,
+                                                 bool isPaste);
+  bool continueBehaviorDecode(BehaviorDecode& decode, std::size_t budget);
+  // A batched load's answer begun as the build under way: false when there is nothing to build.
+  bool startBehaviorBuild(const platform::Dynamic& data);
   bool readBehaviorGraph(BehaviorDecode& decode, const platform::Dynamic& data);
   bool skipEmptyBehaviors(const BehaviorDecode& decode);
   void prepareBehaviorComponent(BehaviorDecode& decode, const platform::Dynamic& data);
   void upgradeLegacyBehaviors(BehaviorDecode& decode);
-  void decodeBlocks(BehaviorDecode& decode);
+  bool decodeBlocks(BehaviorDecode& decode, std::size_t& budget);
   void regroupRekeyedBlocks(BehaviorDecode& decode);
-  void decodeLinks(BehaviorDecode& decode);
+  bool decodeLinks(BehaviorDecode& decode, std::size_t& budget);
   // Where the graph being decoded comes from, for traces: its answer file or address, else the class.
   std::string graphSource() const;
-  void placeDecodedBlocks(BehaviorDecode& decode);
+  bool placeDecodedBlocks(BehaviorDecode& decode, std::size_t& budget);
   void dropRefusedBlocks(BehaviorDecode& decode);
   void recordDecodedEdit(const BehaviorDecode& decode);
+  bool releaseDecode(BehaviorDecode& decode, std::size_t& budget);
+  bool buildInBatches_ = false;                  // the behaviour load under way builds over calls
+  std::shared_ptr<BehaviorDecode> behaviorBuild_;  // its graph, once read and until built
 };
 
 }  // namespace core

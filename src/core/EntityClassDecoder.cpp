@@ -126,25 +126,98 @@ struct EntityClass::BehaviorDecode {
   std::vector<NodePtr> decoded, rekeyed, refused;
   std::vector<std::string> newBundleIds;
   Dynamic linkRecords = Dynamic::list();
+  // Where a decode spread over calls stands: the step, the step's records and the next of them.
+  enum class Step { blocks, triggers, regroup, links, places, finish, release, done } step = Step::blocks;
+  std::size_t count = 0, next = 0;
+  bool stepBegun = false;
+  std::size_t recordsDone = 0, recordsTotal = 0;  // blocks, links and places, for the loading screen
+  std::size_t blockRecords = 0;                   // block records within the limit
+  std::size_t unmatched = 0;  // links to ports the graph does not have
+  std::string firstUnmatched;
+
+  // Up to `budget` more records of the current step, from `next`; false once the step has none left.
+  template <typename Fn>
+  bool eachRecord(std::size_t& budget, Fn&& fn) {
+    for (; next < count && budget > 0; ++next, --budget, ++recordsDone) fn(next);
+    if (next < count) return true;
+    next = 0;
+    count = 0;
+    stepBegun = false;
+    return false;
+  }
 };
 
 std::optional<std::string> EntityClass::addBehaviorsFromJSON(const Dynamic& data, bool rekey, bool isPaste) {
   BehaviorDecode decode;
+  if (auto error = beginBehaviorDecode(decode, data, rekey, isPaste)) return error;
+  continueBehaviorDecode(decode, SIZE_MAX);
+  return std::nullopt;
+}
+
+std::optional<std::string> EntityClass::beginBehaviorDecode(BehaviorDecode& decode, const Dynamic& data, bool rekey,
+                                                            bool isPaste) {
   // A paste is always re-keyed: its blocks may already be on the canvas under their stored ids.
   decode.rekey = rekey || isPaste;
   decode.self = std::static_pointer_cast<EntityClass>(shared_from_this());
+  decode.step = BehaviorDecode::Step::done;
   if (!readBehaviorGraph(decode, data)) return std::string("unreadable behaviour document");
   if (skipEmptyBehaviors(decode)) return std::nullopt;
   prepareBehaviorComponent(decode, data);
   upgradeLegacyBehaviors(decode);
-  decodeBlocks(decode);
-  sortTriggers();  // F
-  regroupRekeyedBlocks(decode);
-  decodeLinks(decode);
-  placeDecodedBlocks(decode);
-  dropRefusedBlocks(decode);
-  recordDecodedEdit(decode);
+  decode.step = BehaviorDecode::Step::blocks;
+  const auto blocks = std::min<std::size_t>(decode.nodes.length(), static_cast<std::size_t>(limits::GRAPH_BLOCKS.max));
+  const auto links = std::min<std::size_t>(decode.links.length(), static_cast<std::size_t>(limits::GRAPH_LINKS.max));
+  decode.blockRecords = blocks;
+  decode.recordsTotal = 2 * blocks + links;
   return std::nullopt;
+}
+
+bool EntityClass::continueBehaviorDecode(BehaviorDecode& decode, std::size_t budget) {
+  using Step = BehaviorDecode::Step;
+  while (decode.step != Step::done && budget > 0) {
+    switch (decode.step) {
+      case Step::blocks:
+        if (!decodeBlocks(decode, budget)) decode.step = Step::triggers;
+        break;
+      case Step::triggers:  // F
+        sortTriggers();
+        decode.step = Step::regroup;
+        break;
+      case Step::regroup:
+        regroupRekeyedBlocks(decode);
+        decode.step = Step::links;
+        break;
+      case Step::links:
+        if (!decodeLinks(decode, budget)) decode.step = Step::places;
+        break;
+      case Step::places:
+        if (!placeDecodedBlocks(decode, budget)) decode.step = Step::finish;
+        break;
+      case Step::finish:
+        dropRefusedBlocks(decode);
+        recordDecodedEdit(decode);
+        decode.step = Step::release;
+        break;
+      case Step::release:
+        if (!releaseDecode(decode, budget)) decode.step = Step::done;
+        break;
+      case Step::done:
+        break;
+    }
+  }
+  return decode.step != Step::done;
+}
+
+bool EntityClass::startBehaviorBuild(const Dynamic& data) {
+  auto decode = std::make_shared<BehaviorDecode>();
+  if (beginBehaviorDecode(*decode, data, false, false) || decode->step == BehaviorDecode::Step::done) return false;
+  behaviorBuild_ = std::move(decode);
+  return true;
+}
+
+std::pair<std::size_t, std::size_t> EntityClass::behaviorBuildProgress() const {
+  if (!behaviorBuild_) return {0, 0};
+  return {behaviorBuild_->recordsDone, behaviorBuild_->recordsTotal};
 }
 
 // A. The graph: wrapped as {"data": {"behavior": …}}, else (older callers) bare.
@@ -202,39 +275,44 @@ void EntityClass::upgradeLegacyBehaviors(BehaviorDecode& decode) {
 }
 
 // E. Blocks.
-void EntityClass::decodeBlocks(BehaviorDecode& decode) {
+bool EntityClass::decodeBlocks(BehaviorDecode& decode, std::size_t& budget) {
   const bool rekey = decode.rekey;
-  std::size_t count = decode.nodes.length();
-  // A big graph takes a while: say so before the block-by-block lines.
-  TRACE("decoding " + std::to_string(count) + " blocks and " + std::to_string(decode.links.length()) +
-        " links for " + get_name());
-  // Records beyond the limit are not made into blocks.
-  if (!limits::within(limits::GRAPH_BLOCKS, static_cast<std::int64_t>(count), graphSource() + " nodes"))
-    count = static_cast<std::size_t>(limits::GRAPH_BLOCKS.max);
-  decode.decoded.reserve(count);
-  decode.inputPorts.reserve(count);
-  decode.outputPorts.reserve(count);
-  for (std::size_t r = 0; r < count; ++r) {
+  if (!decode.stepBegun) {
+    decode.stepBegun = true;
+    std::size_t count = decode.nodes.length();
+    // A big graph takes a while: say so before the block-by-block lines.
+    TRACE("decoding " + std::to_string(count) + " blocks and " + std::to_string(decode.links.length()) +
+          " links for " + get_name());
+    // Records beyond the limit are not made into blocks.
+    if (!limits::within(limits::GRAPH_BLOCKS, static_cast<std::int64_t>(count), graphSource() + " nodes"))
+      count = static_cast<std::size_t>(limits::GRAPH_BLOCKS.max);
+    decode.count = count;
+    decode.decoded.reserve(count);
+    // Room for a few ports a block up front: growing a big map rehashes it all in one frame.
+    decode.inputPorts.reserve(4 * count);
+    decode.outputPorts.reserve(2 * count);
+  }
+  return decode.eachRecord(budget, [&](std::size_t r) {
     const Dynamic record = decode.nodes.at(r);
     const Dynamic typeValue = record.field("behaviorType");
     if (typeValue.isNull()) {
       // Stopping here would leave the earlier blocks without links or places: skip this record only.
       TRACE("ERROR: null behavior type found, nothing we can do - skipping record " + std::to_string(r) + ":" +
             record.toText());
-      continue;
+      return;
     }
     const std::string type = dotted(renamedType(typeValue.toText()));
     if (uiGlobalLayer && std::find(logic::NodeGroupLibrary::gameLayerOnly.begin(),
                                    logic::NodeGroupLibrary::gameLayerOnly.end(),
                                    type) != logic::NodeGroupLibrary::gameLayerOnly.end()) {
       TRACE("ERROR - cannot add node to UI object:" + type);
-      continue;
+      return;
     }
     TRACE("Create new node type:" + type);
     const NodePtr node = logic::Node::create(type, decode.self, record);
     if (!node) {
       TRACE("ERROR: no block class " + type + ", record " + std::to_string(r) + " skipped");
-      continue;
+      return;
     }
     node->behaviorType = type;
     // The constructor took the record's id already (a fresh one for none), and its ports are named after it.
@@ -264,7 +342,7 @@ void EntityClass::decodeBlocks(BehaviorDecode& decode) {
 
     mapPorts(*node, record, true, decode.legacy, rekey, decode.inputPorts);
     mapPorts(*node, record, false, decode.legacy, rekey, decode.outputPorts);
-  }
+  });
 }
 
 // G. Re-keyed blocks follow their bundles to the new ids, or into the bundle open in the editor.
@@ -297,45 +375,49 @@ void EntityClass::regroupRekeyedBlocks(BehaviorDecode& decode) {
 }
 
 // H. Links, through the port maps (and the old-to-new port ids of a re-keyed document).
-void EntityClass::decodeLinks(BehaviorDecode& decode) {
-  std::size_t count = decode.links.length();
-  // Records beyond the limit are not looked up; a link to nowhere is traced once for the graph, not per record.
-  if (!limits::within(limits::GRAPH_LINKS, static_cast<std::int64_t>(count), graphSource() + " links")) {
-    count = static_cast<std::size_t>(limits::GRAPH_LINKS.max);
-    limits::cutList(limits::GRAPH_LINKS, decode.links);
+bool EntityClass::decodeLinks(BehaviorDecode& decode, std::size_t& budget) {
+  if (!decode.stepBegun) {
+    decode.stepBegun = true;
+    std::size_t count = decode.links.length();
+    // Records beyond the limit are not looked up; a link to nowhere is traced once for the graph, not per record.
+    if (!limits::within(limits::GRAPH_LINKS, static_cast<std::int64_t>(count), graphSource() + " links")) {
+      count = static_cast<std::size_t>(limits::GRAPH_LINKS.max);
+      limits::cutList(limits::GRAPH_LINKS, decode.links);
+    }
+    decode.count = count;
   }
-  std::size_t unmatched = 0;
-  std::string firstUnmatched;
   const auto missing = [&](const std::string& what) {
-    if (unmatched++ == 0) firstUnmatched = what;
+    if (decode.unmatched++ == 0) decode.firstUnmatched = what;
   };
-  for (std::size_t r = 0; r < count; ++r) {
-    const Dynamic record = decode.links.at(r);
-    const std::string inId = record.field("input_id").toText();
-    const std::string outId = record.field("output_id").toText();
-    const std::string inNew = lookupText(decode.portIds, inId);
-    const std::string outNew = lookupText(decode.portIds, outId);
-    if (!decode.inputPorts.count(inId) && !decode.inputPorts.count(inNew)) {
-      missing("ERROR: missing cache entry for input id:" + inId + " -> " + inNew);
-      continue;
-    }
-    if (!decode.outputPorts.count(outId) && !decode.outputPorts.count(outNew)) {
-      missing("ERROR: missing cache entry for output id:" + outId + " -> " + outNew);
-      continue;
-    }
-    const PortPtr input = lookupPort(decode.inputPorts, decode.rekey ? inNew : inId);
-    const PortPtr output = lookupPort(decode.outputPorts, decode.rekey ? outNew : outId);
-    const auto link = input && output ? logic::Link::connect(output, input) : nullptr;
-    if (!link) {
-      TRACE("[ERROR] failed to create link, clean up");
-      continue;
-    }
-    if (decode.rekey) decode.linkRecords.push(link->data());
-  }
-  if (unmatched == 1) TRACE(firstUnmatched);
-  if (unmatched > 1)
-    TRACE(firstUnmatched + " (and " + std::to_string(unmatched - 1) + " more links of " + graphSource() +
-          " to ports it does not have)");
+  if (decode.eachRecord(budget, [&](std::size_t r) {
+        const Dynamic record = decode.links.at(r);
+        const std::string inId = record.field("input_id").toText();
+        const std::string outId = record.field("output_id").toText();
+        const std::string inNew = lookupText(decode.portIds, inId);
+        const std::string outNew = lookupText(decode.portIds, outId);
+        if (!decode.inputPorts.count(inId) && !decode.inputPorts.count(inNew)) {
+          missing("ERROR: missing cache entry for input id:" + inId + " -> " + inNew);
+          return;
+        }
+        if (!decode.outputPorts.count(outId) && !decode.outputPorts.count(outNew)) {
+          missing("ERROR: missing cache entry for output id:" + outId + " -> " + outNew);
+          return;
+        }
+        const PortPtr input = lookupPort(decode.inputPorts, decode.rekey ? inNew : inId);
+        const PortPtr output = lookupPort(decode.outputPorts, decode.rekey ? outNew : outId);
+        const auto link = input && output ? logic::Link::connect(output, input) : nullptr;
+        if (!link) {
+          TRACE("[ERROR] failed to create link, clean up");
+          return;
+        }
+        if (decode.rekey) decode.linkRecords.push(link->data());
+      }))
+    return true;
+  if (decode.unmatched == 1) TRACE(decode.firstUnmatched);
+  if (decode.unmatched > 1)
+    TRACE(decode.firstUnmatched + " (and " + std::to_string(decode.unmatched - 1) + " more links of " +
+          graphSource() + " to ports it does not have)");
+  return false;
 }
 
 std::string EntityClass::graphSource() const {
@@ -343,13 +425,20 @@ std::string EntityClass::graphSource() const {
 }
 
 // I. Places on the graph's levels, library entries, and the bundle ports' serving blocks.
-void EntityClass::placeDecodedBlocks(BehaviorDecode& decode) {
+bool EntityClass::placeDecodedBlocks(BehaviorDecode& decode, std::size_t& budget) {
   const bool rekey = decode.rekey;
   auto& editor = logic::GraphHooks::editor();
   const auto focus = editor.inFocus();
   const bool topLevelInFocus = !focus || focus->groupId.empty();
-  for (const auto& node : decode.decoded) {
-    if (node->get_cleaned()) continue;
+  if (!decode.stepBegun) {
+    decode.stepBegun = true;
+    decode.count = decode.decoded.size();
+    // Records skipped above have no block to place: their share is done.
+    decode.recordsDone += decode.blockRecords - std::min(decode.blockRecords, decode.count);
+  }
+  return decode.eachRecord(budget, [&](std::size_t r) {
+    const auto& node = decode.decoded[r];
+    if (node->get_cleaned()) return;
     if (!node->get_graph()) {
       node->addToGraph(false);
       if (rekey) editor.draw(*node);
@@ -359,17 +448,17 @@ void EntityClass::placeDecodedBlocks(BehaviorDecode& decode) {
 
     const auto input = std::dynamic_pointer_cast<logic::NodeGroupInput>(node);
     const auto output = std::dynamic_pointer_cast<logic::NodeGroupOutput>(node);
-    if (!input && !output) continue;
+    if (!input && !output) return;
     if (NodeGroup::emptyGroupId(node->get_group()) && topLevelInFocus) {
       TRACE(input ? "WARNING: CANNOT ADD INPUT OUTSIDE OF NODE GROUP" : "WARNING: CANNOT ADD OUTPUT OUTSIDE OF NODE GROUP");
       decode.refused.push_back(node);
-      continue;
+      return;
     }
     const auto bundle = NodeGroup::exists(node->get_group()) ? NodeGroup::byId(node->get_group()) : nullptr;
     if (!bundle) {
       TRACE("ERROR: no bundle " + node->get_group().value_or("null") + " for " + node->toString() + "; removed");
       decode.refused.push_back(node);
-      continue;
+      return;
     }
     if (input) {
       if (rekey) {
@@ -379,7 +468,7 @@ void EntityClass::placeDecodedBlocks(BehaviorDecode& decode) {
       const auto port = bundle->inputById(input->portId);
       if (!port) {
         TRACE("WARNING: No port found for input id:" + input->portId);
-        continue;
+        return;
       }
       port->name = input->get_tag();
       port->set_nodeGroupInput(input);
@@ -393,12 +482,36 @@ void EntityClass::placeDecodedBlocks(BehaviorDecode& decode) {
       const auto port = bundle->outputById(output->portId);
       if (!port) {
         TRACE("ERROR: unable to find port for output " + output->portId);
-        continue;
+        return;
       }
       output->set_outputPort(port);
       port->nodeGroupOutput = output;
     }
+  });
+}
+
+// L. A big graph's records and port maps take a while to free at once: they go a budget's worth a call.
+bool EntityClass::releaseDecode(BehaviorDecode& decode, std::size_t& budget) {
+  const auto drain = [&budget](auto& map) {
+    for (; budget > 0 && !map.empty(); --budget) map.erase(map.begin());
+    return map.empty();
+  };
+  if (!drain(decode.inputPorts) || !drain(decode.outputPorts) || !drain(decode.blockIds) || !drain(decode.portIds))
+    return true;
+  for (Dynamic* records : {&decode.nodes, &decode.links}) {
+    const auto items = records->asList();
+    // A list someone else holds as well is only let go.
+    if (items && items.use_count() == 2) {
+      const std::size_t cut = std::min(budget, items->size());
+      items->resize(items->size() - cut);
+      // Its storage shrinks with it: freeing it whole at the end would gather up every record freed before.
+      items->shrink_to_fit();
+      budget -= cut;
+      if (!items->empty()) return true;
+    }
+    *records = Dynamic();
   }
+  return false;
 }
 
 // J.

@@ -143,7 +143,16 @@ void Level::load() {
                                     platform::events::Listener::method(this, &Level::loadFailure));
   levelRestClient->addEventListener(server::RESTClientEvent::SUCCESS,
                                     platform::events::Listener::method(this, &Level::loadHandler));
-  levelRestClient->invoke("for_level");
+  // A big packaged answer is read for a while in one piece: the loading screen goes up first, and the level's
+  // next frame reads it.
+  const auto answerSize = server::RESTClient::packagedAnswerSize("entity", id, "for_level");
+  // One frame is drawn with the loading screen before the one that reads.
+  framesToRequest_ = answerSize && *answerSize > BIG_ANSWER_BYTES ? 1 : -1;
+  if (framesToRequest_ >= 0) {
+    if (auto world = World::_instance) world->showLoadProgress(0, 1);
+  } else {
+    levelRestClient->invoke("for_level");
+  }
   TRACE("level loading started");
   if (EditHooks::editLevel) EditHooks::editLevel(true);
 }
@@ -223,10 +232,16 @@ std::string Level::levelSource() const {
 }
 
 void Level::unload() {
+  if (unloadInBatches()) continueUnload(SIZE_MAX);
+}
+
+bool Level::unloadInBatches() {
+  // One still under way ends first: this unload then finds the level unloaded, as it would have been.
+  if (unloading_) continueUnload(SIZE_MAX);
   TRACE("unloading level:" + toString() + " is loaded:" + (_loaded ? "true" : "false"));
   // A switch still pending ends with the level; a restart of this very level would otherwise hold it for ever.
   nextLevel = nullptr;
-  if (!_loaded) return;
+  if (!_loaded) return false;
   _loaded = false;
   if (auto stage = mouseStage_.lock()) {
     const auto listener = platform::events::Listener::method(this, &Level::onMouseMove);
@@ -235,6 +250,7 @@ void Level::unload() {
   }
   mouseStage_.reset();
   mouseHandler = false;
+  framesToRequest_ = -1;
   if (levelRestClient) {
     levelRestClient->removeEventListener(server::RESTClientEvent::FAILURE,
                                          platform::events::Listener::method(this, &Level::loadFailure));
@@ -258,23 +274,39 @@ void Level::unload() {
   zombies.clear();
   // What the last frame removed is released before the level's own entities go.
   drainDeadList();
-  std::vector<EntityPtr> all;
+  auto& all = teardown_;
+  all.clear();
   for (const auto* map : {&entities, &bgEntities, &uiEntities}) all.insert(all.end(), map->begin(), map->end());
   // Riders go with the entity that carries them. They are taken off first: detaching would despawn them,
   // leaving stored riders as zombies of a level that is going away. Persistent carriers keep theirs.
-  std::vector<EntityPtr> riders;
+  riders_.clear();
   for (const auto& entity : all) {
     if (!entity || entity->get_cleaned() || entity->entityClass->persistence != std::string("none")) continue;
-    riders.insert(riders.end(), entity->attachments.begin(), entity->attachments.end());
+    riders_.insert(riders_.end(), entity->attachments.begin(), entity->attachments.end());
     entity->attachments.clear();
   }
+  teardownTotal_ = all.size();
+  // The entities go in continueUnload, the rest of the unload once they have.
+  unloading_ = true;
+  return true;
+}
+
+bool Level::continueUnload(std::size_t maxCount) {
+  if (!unloading_) return false;
   // Last first: each leaves the end of its map and of its tile list, so a big level goes in linear time.
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    const auto& entity = *it;
+  for (std::size_t n = 0; n < maxCount && !teardown_.empty(); ++n) {
+    const auto entity = std::move(teardown_.back());
+    teardown_.pop_back();
     if (!entity || entity->get_cleaned()) continue;
     removeEntity(entity);
     entity->cleanup();
   }
+  if (!teardown_.empty()) return true;
+  teardown_.shrink_to_fit();
+  teardownTotal_ = 0;
+  unloading_ = false;
+  const auto riders = std::move(riders_);
+  riders_ = {};
   for (const auto& rider : riders)
     if (rider && !rider->get_cleaned()) rider->cleanup();
   // The removals above must not reach the next load's first frame: it would take the persistent entities
@@ -296,6 +328,7 @@ void Level::unload() {
     if (auto parent = map ? map->get_parent() : nullptr; parent && parent->contains(map)) parent->removeChild(map);
   }
   loading = false;
+  return false;
 }
 
 void Level::fillBackground() {
@@ -429,6 +462,12 @@ void Level::think(double time) {
     return;
   }
   if (loading || !_loaded || !RunState::startupComplete) {
+    if (framesToRequest_ >= 0) {
+      if (framesToRequest_-- > 0) return;
+      // Held: a packaged answer arrives inside invoke, and its handlers may let the client go.
+      if (const auto client = levelRestClient) client->invoke("for_level");
+      return;
+    }
     processEntityList(MAX_ENTITIES_PER_FRAME);
     // A level that takes more than one batch shows the loading screen with the share built so far.
     if (!entityDataList.isNull())

@@ -69,6 +69,11 @@ class Level : public platform::display::Sprite {
 
   static constexpr const char* LOADED = "loaded";
   static constexpr int MAX_ENTITIES_PER_FRAME = 200;
+  // Entities a level switch tears down in one frame: tearing one down costs a fraction of building it.
+  static constexpr int MAX_ENTITIES_UNLOADED_PER_FRAME = 2000;
+  // A packaged entity answer bigger than this (some 7,000 records) is read on the frame after the load
+  // starts, under the loading screen.
+  static constexpr std::uintmax_t BIG_ANSWER_BYTES = 1 << 20;
   static constexpr int MAP_BG = 0;
   static constexpr int MAP_FG = 1;
   static constexpr int MAP_UI = 2;
@@ -124,6 +129,16 @@ class Level : public platform::display::Sprite {
   virtual void load();
   // Releases the content; a level that is not loaded only traces.
   virtual void unload();
+  // The same unload, its entities and what follows them left for continueUnload: false when the level was not
+  // loaded (nothing is left then). A level switch spreads a big level's over frames this way.
+  bool unloadInBatches();
+  // Tears down up to maxCount more entities of the unload under way, then, with none left, the rest of the
+  // unload; true while some are left.
+  bool continueUnload(std::size_t maxCount);
+  bool get_unloading() const { return unloading_; }
+  // Entities of the unload under way, and those of them torn down so far.
+  std::size_t unloadTotal() const { return teardownTotal_; }
+  std::size_t unloadedCount() const { return teardownTotal_ - teardown_.size(); }
   // Paints the background and sets the stage colour.
   virtual void buildBG();
   // Fills the background layer with the level's colour over the world's view.
@@ -196,6 +211,11 @@ class Level : public platform::display::Sprite {
   EntityMap& mapOf(std::int32_t layer);
   void updateViewBounds();
   std::weak_ptr<platform::display::Stage> mouseStage_;  // the stage the pointer listeners are on
+  std::vector<EntityPtr> teardown_;  // the unload's entities still to go, the last to go first at the back
+  std::vector<EntityPtr> riders_;    // riders of those, cleaned once they have gone
+  std::size_t teardownTotal_ = 0;    // entities of the unload under way
+  bool unloading_ = false;           // an unload has begun and continueUnload has not ended it
+  int framesToRequest_ = -1;         // frames until the entity answer is read; -1: read in load
 };
 
 }  // namespace game

@@ -190,12 +190,22 @@ void LoadingScreen::drawBar() {
 
 std::int32_t LoadingScreen::set_loadCount(std::int32_t count) {
   loadCount_ = count;
-  if (loadingBar) {
-    // A screen with nothing to load is full (rather than a scale of NaN).
-    loadingBar->set_scaleX(loadMax > 0 ? 1.0 - static_cast<double>(loadCount_) / loadMax : 1.0);
-    if (!loadingBar->get_visible()) loadingBar->set_visible(true);
-  }
+  partLoaded_ = 0;
+  drawShare();
   return count;
+}
+
+void LoadingScreen::set_partLoaded(double share) {
+  partLoaded_ = std::clamp(share, 0.0, 1.0);
+  drawShare();
+}
+
+void LoadingScreen::drawShare() {
+  if (!loadingBar) return;
+  // A screen with nothing to load is full (rather than a scale of NaN).
+  const double left = loadCount_ - partLoaded_;
+  loadingBar->set_scaleX(loadMax > 0 ? 1.0 - left / loadMax : 1.0);
+  if (!loadingBar->get_visible()) loadingBar->set_visible(true);
 }
 
 void LoadingScreen::buildBG() {

@@ -66,6 +66,8 @@ class LoadingScreen : public Level {
   std::int32_t get_loadCount() const { return loadCount_; }
   // Stores the count of classes still loading and grows the bar.
   std::int32_t set_loadCount(std::int32_t count);
+  // The share (0 to 1) of the next class's load done so far, added to the bar until the count changes.
+  void set_partLoaded(double share);
   std::int32_t loadMax = 0;
 
   std::shared_ptr<util::AssetLoader> loader;
@@ -104,7 +106,9 @@ class LoadingScreen : public Level {
 
  private:
   void showLayers();
+  void drawShare();  // the bar at the share loaded
   std::int32_t loadCount_ = 0;
+  double partLoaded_ = 0;
   platform::events::Listener logoListener_;  // hears the current loader complete
 };
 

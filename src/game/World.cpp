@@ -300,10 +300,18 @@ void World::dataLoadComplete(Event& event) {
 
   // A class may complete before loadBehaviors returns (packaged answers): walk a copy.
   const auto classes = loading;
+  deferredBehaviors_.clear();
   for (const auto& cls : classes) {
     cls->loadAssets(false);
-    cls->loadBehaviors();
+    // A big behaviour graph is built over frames under the loading screen: its class loads it once the screen
+    // has been drawn, one such class at a time.
+    const auto graphSize = server::RESTClient::packagedAnswerSize("behavior", cls->get_id(), "for_entity_class");
+    if (graphSize && *graphSize > BIG_GRAPH_BYTES)
+      deferredBehaviors_.push_back(cls);
+    else
+      cls->loadBehaviors();
   }
+  framesToBehaviors_ = 1;
 
   // The game starts paused: the controller plays it when it enters play mode.
   pause();
@@ -427,11 +435,25 @@ std::int32_t World::get_originY() const {
 }
 
 std::shared_ptr<Level> World::set_level(const std::shared_ptr<Level>& level) {
+  // A switch still tearing its level down ends first, as it would have before this one began.
+  finishSwitch();
   TRACE("==============================");
   TRACE("switching to new level:" + (level ? level->toString() : std::string("null")));
   TRACE("==============================");
   if (multiplayer && _currentLevel) multiplayer->leaveLevel(_currentLevel->id);
-  unloadLevel();
+  // A big level goes over the next frames, under the loading screen; the switch goes on once it has gone.
+  if (beginUnloadLevel() && _currentLevel->continueUnload(Level::MAX_ENTITIES_UNLOADED_PER_FRAME)) {
+    switchPending_ = true;
+    switchTarget_ = level;
+    showLoadProgress(_currentLevel->unloadedCount(), _currentLevel->unloadTotal());
+    return level;
+  }
+  endUnloadLevel();
+  enterLevel(level);
+  return level;
+}
+
+void World::enterLevel(const std::shared_ptr<Level>& level) {
   currentLevelId = level ? level->id : 0;
   _currentLevel = level;
   startTransition();
@@ -442,8 +464,23 @@ std::shared_ptr<Level> World::set_level(const std::shared_ptr<Level>& level) {
     level->load();
     level->buildBG();
   }
-  return level;
 }
+
+void World::continueSwitch(std::size_t maxCount) {
+  if (!switchPending_) return;
+  if (_currentLevel && _currentLevel->continueUnload(maxCount)) {
+    showLoadProgress(_currentLevel->unloadedCount(), _currentLevel->unloadTotal());
+    return;
+  }
+  switchPending_ = false;
+  const auto target = std::move(switchTarget_);
+  switchTarget_ = nullptr;
+  hideLoadProgress();
+  endUnloadLevel();
+  enterLevel(target);
+}
+
+void World::finishSwitch() { continueSwitch(SIZE_MAX); }
 
 void World::showLoadProgress(std::size_t built, std::size_t total) {
   if (!loadCover_) {
@@ -462,14 +499,24 @@ void World::hideLoadProgress() {
 }
 
 void World::unloadLevel() {
+  finishSwitch();
+  if (beginUnloadLevel()) _currentLevel->continueUnload(SIZE_MAX);
+  endUnloadLevel();
+}
+
+bool World::beginUnloadLevel() {
   hideLoadProgress();
   if (!_currentLevel) {
     TRACE("no level yet, nothing to unload.");
-    return;
+    return false;
   }
   TRACE("unload level:" + _currentLevel->toString());
   if (EditHooks::onLevelUnload) EditHooks::onLevelUnload();
-  _currentLevel->unload();
+  return _currentLevel->unloadInBatches();
+}
+
+void World::endUnloadLevel() {
+  if (!_currentLevel) return;
   // Values the old level's scripts made into cycles are garbage now.
   platform::dynamic::collectCycles();
   if (getChildIndex(_currentLevel) >= 0)
@@ -527,9 +574,13 @@ void World::detachLoadingClasses() {
 }
 
 void World::unload() {
+  // A switch under way ends as it would have, before the world lets its levels go.
+  finishSwitch();
   TRACE("Unloading world:" + std::to_string(id));
   // Classes of a load still under way would count down the next load.
   detachLoadingClasses();
+  deferredBehaviors_.clear();
+  buildingBehaviors_ = nullptr;
   loadCount = 0;
   // A game without levels still shows its stand-in level.
   if (levels.empty() && loading.empty() && !_currentLevel) {
@@ -856,6 +907,25 @@ void World::think(Event&) {
   if (targetFrameDelta > deltaTimeMS) return;
   prevTimeSecs = curTimeSecs;
   frame = num::add(frame, 1);
+  // A switch tearing a big level down goes on instead of the level's frame: the level has gone from play.
+  if (switchPending_) {
+    continueSwitch(Level::MAX_ENTITIES_UNLOADED_PER_FRAME);
+    if (auto session = multiplayer) session->think();
+    return;
+  }
+  if (const auto cls = buildingBehaviors_) {
+    const bool left = cls->continueBehaviorBuild(GRAPH_RECORDS_PER_FRAME);
+    if (buildingBehaviors_ == cls && !left) buildingBehaviors_ = nullptr;
+    if (const auto screen = std::dynamic_pointer_cast<LoadingScreen>(_currentLevel); screen && left) {
+      const auto [built, total] = cls->behaviorBuildProgress();
+      screen->set_partLoaded(total ? static_cast<double>(built) / static_cast<double>(total) : 0.0);
+    }
+  } else if (!deferredBehaviors_.empty() && framesToBehaviors_-- <= 0) {
+    // The answer is read on this frame and built over the next ones.
+    buildingBehaviors_ = deferredBehaviors_.front();
+    deferredBehaviors_.erase(deferredBehaviors_.begin());
+    buildingBehaviors_->loadBehaviorsInBatches();
+  }
   // The level may switch levels inside its think: keep it alive for the call.
   auto level = _currentLevel;
   zscript::FrameBudget::begin();  // the scripts of this frame share one budget

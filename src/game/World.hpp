@@ -53,6 +53,11 @@ class World : public platform::display::Sprite {
   static constexpr std::int32_t SS_WIDTH = 300;
   static constexpr std::int32_t SS_HEIGHT = 300;
   static constexpr double TRANSITION_SECONDS = 0.5;
+  // A class whose packaged behaviour answer is bigger than this (some 3,000 blocks) loads it on a later frame
+  // than the game record, under the loading screen.
+  static constexpr std::uintmax_t BIG_GRAPH_BYTES = 1 << 20;
+  // Records of such a graph (blocks, links, the blocks' places) built in one logic frame.
+  static constexpr std::size_t GRAPH_RECORDS_PER_FRAME = 2000;
 
   static std::int32_t frame;            // accepted logic frames since start
   // The longest cycle garbage made since the last pass waits when nothing else makes a pass due.
@@ -142,8 +147,12 @@ class World : public platform::display::Sprite {
 
   void unload();
   void unloadLevel();
-  // The current level builds its entities over several frames: the loading screen covers it with the share
-  // built on its bar, until the level has loaded or goes.
+  // A level switch whose old level is still tearing its entities down (one frame's batch a logic frame).
+  bool get_switchPending() const { return switchPending_; }
+  // Ends a switch under way at once: the old level's last entities go and the new level starts loading.
+  void finishSwitch();
+  // The current level builds its entities over several frames (or tears them down for a switch): the loading
+  // screen covers it with the share done on its bar, until the level has loaded or goes.
   void showLoadProgress(std::size_t built, std::size_t total);
   void hideLoadProgress();
   const std::shared_ptr<LoadingScreen>& get_loadCover() const { return loadCover_; }
@@ -189,6 +198,14 @@ class World : public platform::display::Sprite {
   // Detaches the handler from the client that answered and cleans it up; clears `slot` when it holds that client.
   void releaseAnswered(platform::events::Event& event, void (World::*handler)(platform::events::Event&),
                        std::shared_ptr<server::RESTClient>& slot);
+  // unloadLevel in two halves: up to the level's own unload (true when it has begun and continueUnload must end
+  // it), then what follows once the level has gone.
+  bool beginUnloadLevel();
+  void endUnloadLevel();
+  // The rest of set_level once the old level has gone: the new level made current, covered and loaded.
+  void enterLevel(const std::shared_ptr<Level>& level);
+  // Up to maxCount more of the old level's entities go; with none left the switch goes on.
+  void continueSwitch(std::size_t maxCount);
   // Stops listening to the classes still loading, so they no longer count against a newer load.
   void detachLoadingClasses();
 
@@ -198,6 +215,11 @@ class World : public platform::display::Sprite {
   std::int32_t _maxPlayers = 0;
   std::shared_ptr<Level> _currentLevel;
   std::shared_ptr<LoadingScreen> loadCover_;  // over a level still building its entities
+  std::vector<std::shared_ptr<core::EntityClass>> deferredBehaviors_;  // classes still to load a big graph
+  std::int32_t framesToBehaviors_ = 0;  // logic frames before the first of them loads
+  std::shared_ptr<core::EntityClass> buildingBehaviors_;  // the one of them building its graph
+  bool switchPending_ = false;                 // the current level is tearing down for a switch to switchTarget_
+  std::shared_ptr<Level> switchTarget_;
   bool returnWindowListening_ = false;
   std::vector<std::shared_ptr<server::RESTClient>> pending_;  // requests sent and not yet answered
   std::string recordSource_;  // where the game record is read from (answer file or address), for failures

@@ -1,5 +1,7 @@
 #include "server/RESTClient.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -88,13 +90,28 @@ std::string RESTClient::source(const std::string& action) const {
   return RunState::bundled && !alwaysOnline ? answerFileName(url) : net::redactUrl(url);
 }
 
+std::optional<std::uintmax_t> RESTClient::packagedAnswerSize(const std::string& controller, std::int32_t id,
+                                                             const std::string& action, const Dynamic& params) {
+  if (!RunState::bundled) return std::nullopt;
+  const std::string file = answerFileName(buildUrl(controller, id, params, action));
+  if (!platform::assets::Assets::exists(file, platform::assets::AssetType::TEXT)) return std::nullopt;
+  const auto path = platform::assets::Assets::getPath(file);
+  std::error_code error;
+  const auto size = path ? std::filesystem::file_size(*path, error) : 0;
+  if (!path || error) return std::nullopt;
+  return size;
+}
+
 std::string RESTClient::failureReason(const Dynamic& reply) const {
   if (!parseProblem.empty()) return parseProblem;
   const std::string msg = reply.field("msg").toText();
   return msg.empty() || msg == "null" ? "the request failed" : msg;
 }
 
-std::string RESTClient::URL(const std::string& action) const {
+std::string RESTClient::URL(const std::string& action) const { return buildUrl(controller, id, params, action); }
+
+std::string RESTClient::buildUrl(const std::string& controller, std::int32_t id, const Dynamic& params,
+                                 const std::string& action) {
   std::string path;
   if (!action.empty()) path = "/" + action;
   if (id >= 1) path += "/" + std::to_string(id);

@@ -49,6 +49,11 @@ class RESTClient : public WebClient {
   // Where the answer to the action comes from, for a failure shown to the player: the packaged answer file
   // in a packaged export, else the address with its secrets taken out.
   std::string source(const std::string& action) const;
+  // The size in bytes of the packaged answer that a client of this controller and id would read for the action
+  // with these parameters; none when it would not read one (not packaged, or no such file).
+  static std::optional<std::uintmax_t> packagedAnswerSize(const std::string& controller, std::int32_t id,
+                                                          const std::string& action,
+                                                          const platform::Dynamic& params = {});
   // Why the last request failed, for the same: the parse error of its answer, else the failure reply's
   // "msg", else "the request failed".
   std::string failureReason(const platform::Dynamic& reply) const;
@@ -67,6 +72,8 @@ class RESTClient : public WebClient {
   void dispatchResult(const char* type, platform::Dynamic response) override;
 
  private:
+  static std::string buildUrl(const std::string& controller, std::int32_t id, const platform::Dynamic& params,
+                              const std::string& action);
   // A missing packaged answer: true when this ask is settled without a request of its own.
   bool answerMiss(const std::string& url, const std::string& key);
   // The request for a missing packaged answer goes on with a client that waits for it.
