@@ -143,10 +143,9 @@ void Level::load() {
                                     platform::events::Listener::method(this, &Level::loadFailure));
   levelRestClient->addEventListener(server::RESTClientEvent::SUCCESS,
                                     platform::events::Listener::method(this, &Level::loadHandler));
-  // A big packaged answer is read for a while in one piece: the loading screen goes up first, and the level's
-  // next frame reads it.
+  // A big packaged answer is read for a while in one piece: one frame is drawn with the loading screen first, and
+  // the level's next frame reads it.
   const auto answerSize = server::RESTClient::packagedAnswerSize("entity", id, "for_level");
-  // One frame is drawn with the loading screen before the one that reads.
   framesToRequest_ = answerSize && *answerSize > BIG_ANSWER_BYTES ? 1 : -1;
   if (framesToRequest_ >= 0) {
     if (auto world = World::_instance) world->showLoadProgress(0, 1);
