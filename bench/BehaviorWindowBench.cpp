@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "HeadlessRenderer.hpp"
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
@@ -21,9 +24,6 @@
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/TriList.hpp"
-#include "ui/BehaviorWindow.hpp"
-#include "ui/NodeView.hpp"
-#include "ui/Workbench.hpp"
 
 namespace {
 

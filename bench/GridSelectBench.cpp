@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/Grid.hpp"
-#include "app/RunState.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/level/Grid.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"

@@ -8,6 +8,9 @@
 
 #include "AllocCounter.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/LinkView.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
@@ -18,9 +21,6 @@
 #include "platform/system/Clock.hpp"
 #include "platform/system/Resets.hpp"
 #include "render/TriList.hpp"
-#include "ui/LinkView.hpp"
-#include "ui/NodeView.hpp"
-#include "ui/Workbench.hpp"
 
 namespace {
 

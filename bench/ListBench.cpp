@@ -7,16 +7,16 @@
 #include <string>
 
 #include "AllocCounter.hpp"
-#include "app/RunState.hpp"
-#include "com/corvix/components/ComboBox.hpp"
-#include "com/corvix/components/Component.hpp"
-#include "com/corvix/components/List.hpp"
-#include "com/corvix/components/ScrollBar.hpp"
-#include "com/corvix/components/Style.hpp"
+#include "base/RunState.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "widgets/components/ComboBox.hpp"
+#include "widgets/components/Component.hpp"
+#include "widgets/components/List.hpp"
+#include "widgets/components/ScrollBar.hpp"
+#include "widgets/components/Style.hpp"
 
 using com::corvix::components::ComboBox;
 using com::corvix::components::Component;

@@ -16,9 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "support/GameCopy.hpp"
 #include "app/Main.hpp"
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/app/Application.hpp"
@@ -27,6 +26,7 @@
 #include "platform/storage/SharedObject.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/GameCopy.hpp"
 
 namespace fs = std::filesystem;
 

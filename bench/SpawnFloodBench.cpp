@@ -11,7 +11,8 @@
 
 #include "../fuzz/HeadlessGame.hpp"
 #include "CrateField.hpp"
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/zbits/Serializer.hpp"
 #include "game/Level.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/system/Hash.hpp"
@@ -20,7 +21,6 @@
 #include "server/PeerController.hpp"
 #include "server/PeerMsg.hpp"
 #include "server/SerialClasses.hpp"
-#include "zbits/Serializer.hpp"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "../fuzz/HeadlessGame.hpp"
 #include "CrateField.hpp"
+#include "base/zbits/Serializer.hpp"
 #include "core/Entity.hpp"
 #include "core/IPhysics.hpp"
 #include "game/Level.hpp"
@@ -25,7 +26,6 @@
 #include "server/SerialClasses.hpp"
 #include "support/PageText.hpp"
 #include "util/NetworkRegistry.hpp"
-#include "zbits/Serializer.hpp"
 
 #ifdef MOBRA_HAVE_MSGPACK
 #include <msgpack.hpp>

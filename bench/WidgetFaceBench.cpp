@@ -9,10 +9,6 @@
 
 #include "AllocCounter.hpp"
 #include "HeadlessRenderer.hpp"
-#include "com/corvix/components/Component.hpp"
-#include "com/corvix/components/NineSlice.hpp"
-#include "com/corvix/components/Panel.hpp"
-#include "com/corvix/components/SlicedRect.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
@@ -20,6 +16,10 @@
 #include "platform/render/GLContext.hpp"
 #include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/render/Renderer.hpp"
+#include "widgets/components/Component.hpp"
+#include "widgets/components/NineSlice.hpp"
+#include "widgets/components/Panel.hpp"
+#include "widgets/components/SlicedRect.hpp"
 
 using com::corvix::components::Component;
 using com::corvix::components::NineSlice;

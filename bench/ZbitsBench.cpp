@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "zbits/Serializer.hpp"
+#include "base/zbits/Serializer.hpp"
 
 #ifdef MOBRA_HAVE_MSGPACK
 #include <msgpack.hpp>

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "AllocCounter.hpp"
+#include "base/zscript/HostMath.hpp"
+#include "base/zscript/Interp.hpp"
+#include "base/zscript/Parser.hpp"
 #include "platform/dynamic/Dynamic.hpp"
-#include "zscript/HostMath.hpp"
-#include "zscript/Interp.hpp"
-#include "zscript/Parser.hpp"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "support/GameCopy.hpp"
 #include "app/Main.hpp"
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/zscript/Interp.hpp"
+#include "base/zscript/Parser.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
@@ -28,8 +29,7 @@
 #include "platform/storage/SharedObject.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "zscript/Interp.hpp"
-#include "zscript/Parser.hpp"
+#include "support/GameCopy.hpp"
 
 namespace fs = std::filesystem;
 using platform::Dynamic;

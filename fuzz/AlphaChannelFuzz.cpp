@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "FuzzSupport.hpp"
-#include "app/RunState.hpp"
 #include "assets/AlphaChannel.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "platform/display/BitmapData.hpp"

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "app/RunState.hpp"
-#include "com/corvix/components/Component.hpp"
+#include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
@@ -22,15 +24,13 @@
 #include "model/BehaviorHistory.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
-#include "platform/net/Network.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/net/Network.hpp"
 #include "platform/system/Resets.hpp"
-#include "ui/BehaviorWindow.hpp"
-#include "ui/BitmapLabel.hpp"
-#include "com/corvix/components/Style.hpp"
-#include "ui/NodeView.hpp"
-#include "util/AssetLoader.hpp"
-#include "ui/Workbench.hpp"
+#include "widgets/AssetLoader.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/components/Component.hpp"
+#include "widgets/components/Style.hpp"
 
 namespace fuzz {
 

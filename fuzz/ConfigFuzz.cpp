@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "FuzzSupport.hpp"
-#include "util/Config.hpp"
+#include "base/Config.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "FuzzSupport.hpp"
-#include "bitmapFont/BitmapFont.hpp"
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
 #include "platform/display/BitmapData.hpp"
 
 namespace {

@@ -17,17 +17,17 @@
 #include "BehaviorFixture.hpp"
 #include "HeadlessGame.hpp"
 #include "KeptWorld.hpp"
-#include "com/corvix/components/Component.hpp"
-#include "app/Grid.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
+#include "editor/level/Grid.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/net/Network.hpp"
-#include "util/AssetLoader.hpp"
+#include "widgets/AssetLoader.hpp"
+#include "widgets/components/Component.hpp"
 
 namespace {
 

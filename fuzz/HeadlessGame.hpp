@@ -10,13 +10,13 @@
 #include "FuzzSupport.hpp"
 #include "KeptWorld.hpp"
 #include "app/Builder.hpp"
-#include "app/RunState.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Resets.hpp"
 #include "server/RESTClient.hpp"
-#include "util/Config.hpp"
 
 namespace fuzz {
 

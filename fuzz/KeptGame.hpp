@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HeadlessGame.hpp"
+#include "base/UUID.hpp"
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "platform/app/TimerQueue.hpp"
@@ -20,7 +21,6 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/tween/Tween.hpp"
-#include "util/UUID.hpp"
 
 namespace fuzz {
 

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "KeptGame.hpp"
+#include "base/UUID.hpp"
 #include "core/Entity.hpp"
 #include "core/IPhysics.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/app/TimerQueue.hpp"
+#include "platform/system/Hash.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/tween/Tween.hpp"
-#include "util/UUID.hpp"
-#include "platform/system/Hash.hpp"
 #include "server/HostController.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"

@@ -8,10 +8,12 @@
 
 #include "FuzzSupport.hpp"
 #include "KeptWorld.hpp"
-#include "app/RunState.hpp"
-#include "com/corvix/components/Component.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "hud/LeaderboardWindow.hpp"
+#include "hud/LoginWindow.hpp"
 #include "logic/gameflow/Leaderboard.hpp"
 #include "model/User.hpp"
 #include "platform/app/Application.hpp"
@@ -19,11 +21,9 @@
 #include "platform/net/Network.hpp"
 #include "platform/tween/Tween.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/hud/LeaderboardWindow.hpp"
-#include "ui/hud/LoginWindow.hpp"
-#include "ui/hud/UITheme.hpp"
-#include "util/AssetLoader.hpp"
-#include "util/Config.hpp"
+#include "widgets/AssetLoader.hpp"
+#include "widgets/UITheme.hpp"
+#include "widgets/components/Component.hpp"
 
 using platform::Dynamic;
 

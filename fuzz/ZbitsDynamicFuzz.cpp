@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "zbits/Serializer.hpp"
+#include "base/zbits/Serializer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zbits::Serializer reader;

@@ -5,9 +5,9 @@
 #include <span>
 #include <typeinfo>
 
+#include "base/zbits/Serializer.hpp"
 #include "server/PeerMsg.hpp"
 #include "server/SerialClasses.hpp"
-#include "zbits/Serializer.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   server::registerSerialClasses();

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "zbits/Schema.hpp"
-#include "zbits/Serializer.hpp"
+#include "base/zbits/Schema.hpp"
+#include "base/zbits/Serializer.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <span>
 
-#include "zbits/Schema.hpp"
-#include "zbits/Serializer.hpp"
+#include "base/zbits/Schema.hpp"
+#include "base/zbits/Serializer.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "zscript/Bytes.hpp"
-#include "zscript/Tools.hpp"
+#include "base/zscript/Bytes.hpp"
+#include "base/zscript/Tools.hpp"
 
 using zscript::Bytes;
 using zscript::ExprPtr;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "FuzzSupport.hpp"
-#include "zscript/Parser.hpp"
+#include "base/zscript/Parser.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "FuzzSupport.hpp"
+#include "base/zscript/HostMath.hpp"
+#include "base/zscript/Interp.hpp"
+#include "base/zscript/Parser.hpp"
 #include "platform/dynamic/Dynamic.hpp"
-#include "zscript/HostMath.hpp"
-#include "zscript/Interp.hpp"
-#include "zscript/Parser.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zscript::Parser parser;  // reused: building its operator tables costs more than a short parse

@@ -1,9 +1,9 @@
 #include <cstring>
 #include <exception>
 
-#include "app/Editor.hpp"
 #include "app/Main.hpp"
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
+#include "editor/shell/Editor.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/ErrorBox.hpp"
 #include "platform/assets/Assets.hpp"

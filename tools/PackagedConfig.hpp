@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/Config.hpp"
 #include "platform/assets/Assets.hpp"
-#include "util/Config.hpp"
 
 namespace tools {
 

@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "assets/SoundLibrary.hpp"
-#include "buildconfig/BuildConfig.hpp"
+#include "base/Config.hpp"
+#include "base/buildconfig/BuildConfig.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
 #include "platform/assets/Assets.hpp"
@@ -34,8 +35,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
-#include "util/AssetLoader.hpp"
-#include "util/Config.hpp"
+#include "widgets/AssetLoader.hpp"
 
 #include "PackagedConfig.hpp"
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "app/RunState.hpp"
-#include "app/ScaleMode.hpp"
-#include "math/Vector2D.hpp"
+#include "base/RunState.hpp"
+#include "base/ScaleMode.hpp"
+#include "base/math/Vector2D.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/geom/Matrix.hpp"
 

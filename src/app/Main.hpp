@@ -2,7 +2,7 @@
 // The root sprite "mainApp": the application controller, and above it the overlay for tool tips.
 #include <memory>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "platform/display/Sprite.hpp"
 
 namespace platform::display {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "platform/display/BitmapData.hpp"

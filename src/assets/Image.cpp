@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/SpriteSheet.hpp"
+#include "base/Limits.hpp"
+#include "base/RunState.hpp"
+#include "base/TagRegistry.hpp"
+#include "base/events/EntityClassEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "core/Limits.hpp"
-#include "events/EntityClassEvent.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Tileset.hpp"
@@ -18,7 +19,6 @@
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "util/ColorModel.hpp"
-#include "util/TagRegistry.hpp"
 
 namespace assets {
 

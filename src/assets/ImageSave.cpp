@@ -4,8 +4,8 @@
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
 #include "assets/SpriteSheet.hpp"
+#include "base/events/VersionCheckEvent.hpp"
 #include "core/Perms.hpp"
-#include "events/VersionCheckEvent.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -16,7 +16,7 @@
 #include "server/PostData.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/ConnectionAlert.hpp"
+#include "widgets/ConnectionAlert.hpp"
 
 namespace assets {
 

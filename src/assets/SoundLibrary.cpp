@@ -4,8 +4,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/RunState.hpp"
 #include "assets/ZemSound.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/media/Sound.hpp"
@@ -17,7 +18,6 @@
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "util/Config.hpp"
 
 namespace assets {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "events/AudioEvent.hpp"
+#include "base/events/AudioEvent.hpp"
 #include "platform/media/Sound.hpp"
 #include "platform/media/SoundChannel.hpp"
 #include "platform/net/IOErrorEvent.hpp"

@@ -3,21 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
+#include "base/events/EntityClassEvent.hpp"
+#include "base/events/SpawnEvent.hpp"
+#include "base/math/Bounds.hpp"
 #include "core/EntityClass.hpp"
 #include "core/EntityRelay.hpp"
 #include "core/IPhysics.hpp"
 #include "core/NapePhysics.hpp"
-#include "events/EntityClassEvent.hpp"
-#include "events/SpawnEvent.hpp"
+#include "core/Perms.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
 #include "logic/components/Mailbox.hpp"
 #include "logic/logic/Global.hpp"
-#include "math/Bounds.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -35,12 +36,11 @@
 #include "sim/CollisionListenerRegistry.hpp"
 #include "sim/CollisionMerger.hpp"
 #include "sim/ISim.hpp"
-#include "ui/ConnectionAlert.hpp"
 #include "util/MailboxList.hpp"
 #include "util/MessageRegistry.hpp"
 #include "util/NetworkRegistry.hpp"
 #include "util/Profiler.hpp"
-#include "core/Perms.hpp"
+#include "widgets/ConnectionAlert.hpp"
 
 namespace core {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/math/Vector2D.hpp"
 #include "core/LazyMap.hpp"
-#include "math/Vector2D.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/geom/Rectangle.hpp"

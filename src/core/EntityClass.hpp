@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/IdentitySet.hpp"
 #include "core/EntityRelay.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/geom/Rectangle.hpp"
-#include "util/IdentitySet.hpp"
 
 namespace assets {
 class Image;

@@ -6,9 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Limits.hpp"
+#include "base/UUID.hpp"
+#include "base/events/EntityClassEvent.hpp"
 #include "core/EntityClass.hpp"
-#include "core/Limits.hpp"
-#include "events/EntityClassEvent.hpp"
 #include "logic/Graph.hpp"
 #include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
@@ -22,7 +23,6 @@
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "util/UUID.hpp"
 
 namespace core {
 

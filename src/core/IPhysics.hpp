@@ -4,7 +4,7 @@
 // rotations degrees; operations keep their fixed order.
 #include <cstdint>
 
-#include "math/Vector2D.hpp"
+#include "base/math/Vector2D.hpp"
 
 namespace platform::display {
 class DisplayObject;

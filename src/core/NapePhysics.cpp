@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"

@@ -1,11 +1,11 @@
 #include "core/Particle.hpp"
 
+#include "base/UUID.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/ParticleEmitter.hpp"
 #include "platform/system/Trace.hpp"
 #include "sim/ISim.hpp"
-#include "util/UUID.hpp"
 
 namespace core {
 

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "assets/Image.hpp"
+#include "base/UUID.hpp"
+#include "base/events/DespawnEvent.hpp"
+#include "base/events/SpawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
 #include "core/Particle.hpp"
-#include "events/DespawnEvent.hpp"
-#include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
@@ -26,7 +27,6 @@
 #include "util/MessageRegistry.hpp"
 #include "util/NetworkRegistry.hpp"
 #include "util/Profiler.hpp"
-#include "util/UUID.hpp"
 
 namespace core {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "math/Vector2D.hpp"
+#include "base/math/Vector2D.hpp"
 
 namespace game {
 class Level;

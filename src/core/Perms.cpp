@@ -1,6 +1,6 @@
 #include "core/Perms.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/events/Listener.hpp"
@@ -8,7 +8,7 @@
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/Growl.hpp"
+#include "widgets/Growl.hpp"
 
 namespace core {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "math/Bounds.hpp"
+#include "base/math/Bounds.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/math/Vector2D.hpp"
 #include "game/World.hpp"
-#include "math/Vector2D.hpp"
 #include "model/User.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -13,7 +13,7 @@
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
 #include "render/TileRenderSurface.hpp"
-#include "util/AssetLoader.hpp"
+#include "widgets/AssetLoader.hpp"
 
 namespace game {
 

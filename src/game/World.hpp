@@ -11,7 +11,7 @@
 
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
-#include "ui/hud/HUDWindow.hpp"
+#include "widgets/HUDWindow.hpp"
 
 namespace platform::display {
 class BitmapData;

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/IdentitySet.hpp"
 #include "logic/Signal.hpp"
-#include "util/IdentitySet.hpp"
 
 namespace logic {
 

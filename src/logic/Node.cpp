@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/RunState.hpp"
-#include "com/corvix/components/Style.hpp"
+#include "base/RunState.hpp"
+#include "base/UUID.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Graph.hpp"
@@ -17,7 +17,7 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "util/UUID.hpp"
+#include "widgets/components/Style.hpp"
 
 namespace logic {
 

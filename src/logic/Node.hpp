@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/math/Vector2D.hpp"
 #include "logic/Signal.hpp"
-#include "math/Vector2D.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Reflect.hpp"
 #include "util/Profiler.hpp"

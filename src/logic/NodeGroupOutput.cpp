@@ -1,6 +1,6 @@
 #include "logic/NodeGroupOutput.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/Graph.hpp"
 #include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"

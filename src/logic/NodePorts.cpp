@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "com/corvix/components/Style.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Graph.hpp"
 #include "logic/GraphEditor.hpp"
@@ -13,6 +12,7 @@
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/components/Style.hpp"
 
 namespace logic {
 

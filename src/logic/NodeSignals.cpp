@@ -2,7 +2,7 @@
 // from running without end.
 #include <algorithm>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/math/Vector2D.hpp"
 #include "logic/Signal.hpp"
-#include "math/Vector2D.hpp"
 
 namespace logic {
 

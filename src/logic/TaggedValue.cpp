@@ -1,6 +1,6 @@
 #include "logic/TaggedValue.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Num.hpp"

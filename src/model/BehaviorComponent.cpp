@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/events/VersionCheckEvent.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
-#include "events/VersionCheckEvent.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
+#include "logic/Port.hpp"
 #include "logic/components/Mailbox.hpp"
 #include "logic/triggers/Collision.hpp"
-#include "logic/Port.hpp"
 #include "model/BehaviorHistory.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
@@ -19,8 +19,8 @@
 #include "server/PostData.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/ConnectionAlert.hpp"
 #include "util/MailboxList.hpp"
+#include "widgets/ConnectionAlert.hpp"
 
 namespace model {
 

@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/IdentitySet.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
-#include "util/IdentitySet.hpp"
 
 namespace platform::events {
 class Event;

@@ -1,6 +1,6 @@
 #include "model/User.hpp"
 
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/storage/SharedObject.hpp"

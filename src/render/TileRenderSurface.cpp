@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/RunState.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
@@ -17,7 +17,7 @@
 #include "platform/dynamic/Reflect.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/SimpleSprite.hpp"
+#include "widgets/SimpleSprite.hpp"
 
 namespace render {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "math/Vector2D.hpp"
+#include "base/math/Vector2D.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/TileContainer.hpp"
 #include "platform/geom/Point.hpp"

@@ -1,6 +1,6 @@
 #include "server/CloudVarsClient.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/net/Redact.hpp"

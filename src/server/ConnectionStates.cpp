@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "app/RunState.hpp"
-#include "events/RtcEvent.hpp"
+#include "base/RunState.hpp"
+#include "base/events/RtcEvent.hpp"
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/system/Resets.hpp"

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "platform/system/Trace.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
 #include "server/PeerMsg.hpp"
 #include "server/SignalServer.hpp"
-#include "platform/system/Trace.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
 

@@ -1,14 +1,16 @@
 // Who is in this client's level, and the copies of the other clients' pawns.
 #include <algorithm>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/UUID.hpp"
+#include "base/events/RtcEvent.hpp"
+#include "base/events/SpawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
-#include "events/RtcEvent.hpp"
-#include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "input/KeyHandler.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/physics/Body.hpp"
@@ -17,11 +19,9 @@
 #include "server/HostController.hpp"
 #include "server/MultiplayerController.hpp"
 #include "sim/NapeSim.hpp"
-#include "ui/KeyHandler.hpp"
-#include "ui/SimpleSprite.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
-#include "util/UUID.hpp"
+#include "widgets/SimpleSprite.hpp"
 
 namespace server {
 

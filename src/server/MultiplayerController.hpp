@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
+#include "base/zbits/Serializer.hpp"
 #include "model/FSM.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "server/PeerController.hpp"
 #include "server/PeerMsg.hpp"
-#include "zbits/Serializer.hpp"
 
 namespace core {
 class Entity;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/Limits.hpp"
+#include "base/events/RtcEvent.hpp"
 #include "core/Entity.hpp"
-#include "core/Limits.hpp"
-#include "events/RtcEvent.hpp"
 #include "game/World.hpp"
 #include "model/SignalEvent.hpp"
 #include "platform/app/PageBridge.hpp"

@@ -15,10 +15,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/zbits/Serializer.hpp"
 #include "platform/events/EventDispatcher.hpp"
 #include "platform/system/Bytes.hpp"
 #include "server/PeerMsg.hpp"
-#include "zbits/Serializer.hpp"
 
 namespace model {
 class SignalEvent;

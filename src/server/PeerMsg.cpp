@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "base/zbits/Schema.hpp"
+#include "base/zbits/Serializer.hpp"
 #include "core/Entity.hpp"
 #include "core/IPhysics.hpp"
 #include "game/World.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/system/Num.hpp"
-#include "zbits/Schema.hpp"
-#include "zbits/Serializer.hpp"
 
 namespace server {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/zbits/Serializable.hpp"
 #include "platform/system/Bytes.hpp"
-#include "zbits/Serializable.hpp"
 
 namespace core {
 class Entity;

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/RunState.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
 #include "platform/assets/Assets.hpp"
@@ -18,7 +19,6 @@
 #include "platform/system/Hash.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "util/Config.hpp"
 
 namespace server {
 

@@ -4,21 +4,21 @@
 #include <cmath>
 
 #include "assets/Image.hpp"
+#include "base/Limits.hpp"
+#include "base/UUID.hpp"
+#include "base/events/SpawnEvent.hpp"
+#include "base/math/Vector2D.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"
-#include "core/Limits.hpp"
-#include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
-#include "math/Vector2D.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/MultiplayerController.hpp"
 #include "util/NetworkRegistry.hpp"
-#include "util/UUID.hpp"
 
 namespace server {
 

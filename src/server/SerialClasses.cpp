@@ -1,8 +1,8 @@
 #include "server/SerialClasses.hpp"
 
+#include "base/zbits/Schema.hpp"
+#include "base/zbits/Serializer.hpp"
 #include "server/PeerMsg.hpp"
-#include "zbits/Schema.hpp"
-#include "zbits/Serializer.hpp"
 
 namespace server {
 

@@ -1,6 +1,7 @@
 #include "server/SignalServer.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/UUID.hpp"
 #include "game/World.hpp"
 #include "model/SignalEvent.hpp"
 #include "model/User.hpp"
@@ -8,7 +9,6 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Trace.hpp"
 #include "util/NetworkDebugDraw.hpp"
-#include "util/UUID.hpp"
 
 namespace server {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/RunState.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"

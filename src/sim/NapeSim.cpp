@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/math/Vector2D.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
-#include "math/Vector2D.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/physics/Body.hpp"

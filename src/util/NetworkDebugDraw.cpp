@@ -1,7 +1,6 @@
 #include "util/NetworkDebugDraw.hpp"
 
-#include "app/RunState.hpp"
-#include "com/corvix/components/Label.hpp"
+#include "base/RunState.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
@@ -9,6 +8,7 @@
 #include "platform/geom/Rectangle.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
+#include "widgets/components/Label.hpp"
 
 namespace util {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "math/Vector2D.hpp"
-#include "zbits/Serializer.hpp"
+#include "base/math/Vector2D.hpp"
+#include "base/zbits/Serializer.hpp"
 
 namespace core {
 class Entity;

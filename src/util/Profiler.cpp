@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/RunState.hpp"
-#include "bitmapFont/BitmapFont.hpp"
-#include "bitmapFont/BitmapTextField.hpp"
-#include "com/corvix/components/Style.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
@@ -22,8 +22,8 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BitmapLabel.hpp"
-#include "util/Config.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/components/Style.hpp"
 
 namespace util {
 

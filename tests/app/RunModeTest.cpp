@@ -1,18 +1,18 @@
 // Switching between building and playing, live play, the home menu and game creation.
 #include <gtest/gtest.h>
 
-#include "app/Editor.hpp"
-#include "app/Grid.hpp"
-#include "app/HomeScreen.hpp"
-#include "app/ShellTestSupport.hpp"
+#include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/shell/Editor.hpp"
+#include "editor/shell/HomeScreen.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
+#include "editor/shell/playgames/PlayGamesScreen.hpp"
 #include "game/Level.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/text/TextField.hpp"
-#include "ui/BehaviorWindow.hpp"
-#include "com/corvix/components/Label.hpp"
-#include "ui/Growl.hpp"
-#include "ui/playgames/PlayGamesScreen.hpp"
+#include "widgets/Growl.hpp"
+#include "widgets/components/Label.hpp"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <tuple>
 
-#include "app/Grid.hpp"
-#include "app/ShellTestSupport.hpp"
-#include "app/WorldFit.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
+#include "game/WorldFit.hpp"
 #include "platform/display/Stage.hpp"
-#include "ui/Growl.hpp"
+#include "widgets/Growl.hpp"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The start-up chain from the platform's hand-over to a running game, headless, on packaged games.
 #include <gtest/gtest.h>
 
-#include "app/Editor.hpp"
-#include "app/Grid.hpp"
-#include "app/ShellTestSupport.hpp"
-#include "buildconfig/BuildConfig.hpp"
-#include "support/TestServer.hpp"
+#include "base/buildconfig/BuildConfig.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/shell/Editor.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/net/Network.hpp"
-#include "ui/Growl.hpp"
-#include "ui/ToolTip.hpp"
+#include "support/TestServer.hpp"
+#include "widgets/Growl.hpp"
+#include "widgets/ToolTip.hpp"
 
 namespace {
 

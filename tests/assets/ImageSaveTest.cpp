@@ -5,15 +5,15 @@
 
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
+#include "base/TagRegistry.hpp"
+#include "base/events/VersionCheckEvent.hpp"
 #include "core/Perms.hpp"
-#include "events/VersionCheckEvent.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/system/Hash.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/RESTClient.hpp"
 #include "server/ServerTestSupport.hpp"
-#include "util/TagRegistry.hpp"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/SpriteSheet.hpp"
+#include "base/RunState.hpp"
+#include "base/TagRegistry.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -15,7 +16,6 @@
 #include "platform/display/Tileset.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/system/Trace.hpp"
-#include "util/TagRegistry.hpp"
 #include "support/EntitySupport.hpp"
 
 namespace {

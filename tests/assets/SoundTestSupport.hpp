@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "app/RunState.hpp"
 #include "assets/SoundLibrary.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/media/Sound.hpp"
 #include "platform/media/SoundMixer.hpp"
 #include "platform/system/Bytes.hpp"
 #include "platform/system/Clock.hpp"
-#include "util/Config.hpp"
 
 namespace soundtest {
 

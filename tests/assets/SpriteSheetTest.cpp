@@ -7,7 +7,7 @@
 
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
-#include "math/Size.hpp"
+#include "base/math/Size.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/system/Trace.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/SoundTestSupport.hpp"
-#include "events/AudioEvent.hpp"
+#include "base/events/AudioEvent.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/media/SoundChannel.hpp"

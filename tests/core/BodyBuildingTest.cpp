@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/physics/Body.hpp"
 #include "platform/physics/CbType.hpp"

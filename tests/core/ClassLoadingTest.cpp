@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
+#include "base/events/VersionCheckEvent.hpp"
 #include "core/EntityClass.hpp"
-#include "events/VersionCheckEvent.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/User.hpp"
 #include "platform/display/BitmapData.hpp"
-#include "util/AssetLoader.hpp"
+#include "widgets/AssetLoader.hpp"
 
 namespace class_loading_test {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "platform/physics/Body.hpp"
 #include "platform/physics/Space.hpp"
 #include "platform/system/Trace.hpp"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/EntityClass.hpp"
+#include "editor/behavior/Workbench.hpp"
 #include "logic/Link.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/NodeGroupInput.hpp"
@@ -19,7 +20,6 @@
 #include "model/BehaviorHistory.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/Workbench.hpp"
 
 namespace decoder_test {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "assets/Image.hpp"
+#include "base/events/EntityClassEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/EntityClassEvent.hpp"
 #include "game/World.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Node.hpp"

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <string>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/World.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "support/EntitySupport.hpp"
-#include "util/Config.hpp"
 
 namespace {
 

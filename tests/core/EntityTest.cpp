@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
+#include "base/events/SpawnEvent.hpp"
+#include "base/math/Bounds.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/SpawnEvent.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "logic/components/Mailbox.hpp"
-#include "math/Bounds.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Tile.hpp"
+#include "support/EntitySupport.hpp"
 #include "util/MailboxList.hpp"
 #include "util/MessageRegistry.hpp"
-#include "support/EntitySupport.hpp"
 
 namespace {
 

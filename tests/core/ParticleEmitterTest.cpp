@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
 #include "core/Particle.hpp"
 #include "core/ParticleEmitter.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"

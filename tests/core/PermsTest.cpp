@@ -1,12 +1,12 @@
 // The permission level on the loaded game.
 #include <gtest/gtest.h>
 
-#include "app/ShellTestSupport.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "net/NetTestSupport.hpp"
-#include "support/TestPageBridge.hpp"
-#include "server/RESTClientEvent.hpp"
 #include "platform/display/Shape.hpp"
-#include "ui/Growl.hpp"
+#include "server/RESTClientEvent.hpp"
+#include "support/TestPageBridge.hpp"
+#include "widgets/Growl.hpp"
 
 namespace {
 

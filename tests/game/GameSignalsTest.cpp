@@ -3,9 +3,9 @@
 // not.
 #include <gtest/gtest.h>
 
-#include "app/ShellTestSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "logic/Link.hpp"
 #include "logic/NodeGroup.hpp"

@@ -9,16 +9,16 @@
 #include <functional>
 #include <sstream>
 
-#include "support/GameCopy.hpp"
-#include "app/RunState.hpp"
-#include "bitmapFont/BitmapFont.hpp"
-#include "bitmapFont/BitmapGlyphFrame.hpp"
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
+#include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
+#include "base/bitmapFont/BitmapGlyphFrame.hpp"
 #include "game/Library.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/GameCopy.hpp"
 
 namespace hostile_game_counts_test {
 

@@ -9,15 +9,15 @@
 #include <functional>
 #include <sstream>
 
-#include "support/GameCopy.hpp"
+#include "base/Limits.hpp"
 #include "core/EntityClass.hpp"
-#include "core/Limits.hpp"
 #include "game/Library.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
+#include "support/GameCopy.hpp"
 
 namespace hostile_game_load_test {
 

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "support/GameCopy.hpp"
+#include "base/zscript/Budget.hpp"
 #include "game/SampleGameSupport.hpp"
-#include "zscript/Budget.hpp"
+#include "support/GameCopy.hpp"
 
 namespace shelltest {
 namespace {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/TagRegistry.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Library.hpp"
 #include "game/SampleGameSupport.hpp"
-#include "platform/app/TimerQueue.hpp"
 #include "net/NetTestSupport.hpp"
+#include "platform/app/TimerQueue.hpp"
 #include "platform/system/Clock.hpp"
 #include "support/TestServer.hpp"
-#include "util/AssetLoader.hpp"
-#include "util/TagRegistry.hpp"
+#include "widgets/AssetLoader.hpp"
 
 namespace hostile_game_state_test {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "logic/logic/Storage.hpp"
 #include "platform/dynamic/Json.hpp"

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "app/ShellTestSupport.hpp"
+#include "base/Config.hpp"
+#include "base/events/LevelSaveEvent.hpp"
 #include "core/Perms.hpp"
-#include "events/LevelSaveEvent.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
-#include "util/Config.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A level's simulator: made with the level, stepped and drawn by its frame, emptied when it unloads.
 #include <gtest/gtest.h>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
+#include "base/RunState.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/display/Graphics.hpp"

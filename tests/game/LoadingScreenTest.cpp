@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-#include "app/ShellTestSupport.hpp"
-#include "math/Vector2D.hpp"
-#include "support/TestServer.hpp"
+#include "base/math/Vector2D.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/net/Network.hpp"
 #include "platform/tween/Tween.hpp"
-#include "util/AssetLoader.hpp"
+#include "support/TestServer.hpp"
+#include "widgets/AssetLoader.hpp"
 
 namespace loading_screen_test {
 

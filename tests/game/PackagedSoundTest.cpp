@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
 #include "assets/SoundLibrary.hpp"
 #include "assets/ZemSound.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "platform/media/Sound.hpp"
 #include "platform/media/SoundMixer.hpp"
 

@@ -6,7 +6,7 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/net/Loader.hpp"
-#include "ui/Growl.hpp"
+#include "widgets/Growl.hpp"
 
 namespace sample_game_banner_test {
 

@@ -18,10 +18,10 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"
 #include "render/RenderTestSupport.hpp"
-#include "ui/BitmapLabel.hpp"
-#include "ui/hud/HUDButton.hpp"
-#include "ui/hud/HUDProgressBar.hpp"
-#include "ui/hud/HUDWindow.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/HUDButton.hpp"
+#include "widgets/HUDProgressBar.hpp"
+#include "widgets/HUDWindow.hpp"
 
 namespace sample_game_hud_test {
 

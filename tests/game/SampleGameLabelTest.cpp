@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "bitmapFont/BitmapFont.hpp"
-#include "bitmapFont/BitmapTextField.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
-#include "game/World.hpp"
 #include "game/SampleGameSupport.hpp"
+#include "game/World.hpp"
 #include "logic/hud/Label.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"
@@ -25,7 +25,7 @@
 #include "platform/display/TileContainer.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/RenderTestSupport.hpp"
-#include "ui/BitmapLabel.hpp"
+#include "widgets/BitmapLabel.hpp"
 
 namespace sample_game_label_test {
 

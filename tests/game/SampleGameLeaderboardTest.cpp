@@ -15,6 +15,9 @@
 #include "assets/SoundLibrary.hpp"
 #include "assets/ZemSound.hpp"
 #include "game/SampleGameSupport.hpp"
+#include "hud/AchievementWindow.hpp"
+#include "hud/LeaderboardWindow.hpp"
+#include "hud/LoginWindow.hpp"
 #include "logic/gameflow/Leaderboard.hpp"
 #include "model/User.hpp"
 #include "net/NetTestSupport.hpp"
@@ -27,13 +30,10 @@
 #include "support/SdlKeyboard.hpp"
 #include "support/SdlPointer.hpp"
 #include "support/TestServer.hpp"
-#include "com/corvix/components/SlicedRect.hpp"
-#include "ui/AtlasButton.hpp"
-#include "ui/hud/AchievementWindow.hpp"
-#include "ui/hud/Button.hpp"
-#include "ui/hud/LeaderboardWindow.hpp"
-#include "ui/hud/LoginWindow.hpp"
-#include "ui/hud/UITheme.hpp"
+#include "widgets/AtlasButton.hpp"
+#include "widgets/Button.hpp"
+#include "widgets/UITheme.hpp"
+#include "widgets/components/SlicedRect.hpp"
 
 namespace sample_game_leaderboard_test {
 

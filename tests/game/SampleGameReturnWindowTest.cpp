@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/RunState.hpp"
-#include "com/corvix/components/Label.hpp"
-#include "com/corvix/components/Panel.hpp"
-#include "com/corvix/components/SlicedRect.hpp"
+#include "base/RunState.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/Tilemap.hpp"
 #include "render/RenderTestSupport.hpp"
-#include "ui/BitmapLabel.hpp"
-#include "ui/hud/HUDWindow.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/HUDWindow.hpp"
+#include "widgets/components/Label.hpp"
+#include "widgets/components/Panel.hpp"
+#include "widgets/components/SlicedRect.hpp"
 
 namespace sample_game_return_window_test {
 

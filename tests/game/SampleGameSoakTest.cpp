@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/TagRegistry.hpp"
 #include "game/Level.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/system/Clock.hpp"
 #include "render/RenderTestSupport.hpp"
-#include "util/TagRegistry.hpp"
 
 namespace sample_game_soak_test {
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "support/SdlPointer.hpp"
-#include "ui/hud/HUDButton.hpp"
-#include "ui/hud/HUDWindow.hpp"
+#include "widgets/HUDButton.hpp"
+#include "widgets/HUDWindow.hpp"
 
 namespace shelltest {
 

@@ -27,7 +27,7 @@
 #include "platform/system/Trace.hpp"
 #include "sim/CollisionMerger.hpp"
 #include "sim/ISim.hpp"
-#include "util/AssetLoader.hpp"
+#include "widgets/AssetLoader.hpp"
 
 namespace sample_game_test {
 

@@ -1,10 +1,10 @@
 // Requests that keep a loaded game in step with the server: level delete, version check and reloads.
 #include <gtest/gtest.h>
 
-#include "app/ShellTestSupport.hpp"
-#include "events/ReloadDataEvent.hpp"
-#include "events/VersionCheckEvent.hpp"
+#include "base/events/ReloadDataEvent.hpp"
+#include "base/events/VersionCheckEvent.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"

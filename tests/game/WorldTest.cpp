@@ -1,18 +1,18 @@
 // Loading a game into the world, its levels and the frame limiter.
 #include <gtest/gtest.h>
 
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
+#include "base/zscript/Budget.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "model/User.hpp"
 #include "platform/display/BitmapData.hpp"
-#include "util/AssetLoader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
-#include "zscript/Budget.hpp"
+#include "widgets/AssetLoader.hpp"
 
 namespace {
 

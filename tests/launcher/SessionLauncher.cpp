@@ -23,11 +23,11 @@
 #include <memory>
 #include <string>
 
-#include "app/Editor.hpp"
 #include "app/Main.hpp"
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/Editor.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "logic/logic/Global.hpp"

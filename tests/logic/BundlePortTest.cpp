@@ -2,9 +2,9 @@
 // bundles, clean-up records and rebasing port ids on a re-keyed bundle.
 #include <gtest/gtest.h>
 
+#include "editor/behavior/Workbench.hpp"
 #include "logic/support/TestBlocks.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/Workbench.hpp"
 
 namespace bundleport_test {
 

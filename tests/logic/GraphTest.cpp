@@ -2,7 +2,7 @@
 // while only playing (no editor: nothing open, nothing drawn), and live mode's watched entity.
 #include <gtest/gtest.h>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Graph.hpp"

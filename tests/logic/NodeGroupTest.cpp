@@ -1,16 +1,16 @@
 // Bundles: signals across their borders, their ports, registry, records, double click and group loops.
 #include <gtest/gtest.h>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
+#include "logic/Graph.hpp"
 #include "logic/support/TestBlocks.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "logic/Graph.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/NodeView.hpp"
-#include "ui/Workbench.hpp"
 #include "support/EntitySupport.hpp"
 
 namespace nodegroup_test {

@@ -4,14 +4,14 @@
 
 #include <regex>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
 #include "logic/Graph.hpp"
 #include "logic/GraphFixture.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "bitmapFont/BitmapTextField.hpp"
-#include "ui/NodeView.hpp"
-#include "ui/Workbench.hpp"
 
 REGISTER_NODE("test.logic.Probe", graph_fixture::Probe)
 

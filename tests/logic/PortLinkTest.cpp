@@ -4,11 +4,11 @@
 
 #include <unordered_set>
 
+#include "editor/behavior/LinkView.hpp"
 #include "logic/Graph.hpp"
 #include "logic/GraphFixture.hpp"
 #include "logic/NodeGroupInput.hpp"
 #include "model/BehaviorComponent.hpp"
-#include "ui/LinkView.hpp"
 
 namespace port_link_test {
 

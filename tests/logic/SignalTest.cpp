@@ -3,14 +3,14 @@
 
 #include <functional>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
 #include "logic/GraphFixture.hpp"
 #include "logic/LiveMode.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
-#include "ui/BehaviorWindow.hpp"
-#include "ui/NodeView.hpp"
-#include "ui/Workbench.hpp"
 #include "support/EntitySupport.hpp"
 
 namespace signal_test {

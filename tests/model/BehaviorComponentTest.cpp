@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "base/events/VersionCheckEvent.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
-#include "events/VersionCheckEvent.hpp"
 #include "logic/components/Mailbox.hpp"
 #include "logic/support/TestBlocks.hpp"
 #include "logic/triggers/Collision.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
-#include "support/TestServer.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/net/Network.hpp"
 #include "platform/net/URLVariables.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/ServerTestSupport.hpp"
+#include "support/TestServer.hpp"
 #include "util/MailboxList.hpp"
 
 namespace behavior_component_test {

@@ -9,8 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/Workbench.hpp"
 #include "logic/Graph.hpp"
 #include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
@@ -28,7 +29,6 @@
 #include "platform/events/Listener.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/GameCopy.hpp"
-#include "ui/Workbench.hpp"
 
 namespace behavior_history_test {
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/system/Trace.hpp"
@@ -29,7 +30,6 @@
 #include "shaders/Shockwave.hpp"
 #include "shaders/Threshold.hpp"
 #include "shaders/Wavy.hpp"
-#include "util/Config.hpp"
 
 namespace {
 

@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
@@ -28,8 +29,7 @@
 #include "platform/system/Trace.hpp"
 #include "render/RenderTestSupport.hpp"
 #include "render/TileRenderSurface.hpp"
-#include "ui/SimpleSprite.hpp"
-#include "util/Config.hpp"
+#include "widgets/SimpleSprite.hpp"
 
 namespace tile_render_surface_test {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ServerTestSupport.hpp"
-#include "com/corvix/components/Label.hpp"
 #include "game/World.hpp"
 #include "net/NetTestSupport.hpp"
 #include "platform/app/PageBridge.hpp"
@@ -19,6 +18,7 @@
 #include "support/TestPageBridge.hpp"
 #include "support/TestServer.hpp"
 #include "util/NetworkDebugDraw.hpp"
+#include "widgets/components/Label.hpp"
 
 namespace connection_states {
 

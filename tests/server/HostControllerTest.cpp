@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/triggers/TriggerLevel.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/HostController.hpp"

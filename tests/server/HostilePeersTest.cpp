@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SessionLevel.hpp"
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
 #include "model/User.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/app/TimerQueue.hpp"

@@ -4,9 +4,9 @@
 
 #include "SessionLevel.hpp"
 
+#include "base/events/RtcEvent.hpp"
 #include "core/Particle.hpp"
 #include "core/ParticleEmitter.hpp"
-#include "events/RtcEvent.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/physics/Body.hpp"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/events/RtcEvent.hpp"
+#include "model/User.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "events/RtcEvent.hpp"
-#include "model/User.hpp"
 #include "server/PeerController.hpp"
 #include "server/PeerMsg.hpp"
 #include "server/SignalServer.hpp"

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "com/corvix/components/Label.hpp"
+#include "base/events/RtcEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/RtcEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
@@ -21,6 +20,7 @@
 #include "support/TestSession.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
+#include "widgets/components/Label.hpp"
 
 namespace peer_links {
 

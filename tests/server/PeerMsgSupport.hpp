@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "base/zbits/ZbitsSupport.hpp"
 #include "server/PeerMsg.hpp"
-#include "zbits/ZbitsSupport.hpp"
 
 namespace peermsgtest {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
+#include "base/Config.hpp"
+#include "base/RunState.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/storage/SharedObject.hpp"
 #include "server/PackagedRoot.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "util/Config.hpp"
 
 namespace servertest {
 

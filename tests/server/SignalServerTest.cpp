@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "com/corvix/components/Label.hpp"
+#include "base/RunState.hpp"
 #include "model/SignalEvent.hpp"
 #include "model/User.hpp"
 #include "platform/app/PageBridge.hpp"
@@ -15,6 +14,7 @@
 #include "server/SignalServer.hpp"
 #include "support/TestPageBridge.hpp"
 #include "util/NetworkDebugDraw.hpp"
+#include "widgets/components/Label.hpp"
 
 namespace signalling {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
+#include "base/RunState.hpp"
+#include "base/math/Vector2D.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
-#include "math/Vector2D.hpp"
 #include "platform/physics/Body.hpp"
 #include "platform/physics/CbType.hpp"
 #include "platform/physics/Listener.hpp"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "bitmapFont/BitmapFont.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
 #include "platform/display/BitmapData.hpp"
-#include "ui/BitmapLabel.hpp"
+#include "widgets/BitmapLabel.hpp"
 
 namespace testfonts {
 

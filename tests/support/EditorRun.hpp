@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "buildconfig/BuildConfig.hpp"
+#include "base/buildconfig/BuildConfig.hpp"
 #include "support/GameServer.hpp"
 #include "support/PageText.hpp"
 #include "support/TestPageBridge.hpp"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/zbits/Serializer.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Hash.hpp"
@@ -16,7 +17,6 @@
 #include "server/PeerMsg.hpp"
 #include "support/SignalHub.hpp"
 #include "support/TestPageBridge.hpp"
-#include "zbits/Serializer.hpp"
 
 namespace pagetest {
 

@@ -3,7 +3,7 @@
 #include "platform/system/Resets.hpp"
 #include "server/SerialClasses.hpp"
 #ifdef MOBRA_WITH_EDITOR
-#include "app/Editor.hpp"
+#include "editor/shell/Editor.hpp"
 #endif
 
 #ifdef MOBRA_WHOLE_SUITE

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/zbits/Serializer.hpp"
 #include "game/World.hpp"
 #include "platform/system/Hash.hpp"
 #include "server/HostController.hpp"
@@ -14,7 +15,6 @@
 #include "server/PeerController.hpp"
 #include "support/PageText.hpp"
 #include "support/TestPageBridge.hpp"
-#include "zbits/Serializer.hpp"
 
 namespace sessiontest {
 

@@ -3,10 +3,10 @@
 // bitmap font's name so that titles in capital letters get glyphs.
 #include <gtest/gtest.h>
 
-#include "com/corvix/components/Component.hpp"
-#include "com/corvix/components/Style.hpp"
-#include "ui/BitmapLabel.hpp"
-#include "ui/BitmapLabelTestSupport.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/BitmapLabelTestSupport.hpp"
+#include "widgets/components/Component.hpp"
+#include "widgets/components/Style.hpp"
 
 namespace testsupport {
 

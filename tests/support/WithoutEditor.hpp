@@ -2,8 +2,8 @@
 // Runs one scope play-only, as a program built without the editor: the installed editor is taken away and put
 // back at the end of the scope (the resets leave an installed editor alone), also when an assertion ends the
 // test early.
-#include "app/Editor.hpp"
 #include "app/EditorPort.hpp"
+#include "editor/shell/Editor.hpp"
 
 namespace testsupport {
 

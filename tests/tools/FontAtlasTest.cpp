@@ -17,14 +17,14 @@
 
 #include <pugixml.hpp>
 
+#include "base/Config.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "support/GameCopy.hpp"
-#include "ui/BitmapLabel.hpp"
-#include "util/AssetLoader.hpp"
-#include "util/Config.hpp"
+#include "widgets/AssetLoader.hpp"
+#include "widgets/BitmapLabel.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <map>
 
 #include "app/Main.hpp"
-#include "com/corvix/components/Label.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "widgets/components/Label.hpp"
 
 namespace {
 

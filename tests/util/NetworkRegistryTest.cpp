@@ -10,15 +10,15 @@
 
 #include "support/TestSession.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/multiplayer/SharedValue.hpp"
 #include "logic/triggers/MouseClick.hpp"
+#include "logic/triggers/TriggerLevel.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/MultiplayerController.hpp"
 #include "server/PeerMsg.hpp"
-#include "logic/triggers/TriggerLevel.hpp"
 #include "support/EntitySupport.hpp"
 #include "util/NetMouseInfo.hpp"
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "game/World.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Tile.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
-#include "bitmapFont/BitmapFont.hpp"
-#include "bitmapFont/BitmapTextField.hpp"
-#include "com/corvix/components/Style.hpp"
-#include "platform/display/Tilemap.hpp"
 #include "support/CodeFont.hpp"
-#include "ui/BitmapLabel.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/components/Style.hpp"
 
 namespace {
 

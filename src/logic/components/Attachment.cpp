@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "assets/Image.hpp"
+#include "base/UUID.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"
@@ -14,7 +15,6 @@
 #include "render/IRenderSurface.hpp"
 #include "server/MultiplayerController.hpp"
 #include "util/NetworkRegistry.hpp"
-#include "util/UUID.hpp"
 
 namespace logic::components {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/math/Vector2D.hpp"
 #include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
-#include "math/Vector2D.hpp"
 
 namespace core {
 class ParticleEmitter;

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "input/KeyHandler.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/KeyHandler.hpp"
 
 REGISTER_NODE("logic.components.FullScreen", logic::components::FullScreen);
 

@@ -3,7 +3,7 @@
 // use while in full screen. Its outputs are on the face but never fire.
 #include <map>
 
-#include "app/ScaleMode.hpp"
+#include "base/ScaleMode.hpp"
 #include "logic/Node.hpp"
 
 namespace logic::components {

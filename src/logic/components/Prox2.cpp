@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/RunState.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"

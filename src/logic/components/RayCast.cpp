@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/Level.hpp"

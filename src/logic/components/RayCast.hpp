@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/math/Vector2D.hpp"
 #include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
-#include "math/Vector2D.hpp"
 
 namespace logic::components {
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "base/UUID.hpp"
+#include "base/events/SpawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "util/UUID.hpp"
 
 namespace logic::components {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/math/Vector2D.hpp"
 #include "logic/Node.hpp"
 #include "logic/components/SpawnBlock.hpp"
-#include "math/Vector2D.hpp"
 
 namespace logic::components {
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/UUID.hpp"
+#include "base/events/SpawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/system/Num.hpp"
@@ -12,7 +13,6 @@
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
 #include "util/NetworkRegistry.hpp"
-#include "util/UUID.hpp"
 
 namespace logic::components {
 

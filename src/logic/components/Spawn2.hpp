@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/math/Vector2D.hpp"
 #include "logic/EntityStates.hpp"
 #include "logic/Node.hpp"
 #include "logic/components/SpawnBlock.hpp"
-#include "math/Vector2D.hpp"
 
 namespace logic::components {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/events/DespawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/DespawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"

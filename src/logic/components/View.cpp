@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"

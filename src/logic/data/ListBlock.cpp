@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/TaggedValue.hpp"

@@ -1,6 +1,6 @@
 #include "logic/data/TextBlock.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/TaggedValue.hpp"
 #include "logic/data/DataText.hpp"

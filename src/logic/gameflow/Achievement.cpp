@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "game/World.hpp"
+#include "hud/AchievementWindow.hpp"
+#include "hud/LeaderboardWindow.hpp"
 #include "logic/gameflow/WebBlocks.hpp"
 #include "model/User.hpp"
 #include "platform/app/Timer.hpp"
@@ -17,9 +19,7 @@
 #include "server/PostData.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/hud/AchievementWindow.hpp"
-#include "ui/hud/LeaderboardWindow.hpp"
-#include "ui/hud/UITheme.hpp"
+#include "widgets/UITheme.hpp"
 
 REGISTER_NODE("logic.gameflow.Achievement", logic::gameflow::Achievement);
 

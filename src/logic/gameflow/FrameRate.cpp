@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 

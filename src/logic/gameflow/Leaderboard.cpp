@@ -5,6 +5,7 @@
 
 #include "core/Entity.hpp"
 #include "game/World.hpp"
+#include "hud/LeaderboardWindow.hpp"
 #include "logic/gameflow/WebBlocks.hpp"
 #include "model/User.hpp"
 #include "platform/app/Timer.hpp"
@@ -18,8 +19,7 @@
 #include "server/PostData.hpp"
 #include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "ui/hud/LeaderboardWindow.hpp"
-#include "ui/hud/UITheme.hpp"
+#include "widgets/UITheme.hpp"
 
 REGISTER_NODE("logic.gameflow.Leaderboard", logic::gameflow::Leaderboard);
 

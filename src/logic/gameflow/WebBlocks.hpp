@@ -7,7 +7,7 @@
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/hud/UITheme.hpp"
+#include "widgets/UITheme.hpp"
 
 namespace logic::gameflow {
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "com/corvix/components/Label.hpp"
-#include "com/corvix/components/VBox.hpp"
 #include "core/Entity.hpp"
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/events/MouseEvent.hpp"
-#include "platform/text/TextField.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/hud/HUDButton.hpp"
-#include "ui/hud/HUDWindow.hpp"
+#include "platform/text/TextField.hpp"
+#include "widgets/HUDButton.hpp"
+#include "widgets/HUDWindow.hpp"
+#include "widgets/components/Label.hpp"
+#include "widgets/components/VBox.hpp"
 
 REGISTER_NODE("logic.hud.Alert", logic::hud::Alert)
 

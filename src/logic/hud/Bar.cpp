@@ -5,7 +5,7 @@
 
 #include "assets/Image.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/hud/HUDProgressBar.hpp"
+#include "widgets/HUDProgressBar.hpp"
 
 REGISTER_NODE("logic.hud.Bar", logic::hud::Bar)
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/system/Trace.hpp"
-#include "util/UI.hpp"
+#include "widgets/UI.hpp"
 
 REGISTER_NODE("logic.hud.Cursor", logic::hud::Cursor)
 

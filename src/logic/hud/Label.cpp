@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/RunState.hpp"
 #include "assets/Image.hpp"
-#include "bitmapFont/BitmapFont.hpp"
-#include "bitmapFont/BitmapTextField.hpp"
+#include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/LiveMode.hpp"
@@ -14,7 +14,7 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "ui/BitmapLabel.hpp"
+#include "widgets/BitmapLabel.hpp"
 
 REGISTER_NODE("logic.hud.Label", logic::hud::Label)
 

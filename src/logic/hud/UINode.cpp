@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/World.hpp"

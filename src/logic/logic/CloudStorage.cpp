@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/NodeGroup.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
@@ -14,7 +15,6 @@
 #include "platform/system/Trace.hpp"
 #include "server/CloudVarsClient.hpp"
 #include "server/RESTClientEvent.hpp"
-#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/zscript/Budget.hpp"
+#include "base/zscript/Bytes.hpp"
+#include "base/zscript/HostMath.hpp"
+#include "base/zscript/Interp.hpp"
+#include "base/zscript/Parser.hpp"
+#include "base/zscript/Token.hpp"
 #include "core/Entity.hpp"
 #include "logic/GraphEditor.hpp"
 #include "logic/Port.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "zscript/Budget.hpp"
-#include "zscript/Bytes.hpp"
-#include "zscript/HostMath.hpp"
-#include "zscript/Interp.hpp"
-#include "zscript/Parser.hpp"
-#include "zscript/Token.hpp"
 
 namespace logic::logic {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
+#include "logic/LiveMode.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 

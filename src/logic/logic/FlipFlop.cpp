@@ -1,8 +1,8 @@
 #include "logic/logic/FlipFlop.hpp"
 
-#include "app/RunState.hpp"
-#include "platform/system/Trace.hpp"
+#include "base/RunState.hpp"
 #include "logic/LiveMode.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace logic::logic {
 

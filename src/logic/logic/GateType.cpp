@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "util/NameTable.hpp"
+#include "base/NameTable.hpp"
 
 namespace logic::logic {
 

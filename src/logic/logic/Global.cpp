@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/events/EntityClassEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/EntityClassEvent.hpp"
 #include "logic/NodeGroup.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/system/Resets.hpp"

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
+#include "logic/LiveMode.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/system/Trace.hpp"
-#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/RunState.hpp"
-#include "core/Limits.hpp"
+#include "base/Limits.hpp"
+#include "base/RunState.hpp"
 #include "logic/NodeGroup.hpp"
 #include "platform/storage/SharedObject.hpp"
 #include "platform/system/Resets.hpp"

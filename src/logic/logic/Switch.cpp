@@ -1,9 +1,9 @@
 #include "logic/logic/Switch.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/NodeGroup.hpp"
 #include "platform/system/Trace.hpp"
-#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "logic/LiveMode.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "logic/LiveMode.hpp"
 
 namespace logic::logic {
 

@@ -1,7 +1,7 @@
 #include "logic/multiplayer/PlayerCount.hpp"
 
+#include "base/events/RtcEvent.hpp"
 #include "core/Entity.hpp"
-#include "events/RtcEvent.hpp"
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/system/Num.hpp"

@@ -1,6 +1,7 @@
 #include "logic/multiplayer/SharedValue.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/UUID.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/World.hpp"
@@ -9,7 +10,6 @@
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
 #include "util/NetworkRegistry.hpp"
-#include "util/UUID.hpp"
 
 namespace logic::multiplayer {
 

@@ -1,8 +1,8 @@
 #include "logic/properties/Animation.hpp"
 
-#include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/Port.hpp"

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
-#include "logic/LiveMode.hpp"
 
 namespace logic::properties {
 

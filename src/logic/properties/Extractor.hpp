@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/math/Vector2D.hpp"
 #include "logic/Node.hpp"
-#include "math/Vector2D.hpp"
 
 namespace logic::properties {
 

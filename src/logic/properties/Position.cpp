@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/RunState.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"

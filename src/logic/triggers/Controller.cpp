@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "game/World.hpp"
+#include "input/ControllerHandler.hpp"
 #include "logic/Port.hpp"
 #include "platform/app/Gamepad.hpp"
 #include "platform/app/GamepadEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
-#include "ui/ControllerHandler.hpp"
 
 namespace logic::triggers {
 

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/events/DespawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/DespawnEvent.hpp"
+#include "input/KeyHandler.hpp"
+#include "input/KeyNames.hpp"
 #include "logic/Link.hpp"
 #include "logic/Port.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
-#include "ui/KeyHandler.hpp"
-#include "ui/KeyNames.hpp"
 #include "util/NetworkDebugDraw.hpp"
 
 namespace logic::triggers {

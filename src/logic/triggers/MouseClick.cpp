@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/events/DespawnEvent.hpp"
+#include "base/events/SpawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/DespawnEvent.hpp"
-#include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "logic/Port.hpp"

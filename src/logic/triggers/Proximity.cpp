@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
+#include "base/events/DespawnEvent.hpp"
+#include "base/events/SpawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"
-#include "events/DespawnEvent.hpp"
-#include "events/SpawnEvent.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"

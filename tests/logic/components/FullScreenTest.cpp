@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
+#include "base/RunState.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "logic/components/FullScreen.hpp"
 #include "logic/logic/LogicBlockSupport.hpp"
 #include "platform/display/Stage.hpp"

@@ -5,10 +5,10 @@
 
 #include "assets/SoundTestSupport.hpp"
 #include "assets/ZemSound.hpp"
-#include "events/AudioEvent.hpp"
+#include "base/events/AudioEvent.hpp"
 #include "game/World.hpp"
-#include "platform/dynamic/Json.hpp"
 #include "logic/logic/LogicBlockSupport.hpp"
+#include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/media/SoundChannel.hpp"
 

@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "events/DespawnEvent.hpp"
+#include "../triggers/TriggerLevel.hpp"
+#include "base/events/DespawnEvent.hpp"
 #include "logic/components/Spawn.hpp"
 #include "platform/events/Listener.hpp"
-#include "../triggers/TriggerLevel.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/logic/LogicBlockSupport.hpp"
 

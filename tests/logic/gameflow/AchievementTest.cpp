@@ -2,12 +2,12 @@
 // after each reply, the delay timer never left ticking, and grant replies without an id handled as failures.
 #include <gtest/gtest.h>
 
+#include "hud/AchievementWindow.hpp"
 #include "logic/gameflow/Achievement.hpp"
 #include "logic/gameflow/FlowLevel.hpp"
 #include "model/User.hpp"
 #include "platform/app/Timer.hpp"
 #include "platform/net/URLVariables.hpp"
-#include "ui/hud/AchievementWindow.hpp"
 
 namespace achievement_test {
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "hud/LeaderboardWindow.hpp"
 #include "logic/gameflow/FlowLevel.hpp"
 #include "logic/gameflow/Leaderboard.hpp"
 #include "model/User.hpp"
-#include "ui/hud/LeaderboardWindow.hpp"
 
 namespace leaderboard_test {
 

@@ -2,12 +2,12 @@
 // its class as running while paused, FrameRate sets the physics speed.
 #include <gtest/gtest.h>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "game/SampleGameSupport.hpp"
+#include "logic/gameflow/FlowLevel.hpp"
 #include "logic/gameflow/FrameRate.hpp"
 #include "logic/gameflow/Pause.hpp"
 #include "logic/gameflow/RestartGame.hpp"
-#include "logic/gameflow/FlowLevel.hpp"
 #include "model/BehaviorComponent.hpp"
 
 namespace run_control_test {

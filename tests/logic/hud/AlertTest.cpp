@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "com/corvix/components/Component.hpp"
-#include "com/corvix/components/Label.hpp"
 #include "logic/hud/Alert.hpp"
 #include "logic/triggers/TriggerLevel.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/text/TextField.hpp"
 #include "render/RenderTestSupport.hpp"
-#include "ui/hud/HUDButton.hpp"
-#include "ui/hud/HUDWindow.hpp"
+#include "widgets/HUDButton.hpp"
+#include "widgets/HUDWindow.hpp"
+#include "widgets/components/Component.hpp"
+#include "widgets/components/Label.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "render/RenderTestSupport.hpp"
-#include "ui/hud/HUDProgressBar.hpp"
+#include "widgets/HUDProgressBar.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "logic/hud/Cursor.hpp"
 #include "logic/triggers/TriggerLevel.hpp"
 #include "platform/app/Mouse.hpp"
-#include "util/UI.hpp"
+#include "widgets/UI.hpp"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "logic/support/TestBlocks.hpp"
 #include "logic/triggers/TriggerLevel.hpp"
 #include "model/BehaviorComponent.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "support/CodeFont.hpp"
-#include "platform/display/Sprite.hpp"
-#include "ui/BitmapLabel.hpp"
-#include "ui/hud/HUDProgressBar.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/HUDProgressBar.hpp"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "bitmapFont/BitmapFont.hpp"
-#include "bitmapFont/BitmapTextField.hpp"
-#include "com/corvix/components/Component.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "logic/Port.hpp"
 #include "logic/TaggedValue.hpp"
 #include "logic/hud/Label.hpp"
 #include "logic/triggers/TriggerLevel.hpp"
 #include "support/CodeFont.hpp"
-#include "ui/BitmapLabel.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/components/Component.hpp"
 
 namespace {
 

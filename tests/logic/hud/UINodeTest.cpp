@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
 #include "game/World.hpp"
 #include "logic/hud/UINode.hpp"

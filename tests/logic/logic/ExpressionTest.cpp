@@ -6,13 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/zscript/Budget.hpp"
 #include "logic/logic/Expression.hpp"
 #include "logic/support/TestBlocks.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EntitySupport.hpp"
-#include "zscript/Budget.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/Port.hpp"
 #include "logic/logic/Storage.hpp"
 #include "logic/support/TestBlocks.hpp"

@@ -2,7 +2,7 @@
 // the live highlight of passing signals only.
 #include "logic/logic/Switch.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/logic/LogicBlockSupport.hpp"
 

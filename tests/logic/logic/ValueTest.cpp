@@ -2,7 +2,7 @@
 // spawned entities.
 #include "logic/logic/Value.hpp"
 
-#include "app/RunState.hpp"
+#include "base/RunState.hpp"
 #include "logic/logic/LogicBlockSupport.hpp"
 #include "platform/dynamic/Json.hpp"
 

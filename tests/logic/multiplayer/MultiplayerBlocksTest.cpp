@@ -3,11 +3,11 @@
 // client's pawns from everything else.
 #include <gtest/gtest.h>
 
+#include "base/events/RtcEvent.hpp"
 #include "logic/multiplayer/PlayerCheck.hpp"
 #include "logic/multiplayer/PlayerCount.hpp"
 #include "logic/multiplayer/SharedValue.hpp"
 #include "logic/triggers/TriggerLevel.hpp"
-#include "events/RtcEvent.hpp"
 #include "server/PeerMsg.hpp"
 #include "support/TestSession.hpp"
 #include "util/NetworkRegistry.hpp"

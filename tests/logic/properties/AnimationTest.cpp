@@ -2,9 +2,9 @@
 // frame, the "done" output from "stop" and from the image's completion step, and the upgrade of older blocks.
 #include <gtest/gtest.h>
 
-#include "app/RunState.hpp"
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "logic/properties/Animation.hpp"

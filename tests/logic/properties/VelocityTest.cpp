@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "app/ShellTestSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/IPhysics.hpp"
 #include "core/NapePhysics.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "logic/support/TestBlocks.hpp"
 #include "platform/physics/Space.hpp"
 #include "platform/system/Trace.hpp"

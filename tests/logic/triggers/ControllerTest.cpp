@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "game/World.hpp"
+#include "input/ControllerHandler.hpp"
 #include "logic/GraphFixture.hpp"
 #include "logic/triggers/Controller.hpp"
 #include "platform/app/FakeGamepads.hpp"
 #include "platform/app/Gamepad.hpp"
-#include "ui/ControllerHandler.hpp"
 
 namespace controller_trigger_test {
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/events/DespawnEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "events/DespawnEvent.hpp"
+#include "input/KeyHandler.hpp"
 #include "logic/Link.hpp"
 #include "logic/Port.hpp"
 #include "logic/support/TestBlocks.hpp"
@@ -15,7 +16,6 @@
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EntitySupport.hpp"
-#include "ui/KeyHandler.hpp"
 
 namespace {
 

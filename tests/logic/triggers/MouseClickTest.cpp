@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "events/SpawnEvent.hpp"
+#include "base/events/SpawnEvent.hpp"
 #include "logic/triggers/PointerFixture.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/events/MouseEvent.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ShellTestSupport.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
@@ -17,8 +17,8 @@
 #include "model/BehaviorComponent.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
-#include "platform/display/Sprite.hpp"
 #include "platform/display/Shape.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/dynamic/Json.hpp"
 

@@ -5,14 +5,14 @@
 
 #include <functional>
 
+#include "TriggerLevel.hpp"
+#include "input/KeyHandler.hpp"
 #include "logic/triggers/Collision.hpp"
 #include "logic/triggers/InView.hpp"
 #include "logic/triggers/Keyboard.hpp"
 #include "logic/triggers/ProximityNape.hpp"
 #include "platform/events/KeyboardEvent.hpp"
 #include "support/EntitySupport.hpp"
-#include "TriggerLevel.hpp"
-#include "ui/KeyHandler.hpp"
 
 namespace {
 

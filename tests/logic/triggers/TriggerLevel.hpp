@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.hpp"
-#include "app/ShellTestSupport.hpp"
 #include "assets/Image.hpp"
+#include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"

@@ -1,0 +1,646 @@
+#include "base/zbits/Serializer.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <typeindex>
+
+#include "platform/system/Num.hpp"
+#include "platform/system/Resets.hpp"
+
+namespace zbits {
+
+void Serializer::begin() {
+  // Buffers are kept between passes, so a steady stream of messages does not allocate them again.
+  if (out_)
+    out_->used = 0;
+  else
+    out_.emplace();
+  if (refs_)
+    refs_->clear();
+  else
+    refs_.emplace();
+  if (knownStructs_)
+    knownStructs_->clear();
+  else
+    knownStructs_.emplace();
+}
+
+Bytes Serializer::end() {
+  Bytes bytes = out_ ? out_->take() : Bytes{};
+  out_.reset();
+  refs_.reset();
+  knownStructs_.reset();
+  return bytes;
+}
+
+void Serializer::setInput(std::span<const std::uint8_t> data, std::int32_t pos) {
+  if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw Error(kOutsideBounds);
+  input_ = data;
+  inPos_ = pos;
+  if (!refs_) refs_.emplace();
+  if (!knownStructs_) knownStructs_.emplace();
+}
+
+void Serializer::need(std::int32_t n) const {
+  if (inPos_ < 0 || n < 0 || n > left()) throw Error(kOutsideBounds);
+}
+
+Dynamic::List Serializer::listFor(std::int32_t count) {
+  constexpr std::int32_t kFirstRoom = 64;
+  Dynamic::List items;
+  items.reserve(static_cast<std::size_t>(std::clamp(count, 0, kFirstRoom)));
+  return items;
+}
+
+std::int32_t Serializer::checkedCount(std::int32_t count) const {
+  if (count < 0 || inPos_ < 0 || count > left()) throw Error(kOutsideBounds);
+  return count;
+}
+
+void Serializer::skip(std::int32_t n) {
+  // Back as well as forward, but never out of the input.
+  const std::int64_t to = static_cast<std::int64_t>(inPos_) + n;
+  if (to < 0 || to > static_cast<std::int64_t>(input_.size())) throw Error(kOutsideBounds);
+  inPos_ = static_cast<std::int32_t>(to);
+}
+
+std::int32_t Serializer::count32(std::size_t count) {
+  // Leaves room for the + 1 of a count prefix.
+  if (count >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw Error(kOutsideBounds);
+  return static_cast<std::int32_t>(count);
+}
+
+void Serializer::addInt64(std::int64_t v) {
+  const auto u = static_cast<std::uint64_t>(v);
+  addInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(u)));
+  addInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(u >> 32)));
+}
+
+void Serializer::addDouble(double v) { addInt64(std::bit_cast<std::int64_t>(v)); }
+
+void Serializer::addBlock(std::optional<std::span<const std::uint8_t>> b) {
+  if (!b) return addByte(0);
+  addInt(count32(b->size()) + 1);
+  addRaw(*b);
+}
+
+void Serializer::Output::grow(std::size_t n) {
+  buffer.resize(std::max({buffer.size() * 2, used + n, std::size_t{256}}));
+}
+
+void Serializer::addBytes(std::optional<std::span<const std::uint8_t>> b) { addBlock(b); }
+
+void Serializer::addBytesSub(std::optional<std::span<const std::uint8_t>> b, std::int32_t pos, std::int32_t len) {
+  if (!b) return addByte(0);
+  // Checked before the prefix, so that a refused range leaves the output as it was.
+  if (pos < 0 || len < 0 || static_cast<std::int64_t>(pos) + len > static_cast<std::int64_t>(b->size()))
+    throw Error(kOutsideBounds);
+  addBlock(b->subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(len)));
+}
+
+std::int32_t Serializer::getByte() {
+  need(1);
+  return input_[static_cast<std::size_t>(inPos_++)];
+}
+
+std::uint32_t Serializer::readU32(std::int32_t at) const {
+  const auto* p = input_.data() + at;
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::int32_t Serializer::getInt() {
+  need(1);
+  const std::uint8_t b = input_[static_cast<std::size_t>(inPos_)];
+  if (b != 0x80) {
+    ++inPos_;
+    return b;
+  }
+  need(5);
+  const auto v = static_cast<std::int32_t>(readU32(inPos_ + 1));
+  inPos_ += 5;
+  return v;
+}
+
+std::int32_t Serializer::getInt32() {
+  need(4);
+  const auto v = static_cast<std::int32_t>(readU32(inPos_));
+  inPos_ += 4;
+  return v;
+}
+
+std::int64_t Serializer::getInt64() {
+  need(8);
+  const std::uint64_t v = readU32(inPos_) | static_cast<std::uint64_t>(readU32(inPos_ + 4)) << 32;
+  inPos_ += 8;
+  return static_cast<std::int64_t>(v);
+}
+
+double Serializer::getFloat() { return std::bit_cast<float>(static_cast<std::uint32_t>(getInt32())); }
+
+double Serializer::getDouble() { return std::bit_cast<double>(getInt64()); }
+
+std::optional<std::span<const std::uint8_t>> Serializer::getBlock() {
+  const std::int32_t n = getInt();
+  if (n == 0) return std::nullopt;
+  const std::int32_t length = checkedCount(prefixedCount(n));
+  auto block = input_.subspan(static_cast<std::size_t>(inPos_), static_cast<std::size_t>(length));
+  inPos_ += length;
+  return block;
+}
+
+std::optional<std::string> Serializer::getString() {
+  const auto block = getBlock();
+  if (!block) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(block->data()), block->size());
+}
+
+std::optional<Bytes> Serializer::getBytes() {
+  const auto block = getBlock();
+  if (!block) return std::nullopt;
+  return Bytes(block->begin(), block->end());
+}
+
+namespace {
+enum Tag : std::uint8_t { kNull, kFalse, kTrue, kInt, kFloat, kRecord, kText, kList, kBytes };
+}
+
+void Serializer::addDynamic(const Dynamic& v) {
+  switch (v.kind()) {
+    case Dynamic::Kind::Null:
+      return addByte(kNull);
+    case Dynamic::Kind::Bool:
+      return addByte(v.asBool() ? kTrue : kFalse);
+    case Dynamic::Kind::Int:
+      addByte(kInt);
+      return addInt(*v.intPtr());
+    case Dynamic::Kind::Float:
+      addByte(kFloat);
+      return addFloat(*v.floatPtr());
+    case Dynamic::Kind::Text:
+      addByte(kText);
+      return addString(*v.textPtr());
+    case Dynamic::Kind::Object: {
+      Nesting nesting(*this);
+      const std::vector<std::string> names = v.fields();
+      addByte(kRecord);
+      addInt(count32(names.size()));
+      for (const std::string& name : names) {
+        addString(name);
+        addDynamic(v.field(name));
+      }
+      return;
+    }
+    case Dynamic::Kind::List: {
+      Nesting nesting(*this);
+      const Dynamic::List& items = *v.listPtr();
+      addByte(kList);
+      addInt(count32(items.size()));
+      // By index: an element may change the list it sits in only through code we do not run here.
+      for (std::size_t i = 0; i < items.size(); ++i) addDynamic(items[i]);
+      return;
+    }
+    case Dynamic::Kind::Host:
+      if (auto bytes = v.asHost<Bytes>()) {
+        addByte(kBytes);
+        return addBytes(std::span<const std::uint8_t>(*bytes));
+      }
+      break;
+    default:
+      break;
+  }
+  throw Error(std::string("Unsupported dynamic ") + Dynamic::kindName(v.kind()));
+}
+
+// Lists and records are read with a stack of their own, not by recursion: a refusal deep inside then unwinds
+// one frame rather than one a level, which under the sanitizers cost more than the reading.
+Dynamic Serializer::getDynamic() {
+  struct Open {
+    Dynamic value;  // the list or record being filled
+    std::int32_t left;
+    bool record;
+    std::string name;  // of the field being read
+  };
+  std::vector<Open> open;
+  // Checked where a recursive reader's Nesting would be: the open levels count beside the caller's.
+  auto nest = [&] {
+    if (depth_ + static_cast<std::int64_t>(open.size()) >= kMaxDepth) throw Error("Nesting too deep");
+  };
+  Dynamic value;
+  while (true) {
+    if (!open.empty() && open.back().record) {
+      std::optional<std::string> name = getString();
+      if (!name) throw Error("Invalid dynamic field name");
+      open.back().name = std::move(*name);
+    }
+    const std::int32_t tag = getByte();
+    switch (tag) {
+      case kNull:
+        value = Dynamic();
+        break;
+      case kFalse:
+        value = false;
+        break;
+      case kTrue:
+        value = true;
+        break;
+      case kInt:
+        value = getInt();
+        break;
+      case kFloat:
+        value = getFloat();
+        break;
+      case kText: {
+        std::optional<std::string> text = getString();
+        value = text ? Dynamic(std::move(*text)) : Dynamic();
+        break;
+      }
+      case kBytes: {
+        std::optional<Bytes> bytes = getBytes();
+        value = bytes ? Dynamic::host(std::make_shared<Bytes>(std::move(*bytes))) : Dynamic();
+        break;
+      }
+      case kRecord: {
+        nest();
+        const std::int32_t n = checkedCount(getInt());
+        if (n > 0) {
+          open.push_back({Dynamic::object(), n, true, {}});
+          continue;
+        }
+        value = Dynamic::object();
+        break;
+      }
+      case kList: {
+        nest();
+        const std::int32_t n = checkedCount(getInt());
+        if (static_cast<std::size_t>(n) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
+        Dynamic list = Dynamic::list(listFor(n));
+        if (n > 0) {
+          open.push_back({std::move(list), n, false, {}});
+          continue;
+        }
+        value = std::move(list);
+        break;
+      }
+      default:
+        throw Error("Invalid dynamic prefix " + std::to_string(tag));
+    }
+    // The value read fills its place, and each list or record it completes fills the one around it.
+    while (!open.empty()) {
+      Open& top = open.back();
+      if (top.record)
+        top.value.setField(top.name, std::move(value));
+      else
+        top.value.listPtr()->push_back(std::move(value));
+      if (--top.left > 0) break;
+      value = std::move(top.value);
+      open.pop_back();
+    }
+    if (open.empty()) return value;
+  }
+}
+
+// --- class registry ---
+
+namespace {
+
+namespace num = platform::system::num;
+
+// Ids run from 1 to this.
+constexpr std::int32_t kMaxClassId = 65423;
+
+struct Registry {
+  std::vector<Serializer::ClassInfo> classes;
+  std::vector<std::uint16_t> ids;    // by class index; empty until built
+  std::vector<std::int32_t> byId;    // class index by id, -1 for none
+  std::vector<std::int32_t> bases;   // registered base by class index, -1 for none; empty until built
+  bool built = false;
+};
+
+Registry& registry() {
+  static Registry& r = *new Registry();
+  return r;
+}
+
+struct StructClass {
+  std::string name;
+  std::type_index type;
+  Serializer::StructFactory make;
+};
+
+std::vector<StructClass>& structClasses() {
+  static auto& classes = *new std::vector<StructClass>();
+  return classes;
+}
+
+// The registered base of class `index`, or -1: the first class of that name, as the ids are built.
+std::int32_t baseOf(std::int32_t index) {
+  const Registry& r = registry();
+  if (r.built) return r.bases[static_cast<std::size_t>(index)];
+  const auto& classes = r.classes;
+  const std::string& base = classes[static_cast<std::size_t>(index)].base;
+  if (base.empty()) return -1;
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    if (classes[i].name == base) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::string className(std::int32_t index) {
+  const auto& classes = registry().classes;
+  if (index < 0 || static_cast<std::size_t>(index) >= classes.size()) return "class " + std::to_string(index);
+  return classes[static_cast<std::size_t>(index)].name;
+}
+
+}  // namespace
+
+std::int32_t Serializer::UID = 0;
+std::int32_t Serializer::SEQ = 0;
+
+// The registry is start-up state, filled once in a fixed order: only the counters go back.
+const platform::system::ResetRegistration resetOfSerializerCounters{"zbits::Serializer", &Serializer::resetCounters};
+
+Serializable::Serializable() : uid(Serializer::allocUID()) {}
+
+std::int32_t Serializer::registerClass(std::string name, std::string base, Factory make) {
+  Registry& r = registry();
+  if (r.built) throw Error("Too late to register class");
+  r.classes.push_back({std::move(name), std::move(base), make});
+  return static_cast<std::int32_t>(r.classes.size() - 1);
+}
+
+bool Serializer::classIdsBuilt() { return registry().built; }
+
+void Serializer::initClassIDS() {
+  Registry& r = registry();
+  const auto n = static_cast<std::int32_t>(r.classes.size());
+  std::vector<bool> inHierarchy(static_cast<std::size_t>(n), false);
+  for (std::int32_t i = 0; i < n; ++i) {
+    // Bounded by the class count, so a base chain that loops back cannot hang the start.
+    std::int32_t steps = 0;
+    for (std::int32_t b = baseOf(i); b >= 0 && steps < n; b = baseOf(b), ++steps) {
+      inHierarchy[static_cast<std::size_t>(b)] = true;
+      inHierarchy[static_cast<std::size_t>(i)] = true;
+    }
+  }
+  std::vector<std::int32_t> bases(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) bases[static_cast<std::size_t>(i)] = baseOf(i);
+  std::vector<std::uint16_t> ids(static_cast<std::size_t>(n), 0);
+  std::vector<std::int32_t> byId(kMaxClassId + 1, -1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!inHierarchy[static_cast<std::size_t>(i)]) continue;
+    const std::int32_t id = hash(r.classes[static_cast<std::size_t>(i)].name);
+    std::int32_t& slot = byId[static_cast<std::size_t>(id)];
+    if (slot >= 0) throw Error("Conflicting CLID between " + className(slot) + " and " + className(i));
+    slot = i;
+    ids[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(id);
+  }
+  r.ids = std::move(ids);
+  r.byId = std::move(byId);
+  r.bases = std::move(bases);
+  r.built = true;
+}
+
+const std::vector<Serializer::ClassInfo>& Serializer::classes() { return registry().classes; }
+
+const std::vector<std::uint16_t>& Serializer::classIds() { return registry().ids; }
+
+std::optional<std::int32_t> Serializer::classIndex(std::string_view name) {
+  const auto& classes = registry().classes;
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    if (classes[i].name == name) return static_cast<std::int32_t>(i);
+  return std::nullopt;
+}
+
+bool Serializer::derivesFrom(std::int32_t index, std::int32_t base) {
+  const auto n = static_cast<std::int32_t>(registry().classes.size());
+  if (index < 0 || index >= n || base < 0 || base >= n) return false;
+  for (std::int32_t steps = 0; index >= 0 && steps <= n; index = baseOf(index), ++steps)
+    if (index == base) return true;
+  return false;
+}
+
+std::int32_t Serializer::hash(std::string_view name) {
+  std::int32_t v = 1;
+  for (const char c : name) v = num::add(num::mul(v, 223), static_cast<std::uint8_t>(c));
+  return 1 + (v & 0x3FFFFFFF) % kMaxClassId;
+}
+
+bool Serializer::isClassFinal(std::int32_t clid) {
+  const auto& ids = registry().ids;
+  return clid >= 0 && static_cast<std::size_t>(clid) < ids.size() && ids[static_cast<std::size_t>(clid)] == 0;
+}
+
+std::int32_t Serializer::allocUID() {
+  UID = num::add(UID, 1);
+  return num::shl(SEQ, 24) | UID;
+}
+
+void Serializer::resetCounters() {
+  UID = 0;
+  SEQ = 0;
+}
+
+Serializer::Serializer() {
+  if (!registry().built) initClassIDS();
+}
+
+bool Serializer::setRemapIds(bool on) {
+  if (on)
+    remapObjs_.emplace();
+  else
+    remapObjs_.reset();
+  return on;
+}
+
+void Serializer::remap(Serializable& o) {
+  if (!remapObjs_ || remapObjs_->contains(&o)) return;
+  remapObjs_->emplace(&o, o.uid);
+  o.uid = allocUID();
+}
+
+std::optional<std::int32_t> Serializer::formerUid(const Serializable& o) const {
+  if (!remapObjs_) return std::nullopt;
+  const auto it = remapObjs_->find(&o);
+  if (it == remapObjs_->end()) return std::nullopt;
+  return it->second;
+}
+
+// --- references ---
+
+Bytes Serializer::serialize(const std::shared_ptr<Serializable>& o) {
+  begin();
+  addKnownRef(o);
+  const auto written = out_->bytes();
+  return Bytes(written.begin(), written.end());
+}
+
+std::shared_ptr<Serializable> Serializer::unserialize(std::span<const std::uint8_t> bytes, std::int32_t clid,
+                                                      std::int32_t startPos) {
+  refs_.emplace();
+  knownStructs_.emplace();
+  setInput(bytes, startPos);
+  return getRef(clid);
+}
+
+void Serializer::addCLID(std::int32_t id) {
+  addByte(id >> 8);
+  addByte(id);
+}
+
+std::int32_t Serializer::getCLID() {
+  need(2);
+  const std::int32_t high = getByte();
+  return high << 8 | getByte();
+}
+
+void Serializer::addKnownRef(const std::shared_ptr<Serializable>& o) { addRef(o, false); }
+
+void Serializer::addAnyRef(const std::shared_ptr<Serializable>& o) { addRef(o, true); }
+
+void Serializer::addRef(const std::shared_ptr<Serializable>& o, bool anyRef) {
+  if (!o) return addByte(0);
+  if (remapIds()) remap(*o);
+  addInt(o->uid);
+  if (!refs_) refs_.emplace();
+  if (!refs_->emplace(o->uid, o).second) return;  // written earlier in this stream: the uid says it all
+  const std::int32_t index = o->getCLID();
+  const auto& ids = registry().ids;
+  if (index < 0 || static_cast<std::size_t>(index) >= ids.size()) throw Error("Unregistered class " + std::to_string(index));
+  if (usedClasses.size() <= static_cast<std::size_t>(index)) usedClasses.resize(static_cast<std::size_t>(index) + 1);
+  usedClasses[static_cast<std::size_t>(index)] = true;
+  if (anyRef)
+    addCLID(index);
+  else if (const std::uint16_t id = ids[static_cast<std::size_t>(index)]; id != 0)
+    addCLID(id);
+  Nesting nesting(*this);
+  o->serialize(*this);
+}
+
+std::shared_ptr<Serializable> Serializer::getRef(std::int32_t clid) {
+  const Registry& r = registry();
+  if (clid < 0 || static_cast<std::size_t>(clid) >= r.ids.size()) throw Error("Unregistered class " + std::to_string(clid));
+  const std::int32_t uid = getObjRef();
+  if (uid == 0) return nullptr;
+  if (!refs_) refs_.emplace();
+  if (const auto it = refs_->find(uid); it != refs_->end()) {
+    if (!derivesFrom(it->second->getCLID(), clid))
+      throw Error(className(it->second->getCLID()) + " is not a " + className(clid));
+    return it->second;
+  }
+  if (UID < (uid & SEQ_MASK)) UID = uid & SEQ_MASK;
+  std::int32_t index = clid;
+  if (const std::uint16_t expected = r.ids[static_cast<std::size_t>(clid)]; expected != 0) {
+    const std::int32_t id = getCLID();
+    index = id <= kMaxClassId ? r.byId[static_cast<std::size_t>(id)] : -1;
+    if (index < 0) throw Error("Unknown class id " + std::to_string(id));
+    if (!derivesFrom(index, clid)) throw Error(className(index) + " is not a " + className(clid));
+  }
+  return readNew(uid, index);
+}
+
+std::shared_ptr<Serializable> Serializer::getAnyRef() {
+  const std::int32_t uid = getObjRef();
+  if (uid == 0) return nullptr;
+  if (!refs_) refs_.emplace();
+  if (const auto it = refs_->find(uid); it != refs_->end()) return it->second;
+  if (UID < (uid & SEQ_MASK)) UID = uid & SEQ_MASK;
+  std::int32_t index = getCLID();
+  if (mapIndexes_) {
+    const std::optional<std::int32_t> current = mapIndexes_->find(index);
+    if (!current) throw Error("Unknown class index " + std::to_string(index));
+    index = *current;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) >= registry().classes.size())
+    throw Error("Unknown class index " + std::to_string(index));
+  return readNew(uid, index);
+}
+
+std::shared_ptr<Serializable> Serializer::readNew(std::int32_t uid, std::int32_t index) {
+  Nesting nesting(*this);
+  std::shared_ptr<Serializable> o = registry().classes[static_cast<std::size_t>(index)].make();
+  if (newObjects) newObjects->push_back(o);
+  o->uid = uid;
+  o->unserializeInit();
+  (*refs_)[uid] = o;  // before the fields, so an object can refer to itself
+  const Convert* plan = nullptr;
+  if (convert_ && static_cast<std::size_t>(index) < convert_->size()) plan = (*convert_)[static_cast<std::size_t>(index)].get();
+  if (plan)
+    convertRef(o, *plan);
+  else
+    o->unserialize(*this);
+  return o;
+}
+
+// --- structures ---
+
+void Serializer::registerStruct(std::string name, const std::type_info& type, StructFactory make) {
+  auto& classes = structClasses();
+  for (StructClass& c : classes)
+    if (c.name == name) {
+      c = {std::move(name), type, make};
+      return;
+    }
+  classes.push_back({std::move(name), type, make});
+}
+
+void Serializer::addStruct(const Dynamic& s) {
+  if (s.isNull()) return addByte(0);
+  if (auto o = s.asHost<Serializable>()) {
+    addByte(1);
+    return addAnyRef(o);
+  }
+  auto st = s.asHost<StructSerializable>();
+  if (!st) throw Error(std::string(Dynamic::kindName(s.kind())) + " does not have a class ?");
+  if (!knownStructs_) knownStructs_.emplace();
+  for (std::size_t i = 0; i < knownStructs_->size(); ++i)
+    if ((*knownStructs_)[i] == st) {
+      addByte(2);
+      return addInt(static_cast<std::int32_t>(i));
+    }
+  knownStructs_->push_back(st);
+  addByte(3);
+  const StructClass* cls = nullptr;
+  for (const StructClass& c : structClasses())
+    if (c.type == typeid(*st)) cls = &c;
+  if (!cls) throw Error(std::string(typeid(*st).name()) + " does not have a class ?");
+  addString(cls->name);
+  Nesting nesting(*this);
+  st->serialize(*this);
+  addByte(0xFF);
+}
+
+Dynamic Serializer::getStruct() {
+  switch (getByte()) {
+    case 0:
+      return {};
+    case 1: {
+      auto o = getAnyRef();
+      return o ? Dynamic::host(std::move(o)) : Dynamic();
+    }
+    case 2: {
+      const std::int32_t i = getInt();
+      if (!knownStructs_ || i < 0 || static_cast<std::size_t>(i) >= knownStructs_->size()) return {};
+      return Dynamic::host((*knownStructs_)[static_cast<std::size_t>(i)]);
+    }
+    case 3: {
+      const std::optional<std::string> name = getString();
+      const StructClass* cls = nullptr;
+      for (const StructClass& c : structClasses())
+        if (name && c.name == *name) cls = &c;
+      if (!cls) throw Error("Missing struct class " + name.value_or("null"));
+      Nesting nesting(*this);
+      std::shared_ptr<StructSerializable> st = cls->make();
+      if (!knownStructs_) knownStructs_.emplace();
+      knownStructs_->push_back(st);
+      st->unserialize(*this);
+      if (getByte() != 0xFF) throw Error("Invalid customUnserialize for " + cls->name);
+      return Dynamic::host(std::move(st));
+    }
+    default:
+      throw Error("assert");
+  }
+}
+
+}  // namespace zbits

@@ -1,0 +1,1024 @@
+// The machine that runs the register form. One loop dispatches every frame of a run: a script calling a script
+// function pushes a frame and goes on in the same loop, so scripts never recurse on the machine stack; only a
+// host that calls back into a script (a sort comparator, an iterator's methods) starts a nested loop.
+// A failure is an exception: the loop finds the innermost try handler of its own frames and goes on there.
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "base/zscript/InterpCore.hpp"
+#include "platform/system/Num.hpp"
+
+namespace zscript {
+
+namespace num = platform::system::num;
+using platform::dynamic::ValueError;
+
+namespace {
+
+// A function's captured record n; null when it has none (the name then falls back to the global).
+const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
+  static const Dynamic none;
+  return upvals && static_cast<std::size_t>(n) < upvals->size() ? (*upvals)[static_cast<std::size_t>(n)] : none;
+}
+
+const char* const kNullReference = "Null Object Reference";
+
+// Functions made here carry this tag, so a call between them skips the generic function interface.
+const char kScriptFunctionTag = 0;
+
+Dynamic newCell(Dynamic value) {
+  auto cell = std::make_shared<platform::dynamic::DynamicList>();
+  cell->push_back(std::move(value));
+  return Dynamic(std::move(cell));
+}
+
+[[noreturn]] void invalidOp(const std::string& op) { throw ScriptError(Error::invalidOp(op)); }
+
+bool isObjectKey(const Dynamic& v) {
+  return v.isObject() || v.isHost() || v.isText() || v.isList() || v.isMap();
+}
+
+// What `++` and `--` make of a name's or a field's value.
+Dynamic incremented(const Dynamic& current, std::int32_t delta) {
+  if (const std::string* text = current.textPtr()) return Dynamic(values::concat(*text, std::to_string(delta)));
+  return values::fromDouble(values::numberOf(current) + delta);
+}
+
+// The binary operators without a fast path of their own.
+Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
+  switch (op) {
+    case Code::Add: return values::add(a, b);
+    case Code::Sub: return values::sub(a, b);
+    case Code::Mul: return values::mul(a, b);
+    case Code::Div: return values::fromDouble(values::numberOf(a) / values::numberOf(b));
+    case Code::Mod: return values::fromDouble(std::fmod(values::numberOf(a), values::numberOf(b)));
+    case Code::And: return values::intOf(a) & values::intOf(b);
+    case Code::Or: return values::intOf(a) | values::intOf(b);
+    case Code::Xor: return values::intOf(a) ^ values::intOf(b);
+    case Code::Shl: return num::shl(values::intOf(a), values::intOf(b));
+    case Code::Shr: return num::shr(values::intOf(a), values::intOf(b));
+    case Code::UShr: return num::ushr(values::intOf(a), values::intOf(b));
+    case Code::Eq: return values::equals(a, b);
+    case Code::Ne: return !values::equals(a, b);
+    case Code::Lt: return values::less(a, b, false);
+    case Code::Le: return values::less(a, b, true);
+    case Code::Gt: return values::less(b, a, false);
+    case Code::Ge: return values::less(b, a, true);
+    case Code::Interval: return Dynamic::interval(values::intOf(a), values::intOf(b));
+    case Code::SubF: return values::fromDouble(values::numberOf(a) - values::numberOf(b));
+    case Code::MulF: return values::fromDouble(values::numberOf(a) * values::numberOf(b));
+    default: return Dynamic();
+  }
+}
+
+// A comparison's truth, numbers first.
+[[gnu::always_inline]] inline bool compare(Code op, const Dynamic& a, const Dynamic& b) {
+  double x;
+  double y;
+  if (values::numeric(a, x) && values::numeric(b, y)) {
+    switch (op) {
+      case Code::JEq: return x == y;
+      case Code::JNe: return x != y;
+      case Code::JLt: return x < y;
+      case Code::JLe: return x <= y;
+      case Code::JGt: return x > y;
+      default: return x >= y;
+    }
+  }
+  switch (op) {
+    case Code::JEq: return values::equals(a, b);
+    case Code::JNe: return !values::equals(a, b);
+    case Code::JLt: return values::less(a, b, false);
+    case Code::JLe: return values::less(a, b, true);
+    case Code::JGt: return values::less(b, a, false);
+    default: return values::less(b, a, true);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Member and element access
+
+namespace access {
+
+Dynamic get(const Dynamic& object, const std::string& name) {
+  if (object.isNull()) throw ScriptError(Error::invalidAccess(name));
+  if (const auto* o = object.objectPtr()) {
+    const Dynamic* v = o->find(name);
+    return v ? *v : Dynamic();
+  }
+  return object.member(name);
+}
+
+void set(const Dynamic& object, const std::string& name, Dynamic value) {
+  if (auto* o = object.objectPtr()) return o->set(name, std::move(value));
+  if (object.isNull()) throw ScriptError(Error::invalidAccess(name));
+  object.setMember(name, std::move(value));
+}
+
+Dynamic element(const Dynamic& container, const Dynamic& index) {
+  if (const auto* list = container.listPtr()) {
+    std::int32_t i = values::intOf(index);
+    return i >= 0 && static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : Dynamic();
+  }
+  if (auto map = container.asMap()) return map->get(index);
+  if (container.isNull()) throw ValueError(kNullReference);
+  return Dynamic();
+}
+
+void setElement(const Dynamic& container, const Dynamic& index, Dynamic value) {
+  if (auto* list = container.listPtr()) {
+    std::int32_t i = values::intOf(index);
+    if (i >= 0 && static_cast<std::size_t>(i) < list->size())
+      (*list)[static_cast<std::size_t>(i)] = std::move(value);
+    else if (i >= 0)
+      container.setAt(static_cast<std::size_t>(i), std::move(value));
+    return;
+  }
+  if (auto map = container.asMap()) return map->set(index, std::move(value));
+  if (container.isNull()) throw ValueError(kNullReference);
+}
+
+}  // namespace access
+
+// ---------------------------------------------------------------------------------------------------------------
+// Declarations, frames, limits
+
+void InterpCore::checkStack() {
+  const char* now = stackTop();
+  if (stackBase && now < stackBase && static_cast<std::size_t>(stackBase - now) > limits.maxStackBytes)
+    throw LimitError(Error::custom("Stack limit reached: the program nests too deeply"));
+}
+
+void InterpCore::restore(std::size_t old) {
+  while (declared.size() > old) {
+    Declaration& d = declared.back();
+    *d.slot = std::move(d.value);
+    *d.flag = d.bound;
+    declared.pop_back();
+  }
+}
+
+void InterpCore::shadow(Dynamic* slot, std::uint8_t* flag, bool move) {
+  if (declared.size() >= limits.maxDeclarations)
+    throw LimitError(Error::custom("Declaration limit reached: more than " + std::to_string(limits.maxDeclarations) +
+                                   " variables declared and not yet out of scope"));
+  declared.push_back({slot, flag, move ? std::move(*slot) : *slot, *flag != 0});
+}
+
+[[noreturn, gnu::noinline]] static void depthLimit(int depth) {
+  throw LimitError(Error::custom("Call depth limit reached: more than " + std::to_string(depth) + " calls at once"));
+}
+
+void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count,
+                           std::int32_t dst) {
+  step();
+  if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
+  auto params = static_cast<std::size_t>(proto.params);
+  if (count != params) [[unlikely]] {
+    if (count < static_cast<std::size_t>(proto.minimum)) {
+      std::string message = "Invalid number of parameters. Got " + std::to_string(count) + ", required " +
+                            std::to_string(proto.minimum);
+      if (proto.name) message += " for function '" + *proto.name + "'";
+      throw ValueError(message);
+    }
+    std::size_t extra = count - static_cast<std::size_t>(proto.minimum);
+    std::size_t next = 0;
+    scratch.clear();
+    for (std::size_t i = 0; i < params; ++i) {
+      bool optional = proto.optional[i];
+      if (!optional || extra > 0) {
+        if (optional) --extra;
+        scratch.push_back(next < count ? std::move(args[next]) : Dynamic());
+        ++next;
+      } else {
+        scratch.emplace_back();
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) args[i] = Dynamic();
+  }
+  auto size = static_cast<std::size_t>(proto.frameSize);
+  Dynamic* oldTop = stack.top;
+  std::uint32_t oldChunk = stack.chunk;
+  Dynamic* base = stack.reserve(args, size);
+  std::uint8_t* flags = stack.flagsOf(base);
+  if (count != params) {
+    for (std::size_t i = 0; i < params; ++i) base[i] = std::move(scratch[i]);
+    scratch.clear();
+  } else if (base != args) {
+    for (std::size_t i = 0; i < params; ++i) base[i] = std::move(args[i]);
+  }
+  // Registers above the stack's top are clean; below it, the frame may overlap the caller's spent temporaries.
+  if (base == args) {
+    Dynamic* dirty = std::min(base + size, oldTop);
+    for (Dynamic* r = base + params; r < dirty; ++r) {
+      *r = Dynamic();
+      flags[r - base] = 0;
+    }
+  }
+  if (proto.simpleParams) {
+    for (std::size_t i = 0; i < params; ++i) flags[i] = 1;
+  } else if (std::all_of(proto.paramSlots.begin(), proto.paramSlots.end(),
+                         [i = 0](std::int32_t slot) mutable { return slot == i++; })) {
+    for (std::size_t i = 0; i < params; ++i) {
+      if (proto.paramBoxed[i]) base[i] = newCell(std::move(base[i]));
+      flags[i] = 1;
+    }
+  } else {
+    // A parameter named twice: the later one holds the name.
+    std::vector<Dynamic> values(std::make_move_iterator(base), std::make_move_iterator(base + params));
+    for (std::size_t i = 0; i < params; ++i) {
+      base[i] = Dynamic();
+      flags[i] = 0;
+    }
+    for (std::size_t i = 0; i < params; ++i) {
+      auto slot = static_cast<std::size_t>(proto.paramSlots[i]);
+      base[slot] = proto.paramBoxed[i] ? newCell(std::move(values[i])) : std::move(values[i]);
+      flags[slot] = 1;
+    }
+  }
+  for (auto [record, slot] : proto.captureCopies) {
+    const Dynamic& cell = upval(captured.listPtr(), record);
+    if (cell.isList()) {
+      base[slot] = cell;
+      flags[slot] = 1;
+    }
+  }
+  stack.top = base + size;
+  calls.push() = CallInfo{&proto,         proto.code.data(), base, flags, captured.listPtr(), oldTop, oldChunk,
+                          static_cast<std::uint32_t>(size), declared.size(), dst, handlers.size(), true};
+  ++depth;
+}
+
+[[gnu::always_inline]] inline bool InterpCore::pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args,
+                                                          std::size_t count, std::int32_t dst) {
+  auto size = static_cast<std::size_t>(proto.frameSize);
+  if (count != static_cast<std::size_t>(proto.params) || !proto.simpleParams || !proto.captureCopies.empty() ||
+      !stack.fits(args, size))
+    return false;
+  step();
+  if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
+  Dynamic* oldTop = stack.top;
+  std::uint8_t* flags = stack.flagsOf(args);
+  Dynamic* dirty = std::min(args + size, oldTop);
+  for (Dynamic* r = args + count; r < dirty; ++r) {
+    *r = Dynamic();
+    flags[r - args] = 0;
+  }
+  for (std::size_t i = 0; i < count; ++i) flags[i] = 1;
+  stack.top = args + size;
+  CallInfo& ci = calls.push();
+  ci.proto = &proto;
+  ci.pc = proto.code.data();
+  ci.base = args;
+  ci.flags = flags;
+  ci.upvals = captured.listPtr();
+  ci.oldTop = oldTop;
+  ci.oldChunk = stack.chunk;
+  ci.size = static_cast<std::uint32_t>(size);
+  ci.declared = declared.size();
+  ci.dst = dst;
+  ci.handlers = handlers.size();
+  ci.call = true;
+  ++depth;
+  return true;
+}
+
+[[gnu::always_inline]] inline void InterpCore::popFrame() {
+  CallInfo& ci = calls.back();
+  if (declared.size() > ci.declared) restore(ci.declared);
+  if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
+  for (std::uint32_t i = 0; i < ci.size; ++i) {
+    ci.base[i] = Dynamic();
+    ci.flags[i] = 0;
+  }
+  stack.top = ci.oldTop;
+  stack.restoreChunk(ci.oldChunk);
+  if (ci.call) --depth;
+  calls.pop();
+}
+
+void InterpCore::unwind(std::size_t entry) {
+  while (calls.size() > entry) popFrame();
+}
+
+bool InterpCore::handle(std::size_t entry, const std::exception& e) {
+  if (handlers.empty() || handlers.back().level < entry) return false;
+  Dynamic caught = Interp::caughtValue(e);
+  Handler h = handlers.back();
+  while (calls.size() > h.level + 1) popFrame();
+  handlers.pop_back();
+  CallInfo& ci = calls.back();
+  restore(static_cast<std::size_t>(*ci.base[h.markReg].intPtr()));
+  ci.base[h.caughtReg] = std::move(caught);
+  ci.pc = h.target;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Calls from outside the loop
+
+Dynamic InterpCore::makeIterator(Dynamic value) {
+  if (value.isNull()) throw ValueError(kNullReference);
+  try {
+    Dynamic make = value.member("iterator");
+    if (make.isFunction()) {
+      Dynamic made = callValue(value, make, nullptr, 0);
+      value = std::move(made);
+    }
+  } catch (const LimitError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    // the value is used as it is
+  }
+  if (value.isNull()) throw ValueError(kNullReference);
+  if (value.member("hasNext").isNull() || value.member("next").isNull())
+    throw ScriptError(Error::invalidIterator(value.toText()));
+  return value;
+}
+
+Dynamic InterpCore::callValue(const Dynamic& self, const Dynamic& fn, Dynamic* args, std::size_t count) {
+  if (const std::string* name = fn.textPtr()) {
+    if (self.isNull()) throw ValueError(kNullReference);
+    Dynamic method = self.member(*name);
+    if (method.isNull()) throw ValueError(kNullReference);
+    if (!method.isFunction()) return 0;
+    return callValue(self, method, args, count);
+  }
+  if (fn.isNull()) throw ValueError(kNullReference);
+  const platform::dynamic::DynamicFunction* f = fn.functionPtr();
+  if (!f) return 0;
+  if (f->tag() == &kScriptFunctionTag) {
+    auto* proto = static_cast<const Proto*>(f->payload());
+    if (proto->program->coreId == id) return callScript(*proto, f->captured(), args, count);
+  }
+  std::vector<Dynamic> list(std::make_move_iterator(args), std::make_move_iterator(args + count));
+  return (*f)(list);
+}
+
+// A script function called from C++ inside a run: a nested loop over a frame of its own.
+Dynamic InterpCore::callScript(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count) {
+  checkStack();
+  std::size_t entry = calls.size();
+  // The arguments are copied to the top of the stack, where the frame will start.
+  std::uint32_t chunk = stack.chunk;
+  Dynamic* top = stack.top;
+  Dynamic* at = stack.reserve(top, std::max(count, static_cast<std::size_t>(proto.frameSize)));
+  for (std::size_t i = 0; i < count; ++i) at[i] = std::move(args[i]);
+  try {
+    pushFrame(proto, captured, at, count, kNone);
+  } catch (...) {
+    for (std::size_t i = 0; i < count; ++i) at[i] = Dynamic();
+    stack.restoreChunk(chunk);
+    throw;
+  }
+  calls.back().oldTop = top;
+  calls.back().oldChunk = chunk;
+  return execute(entry);
+}
+
+Dynamic InterpCore::callFromHost(const Proto& proto, const Dynamic& captured, const std::vector<Dynamic>& args) {
+  std::vector<Dynamic> copy = args;
+  if (running > 0) return callScript(proto, captured, copy.data(), copy.size());
+  // Called by the host outside any run: the call is a run of its own.
+  const char* here = stackTop();
+  struct Running {
+    InterpCore& core;
+    platform::dynamic::MeterScope meter;
+    explicit Running(InterpCore& c, const char* base) : core(c), meter(&c.budget) {
+      ++c.running;
+      c.budget.begin();
+      c.stackBase = base;
+    }
+    ~Running() { --core.running; }
+  } guard(*this, here);
+  return callScript(proto, captured, copy.data(), copy.size());
+}
+
+Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
+                                 const platform::dynamic::DynamicList* upvals) {
+  auto cells = std::make_shared<platform::dynamic::DynamicList>();
+  cells->reserve(proto.captureFrom.size());
+  for (std::int32_t from : proto.captureFrom) {
+    const Dynamic& holder = from >= 0 ? frame[from] : upval(upvals, ~from);
+    cells->push_back(holder.isList() ? holder : Dynamic());
+  }
+  std::shared_ptr<Program> program = proto.program->shared_from_this();
+  std::weak_ptr<InterpCore> core = weak_from_this();
+  const Proto* target = &proto;
+  Dynamic fn = Dynamic::closure(
+      [core, program, target](const Dynamic& captured, const std::vector<Dynamic>& args) {
+        auto interp = core.lock();
+        if (!interp) throw ValueError(kNullReference);
+        return interp->callFromHost(*target, captured, args);
+      },
+      Dynamic(cells), &kScriptFunctionTag, target);
+  if (proto.globalSymbol >= 0) {
+    setGlobal(proto.globalSymbol, fn);
+  } else if (proto.selfSlot != kNone) {
+    Dynamic* slot = frame + proto.selfSlot;
+    shadow(slot, flags + proto.selfSlot, true);
+    *slot = proto.selfBoxed ? newCell(fn) : fn;
+    flags[proto.selfSlot] = 1;
+    if (proto.selfCapture >= 0) (*cells)[static_cast<std::size_t>(proto.selfCapture)] = *slot;
+  }
+  return fn;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The loop
+
+Dynamic InterpCore::execute(std::size_t entry) {
+  for (;;) {
+    try {
+      return loop(entry);
+    } catch (const LimitError&) {
+      unwind(entry);
+      throw;
+    } catch (const std::bad_alloc&) {
+      unwind(entry);
+      throw;
+    } catch (const std::exception& e) {
+      if (!handle(entry, e)) {
+        unwind(entry);
+        throw;
+      }
+    } catch (...) {
+      unwind(entry);
+      throw;
+    }
+  }
+}
+
+Dynamic InterpCore::loop(std::size_t entry) {
+  const Proto* proto;
+  const Ins* code;
+  const Ins* pc;
+  Dynamic* R;
+  std::uint8_t* B;
+  const platform::dynamic::DynamicList* U;
+  const Dynamic* K;
+#define load()                       \
+  do {                               \
+    const CallInfo& ci = calls.back(); \
+    proto = ci.proto;                \
+    code = proto->code.data();       \
+    pc = ci.pc;                      \
+    R = ci.base;                     \
+    B = ci.flags;                    \
+    U = ci.upvals;                   \
+    K = proto->constants.data();     \
+  } while (false)
+  load();
+#define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
+#define HOLDER(x) ((I->flag & kUpval) ? upval(U, (x)) : R[(x)])
+  // Threaded dispatch: each instruction jumps straight to the next one's code.
+  static const void* const kLabels[] = {
+      &&L_Move, &&L_GetName, &&L_GetCell, &&L_GetGlobal, &&L_SetName, &&L_SetCell, &&L_SetGlobal, &&L_Declare,
+      &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor,
+      &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF,
+      &&L_Not, &&L_Neg, &&L_BitNot, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe,
+      &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField,
+      &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return,
+      &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop,
+      &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit,
+  };
+  static_assert(std::size(kLabels) == static_cast<std::size_t>(Code::BadExit) + 1);
+  const Ins* I;
+  // A plain jump to `next` leaves a case's scope the ordinary way, so its locals are destroyed (a computed jump
+  // out of a scope would skip that); the compiler copies the computed jump into each case.
+#define DISPATCH() goto next
+next:
+  I = pc++;
+  goto* kLabels[static_cast<std::size_t>(I->op)];
+  {
+      L_Move: R[I->a] = RK(I->b); DISPATCH();
+      L_GetName: {
+        const Dynamic* v = B[I->b] ? &R[I->b] : nullptr;
+        if (I->flag & kPrefix) R[I->a + 1] = v != nullptr;
+        R[I->a] = v ? *v : readGlobal(I->c);
+        DISPATCH();
+      }
+      L_GetCell: {
+        const Dynamic& holder = HOLDER(I->b);
+        const auto* cell = holder.listPtr();
+        if (I->flag & kPrefix) R[I->a + 1] = holder;
+        R[I->a] = cell ? (*cell)[0] : readGlobal(I->c);
+        DISPATCH();
+      }
+      L_GetGlobal: {
+        const Dynamic& value = readGlobal(I->b);
+        Dynamic& r = R[I->a];
+        // A register that already holds this object (a loop reading Math every round) keeps it: no count changes.
+        if (value.kind() < Dynamic::Kind::List || r.identity() != value.identity()) r = value;
+        DISPATCH();
+      }
+      L_SetName: {
+        bool bound = (I->flag & kPrefix) ? R[I->d].isTrue() : B[I->a] != 0;
+        if (bound)
+          R[I->a] = RK(I->b);
+        else
+          setGlobal(I->c, RK(I->b));
+        DISPATCH();
+      }
+      L_SetCell: {
+        const Dynamic& holder = (I->flag & kPrefix) ? R[I->d] : HOLDER(I->a);
+        if (auto* cell = holder.listPtr())
+          (*cell)[0] = RK(I->b);
+        else
+          setGlobal(I->c, RK(I->b));
+        DISPATCH();
+      }
+      L_SetGlobal: setGlobal(I->a, RK(I->b)); DISPATCH();
+      L_Declare: {
+        Dynamic v = I->b == kNone ? Dynamic() : RK(I->b);
+        if (!(I->flag & kNoShadow)) shadow(R + I->a, B + I->a, true);
+        R[I->a] = (I->flag & kBoxed) ? newCell(std::move(v)) : std::move(v);
+        B[I->a] = 1;
+        DISPATCH();
+      }
+      L_Shadow:
+        if (I->b)
+          shadow(R + I->a, B + I->a, false);
+        else
+          declared.push_back({R + I->a, B + I->a, R[I->a], B[I->a] != 0});
+        DISPATCH();
+      L_Mark: R[I->a] = static_cast<std::int32_t>(declared.size()); DISPATCH();
+      L_Restore: restore(static_cast<std::size_t>(*R[I->a].intPtr())); DISPATCH();
+      L_Add: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
+        double x;
+        double y;
+        if (values::numeric(a, x) && values::numeric(b, y))
+          values::storeDouble(R[I->a], x + y);
+        else
+          R[I->a] = values::add(a, b);
+        DISPATCH();
+      }
+      L_Sub: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
+        const std::int32_t* i = a.intPtr();
+        const std::int32_t* j = b.intPtr();
+        double x;
+        double y;
+        if (i && j)
+          values::storeDouble(R[I->a], values::wrapSub(*i, *j));
+        else if (values::numeric(a, x) && values::numeric(b, y))
+          values::storeDouble(R[I->a], x - y);
+        else
+          R[I->a] = values::sub(a, b);
+        DISPATCH();
+      }
+      L_Mul: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
+        const std::int32_t* i = a.intPtr();
+        const std::int32_t* j = b.intPtr();
+        double x;
+        double y;
+        if (i && j)
+          R[I->a] = values::fromDouble(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
+                                                                 static_cast<std::uint32_t>(*j)));
+        else if (values::numeric(a, x) && values::numeric(b, y))
+          values::storeDouble(R[I->a], x * y);
+        else
+          R[I->a] = values::mul(a, b);
+        DISPATCH();
+      }
+      L_Div: {
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
+        double x;
+        double y;
+        if (values::numeric(a, x) && values::numeric(b, y))
+          values::storeDouble(R[I->a], x / y);
+        else
+          R[I->a] = binary(I->op, a, b);
+        DISPATCH();
+      }
+      L_Lt:
+      L_Le:
+      L_Gt:
+      L_Ge:
+      L_Eq:
+      L_Ne: {
+        static_assert(static_cast<int>(Code::JEq) - static_cast<int>(Code::Eq) ==
+                      static_cast<int>(Code::JLt) - static_cast<int>(Code::Lt));
+        auto jump = static_cast<Code>(static_cast<int>(I->op) - static_cast<int>(Code::Eq) + static_cast<int>(Code::JEq));
+        R[I->a].setBool(compare(jump, RK(I->b), RK(I->c)));
+        DISPATCH();
+      }
+      L_Mod:
+      L_And:
+      L_Or:
+      L_Xor:
+      L_Shl:
+      L_Shr:
+      L_UShr:
+      L_Interval:
+      L_SubF:
+      L_MulF: R[I->a] = binary(I->op, RK(I->b), RK(I->c)); DISPATCH();
+      L_Not: R[I->a] = !values::truth(RK(I->b)); DISPATCH();
+      L_Neg: R[I->a] = values::fromDouble(-values::numberOf(RK(I->b))); DISPATCH();
+      L_BitNot: R[I->a] = ~values::intOf(RK(I->b)); DISPATCH();
+      L_Jmp: pc = code + I->c; DISPATCH();
+      L_JTrue:
+        if (values::truth(RK(I->a))) pc = code + I->c;
+        DISPATCH();
+      L_JFalse:
+        if (!values::truth(RK(I->a))) pc = code + I->c;
+        DISPATCH();
+      L_JEq:
+      L_JNe:
+      L_JGe:
+      L_JLe:
+      L_JGt:
+      L_JLt:
+        if (I->flag & kStep) step();
+        if (compare(I->op, RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c;
+        DISPATCH();
+      L_Step: step(); DISPATCH();
+      L_AddLocal: {
+        Dynamic& s = R[I->a];
+        const Dynamic& v = RK(I->b);
+        double x;
+        double y;
+        if (values::numeric(s, x) && values::numeric(v, y))
+          values::storeDouble(s, x + y);
+        else if (s.isText())
+          values::appendInPlace(s, v);
+        else
+          s = values::add(s, v);
+        if (I->c != kNone) R[I->c] = s;
+        DISPATCH();
+      }
+      L_IncLocal: {
+        Dynamic& s = R[I->a];
+        double x;
+        if (I->b == kNone && values::numeric(s, x)) {
+          values::storeDouble(s, x + I->c);
+          DISPATCH();
+        }
+        Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I->c) : incremented(s, I->c);
+        if (I->b == kNone) {
+          s = std::move(after);
+        } else if (I->flag & kPrefix) {
+          s = std::move(after);
+          R[I->b] = s;
+        } else {
+          R[I->b] = std::exchange(s, std::move(after));
+        }
+        DISPATCH();
+      }
+      L_IncName: {
+        // An unknown name counts as null here and becomes a global.
+        Dynamic current;
+        bool local = false;
+        if (I->a != kNone) {
+          if (I->flag & kBoxed) {
+            if (const auto* cell = HOLDER(I->a).listPtr()) {
+              current = (*cell)[0];
+              local = true;
+            }
+          } else if (B[I->a]) {
+            current = R[I->a];
+            local = true;
+          }
+        }
+        if (!local) {
+          const GlobalEntry& g = globals[static_cast<std::size_t>(I->d)];
+          if (g.present) current = g.value;
+        }
+        Dynamic after = incremented(current, I->c);
+        if (!local)
+          setGlobal(I->d, after);
+        else if (I->flag & kBoxed)
+          (*HOLDER(I->a).listPtr())[0] = after;
+        else
+          R[I->a] = after;
+        if (I->b != kNone) R[I->b] = (I->flag & kPrefix) ? std::move(after) : std::move(current);
+        DISPATCH();
+      }
+      L_IncField: {
+        Dynamic object = RK(I->a);
+        const std::string& name = proto->names[static_cast<std::size_t>(I->d)];
+        Dynamic current = access::get(object, name);
+        Dynamic after = incremented(current, I->c);
+        access::set(object, name, after);
+        if (I->b != kNone) R[I->b] = (I->flag & kPrefix) ? std::move(after) : std::move(current);
+        DISPATCH();
+      }
+      L_IncElem: {
+        Dynamic container = RK(I->a);
+        const Dynamic& index = RK(I->b);
+        std::int32_t current = values::intOf(access::element(container, index));
+        std::int32_t after = num::add(current, I->c);
+        access::setElement(container, index, after);
+        if (I->d != kNone) R[I->d] = (I->flag & kPrefix) ? after : current;
+        DISPATCH();
+      }
+      L_GetField: {
+        const Dynamic& object = RK(I->b);
+        const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
+        if (auto* o = object.objectPtr()) {
+          const Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]);
+          R[I->a] = v ? *v : Dynamic();
+        } else {
+          R[I->a] = access::get(object, name);
+        }
+        DISPATCH();
+      }
+      L_SetField: {
+        const Dynamic& object = RK(I->a);
+        const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
+        if (auto* o = object.objectPtr()) {
+          if (Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]))
+            *v = RK(I->b);
+          else
+            o->set(name, RK(I->b));
+        } else {
+          access::set(object, name, RK(I->b));
+        }
+        DISPATCH();
+      }
+      L_GetIndex: {
+        const Dynamic& container = RK(I->b);
+        const Dynamic& index = RK(I->c);
+        const auto* list = container.listPtr();
+        const std::int32_t* i = index.intPtr();
+        if (list && i && *i >= 0 && static_cast<std::size_t>(*i) < list->size())
+          R[I->a] = (*list)[static_cast<std::size_t>(*i)];
+        else
+          R[I->a] = access::element(container, index);
+        DISPATCH();
+      }
+      L_SetIndex: {
+        const Dynamic& container = RK(I->a);
+        const Dynamic& index = RK(I->b);
+        auto* list = container.listPtr();
+        const std::int32_t* i = index.intPtr();
+        if (list && i && *i >= 0 && static_cast<std::size_t>(*i) < list->size())
+          (*list)[static_cast<std::size_t>(*i)] = RK(I->c);
+        else
+          access::setElement(container, index, RK(I->c));
+        DISPATCH();
+      }
+      L_CallGlobal: {
+        const Dynamic& fn = readGlobal(I->d);
+        const platform::dynamic::DynamicFunction* f = fn.functionPtr();
+        if (f && f->tag() == &kScriptFunctionTag) {
+          auto* target = static_cast<const Proto*>(f->payload());
+          // A function of the program under way that captured nothing needs no holder: the program outlives
+          // the call.
+          if (target->program == current && target->captureFrom.empty()) {
+            calls.back().pc = pc;
+            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
+              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
+            load();
+            DISPATCH();
+          }
+        }
+        R[I->a] = fn;
+        goto call;
+      }
+      L_CallSlot: {
+        // The caller's own slot holds the function while it runs: no callee can reach that slot.
+        const Dynamic& fn = R[I->d];
+        const platform::dynamic::DynamicFunction* f = fn.functionPtr();
+        if (f && f->tag() == &kScriptFunctionTag) {
+          auto* target = static_cast<const Proto*>(f->payload());
+          if (target->program->coreId == id) {
+            calls.back().pc = pc;
+            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
+              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
+            load();
+            DISPATCH();
+          }
+        }
+        R[I->a] = fn;
+        goto call;
+      }
+      L_Call:
+      call: {
+        Dynamic* callee = R + I->a;
+        const platform::dynamic::DynamicFunction* f = callee->functionPtr();
+        if (f && f->tag() == &kScriptFunctionTag) {
+          auto* target = static_cast<const Proto*>(f->payload());
+          if (target->program->coreId == id) {
+            calls.back().pc = pc;
+            if (!pushSimple(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c))
+              pushFrame(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c);
+            load();
+            DISPATCH();
+          }
+        }
+        calls.back().pc = pc;
+        Dynamic fn = *callee;  // the call may replace the register that held it
+        Dynamic result = callValue(Dynamic(), fn, callee + 1, static_cast<std::size_t>(I->b));
+        R[I->c] = std::move(result);
+        DISPATCH();
+      }
+      L_CallMethod: {
+        Dynamic* object = R + I->a;
+        Dynamic* args = object + 1;
+        auto count = static_cast<std::size_t>(I->b);
+        MethodCache& cache = proto->methods[static_cast<std::size_t>(I->d)];
+        if (object->isNull()) throw ScriptError(Error::invalidAccess(cache.name));
+        calls.back().pc = pc;
+        Dynamic result;
+        if (platform::dynamic::HostObject* host = object->asHostObject()) {
+          const std::type_info& type = typeid(*host);
+          if (cache.host != host || cache.type != &type) {
+            cache.number = host->methodNumber(cache.name);
+            cache.host = host;
+            cache.type = &type;
+          }
+          if (cache.number >= 0) {
+            result = host->callMethod(cache.number, args, count);
+            R[I->c] = std::move(result);
+            DISPATCH();
+          }
+        } else if (object->isText() || object->isList() || object->isMap()) {
+          if (object->callMember(cache.name, args, count, result)) {
+            R[I->c] = std::move(result);
+            DISPATCH();
+          }
+        }
+        Dynamic fn = access::get(*object, cache.name);
+        const platform::dynamic::DynamicFunction* f = fn.functionPtr();
+        if (f && f->tag() == &kScriptFunctionTag) {
+          auto* target = static_cast<const Proto*>(f->payload());
+          if (target->program->coreId == id) {
+            *object = std::move(fn);  // held while it runs
+            pushFrame(*target, f->captured(), args, count, I->c);
+            load();
+            DISPATCH();
+          }
+        }
+        Dynamic self = *object;
+        result = callValue(self, fn, args, count);
+        R[I->c] = std::move(result);
+        DISPATCH();
+      }
+      L_Return: {
+        Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
+        std::int32_t dst = calls.back().dst;
+        bool last = calls.size() == entry + 1;
+        popFrame();
+        if (last) return result;
+        load();
+        R[dst] = std::move(result);
+        DISPATCH();
+      }
+      L_Closure: {
+        const Proto& target = proto->program->protos[static_cast<std::size_t>(I->b)];
+        Dynamic fn = makeFunction(target, R, B, U);
+        R[I->a] = std::move(fn);
+        DISPATCH();
+      }
+      L_NewList: {
+        auto list = std::make_shared<platform::dynamic::DynamicList>();
+        list->reserve(static_cast<std::size_t>(I->c));
+        for (std::int32_t i = 0; i < I->c; ++i) list->push_back(std::move(R[I->b + i]));
+        R[I->a] = Dynamic(std::move(list));
+        DISPATCH();
+      }
+      L_NewMap: {
+        if (I->d >= 0) throw ValueError("=> expected");
+        Dynamic* pairs = R + I->b;
+        auto all = [&](auto test) {
+          for (std::int32_t i = 0; i < I->c; ++i)
+            if (!test(pairs[2 * i])) return false;
+          return true;
+        };
+        platform::dynamic::MapKeys keys;
+        if (all([](const Dynamic& k) { return k.isInt(); }))
+          keys = platform::dynamic::MapKeys::Int;
+        else if (all([](const Dynamic& k) { return k.isText(); }))
+          keys = platform::dynamic::MapKeys::Text;
+        else if (all([](const Dynamic& k) { return k.isEnum(); }))
+          keys = platform::dynamic::MapKeys::Enum;
+        else if (all(isObjectKey))
+          keys = platform::dynamic::MapKeys::Object;
+        else
+          throw ValueError("Inconsistent key types");
+        Dynamic map = Dynamic::map(keys);
+        auto entries = map.asMap();
+        for (std::int32_t i = 0; i < I->c; ++i) entries->set(pairs[2 * i], std::move(pairs[2 * i + 1]));
+        R[I->a] = std::move(map);
+        DISPATCH();
+      }
+      L_NewObject: {
+        Dynamic object = Dynamic::object();
+        auto* o = object.objectPtr();
+        const auto& names = proto->nameLists[static_cast<std::size_t>(I->d)];
+        for (std::int32_t i = 0; i < I->c; ++i) o->set(names[static_cast<std::size_t>(i)], std::move(R[I->b + i]));
+        R[I->a] = std::move(object);
+        DISPATCH();
+      }
+      L_Throw: throw ThrownValue(RK(I->a));
+      L_TryEnter:
+        handlers.push_back(Handler{calls.size() - 1, code + I->c, I->a, I->b});
+        DISPATCH();
+      L_TryExit: handlers.pop_back(); DISPATCH();
+      L_TryPop: handlers.resize(handlers.size() - static_cast<std::size_t>(I->a)); DISPATCH();
+      L_ForPrep: {
+        Dynamic* c = R + I->a;
+        std::int32_t from = values::intOf(c[0]);
+        std::int32_t to = values::intOf(c[1]);
+        c[0].setInt(from);
+        c[1].setInt(to);
+        if (from >= to) {
+          pc = code + I->c;
+          DISPATCH();
+        }
+        step();
+        R[I->b] = (I->flag & kBoxed) ? newCell(Dynamic(from)) : Dynamic(from);
+        B[I->b] = 1;
+        DISPATCH();
+      }
+      L_ForLoop: {
+        Dynamic* c = R + I->a;
+        std::int32_t i = *c[0].intPtr() + 1;
+        c[0].setInt(i);
+        if (i < *c[1].intPtr()) {
+          step();
+          if (I->flag & kBoxed)
+            R[I->b] = newCell(Dynamic(i));
+          else
+            R[I->b].setInt(i);
+          B[I->b] = 1;
+          pc = code + I->c;
+        }
+        DISPATCH();
+      }
+      L_IterPrep: {
+        Dynamic* c = R + I->a;
+        if (c[0].isList()) {
+          c[1] = 0;
+        } else {
+          calls.back().pc = pc;
+          Dynamic it = makeIterator(std::move(c[0]));
+          c[0] = std::move(it);
+          c[1] = Dynamic();
+        }
+        DISPATCH();
+      }
+      L_IterNext: {
+        Dynamic* c = R + I->a;
+        Dynamic item;
+        if (const std::int32_t* i = c[1].intPtr()) {
+          // A list's own iterator reads the list as it goes, so items pushed meanwhile are met too.
+          const auto* list = c[0].listPtr();
+          if (static_cast<std::size_t>(*i) >= list->size()) {
+            pc = code + I->c;
+            DISPATCH();
+          }
+          step();
+          item = (*list)[static_cast<std::size_t>(*i)];
+          c[1] = *i + 1;
+        } else {
+          step();
+          calls.back().pc = pc;
+          Dynamic it = c[0];
+          Dynamic more = callValue(it, it.member("hasNext"), nullptr, 0);
+          if (values::intOf(more) == 0) {
+            pc = code + I->c;
+            DISPATCH();
+          }
+          item = callValue(it, it.member("next"), nullptr, 0);
+        }
+        R[I->b] = (I->flag & kBoxed) ? newCell(std::move(item)) : std::move(item);
+        B[I->b] = 1;
+        DISPATCH();
+      }
+      L_New: {
+        bool local = I->a != kNone && ((I->flag & kBoxed) ? HOLDER(I->a).isList() : B[I->a] != 0);
+        if (!local) readGlobal(I->b);
+        DISPATCH();
+      }
+      L_Invalid: invalidOp(proto->names[static_cast<std::size_t>(I->c)]);
+      L_BadExit: {
+        bool last = calls.size() == entry + 1;
+        popFrame();
+        if (!last) load();
+        throw ValueError(I->flag ? "Invalid continue" : "Invalid break");
+      }
+  }
+#undef RK
+#undef DISPATCH
+#undef HOLDER
+#undef load
+}
+
+}  // namespace zscript

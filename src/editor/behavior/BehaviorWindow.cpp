@@ -1,0 +1,670 @@
+#include "editor/behavior/BehaviorWindow.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Builder.hpp"
+#include "base/RunState.hpp"
+#include "base/events/VersionCheckEvent.hpp"
+#include "core/Entity.hpp"
+#include "core/EntityClass.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
+#include "editor/behavior/WorkbenchPanel.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/shell/Toolbar.hpp"
+#include "editor/shell/Tutorial.hpp"
+#include "editor/sprite/ColorChooserEnhanced.hpp"
+#include "game/World.hpp"
+#include "input/KeyHandler.hpp"
+#include "logic/LiveMode.hpp"
+#include "logic/Node.hpp"
+#include "logic/NodeGroup.hpp"
+#include "logic/NodeGroupLibrary.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "model/BehaviorHistory.hpp"
+#include "platform/app/TimerQueue.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/events/KeyboardEvent.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
+#include "widgets/BitmapLabel.hpp"
+#include "widgets/ClearPanel.hpp"
+#include "widgets/ConflictAlert.hpp"
+#include "widgets/IconButton.hpp"
+#include "widgets/TitleLabel.hpp"
+#include "widgets/ToolTip.hpp"
+#include "widgets/components/Accordion.hpp"
+#include "widgets/components/Panel.hpp"
+#include "widgets/components/PushButton.hpp"
+#include "widgets/components/ScrollPane.hpp"
+#include "widgets/components/SlicedRect.hpp"
+#include "widgets/components/Style.hpp"
+#include "widgets/components/VBox.hpp"
+#include "widgets/components/WheelMenu.hpp"
+
+namespace ui {
+
+std::shared_ptr<BehaviorWindow> BehaviorWindow::instance;
+std::shared_ptr<BitmapLabel> BehaviorWindow::_runningEntityLabel;
+
+namespace {
+// Closed windows still waiting for a version answer or for the user's choice in the conflict dialog: nothing
+// else holds them once they are off the display.
+std::vector<std::shared_ptr<BehaviorWindow>> behaviorWindowsAwaiting;
+// A window still waiting for its opening check: not yet `instance`, but the next window replaces it all the same.
+std::weak_ptr<BehaviorWindow> behaviorWindowOpening;
+
+const platform::system::ResetRegistration resetOfBehaviorWindow{"ui::BehaviorWindow",
+                                                                [] {
+                                                                  BehaviorWindow::instance = nullptr;
+                                                                  BehaviorWindow::_runningEntityLabel = nullptr;
+                                                                  behaviorWindowsAwaiting.clear();
+                                                                  behaviorWindowOpening.reset();
+                                                                }};
+
+constexpr std::uint32_t kBehaviorWindowKeyZ = 90;
+constexpr std::uint32_t kBehaviorWindowKeyY = 89;
+
+void behaviorWindowEnable(const std::shared_ptr<IconButton>& button, bool enabled) {
+  if (button) button->set_enabled(enabled);
+}
+
+// The backdrop's face: hidden while the game runs so the level shows through behind the graph.
+void behaviorWindowShowBackdrop(const std::shared_ptr<WorkbenchPanel>& panel, bool shown) {
+  if (panel && panel->slicedRect && panel->slicedRect->tilemap) panel->slicedRect->tilemap->set_visible(shown);
+}
+
+std::string behaviorWindowComponentText(const std::shared_ptr<model::BehaviorComponent>& component) {
+  if (!component) return "null";
+  return "[BehaviorComponent " + std::to_string(component->id) + "]";
+}
+
+// The window's pointer listeners on the backdrop, in the order they are added and removed.
+struct BehaviorWindowPointer {
+  const char* type;
+  void (BehaviorWindow::*handler)(platform::events::Event&);
+};
+constexpr BehaviorWindowPointer behaviorWindowPointers[] = {
+    {platform::events::MouseEvent::MOUSE_OVER, &BehaviorWindow::onMouseOver},
+    {platform::events::MouseEvent::ROLL_OUT, &BehaviorWindow::onMouseOut},
+    {platform::events::MouseEvent::MOUSE_DOWN, &BehaviorWindow::onMouseDown},
+    {platform::events::MouseEvent::MOUSE_UP, &BehaviorWindow::onMouseUp},
+    {platform::events::MouseEvent::MOUSE_MOVE, &BehaviorWindow::onMouseMove},
+};
+}  // namespace
+
+BehaviorWindow::BehaviorWindow()
+    : WindowComponent(std::string(), RunState::WIDTH, RunState::HEIGHT + 20),
+      dragArea(std::make_shared<platform::display::Sprite>()) {
+  set_name("BehaviorWindow");
+  dragArea->set_name("dragArea");
+}
+
+BehaviorWindow::~BehaviorWindow() = default;
+
+std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
+    const std::shared_ptr<core::EntityClass>& entityClass, const std::shared_ptr<core::Entity>& entity,
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent) {
+  if (!entityClass) {
+    TRACE("Error: no class to edit the behavior of");
+    return nullptr;
+  }
+  if (instance) instance->close();
+  if (const auto waiting = behaviorWindowOpening.lock(); waiting && !waiting->closed) {
+    // It showed nothing, so there is nothing of it to save.
+    TRACE("closing the behavior window still waiting for its version check");
+    waiting->skipSave = true;
+    waiting->close();
+  }
+  TRACE("New behavior window created c:" + entityClass->get_name() + " e:" + (entity ? entity->name : "null"));
+  set_watching(entity);
+  logic::NodeGroupLibrary::init();
+
+  auto window = std::make_shared<BehaviorWindow>();
+  window->entityClass = entityClass;
+  window->watchedEntity = entity;
+  window->container = parent ? parent : RunState::overlay;
+  window->groupButtonsById.clear();
+  window->scrollPanes.clear();
+  // Twenty pixels above the stage: the (unshown) title bar's height, so the content panel fills the stage.
+  window->setupWidget(window->container.lock(), 0, -20);
+  window->set_draggable(false);
+  window->setSize(RunState::WIDTH, RunState::HEIGHT + 20);
+  window->set_hasCloseButton(false);
+
+  const auto& component = entityClass->behaviorComponent;
+  if (component && component->id > 0 && game::World::_instance && game::World::_instance->get_teamEnabled()) {
+    TRACE("Team game, check behavior version");
+    window->followVersionCheck(false, true);
+    behaviorWindowOpening = window;
+    component->checkVersion();
+  } else {
+    TRACE("No need to check behavior version - comp:" + behaviorWindowComponentText(component) +
+          " id:" + std::to_string(component ? component->id : 0));
+    window->buildUI();
+  }
+
+  // A failed check may have closed the window already.
+  if (!window->closed) {
+    if (Builder::instance && Builder::instance->keyhandler) {
+      Builder::instance->keyhandler->addEventListener(
+          KeyHandler::MODE_CHANGE, platform::events::Listener::method(window.get(), &BehaviorWindow::onToggleMode));
+      window->modeKeyHandler = Builder::instance->keyhandler;
+    }
+    if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(false);
+  }
+  return window;
+}
+
+void BehaviorWindow::addChildren() {
+  // Made for the base's sake, never shown: the window has no title bar.
+  _titleBar = com::corvix::components::Panel::create();
+  titleLabel = TitleLabel::create(nullptr, 5, 1, "");
+  _grips = std::make_shared<platform::display::Shape>();
+  _minimizeButton = std::make_shared<platform::display::Sprite>();
+  _closeButton = com::corvix::components::PushButton::create(
+      nullptr, 86, 6, "", platform::events::Listener([this](platform::events::Event& e) { onClose(e); }));
+  set_filters({});
+  set_shadow(false);
+
+  body = ClearPanel::create(nullptr, 0, 20, 0.2);
+  body->set_visible(!_minimized);
+  body->set_mouseEnabled(false);
+  auto& fill = body->content->get_graphics();
+  fill.beginFill(static_cast<std::uint32_t>(com::corvix::components::Style::BUTTON_BACKGROUND));
+  fill.drawRect(0, 0, LEFT_PANE_W, RunState::HEIGHT);
+  fill.endFill();
+  _panel = body;
+  addRawChild(body);
+}
+
+void BehaviorWindow::draw() {
+  WindowComponent::draw();
+  if (!leftPane) return;
+  const double height = leftPane->getWindowHeight() - 20;
+  for (const auto& pane : scrollPanes) {
+    if (!pane) continue;
+    pane->set_height(std::max(0.0, height));
+    pane->update();
+  }
+}
+
+void BehaviorWindow::onMouseGoDown(platform::events::MouseEvent& event) {
+  Workbench::closeProps();
+  WindowComponent::onMouseGoDown(event);
+}
+
+void BehaviorWindow::listenToStage() {
+  auto stage = get_stage();
+  if (!stage || wheelStage_.lock() == stage) return;
+  stage->addEventListener(platform::events::MouseEvent::MOUSE_WHEEL,
+                          platform::events::Listener::method(this, &BehaviorWindow::onMouseWheel));
+  wheelStage_ = stage;
+}
+
+void BehaviorWindow::close() { onClose(nullptr); }
+void BehaviorWindow::onClose(platform::events::Event& event) { onClose(&event); }
+
+void BehaviorWindow::onClose(platform::events::Event*) {
+  if (closed) return;
+  closed = true;
+  auto keep = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  logic::LiveMode::reset();
+  if (Grid::instance) Grid::instance->set_modalLock(false);
+  if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(true);
+  // Without a stop button the run state tells whether the game runs.
+  if (stopBtn ? stopBtn->get_enabled() : RunState::live && RunState::mode == RunState::PLAY_MODE) liveStop();
+  KeyHandler::keyDownCallback = nullptr;
+  removeUndoListeners();
+  if (Grid::toolbar) Grid::toolbar->addKeyListeners();
+  if (renderClickmapTimer) {
+    platform::app::clearTimeout(renderClickmapTimer);
+    renderClickmapTimer = 0;
+  }
+  if (undoMsgTimer) {
+    platform::app::clearTimeout(undoMsgTimer);
+    undoMsgTimer = 0;
+  }
+  // Open bundles are left first, so each level's picture goes back to its own workbench.
+  if (const auto cls = entityClass.lock(); cls && cls->behaviorComponent) {
+    for (const auto& node : cls->behaviorComponent->nodes.snapshot()) {
+      auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(node);
+      if (!bundle) continue;
+      const auto view = Workbench::viewOfNode(*bundle);
+      if (view && view->sprite) bundle->zoomOut();
+    }
+  }
+  Workbench::popAll();
+  if (auto parent = get_parent()) parent->removeChild(keep);
+  if (panel) {
+    followPanelPointer(false);
+    if (Workbench::container == panel->content) Workbench::container = nullptr;
+  }
+  if (auto stage = wheelStage_.lock())
+    stage->removeEventListener(platform::events::MouseEvent::MOUSE_WHEEL,
+                               platform::events::Listener::method(this, &BehaviorWindow::onMouseWheel));
+  wheelStage_.reset();
+  saveOnClose();
+  dispatchEvent(std::make_shared<platform::events::Event>(platform::events::Event::CLOSE));
+  Workbench::closeProps();
+  Tutorial::get_instance()->closeEntityWin();
+  ColorChooserEnhanced::cancelPopup();
+  if (auto parent = dragArea->get_parent()) parent->removeChild(dragArea);
+  if (instance.get() == this) instance = nullptr;
+  if (auto handler = modeKeyHandler.lock())
+    handler->removeEventListener(KeyHandler::MODE_CHANGE,
+                                 platform::events::Listener::method(this, &BehaviorWindow::onToggleMode));
+  modeKeyHandler.reset();
+  cleanGroupDeleteTimer();
+  if (groupDeleteMenu)
+    if (auto parent = groupDeleteMenu->get_parent()) parent->removeChild(groupDeleteMenu);
+  ToolTip::clearTips();
+}
+
+bool BehaviorWindow::watching(const std::shared_ptr<core::Entity>& entity) { return logic::LiveMode::watching(entity); }
+
+void BehaviorWindow::set_watching(const std::shared_ptr<core::Entity>& entity) { logic::LiveMode::set_watching(entity); }
+
+void BehaviorWindow::followPanelPointer(bool follow) {
+  if (!panel) return;
+  for (const auto& pointer : behaviorWindowPointers) {
+    const auto listener = platform::events::Listener::method(this, pointer.handler);
+    if (follow)
+      panel->addEventListener(pointer.type, listener);
+    else
+      panel->removeEventListener(pointer.type, listener);
+  }
+}
+
+void BehaviorWindow::syncZoomState(double scale) {
+  behaviorWindowEnable(zoomInBtn, scale < MAX_ZOOM);
+  behaviorWindowEnable(zoomOutBtn, scale > MIN_ZOOM);
+  dragArea->set_scaleX(scale);
+  dragArea->set_scaleY(scale);
+}
+
+void BehaviorWindow::selectMode() { Workbench::enableSelectMode(); }
+
+void BehaviorWindow::onSelectComplete() {
+  if (selectBtn) selectBtn->set_selected(false);
+}
+
+void BehaviorWindow::zoomIn() { zoom(2); }
+void BehaviorWindow::zoomOut() { zoom(-2); }
+
+// --- keys ---
+
+void BehaviorWindow::onKeyDown(platform::events::Event& event) {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) {
+    TRACE("no behaviors yet, ignore");
+    return;
+  }
+  const auto* key = dynamic_cast<const platform::events::KeyboardEvent*>(&event);
+  if (!key || !key->get_ctrlKey()) return;
+  const auto code = key->get_keyCode();
+  if (code != kBehaviorWindowKeyZ && code != kBehaviorWindowKeyY) return;
+  // Replaying an edit under a carried block or a half-drawn link would pull the graph from under the pointer.
+  if (NodeView::dragging || Workbench::pendingLink) {
+    TRACE(std::string("ignoring ") + (code == kBehaviorWindowKeyY || key->get_shiftKey() ? "redo" : "undo") +
+          " while " + (NodeView::dragging ? "a block is dragged" : "a link is being drawn"));
+    return;
+  }
+  if (code == kBehaviorWindowKeyZ) {
+    if (key->get_shiftKey())
+      redoHandler();
+    else
+      undoHandler();
+    return;
+  }
+  TRACE("redo");
+  cls->behaviorComponent->redo();
+}
+
+// --- undo and redo ---
+
+void BehaviorWindow::addUndoListeners() {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  cls->behaviorComponent->history->addEventListener(platform::events::Event::CHANGE,
+                                                    platform::events::Listener::method(this, &BehaviorWindow::onHistory));
+  onHistory();
+}
+
+void BehaviorWindow::removeUndoListeners() {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  cls->behaviorComponent->history->removeEventListener(
+      platform::events::Event::CHANGE, platform::events::Listener::method(this, &BehaviorWindow::onHistory));
+}
+
+void BehaviorWindow::onHistory() {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  behaviorWindowEnable(undo, cls->behaviorComponent->history->canUndo());
+  behaviorWindowEnable(redo, cls->behaviorComponent->history->canRedo());
+}
+
+void BehaviorWindow::undoHandler() {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  showUndoMessage(cls->behaviorComponent->undo());
+}
+
+void BehaviorWindow::redoHandler() {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  showUndoMessage(cls->behaviorComponent->redo());
+}
+
+void BehaviorWindow::showUndoMessage(const std::string& message) {
+  if (_runningEntityLabel) {
+    _runningEntityLabel->set_text(message);
+    _runningEntityLabel->set_visible(true);
+  }
+  // A second message restarts the second: the label goes back one second after the latest.
+  if (undoMsgTimer) platform::app::clearTimeout(undoMsgTimer);
+  std::weak_ptr<BehaviorWindow> weak = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  undoMsgTimer = platform::app::setTimeout(
+      [weak] {
+        if (auto window = weak.lock()) {
+          window->undoMsgTimer = 0;
+          window->revertUndoMsg();
+        }
+      },
+      UNDO_MSG_TIMEOUT);
+}
+
+void BehaviorWindow::revertUndoMsg() {
+  if (!_runningEntityLabel) return;
+  _runningEntityLabel->set_text(runningEntityText);
+  _runningEntityLabel->set_visible(RunState::mode == RunState::PLAY_MODE);
+}
+
+// --- live play ---
+
+void BehaviorWindow::onToggleMode(platform::events::Event&) {
+  // Without a play button the run state tells which way to go.
+  const bool canPlay = playBtn ? playBtn->get_enabled() : RunState::mode != RunState::PLAY_MODE;
+  if (canPlay)
+    livePlay();
+  else
+    liveStop();
+}
+
+namespace {
+// The controller switches modes; a run without one (the window on its own) only flips the run state.
+void behaviorWindowToggleModeLive() {
+  if (Builder::instance) {
+    Builder::instance->toggleModeLive();
+    return;
+  }
+  RunState::live = true;
+  RunState::mode = RunState::mode == RunState::PLAY_MODE ? RunState::BUILD_MODE : RunState::PLAY_MODE;
+}
+}  // namespace
+
+void BehaviorWindow::livePlay() {
+  TRACE("+++MODE:" + std::to_string(RunState::mode));
+  if (Grid::instance) Grid::instance->deselect();
+  if (RunState::mode == RunState::PLAY_MODE) {
+    TRACE("cannot live play - out of synch!");
+    return;
+  }
+  behaviorWindowEnable(pauseBtn, true);
+  behaviorWindowEnable(stopBtn, true);
+  behaviorWindowEnable(playBtn, false);
+  RunState::live = true;
+  behaviorWindowToggleModeLive();
+  logic::Node::livePaused = false;
+  Tutorial::get_instance()->clickToStop();
+  behaviorWindowShowBackdrop(panel, false);
+  dragArea->set_mouseEnabled(false);
+  if (_runningEntityLabel) _runningEntityLabel->set_visible(true);
+}
+
+void BehaviorWindow::livePause() {
+  const bool paused = pauseBtn ? pauseBtn->get_selected() : !logic::Node::livePaused;
+  const auto& world = game::World::_instance;
+  if (paused) {
+    if (world) world->pause();
+    logic::Node::livePaused = true;
+  } else {
+    if (world) world->play();
+    logic::Node::livePaused = false;
+  }
+  behaviorWindowShowBackdrop(panel, true);
+  dragArea->set_mouseEnabled(true);
+}
+
+void BehaviorWindow::liveStop() {
+  TRACE("---MODE:" + std::to_string(RunState::mode));
+  if (Grid::instance) Grid::instance->reselect();
+  behaviorWindowEnable(playBtn, true);
+  behaviorWindowEnable(pauseBtn, false);
+  behaviorWindowEnable(stopBtn, false);
+  if (pauseBtn) pauseBtn->set_selected(false);
+  if (RunState::mode == RunState::BUILD_MODE) {
+    TRACE("cannot live stop - out of synch!");
+    return;
+  }
+  behaviorWindowToggleModeLive();
+  RunState::live = false;
+  logic::Node::livePaused = false;
+  Tutorial::get_instance()->closeBehaviors();
+  behaviorWindowShowBackdrop(panel, true);
+  dragArea->set_mouseEnabled(true);
+  if (_runningEntityLabel) _runningEntityLabel->set_visible(false);
+}
+
+// --- version checks and saving ---
+
+void BehaviorWindow::keepUntilAnswered(bool keep) {
+  auto& waiting = behaviorWindowsAwaiting;
+  const auto it = std::find_if(waiting.begin(), waiting.end(), [this](const auto& w) { return w.get() == this; });
+  if (keep && it == waiting.end())
+    waiting.push_back(std::static_pointer_cast<BehaviorWindow>(shared_from_this()));
+  else if (!keep && it != waiting.end())
+    waiting.erase(it);
+}
+
+// The two answers of a version check, the one on opening or the one before saving, followed or let go together.
+void BehaviorWindow::followVersionCheck(bool saving, bool follow) {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  auto& component = *cls->behaviorComponent;
+  const std::pair<const char*, platform::events::Listener> answers[] = {
+      {events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
+       platform::events::Listener::method(this, saving ? &BehaviorWindow::onSaveVersionCheckComplete
+                                                       : &BehaviorWindow::onLoadVersionCheckComplete)},
+      {model::BehaviorComponent::VERSION_CHECK_FAILED,
+       platform::events::Listener::method(this, saving ? &BehaviorWindow::onSaveVersionCheckFailed
+                                                       : &BehaviorWindow::onLoadVersionCheckFailed)}};
+  for (const auto& [type, listener] : answers) {
+    if (follow)
+      component.addEventListener(type, listener);
+    else
+      component.removeEventListener(type, listener);
+  }
+}
+
+void BehaviorWindow::onLoadVersionCheckComplete(platform::events::Event& event) {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  const auto& component = cls->behaviorComponent;
+  followVersionCheck(false, false);
+  if (closed) return;
+  const auto* check = dynamic_cast<const events::VersionCheckEvent*>(&event);
+  if (!check || !check->needsUpdate) {
+    buildUI();
+    return;
+  }
+  TRACE("ERROR: Behaviors were updated since last loaded, needs refresh!");
+  cls->addEventListener(platform::events::Event::COMPLETE,
+                        platform::events::Listener::method(this, &BehaviorWindow::onBehaviorReload));
+  component->cleanup();
+  cls->loadBehaviors();
+}
+
+void BehaviorWindow::onBehaviorReload(platform::events::Event&) {
+  TRACE("fresh set of behaviors loaded, carry on...");
+  if (const auto cls = entityClass.lock())
+    cls->removeEventListener(platform::events::Event::COMPLETE,
+                             platform::events::Listener::method(this, &BehaviorWindow::onBehaviorReload));
+  if (!closed) buildUI();
+}
+
+// The opening check got no answer: an empty stage-wide window would have no OK to leave it by.
+void BehaviorWindow::onLoadVersionCheckFailed(platform::events::Event&) {
+  followVersionCheck(false, false);
+  TRACE("ERROR: unable to verify the behavior version, closing the behavior window without saving");
+  skipSave = true;
+  close();
+}
+
+void BehaviorWindow::saveOnClose() {
+  const auto cls = entityClass.lock();
+  if (!cls) return;
+  if (skipSave) {
+    TRACE("behaviors not shown, nothing to save");
+    return;
+  }
+  const auto& component = cls->behaviorComponent;
+  if (component && component->id > 0 && game::World::_instance && game::World::_instance->get_teamEnabled()) {
+    TRACE("Team game, check behavior version before saving");
+    keepUntilAnswered(true);
+    followVersionCheck(true, true);
+    component->checkVersion();
+    return;
+  }
+  TRACE("Solo game, just save");
+  cls->saveBehaviors();
+}
+
+void BehaviorWindow::onSaveVersionCheckComplete(platform::events::Event& event) {
+  const auto cls = entityClass.lock();
+  followVersionCheck(true, false);
+  const auto* check = dynamic_cast<const events::VersionCheckEvent*>(&event);
+  if (!cls || !check) {
+    keepUntilAnswered(false);
+    return;
+  }
+  if (!check->needsUpdate) {
+    TRACE("version is up to date, we can save safely");
+    keepUntilAnswered(false);
+    cls->saveBehaviors();
+    return;
+  }
+  TRACE("ERROR: Behavior version conflict found!");
+  conflictAlert = ConflictAlert::create("Someone else was updating these behaviors",
+                                        {"Save MY Changes", "Keep THEIR Changes"});
+  conflictAlert->addEventListener(ConflictAlert::CONFLICT_REVERT,
+                                  platform::events::Listener::method(this, &BehaviorWindow::onConflictRevert));
+  conflictAlert->addEventListener(ConflictAlert::CONFLICT_OVERWRITE,
+                                  platform::events::Listener::method(this, &BehaviorWindow::onConflictOverwrite));
+}
+
+// The save check got no answer: nothing is saved and the edits stay in the class's graph in memory.
+void BehaviorWindow::onSaveVersionCheckFailed(platform::events::Event&) {
+  followVersionCheck(true, false);
+  TRACE("ERROR: unable to verify the behavior version, behaviors not saved");
+  keepUntilAnswered(false);
+}
+
+void BehaviorWindow::onConflictOverwrite(platform::events::Event&) {
+  auto keep = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  if (conflictAlert)
+    conflictAlert->removeEventListener(ConflictAlert::CONFLICT_OVERWRITE,
+                                       platform::events::Listener::method(this, &BehaviorWindow::onConflictOverwrite));
+  TRACE("overwriting behavior changes...");
+  if (const auto cls = entityClass.lock()) cls->saveBehaviors();
+  keepUntilAnswered(false);
+}
+
+void BehaviorWindow::onConflictRevert(platform::events::Event&) {
+  auto keep = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  if (conflictAlert)
+    conflictAlert->removeEventListener(ConflictAlert::CONFLICT_REVERT,
+                                       platform::events::Listener::method(this, &BehaviorWindow::onConflictRevert));
+  TRACE("reverting behavior changes...");
+  if (const auto cls = entityClass.lock()) {
+    if (cls->behaviorComponent) cls->behaviorComponent->cleanup();
+    cls->loadBehaviors();
+  }
+  keepUntilAnswered(false);
+}
+
+void BehaviorWindow::zoom(double amount) {
+  const auto wb = Workbench::get_inFocus();
+  if (!wb) {
+    TRACE("Error: unable to zoom missing Workbench");
+    return;
+  }
+  Workbench::closeProps();
+  const double oldX = wb->get_scaleX();
+  const double oldY = wb->get_scaleY();
+  const double scale = amount > 0 ? std::min(oldX * amount, MAX_ZOOM) : std::max(oldX / std::fabs(amount), MIN_ZOOM);
+  if (!std::isfinite(scale) || oldX == 0 || oldY == 0) {
+    TRACE("Error: refusing a zoom to scale " + std::to_string(scale));
+    return;
+  }
+  // The point under the middle of the view stays put.
+  double dx = wb->get_x() - Workbench::widthDisplay / 2.0;
+  double dy = wb->get_y() - Workbench::heightDisplay / 2.0;
+  wb->set_x(wb->get_x() - dx);
+  wb->set_y(wb->get_y() - dy);
+  dx /= oldX;
+  dy /= oldY;
+  wb->set_scaleX(scale);
+  wb->set_scaleY(scale);
+  dx *= scale;
+  dy *= scale;
+  wb->set_x(wb->get_x() + dx);
+  wb->set_y(wb->get_y() + dy);
+  syncZoomState(scale);
+  if (renderClickmapTimer == 0) {
+    std::weak_ptr<BehaviorWindow> weak = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+    renderClickmapTimer = platform::app::setTimeout(
+        [weak] {
+          if (auto window = weak.lock()) window->onClickmapTimeout();
+        },
+        ZOOM_CLICKMAP_DELAY);
+  }
+}
+
+void BehaviorWindow::onClickmapTimeout() {
+  renderClickmapTimer = 0;
+  if (auto wb = Workbench::get_inFocus()) wb->renderClickMap();
+}
+
+void BehaviorWindow::setWorkbenchAlpha(double alpha) {
+  if (panel) panel->setAlpha(alpha);
+}
+
+double BehaviorWindow::workbenchAlpha() const { return panel ? panel->get_faceAlpha() : 1; }
+
+// While a block is carried its own listeners follow the pointer; the canvas must not act on the same press.
+void BehaviorWindow::onMouseDown(platform::events::Event& event) {
+  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseDown(event);
+}
+void BehaviorWindow::onMouseUp(platform::events::Event& event) {
+  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseUp(event);
+}
+void BehaviorWindow::onMouseMove(platform::events::Event& event) {
+  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseMove(event);
+}
+void BehaviorWindow::onMouseOut(platform::events::Event& event) {
+  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseOut(event);
+}
+void BehaviorWindow::onMouseOver(platform::events::Event&) {}
+void BehaviorWindow::onMouseWheel(platform::events::Event& event) {
+  if (auto wb = Workbench::get_inFocus()) wb->onMouseWheel(event);
+}
+
+}  // namespace ui

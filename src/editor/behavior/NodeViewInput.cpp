@@ -1,0 +1,547 @@
+// A drawn block under the pointer: hovering its pins, clicks that open its notes or settings, and dragging
+// it (with its downstream chain) on the behaviour window's drag layer.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/RunState.hpp"
+#include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/behavior/LinkView.hpp"
+#include "editor/behavior/NodeNotesPopup.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/Workbench.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/panels/NodeProperties.hpp"
+#include "editor/shell/CursorManager.hpp"
+#include "input/KeyHandler.hpp"
+#include "logic/Graph.hpp"
+#include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
+#include "logic/Node.hpp"
+#include "logic/NodeGroup.hpp"
+#include "logic/Port.hpp"
+#include "model/BehaviorComponent.hpp"
+#include "model/BehaviorStateCommand.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/events/Subscription.hpp"
+#include "platform/system/Clock.hpp"
+#include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace ui {
+
+bool NodeView::dragging = false;
+logic::PortPtr NodeView::activePort;
+double NodeView::lastClickTime = -1;
+std::int32_t NodeView::linkCycleDetect = 0;
+
+namespace {
+const platform::system::ResetRegistration resetOfNodeViewInput{"ui::NodeView input", [] {
+                                                                 NodeView::dragging = false;
+                                                                 NodeView::activePort = nullptr;
+                                                                 NodeView::lastClickTime = -1;
+                                                                 NodeView::linkCycleDetect = 0;
+                                                               }};
+
+std::string nodeInputGroupText(const std::optional<std::string>& group) { return group ? *group : "null"; }
+
+std::string nodeInputGroupOf(const std::shared_ptr<Workbench>& wb) {
+  const auto level = wb ? wb->get_graph() : nullptr;
+  return level ? level->groupId : std::string();
+}
+
+std::shared_ptr<Workbench> nodeInputWorkbenchOf(const logic::Node& node) {
+  const auto level = node.get_graph();
+  return level ? Workbench::existing(*level) : nullptr;
+}
+
+std::shared_ptr<LinkView> nodeInputLinkView(const logic::LinkPtr& link) {
+  const auto level = link ? link->graph.lock() : nullptr;
+  const auto wb = level ? Workbench::existing(*level) : nullptr;
+  return wb ? wb->linkViewFor(link) : nullptr;
+}
+
+// The picture of the block a link leads into.
+std::shared_ptr<NodeView> nodeInputDownstream(const logic::LinkPtr& link) {
+  const auto* target = link && link->input ? link->input->node : nullptr;
+  return target ? Workbench::viewOfNode(*target) : nullptr;
+}
+
+platform::Dynamic nodeInputPlace(const platform::display::Sprite& sprite, const logic::Node& node) {
+  return platform::Dynamic::record({{"x", sprite.get_x()}, {"y", sprite.get_y()}, {"id", node.get_id()}});
+}
+
+// Whole pixels, then the nearest multiple of the step, halves up.
+double nodeInputSnapTo(double value, double step) { return std::floor(std::trunc(value) / step + 0.5) * step; }
+
+// The pointer in the block's own coordinates: an event that hit a part of the block is converted from its
+// stage position, since its local position is in that part's space.
+std::optional<platform::geom::Point> nodeInputBlockPoint(platform::events::Event& event,
+                                                        const std::shared_ptr<platform::display::Sprite>& sprite) {
+  const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
+  if (!mouse || !sprite) return std::nullopt;
+  const auto& target = event.get_target();
+  if (target && target.get() != sprite.get() && sprite->get_stage())
+    return sprite->globalToLocal({mouse->get_stageX(), mouse->get_stageY()});
+  return platform::geom::Point{mouse->get_localX(), mouse->get_localY()};
+}
+
+enum class NodeInputStep { skip, leaf, descend };
+
+// Depth first through a block and the blocks downstream of it, in port and link order, without recursion (a
+// long chain must not exhaust the stack). `enter` tells for each block reached whether to skip it (no
+// `leave`), stop there, or go on through its output links; `leave` runs once its downstream blocks are done.
+template <class Enter, class Leave>
+void nodeInputWalkChain(NodeView& root, Enter&& enter, Leave&& leave) {
+  struct Frame {
+    NodeView* view;
+    logic::NodePtr block;
+    std::size_t port;
+    std::size_t link;
+  };
+  std::vector<Frame> stack;
+  const auto reach = [&](NodeView& view) {
+    const NodeInputStep step = enter(view);
+    if (step == NodeInputStep::descend) stack.push_back({&view, view.get_node(), 0, 0});
+    else if (step == NodeInputStep::leaf) leave(view);
+  };
+  reach(root);
+  while (!stack.empty()) {
+    std::shared_ptr<NodeView> next;
+    {
+      Frame& top = stack.back();
+      while (!next && top.block && top.port < top.block->outputs.size()) {
+        const auto& links = top.block->outputs[top.port]->links;
+        if (top.link < links.size()) next = nodeInputDownstream(links[top.link++]);
+        else ++top.port, top.link = 0;
+      }
+    }
+    if (next) {
+      reach(*next);
+      continue;
+    }
+    NodeView* done = stack.back().view;
+    stack.pop_back();
+    leave(*done);
+  }
+}
+}  // namespace
+
+void NodeView::activatePort(const logic::PortPtr& port) {
+  activePort = port;
+  if (port) setColor(*port, rectIdPending);
+  if (Workbench::pendingView && Workbench::pendingView->targetPort != port) Workbench::pendingView->setTargetPort(port);
+}
+
+void NodeView::deactivatePort(const logic::PortPtr& given) {
+  // A copy: callers pass `activePort` itself, which is cleared below before the link being drawn lets go of it.
+  const logic::PortPtr port = given;
+  if (port) setColor(*port, rectId);
+  if (activePort == port) activePort = nullptr;
+  if (Workbench::pendingView && Workbench::pendingView->targetPort == port) Workbench::pendingView->setTargetPort(nullptr);
+}
+
+void NodeView::onMouseUp(platform::events::Event& event) {
+  // While lifted the block travels under the pointer; its drop is the stage's release, not the sprite's.
+  if (spriteReleaseMuted && sprite && event.get_currentTarget().get() == sprite.get()) return;
+  release(event);
+  const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(get_node());
+  if (!bundle) return;
+  const std::int64_t nowMs = platform::system::Clock::getTimer();
+  const double now = static_cast<double>(nowMs) / 1000.0;
+  // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
+  if (lastClickTime > 0 && nowMs - std::llround(lastClickTime * 1000) < std::llround(DOUBLE_CLICK_DELAY * 1000)) {
+    bundle->zoomIn();
+    Workbench::closeProps();
+  }
+  if (!moved) lastClickTime = now;
+}
+
+void NodeView::onRollOver(platform::events::Event&) {
+  if (!sprite) return;
+  moveListener = std::make_shared<platform::events::Subscription>(sprite->subscribe(
+      platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener([this](platform::events::Event& e) { onMouseMove(e); })));
+}
+
+void NodeView::onRollOut(platform::events::Event&) {
+  if (Workbench::isSelecting()) return;
+  CursorManager::select(Workbench::pendingLink ? "select" : "auto");
+  moveListener.reset();
+  indicateSelected(false);
+  Workbench::overNode = nullptr;
+  // A pin that a link being drawn hangs from stays lit.
+  const auto& drawn = Workbench::pendingLink;
+  if (activePort && !(drawn && (drawn->input == activePort || drawn->output == activePort))) deactivatePort(activePort);
+  if (notesIcon && notesIcon->get_visible()) notesIcon->set_alpha(1);
+}
+
+void NodeView::onMouseMove(platform::events::Event& event) {
+  if (Workbench::isSelecting() || Workbench::overLink) return;
+  const auto block = get_node();
+  const auto at = nodeInputBlockPoint(event, sprite);
+  if (!block || block->get_cleaned() || !at) return;
+  const double x = at->x;
+  const double y = at->y;
+  const double fullWidth = logic::Node::FULL_WIDTH;
+  const double half = fullWidth / 2.0;
+  const std::vector<logic::PortPtr>* side = x < half - 40 ? &block->inputs : x > half + 40 ? &block->outputs : nullptr;
+  bool found = false;
+  const auto light = [&](const logic::PortPtr& port) {
+    found = true;
+    if (activePort == port) return;
+    if (activePort) deactivatePort(activePort);
+    activatePort(port);
+  };
+  // Only the lit pin is put out: the others may show a link's or live mode's look.
+  const auto unlight = [&](const logic::PortPtr& port) {
+    if (activePort == port) deactivatePort(port);
+  };
+  if (side) {
+    const std::size_t n = side->size();
+    const double split = block->bodyHeight / 2.0 + 20;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& port = (*side)[i];
+      if (!port) continue;
+      const double a = port->offset.y;
+      if (n == 1) {
+        if (a - 16 < y && y < a + 16) light(port);
+      } else if (n == 2 && i == 0) {
+        if (y > split) unlight(port);
+        else if (y > a - 16) light(port);
+      } else if (n == 2) {
+        if (y <= split) unlight(port);
+        else if (y < a + 16) light(port);
+      } else if (i == 0) {
+        if (y > a + 8) unlight(port);
+        else if (y > a - 16) light(port);
+      } else if (i == n - 1) {
+        if (y > a - 4) light(port);
+        else unlight(port);
+      } else {
+        if (a - 8 < y && y < a + 10) light(port);
+        else unlight(port);
+      }
+    }
+  }
+  if (found) {
+    CursorManager::select("select");
+    indicateSelected(false);
+    Workbench::overNode = nullptr;
+  } else {
+    if (activePort) deactivatePort(activePort);
+    const bool onBody = 0 < x && x < fullWidth;
+    if (!Workbench::pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
+    indicateSelected(onBody);
+    Workbench::overNode = onBody ? block : nullptr;
+  }
+  if (notesIcon && notesIcon->get_visible()) {
+    const bool onMarker = (fullWidth - 26 < x && x < fullWidth + 2 && y < 26) || y < -10;
+    notesIcon->set_alpha(onMarker ? 0.5 : 1);
+    if (onMarker && activePort) deactivatePort(activePort);  // the marker wins over a pin
+  }
+}
+
+void NodeView::onMouseDown(platform::events::Event& event) {
+  if (Workbench::overLink) {
+    TRACE("skip clicks while deleting");
+    return;
+  }
+  if (Workbench::isSelecting()) {
+    TRACE("skip clicks while selecting");
+    return;
+  }
+  const auto block = get_node();
+  if (!block || block->get_cleaned() || !sprite) return;
+  const auto focus = Workbench::get_inFocus();
+  const std::string focusGroup = nodeInputGroupOf(focus);
+  if (focus && !focusGroup.empty() && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
+    TRACE("skip click for wrong groupid: '" + focusGroup + "' vs '" + nodeInputGroupText(block->get_group()) + "'");
+    return;
+  }
+  if (activePort) {
+    startLink(activePort);
+    return;
+  }
+  const auto stage = sprite->get_stage();
+  const auto at = pointerOnStage();
+  if (!stage || !at) return;  // a block off the stage cannot be pressed
+  moved = false;
+  startDragPos = *at;
+  tickListener = std::make_shared<platform::events::Subscription>(sprite->subscribe(
+      platform::events::Event::ENTER_FRAME, platform::events::Listener([this](platform::events::Event& e) { tick(e); })));
+  releaseListener = std::make_shared<platform::events::Subscription>(stage->subscribe(
+      platform::events::MouseEvent::MOUSE_UP, platform::events::Listener([this](platform::events::Event& e) { onMouseUp(e); })));
+  if (auto parent = sprite->get_parent()) parent->setChildIndex(sprite, parent->get_numChildren() - 1);
+  dragging = true;
+  if (focus) focus->startMove = *at;
+  event.stopImmediatePropagation();  // the canvas does not see the press
+}
+
+void NodeView::tick(platform::events::Event&) {
+  const auto block = get_node();
+  if (!block || block->get_cleaned() || !sprite) return;
+  const auto focus = Workbench::get_inFocus();
+  if (!dragging && focus && !logic::NodeGroup::groupsMatch(nodeInputGroupOf(focus), block->get_group())) return;
+  const auto at = pointerOnStage();
+  if (!at) return;
+  const double d = std::hypot(at->x - startDragPos.x, at->y - startDragPos.y);
+  if (!moved && Workbench::overNode == block) {
+    if (d <= Grid::DRAG_THRESHOLD) return;
+    if (!BehaviorWindow::instance || !BehaviorWindow::instance->dragArea) return;  // nowhere to carry it
+    prevNodes = platform::Dynamic::list();
+    popOut(prevNodes);
+    moved = true;
+    if (const auto wb = nodeInputWorkbenchOf(*block)) wb->renderLinks(false, true);  // lifted links leave the canvas
+    if (RunState::live) logic::LiveMode::forceUpdate = true;
+  }
+  if (Workbench::nodeProps && Workbench::nodeProps->isOpen()) Workbench::closeProps();
+  ++linkCycleDetect;
+  redrawPoppedLinks();
+  sprite->set_alpha(1);
+}
+
+void NodeView::redrawPoppedLinks() {
+  if (lastUpdatedLinks == linkCycleDetect) return;
+  lastUpdatedLinks = linkCycleDetect;
+  if (!poppedOut) return;  // a press that has not lifted anything has no travelling links
+  const auto block = get_node();
+  if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(true);
+}
+
+void NodeView::popOut(platform::Dynamic& list) {
+  const auto window = BehaviorWindow::instance;
+  if (!window || !window->dragArea) {
+    TRACE("ERROR: no behavior window, unable to pop out");
+    return;
+  }
+  const auto& dragArea = window->dragArea;
+  nodeInputWalkChain(
+      *this,
+      [&](NodeView& view) {
+        const auto block = view.get_node();
+        if (view.poppedOut || !block || !view.sprite) return NodeInputStep::skip;
+        view.poppedOut = true;
+        view.poppedOutSingle = KeyHandler::shiftDown;
+        list.push(nodeInputPlace(*view.sprite, *block));
+        view.spriteReleaseMuted = true;
+        view.indicateSelected(true);
+        for (const auto& port : block->inputs)
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+            if (const auto linkView = nodeInputLinkView(link)) linkView->popOut("input");
+        if (!view.poppedOutSingle) return NodeInputStep::descend;  // the downstream chain comes along
+        for (const auto& port : block->outputs)
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+            if (const auto linkView = nodeInputLinkView(link)) linkView->popOut("output");
+        return NodeInputStep::leaf;
+      },
+      [&](NodeView& view) {
+        const auto& sprite = view.sprite;
+        const auto parent = sprite->get_parent();
+        const platform::geom::Point at{sprite->get_x(), sprite->get_y()};
+        const auto onStage = parent ? parent->localToGlobal(at) : at;
+        dragArea->set_x(0);
+        dragArea->set_y(0);
+        const auto there = dragArea->globalToLocal(onStage);
+        sprite->set_x(there.x);
+        sprite->set_y(there.y);
+        dragArea->addChild(sprite);
+        if (const auto focus = Workbench::get_inFocus()) focus->set_alpha(1);
+        dragArea->startDrag(false);
+      });
+}
+
+void NodeView::popIn(platform::Dynamic& list) {
+  const auto focus = Workbench::get_inFocus();
+  bool dropped = false;
+  nodeInputWalkChain(
+      *this,
+      [&](NodeView& view) {
+        logic::LiveMode::forceUpdate = false;
+        if (!focus) {
+          TRACE("ERROR: no workbench in focus, unable to pop in :(");
+          return NodeInputStep::skip;
+        }
+        if (!view.poppedOut) return NodeInputStep::skip;
+        view.poppedOut = false;
+        view.spriteReleaseMuted = false;
+        view.indicateSelected(false);
+        dropped = true;
+        const auto block = view.get_node();
+        if (const auto& sprite = view.sprite) {
+          const auto parent = sprite->get_parent();
+          const platform::geom::Point at{sprite->get_x(), sprite->get_y()};
+          const auto there = focus->globalToLocal(parent ? parent->localToGlobal(at) : at);
+          sprite->set_x(there.x);
+          sprite->set_y(there.y);
+          view.snap();
+          if (block) list.push(nodeInputPlace(*sprite, *block));
+          if (parent && parent->contains(sprite)) parent->removeChild(sprite);
+          focus->addChild(sprite);
+        }
+        if (!block) return NodeInputStep::leaf;
+        const auto settle = [&](const logic::LinkPtr& link) {
+          if (const auto linkView = nodeInputLinkView(link)) {
+            linkView->makeRenderable(focus);
+            linkView->popIn();
+          }
+        };
+        for (const auto& port : block->inputs) {
+          port->sortLinks();
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links)) settle(link);
+        }
+        for (const auto& port : block->outputs) port->sortLinks();
+        if (!view.poppedOutSingle) return NodeInputStep::descend;
+        for (const auto& port : block->outputs)
+          for (const auto& link : std::vector<logic::LinkPtr>(port->links)) settle(link);
+        return NodeInputStep::leaf;
+      },
+      [&](NodeView& view) {
+        view.poppedOutSingle = false;
+        focus->set_alpha(1);
+      });
+  if (!dropped) return;
+  // The links are rebuilt once, when the whole chain is back.
+  const auto block = get_node();
+  if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(false, true);
+  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->get_graphics().clear();
+}
+
+void NodeView::release(platform::events::Event&) {
+  // Only a press that began on this block clicks or drops it: a release that merely ends over it (a canvas
+  // drag, a link) must neither open its settings nor record a move left over from an earlier drag. A press
+  // of this block always ends here, so a drop over a link or in selection mode does not leave it lifted.
+  const bool pressed = get_pressed();
+  const bool ignored = Workbench::overLink || Workbench::isSelecting();
+  if (Workbench::overLink) TRACE("skip clicks while deleting");
+  else if (Workbench::isSelecting()) TRACE("skip clicks up while selecting");
+  if (ignored && !pressed) return;
+  const auto block = get_node();
+  if (!block) return;
+  const auto focus = Workbench::get_inFocus();
+  const std::string focusGroup = nodeInputGroupOf(focus);
+  if (!dragging && focus && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
+    TRACE("skip click up for wrong groupid:" + focusGroup + " vs " + nodeInputGroupText(block->get_group()));
+    return;
+  }
+  const bool dragged = pressed && moved;
+  if (pressed && !ignored && !moved && !activePort) {
+    if (notesIcon && notesIcon->get_alpha() < 1) {
+      TRACE("OPEN NOTES");
+      if (!notesPopup) {
+        notesPopup = std::make_shared<NodeNotesPopup>(block);
+        block->n_o = 1;
+      } else {
+        notesPopup->closeAndClear();
+        notesPopup = nullptr;
+        block->n_o = 0;
+      }
+    } else if (Workbench::overNode == block) {
+      TRACE("OPEN PROPS");
+      Workbench::toggleProps(block);
+    }
+  }
+  // Without a press of its own there is nothing to end, and another block's drag must go on.
+  if (!pressed) return;
+  tickListener.reset();
+  releaseListener.reset();
+  dragging = false;
+  postNodes = platform::Dynamic::list();
+  popIn(postNodes);
+  const auto cls = block->get_entityClass();
+  // A drop that found no canvas leaves nothing to undo.
+  if (dragged && cls && postNodes.length() > 0) {
+    cls->behaviors()->addUpdate(platform::Dynamic::record({
+        {"command", static_cast<std::int32_t>(model::BehaviorStateCommand::moveNodes)},
+        {"nodes", postNodes},
+        {"props", platform::Dynamic()},
+        {"prev", prevNodes.isList() ? prevNodes : platform::Dynamic::list()},
+        {"links", platform::Dynamic()},
+    }));
+  }
+  postNodes = platform::Dynamic();
+  prevNodes = platform::Dynamic();
+  if (dragged) {
+    if (focus) focus->renderClickMap();
+    updateEvalPos();
+    // The upstream blocks deliver in the order of their targets' heights, which the drop may have changed.
+    for (const auto& port : block->inputs)
+      for (const auto& link : std::vector<logic::LinkPtr>(port->links))
+        if (link && link->output) link->output->sortLinks();
+  }
+  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->stopDrag();
+  if (cls) cls->sortTriggers();
+}
+
+void NodeView::endInteraction() {
+  const bool pressed = get_pressed();
+  moveListener.reset();
+  tickListener.reset();
+  releaseListener.reset();
+  const auto block = get_node();
+  if (pressed) {
+    // The drag ends here: the lifted chain goes back on the canvas and nothing is recorded.
+    dragging = false;
+    platform::Dynamic dropped = platform::Dynamic::list();
+    popIn(dropped);
+    prevNodes = platform::Dynamic();
+    postNodes = platform::Dynamic();
+    moved = false;
+    if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) {
+      BehaviorWindow::instance->dragArea->stopDrag();
+      BehaviorWindow::instance->dragArea->get_graphics().clear();
+    }
+  }
+  if (poppedOut) {
+    // Still lifted (part of another block's chain, or nothing to drop onto): it leaves the drag layer.
+    if (sprite)
+      if (const auto parent = sprite->get_parent()) parent->removeChild(sprite);
+    poppedOut = false;
+    poppedOutSingle = false;
+  }
+  spriteReleaseMuted = false;
+  if (block && Workbench::overNode == block) Workbench::overNode = nullptr;
+  if (block && activePort && activePort->node == block.get()) activePort = nullptr;
+}
+
+void NodeView::snap() {
+  if (!sprite) return;
+  sprite->set_x(nodeInputSnapTo(sprite->get_x(), 90));
+  sprite->set_y(nodeInputSnapTo(sprite->get_y(), 32));
+  if (const auto block = get_node()) block->evalPos = math::Vector2D(sprite->get_x(), sprite->get_y());
+}
+
+void NodeView::centerAndFocus() {
+  const auto block = get_node();
+  if (!sprite || !block) return;
+  TRACE("center and focus node:" + block->toString());
+  const double height = sprite->get_height() > 0 ? sprite->get_height() : 40;
+  const auto parent = sprite->get_parent();
+  const double x = std::trunc(Workbench::widthDisplay / 2.0 - logic::Node::FULL_WIDTH / 2.0) - (parent ? parent->get_x() : 0);
+  const double y = std::trunc(Workbench::heightDisplay / 2.0 - height / 2.0) - (parent ? parent->get_y() : 0);
+  block->moveTo(x, y);
+  sprite->set_x(x);
+  sprite->set_y(y);
+  snap();
+  flickers = 6;
+  flicker();
+}
+
+void NodeView::updateEvalPos() {
+  const auto block = get_node();
+  if (sprite && block) block->evalPos = math::Vector2D(sprite->get_x(), sprite->get_y());
+}
+
+std::optional<platform::geom::Point> NodeView::pointerOnStage() const {
+  const auto stage = sprite ? sprite->get_stage() : nullptr;
+  if (!stage) return std::nullopt;
+  return platform::geom::Point{stage->get_mouseX(), stage->get_mouseY()};
+}
+
+}  // namespace ui

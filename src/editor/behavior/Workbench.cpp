@@ -1,0 +1,468 @@
+#include "editor/behavior/Workbench.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/RunState.hpp"
+#include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/behavior/BreadCrumbs.hpp"
+#include "editor/behavior/LinkView.hpp"
+#include "editor/behavior/NodeView.hpp"
+#include "logic/GraphEditor.hpp"
+#include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
+#include "logic/Node.hpp"
+#include "logic/Port.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/display/Shape.hpp"
+#include "platform/display/Tile.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/events/Listener.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
+#include "platform/tween/Tween.hpp"
+#include "render/TriList.hpp"
+#include "widgets/components/WheelMenu.hpp"
+
+namespace ui {
+
+std::optional<std::string> Workbench::clipboard;
+std::vector<std::shared_ptr<Workbench>> Workbench::_workbenchStack;
+std::int32_t Workbench::widthDisplay = 0;
+std::int32_t Workbench::heightDisplay = 0;
+std::shared_ptr<platform::display::DisplayObjectContainer> Workbench::container;
+logic::LinkPtr Workbench::overLink;
+logic::NodePtr Workbench::overNode;
+bool Workbench::isDragging = false;
+platform::geom::Point Workbench::mousePos;
+logic::LinkPtr Workbench::pendingLink;
+std::shared_ptr<LinkView> Workbench::pendingView;
+
+namespace {
+// Every workbench made, for closeAll: a level keeps its canvas after the window closes.
+std::vector<std::weak_ptr<Workbench>> madeWorkbenches;
+
+const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
+                                                             madeWorkbenches.clear();
+                                                             Workbench::clipboard = std::nullopt;
+                                                             Workbench::_workbenchStack.clear();
+                                                             Workbench::widthDisplay = 0;
+                                                             Workbench::heightDisplay = 0;
+                                                             Workbench::container = nullptr;
+                                                             Workbench::overLink = nullptr;
+                                                             Workbench::overNode = nullptr;
+                                                             Workbench::isDragging = false;
+                                                             Workbench::mousePos = {};
+                                                             Workbench::pendingLink = nullptr;
+                                                             Workbench::pendingView = nullptr;
+                                                           }};
+
+// The host page's paste goes to the level on screen; a workbench that has gone takes no paste.
+void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
+  std::weak_ptr<Workbench> weak = workbench;
+  RunState::pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
+    if (auto wb = weak.lock(); wb && wb->pasteCallback) return wb->pasteCallback(text);
+    return std::nullopt;
+  };
+}
+
+// The trail's "done" pops one level; one listener, so it can be removed again.
+const platform::events::Listener& breadCrumbsDone() {
+  static const platform::events::Listener listener{[](platform::events::Event& event) { Workbench::pop(&event); }};
+  return listener;
+}
+
+std::string nameOf(const Workbench& wb) {
+  const auto graph = wb.get_graph();
+  return graph ? graph->name : wb.get_name();
+}
+
+}  // namespace
+
+Workbench::Workbench()
+    : links(std::make_shared<platform::display::Sprite>()),
+      triList(std::make_shared<render::TriList>()),
+      triListPopped(std::make_shared<render::TriList>()),
+      triListPending(std::make_shared<render::TriList>()),
+      clickSprite(std::make_shared<platform::display::Sprite>()) {
+  if (RunState::screenDensity > 1) screenDensity = RunState::screenDensity;
+}
+
+std::shared_ptr<Workbench> Workbench::existing(const logic::Graph& graph) {
+  return std::dynamic_pointer_cast<Workbench>(graph.view);
+}
+
+std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
+  if (!graph) return nullptr;
+  if (auto wb = existing(*graph)) return wb;
+  install();
+  auto wb = std::make_shared<Workbench>();
+  wb->graph = graph;
+  wb->addChild(wb->links);
+  if (!graph->name.empty()) wb->set_name(graph->name);
+  graph->view = wb;
+  std::erase_if(madeWorkbenches, [](const std::weak_ptr<Workbench>& made) { return made.expired(); });
+  madeWorkbenches.push_back(wb);
+  std::weak_ptr<Workbench> weak = wb;
+  wb->pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
+    const auto self = weak.lock();
+    return self ? self->paste(text) : std::optional<std::string>("Invalid Behavior Data");
+  };
+  wb->addEventListener(platform::events::Event::ADDED_TO_STAGE,
+                       platform::events::Listener::method(wb.get(), &Workbench::onAddToStage));
+  return wb;
+}
+
+std::shared_ptr<NodeView> Workbench::viewOf(const logic::Node& node) const {
+  const auto it = views_.find(node.get_id());
+  if (it != views_.end() && it->second->node.lock().get() == &node) return it->second;
+  for (auto at = views_.begin(); at != views_.end(); ++at) {
+    if (at->second->node.lock().get() != &node) continue;
+    auto view = at->second;
+    views_.erase(at);
+    views_[node.get_id()] = view;
+    return view;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<NodeView> Workbench::viewFor(const logic::NodePtr& node) {
+  if (!node) return nullptr;
+  if (auto view = viewOf(*node)) return view;
+  std::erase_if(views_, [](const auto& entry) { return entry.second->node.expired(); });
+  auto view = std::make_shared<NodeView>(node);
+  views_[node->get_id()] = view;
+  return view;
+}
+
+std::shared_ptr<NodeView> Workbench::takeView(const logic::Node& node) {
+  auto view = viewOf(node);
+  if (view) views_.erase(node.get_id());
+  return view;
+}
+
+void Workbench::putView(const logic::Node& node, const std::shared_ptr<NodeView>& view) {
+  if (view) views_[node.get_id()] = view;
+}
+
+std::shared_ptr<LinkView> Workbench::linkViewOf(std::int32_t linkId) const {
+  const auto it = linkViews_.find(linkId);
+  return it == linkViews_.end() || it->second->link.expired() ? nullptr : it->second;
+}
+
+std::shared_ptr<LinkView> Workbench::linkViewFor(const logic::LinkPtr& link) {
+  if (!link) return nullptr;
+  if (auto view = linkViewOf(link->linkId); view && view->get_link() == link) return view;
+  std::erase_if(linkViews_, [](const auto& entry) { return entry.second->link.expired(); });
+  auto view = std::make_shared<LinkView>(link);
+  linkViews_[link->linkId] = view;
+  return view;
+}
+
+std::shared_ptr<NodeView> Workbench::viewOfNode(const logic::Node& node) {
+  // Asked twice for every link a redraw rebuilds: the workbench is only looked at, not held.
+  const auto graph = node.get_graph();
+  const auto* wb = graph ? dynamic_cast<const Workbench*>(graph->view.get()) : nullptr;
+  return wb ? wb->viewOf(node) : nullptr;
+}
+
+std::shared_ptr<LinkView> Workbench::viewOfLink(const logic::Link& link) {
+  if (pendingView && pendingView->get_link().get() == &link) return pendingView;
+  const auto level = link.graph.lock();
+  const auto wb = level ? existing(*level) : nullptr;
+  auto view = wb ? wb->linkViewOf(link.linkId) : nullptr;
+  return view && view->get_link().get() == &link ? view : nullptr;
+}
+
+bool Workbench::shows(const logic::Node& node) {
+  const auto graph = node.get_graph();
+  const auto wb = graph ? existing(*graph) : nullptr;
+  const auto view = wb ? wb->viewOf(node) : nullptr;
+  return view && view->sprite && wb->get_stage();
+}
+
+std::shared_ptr<Workbench> Workbench::get_inFocus() {
+  return _workbenchStack.empty() ? nullptr : _workbenchStack.back();
+}
+
+void Workbench::push(const std::shared_ptr<Workbench>& workbench) {
+  if (!workbench) {
+    TRACE("cannot push null workbench!");
+    return;
+  }
+  auto previous = get_inFocus();
+  if (previous == workbench) {
+    TRACE("Refusing to re-push workbench:" + nameOf(*workbench));
+    return;
+  }
+  TRACE("push new workbench onto stack:" + nameOf(*workbench));
+  pointPasteAt(workbench);
+  if (previous && container && container->contains(previous)) {
+    container->removeChild(previous);
+    previous->centerBehaviors();
+  }
+  workbench->onDisplay();
+  animateSwap(previous, workbench);
+  workbench->centerBehaviors();
+  // A workbench is at most once on the stack.
+  _workbenchStack.erase(std::remove(_workbenchStack.begin(), _workbenchStack.end(), workbench), _workbenchStack.end());
+  _workbenchStack.push_back(workbench);
+  if (container) container->addChild(workbench);
+  updateBreadCrumbs();
+  logic::LiveMode::reset();
+}
+
+std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
+  if (_workbenchStack.empty()) {
+    TRACE("no workbench to pop");
+    return nullptr;
+  }
+  auto popped = _workbenchStack.back();
+  _workbenchStack.pop_back();
+  closeProps();
+  auto focus = get_inFocus();
+  animateSwap(popped, focus);
+  if (container && container->contains(popped)) container->removeChild(popped);
+  if (focus && container) container->addChild(focus);
+  if (focus) pointPasteAt(focus);
+  popped->centerBehaviors();
+  // A closed level keeps no hit map; the next push builds it again (after the centring, which repaints it).
+  if (popped->clickMapData) {
+    popped->clickMapData->dispose();
+    popped->clickMapData = nullptr;
+  }
+  updateBreadCrumbs();
+  logic::LiveMode::reset();
+  return popped;
+}
+
+void Workbench::popAll() {
+  while (!_workbenchStack.empty()) pop();
+}
+
+void Workbench::animateSwap(const std::shared_ptr<Workbench>& from, const std::shared_ptr<Workbench>& to) {
+  if (!from || !to) return;
+  to->set_alpha(0);
+  platform::tween::Tween::to(from, 1.0, {{"alpha", 0.0}});
+  platform::tween::Tween::to(to, 1.0, {{"alpha", 1.0}});
+}
+
+void Workbench::updateBreadCrumbs() {
+  if (!breadCrumbs && _workbenchStack.size() > 1) {
+    breadCrumbs = std::make_shared<BreadCrumbs>();
+    if (container) container->addChild(breadCrumbs);
+    breadCrumbs->addEventListener("done", breadCrumbsDone());
+    TRACE("BreadCrumbs - create");
+  }
+  if (!breadCrumbs) {
+    TRACE("BreadCrumbs - skip");
+    return;
+  }
+  if (!breadCrumbs->update(_workbenchStack)) {
+    if (auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
+    breadCrumbs->removeEventListener("done", breadCrumbsDone());
+    breadCrumbs = nullptr;
+    TRACE("BreadCrumbs - clean");
+  }
+  if (const auto& window = BehaviorWindow::instance) {
+    const auto focus = get_inFocus();
+    window->syncZoomState(focus ? focus->get_scaleX() : 1.0);
+    window->resetNodeGroupButtons();
+  }
+}
+
+void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
+  if (!displayed) return;
+  if (!skipUpdate) {
+    (popped ? triListPopped : triList)->clear();
+    updateLinks(popped, force);
+  }
+  drawTris(popped);
+  if (pendingLink) drawPendingLink();
+}
+
+void Workbench::updateLinks(bool popped, bool force) {
+  const auto level = get_graph();
+  if (!level) return;
+  const auto self = std::static_pointer_cast<Workbench>(shared_from_this());
+  // Only output ports are walked, so a link between two blocks of this level is drawn once.
+  for (const auto& node : level->nodes) {
+    for (const auto& port : node->outputs) {
+      if (!port) continue;
+      for (const auto& link : port->links) {
+        if (!link || link->get_cleaned()) continue;
+        const auto view = linkViewFor(link);
+        if (view->get_isPopped() != popped) continue;
+        if (!view->get_renderable()) view->makeRenderable(self);
+        view->updateGeometry(popped || force, popped);
+      }
+    }
+  }
+}
+
+void Workbench::drawTris(bool popped) {
+  platform::display::Graphics* graphics = nullptr;
+  if (popped) {
+    const auto& window = BehaviorWindow::instance;
+    if (!window || !window->dragArea) {
+      TRACE("ERROR: cannot render popped links!");
+      return;
+    }
+    graphics = &window->dragArea->get_graphics();
+  } else {
+    graphics = &links->get_graphics();
+  }
+  const render::TriList& list = popped ? *triListPopped : *triList;
+  graphics->clear();
+  graphics->beginBitmapFill(popped ? LinkView::dottedLine : LinkView::textureMap, std::nullopt, true);
+  graphics->drawTriangles(list.verts, list.idx, list.uvs);
+  graphics->endFill();
+}
+
+void Workbench::drawPendingLink() {
+  if (!pendingLink || !pendingView) {
+    TRACE("ERROR - cannot render null pending link");
+    return;
+  }
+  triListPending->clear();
+  pendingView->updateGeometry(true, false);
+  if (!pendingView->targetPort) {
+    pendingView->selectTexture(LinkView::T_INDEX_PENDING, *triListPending);
+  } else {
+    pendingView->selectTexture(LinkView::T_INDEX_VALID, *triListPending);
+    for (const auto* port : {pendingView->targetPort.get(), pendingLink->output.get(), pendingLink->input.get()}) {
+      if (!port || !port->node) continue;
+      if (auto view = viewOfNode(*port->node)) view->setColor(*port, NodeView::rectIdValid);
+    }
+  }
+  // On top of the links drawn in place, which stay.
+  auto& graphics = links->get_graphics();
+  graphics.beginBitmapFill(LinkView::textureMap, std::nullopt, true);
+  graphics.drawTriangles(triListPending->verts, triListPending->idx, triListPending->uvs);
+  graphics.endFill();
+}
+
+void Workbench::onAddToStage() {
+  removeEventListener(platform::events::Event::ADDED_TO_STAGE, platform::events::Listener::method(this, &Workbench::onAddToStage));
+  addEventListener(platform::events::Event::REMOVED_FROM_STAGE,
+                   platform::events::Listener::method(this, &Workbench::onRemovedFromStage));
+  TRACE("workbench added to stage");
+  renderClickMap();
+}
+
+void Workbench::onRemovedFromStage() {
+  removeEventListener(platform::events::Event::REMOVED_FROM_STAGE,
+                      platform::events::Listener::method(this, &Workbench::onRemovedFromStage));
+}
+
+void Workbench::onDisplay() {
+  displayed = true;
+  addEventListener(platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener::method(this, &Workbench::onMouseMove));
+  triList->clear();
+  const auto level = get_graph();
+  if (!level) return;
+  for (const auto& node : level->nodes.snapshot()) {
+    const auto view = viewFor(node);
+    if (!node->get_renderable()) {
+      TRACE("make renderable => " + node->toString());
+      view->makeRenderable();
+    }
+    view->displayErrors(std::nullopt);
+  }
+  updateLinks(false, false);
+  drawTris(false);
+}
+
+void Workbench::centerBehaviors() {
+  if (get_numChildren() == 0) return;
+  const auto box = getAABB();
+  set_x((widthDisplay - get_scaleX() * box.width) * 0.5 - get_scaleX() * box.x);
+  set_y((heightDisplay - get_scaleY() * box.height) * 0.5 - get_scaleY() * box.y);
+  // The hit map is built in window space: its origin moves with the canvas.
+  checkClickMapSize();
+  if (clickMap) {
+    clickMap->set_x(-get_x());
+    clickMap->set_y(-get_y());
+  }
+  TRACE("center behaviors, so re-render click map");
+  renderClickMap();
+}
+
+platform::geom::Rectangle Workbench::getAABB() const {
+  platform::geom::Rectangle box;
+  bool seeded = false;
+  if (const auto level = get_graph()) {
+    for (const auto& node : level->nodes) {
+      const auto view = viewOf(*node);
+      if (!view || !view->sprite) {
+        TRACE("cannot get AABB of null sprite");
+        continue;
+      }
+      platform::geom::includeRect(view->sprite->getBounds(view->sprite->get_parent().get()), box, seeded);
+    }
+  }
+  if (!seeded) {
+    TRACE("WARN - no AABB found, maybe no nodes in " + toString());
+    return {0, 0, 1, 1};
+  }
+  return box;
+}
+
+void Workbench::cleanup() {
+  TRACE("clean up workbench:" + nameOf(*this));
+  removeEventListener(platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener::method(this, &Workbench::onMouseMove));
+  // A block still held by the pointer is let go of first: its drag listeners and lifted sprite go with it.
+  for (const auto& [id, view] : views_)
+    if (view) view->endInteraction();
+  removeChildren();
+  closeProps();
+  views_.clear();
+  linkViews_.clear();
+  if (get_inFocus().get() == this) pop();
+}
+
+void Workbench::closeAll() {
+  closeWheel();
+  closeProps();
+  if (selectionMenu)
+    if (const auto parent = selectionMenu->get_parent()) parent->removeChild(selectionMenu);
+  selectionMenu = nullptr;
+  if (selector)
+    if (const auto parent = selector->get_parent()) parent->removeChild(selector);
+  selector = nullptr;
+  _selectMode = false;
+  pendingLink = nullptr;
+  pendingView = nullptr;
+  overLink = nullptr;
+  overNode = nullptr;
+  isDragging = false;
+  popAll();
+  for (const auto& made : std::exchange(madeWorkbenches, {})) {
+    const auto wb = made.lock();
+    if (!wb) continue;
+    const auto level = wb->get_graph();
+    wb->selectedNodes.clear();
+    wb->cleanup();
+    if (const auto parent = wb->get_parent()) parent->removeChild(wb);
+    if (level && level->view == wb) level->view = nullptr;
+  }
+  if (breadCrumbs) {
+    if (const auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
+    breadCrumbs->removeEventListener("done", breadCrumbsDone());
+    breadCrumbs = nullptr;
+  }
+  container = nullptr;
+}
+
+std::string Workbench::toString() const {
+  const auto level = get_graph();
+  return level ? level->toString() : "Workbench '" + get_name() + "'\n";
+}
+
+}  // namespace ui

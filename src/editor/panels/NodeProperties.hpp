@@ -1,0 +1,76 @@
+#pragma once
+// The settings pop-up of one block: the block's settings panel above OK and Delete, placed beside the block.
+// Closing it commits the panel and records one history entry when the block's record changed; Delete removes
+// the block with its links in one entry.
+#include <memory>
+#include <optional>
+
+#include "logic/Signal.hpp"
+#include "platform/dynamic/Dynamic.hpp"
+#include "widgets/PopUp.hpp"
+
+namespace com::corvix::components {
+class HBox;
+class Panel;
+class PushButton;
+class VBox;
+}  // namespace com::corvix::components
+namespace ui::nodeproperties {
+class PropertyLayout;
+}
+
+namespace ui {
+
+class NodeProperties : public PopUp {
+ public:
+  // What a notes area shows while the block has no notes; a notes area still holding it is left alone.
+  static constexpr const char* DEFAULT_NOTE = "Helpful notes can go here.";
+  static constexpr int BUTTON_H = 32;
+
+  static std::shared_ptr<NodeProperties> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent);
+  NodeProperties();  // use create()
+
+  // Visible and on screen.
+  bool isOpen() const;
+  void open(platform::events::Event* event = nullptr);
+  // Shows the block's panel and places the pop-up; `captureState` takes the block's record to compare at close.
+  void populate(const logic::NodePtr& node, bool captureState = true);
+  void autoLayout(platform::events::Event* event = nullptr);
+  void handlePanelResize(platform::events::Event& event);
+  void editNotes(platform::events::Event& event);
+  // The panel's values and the notes into the block.
+  void commit();
+  // Commits, hides, and records an updateNode entry when the block's record changed. Once only.
+  void close(platform::events::Event* event = nullptr) override;
+  // Removes the block and its links without committing or asking, in one delNodes entry.
+  void deleteNode(platform::events::Event* event = nullptr);
+  // The silent way out, when the history has replaced the block's state: no commit, no entry.
+  void drop();
+
+  logic::NodePtr node;
+  std::shared_ptr<com::corvix::components::VBox> vBox;
+  std::shared_ptr<com::corvix::components::Panel> layoutContainer;
+  std::shared_ptr<com::corvix::components::HBox> buttons;
+  std::shared_ptr<com::corvix::components::PushButton> okBtn;
+  std::shared_ptr<com::corvix::components::PushButton> deleteBtn;
+  std::shared_ptr<nodeproperties::PropertyLayout> layout;
+  // The block's record when the pop-up was filled.
+  platform::Dynamic oldState;
+
+ protected:
+  void addChildren() override;
+
+ private:
+  void onOk(platform::events::Event& event);
+  void onDelete(platform::events::Event& event);
+  void onPanelClose(platform::events::Event& event);
+  // Stops listening to the panel, cleans it up and takes it out of the pop-up.
+  void releaseLayout();
+  void leaveParent();
+  // Gives the backdrop back the alpha it had before this pop-up dimmed it; nothing when it did not.
+  void undimWorkbench();
+
+  std::optional<double> undimmedAlpha_;
+};
+
+}  // namespace ui

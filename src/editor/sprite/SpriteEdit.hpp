@@ -1,0 +1,46 @@
+#pragma once
+// The sprite editor window over an entity class's image: the image on a checker backdrop and a "Done"
+// button. Closing sends "close"; the class's image then holds the edited bitmap. The open editor's owner
+// calls think once per frame.
+#include <cstdint>
+#include <memory>
+
+#include "game/ISpriteEditor.hpp"
+#include "widgets/PopUp.hpp"
+
+namespace core {
+class EntityClass;
+}
+namespace platform::display {
+class Bitmap;
+}
+
+namespace ui::imageeditor::v2 {
+
+class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
+ public:
+  static constexpr double WIDTH = 320;
+  static constexpr double HEIGHT = 300;
+
+  static std::shared_ptr<SpriteEdit> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                            const std::shared_ptr<core::EntityClass>& entityClass);
+  explicit SpriteEdit(std::shared_ptr<core::EntityClass> entityClass);  // use create()
+
+  const std::shared_ptr<core::EntityClass>& get_entityClass() const { return entityClass_; }
+  // Frames stepped while open.
+  std::int32_t get_frames() const { return frames_; }
+  // One frame of the open editor.
+  void think() override;
+  // The "Done" button.
+  void onDone();
+
+ protected:
+  void addChildren() override;
+
+ private:
+  std::shared_ptr<core::EntityClass> entityClass_;
+  std::shared_ptr<platform::display::Bitmap> canvas_;
+  std::int32_t frames_ = 0;
+};
+
+}  // namespace ui::imageeditor::v2

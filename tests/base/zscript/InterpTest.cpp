@@ -1,0 +1,472 @@
+#include "base/zscript/Interp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/zscript/HostMath.hpp"
+#include "base/zscript/Parser.hpp"
+#include "logic/Node.hpp"
+#include "platform/dynamic/Dynamic.hpp"
+#include "platform/system/Trace.hpp"
+
+namespace zscript {
+namespace interp_test {
+
+using platform::Dynamic;
+using Kind = Dynamic::Kind;
+
+Dynamic run(Interp& interp, const std::string& source) { return interp.execute(Parser().parseString(source)); }
+Dynamic run(const std::string& source) {
+  Interp interp;
+  return run(interp, source);
+}
+
+// The text a failure carries: an Error's text form, a thrown text or a thrown value's text.
+std::string failure(Interp& interp, const std::string& source) {
+  try {
+    run(interp, source);
+  } catch (const ScriptError& e) {
+    return toString(e.error());
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+std::string failure(const std::string& source) {
+  Interp interp;
+  return failure(interp, source);
+}
+
+// How a result reads in the tables below: its kind, then its text form.
+std::string shown(const Dynamic& v) {
+  static const char* const kinds[] = {"Null", "Bool", "Int", "Float", "Text", "List",
+                                      "Object", "Function", "Host", "Map", "Enum"};
+  std::string kind = kinds[static_cast<int>(v.kind())];
+  if (v.isFloat()) {
+    double d = v.asFloat();
+    if (std::isnan(d)) return kind + " NaN";
+    if (std::isinf(d)) return kind + (d > 0 ? " inf" : " -inf");
+  }
+  return kind + " " + v.toText();
+}
+
+struct Case {
+  const char* source;
+  const char* expected;
+};
+
+void expectAll(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Interp interp;
+    std::string got;
+    try {
+      got = shown(run(interp, c.source));
+    } catch (const std::exception& e) {
+      got = std::string("failed: ") + e.what();
+    }
+    EXPECT_EQ(got, c.expected) << c.source;
+  }
+}
+
+TEST(InterpValues, NumbersFollowTheWholeNumberRuleAndWrapOnlyWhereSaid) {
+  expectAll({
+      {"1 + 2", "Int 3"},
+      {"0.5 + 2.5", "Int 3"},
+      {"200 + 100", "Float 300"},
+      {"2.0", "Int 2"},
+      {"256.0", "Float 256"},
+      {"-2.0", "Float -2"},
+      {"-1", "Int -1"},
+      {"0.5", "Float 0.5"},
+      {"2147483647 + 1", "Float 2147483648"},
+      {"65536 * 65536", "Int 0"},
+      {"(1 << 31) - 1", "Float 2147483647"},
+      {"255 * 16777216", "Float -16777216"},
+      {"(200 + 56) * 16777216", "Float 4294967296"},
+      {"3 - 1", "Int 2"},
+      {"1000 - 1", "Float 999"},
+      {"7 % -3", "Int 1"},
+      {"-7 % 3", "Int -1"},
+      {"1 / 0", "Float inf"},
+      {"0 / 0", "Float NaN"},
+      {"5 % 0", "Float NaN"},
+      {"-1 >>> 0", "Int -1"},
+      {"-1 >>> 1", "Int 2147483647"},
+      {"1 << 33", "Int 2"},
+      {"~0", "Int -1"},
+      {"6 & 3 | 8 ^ 1", "Int 11"},
+      {"'3' * '4'", "Int 12"},
+      {"'x' * 2", "Int 0"},
+      {"null - 1", "Int -1"},
+      {"a = 65536; a *= 65536; a", "Float 4294967296"},
+      {"a = 7; a -= 1000; a", "Float -993"},
+      {"a = 5; a <<= 33; a", "Int 10"},
+  });
+}
+
+TEST(InterpValues, AdditionJoinsTextsAndComparisonsFollowTheirClasses) {
+  expectAll({
+      {"1 + 'a'", "Text 1a"},
+      {"'a' + 1.5", "Text a1.5"},
+      {"true + 1", "Text true1"},
+      {"null + 1", "Text null1"},
+      {"null + null", "Text nullnull"},
+      {"null + 'x'", "Text nullx"},
+      {"'1' == 1", "Bool false"},
+      {"'1' != 1", "Bool true"},
+      {"'b' < 1 || 'b' > 1 || 'b' <= 1 || 'b' >= 1", "Bool false"},
+      {"'abc' < 'abd' && 'ab' < 'abc'", "Bool true"},
+      {"null == null", "Bool true"},
+      {"null == 0", "Bool false"},
+      {"null < 1", "Bool false"},
+      {"null <= null", "Bool true"},
+      {"true == 1", "Bool true"},
+      {"false == 0", "Bool true"},
+      {"0 / 0 == 0 / 0", "Bool false"},
+      {"0 / 0 != 0 / 0", "Bool true"},
+      {"[1] == 0", "Bool true"},
+      {"var a = [1]; a == a", "Bool true"},
+      {"[1] == [1]", "Bool false"},
+      {"2 && true", "Bool false"},
+      {"1 && true", "Bool true"},
+      {"1.0 && true", "Bool true"},
+      {"!2", "Bool true"},
+      {"!'yes'", "Bool true"},
+      {"var n = 0; var f = function() { n++; return true; }; true || f(); false && f(); n", "Int 0"},
+      {"if (2) 'a' else 'b'", "Text b"},
+  });
+}
+
+TEST(InterpNames, GlobalsScopesAndDeclarations) {
+  expectAll({
+      {"", "Null null"},
+      {"var x = 1", "Null null"},
+      {"while (false) 1", "Null null"},
+      {"1; 2; 3", "Int 3"},
+      {"return 5; 6", "Int 5"},
+      {"var x = 1; { var x = 2; } x", "Int 1"},
+      {"var x = 1; var x = x + 1; x", "Int 2"},
+      {"true = 0; true", "Int 0"},
+      {"x = null; x", "Null null"},
+      {"x++", "Null null"},
+      {"x++; x", "Int 1"},
+      {"++x", "Int 1"},
+      {"var s = 'a'; s += 1; s", "Text a1"},
+      {"var s = 'a'; var t = s++; t + s", "Text aa1"},
+      {"var s = 'a'; s--; s", "Text a-1"},
+      {"var a = [1.5]; var r = a[0]++; [r, a[0]]", "List [1,2]"},
+      {"var a = []; a[3] = 1; a", "List [null,null,null,1]"},
+      {"var a = []; a[-1] = 5; a.length", "Int 0"},
+      {"var a = []; a[10]", "Null null"},
+      {"var o = {x: 1, x: 2}; o.x += 3; o.x", "Int 5"},
+      {"5(1)", "Int 0"},
+      {"var f = function() { var y = 1; return y; }; var y = 5; { f(); } y", "Int 5"},
+      {"var log = []; var a = []; var i = function() { log.push('i'); return 0; };"
+       "var v = function() { log.push('v'); return 1; }; a[i()] = v(); log.join('')",
+       "Text vi"},
+      {"var x = 0; while (x < 3) { var x = 10; continue; } x", "Int 0"},
+  });
+}
+
+TEST(InterpNames, FailuresCarryTheirErrors) {
+  struct Fail {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"x", "EUnknownVariable(x)"},
+      {"x += 1", "EUnknownVariable(x)"},
+      {"[1, 2 => 3]", "EInvalidOp(=>)"},
+      {"(a) = 1", "EInvalidOp(=)"},
+      {"(a) += 1", "EInvalidOp(+=)"},
+      {"3++", "EInvalidOp(++)"},
+      {"var o = null; o.x", "EInvalidAccess(x)"},
+      {"var o = null; o.x = 1", "EInvalidAccess(x)"},
+      {"var o = null; o.f()", "EInvalidAccess(f)"},
+      {"var o = {}; o.missing()", "Null Object Reference"},
+      {"var a = null; a[0]", "Null Object Reference"},
+      {"var a = null; a[0] = 1", "Null Object Reference"},
+      {"null()", "Null Object Reference"},
+      {"(5).x = 1", "Invalid field:x"},
+      {"break", "Invalid break"},
+      {"continue", "Invalid continue"},
+      {"[1 => 'a', 'b' => 2]", "Inconsistent key types"},
+      {"['a' => 1, 2]", "=> expected"},
+      {"new NoSuchClass()", "EUnknownVariable(NoSuchClass)"},
+      {"throw 'boom'", "boom"},
+      {"for (c in 'abc') 1", "EInvalidIterator(abc)"},
+      {"for (c in 5) 1", "EInvalidIterator(5)"},
+      {"for (c in true) 1", "EInvalidIterator(true)"},
+      {"for (c in null) 1", "Null Object Reference"},
+      {"function add(a, b) return a + b; add(1)", "Invalid number of parameters. Got 1, required 2 for function 'add'"},
+      {"var f = function(a) a; f()", "Invalid number of parameters. Got 0, required 1"},
+      {"var f = function() f(); f()", "EUnknownVariable(f)"},
+  };
+  for (const Fail& c : cases) EXPECT_EQ(failure(c.source), c.expected) << c.source;
+}
+
+TEST(InterpControl, LoopsSwitchesTriesAndLiterals) {
+  expectAll({
+      {"do { n++; } while (false); n", "Int 1"},
+      {"var i = 0; while (true) { i++; if (i > 3) break; } i", "Int 4"},
+      {"var n = 0; var i = 0; do { i++; if (i < 3) continue; n++; } while (i < 5); [i, n]", "List [5,3]"},
+      {"var s = 0; for (i in 0...5) s += i; s", "Int 10"},
+      {"var n = 0; for (i in 3...3) n++; n", "Int 0"},
+      {"var i = 'outer'; for (i in 0...2) {} i", "Text outer"},
+      {"var s = 0; for (v in [1, 2, 3]) s += v; s", "Int 6"},
+      {"var a = [1]; var n = 0; for (v in a) { if (a.length < 4) a.push(v); n++; } n", "Int 4"},
+      {"var s = 0; for (v in ['a' => 1, 'b' => 2]) s += v; s", "Int 3"},
+      {"var k = 0; var it = {hasNext: function() return k < 3 ? 2 : 0.5, next: function() return k++};"
+       "var n = 0; for (v in it) n += v; n",
+       "Int 3"},
+      {"var fs = []; for (i in 0...3) fs.push(function() return i); [fs[0](), fs[1](), fs[2]()]", "List [0,1,2]"},
+      {"function add(a, b) return a + b; add(1, 2, 3)", "Int 3"},
+      {"var f = function(a, ?b) return b; f(1)", "Null null"},
+      {"var f = function(a, ?b, c) return [a, b, c]; f(1, 2)", "List [1,null,2]"},
+      {"(function(x) x * 2)(4)", "Int 8"},
+      {"(function(x) { x * 2; })(4)", "Int 8"},
+      {"var x = 1; var f = function() x = 5; f(); x", "Int 5"},
+      {"var x = 1; var f = function() return x; var x = 7; f()", "Int 1"},
+      {"var outer = function() { function fact(n) return n < 2 ? 1 : n * fact(n - 1); return fact(5); }; outer()",
+       "Int 120"},
+      {"try throw 'x' catch (e : Dynamic) e", "Text x"},
+      {"var n = 0; while (true) { try { n++; break; } catch (e : Dynamic) {} } n", "Int 1"},
+      {"try undefinedName catch (e : Dynamic) e", "Enum EUnknownVariable(undefinedName)"},
+      {"try null() catch (e : Dynamic) e", "Text Null Object Reference"},
+      {"var f = function() { try { return 1; } catch (e : Dynamic) {} return 2; }; f()", "Int 1"},
+      {"switch (2) { case 1, 2: 'a'; default: 'b'; }", "Text a"},
+      {"switch ('1') { case 1: 'a'; }", "Null null"},
+      {"switch (3) { case 1: 'a'; }", "Null null"},
+      {"var m = ['a' => 1, 'a' => 2]; m['a']", "Int 2"},
+      {"var m = [1 => 'x']; m[1] += 'y'; m[1]", "Text xy"},
+      {"[]", "List []"},
+      {"var o = {a: 1}; o.b = 2; o.a + o.b", "Int 3"},
+      {"'abc'.length + [1, 2].length", "Int 5"},
+      {"var o = {a: 1}; (o.a)", "Int 1"},
+      {"[for (i in 0...3) i * 2]", "List [0,2,4]"},
+      {"var f = function() { for (i in 0...10) if (i == 3) return i; return -1; }; f()", "Int 3"},
+  });
+}
+
+TEST(InterpNames, TopLevelNamedFunctionsAndAssignedNamesOutliveTheRun) {
+  Interp interp;
+  run(interp, "{ function twice(x) return x * 2; } counter = 1;");
+  EXPECT_EQ(run(interp, "twice(counter + 2)").asInt(), 6);
+  run(interp, "counter++");
+  EXPECT_EQ(interp.variables().get("counter").asInt(), 2);
+  // A function named inside another one is local to that call.
+  run(interp, "var f = function() { function inner() return 1; return inner(); }; f()");
+  EXPECT_EQ(failure(interp, "inner()"), "EUnknownVariable(inner)");
+  // A failure leaves what changed before it.
+  EXPECT_EQ(failure(interp, "kept = 3; null()"), "Null Object Reference");
+  EXPECT_EQ(interp.variables().get("kept").asInt(), 3);
+  EXPECT_TRUE(interp.variables().has("null"));
+  EXPECT_TRUE(interp.variables().get("null").isNull());
+}
+
+TEST(InterpHost, TraceHandsOnTheFirstArgumentAndTheRest) {
+  platform::system::TraceCapture capture;
+  run("trace('hello', 1, [2]); trace()");
+  ASSERT_EQ(capture.records().size(), 2u);
+  EXPECT_EQ(capture.records()[0].file, "zscript");
+  EXPECT_EQ(capture.records()[0].line, 0);
+  EXPECT_EQ(capture.records()[0].message, "hello, 1, [2]");
+  EXPECT_EQ(capture.records()[1].message, "null");
+  Dynamic position = Interp::posInfos();
+  EXPECT_EQ(position.field("fileName").asText(), "zscript");
+}
+
+TEST(InterpHost, MathAndStdAreReadOnlyAndNewBuildsNothing) {
+  Interp interp;
+  interp.variables().set("Math", HostMath::make());
+  interp.variables().set("Std", HostStd::make());
+  EXPECT_EQ(run(interp, "Math.floor(2.7) + Std.int('41') ").asInt(), 43);
+  EXPECT_EQ(failure(interp, "Math.PI = 3"), "Invalid field:PI");
+  EXPECT_DOUBLE_EQ(run(interp, "Math.PI").asFloat(), M_PI);
+  EXPECT_EQ(run(interp, "try { Math.PI = 3; 0; } catch (e : Dynamic) e").asText(), "Invalid field:PI");
+  // No class is reachable by name, a registered block's included.
+  ASSERT_TRUE(logic::NodeRegistry::instance().has("logic.triggers.Keyboard"));
+  EXPECT_EQ(failure(interp, "new logic.triggers.Keyboard()"), "EUnknownVariable(logic.triggers.Keyboard)");
+  interp.variables().set("logic", Dynamic::object());
+  EXPECT_TRUE(run(interp, "new logic()").isNull());
+  EXPECT_TRUE(run(interp, "var Cls = Math; new Cls(1)").isNull());
+}
+
+TEST(InterpHost, FunctionValuesCanBeCalledByTheHostAfterTheRun) {
+  Interp interp;
+  Dynamic add = run(interp, "var base = 10; function(a, b) return base + a + b");
+  ASSERT_TRUE(add.isFunction());
+  EXPECT_EQ(add.call({1, 2}).asInt(), 13);
+  EXPECT_EQ(run(interp, "[3, 1, 2].map(function(v) v * 2).join(',')").asText(), "6,2,4");
+}
+
+TEST(InterpLimits, EndlessOrDeepProgramsEndWithAnUncatchableError) {
+  InterpLimits limits;
+  limits.maxSteps = 100'000;
+  const char* endless[] = {
+      "while (true) {}",
+      "while (true) try { 1; } catch (e : Dynamic) {}",
+      "function f(n) return f(n + 1); f(0)",
+      "function f(n) { try { return f(n + 1); } catch (e : Dynamic) { return f(n + 1); } } f(0)",
+      "var f = function(n) return n + 1; var i = 0; while (true) try { i = f(i); } catch (e : Dynamic) {}",
+      "var a = [1]; [1, 2].sort(function(x, y) { while (true) {} return 0; })",
+      // Each round declares again in the loop's own scope, keeping the growing text it shadows.
+      "var s = 'a'; while (true) s += var s = 'a'",
+  };
+  for (const char* source : endless) {
+    Interp interp(limits);
+    bool limited = false;
+    try {
+      run(interp, source);
+    } catch (const LimitError& e) {
+      limited = e.error().kind == Error::ECustom && std::string(e.what()).find("limit") != std::string::npos;
+    }
+    EXPECT_TRUE(limited) << source;
+    // The interpreter stays usable.
+    EXPECT_EQ(run(interp, "1 + 1").asInt(), 2) << source;
+  }
+}
+
+TEST(InterpLimits, RecursionOf100000CallsEndsAtTheDepthLimit) {
+  Interp interp;
+  std::string message = failure(interp, "function f(n) return n == 0 ? 0 : 1 + f(n - 1); f(100000)");
+  EXPECT_NE(message.find("limit"), std::string::npos) << message;
+  EXPECT_EQ(run(interp, "f(50)").asInt(), 50);
+}
+
+TEST(InterpLimits, TextsAndListsStopAtTheirCap) {
+  InterpLimits limits;
+  limits.maxSteps = 10'000'000;
+  Interp interp(limits);
+  EXPECT_EQ(failure(interp, "var s = 'x'; while (true) s += s"), "Text too long");
+  EXPECT_EQ(failure(interp, "var s = 'x'; while (true) s = s + s"), "Text too long");
+  EXPECT_EQ(failure(interp, "var a = [1]; while (true) a = a.concat(a)"), "List too long");
+}
+
+TEST(InterpCycles, ValuesHoldingThemselvesAreFreedByTheCollector) {
+  Interp interp;
+  auto program = Parser().parseString(
+      "var a = []; a.push(a); var m = new_map(); var f = function() return f; f = f;"
+      "var g = function() return g; var o = {}; o.self = o; 0");
+  interp.variables().set("new_map", Dynamic::function([](const std::vector<Dynamic>&) {
+    return Dynamic::map(platform::dynamic::MapKeys::Text);
+  }));
+  auto twoMaps = Parser().parseString("var p = ['k' => 1]; var q = ['k' => p]; p['k'] = q; 0");
+  platform::dynamic::collectCycles();
+  std::size_t before = platform::dynamic::liveContainers();
+  for (int i = 0; i < 100'000; ++i) {
+    interp.execute(program);
+    interp.execute(twoMaps);
+    if (i % 1000 == 999) platform::dynamic::collectCycles();
+  }
+  platform::dynamic::collectCycles();
+  EXPECT_LE(platform::dynamic::liveContainers(), before + 16);
+}
+
+TEST(InterpNames, BindingsKeepTheirScopesWhereTheCompilerSkipsWork) {
+  expectAll({
+      // A function that declares a name its maker has sees the maker's record until its own `var`.
+      {"var y = 5; var f = function() { var r = y; var y = 1; return [r, y]; }; [f(), y]", "List [[5,1],5]"},
+      {"function f(a, a) return a; f(1, 2)", "Int 2"},
+      // Each round's block undoes its `var`, so a read before it finds the global every round.
+      {"x = 'g'; var out = []; for (i in 0...2) { out.push(x); var x = i; } out", "List [g,g]"},
+      {"var out = []; for (i in 0...3) { var v = i * 2; out.push(v); } v", "failed: EUnknownVariable(v)"},
+      // A break in a loop's condition leaves the loop around it.
+      {"var n = 0; while (n < 5) { n++; var i = 0; while (i < 1 || break) i++; } n", "Int 1"},
+      // A break out of a try ends its handler: a later throw is not caught by it.
+      {"try { for (i in 0...3) try { if (i == 1) break; } catch (e : Dynamic) 'inner'; throw 'after'; }"
+       " catch (e : Dynamic) e",
+       "Text after"},
+      {"var s = 'ab'; s += s; var t = s; t += 'c'; [s, t]", "List [abab,ababc]"},
+      {"var s = 'a'; s += null; s += 1.5; s", "Text anull1.5"},
+      {"var o = {}; o.f = function() { o.f = null; return 7; }; [o.f(), o.f]", "List [7,null]"},
+      {"var k = 2; h = function() { h = null; return k; }; [h(), h]", "List [2,null]"},
+      {"var o = {n: 1}; o.n += 2; o.n++; ++o.n; o.n", "Int 5"},
+      {"var a = [1, 2]; a[0] += 5; a[1]++; a", "List [6,3]"},
+  });
+}
+
+TEST(InterpHost, AMethodCallSiteFollowsTheObjectItMeets) {
+  Interp interp;
+  interp.variables().set("Math", HostMath::make());
+  interp.variables().set("Std", HostStd::make());
+  EXPECT_EQ(shown(run(interp, "var r = []; for (o in [Math, Std, Math]) r.push(try o.floor(2.7) catch (e : Dynamic) e);"
+                              "r")),
+            "List [2,Null Object Reference,2]");
+  EXPECT_EQ(run(interp, "Math.max(1)").asInt(), 1);
+  EXPECT_EQ(shown(run(interp, "[Math.sin(), Math.atan2(1, 1) * 4 == Math.PI, Std.int('7x')]")), "List [0,true,7]");
+}
+
+TEST(InterpLimits, ScriptCallsDoNotNestOnTheMachineStackButHostCallbacksDo) {
+  InterpLimits limits;
+  limits.maxCallDepth = 1'000'000;
+  limits.maxStackBytes = 64 * 1024;
+  Interp interp(limits);
+  EXPECT_EQ(run(interp, "function f(n) return n == 0 ? 0 : 1 + f(n - 1); f(50000)").asInt(), 50000);
+  std::string message = failure(interp, "function g(n) return n == 0 ? 0 : [1].map(function(x) g(n - 1))[0] + 1; g(100000)");
+  EXPECT_NE(message.find("Stack limit"), std::string::npos) << message;
+  EXPECT_EQ(run(interp, "g(3)").asInt(), 3);
+}
+
+TEST(InterpLimits, StepsCountLoopRoundsAndCalls) {
+  struct Steps {
+    const char* source;
+    std::int64_t steps;
+  } cases[] = {
+      {"var i = 0; while (i < 10) i++;", 11},  // ten rounds and the test that ends them
+      {"var i = 0; while (i < 10 && true) i++;", 11},
+      {"var i = 0; while (i < 10) { i++; if (i < 5) continue; }", 11},
+      {"var i = 0; do i++ while (i < 3);", 3},
+      {"for (i in 0...10) {}", 10},
+      {"for (x in [1, 2, 3]) {}", 3},
+      {"function f(n) return n < 2 ? n : f(n - 1) + f(n - 2); f(5)", 15},
+  };
+  for (const Steps& c : cases) {
+    Interp interp;
+    run(interp, c.source);
+    EXPECT_EQ(interp.stepsUsed(), c.steps) << c.source;
+  }
+}
+
+TEST(InterpLimits, DeclarationsLeftByContinueStillReachTheirLimit) {
+  InterpLimits limits;
+  limits.maxDeclarations = 100;
+  Interp interp(limits);
+  std::string message = failure(interp, "while (true) { var x = 1; continue; }");
+  EXPECT_NE(message.find("Declaration limit"), std::string::npos) << message;
+}
+
+TEST(InterpCycles, AFailedRunLeavesNoValueBehind) {
+  Interp interp;
+  const char* failing[] = {
+      "var a = []; a.push(a); null()",
+      "function f(n) { var l = [n]; l.push(l); return n == 0 ? null() : f(n - 1); } f(20)",
+      "function g(n) { var l = [n]; l.push(l); return g(n + 1); } g(0)",
+      "var a = [[1], [2]]; a.sort(function(x, y) { var c = [x]; c.push(c); return null(); })",
+  };
+  // The first round leaves the functions it names as globals; a second round must add nothing to them.
+  std::size_t before = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* source : failing) EXPECT_NE(failure(interp, source), "(no failure)") << source;
+    platform::dynamic::collectCycles();
+    if (round == 0) before = platform::dynamic::liveContainers();
+  }
+  EXPECT_EQ(platform::dynamic::liveContainers(), before);
+}
+
+TEST(InterpValues, CaughtErrorsAreEnumValuesOfTheirConstructor) {
+  Dynamic e = Interp::errorValue(Error::invalidChar(120));
+  ASSERT_TRUE(e.isEnum());
+  EXPECT_EQ(e.asEnum()->typeName(), "zscript.Error");
+  EXPECT_EQ(e.asEnum()->constructor(), "EInvalidChar");
+  EXPECT_EQ(e.asEnum()->args().at(0).asInt(), 120);
+  EXPECT_EQ(Interp::errorValue(Error::unterminatedString()).asEnum()->args().size(), 0u);
+  EXPECT_EQ(Interp::binops().size(), 32u);
+  EXPECT_EQ(_Interp::stopTable().indexOf("SReturn"), 2);
+}
+
+}  // namespace interp_test
+}  // namespace zscript

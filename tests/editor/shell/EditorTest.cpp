@@ -1,0 +1,124 @@
+// The editor as the controller and the run-time reach it: a run without it is play-only, and the hooks it
+// installs reach its grids.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/EntityClass.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/shell/Editor.hpp"
+#include "editor/shell/ShellTestSupport.hpp"
+#include "editor/shell/Tutorial.hpp"
+#include "editor/sprite/ColorPicker.hpp"
+#include "platform/display/Stage.hpp"
+#include "support/EntitySupport.hpp"
+#include "support/WithoutEditor.hpp"
+#include "widgets/Growl.hpp"
+#include "widgets/PopUp.hpp"
+
+namespace {
+
+using namespace shelltest;
+using platform::events::Event;
+using platform::events::Listener;
+using platform::system::TraceCapture;
+
+class EditorTest : public ShellTest {};
+
+TEST_F(EditorTest, WithoutAnEditorTheGamePlaysAndStaysInPlay) {
+  testsupport::WithoutEditor playOnly;
+  auto builder = startFixtureGame();
+  ASSERT_TRUE(builder);
+  EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
+  EXPECT_FALSE(builder->world->paused);
+  EXPECT_EQ(RunState::cellSize, 32);
+  EXPECT_FALSE(Grid::instance);
+  EXPECT_FALSE(ui::imageeditor::ColorPicker::overlay);
+  // Bottom to top as with an editor, without its grid.
+  ASSERT_EQ(builder->get_numChildren(), 6);
+  EXPECT_EQ(builder->getChildAt(1), builder->world);
+  EXPECT_EQ(builder->getChildAt(2), builder->world->growl);
+
+  int modeChanges = 0;
+  builder->addEventListener("modeChanged", Listener([&](Event&) { ++modeChanges; }));
+  TraceCapture cap;
+  builder->toggleModeFull();
+  EXPECT_TRUE(cap.contains("no editor in this run: staying in play mode"));
+  EXPECT_FALSE(cap.contains(" =============================== BUILD MODE ================================="));
+  EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
+  EXPECT_FALSE(builder->world->paused);
+  EXPECT_EQ(modeChanges, 0);
+  builder->resizeHandler();  // lays out what there is: no toolbar, tutorial or home screen to ask
+  EXPECT_TRUE(cap.contains("^^^^^^^^^^^^^^^^^^^^^^^^^^"));
+}
+
+TEST_F(EditorTest, StartUpSetsTheDefaultCellWithAnEditorOrWithout) {
+  for (const bool withEditor : {true, false}) {
+    SCOPED_TRACE(withEditor ? "editor" : "play only");
+    restartStatics();
+    std::optional<testsupport::WithoutEditor> playOnly;
+    if (!withEditor) playOnly.emplace();
+    Package pkg;
+    pkg.addConfig("http://127.0.0.1:9/api", "<gameId>0</gameId>\n");  // no game: the home menu
+    pkg.use();
+    app_.reset();
+    auto& app = startApp();
+    Main::launch(app.stage());
+    EXPECT_EQ(RunState::cellSize, 32);
+    EXPECT_EQ(RunState::halfCellSize, 0);  // only the game's own cell size sets it
+    EXPECT_EQ(static_cast<bool>(Editor::controllerGrid), withEditor);
+    EXPECT_EQ(static_cast<bool>(ui::imageeditor::ColorPicker::overlay), withEditor);
+    EXPECT_FALSE(Builder::instance->homeScreen);  // a play-only run offers none either way
+  }
+}
+
+TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
+  auto first = Grid::create(nullptr, 32);
+  Editor::controllerGrid = Grid::create(nullptr, 32);
+  ASSERT_EQ(Grid::instance, first);
+
+  EditHooks::editLevel(false);
+  EXPECT_FALSE(first->editing);
+  EXPECT_TRUE(Editor::controllerGrid->editing);
+  EditHooks::setProximitySize(64);
+  EXPECT_EQ(first->get_proximitySize(), 64);
+  EditHooks::setProximitySize(0);
+  EXPECT_EQ(first->get_proximitySize(), 0);
+
+  Editor::controllerGrid->showTutorial();
+  ASSERT_TRUE(Editor::controllerGrid->tutorial);
+  EXPECT_TRUE(Editor::controllerGrid->tutorial->get_running());
+  EditHooks::hideTutorial();
+  EXPECT_FALSE(Editor::controllerGrid->tutorial->get_running());
+
+  // The clipboard keys wait for an open entity window; a cut copies, then deletes.
+  first->currentWindow = std::make_shared<platform::display::Sprite>();
+  EXPECT_FALSE(EditHooks::clipboardReady());
+  first->currentWindow = nullptr;
+  EXPECT_TRUE(EditHooks::clipboardReady());
+  auto crate = testsupport::entityOf(core::EntityClass::create(1), 9);
+  first->selectedList.push_back(crate);
+  EditHooks::cutSelection();
+  EXPECT_EQ(first->clipboard.size(), 1u);
+}
+
+TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {
+  auto builder = startFixtureGame();
+  ASSERT_TRUE(builder);
+  auto grid = Grid::create(nullptr, 32);
+  Main::overlay->addChild(grid);
+  auto window = ui::PopUp::create(grid, 0, 0);
+  grid->currentWindow = window;
+  auto elsewhere = ui::PopUp::create(Main::overlay, 0, 0);
+  elsewhere->close();
+  EXPECT_EQ(grid->currentWindow, window) << "only a pop-up on the grid is its window";
+  EXPECT_EQ(app_->stage()->get_focus(), builder->world);
+
+  app_->stage()->set_focus(nullptr);
+  window->close();
+  EXPECT_FALSE(grid->currentWindow);
+  EXPECT_FALSE(window->get_parent());
+  EXPECT_EQ(app_->stage()->get_focus(), builder->world);
+}
+
+}  // namespace

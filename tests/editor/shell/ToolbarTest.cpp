@@ -1,0 +1,266 @@
+// The toolbar's one open pop-up and its active button: opening, switching, a second press, a pop-up closing
+// on the grid by itself, the flag a closing window reads, and the pop-up re-placed when the stage is resized.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EditorPort.hpp"
+#include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
+#include "core/EntityClass.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/shell/Toolbar.hpp"
+#include "editor/shell/Tutorial.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "support/WidgetKitTest.hpp"
+#include "widgets/AtlasButton.hpp"
+#include "widgets/IconButton.hpp"
+#include "widgets/PopUp.hpp"
+#include "widgets/components/Component.hpp"
+#include "widgets/components/Style.hpp"
+#include "widgets/components/VBox.hpp"
+
+namespace toolbar_test {
+
+using com::corvix::components::Style;
+using platform::geom::Rectangle;
+using ui::IconButton;
+using ui::PopUp;
+using ui::Toolbar;
+
+// A window that notes whether the toolbar was closing all pop-ups as its close began and as it ended.
+class NotingPopUp : public PopUp {
+ public:
+  NotingPopUp() : PopUp(200, 100) {}
+  void close(platform::events::Event* event) override {
+    seen.push_back(Toolbar::closingAllPopups);
+    PopUp::close(event);
+    seen.push_back(Toolbar::closingAllPopups);
+  }
+  std::vector<bool> seen;
+};
+
+class ToolbarTest : public testsupport::WidgetKitTest {
+ protected:
+  void SetUp() override {
+    WidgetKitTest::SetUp();
+    RunState::WIDTH = 960;
+    RunState::HEIGHT = 640;
+    grid_ = Grid::create(nullptr, 32);
+    bar_ = std::make_shared<Toolbar>();  // takes its tints from the theme set above
+    Grid::toolbar = bar_;
+    grid_->addChild(bar_);
+    for (auto* slot : {&bar_->libraryBtn, &bar_->levelsBtn, &bar_->settingsBtn, &bar_->layersBtn, &bar_->okBtn}) {
+      *slot = IconButton::create(bar_, std::make_shared<platform::display::BitmapData>(8, 8));
+      (*slot)->set_toggle(true);
+    }
+  }
+
+  // What a window opener does: activate its button, then open its window on the grid against the button.
+  std::shared_ptr<NotingPopUp> open(const std::shared_ptr<IconButton>& button) {
+    if (!bar_->activateButton(button)) return nullptr;
+    auto pop = com::corvix::components::makeWidget<NotingPopUp>(grid_, 0, 0);
+    grid_->currentWindow = pop;
+    pop->set_targetRect(Rectangle(400, 300, 40, 20));
+    bar_->currentPop = pop;
+    return pop;
+  }
+  // The active buttons, by name.
+  std::vector<std::string> active() const {
+    std::vector<std::string> names;
+    const std::pair<const char*, std::shared_ptr<IconButton>> buttons[] = {
+        {"library", bar_->libraryBtn}, {"levels", bar_->levelsBtn}, {"settings", bar_->settingsBtn},
+        {"layers", bar_->layersBtn}, {"ok", bar_->okBtn}};
+    for (const auto& [name, b] : buttons) {
+      EXPECT_EQ(b->get_selected(), b->get_tag() == 1) << name;
+      if (b->get_tag() == 1) names.emplace_back(name);
+    }
+    return names;
+  }
+  static double tint(const IconButton& b) { return b.icon->get_colorTransform().redOffset; }
+
+  std::shared_ptr<Grid> grid_;
+  std::shared_ptr<Toolbar> bar_;
+};
+
+TEST_F(ToolbarTest, OnePopUpAtATimeWithItsButtonActive) {
+  const auto library = open(bar_->libraryBtn);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(active(), std::vector<std::string>{"library"});
+  EXPECT_EQ(tint(*bar_->libraryBtn), bar_->blueXform.redOffset);
+  EXPECT_EQ(bar_->blueXform.redOffset, (Style::HIGHLIGHT1 >> 16) & 0xFF);
+
+  // Another button closes the open window first; the window sees the toolbar closing it.
+  const auto levels = open(bar_->levelsBtn);
+  ASSERT_TRUE(levels);
+  EXPECT_FALSE(library->get_parent());
+  EXPECT_EQ(library->seen, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(Toolbar::closingAllPopups);
+  EXPECT_EQ(bar_->currentPop, levels);
+  EXPECT_EQ(grid_->currentWindow, levels);
+  EXPECT_EQ(active(), std::vector<std::string>{"levels"});
+  EXPECT_EQ(tint(*bar_->libraryBtn), 0) << "back to the plain icon";
+
+  // The window closes by itself on the grid: nothing stays open or active.
+  levels->close(nullptr);
+  EXPECT_EQ(levels->seen, (std::vector<bool>{false, false}));
+  EXPECT_FALSE(bar_->currentPop);
+  EXPECT_FALSE(grid_->currentWindow);
+  EXPECT_TRUE(active().empty());
+
+  // "Done Cloning" is tinted green; a second press on the active button releases it and opens nothing.
+  ASSERT_TRUE(open(bar_->okBtn));
+  EXPECT_EQ(tint(*bar_->okBtn), bar_->greenXform.redOffset);
+  EXPECT_NE(bar_->greenXform.redOffset, bar_->blueXform.redOffset);
+  const auto pop = bar_->currentPop;
+  EXPECT_FALSE(open(bar_->okBtn));
+  EXPECT_FALSE(pop->get_parent());
+  EXPECT_FALSE(bar_->currentPop);
+  EXPECT_TRUE(active().empty());
+}
+
+TEST_F(ToolbarTest, APopUpElsewhereLeavesTheToolbarAlone) {
+  const auto library = open(bar_->libraryBtn);
+  auto elsewhere = std::make_shared<platform::display::Sprite>();
+  PopUp::create(elsewhere, 0, 0)->close();
+  EXPECT_EQ(bar_->currentPop, library);
+  EXPECT_EQ(grid_->currentWindow, library);
+  EXPECT_EQ(active(), std::vector<std::string>{"library"});
+}
+
+TEST_F(ToolbarTest, AResizeReplacesTheOpenPopUpAgainstItsTarget) {
+  bar_->activateButton(bar_->settingsBtn);
+  auto pop = PopUp::create(grid_, 0, 0, "", -1, 200, 100);
+  pop->set_targetRect(Rectangle(900, 50, 40, 20));  // near the top right: west of it
+  bar_->currentPop = pop;
+  EXPECT_EQ(pop->direction, "west");
+  RunState::WIDTH = 1400;
+  EditorPort::get()->layoutToolbar();  // what the controller's resize handler calls
+  EXPECT_EQ(pop->direction, "east");
+  EXPECT_EQ(pop->get_x(), 964);
+}
+
+// The toolbar as the editor builds it: the main row, the tool strip and the hints in the grid.
+class ToolbarToolsTest : public ToolbarTest {
+ protected:
+  void SetUp() override {
+    ToolbarTest::SetUp();
+    bar_->playBtn = IconButton::create(bar_, std::make_shared<platform::display::BitmapData>(8, 8));
+    bar_->toolBox = std::make_shared<platform::display::Sprite>();
+    bar_->addChild(bar_->toolBox);
+    for (const auto& b : {bar_->playBtn, bar_->libraryBtn, bar_->levelsBtn, bar_->layersBtn, bar_->settingsBtn})
+      bar_->toolBox->addChild(b);
+    bar_->okBtn->get_parent()->removeChild(bar_->okBtn);  // in the row only while cloning
+    bar_->addTools();
+  }
+  std::vector<std::shared_ptr<ui::AtlasButton>> tools() const {
+    return {bar_->pointerBtn, bar_->selectBtn, bar_->handBtn, bar_->zoomBtn};
+  }
+  std::vector<bool> toolsSelected() const {
+    std::vector<bool> out;
+    for (const auto& b : tools()) out.push_back(b->get_selected());
+    return out;
+  }
+  std::vector<std::shared_ptr<platform::display::DisplayObject>> row() const {
+    std::vector<std::shared_ptr<platform::display::DisplayObject>> out;
+    for (int i = 0; i < bar_->toolBox->get_numChildren(); ++i) out.push_back(bar_->toolBox->getChildAt(i));
+    return out;
+  }
+  std::vector<std::shared_ptr<IconButton>> mainButtons() const {
+    return {bar_->playBtn, bar_->libraryBtn, bar_->levelsBtn, bar_->layersBtn, bar_->settingsBtn, bar_->okBtn};
+  }
+  std::vector<bool> enabled() const {
+    std::vector<bool> out;
+    for (const auto& b : mainButtons()) out.push_back(b->get_enabled());
+    return out;
+  }
+};
+
+TEST_F(ToolbarToolsTest, TheStripAndTheHintsLiveInTheGrid) {
+  ASSERT_TRUE(bar_->sidebar);
+  EXPECT_EQ(bar_->sidebar->get_parent(), grid_);
+  EXPECT_DOUBLE_EQ(bar_->sidebar->get_alpha(), 0.4);
+  for (const auto& b : tools()) EXPECT_EQ(b->get_parent(), bar_->sidebar);
+  EXPECT_EQ(toolsSelected(), (std::vector<bool>{true, false, false, false}));
+  for (const auto& hint : {bar_->uiLayerHint, bar_->bgLayerHint, bar_->fgLayerHint}) {
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->get_parent(), grid_);
+    EXPECT_FALSE(hint->get_visible());
+    EXPECT_EQ(hint->get_y(), 640 - 68);
+  }
+
+  // A resize keeps the hints centred above the bottom and the strip at the right edge.
+  RunState::WIDTH = 1280;
+  RunState::HEIGHT = 720;
+  bar_->updateLayout();
+  EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
+  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->get_width() / 2 + 0.5));
+  EXPECT_EQ(bar_->sidebar->get_x(), 1230);
+  EXPECT_DOUBLE_EQ(bar_->sidebar->get_y(), (720 - bar_->sidebar->get_height()) / 2);
+  bar_->toggleMode(true);
+  EXPECT_TRUE(bar_->bgLayerHint->get_visible());
+  bar_->toggleMode(false);
+  EXPECT_FALSE(bar_->bgLayerHint->get_visible());
+
+  // A press picks its tool and releases the others; resetTool goes back to the pointer.
+  using platform::events::MouseEvent;
+  const auto mouse = [](const char* type) { return std::make_shared<MouseEvent>(type); };
+  bar_->zoomBtn->set_selected(true);
+  bar_->selectBtn->dispatchEvent(mouse(MouseEvent::MOUSE_DOWN));
+  EXPECT_EQ(toolsSelected(), (std::vector<bool>{false, false, false, false})) << "the click toggles its own";
+  bar_->resetTool();
+  EXPECT_EQ(toolsSelected(), (std::vector<bool>{true, false, false, false}));
+
+  // Over the strip the placement cursor hides; leaving shows it only under the pointer tool.
+  grid_->set_cursorVisible(true);
+  bar_->handBtn->dispatchEvent(mouse(MouseEvent::MOUSE_OVER));
+  EXPECT_FALSE(grid_->cursor->get_visible());
+  for (const auto& [tool, visible] : {std::pair{EditingTool::Pointer, true}, std::pair{EditingTool::Zoom, false}}) {
+    grid_->currentTool = tool;
+    bar_->handBtn->dispatchEvent(mouse(MouseEvent::MOUSE_OUT));
+    EXPECT_EQ(grid_->cursor->get_visible(), visible);
+  }
+}
+
+TEST_F(ToolbarToolsTest, EnabledStateAndLevelEditingLeaveCloningAndToolsAlone) {
+  bar_->set_enabled(false);
+  EXPECT_FALSE(bar_->get_enabled());
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, false, true}));
+  for (const auto& b : tools()) EXPECT_TRUE(b->get_enabled());
+  bar_->set_enabled(true);
+  bar_->editLevel(false);
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, false, true, true})) << "levels and settings stay";
+  bar_->editLevel(true);
+  EXPECT_EQ(enabled(), (std::vector<bool>(6, true)));
+}
+
+TEST_F(ToolbarToolsTest, CloningSwapsLibraryForDoneCloningAndBack) {
+  const auto before = row();
+  grid_->set_clone(core::EntityClass::create(4));
+  auto tutorial = ui::Tutorial::get_instance();
+  tutorial->currentStep = ui::Tutorial::STEP_CLONE_DONE;
+  bar_->set_alpha(0.3);
+
+  bar_->showDoneCloning();
+  EXPECT_EQ(row(), (std::vector<std::shared_ptr<platform::display::DisplayObject>>{
+                       bar_->playBtn, bar_->okBtn, bar_->levelsBtn, bar_->layersBtn, bar_->settingsBtn}));
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false, false, true}));
+  EXPECT_EQ(active(), std::vector<std::string>{"ok"});
+  EXPECT_EQ(tint(*bar_->okBtn), bar_->greenXform.redOffset);
+  EXPECT_DOUBLE_EQ(bar_->get_alpha(), 1);
+
+  bar_->doneCloning();
+  EXPECT_EQ(row(), before);
+  EXPECT_EQ(enabled(), (std::vector<bool>(6, true)));
+  EXPECT_TRUE(active().empty());
+  EXPECT_FALSE(grid_->get_clone());
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CREATE_CHAR) << "the tutorial goes on";
+}
+
+}  // namespace toolbar_test
