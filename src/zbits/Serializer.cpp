@@ -43,10 +43,6 @@ void Serializer::setInput(std::span<const std::uint8_t> data, std::int32_t pos) 
   if (!knownStructs_) knownStructs_.emplace();
 }
 
-void Serializer::need(std::int32_t n) const {
-  if (inPos_ < 0 || n < 0 || n > left()) throw Error(kOutsideBounds);
-}
-
 Dynamic::List Serializer::listFor(std::int32_t count) {
   constexpr std::int32_t kFirstRoom = 64;
   Dynamic::List items;

@@ -368,8 +368,6 @@ class Serializer {
   }
   static std::int32_t count32(std::size_t count);
   std::int32_t left() const { return static_cast<std::int32_t>(input_.size()) - inPos_; }
-  // Throws unless `n` bytes remain at the read position.
-  void need(std::int32_t n) const;
   // Throws unless 0 <= count <= the bytes left; returns it.
   std::int32_t checkedCount(std::int32_t count) const;
   // An empty list with room for the first of `count` items read from the input. The count is bounded by the bytes
