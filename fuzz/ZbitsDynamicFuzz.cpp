@@ -1,27 +1,29 @@
 // Dynamic values from arbitrary bytes: reading gives values or a zbits::Error with a text, never a crash, and
 // a value read encodes to bytes that read back and encode to the same bytes again.
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "base/zbits/Serializer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zbits::Serializer reader;
   reader.setInput(std::span<const std::uint8_t>(data, size), 0);
+  std::string refusal;
   while (reader.inPos() < static_cast<std::int32_t>(size)) {
     const std::int32_t at = reader.inPos();
-    platform::Dynamic value;
-    try {
-      value = reader.getDynamic();
-    } catch (const zbits::Error& e) {
-      if (*e.what() == '\0') std::abort();  // a refusal always says why
+    // Handed back, not thrown: most inputs are refused, and the unwinding would cost more than the reading.
+    const std::optional<platform::Dynamic> value = reader.tryGetDynamic(refusal);
+    if (!value) {
+      if (refusal.empty()) std::abort();  // a refusal always says why
       return 0;
     }
     if (reader.inPos() <= at) std::abort();
 
     zbits::Serializer writer;
     writer.begin();
-    writer.addDynamic(value);
+    writer.addDynamic(*value);
     const zbits::Bytes once = writer.end();
     zbits::Serializer again;
     again.setInput(once, 0);

@@ -2,7 +2,9 @@
 // as it. Reading gives the message or a zbits::Error with a text, never a crash; a message read encodes to
 // bytes that read back and encode to the same bytes again.
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 #include <typeinfo>
 
 #include "base/zbits/Serializer.hpp"
@@ -25,10 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t clid = *classes[data[0] % std::size(classes)];
   if (clid < 0) std::abort();  // set-up did not register the classes: nothing would ever be read
 
+  // A fresh serializer reads as unserialize does; refusals of the stream come back as values, those of the
+  // classes' own reading are still thrown.
   zbits::Serializer reader;
+  reader.setInput(std::span<const std::uint8_t>(data + 1, size - 1), 0);
+  std::string refusal;
   std::shared_ptr<zbits::Serializable> message;
   try {
-    message = reader.unserialize(std::span<const std::uint8_t>(data + 1, size - 1), clid);
+    std::optional<std::shared_ptr<zbits::Serializable>> read = reader.tryGetRef(clid, refusal);
+    if (!read) {
+      if (refusal.empty()) std::abort();  // a refusal always says why
+      return 0;
+    }
+    message = std::move(*read);
   } catch (const zbits::Error& e) {
     if (*e.what() == '\0') std::abort();  // a refusal always says why
     return 0;

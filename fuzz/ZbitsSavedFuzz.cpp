@@ -1,7 +1,9 @@
 // Saved streams from arbitrary bytes: the header is read, then objects of one class, converted when the
 // stream's layout of the class differs from ours. A refusal is a zbits::Error with a text, never a crash.
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/zbits/Schema.hpp"
@@ -48,9 +50,16 @@ class Saved : public zbits::Serializable {
     const zbits::Schema& l = layout();
     for (std::size_t i = 0; i < values.size(); ++i) s.writeValue(values[i], (*l.fieldsTypes)[i]);
   }
+  // A refusal is handed on to the serializer, not thrown: most inputs are refused, and the unwinding would cost
+  // more than the reading.
   void unserialize(zbits::Serializer& s) override {
     const zbits::Schema& l = layout();
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = s.readValue((*l.fieldsTypes)[i]);
+    std::string refusal;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      std::optional<platform::Dynamic> value = s.tryReadValue((*l.fieldsTypes)[i], refusal);
+      if (!value) return s.refuseRead(std::move(refusal));
+      values[i] = std::move(*value);
+    }
   }
   std::shared_ptr<zbits::Schema> getSerializeSchema() override {
     auto s = std::make_shared<zbits::Schema>();
@@ -86,17 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Saved::clid < 0) std::abort();  // set-up did not run: nothing would ever be read
   zbits::Serializer s;
   s.newObjects.emplace();
+  // Refusals of the stream come back as values; those of the classes' own reading are still thrown.
+  std::string refusal;
+  bool refused = false;
   try {
-    s.beginLoad(std::span<const std::uint8_t>(data, size));
-    while (s.inPos() < static_cast<std::int32_t>(size)) {
+    refused = !s.tryBeginLoad(std::span<const std::uint8_t>(data, size), refusal);
+    while (!refused && s.inPos() < static_cast<std::int32_t>(size)) {
       const std::int32_t at = s.inPos();
-      s.getKnownRef<Saved>();
-      if (s.inPos() <= at) std::abort();
+      refused = !s.tryGetRef(Saved::clid, refusal);
+      if (!refused && s.inPos() <= at) std::abort();
     }
-    s.endLoad();
+    if (!refused) s.endLoad();
   } catch (const zbits::Error& e) {
-    if (*e.what() == '\0') std::abort();  // a refusal always says why
+    refused = true;
+    refusal = e.what();
   }
+  if (refused && refusal.empty()) std::abort();  // a refusal always says why
   // Objects may refer to each other through their values: the cycles end with the input.
   for (const auto& o : *s.newObjects)
     if (auto saved = std::dynamic_pointer_cast<Saved>(o)) saved->values.clear();

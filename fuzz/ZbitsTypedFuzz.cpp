@@ -2,17 +2,20 @@
 // the rest. Reading gives a value or a zbits::Error with a text, never a crash; a value read writes back, and
 // what it writes reads again to the same bytes.
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <span>
+#include <string_view>
 
 #include "base/zbits/Schema.hpp"
 #include "base/zbits/Serializer.hpp"
 
 namespace {
 
-void refusalSaysWhy(const zbits::Error& e) {
-  if (*e.what() == '\0') std::abort();
+int refusalSaysWhy(std::string_view refusal) {
+  if (refusal.empty()) std::abort();
+  return 0;
 }
 
 // Whether every record list in the type names each field once. A name listed twice with two types reads as
@@ -39,15 +42,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zbits::Serializer reader;
   reader.setInput(std::span<const std::uint8_t>(data, size), 0);
+  // Refusals are handed back, not thrown: most inputs are refused, and the unwinding would cost more than the
+  // reading. A class's own reading may still throw.
+  std::string refusal;
   zbits::PropType type;
   platform::Dynamic value;
   try {
-    type = zbits::enumSer::zbits_PropTypeDesc::doUnserialize(reader);
+    std::optional<zbits::PropType> read = reader.tryReadType(refusal);
+    if (!read) return refusalSaysWhy(refusal);
+    type = std::move(*read);
     if (!type) return 0;
-    value = reader.readValue(type);
+    std::optional<platform::Dynamic> got = reader.tryReadValue(type, refusal);
+    if (!got) return refusalSaysWhy(refusal);
+    value = std::move(*got);
   } catch (const zbits::Error& e) {
-    refusalSaysWhy(e);
-    return 0;
+    return refusalSaysWhy(e.what());
   }
 
   if (!distinctNames(type)) return 0;

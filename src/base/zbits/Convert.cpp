@@ -9,7 +9,7 @@ namespace zbits {
 using Kind = PropTypeDesc::Kind;
 
 const FieldRecord& usableRecord(const std::optional<FieldRecord>& r) {
-  if (!r || !r->name || !r->type) throw Error("Invalid field record");
+  if (!r || !r->name || !r->type) throw Error(kInvalidFieldRecord);
   return *r;
 }
 

@@ -52,5 +52,6 @@ inline std::span<const std::optional<FieldRecord>> fieldRecords(const PropTypeDe
 }
 // A record a value is read or written by: a none record, or one without a name or a type, is refused.
 const FieldRecord& usableRecord(const std::optional<FieldRecord>& r);
+inline constexpr const char* kInvalidFieldRecord = "Invalid field record";
 
 }  // namespace zbits

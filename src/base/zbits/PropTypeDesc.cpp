@@ -119,35 +119,10 @@ void zbits_PropTypeDesc::doSerialize(Serializer& s, const PropType& t) {
 }
 
 PropType zbits_PropTypeDesc::doUnserialize(Serializer& s) {
-  const std::int32_t b = s.getByte();
-  if (b == 0) return nullptr;
-  if (b - 1 >= PropTypeDesc::kKinds) throw Error("Invalid enum index " + std::to_string(b));
-  Serializer::Nesting nesting(s);
-  const auto kind = static_cast<Kind>(b - 1);
-  if (hasNameArg(kind)) {
-    std::optional<std::string> name = s.getString();
-    if (!name) throw Error(std::string("Missing name of ") + PropTypeDesc::kindName(kind));
-    return makeType(kind, std::move(*name));
-  }
-  if (kind == Kind::PMap) {
-    PropType key = doUnserialize(s);
-    return makeType(kind, {}, std::move(key), doUnserialize(s));
-  }
-  if (hasTypeArg(kind)) return makeType(kind, {}, doUnserialize(s));
-  if (kind != Kind::PObj) return constant(kind);
-  auto records = s.getArray([&s]() -> std::optional<FieldRecord> {
-    const std::int32_t m = s.getInt();
-    if (m == 0) return std::nullopt;
-    const std::uint32_t bits = static_cast<std::uint32_t>(m) - 1;  // wraps: any Int is a record header
-    FieldRecord f;
-    if (bits & 1) f.name = s.getString();
-    f.opt = s.getBool();
-    if (bits & 2) f.type = doUnserialize(s);
-    return f;
-  });
-  FieldList fields;
-  if (records) fields = std::make_shared<const std::vector<std::optional<FieldRecord>>>(std::move(*records));
-  return PropTypeDesc::PObj(std::move(fields));
+  std::string refusal;
+  std::optional<PropType> t = s.tryReadType(refusal);
+  if (!t) throw Error(std::move(refusal));
+  return std::move(*t);
 }
 
 std::shared_ptr<Schema> zbits_PropTypeDesc::getSchema() {
@@ -179,4 +154,70 @@ std::shared_ptr<Schema> zbits_PropTypeDesc::getSchema() {
 }
 
 }  // namespace enumSer
+
+bool Serializer::readType(PropType& t) {
+  std::int32_t b;
+  if (!takeByte(b)) return false;
+  if (b == 0) {
+    t = nullptr;
+    return true;
+  }
+  if (b - 1 >= PropTypeDesc::kKinds) return refuse("Invalid enum index " + std::to_string(b));
+  const Nested nested(*this);
+  if (!nested.ok(*this)) return false;
+  const auto kind = static_cast<Kind>(b - 1);
+  if (hasNameArg(kind)) {
+    std::optional<std::string> name;
+    if (!takeString(name)) return false;
+    if (!name) return refuse(std::string("Missing name of ") + PropTypeDesc::kindName(kind));
+    t = makeType(kind, std::move(*name));
+    return true;
+  }
+  if (kind == Kind::PMap) {
+    PropType key, value;
+    if (!readType(key) || !readType(value)) return false;
+    t = makeType(kind, {}, std::move(key), std::move(value));
+    return true;
+  }
+  if (hasTypeArg(kind)) {
+    PropType arg;
+    if (!readType(arg)) return false;
+    t = makeType(kind, {}, std::move(arg));
+    return true;
+  }
+  if (kind != Kind::PObj) {
+    t = constant(kind);
+    return true;
+  }
+  std::optional<std::int32_t> count;
+  if (!takeCountPrefix(count)) return false;
+  FieldList fields;
+  if (count) {
+    std::vector<std::optional<FieldRecord>> records;
+    records.reserve(static_cast<std::size_t>(*count));
+    for (std::int32_t i = 0; i < *count; ++i) {
+      std::int32_t m;
+      if (!takeInt(m)) return false;
+      std::optional<FieldRecord>& f = records.emplace_back();
+      if (m == 0) continue;
+      const std::uint32_t bits = static_cast<std::uint32_t>(m) - 1;  // wraps: any Int is a record header
+      f.emplace();
+      std::int32_t opt;
+      if ((bits & 1) && !takeString(f->name)) return false;
+      if (!takeByte(opt)) return false;
+      f->opt = opt != 0;
+      if ((bits & 2) && !readType(f->type)) return false;
+    }
+    fields = std::make_shared<const std::vector<std::optional<FieldRecord>>>(std::move(records));
+  }
+  t = PropTypeDesc::PObj(std::move(fields));
+  return true;
+}
+
+std::optional<PropType> Serializer::tryReadType(std::string& refusal) {
+  PropType t;
+  const bool read = readType(t);
+  return handBack(read, std::move(t), refusal);
+}
+
 }  // namespace zbits

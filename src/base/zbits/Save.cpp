@@ -66,6 +66,16 @@ Bytes Serializer::endSave(std::int32_t savePosition) {
 }
 
 void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t position) {
+  if (!loadHeader(bytes, position)) throwRefusal();
+}
+
+bool Serializer::tryBeginLoad(std::span<const std::uint8_t> bytes, std::string& refusal, std::int32_t position) {
+  if (loadHeader(bytes, position)) return true;
+  refusal = takeRefusal();
+  return false;
+}
+
+bool Serializer::loadHeader(std::span<const std::uint8_t> bytes, std::int32_t position) {
   // Everything is read into locals and taken over at the end: a refused header leaves the serializer as it was.
   const auto keptInput = input_;
   const std::int32_t keptPos = inPos_;
@@ -73,7 +83,15 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
   const bool hadStructs = knownStructs_.has_value();
   const std::size_t keptNewObjects = newObjects ? newObjects->size() : 0;
   std::optional<Refs> keptRefs;
-  try {
+  auto restore = [&] {
+    input_ = keptInput;
+    inPos_ = keptPos;
+    if (keptRefs) refs_ = std::move(keptRefs);
+    if (!hadRefs) refs_.reset();
+    if (!hadStructs) knownStructs_.reset();
+    if (newObjects && newObjects->size() > keptNewObjects) newObjects->resize(keptNewObjects);
+  };
+  auto read = [&]() -> bool {
     setInput(bytes, position);
     const auto& registered = classes();
     const auto classCount = static_cast<std::int32_t>(registered.size());
@@ -86,15 +104,19 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
     std::vector<std::int32_t> savedIndexes;
     bool needRemap = false;
 
-    const std::optional<std::string> signature = getString();
-    if (signature != kSaveSignature) throw Error("Invalid HXS data");
-    if (const std::int32_t version = getByte(); version != kSaveVersion)
-      throw Error("Unsupported HXS version " + std::to_string(version));
-    while (const std::optional<std::string> name = getString()) {
-      const std::int32_t saved = getCLID();
-      const std::int32_t sum = getInt32();
-      const auto it = byName.find(*name);
-      if (it == byName.end()) throw Error("Missing class " + *name + " found in HXS data");
+    std::optional<std::string> text;
+    if (!takeString(text)) return false;
+    if (text != kSaveSignature) return refuse("Invalid HXS data");
+    std::int32_t version;
+    if (!takeByte(version)) return false;
+    if (version != kSaveVersion) return refuse("Unsupported HXS version " + std::to_string(version));
+    while (true) {
+      if (!takeString(text)) return false;
+      if (!text) break;
+      std::int32_t saved, sum;
+      if (!takeCLID(saved) || !takeInt32(sum)) return false;
+      const auto it = byName.find(*text);
+      if (it == byName.end()) return refuse("Missing class " + *text + " found in HXS data");
       const std::int32_t current = it->second;
       auto [known, added] = ours.try_emplace(current);
       if (added) {
@@ -108,7 +130,8 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
       }
       savedIndexes.push_back(saved);
     }
-    const std::int32_t blockLength = checkedCount(getInt());
+    std::int32_t blockLength;
+    if (!takeInt(blockLength) || !takeCount(blockLength)) return false;
     const std::int32_t blockEnd = inPos_ + blockLength;
 
     std::optional<std::vector<std::shared_ptr<const Convert>>> plans;
@@ -119,8 +142,10 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
       keptRefs = std::move(refs_);
       refs_.emplace();
       for (const std::int32_t saved : savedIndexes) {
-        auto schema = std::static_pointer_cast<Schema>(getRef(schemaIndex));
-        if (!schema) throw Error("Missing schema in HXS data");
+        std::shared_ptr<Serializable> read;
+        if (!takeRef(schemaIndex, read)) return false;
+        auto schema = std::static_pointer_cast<Schema>(std::move(read));
+        if (!schema) return refuse("Missing schema in HXS data");
         refs_->erase(schema->uid);
         if (const auto it = changed.find(saved); it != changed.end())
           (*plans)[static_cast<std::size_t>(*indexes.find(saved))] =
@@ -128,7 +153,7 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
       }
       refs_ = std::move(keptRefs);
       keptRefs.reset();
-      if (inPos_ != blockEnd) throw Error("Invalid HXS schema block");
+      if (inPos_ != blockEnd) return refuse("Invalid HXS schema block");
     }
     inPos_ = blockEnd;
     convert_ = std::move(plans);
@@ -136,15 +161,16 @@ void Serializer::beginLoad(std::span<const std::uint8_t> bytes, std::int32_t pos
       mapIndexes_ = std::move(indexes);
     else
       mapIndexes_.reset();
+    return true;
+  };
+  try {
+    if (read()) return true;
   } catch (...) {
-    input_ = keptInput;
-    inPos_ = keptPos;
-    if (keptRefs) refs_ = std::move(keptRefs);
-    if (!hadRefs) refs_.reset();
-    if (!hadStructs) knownStructs_.reset();
-    if (newObjects && newObjects->size() > keptNewObjects) newObjects->resize(keptNewObjects);
+    restore();
     throw;
   }
+  restore();
+  return false;
 }
 
 void Serializer::endLoad() {

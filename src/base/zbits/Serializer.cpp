@@ -43,10 +43,6 @@ void Serializer::setInput(std::span<const std::uint8_t> data, std::int32_t pos) 
   if (!knownStructs_) knownStructs_.emplace();
 }
 
-void Serializer::need(std::int32_t n) const {
-  if (inPos_ < 0 || n < 0 || n > left()) throw Error(kOutsideBounds);
-}
-
 Dynamic::List Serializer::listFor(std::int32_t count) {
   constexpr std::int32_t kFirstRoom = 64;
   Dynamic::List items;
@@ -101,8 +97,9 @@ void Serializer::addBytesSub(std::optional<std::span<const std::uint8_t>> b, std
 }
 
 std::int32_t Serializer::getByte() {
-  need(1);
-  return input_[static_cast<std::size_t>(inPos_++)];
+  std::int32_t v;
+  if (!takeByte(v)) throwRefusal();
+  return v;
 }
 
 std::uint32_t Serializer::readU32(std::int32_t at) const {
@@ -111,50 +108,96 @@ std::uint32_t Serializer::readU32(std::int32_t at) const {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::int32_t Serializer::getInt() {
-  need(1);
+bool Serializer::takeInt(std::int32_t& v) {
+  if (!takeNeed(1)) return false;
   const std::uint8_t b = input_[static_cast<std::size_t>(inPos_)];
   if (b != 0x80) {
     ++inPos_;
-    return b;
+    v = b;
+    return true;
   }
-  need(5);
-  const auto v = static_cast<std::int32_t>(readU32(inPos_ + 1));
+  if (!takeNeed(5)) return false;
+  v = static_cast<std::int32_t>(readU32(inPos_ + 1));
   inPos_ += 5;
+  return true;
+}
+
+std::int32_t Serializer::getInt() {
+  std::int32_t v;
+  if (!takeInt(v)) throwRefusal();
   return v;
+}
+
+bool Serializer::takeInt32(std::int32_t& v) {
+  if (!takeNeed(4)) return false;
+  v = static_cast<std::int32_t>(readU32(inPos_));
+  inPos_ += 4;
+  return true;
 }
 
 std::int32_t Serializer::getInt32() {
-  need(4);
-  const auto v = static_cast<std::int32_t>(readU32(inPos_));
-  inPos_ += 4;
+  std::int32_t v;
+  if (!takeInt32(v)) throwRefusal();
   return v;
 }
 
-std::int64_t Serializer::getInt64() {
-  need(8);
-  const std::uint64_t v = readU32(inPos_) | static_cast<std::uint64_t>(readU32(inPos_ + 4)) << 32;
+bool Serializer::takeInt64(std::int64_t& v) {
+  if (!takeNeed(8)) return false;
+  v = static_cast<std::int64_t>(readU32(inPos_) | static_cast<std::uint64_t>(readU32(inPos_ + 4)) << 32);
   inPos_ += 8;
-  return static_cast<std::int64_t>(v);
+  return true;
+}
+
+std::int64_t Serializer::getInt64() {
+  std::int64_t v;
+  if (!takeInt64(v)) throwRefusal();
+  return v;
 }
 
 double Serializer::getFloat() { return std::bit_cast<float>(static_cast<std::uint32_t>(getInt32())); }
 
 double Serializer::getDouble() { return std::bit_cast<double>(getInt64()); }
 
+bool Serializer::takeCountPrefix(std::optional<std::int32_t>& count) {
+  std::int32_t n;
+  if (!takeInt(n)) return false;
+  count.reset();
+  if (n == 0) return true;
+  if (n < 1 || !takeCount(n - 1)) return refuse(kOutsideBounds);
+  count = n - 1;
+  return true;
+}
+
+bool Serializer::takeBlock(std::optional<std::span<const std::uint8_t>>& block) {
+  std::optional<std::int32_t> length;
+  if (!takeCountPrefix(length)) return false;
+  block.reset();
+  if (!length) return true;
+  block = input_.subspan(static_cast<std::size_t>(inPos_), static_cast<std::size_t>(*length));
+  inPos_ += *length;
+  return true;
+}
+
 std::optional<std::span<const std::uint8_t>> Serializer::getBlock() {
-  const std::int32_t n = getInt();
-  if (n == 0) return std::nullopt;
-  const std::int32_t length = checkedCount(prefixedCount(n));
-  auto block = input_.subspan(static_cast<std::size_t>(inPos_), static_cast<std::size_t>(length));
-  inPos_ += length;
+  std::optional<std::span<const std::uint8_t>> block;
+  if (!takeBlock(block)) throwRefusal();
   return block;
 }
 
+bool Serializer::takeString(std::optional<std::string>& text) {
+  std::optional<std::span<const std::uint8_t>> block;
+  if (!takeBlock(block)) return false;
+  if (block)
+    text.emplace(reinterpret_cast<const char*>(block->data()), block->size());
+  else
+    text.reset();
+  return true;
+}
+
 std::optional<std::string> Serializer::getString() {
-  const auto block = getBlock();
-  if (!block) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(block->data()), block->size());
+  std::optional<std::string> text;
+  if (!takeString(text)) throwRefusal();
+  return text;
 }
 
 std::optional<Bytes> Serializer::getBytes() {
@@ -214,28 +257,39 @@ void Serializer::addDynamic(const Dynamic& v) {
   throw Error(std::string("Unsupported dynamic ") + Dynamic::kindName(v.kind()));
 }
 
-// Lists and records are read with a stack of their own, not by recursion: a refusal deep inside then unwinds
-// one frame rather than one a level, which under the sanitizers cost more than the reading.
-Dynamic Serializer::getDynamic() {
+// Lists and records are read with a stack of their own, not by recursion, and a refusal is handed back
+// rather than thrown: one deep inside then costs no unwinding, which under the sanitizers cost more than the
+// reading.
+bool Serializer::readDynamic(Dynamic& result) {
   struct Open {
     Dynamic value;  // the list or record being filled
     std::int32_t left;
     bool record;
-    std::string name;  // of the field being read
+    std::string_view name;  // of the field being read, in the input
   };
   std::vector<Open> open;
+  // Room for every level the input can still hold (a tag and a count each) at the first: a level's record
+  // then never moves while it is filled.
+  auto push = [&](Dynamic level, std::int32_t n, bool record) {
+    if (open.empty())
+      open.reserve(static_cast<std::size_t>(std::min<std::int64_t>(kMaxDepth - depth_, left() / 2 + 1)));
+    open.push_back({std::move(level), n, record, {}});
+  };
   // Checked where a recursive reader's Nesting would be: the open levels count beside the caller's.
   auto nest = [&] {
-    if (depth_ + static_cast<std::int64_t>(open.size()) >= kMaxDepth) throw Error("Nesting too deep");
+    return depth_ + static_cast<std::int64_t>(open.size()) < kMaxDepth || refuse("Nesting too deep");
   };
   Dynamic value;
+  std::optional<std::string> text;
+  std::optional<std::span<const std::uint8_t>> block;
   while (true) {
     if (!open.empty() && open.back().record) {
-      std::optional<std::string> name = getString();
-      if (!name) throw Error("Invalid dynamic field name");
-      open.back().name = std::move(*name);
+      if (!takeBlock(block)) return false;
+      if (!block) return refuse("Invalid dynamic field name");
+      open.back().name = {reinterpret_cast<const char*>(block->data()), block->size()};
     }
-    const std::int32_t tag = getByte();
+    std::int32_t tag;
+    if (!takeByte(tag)) return false;
     switch (tag) {
       case kNull:
         value = Dynamic();
@@ -246,46 +300,52 @@ Dynamic Serializer::getDynamic() {
       case kTrue:
         value = true;
         break;
-      case kInt:
-        value = getInt();
+      case kInt: {
+        std::int32_t v;
+        if (!takeInt(v)) return false;
+        value = v;
         break;
-      case kFloat:
-        value = getFloat();
+      }
+      case kFloat: {
+        std::int32_t bits;
+        if (!takeInt32(bits)) return false;
+        value = static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
         break;
+      }
       case kText: {
-        std::optional<std::string> text = getString();
+        if (!takeString(text)) return false;
         value = text ? Dynamic(std::move(*text)) : Dynamic();
         break;
       }
       case kBytes: {
-        std::optional<Bytes> bytes = getBytes();
-        value = bytes ? Dynamic::host(std::make_shared<Bytes>(std::move(*bytes))) : Dynamic();
+        if (!takeBlock(block)) return false;
+        value = block ? Dynamic::host(std::make_shared<Bytes>(block->begin(), block->end())) : Dynamic();
         break;
       }
       case kRecord: {
-        nest();
-        const std::int32_t n = checkedCount(getInt());
+        std::int32_t n;
+        if (!nest() || !takeInt(n) || !takeCount(n)) return false;
         if (n > 0) {
-          open.push_back({Dynamic::object(), n, true, {}});
+          push(Dynamic::object(), n, true);
           continue;
         }
         value = Dynamic::object();
         break;
       }
       case kList: {
-        nest();
-        const std::int32_t n = checkedCount(getInt());
-        if (static_cast<std::size_t>(n) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
+        std::int32_t n;
+        if (!nest() || !takeInt(n) || !takeCount(n)) return false;
+        if (static_cast<std::size_t>(n) > Dynamic::kMaxLength) return refuse(kOutsideBounds);
         Dynamic list = Dynamic::list(listFor(n));
         if (n > 0) {
-          open.push_back({std::move(list), n, false, {}});
+          push(std::move(list), n, false);
           continue;
         }
         value = std::move(list);
         break;
       }
       default:
-        throw Error("Invalid dynamic prefix " + std::to_string(tag));
+        return refuse("Invalid dynamic prefix " + std::to_string(tag));
     }
     // The value read fills its place, and each list or record it completes fills the one around it.
     while (!open.empty()) {
@@ -298,8 +358,23 @@ Dynamic Serializer::getDynamic() {
       value = std::move(top.value);
       open.pop_back();
     }
-    if (open.empty()) return value;
+    if (open.empty()) {
+      result = std::move(value);
+      return true;
+    }
   }
+}
+
+Dynamic Serializer::getDynamic() {
+  Dynamic value;
+  if (!readDynamic(value)) throwRefusal();
+  return value;
+}
+
+std::optional<Dynamic> Serializer::tryGetDynamic(std::string& refusal) {
+  Dynamic value;
+  const bool read = readDynamic(value);
+  return handBack(read, std::move(value), refusal);
 }
 
 // --- class registry ---
@@ -489,10 +564,17 @@ void Serializer::addCLID(std::int32_t id) {
   addByte(id);
 }
 
+bool Serializer::takeCLID(std::int32_t& id) {
+  std::int32_t high, low;
+  if (!takeNeed(2) || !takeByte(high) || !takeByte(low)) return false;
+  id = high << 8 | low;
+  return true;
+}
+
 std::int32_t Serializer::getCLID() {
-  need(2);
-  const std::int32_t high = getByte();
-  return high << 8 | getByte();
+  std::int32_t id;
+  if (!takeCLID(id)) throwRefusal();
+  return id;
 }
 
 void Serializer::addKnownRef(const std::shared_ptr<Serializable>& o) { addRef(o, false); }
@@ -518,48 +600,81 @@ void Serializer::addRef(const std::shared_ptr<Serializable>& o, bool anyRef) {
   o->serialize(*this);
 }
 
-std::shared_ptr<Serializable> Serializer::getRef(std::int32_t clid) {
+bool Serializer::takeRef(std::int32_t clid, std::shared_ptr<Serializable>& o) {
   const Registry& r = registry();
-  if (clid < 0 || static_cast<std::size_t>(clid) >= r.ids.size()) throw Error("Unregistered class " + std::to_string(clid));
-  const std::int32_t uid = getObjRef();
-  if (uid == 0) return nullptr;
+  if (clid < 0 || static_cast<std::size_t>(clid) >= r.ids.size()) return refuse("Unregistered class " + std::to_string(clid));
+  std::int32_t uid;
+  if (!takeInt(uid)) return false;
+  if (uid == 0) {
+    o = nullptr;
+    return true;
+  }
   if (!refs_) refs_.emplace();
   if (const auto it = refs_->find(uid); it != refs_->end()) {
     if (!derivesFrom(it->second->getCLID(), clid))
-      throw Error(className(it->second->getCLID()) + " is not a " + className(clid));
-    return it->second;
+      return refuse(className(it->second->getCLID()) + " is not a " + className(clid));
+    o = it->second;
+    return true;
   }
   if (UID < (uid & SEQ_MASK)) UID = uid & SEQ_MASK;
   std::int32_t index = clid;
   if (const std::uint16_t expected = r.ids[static_cast<std::size_t>(clid)]; expected != 0) {
-    const std::int32_t id = getCLID();
+    std::int32_t id;
+    if (!takeCLID(id)) return false;
     index = id <= kMaxClassId ? r.byId[static_cast<std::size_t>(id)] : -1;
-    if (index < 0) throw Error("Unknown class id " + std::to_string(id));
-    if (!derivesFrom(index, clid)) throw Error(className(index) + " is not a " + className(clid));
+    if (index < 0) return refuse("Unknown class id " + std::to_string(id));
+    if (!derivesFrom(index, clid)) return refuse(className(index) + " is not a " + className(clid));
   }
-  return readNew(uid, index);
+  return readNew(uid, index, o);
 }
 
-std::shared_ptr<Serializable> Serializer::getAnyRef() {
-  const std::int32_t uid = getObjRef();
-  if (uid == 0) return nullptr;
+std::shared_ptr<Serializable> Serializer::getRef(std::int32_t clid) {
+  std::shared_ptr<Serializable> o;
+  if (!takeRef(clid, o)) throwRefusal();
+  return o;
+}
+
+std::optional<std::shared_ptr<Serializable>> Serializer::tryGetRef(std::int32_t clid, std::string& refusal) {
+  std::shared_ptr<Serializable> o;
+  const bool read = takeRef(clid, o);
+  return handBack(read, std::move(o), refusal);
+}
+
+bool Serializer::takeAnyRef(std::shared_ptr<Serializable>& o) {
+  std::int32_t uid;
+  if (!takeInt(uid)) return false;
+  if (uid == 0) {
+    o = nullptr;
+    return true;
+  }
   if (!refs_) refs_.emplace();
-  if (const auto it = refs_->find(uid); it != refs_->end()) return it->second;
+  if (const auto it = refs_->find(uid); it != refs_->end()) {
+    o = it->second;
+    return true;
+  }
   if (UID < (uid & SEQ_MASK)) UID = uid & SEQ_MASK;
-  std::int32_t index = getCLID();
+  std::int32_t index;
+  if (!takeCLID(index)) return false;
   if (mapIndexes_) {
     const std::optional<std::int32_t> current = mapIndexes_->find(index);
-    if (!current) throw Error("Unknown class index " + std::to_string(index));
+    if (!current) return refuse("Unknown class index " + std::to_string(index));
     index = *current;
   }
   if (index < 0 || static_cast<std::size_t>(index) >= registry().classes.size())
-    throw Error("Unknown class index " + std::to_string(index));
-  return readNew(uid, index);
+    return refuse("Unknown class index " + std::to_string(index));
+  return readNew(uid, index, o);
 }
 
-std::shared_ptr<Serializable> Serializer::readNew(std::int32_t uid, std::int32_t index) {
-  Nesting nesting(*this);
-  std::shared_ptr<Serializable> o = registry().classes[static_cast<std::size_t>(index)].make();
+std::shared_ptr<Serializable> Serializer::getAnyRef() {
+  std::shared_ptr<Serializable> o;
+  if (!takeAnyRef(o)) throwRefusal();
+  return o;
+}
+
+bool Serializer::readNew(std::int32_t uid, std::int32_t index, std::shared_ptr<Serializable>& o) {
+  const Nested nested(*this);
+  if (!nested.ok(*this)) return false;
+  o = registry().classes[static_cast<std::size_t>(index)].make();
   if (newObjects) newObjects->push_back(o);
   o->uid = uid;
   o->unserializeInit();
@@ -570,7 +685,8 @@ std::shared_ptr<Serializable> Serializer::readNew(std::int32_t uid, std::int32_t
     convertRef(o, *plan);
   else
     o->unserialize(*this);
-  return o;
+  // A class that refused through refuseRead returned with the refusal kept.
+  return refusal_.empty();
 }
 
 // --- structures ---

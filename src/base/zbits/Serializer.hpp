@@ -224,6 +224,10 @@ class Serializer {
   // lists, records, and byte blocks (a host value holding Bytes). Anything else is refused.
   void addDynamic(const Dynamic& v);
   Dynamic getDynamic();
+  // The try forms read as their throwing forms do, to the same read position, but hand a refusal back: none,
+  // with the text the throw would carry in `refusal`. Most of a stranger's streams are refused, and unwinding
+  // the throw then cost more than the reading.
+  std::optional<Dynamic> tryGetDynamic(std::string& refusal);
 
   // --- references ---
   // An object whose static class the reader knows: its uid, then, the first time in a stream, its class id
@@ -235,6 +239,11 @@ class Serializer {
   }
   // Reads a reference of class `clid` or of a class derived from it; another class is refused.
   std::shared_ptr<Serializable> getRef(std::int32_t clid);
+  // None, with the text in `refusal`, for a refusal of the stream; what a class's own reading throws is thrown.
+  std::optional<std::shared_ptr<Serializable>> tryGetRef(std::int32_t clid, std::string& refusal);
+  // A class's unserialize that has a refusal in hand (from a try form) passes it here and returns: the read
+  // stops there and is refused with the text, thrown by the throwing forms, handed back by the try forms.
+  void refuseRead(std::string text) { refuse(std::move(text)); }
   // An object of any class: the class index is always written.
   void addAnyRef(const std::shared_ptr<Serializable>& o);
   std::shared_ptr<Serializable> getAnyRef();
@@ -255,6 +264,9 @@ class Serializer {
   // that type). Objects are host values of Serializable, byte blocks host values of Bytes, 64-bit integers
   // host values of std::int64_t, enumeration values what their serializer makes.
   Dynamic readValue(const PropType& t);
+  std::optional<Dynamic> tryReadValue(const PropType& t, std::string& refusal);
+  // A type descriptor as the enumeration serializer of PropTypeDesc reads it; none for 00.
+  std::optional<PropType> tryReadType(std::string& refusal);
   void writeValue(const Dynamic& v, const PropType& t);
   static bool isNullable(const PropType& t);
   // Enumeration values of a PEnum type travel through the serializer registered under "zbits.enumSer." and
@@ -272,6 +284,8 @@ class Serializer {
   Bytes endSave(std::int32_t savePosition = 0);
   // The bytes must outlive the load. A refused header leaves the serializer as it was.
   void beginLoad(std::span<const std::uint8_t> bytes, std::int32_t position = 0);
+  // False, with the text in `refusal`, for a refused header; what a schema's own reading throws is thrown.
+  bool tryBeginLoad(std::span<const std::uint8_t> bytes, std::string& refusal, std::int32_t position = 0);
   void endLoad();
   // Fills a blank object from its saved fields in an old layout.
   void convertRef(const std::shared_ptr<Serializable>& o, const Convert& plan);
@@ -354,8 +368,6 @@ class Serializer {
   }
   static std::int32_t count32(std::size_t count);
   std::int32_t left() const { return static_cast<std::int32_t>(input_.size()) - inPos_; }
-  // Throws unless `n` bytes remain at the read position.
-  void need(std::int32_t n) const;
   // Throws unless 0 <= count <= the bytes left; returns it.
   std::int32_t checkedCount(std::int32_t count) const;
   // An empty list with room for the first of `count` items read from the input. The count is bounded by the bytes
@@ -368,12 +380,71 @@ class Serializer {
     return n - 1;
   }
   std::uint32_t readU32(std::int32_t at) const;
+
+  // Readers that refuse by keeping the text in refusal_ and returning false, the read position left where the
+  // throwing reader leaves it; the throwing readers are these and a throw of the text. Once one has refused,
+  // the caller returns at once, as a throw would have taken it out.
+  bool refuse(std::string text) {
+    refusal_ = std::move(text);
+    return false;
+  }
+  // The refusal kept, leaving none kept: a class's unserialize that returns with one kept has refused.
+  std::string takeRefusal() {
+    std::string text = std::move(refusal_);
+    refusal_.clear();
+    return text;
+  }
+  [[noreturn]] void throwRefusal() { throw Error(takeRefusal()); }
+  template <class T>
+  std::optional<T> handBack(bool read, T&& value, std::string& refusal) {
+    if (read) return std::move(value);
+    refusal = takeRefusal();
+    return std::nullopt;
+  }
+  bool takeNeed(std::int32_t n) { return (inPos_ >= 0 && n >= 0 && n <= left()) || refuse(kOutsideBounds); }
+  bool takeCount(std::int32_t count) {
+    return (count >= 0 && inPos_ >= 0 && count <= left()) || refuse(kOutsideBounds);
+  }
+  bool takeByte(std::int32_t& v) {
+    if (!takeNeed(1)) return false;
+    v = input_[static_cast<std::size_t>(inPos_++)];
+    return true;
+  }
+  bool takeInt(std::int32_t& v);
+  // A count prefix: none for 00, else the n - 1 it stands for, checked against the bytes left (the least Int,
+  // which stands for none, is refused).
+  bool takeCountPrefix(std::optional<std::int32_t>& count);
+  bool takeInt32(std::int32_t& v);
+  bool takeInt64(std::int64_t& v);
+  bool takeBlock(std::optional<std::span<const std::uint8_t>>& block);
+  bool takeString(std::optional<std::string>& text);
+  bool readDynamic(Dynamic& value);
+  bool readTyped(const PropType& t, Dynamic& value);
+  bool readType(PropType& t);
+  // A level of nesting for as long as it lives, when there is room for one.
+  class Nested {
+   public:
+    explicit Nested(Serializer& s) : depth_(s.depth_), ok_(depth_ < kMaxDepth) { depth_ += ok_; }
+    ~Nested() { depth_ -= ok_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    // False, with the refusal of a Nesting, past kMaxDepth.
+    bool ok(Serializer& s) const { return ok_ || s.refuse("Nesting too deep"); }
+
+   private:
+    int& depth_;
+    bool ok_;
+  };
   std::optional<std::span<const std::uint8_t>> getBlock();  // none for the prefix 00
   void addBlock(std::optional<std::span<const std::uint8_t>> b);
   // Writes a reference; `anyRef` always writes the class index.
   void addRef(const std::shared_ptr<Serializable>& o, bool anyRef);
   // Makes, records and fills a new object of class `index` read under `uid`.
-  std::shared_ptr<Serializable> readNew(std::int32_t uid, std::int32_t index);
+  bool readNew(std::int32_t uid, std::int32_t index, std::shared_ptr<Serializable>& o);
+  bool takeRef(std::int32_t clid, std::shared_ptr<Serializable>& o);
+  bool takeAnyRef(std::shared_ptr<Serializable>& o);
+  bool takeCLID(std::int32_t& id);
+  bool loadHeader(std::span<const std::uint8_t> bytes, std::int32_t position);
 
   std::optional<Refs> refs_;
   std::optional<std::unordered_map<const Serializable*, std::int32_t>> remapObjs_;
@@ -384,6 +455,7 @@ class Serializer {
   std::span<const std::uint8_t> input_;
   std::int32_t inPos_ = 0;
   int depth_ = 0;
+  std::string refusal_;
 };
 
 }  // namespace zbits

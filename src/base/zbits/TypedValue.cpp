@@ -1,6 +1,7 @@
 // Values whose encoding a type descriptor chooses: the bytes a class's own serialize writes for a field of
 // that type.
 #include <algorithm>
+#include <bit>
 
 #include "base/zbits/Convert.hpp"
 #include "base/zbits/Serializer.hpp"
@@ -34,12 +35,27 @@ std::vector<EnumCodec>& enumCodecs() {
   return codecs;
 }
 
-const EnumCodec& enumCodec(const std::string& enumName) {
-  std::string name = "zbits.enumSer." + enumName;
-  std::replace(name.begin() + 14, name.end(), '.', '_');
+// Whether `serializerName` is the one registered for the enumeration: its name with "." made "_" after the
+// prefix, compared in place, as every value of the enumeration looks it up.
+bool servesEnum(std::string_view serializerName, std::string_view enumName) {
+  constexpr std::string_view prefix = "zbits.enumSer.";
+  if (serializerName.size() != prefix.size() + enumName.size() || !serializerName.starts_with(prefix)) return false;
+  for (std::size_t i = 0; i < enumName.size(); ++i)
+    if (serializerName[prefix.size() + i] != (enumName[i] == '.' ? '_' : enumName[i])) return false;
+  return true;
+}
+
+const EnumCodec* findEnumCodec(const std::string& enumName) {
   for (const EnumCodec& c : enumCodecs())
-    if (c.name == name) return c;
-  throw Error("No enum unserializer found for " + enumName);
+    if (servesEnum(c.name, enumName)) return &c;
+  return nullptr;
+}
+
+std::string noEnumCodec(const std::string& enumName) { return "No enum unserializer found for " + enumName; }
+
+const EnumCodec& enumCodec(const std::string& enumName) {
+  if (const EnumCodec* c = findEnumCodec(enumName)) return *c;
+  throw Error(noEnumCodec(enumName));
 }
 
 [[noreturn]] void refuseValue(const Dynamic& v, const PropType& t) {
@@ -65,88 +81,159 @@ void Serializer::registerEnum(std::string serializerName, EnumWriter write, Enum
   codecs.push_back({std::move(serializerName), write, read});
 }
 
-Dynamic Serializer::readValue(const PropType& t) {
-  Nesting nesting(*this);
-  if (!t) throw Error("Missing type");
+// Refusals of the stream are handed back; those of the classes and enumerations read through their own
+// code are thrown as they throw them.
+bool Serializer::readTyped(const PropType& t, Dynamic& value) {
+  const Nested nested(*this);
+  if (!nested.ok(*this)) return false;
+  if (!t) return refuse("Missing type");
   switch (t->kind()) {
     case Kind::PInt:
-    case Kind::PFlags:
-      return getInt();
-    case Kind::PFloat:
-      return getFloat();
-    case Kind::PBool:
-      return getBool();
+    case Kind::PFlags: {
+      std::int32_t v;
+      if (!takeInt(v)) return false;
+      value = v;
+      return true;
+    }
+    case Kind::PFloat: {
+      std::int32_t bits;
+      if (!takeInt32(bits)) return false;
+      value = static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+      return true;
+    }
+    case Kind::PBool: {
+      std::int32_t v;
+      if (!takeByte(v)) return false;
+      value = v != 0;
+      return true;
+    }
     case Kind::PString: {
-      std::optional<std::string> text = getString();
-      return text ? Dynamic(std::move(*text)) : Dynamic();
+      std::optional<std::string> text;
+      if (!takeString(text)) return false;
+      value = text ? Dynamic(std::move(*text)) : Dynamic();
+      return true;
     }
     case Kind::PBytes: {
-      std::optional<Bytes> bytes = getBytes();
-      return bytes ? Dynamic::host(std::make_shared<Bytes>(std::move(*bytes))) : Dynamic();
+      std::optional<std::span<const std::uint8_t>> block;
+      if (!takeBlock(block)) return false;
+      value = block ? Dynamic::host(std::make_shared<Bytes>(block->begin(), block->end())) : Dynamic();
+      return true;
     }
     case Kind::PSerializable: {
       const std::optional<std::int32_t> clid = classIndex(t->name());
-      if (!clid) throw Error("Missing class " + t->name());
-      auto o = getRef(*clid);
-      return o ? Dynamic::host(std::move(o)) : Dynamic();
+      if (!clid) return refuse("Missing class " + t->name());
+      std::shared_ptr<Serializable> o;
+      if (!takeRef(*clid, o)) return false;
+      value = o ? Dynamic::host(std::move(o)) : Dynamic();
+      return true;
     }
-    case Kind::PEnum:
-      return enumCodec(t->name()).read(*this);
+    case Kind::PEnum: {
+      const EnumCodec* codec = findEnumCodec(t->name());
+      if (!codec) return refuse(noEnumCodec(t->name()));
+      if (codec->read != &readTypeDesc) {
+        value = codec->read(*this);
+        return true;
+      }
+      PropType type;
+      if (!readType(type)) return false;
+      value = type ? Dynamic::host(std::move(type)) : Dynamic();
+      return true;
+    }
     case Kind::PMap: {
-      const std::int32_t n = getInt();
-      if (n == 0) return {};
-      const std::int32_t count = checkedCount(prefixedCount(n));
+      std::optional<std::int32_t> count;
+      if (!takeCountPrefix(count)) return false;
+      if (!count) {
+        value = Dynamic();
+        return true;
+      }
       Dynamic map = Convert::getDefault(t);
       auto* entries = map.asMap().get();
-      for (std::int32_t i = 0; i < count; ++i) {
-        Dynamic key = readValue(t->arg());
-        Dynamic value = readValue(t->value());
+      Dynamic key, item;
+      for (std::int32_t i = 0; i < *count; ++i) {
+        if (!readTyped(t->arg(), key) || !readTyped(t->value(), item)) return false;
         try {
-          entries->set(key, std::move(value));
+          entries->set(key, std::move(item));
         } catch (const platform::dynamic::ValueError& e) {
-          throw Error(e.what());
+          return refuse(e.what());
         }
       }
-      return map;
+      value = std::move(map);
+      return true;
     }
     case Kind::PArray:
     case Kind::PVector: {
-      const std::int32_t n = getInt();
-      if (n == 0) return {};
-      const std::int32_t count = checkedCount(prefixedCount(n));
-      if (static_cast<std::size_t>(count) > Dynamic::kMaxLength) throw Error(kOutsideBounds);
-      Dynamic::List items = listFor(count);
-      for (std::int32_t i = 0; i < count; ++i) items.push_back(readValue(t->arg()));
-      return Dynamic::list(std::move(items));
+      std::optional<std::int32_t> count;
+      if (!takeCountPrefix(count)) return false;
+      if (!count) {
+        value = Dynamic();
+        return true;
+      }
+      if (static_cast<std::size_t>(*count) > Dynamic::kMaxLength) return refuse(kOutsideBounds);
+      Dynamic::List items = listFor(*count);
+      for (std::int32_t i = 0; i < *count; ++i) {
+        if (!readTyped(t->arg(), items.emplace_back())) return false;
+      }
+      value = Dynamic::list(std::move(items));
+      return true;
     }
     case Kind::PObj: {
-      const std::int32_t m = getInt();
-      if (m == 0) return {};
+      std::int32_t m;
+      if (!takeInt(m)) return false;
+      if (m == 0) {
+        value = Dynamic();
+        return true;
+      }
       const std::uint32_t mask = static_cast<std::uint32_t>(m) - 1;
       Dynamic record = Dynamic::object();
       std::uint32_t nullable = 0;
-      for (const auto& entry : fieldRecords(*t)) {
-        const FieldRecord& f = usableRecord(entry);
-        if (isNullable(f.type) && !((mask >> (nullable++ % 32)) & 1u)) continue;
-        record.setField(*f.name, readValue(f.type));
+      Dynamic field;
+      for (const auto& f : fieldRecords(*t)) {
+        if (!f || !f->name || !f->type) return refuse(kInvalidFieldRecord);
+        if (isNullable(f->type) && !((mask >> (nullable++ % 32)) & 1u)) continue;
+        if (!readTyped(f->type, field)) return false;
+        record.setField(*f->name, std::move(field));
       }
-      return record;
+      value = std::move(record);
+      return true;
     }
     case Kind::PAlias:
-      return readValue(t->arg());
-    case Kind::PNull:
-      if (getByte() == 0) return {};
-      return readValue(t->arg());
+      return readTyped(t->arg(), value);
+    case Kind::PNull: {
+      std::int32_t present;
+      if (!takeByte(present)) return false;
+      if (present == 0) {
+        value = Dynamic();
+        return true;
+      }
+      return readTyped(t->arg(), value);
+    }
     case Kind::PUnknown:
       break;
     case Kind::PDynamic:
-      return getDynamic();
-    case Kind::PInt64:
-      return Dynamic::host(std::make_shared<std::int64_t>(getInt64()));
+      return readDynamic(value);
+    case Kind::PInt64: {
+      std::int64_t v;
+      if (!takeInt64(v)) return false;
+      value = Dynamic::host(std::make_shared<std::int64_t>(v));
+      return true;
+    }
     case Kind::PStruct:
-      return getStruct();
+      value = getStruct();
+      return true;
   }
-  throw Error("assert");
+  return refuse("assert");
+}
+
+Dynamic Serializer::readValue(const PropType& t) {
+  Dynamic value;
+  if (!readTyped(t, value)) throwRefusal();
+  return value;
+}
+
+std::optional<Dynamic> Serializer::tryReadValue(const PropType& t, std::string& refusal) {
+  Dynamic value;
+  const bool read = readTyped(t, value);
+  return handBack(read, std::move(value), refusal);
 }
 
 void Serializer::writeValue(const Dynamic& v, const PropType& t) {

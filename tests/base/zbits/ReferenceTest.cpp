@@ -5,6 +5,7 @@
 #include "base/zbits/Schema.hpp"
 #include "base/zbits/Serializer.hpp"
 #include "base/zbits/ZbitsSupport.hpp"
+#include "base/zbits/ZbitsTestClasses.hpp"
 #include "platform/system/Hash.hpp"
 
 using zbits::Bytes;
@@ -194,6 +195,52 @@ TEST(ZbitsReferences, NestingOfReferencesIsBounded) {
   chain.push_back(0);
   Serializer s;
   EXPECT_THROW(s.unserialize<Node>(chain), zbits::Error);
+}
+
+TEST(ZbitsReferences, AClassMayHandItsRefusalOn) {
+  using zbitstest::Record;
+  using P = zbits::PropTypeDesc;
+  // A record in a record, the inner one's count cut short: refused at the inner one, whichever way either reads.
+  const Bytes bytes = zbitstest::bytes("01 07 02 80 01");
+  const Bytes good = zbitstest::bytes("03 07 04 08 00");  // uids of its own: the refused ones stay known
+  Record::layout.fields = {{"count", P::PInt()}, {"next", P::PSerializable("zbitstest.Record")}};
+  for (const bool handsOn : {false, true}) {
+    Record::layout.handsOn = handsOn;
+    Serializer thrower;
+    thrower.setInput(bytes, 0);
+    try {
+      thrower.getRef(Record::clid);
+      ADD_FAILURE() << handsOn;
+    } catch (const zbits::Error& e) {
+      EXPECT_STREQ(e.what(), zbits::kOutsideBounds) << handsOn;
+    }
+    EXPECT_EQ(thrower.inPos(), 3) << handsOn;
+
+    Serializer teller;
+    teller.setInput(bytes, 0);
+    // Handed back when the class hands it on; thrown through when the class's own reading throws it.
+    std::string refusal;
+    try {
+      EXPECT_FALSE(teller.tryGetRef(Record::clid, refusal));
+      EXPECT_TRUE(handsOn);
+    } catch (const zbits::Error& e) {
+      EXPECT_FALSE(handsOn);
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, zbits::kOutsideBounds) << handsOn;
+    EXPECT_EQ(teller.inPos(), 3) << handsOn;
+
+    // Once handed back, the refusal is gone: the same serializer reads a good stream.
+    teller.setInput(good, 0);
+    const auto read = teller.tryGetRef(Record::clid, refusal);
+    ASSERT_TRUE(read && *read) << handsOn;
+    const auto& outer = static_cast<const Record&>(**read);
+    EXPECT_EQ(outer.values.field("count").toInt(), 7);
+    const auto inner = std::static_pointer_cast<Record>(outer.values.field("next").asHost<zbits::Serializable>());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->values.field("count").toInt(), 8);
+    EXPECT_EQ(teller.inPos(), static_cast<std::int32_t>(good.size()));
+  }
 }
 
 TEST(ZbitsStructs, WrittenOnceAndReadAsTheSameInstance) {

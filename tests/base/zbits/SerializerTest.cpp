@@ -338,7 +338,32 @@ TEST(ZbitsDynamic, RefusesBadInput) {
       {{0x05, 0x01, 0x00, 0x00}, "Invalid dynamic field name", 3},
       {{0x06, 0x03, 0x61}, oob, 2},
   };
-  for (const auto& c : cases) expectError(c.bytes, get, c.error, c.posAfter);
+  for (const auto& c : cases) {
+    expectError(c.bytes, get, c.error, c.posAfter);
+    // The try form hands back the same refusal, with the read position where the throw leaves it.
+    Serializer s;
+    s.setInput(c.bytes, 0);
+    std::string refusal;
+    EXPECT_FALSE(s.tryGetDynamic(refusal)) << hex(c.bytes);
+    EXPECT_EQ(refusal, c.error) << hex(c.bytes);
+    EXPECT_EQ(s.inPos(), c.posAfter) << hex(c.bytes);
+  }
+  // And the value of a stream it accepts, null among them.
+  const Bytes record = write([](Serializer& s) {
+    s.addDynamic(Dynamic::list({Dynamic(), 3, Dynamic::list({"a"})}));
+    s.addDynamic(Dynamic());
+  });
+  Serializer s;
+  s.setInput(record, 0);
+  std::string refusal;
+  const std::optional<Dynamic> first = s.tryGetDynamic(refusal);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->toText(), "[null,3,[a]]");
+  const std::optional<Dynamic> second = s.tryGetDynamic(refusal);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->isNull());
+  EXPECT_EQ(s.inPos(), static_cast<std::int32_t>(record.size()));
+  EXPECT_EQ(refusal, "");
 }
 
 TEST(ZbitsDynamic, NestingIsBounded) {
@@ -356,6 +381,10 @@ TEST(ZbitsDynamic, NestingIsBounded) {
     const Bytes tooDeep = nested(depth);
     s.setInput(tooDeep, 0);
     EXPECT_THROW(s.getDynamic(), zbits::Error) << depth;
+    s.setInput(tooDeep, 0);
+    std::string refusal;
+    EXPECT_FALSE(s.tryGetDynamic(refusal));
+    EXPECT_EQ(refusal, "Nesting too deep") << depth;
   }
   // The refusal unwinds fully: the same serializer reads the deepest value again.
   s.setInput(deepest, 0);

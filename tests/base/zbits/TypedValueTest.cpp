@@ -296,4 +296,71 @@ TEST(ZbitsTypedValue, NestingIsBounded) {
   EXPECT_EQ(s.end().size(), bytes.size() - 1);
 }
 
+// The try forms against the throwing ones over streams good and bad: the same value or the same refusal, and
+// the read position where the throwing form leaves it.
+TEST(ZbitsTypedValue, TryFormsReadAsTheThrowingOnes) {
+  using P = PropTypeDesc;
+  const PropType record = recordType({rec("a", P::PInt()), rec("b", P::PNull(P::PString())), rec("c", P::PBytes())});
+  const PropType nameless = recordType({FieldRecord{std::nullopt, P::PInt(), false}});
+  const struct {
+    PropType type;
+    const char* bytes;
+  } cases[] = {
+      {P::PInt(), "80 2C 01 00 00"},
+      {P::PInt(), "80 2C 01"},
+      {P::PFloat(), "00 00 80 3F"},
+      {P::PInt64(), "01 02 03 04 05 06 07"},
+      {P::PString(), "03 61 62"},
+      {P::PString(), "04 61 62"},
+      {P::PArray(P::PNull(P::PInt())), "04 00 01 05 01"},
+      {P::PArray(P::PNull(P::PInt())), "04 00 01 05 02"},
+      {P::PVector(P::PInt()), "80 00 00 00 80 01"},
+      {P::PMap(P::PString(), P::PFloat()), "02 02 61 00 00 00 40"},
+      {P::PMap(P::PString(), P::PInt()), "02 00 01"},
+      {record, "02 07 01 03 61 62 02 09"},
+      {record, "01 07 02"},
+      {nameless, "01 01"},
+      {P::PAlias(P::PDynamic()), "07 02 03 05 09"},
+      {P::PEnum("zbits.PropTypeDesc"), "08 0D"},
+      {P::PEnum("zbits.PropTypeDesc"), "0A 03 03 02 61 00 01 05 00 01"},
+      {P::PEnum("zbits.PropTypeDesc"), "0A 02 01 01 77"},
+      {P::PEnum("zbits.PropTypeDesc"), "40"},
+      {P::PEnum("game.Color"), "01"},
+      {P::PUnknown(), "01"},
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes = zbitstest::bytes(c.bytes);
+    Serializer thrower, teller;
+    thrower.setInput(bytes, 0);
+    teller.setInput(bytes, 0);
+    std::string thrown, refusal;
+    Dynamic value;
+    try {
+      value = thrower.readValue(c.type);
+    } catch (const zbits::Error& e) {
+      thrown = e.what();
+    }
+    const std::optional<Dynamic> told = teller.tryReadValue(c.type, refusal);
+    EXPECT_EQ(refusal, thrown) << c.bytes;
+    EXPECT_EQ(told.has_value(), thrown.empty()) << c.bytes;
+    EXPECT_EQ(teller.inPos(), thrower.inPos()) << c.bytes;
+    if (told && thrown.empty()) {
+      EXPECT_EQ(typedBytes(*told, c.type), typedBytes(value, c.type)) << c.bytes;
+    }
+  }
+  // A type read alone: none for 00, a refusal with its text.
+  Serializer s;
+  const Bytes types = zbitstest::bytes("00 09 01 13");
+  s.setInput(types, 0);
+  std::string refusal;
+  const std::optional<PropType> none = s.tryReadType(refusal);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  const std::optional<PropType> list = s.tryReadType(refusal);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(zbits::toString(*list), "PArray(PInt)");
+  EXPECT_FALSE(s.tryReadType(refusal));
+  EXPECT_EQ(refusal, "Invalid enum index 19");
+}
+
 }  // namespace

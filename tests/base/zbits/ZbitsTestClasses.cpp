@@ -21,7 +21,16 @@ void Record::serialize(zbits::Serializer& s) {
 
 void Record::unserialize(zbits::Serializer& s) {
   values = platform::Dynamic::object();
-  for (const auto& [name, type] : layout.fields) values.setField(name, s.readValue(type));
+  for (const auto& [name, type] : layout.fields) {
+    if (!layout.handsOn) {
+      values.setField(name, s.readValue(type));
+      continue;
+    }
+    std::string refusal;
+    std::optional<platform::Dynamic> value = s.tryReadValue(type, refusal);
+    if (!value) return s.refuseRead(std::move(refusal));
+    values.setField(name, std::move(*value));
+  }
 }
 
 std::shared_ptr<zbits::Schema> Record::getSerializeSchema() {

@@ -15,6 +15,8 @@ namespace zbitstest {
 struct Layout {
   std::vector<std::pair<std::string, zbits::PropType>> fields;
   bool isFinal = true;  // Record is final: nothing derives from it
+  // Whether Record reads through the try forms and hands a refusal on to the serializer instead of throwing it.
+  bool handsOn = false;
 };
 
 class Record : public zbits::Serializable {
