@@ -75,20 +75,16 @@ std::optional<std::string> Config::getKey(std::string_view key) {
     return std::nullopt;
   }
   if (!rootFirst) return std::nullopt;
+  // The last entry of the key is the one that counts; only its text is copied.
   const pugi::xml_node root = config->first_child();
-  std::optional<std::string> value;
-  for (pugi::xml_node entry = root.first_child(); entry; entry = entry.next_sibling()) {
-    if (entry.type() != pugi::node_element || key != entry.name()) continue;
-    const pugi::xml_node first = entry.first_child();
-    if (!first) {
-      value = std::string();  // <key></key>: present, and empty
-    } else if (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) {
-      value = std::string(first.value());
-    } else {
-      value.reset();  // an element or a comment first: no text value
-    }
-  }
-  return value;
+  pugi::xml_node last;
+  for (pugi::xml_node entry = root.first_child(); entry; entry = entry.next_sibling())
+    if (entry.type() == pugi::node_element && key == entry.name()) last = entry;
+  if (!last) return std::nullopt;
+  const pugi::xml_node first = last.first_child();
+  if (!first) return std::string();  // <key></key>: present, and empty
+  if (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) return std::string(first.value());
+  return std::nullopt;  // an element or a comment first: no text value
 }
 
 bool Config::platformIs(const char* wanted) {
