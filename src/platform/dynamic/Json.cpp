@@ -185,7 +185,8 @@ class Parser {
       if (pos_ < s_.size() && s_[pos_] == ']') {
         ++pos_;
         const auto first = items_.begin() + static_cast<std::ptrdiff_t>(base);
-        auto list = std::make_shared<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+        auto list =
+            std::make_shared<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
         items_.resize(base);
         out = Dynamic(std::move(list));
         return true;
