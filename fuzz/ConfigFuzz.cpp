@@ -7,13 +7,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
-  auto config = std::make_shared<util::Config>();
+  // One reader and one text buffer for the process: each load starts the reader over.
+  static const auto config = std::make_shared<util::Config>();
+  static std::optional<std::string> text{std::in_place};
   if (size % 100 == 0) {
     static fuzz::Package& package = fuzz::packageListing(util::Config::CONFIG_ASSET);
     package.write(util::Config::CONFIG_ASSET, fuzz::text(data, size));
     config->load();
   } else {
-    config->loadText(std::string(fuzz::text(data, size)));
+    text->assign(fuzz::text(data, size));
+    config->loadText(text);
   }
   for (const char* key : {util::Config::SERVICES, util::Config::ASSETS, util::Config::GAME_ID, util::Config::MODE})
     (void)util::Config::getKey(key);

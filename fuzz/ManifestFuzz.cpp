@@ -9,12 +9,14 @@ using platform::assets::AssetType;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
   static fuzz::Package& package = fuzz::packageListing("assets/a.txt");
+  static std::optional<std::string> text{std::in_place};  // one buffer for the process
   bool read = false;
   if (size % 100 == 0) {
     package.writeManifest(fuzz::text(data, size));
     read = Assets::init(package.root());
   } else {
-    read = Assets::initWithManifest(package.root(), std::string(fuzz::text(data, size)));
+    text->assign(fuzz::text(data, size));
+    read = Assets::initWithManifest(package.root(), text);
   }
   if (read) {
     for (const std::string& id : Assets::list()) {

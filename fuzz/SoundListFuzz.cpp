@@ -10,13 +10,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
   const auto [file, reply] = fuzz::split(fuzz::text(data, size));
+  static std::optional<std::string> text{std::in_place};  // one buffer for the process
   std::shared_ptr<assets::SoundList> list;
   if (size % 100 == 0) {
     static fuzz::Package& package = fuzz::packageListing(assets::SoundList::SOUND_LIST_ASSET);
     package.write(assets::SoundList::SOUND_LIST_ASSET, file);
     list = std::make_shared<assets::SoundList>();
   } else {
-    list = std::make_shared<assets::SoundList>(std::string(file));
+    text->assign(file);
+    list = std::make_shared<assets::SoundList>(text);
   }
   std::optional<platform::Dynamic> response = platform::dynamic::Json::parse(reply);
   server::RESTClientEvent event(server::RESTClientEvent::SUCCESS, false, false, response.value_or(platform::Dynamic()));

@@ -2,7 +2,7 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
+#include <string>
 
 #include "platform/assets/Assets.hpp"
 #include "platform/events/Event.hpp"
@@ -53,9 +53,14 @@ void Config::loadText(const std::optional<std::string>& text) {
       // Leading white space is no node for the parser, but it stands before the root all the same.
       rootFirst = !text->empty() && (*text)[0] == '<' && doc->first_child().type() == pugi::node_element;
       config = std::move(doc);
-      std::ostringstream printed;
-      config->save(printed, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-      TRACE("Config file loaded:" + printed.str());
+      // Printed straight behind the words of the line, without a stream.
+      struct Line : pugi::xml_writer {
+        std::string text = "Config file loaded:";
+        void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+      } line;
+      line.text.reserve(line.text.size() + text->size());
+      config->save(line, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+      TRACE(line.text);
       if (!rootFirst)
         TRACE("WARNING: the config file must begin with its root element (no declaration, comment or white space "
               "before it); no key will be found");
@@ -70,20 +75,16 @@ std::optional<std::string> Config::getKey(std::string_view key) {
     return std::nullopt;
   }
   if (!rootFirst) return std::nullopt;
+  // The last entry of the key is the one that counts; only its text is copied.
   const pugi::xml_node root = config->first_child();
-  std::optional<std::string> value;
-  for (pugi::xml_node entry = root.first_child(); entry; entry = entry.next_sibling()) {
-    if (entry.type() != pugi::node_element || key != entry.name()) continue;
-    const pugi::xml_node first = entry.first_child();
-    if (!first) {
-      value = std::string();  // <key></key>: present, and empty
-    } else if (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) {
-      value = std::string(first.value());
-    } else {
-      value.reset();  // an element or a comment first: no text value
-    }
-  }
-  return value;
+  pugi::xml_node last;
+  for (pugi::xml_node entry = root.first_child(); entry; entry = entry.next_sibling())
+    if (entry.type() == pugi::node_element && key == entry.name()) last = entry;
+  if (!last) return std::nullopt;
+  const pugi::xml_node first = last.first_child();
+  if (!first) return std::string();  // <key></key>: present, and empty
+  if (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) return std::string(first.value());
+  return std::nullopt;  // an element or a comment first: no text value
 }
 
 bool Config::platformIs(const char* wanted) {

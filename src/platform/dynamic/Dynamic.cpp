@@ -115,6 +115,19 @@ void DynamicObject::set(std::string_view name, Dynamic value) {
     return;
   }
   fields_.emplace_back(std::string(name), std::move(value));
+  indexLast();
+}
+
+void DynamicObject::set(Dynamic::Field&& field) {
+  if (Dynamic* existing = find(field.first)) {
+    *existing = std::move(field.second);
+    return;
+  }
+  fields_.push_back(std::move(field));
+  indexLast();
+}
+
+void DynamicObject::indexLast() {
   if (index_)
     index_->positions.emplace(fields_.back().first, fields_.size() - 1);
   else if (fields_.size() >= kIndexThreshold)

@@ -347,6 +347,8 @@ class DynamicObject : public detail::Container {
   Dynamic get(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
   void set(std::string_view name, Dynamic value);  // a new name goes last; an existing one keeps its place
+  void set(Dynamic::Field&& field);  // the same, taking the name's text instead of copying it
+  void reserve(std::size_t count) { fields_.reserve(count); }  // room for this many fields
   bool remove(std::string_view name);
   void clear();
   std::size_t size() const { return fields_.size(); }
@@ -358,6 +360,7 @@ class DynamicObject : public detail::Container {
   friend class detail::CycleCollector;
   struct Index;
   void rebuildIndex();
+  void indexLast();  // after a field was added at the end
   std::vector<Dynamic::Field> fields_;
   // Name to position, kept only once the object is large enough for a linear scan to cost.
   std::unique_ptr<Index> index_;

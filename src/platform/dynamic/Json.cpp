@@ -1,7 +1,11 @@
 #include "platform/dynamic/Json.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/system/Num.hpp"
@@ -14,6 +18,40 @@ namespace num = platform::system::num;
 using platform::system::Utf8;
 
 namespace {
+
+// Texts are scanned eight bytes at a time for the bytes that end a plain run: a quote, a backslash and, when
+// writing, a control character.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+inline std::uint64_t word(const char* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+// Nonzero when a byte of w is below `limit` (at most 0x80).
+inline std::uint64_t bytesBelow(std::uint64_t w, std::uint8_t limit) { return (w - kOnes * limit) & ~w & kHighs; }
+inline std::uint64_t quotesOrBackslashes(std::uint64_t w) {
+  return bytesBelow(w ^ (kOnes * '"'), 1) | bytesBelow(w ^ (kOnes * '\\'), 1);
+}
+
+// The position of the first quote or backslash (or control character, when `controls`) at or after `from`;
+// the end of the text when there is none.
+template <bool controls>
+std::size_t plainEnd(std::string_view text, std::size_t from) {
+  const char* d = text.data();
+  const std::size_t n = text.size();
+  while (from + 8 <= n) {
+    const std::uint64_t w = word(d + from);
+    if ((quotesOrBackslashes(w) | (controls ? bytesBelow(w, 0x20) : 0)) != 0) break;
+    from += 8;
+  }
+  while (from < n) {
+    const char c = d[from];
+    if (c == '"' || c == '\\' || (controls && static_cast<unsigned char>(c) < 0x20)) break;
+    ++from;
+  }
+  return from;
+}
 
 class Parser {
  public:
@@ -83,28 +121,29 @@ class Parser {
     }
   }
 
+  // Members and items collect on the parser's stacks and move into an object or list of their exact size at its
+  // end: one allocation for the contents, not one for each doubling.
   bool parseObject(Dynamic& out, int depth) {
     if (depth > Json::kMaxDepth) return fail("nesting too deep");
     ++pos_;
-    auto obj = std::make_shared<DynamicObject>();
     skipSpace();
     if (pos_ < s_.size() && s_[pos_] == '}') {
       ++pos_;
-      out = Dynamic(std::move(obj));
+      out = Dynamic(std::make_shared<DynamicObject>());
       return true;
     }
+    const std::size_t base = fields_.size();
     while (true) {
       skipSpace();
       if (pos_ >= s_.size() || s_[pos_] != '"') return failChar("expected a member name");
-      std::string name;
-      if (!parseString(name)) return false;
+      Dynamic::Field field;
+      if (!parseString(field.first)) return false;
       skipSpace();
       if (pos_ >= s_.size() || s_[pos_] != ':') return failChar("expected ':'");
       ++pos_;
       skipSpace();
-      Dynamic value;
-      if (!parseValue(value, depth)) return false;
-      obj->set(name, std::move(value));
+      if (!parseValue(field.second, depth)) return false;
+      fields_.push_back(std::move(field));
       skipSpace();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
@@ -112,6 +151,10 @@ class Parser {
       }
       if (pos_ < s_.size() && s_[pos_] == '}') {
         ++pos_;
+        auto obj = std::make_shared<DynamicObject>();
+        obj->reserve(fields_.size() - base);
+        for (std::size_t i = base; i < fields_.size(); ++i) obj->set(std::move(fields_[i]));
+        fields_.resize(base);
         out = Dynamic(std::move(obj));
         return true;
       }
@@ -122,18 +165,18 @@ class Parser {
   bool parseArray(Dynamic& out, int depth) {
     if (depth > Json::kMaxDepth) return fail("nesting too deep");
     ++pos_;
-    auto list = std::make_shared<Dynamic::List>();
     skipSpace();
     if (pos_ < s_.size() && s_[pos_] == ']') {
       ++pos_;
-      out = Dynamic(std::move(list));
+      out = Dynamic(std::make_shared<Dynamic::List>());
       return true;
     }
+    const std::size_t base = items_.size();
     while (true) {
       skipSpace();
       Dynamic value;
       if (!parseValue(value, depth)) return false;
-      list->push_back(std::move(value));
+      items_.push_back(std::move(value));
       skipSpace();
       if (pos_ < s_.size() && s_[pos_] == ',') {
         ++pos_;
@@ -141,6 +184,10 @@ class Parser {
       }
       if (pos_ < s_.size() && s_[pos_] == ']') {
         ++pos_;
+        const auto first = items_.begin() + static_cast<std::ptrdiff_t>(base);
+        auto list =
+            std::make_shared<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+        items_.resize(base);
         out = Dynamic(std::move(list));
         return true;
       }
@@ -167,10 +214,29 @@ class Parser {
   // strict JSON.
   bool parseString(std::string& out) {
     ++pos_;  // opening quote
+    const std::size_t run = plainEnd<false>(s_, pos_);
+    if (run < s_.size() && s_[run] == '"') {  // no escape, as most texts
+      out.assign(s_.substr(pos_, run - pos_));
+      pos_ = run + 1;
+      return true;
+    }
+    // No escape decodes longer than it is written, so the raw text up to the closing quote (or the end) is room
+    // enough: the decoding writes into it and is cut to its length after.
+    std::size_t end = run;
+    while (end < s_.size() && s_[end] == '\\') end = plainEnd<false>(s_, std::min(end + 2, s_.size()));
+    out.resize(end - pos_);
+    char* const begin = out.data();
+    char* at = begin;
+    const bool ok = decodeString(at);
+    out.resize(static_cast<std::size_t>(at - begin));
+    return ok;
+  }
+
+  bool decodeString(char*& at) {
     while (true) {
-      std::size_t run = pos_;
-      while (run < s_.size() && s_[run] != '"' && s_[run] != '\\') ++run;
-      out.append(s_.substr(pos_, run - pos_));
+      const std::size_t run = plainEnd<false>(s_, pos_);
+      std::memcpy(at, s_.data() + pos_, run - pos_);
+      at += run - pos_;
       pos_ = run;
       if (pos_ >= s_.size()) return fail("unterminated string");
       if (s_[pos_] == '"') {
@@ -181,14 +247,14 @@ class Parser {
       if (pos_ >= s_.size()) return fail("unterminated string");
       char e = s_[pos_++];
       switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"': *at++ = '"'; break;
+        case '\\': *at++ = '\\'; break;
+        case '/': *at++ = '/'; break;
+        case 'b': *at++ = '\b'; break;
+        case 'f': *at++ = '\f'; break;
+        case 'n': *at++ = '\n'; break;
+        case 'r': *at++ = '\r'; break;
+        case 't': *at++ = '\t'; break;
         case 'u': {
           std::uint32_t cp = 0;
           if (!hex4(cp)) return false;
@@ -202,7 +268,10 @@ class Parser {
             else
               pos_ = save;  // a lone high surrogate; the next escape stands alone
           }
-          Utf8::append(out, static_cast<char32_t>(cp));  // lone surrogates become U+FFFD
+          utf8_.clear();
+          Utf8::append(utf8_, static_cast<char32_t>(cp));  // lone surrogates become U+FFFD
+          std::memcpy(at, utf8_.data(), utf8_.size());
+          at += utf8_.size();
           break;
         }
         default:
@@ -247,38 +316,65 @@ class Parser {
         return true;
       }
     }
-    out = num::parseFloat(text);
+    // The same correctly rounded value num::parseFloat gives, without copying the text; out of range (an
+    // infinity, or too small for a double) goes the long way.
+    double value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    out = problem == std::errc() && end == text.data() + text.size() ? value : num::parseFloat(text);
     return true;
   }
 
   std::string_view s_;
   std::size_t pos_ = 0;
   std::string error_;
+  std::string utf8_;                    // one escaped character's UTF-8
+  std::vector<Dynamic> items_;          // the items of the lists being read, innermost last
+  std::vector<Dynamic::Field> fields_;  // the members of the objects being read, innermost last
 };
 
+// What each byte adds to its length when quoted: one for a two-character escape, five for \u00XX.
+constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
+  std::array<std::uint8_t, 256> extra{};
+  for (int c = 0; c < 0x20; ++c) extra[c] = 5;
+  for (unsigned char c : {'"', '\\', '\n', '\r', '\t', '\b', '\f'}) extra[c] = 1;
+  return extra;
+}();
+
+// Measured first, then written into its room in one go.
 void quoteInto(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (char c : text) {
+  std::size_t length = text.size() + 2;
+  for (std::size_t at = plainEnd<true>(text, 0); at < text.size(); at = plainEnd<true>(text, at + 1))
+    length += kEscapeExtra[static_cast<unsigned char>(text[at])];
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* to = out.data() + start;
+  *to++ = '"';
+  std::size_t plain = 0;  // the start of the characters not yet written
+  while (true) {
+    const std::size_t at = plainEnd<true>(text, plain);
+    std::memcpy(to, text.data() + plain, at - plain);
+    to += at - plain;
+    if (at == text.size()) break;
+    const char c = text[at];
+    plain = at + 1;
+    *to++ = '\\';
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"': *to++ = '"'; break;
+      case '\\': *to++ = '\\'; break;
+      case '\n': *to++ = 'n'; break;
+      case '\r': *to++ = 'r'; break;
+      case '\t': *to++ = 't'; break;
+      case '\b': *to++ = 'b'; break;
+      case '\f': *to++ = 'f'; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out.push_back(hex[(c >> 4) & 15]);
-          out.push_back(hex[c & 15]);
-        } else {
-          out.push_back(c);
-        }
+        std::memcpy(to, "u00", 3);
+        to[3] = hex[(c >> 4) & 15];
+        to[4] = hex[c & 15];
+        to += 5;
     }
   }
-  out.push_back('"');
+  *to = '"';
 }
 
 class Printer {
@@ -310,10 +406,19 @@ class Printer {
   void writeKind(const Dynamic& v, int depth) {
     switch (v.kind()) {
       case Dynamic::Kind::Bool: out += v.asBool() ? "true" : "false"; break;
-      case Dynamic::Kind::Int: out += std::to_string(v.asInt()); break;
+      case Dynamic::Kind::Int: {
+        char buf[16];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v.asInt()).ptr);
+        break;
+      }
       case Dynamic::Kind::Float: {
-        double d = v.asFloat();
-        out += std::isfinite(d) ? num::numberToString(d) : "null";
+        // num::numberToString's form, written in place.
+        const double d = v.asFloat();
+        char buf[64];
+        if (std::isfinite(d))
+          out.append(buf, std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15).ptr);
+        else
+          out += "null";
         break;
       }
       case Dynamic::Kind::Text: quoteInto(out, *v.textPtr()); break;

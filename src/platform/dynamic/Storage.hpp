@@ -131,28 +131,40 @@ class Storage {
     bits_ = o.bits_;
     index_ = o.index_;
   }
-  template <std::size_t... I>
-  void copyHeavyAt(const Storage& o, std::index_sequence<I...>) {
-    ((o.index_ == I ? (copying(*o.template at<I>()), construct<Alt<I>>(*o.template at<I>())) : void()), ...);
+  // Calls f(integral_constant<I>) for the heavy alternative I held: one switch, not a comparison per
+  // alternative (in a coverage-traced build each comparison is a call).
+  template <class F>
+  [[gnu::always_inline]] static void onHeavy(std::size_t index, F&& f) {
+    static_assert(sizeof...(Ts) - Trivial <= 8, "onHeavy's switch names eight heavy alternatives");
+    switch (index - Trivial) {
+      case 0: heavyAt<Trivial + 0>(f); break;
+      case 1: heavyAt<Trivial + 1>(f); break;
+      case 2: heavyAt<Trivial + 2>(f); break;
+      case 3: heavyAt<Trivial + 3>(f); break;
+      case 4: heavyAt<Trivial + 4>(f); break;
+      case 5: heavyAt<Trivial + 5>(f); break;
+      case 6: heavyAt<Trivial + 6>(f); break;
+      case 7: heavyAt<Trivial + 7>(f); break;
+      default: break;
+    }
   }
-  template <std::size_t... I>
-  void moveHeavyAt(Storage&& o, std::index_sequence<I...>) noexcept {
-    ((o.index_ == I ? construct<Alt<I>>(std::move(*o.template at<I>())) : void()), ...);
-  }
-  template <std::size_t... I>
-  void destroyHeavyAt(std::index_sequence<I...>) noexcept {
-    ((index_ == I ? at<I>()->~Alt<I>() : void()), ...);
+  template <std::size_t I, class F>
+  [[gnu::always_inline]] static void heavyAt(F& f) {
+    if constexpr (I < sizeof...(Ts)) f(std::integral_constant<std::size_t, I>{});
   }
   [[gnu::noinline]] void copyHeavy(const Storage& o) {
     index_ = 0;
-    copyHeavyAt(o, std::index_sequence_for<Ts...>{});
+    onHeavy(o.index_, [&](auto i) {
+      copying(*o.template at<i>());
+      construct<Alt<i>>(*o.template at<i>());
+    });
   }
   [[gnu::noinline]] void moveHeavy(Storage&& o) noexcept {
     index_ = 0;
-    moveHeavyAt(std::move(o), std::index_sequence_for<Ts...>{});
+    onHeavy(o.index_, [&](auto i) { construct<Alt<i>>(std::move(*o.template at<i>())); });
   }
   [[gnu::noinline]] void destroyHeavy() noexcept {
-    destroyHeavyAt(std::index_sequence_for<Ts...>{});
+    onHeavy(index_, [&](auto i) { at<i>()->~Alt<i>(); });
     index_ = 0;
   }
   template <std::size_t I>

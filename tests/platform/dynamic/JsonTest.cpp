@@ -43,6 +43,32 @@ TEST(Json, StringEscapesBothWays) {
   EXPECT_EQ(back->asText(), "\x01\x7F\r");
 }
 
+// Texts are read and written a word at a time: a byte that needs an escape is met at every place in a word,
+// beside bytes that only look like it in some bits (0x7F, 0x80, 0xA2, 0xDC, 0xFF), in texts longer than a word.
+TEST(Json, EscapesAtEveryPlaceOfALongText) {
+  const struct {
+    char raw;
+    const char* written;
+  } cases[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x01', "\\u0001"}, {'\x1F', "\\u001f"}};
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text[(at + 5) % 19] = "\xA2\xDC\xA2"[at % 3];  // a quote and a backslash with the high bit set
+      text[(at + 9) % 19] = "\x7F\x80\xFF"[at % 3];
+      text[at] = c.raw;
+      std::string written = text;
+      written.replace(at, 1, c.written);
+      EXPECT_EQ(Json::stringify(Dynamic(text)), "\"" + written + "\"") << at;
+      auto back = Json::parse("\"" + written + "\"");
+      ASSERT_TRUE(back) << at;
+      EXPECT_EQ(back->asText(), text) << at;
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(Json::parse("\"abcdefgh\\nijklmnop\\", &error));  // an escape, then no closing quote
+  EXPECT_EQ(error, "unterminated string at position 20");
+}
+
 TEST(Json, StringifyIsCompactWithStandardNumbers) {
   const double inf = std::numeric_limits<double>::infinity();
   Dynamic rec = Dynamic::object();
