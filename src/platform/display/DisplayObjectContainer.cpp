@@ -23,6 +23,25 @@ void collectSubtree(const std::shared_ptr<DisplayObject>& obj, std::vector<std::
     for (const auto& child : c->children()) collectSubtree(child, out);
 }
 
+// Whether an object of the subtree listens for the type. With none there, and none above it (willTrigger),
+// a dispatch to each would call nobody: building and sending the events is skipped, as no listener could see
+// the difference.
+bool subtreeListens(const DisplayObject& obj, const events::EventType& type) {
+  if (obj.hasEventListener(type)) return true;
+  if (const auto* c = dynamic_cast<const DisplayObjectContainer*>(&obj))
+    for (const auto& child : c->children())
+      if (subtreeListens(*child, type)) return true;
+  return false;
+}
+
+bool heardInSubtree(const DisplayObject& top, const events::EventType& type) {
+  return top.willTrigger(type) || subtreeListens(top, type);
+}
+
+void dispatchIfHeard(DisplayObject& target, const events::EventType& type, bool bubbles) {
+  if (target.willTrigger(type)) target.dispatchEvent(std::make_shared<events::Event>(type, bubbles));
+}
+
 // A child's box in its parent's space; moved and scaled children (the common case) take a short cut.
 geom::Rectangle boundsInParent(const geom::Matrix& m, const geom::Rectangle& r) {
   if (m.b != 0 || m.c != 0) return m.transformRect(r);
@@ -103,9 +122,13 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(const std::sha
   const std::shared_ptr<DisplayObject> child = childArg;
   checkInsertion(child, index);
   if (!insertChild(child, index)) return child;
-  child->dispatchEvent(std::make_shared<events::Event>(events::Event::ADDED, true));
+  dispatchIfHeard(*child, events::Event::ADDED, true);
   auto stage = get_stage();
   if (!stage || child->get_parent().get() != this) return child;
+  if (!heardInSubtree(*child, events::Event::ADDED_TO_STAGE)) {
+    child->setStageReference(stage);
+    return child;
+  }
   std::vector<std::shared_ptr<DisplayObject>> subtree;
   collectSubtree(child, subtree);
   child->setStageReference(stage);
@@ -131,18 +154,20 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(const std::sh
     explicit Guard(DisplayObject& o) : obj(o) { obj.beingRemoved_ = true; }
     ~Guard() { obj.beingRemoved_ = false; }
   } guard(*child);
-  child->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED, true));
+  dispatchIfHeard(*child, events::Event::REMOVED, true);
   if (child->get_parent().get() != this) return child;  // a listener moved it already
   if (auto stage = child->get_stage()) {
     if (auto focus = stage->get_focus(); focus && focus->isSelfOrAncestor(child.get()) && focus != stage)
       stage->set_focus(nullptr);
-    std::vector<std::shared_ptr<DisplayObject>> subtree;
-    collectSubtree(child, subtree);
-    for (const auto& obj : subtree) {
-      if (!obj->get_stage() || !obj->isSelfOrAncestor(child.get())) continue;
-      obj->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED_FROM_STAGE, false));
+    if (heardInSubtree(*child, events::Event::REMOVED_FROM_STAGE)) {
+      std::vector<std::shared_ptr<DisplayObject>> subtree;
+      collectSubtree(child, subtree);
+      for (const auto& obj : subtree) {
+        if (!obj->get_stage() || !obj->isSelfOrAncestor(child.get())) continue;
+        obj->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED_FROM_STAGE, false));
+      }
+      if (child->get_parent().get() != this) return child;
     }
-    if (child->get_parent().get() != this) return child;
     child->setStageReference(nullptr);
   }
   eraseChild(child);

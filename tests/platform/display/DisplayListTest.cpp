@@ -151,6 +151,36 @@ TEST(DisplayList, LifecycleEventsOnAndOffStage) {
   EXPECT_EQ(child->get_parent(), nullptr);
 }
 
+// A tree where nothing listens sends nothing; one listener anywhere on the path, above the moved object (in
+// capture) or deep inside it, still hears every event meant for it.
+TEST(DisplayList, LifecycleEventsReachALoneListenerAboveOrDeepInside) {
+  for (const bool above : {true, false}) {
+    SCOPED_TRACE(above ? "capture on the stage" : "deep in the subtree");
+    auto stage = Stage::create(100, 100);
+    auto holder = named("holder"), child = named("child"), mid = named("mid"), leaf = named("leaf");
+    stage->addChild(holder);
+    child->addChild(mid);
+    mid->addChild(leaf);
+    Recorder rec;
+    if (above)
+      rec.watch(stage, "stage", kLifecycle, true);
+    else
+      rec.watch(leaf, "leaf", kLifecycle);
+    holder->addChild(child);
+    holder->removeChild(child);
+    const std::vector<std::string> want =
+        above ? std::vector<std::string>{"stage:added", "stage:addedToStage", "stage:addedToStage",
+                                         "stage:addedToStage", "stage:removed", "stage:removedFromStage",
+                                         "stage:removedFromStage", "stage:removedFromStage"}
+              : std::vector<std::string>{"leaf:addedToStage", "leaf:removedFromStage"};
+    EXPECT_EQ(rec.log, want);
+    // The stage reference is set and cleared through the subtree either way.
+    EXPECT_EQ(leaf->get_stage(), nullptr);
+    holder->addChild(child);
+    EXPECT_EQ(leaf->get_stage(), stage);
+  }
+}
+
 TEST(DisplayList, QuietInsertionSendsNothingAndKeepsStageReferences) {
   auto stage = Stage::create(100, 100);
   auto holder = named("holder");
