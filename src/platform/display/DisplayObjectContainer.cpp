@@ -12,6 +12,11 @@ namespace platform::display {
 
 namespace {
 
+// Most objects added or removed have no listener on their way: their event is not made at all.
+void dispatchIfHeard(DisplayObject& target, const char* type, bool bubbles) {
+  if (target.willTrigger(type)) target.dispatchEvent(std::make_shared<events::Event>(type, bubbles));
+}
+
 [[noreturn]] void throwIndex(int index) {
   throw std::out_of_range("Invalid index position " + std::to_string(index));
 }
@@ -103,7 +108,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(const std::sha
   const std::shared_ptr<DisplayObject> child = childArg;
   checkInsertion(child, index);
   if (!insertChild(child, index)) return child;
-  child->dispatchEvent(std::make_shared<events::Event>(events::Event::ADDED, true));
+  dispatchIfHeard(*child, events::Event::ADDED, true);
   auto stage = get_stage();
   if (!stage || child->get_parent().get() != this) return child;
   std::vector<std::shared_ptr<DisplayObject>> subtree;
@@ -112,7 +117,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(const std::sha
   for (const auto& obj : subtree) {
     // Skip objects that listeners took off the stage (or out of this subtree) meanwhile.
     if (obj->get_stage() != stage || !obj->isSelfOrAncestor(child.get()) || !child->isSelfOrAncestor(this)) continue;
-    obj->dispatchEvent(std::make_shared<events::Event>(events::Event::ADDED_TO_STAGE, false));
+    dispatchIfHeard(*obj, events::Event::ADDED_TO_STAGE, false);
   }
   return child;
 }
@@ -131,7 +136,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(const std::sh
     explicit Guard(DisplayObject& o) : obj(o) { obj.beingRemoved_ = true; }
     ~Guard() { obj.beingRemoved_ = false; }
   } guard(*child);
-  child->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED, true));
+  dispatchIfHeard(*child, events::Event::REMOVED, true);
   if (child->get_parent().get() != this) return child;  // a listener moved it already
   if (auto stage = child->get_stage()) {
     if (auto focus = stage->get_focus(); focus && focus->isSelfOrAncestor(child.get()) && focus != stage)
@@ -140,7 +145,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(const std::sh
     collectSubtree(child, subtree);
     for (const auto& obj : subtree) {
       if (!obj->get_stage() || !obj->isSelfOrAncestor(child.get())) continue;
-      obj->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED_FROM_STAGE, false));
+      dispatchIfHeard(*obj, events::Event::REMOVED_FROM_STAGE, false);
     }
     if (child->get_parent().get() != this) return child;
     child->setStageReference(nullptr);
