@@ -24,7 +24,7 @@ T take(const std::uint8_t*& data, std::size_t& size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   // One class and entity for the process: a class made without a picture draws its placeholder, which would
   // cost more than the test itself. Only the class's picture rectangle changes per input.
   static const auto cls = core::EntityClass::create(1);

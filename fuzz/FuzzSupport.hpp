@@ -25,12 +25,16 @@ inline std::string_view text(const std::uint8_t* data, std::size_t size) {
 
 // Millions of inputs would print millions of trace lines: they are taken and dropped instead (printed too
 // when MOBRA_FUZZ_TRACE is set, to see how far an input gets).
+// A target that never reads them lets go of them at once (Kept::no): building each line's record took a share of
+// a game's input.
 class QuietTrace {
  public:
+  enum class Kept { yes, no };
+  explicit QuietTrace(Kept kept = Kept::yes) : capture_(std::getenv("MOBRA_FUZZ_TRACE") != nullptr, kept == Kept::yes) {}
   void drop() { capture_.clear(); }
 
  private:
-  platform::system::TraceCapture capture_{std::getenv("MOBRA_FUZZ_TRACE") != nullptr};
+  platform::system::TraceCapture capture_;
 };
 
 // Splits the input at its first NUL byte: two independent texts from one input.

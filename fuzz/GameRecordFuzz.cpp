@@ -5,7 +5,7 @@
 #include "HeadlessGame.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   static fuzz::HeadlessGame headless;
   const auto [game, sounds] = fuzz::split(fuzz::text(data, size));
   headless.package.write(headless.gameAnswer, game);

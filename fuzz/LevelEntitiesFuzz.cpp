@@ -35,7 +35,7 @@ struct Levels {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   static Levels levels;
   const auto [one, two] = fuzz::split(fuzz::text(data, size));
   levels.game.headless.package.write(levels.first, one);

@@ -41,10 +41,11 @@ std::shared_ptr<platform::display::BitmapData> AlphaChannel::getChannel(double a
       TRACE("ERROR: no alpha channel for a cell size of " + std::to_string(RunState::cellSize));
       return nullptr;
     }
-    entry = std::make_shared<platform::display::BitmapData>(side, side, true, 0xFFFF0000);
     platform::geom::ColorTransform tint;
     tint.alphaMultiplier = a;
-    entry->colorTransform(platform::geom::Rectangle(0, 0, side, side), tint);
+    // Every pixel takes the one tinted red: the square is filled with it rather than tinted pixel by pixel.
+    entry = std::make_shared<platform::display::BitmapData>(side, side, true, tint.apply(0xFFFF0000));
+    entry->markChanged();  // as the tint marks the filled square
   }
   return entry;
 }

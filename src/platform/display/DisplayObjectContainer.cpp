@@ -38,6 +38,7 @@ bool heardInSubtree(const DisplayObject& top, const events::EventType& type) {
   return top.willTrigger(type) || subtreeListens(top, type);
 }
 
+// Most objects added or removed have no listener on their way: their event is not made at all.
 void dispatchIfHeard(DisplayObject& target, const events::EventType& type, bool bubbles) {
   if (target.willTrigger(type)) target.dispatchEvent(std::make_shared<events::Event>(type, bubbles));
 }
@@ -135,7 +136,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(const std::sha
   for (const auto& obj : subtree) {
     // Skip objects that listeners took off the stage (or out of this subtree) meanwhile.
     if (obj->get_stage() != stage || !obj->isSelfOrAncestor(child.get()) || !child->isSelfOrAncestor(this)) continue;
-    obj->dispatchEvent(std::make_shared<events::Event>(events::Event::ADDED_TO_STAGE, false));
+    dispatchIfHeard(*obj, events::Event::ADDED_TO_STAGE, false);
   }
   return child;
 }
@@ -164,7 +165,7 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(const std::sh
       collectSubtree(child, subtree);
       for (const auto& obj : subtree) {
         if (!obj->get_stage() || !obj->isSelfOrAncestor(child.get())) continue;
-        obj->dispatchEvent(std::make_shared<events::Event>(events::Event::REMOVED_FROM_STAGE, false));
+        dispatchIfHeard(*obj, events::Event::REMOVED_FROM_STAGE, false);
       }
       if (child->get_parent().get() != this) return child;
     }

@@ -366,6 +366,13 @@ bool EventDispatcher::dispatchNow(Event& event) {
   // Keep this object alive while its listeners run, when it is shared.
   std::shared_ptr<EventDispatcher> self = weak_from_this().lock();
   event.target_ = self;
+  // Most events meet no listener on their way (a display object added, a frame reaching each sprite): they end
+  // here, as they would after walking the empty way.
+  if (!willTrigger(event.type())) {
+    event.phase_ = EventPhase::None;
+    event.currentTarget_.reset();
+    return !event.isDefaultPrevented();
+  }
 
   ChainLease lease;
   auto& ancestors = lease.chain;  // parent first

@@ -76,14 +76,16 @@ void traceAt(const char* file, int line, std::string_view message) {
         std::string(message.substr(0, keep)) + "... (cut, " + std::to_string(message.size()) + " bytes)";
     return traceAt(file, line, std::string_view(cut).substr(0, kMaxTraceMessage));
   }
-  TraceRecord record{std::string(baseName(file)), line, std::string(message)};
   std::lock_guard<std::mutex> lock(traceMutex);
   bool print = true;
   if (activeCapture) {
-    activeCapture->records_.push_back(record);
+    if (activeCapture->keep_) activeCapture->records_.push_back({std::string(baseName(file)), line, std::string(message)});
     print = activeCapture->alsoPrint_;
   }
-  if (traceLog && print) {
+  // A capture that neither prints nor keeps its lines builds none: a fuzzer's input traces hundreds.
+  if (!print) return;
+  const TraceRecord record{std::string(baseName(file)), line, std::string(message)};
+  if (traceLog) {
     const std::string out = record.text();
     traceLog->write(out);
     print = isWarningOrError(record.message);
@@ -96,7 +98,7 @@ void traceAt(const char* file, int line, std::string_view message) {
   }
 }
 
-TraceCapture::TraceCapture(bool alsoPrint) : alsoPrint_(alsoPrint) {
+TraceCapture::TraceCapture(bool alsoPrint, bool keep) : alsoPrint_(alsoPrint), keep_(keep) {
   std::lock_guard<std::mutex> lock(traceMutex);
   previous_ = activeCapture;
   activeCapture = this;

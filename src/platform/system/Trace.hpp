@@ -40,10 +40,11 @@ std::filesystem::path traceToLog(const std::filesystem::path& folder, std::strin
 // Every line on standard output again, the log closed (the start state).
 void traceToStandardOutput();
 
-// Tests take the trace lines instead of (or besides) standard output.
+// Tests take the trace lines instead of (or besides) standard output. One that does not keep them only
+// silences them.
 class TraceCapture {
  public:
-  explicit TraceCapture(bool alsoPrint = false);
+  explicit TraceCapture(bool alsoPrint = false, bool keep = true);
   ~TraceCapture();
   TraceCapture(const TraceCapture&) = delete;
   TraceCapture& operator=(const TraceCapture&) = delete;
@@ -57,6 +58,7 @@ class TraceCapture {
   friend void traceAt(const char*, int, std::string_view);
   std::vector<TraceRecord> records_;
   bool alsoPrint_;
+  bool keep_;
   TraceCapture* previous_;
 };
 

@@ -361,3 +361,23 @@ TEST_F(EventDispatch, ManyOwnersAddedAndRemovedAtRandomMatchAPlainList) {
     }
   }
 }
+
+TEST_F(EventDispatch, AnAncestorsListenerAloneStillHearsAndAnUnheardEventStillNamesItsTarget) {
+  root->addEventListener("cap", logger("cap"), true);
+  root->addEventListener("bub", logger("bub"));
+  const Listener gone = logger("gone");
+  mid->addEventListener("gone", gone);
+  mid->removeEventListener("gone", gone);
+
+  leaf->dispatchEvent(std::make_shared<Event>("cap", false));
+  leaf->dispatchEvent(std::make_shared<Event>("bub", true));
+  leaf->dispatchEvent(std::make_shared<Event>("bub", false));  // no bubbling phase: unheard
+  leaf->dispatchEvent(std::make_shared<Event>("gone", true));
+  EXPECT_EQ(log, (std::vector<std::string>{"cap@root:capture", "bub@root:bubble"}));
+
+  const auto unheard = std::make_shared<Event>("nobody", true, true);
+  EXPECT_TRUE(leaf->dispatchEvent(unheard));
+  EXPECT_EQ(unheard->get_target(), leaf);
+  EXPECT_EQ(unheard->get_currentTarget(), nullptr);
+  EXPECT_EQ(unheard->get_eventPhase(), EventPhase::None);
+}
