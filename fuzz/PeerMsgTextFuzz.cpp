@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "platform/app/PageBridge.hpp"
+#include "platform/display/Bitmap.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/system/Hash.hpp"
 #include "platform/system/Random.hpp"
@@ -63,7 +66,7 @@ struct Scene {
     const core::Entity* entity = nullptr;
     std::int32_t id = 0;
     std::string name;
-    bool mine = false, cleaned = false;
+    bool mine = false, cleaned = false, ghost = false;
     double x = 0, y = 0, rot = 0, vx = 0, vy = 0, spin = 0;
     bool operator==(const Body&) const = default;  // a NaN anywhere is a change
   };
@@ -79,7 +82,7 @@ struct Scene {
 Scene sceneOf(const game::Level& level) {
   Scene scene;
   for (const auto& e : level.entities.values()) {
-    Scene::Body b{e.get(), e->get_id(), e->name, e->isMine, e->get_cleaned()};
+    Scene::Body b{e.get(), e->get_id(), e->name, e->isMine, e->get_cleaned(), e->netSprite != nullptr};
     if (e->physics) {
       const auto pos = e->physics->get_pos();
       b.x = pos.x;
@@ -108,61 +111,6 @@ Scene sceneOf(const game::Level& level) {
   scene.transientId = util::UUID::id;
   return scene;
 }
-
-// The game loaded once, level 300 built from its answer with the pawn and the crates where the answer puts
-// them, and kept up from input to input: building and unloading it took two thirds of an input. Each input
-// connects its own session over it, and after its disconnect (which takes the peer's copies out again) the
-// level must be the freshly built one again, the counters of names and ids put back; when it is not, the
-// level is unloaded and the next input builds it anew, so every input starts from the same level and a finding
-// replays from its input alone.
-struct Game {
-  Game() {
-    game.headless.package.write(fuzz::HeadlessGame::answerFile("entity", 300, "for_level"), kEntities);
-    // The relay list a session's connecting asks for. Without it the first input's ask failed after that input
-    // and every later ask failed at once, aborting the session before any message reached its handler.
-    game.headless.package.write(fuzz::HeadlessGame::answerFile("rtc", 0, "combined"), kRelays);
-    game.headless.package.install();
-    // Each session shows its user id, made from the clock, on the debug overlay: the glyphs its digits first
-    // meet are cached then, which the allocation balance of a later input would count.
-    util::NetworkDebugDraw::get_instance()->setUID("u0123456789abcdef");
-    game.load();
-  }
-
-  game::World& begin() {
-    if (!up) {
-      auto& world = game.begin(6);
-      const auto level = world.get_level();
-      if (!level) return world;  // feed reports it
-      fresh = sceneOf(*level);
-      frame = game::World::frame;
-      time = game::World::curTimeSecs;
-      up = true;
-      return world;
-    }
-    game::World::frame = frame;
-    game::World::curTimeSecs = time;
-    return game.load();
-  }
-
-  // The session's copies are cleaned at its disconnect and leave the level's lists as the next frame does.
-  void end(game::World& world) {
-    const auto level = world.get_level();
-    if (level) level->drainDeadList();
-    // The copies' names and ids are free again.
-    core::Entity::nameCount = fresh.nameCount;
-    util::UUID::id = fresh.transientId;
-    if (!level || !(sceneOf(*level) == fresh)) {
-      game.end();
-      up = false;
-    }
-  }
-
-  fuzz::KeptGame game{kGame};
-  bool up = false;
-  Scene fresh;
-  std::int32_t frame = 0;
-  double time = 0;
-};
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "PeerMsgText: %s\n", what);
@@ -224,35 +172,272 @@ std::string senderOf(std::string_view input) {
   return kSenders[(head & 0x7F) % 3];
 }
 
-void feed(game::World& world, std::string_view input) {
-  const auto level = world.get_level();
-  const auto& registry = util::NetworkRegistry::get_instance();
-  const auto own = registry->entityById(3);
-  const auto crateA = registry->entityById(1);
-  const auto crateB = registry->entityById(2);
-  if (!level || !own || !crateA || !crateB) fail("the fixture level did not load");
+// What a message may leave in the session beyond the level, compared with the freshly connected session's:
+// which objects hold it, the states of its two machines, its peers and maps, and what waits in it.
+struct Links {
+  const void* links = nullptr;
+  const void* host = nullptr;
+  const void* signal = nullptr;
+  const void* connection = nullptr;  // the session's machine's state object
+  const void* election = nullptr;    // the host election's
+  std::map<std::string, std::map<std::int32_t, std::int32_t>> netIdMap;
+  std::vector<std::string> levelPeers, spawnQueue, p2pPeers, signalPeers;
+  std::vector<std::int32_t> pawnSpecs;
+  std::set<std::int32_t> parked;
+  std::size_t pendingSpawns = 0, pendingMessages = 0, dynamicSpawns = 0, redials = 0;
+  std::optional<std::size_t> joinRank;
+  bool inLevel = false, levelDataLoaded = false, ownPawnsPlaced = false, initialized = false, handler = false;
+  bool operator==(const Links&) const = default;
+};
 
-  auto mpc = std::make_shared<server::MultiplayerController>();
-  world.multiplayer = mpc;
-  mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
-  mpc->fsm.send(server::MPStateEvents::CONNECT);
-  mpc->fsm.send(server::MPStateEvents::CONNECTED);
-  // Else every message would be dropped before its decoder.
-  if (!mpc->fsm.inState({model::kindOf<server::Connected>()})) fail("the session did not connect");
-  const auto links = mpc->peerController;  // connecting may have made the links anew
-  if (!links) fail("the session has no peer links");
-  mpc->onLevelLoaded();  // as the world tells a session that was there before the level
-  links->hostController->onConnected();
-  links->hostController->recievePing("h");
-  own->isMine = true;
-  mpc->levelPeers = {"h", "p"};
-  mpc->spawnPawn("p", own->entityClass, 3, 100, 100);
-  mpc->spawnPawn("p", own->entityClass, -7, 200, 100);
+Links linksOf(const server::MultiplayerController& mpc) {
+  Links l;
+  const auto& links = mpc.peerController;
+  l.links = links.get();
+  l.connection = mpc.fsm.state().get();
+  l.netIdMap = mpc.netIdMap;
+  l.levelPeers = mpc.levelPeers;
+  l.spawnQueue = mpc.pawnSpawnQueue;
+  for (const auto& spec : mpc.pawnSpecs) l.pawnSpecs.push_back(spec.id);
+  l.parked = mpc.parkedCopies;
+  l.pendingSpawns = mpc.pendingRemoteSpawns.size();
+  l.inLevel = mpc.inLevel;
+  l.levelDataLoaded = mpc.levelDataLoaded;
+  l.ownPawnsPlaced = mpc.ownPawnsPlaced;
+  if (!links) return l;
+  l.host = links->hostController.get();
+  l.signal = links->signalServer.get();
+  l.p2pPeers = links->p2pPeers;
+  l.signalPeers = links->signalPeers;
+  l.pendingMessages = links->pendingMessages.size();
+  l.dynamicSpawns = links->dynamicSpawnList.size();
+  l.redials = links->redialsWaiting();
+  l.joinRank = links->joinRank;
+  l.handler = static_cast<bool>(links->peerMsgHandler);
+  if (links->hostController) {
+    l.election = links->hostController->fsm.state().get();
+    l.initialized = links->hostController->initialized;
+  }
+  return l;
+}
 
-  Owned mine{{own}, {}}, shared{{crateA, crateB}, {}}, theirs;
-  if (const auto it = mpc->netIdMap.find("p"); it != mpc->netIdMap.end())
-    for (const auto& [theirId, localId] : it->second)
-      if (auto copy = registry->entityById(localId)) theirs.entities.push_back(copy);
+// What every message moves on and is simply put back: the senders' last frames, the heartbeat and send clocks,
+// the traffic counters, the followed host.
+struct Clocks {
+  std::map<std::string, std::int32_t> lastFrame, lastTime, lastMouse;
+  std::optional<std::string> followedHost;
+  double received = 0, stateDue = 0, sharedDue = 0, io = 0;
+  std::int64_t inBytes = 0, outBytes = 0;
+  std::string hostState;
+
+  static server::Peer* peerState(const server::HostController& host) {
+    return dynamic_cast<server::Peer*>(host.fsm.state().get());
+  }
+  void take(const server::MultiplayerController& mpc) {
+    lastFrame = mpc.lastPeerFrame;
+    lastTime = mpc.lastPeerTime;
+    lastMouse = mpc.lastPeerMouse;
+    followedHost = mpc.followedHost;
+    const auto& links = *mpc.peerController;
+    io = links.ioTime;
+    inBytes = links.inBytes;
+    outBytes = links.outBytes;
+    const auto& host = *links.hostController;
+    received = host.rcvAccumulator;
+    hostState = host.hostState;
+    if (const auto* peer = peerState(host)) {
+      stateDue = peer->stateAccumulator;
+      sharedDue = peer->sharedAccumulator;
+    }
+  }
+  void putBack(server::MultiplayerController& mpc) const {
+    mpc.lastPeerFrame = lastFrame;
+    mpc.lastPeerTime = lastTime;
+    mpc.lastPeerMouse = lastMouse;
+    mpc.followedHost = std::optional<std::string>(followedHost);
+    auto& links = *mpc.peerController;
+    links.ioTime = io;
+    links.inBytes = inBytes;
+    links.outBytes = outBytes;
+    auto& host = *links.hostController;
+    host.rcvAccumulator = received;
+    // Copies handed over: a longer text an input left frees its storage with that input.
+    host.hostState = std::string(hostState);
+    if (auto* peer = peerState(host)) {
+      peer->stateAccumulator = stateDue;
+      peer->sharedAccumulator = sharedDue;
+    }
+  }
+};
+
+// The message types whose handling changes only what Clocks puts back and Links or the Scene compare; any
+// other that reaches the session (spawns and their budgets, level events, keys, elections) has it connected
+// anew after its input.
+bool keepsSession(std::int32_t type) {
+  using server::PeerMsg;
+  return type == PeerMsg::HOST_PING || type == PeerMsg::SHARED_VAL || type == PeerMsg::ENTITY_STATE ||
+         type == PeerMsg::MOUSE_MOVE || type == PeerMsg::MOUSE_CLICK;
+}
+
+// The game loaded once, level 300 built from its answer with the pawn and the crates where the answer puts
+// them, and a session connected over it with two copies of peer "p"'s pawn, both kept up from input to input:
+// building and unloading the level took two thirds of an input, connecting and disconnecting the session a
+// quarter of the rest. After each input what every message moves on is put back and the ghosts its rows left
+// are taken off. When the session then differs from the freshly connected one, or took a message that may
+// change what is not compared, it is disconnected (which takes the peer's copies out again); when the level is
+// then not the freshly built one, it is unloaded and built anew; and the session is connected again. All of it
+// within that input, so that every input starts from the same state, a finding replays from its input alone,
+// and what the input made is given back by that input (one that ends with more blocks than it began with is
+// run again by the fuzzer and the heap searched for leaks).
+struct Game {
+  Game() {
+    game.headless.package.write(fuzz::HeadlessGame::answerFile("entity", 300, "for_level"), kEntities);
+    // The relay list a session's connecting asks for. Without it the first input's ask failed after that input
+    // and every later ask failed at once, aborting the session before any message reached its handler.
+    game.headless.package.write(fuzz::HeadlessGame::answerFile("rtc", 0, "combined"), kRelays);
+    game.headless.package.install();
+    // Each session shows its user id, made from the clock, on the debug overlay: the glyphs its digits first
+    // meet are cached then, which the allocation balance of a later input would count.
+    util::NetworkDebugDraw::get_instance()->setUID("u0123456789abcdef");
+    game.load();
+  }
+
+  // The world with the session connected, as fresh; null when the level did not load.
+  server::MultiplayerController* begin() {
+    if (!mpc) build();
+    if (!mpc) return nullptr;
+    game::World::frame = frame;
+    game::World::curTimeSecs = time;
+    touched = false;
+    return mpc.get();
+  }
+
+  void end() {
+    platform::app::PageBridge::install(page);
+    clocks.putBack(*mpc);
+    const auto level = world->get_level();
+    if (level) {
+      level->drainDeadList();  // as the next frame does
+      for (const auto& e : level->entities.values()) dropGhost(*e);
+    }
+    core::Entity::nameCount = connected.nameCount;
+    util::UUID::id = connected.transientId;
+    if (!touched && level && linksOf(*mpc) == links && sceneOf(*level) == connected) {
+      platform::app::PageBridge::install(nullptr);
+      return;
+    }
+    disconnect();
+    if (!level || !(sceneOf(*level) == fresh)) {
+      game.end();
+      up = false;
+    }
+    build();
+  }
+
+  fuzz::KeptGame game{kGame};
+  std::shared_ptr<SilentPage> page = std::make_shared<SilentPage>();
+  game::World* world = nullptr;
+  std::shared_ptr<server::MultiplayerController> mpc;
+  server::PeerController::Handler handler;
+  bool touched = false;  // a message of a type that may change what is not compared reached the session
+  std::vector<std::shared_ptr<core::Entity>> mine, shared, theirs;  // whose poses each message must keep
+  Links links;
+  Clocks clocks;
+  bool up = false;  // the level
+  Scene fresh, connected;  // the level as built, then with the session's copies in it
+  std::int32_t frame = 0;
+  double time = 0;
+
+ private:
+  static void dropGhost(core::Entity& e) {
+    if (!e.netSprite) return;
+    if (const auto parent = e.netSprite->get_parent()) parent->removeChild(e.netSprite);
+    e.netSprite = nullptr;
+  }
+
+  // The level, when it is not up, then the session over it: connected, told of the level, following host
+  // "h", with this client's pawn its own and two copies of "p"'s pawn.
+  void build() {
+    if (!up) {
+      world = &game.begin(6);
+      const auto level = world->get_level();
+      if (!level) return;  // feed reports it
+      fresh = sceneOf(*level);
+      frame = game::World::frame;
+      time = game::World::curTimeSecs;
+      up = true;
+    }
+    game::World::frame = frame;
+    game::World::curTimeSecs = time;
+    world = &game.load();
+    // Every session connects with the same random draws.
+    platform::system::Random::seed(7);
+    platform::app::PageBridge::install(page);
+    const auto& registry = util::NetworkRegistry::get_instance();
+    const auto own = registry->entityById(3);
+    const auto crateA = registry->entityById(1);
+    const auto crateB = registry->entityById(2);
+    if (!own || !crateA || !crateB) fail("the fixture level did not load");
+
+    mpc = std::make_shared<server::MultiplayerController>();
+    world->multiplayer = mpc;
+    mpc->peerController = std::make_shared<server::PeerController>(server::RtcConnectionInfo{});
+    mpc->fsm.send(server::MPStateEvents::CONNECT);
+    mpc->fsm.send(server::MPStateEvents::CONNECTED);
+    // Else every message would be dropped before its decoder.
+    if (!mpc->fsm.inState({model::kindOf<server::Connected>()})) fail("the session did not connect");
+    const auto links_ = mpc->peerController;  // connecting may have made the links anew
+    if (!links_) fail("the session has no peer links");
+    mpc->onLevelLoaded();  // as the world tells a session that was there before the level
+    links_->hostController->onConnected();
+    links_->hostController->recievePing("h");
+    own->isMine = true;
+    mpc->levelPeers = {"h", "p"};
+    mpc->spawnPawn("p", own->entityClass, 3, 100, 100);
+    mpc->spawnPawn("p", own->entityClass, -7, 200, 100);
+
+    mine = {own};
+    shared = {crateA, crateB};
+    theirs = {};
+    if (const auto it = mpc->netIdMap.find("p"); it != mpc->netIdMap.end())
+      for (const auto& [theirId, localId] : it->second)
+        if (auto copy = registry->entityById(localId)) theirs.push_back(copy);
+
+    // The session's own handler, behind one that notes what reaches it.
+    handler = links_->peerMsgHandler;
+    links_->peerMsgHandler = [this](const server::PeerMsg& msg, const std::string& peer) {
+      if (!keepsSession(msg.msgType)) touched = true;
+      if (handler) handler(msg, peer);
+    };
+    links = linksOf(*mpc);
+    clocks.take(*mpc);
+    connected = sceneOf(*world->get_level());
+    platform::app::PageBridge::install(nullptr);
+  }
+
+  void disconnect() {
+    mpc->peerController->peerMsgHandler = handler;
+    mpc->disconnect();
+    world->multiplayer = nullptr;
+    mpc = nullptr;
+    handler = nullptr;
+    mine = shared = theirs = {};
+    const auto level = world->get_level();
+    if (level) level->drainDeadList();
+    // The copies' names and ids are free again.
+    core::Entity::nameCount = fresh.nameCount;
+    util::UUID::id = fresh.transientId;
+    platform::app::PageBridge::install(nullptr);
+  }
+};
+
+void feed(Game& fixture, std::string_view input) {
+  auto& mpc = *fixture.mpc;
+  const auto links = mpc.peerController;
+  // Made for the input, so that what their poses take goes with it.
+  Owned mine{fixture.mine, {}}, shared{fixture.shared, {}}, theirs{fixture.theirs, {}};
+  // Every input's messages meet the same random draws.
+  platform::system::Random::seed(7);
 
   const unsigned head = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
   const std::string sender = senderOf(input);
@@ -278,12 +463,10 @@ void feed(game::World& world, std::string_view input) {
     if (!mine.unchanged()) fail("a received message changed this client's own pawn");
     if (sender != "h" && !shared.unchanged()) fail("a peer other than the followed host moved a shared entity");
     if (sender != "p" && !theirs.unchanged()) fail("a message changed the copies of a peer that did not send it");
-    checkCaps(*mpc);
+    checkCaps(mpc);
     // A frame between messages, as the page delivers them on the main loop.
     links->think(1.0 / 30);
   }
-  mpc->disconnect();
-  world.multiplayer = nullptr;
 }
 
 }  // namespace
@@ -295,15 +478,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet;
-  static Game fixture;
+  // Never destroyed: the exit handlers would tear the session and the world down after statics they use.
+  static auto& fixture = *new Game;
   const std::string_view input = fuzz::text(data, size);
-  auto& world = fixture.begin();
-  // Every input's session meets the same random draws.
-  platform::system::Random::seed(7);
-  platform::app::PageBridge::install(std::make_shared<SilentPage>());
-  feed(world, input);
-  platform::app::PageBridge::install(nullptr);
-  fixture.end(world);
+  if (!fixture.begin()) fail("the fixture level did not load");
+  platform::app::PageBridge::install(fixture.page);
+  feed(fixture, input);
+  fixture.end();
   quiet.drop();
   return 0;
 }
