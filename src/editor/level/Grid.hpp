@@ -1,6 +1,6 @@
 #pragma once
 // The level editor's canvas over the running world: placement cursor, selection, wheel menus, the scroll-area
-// frame and the web client of the editor's entity edits. Every run builds one, because the running game
+// frame and the requests of the editor's entity edits. Every run builds one, because the running game
 // reads two values it keeps: the game's cell size (RunState::cellSize) and the editing layer
 // (RunState::editingLayer). Its tools work only while editing is enabled, which a play-only run never does.
 //
