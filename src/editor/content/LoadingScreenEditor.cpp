@@ -8,6 +8,7 @@
 #include "base/RunState.hpp"
 #include "base/math/Vector2D.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/edits/SplashEdits.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/sprite/ColorChoosePopup.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
@@ -19,10 +20,8 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
-#include "server/PostData.hpp"
-#include "server/RESTClient.hpp"
+#include "server/RESTClientEvent.hpp"
 #include "widgets/ConfirmWindow.hpp"
-#include "widgets/ConnectionAlert.hpp"
 #include "widgets/IconButton.hpp"
 
 namespace ui {
@@ -317,28 +316,28 @@ void LoadingScreenEditor::saveState(bool reset) {
       queuedState_ = Queued::Settings;
     return;
   }
-  auto client = std::make_shared<server::RESTClient>("game", idOfEditedWorld());
-  client->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &LoadingScreenEditor::onRestOK));
-  client->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &LoadingScreenEditor::onRestFail));
-  stateRestClient = client;
-  Dynamic params;
+  // In the slot before the send: a packaged answer arrives inside it and frees the slot.
+  const auto request = edits::splashSettingsRequest(idOfEditedWorld(), replyTo(&LoadingScreenEditor::onRestOK),
+                                                    replyTo(&LoadingScreenEditor::onRestFail));
+  stateRestClient = request;
   if (reset) {
-    params = Dynamic::record({{"reset", true}});
-  } else {
-    const auto& manualPos = screen->manualPos;
-    const auto& holder = screen->splashHolder;
-    const auto coordinate = [&manualPos](double manual, double shown) -> Dynamic {
-      if (manualPos) return Dynamic(platform::system::num::toInt(manual));
-      return Dynamic(shown);
-    };
-    params = Dynamic::record({{"splash_bg", screen->bgColor},
-                              {"splash_bar", static_cast<std::int32_t>(screen->barColor)},
-                              {"splash_logo", screen->hasSplash},
-                              {"splash_logo_x", coordinate(manualPos ? manualPos->x : 0, holder ? holder->get_x() : 0)},
-                              {"splash_logo_y", coordinate(manualPos ? manualPos->y : 0, holder ? holder->get_y() : 0)}});
+    edits::resetSplashSettings(*request);
+    return;
   }
-  // A packaged answer arrives inside invoke and frees the slot: the local copy keeps the client alive.
-  client->invoke("update_splash", params);
+  const auto& manualPos = screen->manualPos;
+  const auto& holder = screen->splashHolder;
+  edits::SplashSettings settings;
+  settings.background = screen->bgColor;
+  settings.bar = static_cast<std::int32_t>(screen->barColor);
+  settings.logo = screen->hasSplash;
+  settings.placed = manualPos != nullptr;
+  settings.logoX = manualPos ? manualPos->x : (holder ? holder->get_x() : 0);
+  settings.logoY = manualPos ? manualPos->y : (holder ? holder->get_y() : 0);
+  edits::saveSplashSettings(*request, settings);
+}
+
+edits::ReplyHandler LoadingScreenEditor::replyTo(void (LoadingScreenEditor::*handler)(Event&)) {
+  return edits::whileAlive(shared_from_this(), [handler](LoadingScreenEditor& self, Event& event) { (self.*handler)(event); });
 }
 
 void LoadingScreenEditor::saveSplashImage(const std::shared_ptr<platform::display::BitmapData>& bitmap) {
@@ -351,13 +350,10 @@ void LoadingScreenEditor::saveSplashImage(const std::shared_ptr<platform::displa
     queuedImage_ = bitmap;
     return;
   }
-  auto client = std::make_shared<server::RESTClient>("asset_image");
-  client->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &LoadingScreenEditor::onRestOK));
-  client->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &LoadingScreenEditor::onRestFail));
-  imageRestClient = client;
-  auto png = bitmap->encode(bitmap->get_rect());
-  client->invoke("update_splash", Dynamic::record({{"game_id", idOfEditedWorld()}}),
-                 server::PostData::fromBytes(std::move(png)));
+  const auto request =
+      edits::splashImageRequest(replyTo(&LoadingScreenEditor::onRestOK), replyTo(&LoadingScreenEditor::onRestFail));
+  imageRestClient = request;
+  edits::saveSplashImage(*request, idOfEditedWorld(), bitmap->encode(bitmap->get_rect()));
 }
 
 void LoadingScreenEditor::onRestOK(Event& event) {
@@ -365,23 +361,11 @@ void LoadingScreenEditor::onRestOK(Event& event) {
   releaseClient(event);
 }
 
-void LoadingScreenEditor::onRestFail(Event& event) {
-  ConnectionAlert::create("Unable to save settings update");
-  releaseClient(event);
-}
-
-void LoadingScreenEditor::detach(server::RESTClient& client, LoadingScreenEditor* owner) {
-  client.removeEventListener(RESTClientEvent::SUCCESS, Listener::method(owner, &LoadingScreenEditor::onRestOK));
-  client.removeEventListener(RESTClientEvent::FAILURE, Listener::method(owner, &LoadingScreenEditor::onRestFail));
-  client.cleanup();
-}
+void LoadingScreenEditor::onRestFail(Event& event) { releaseClient(event); }
 
 void LoadingScreenEditor::releaseClient(Event& event) {
-  // Only the client that answered is freed: the other request is still on its way.
-  auto client = event.targetAs<server::RESTClient>();
-  if (!client) return;
-  detach(*client, this);
-  if (client == stateRestClient) {
+  // Only the request that answered is freed: the other one is still on its way.
+  if (stateRestClient && stateRestClient->owns(event)) {
     stateRestClient = nullptr;
     const Queued next = std::exchange(queuedState_, Queued::None);
     if (next == Queued::ResetThenSettings) {
@@ -390,18 +374,15 @@ void LoadingScreenEditor::releaseClient(Event& event) {
     } else if (next != Queued::None) {
       saveState(next == Queued::Reset);
     }
-  } else if (client == imageRestClient) {
+  } else if (imageRestClient && imageRestClient->owns(event)) {
     imageRestClient = nullptr;
     if (auto next = std::exchange(queuedImage_, nullptr)) saveSplashImage(next);
   }
 }
 
 void LoadingScreenEditor::cleanRestHandlers() {
-  for (auto* slot : {&stateRestClient, &imageRestClient}) {
-    if (!*slot) continue;
-    detach(**slot, this);
-    *slot = nullptr;
-  }
+  stateRestClient = nullptr;
+  imageRestClient = nullptr;
   queuedState_ = Queued::None;
   queuedImage_ = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/edits/Request.hpp"
 #include "game/LoadingScreen.hpp"
 #include "platform/geom/Point.hpp"
 
@@ -17,8 +18,8 @@ namespace platform::events {
 class Event;
 class MouseEvent;
 }  // namespace platform::events
-namespace server {
-class RESTClient;
+namespace edits {
+class Request;
 }
 namespace ui::imageeditor::v2 {
 class SpriteEdit;
@@ -49,8 +50,8 @@ class LoadingScreenEditor : public game::LoadingScreenEditing,
   std::shared_ptr<ConfirmWindow> confirmPop;
   std::shared_ptr<imageeditor::v2::SpriteEdit> drawingWindow;
   platform::geom::Point startingPoint;
-  std::shared_ptr<server::RESTClient> stateRestClient;
-  std::shared_ptr<server::RESTClient> imageRestClient;
+  std::shared_ptr<edits::Request> stateRestClient;  // the settings save waiting for its reply
+  std::shared_ptr<edits::Request> imageRestClient;  // the picture's
 
   bool get_isDefault() const { return isDefault_; }
   // Whether the splash settings are the defaults; the reset button is enabled exactly when they are not.
@@ -77,8 +78,9 @@ class LoadingScreenEditor : public game::LoadingScreenEditing,
   // Uploads the image as PNG; an image given while one is pending is sent once it is answered.
   void saveSplashImage(const std::shared_ptr<platform::display::BitmapData>& bitmap);
   void onRestOK(platform::events::Event& event);
+  // After the failure's alert.
   void onRestFail(platform::events::Event& event);
-  // Drops both requests' listeners and what waits to be sent.
+  // Drops both requests, whose replies then reach nothing, and what waits to be sent.
   void cleanRestHandlers();
 
  private:
@@ -94,7 +96,7 @@ class LoadingScreenEditor : public game::LoadingScreenEditing,
   void focusStage();
   // Detaches the answered client and frees its slot; then sends what waited for that slot.
   void releaseClient(platform::events::Event& event);
-  static void detach(server::RESTClient& client, LoadingScreenEditor* owner);
+  edits::ReplyHandler replyTo(void (LoadingScreenEditor::*handler)(platform::events::Event&));
 
   std::weak_ptr<game::LoadingScreen> screen_;
   bool isDefault_ = true;

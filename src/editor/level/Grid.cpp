@@ -7,6 +7,7 @@
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
+#include "editor/edits/LevelEdits.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "game/Level.hpp"
@@ -19,8 +20,6 @@
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
 #include "render/TileRenderSurface.hpp"
-#include "server/RESTClient.hpp"
-#include "server/RESTClientEvent.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/Style.hpp"
 #include "widgets/components/WheelMenu.hpp"
@@ -194,9 +193,10 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
   selectIndicator->set_visible(false);
   addChild(selectIndicator);
 
-  selectClient = std::make_shared<server::RESTClient>("entity");
-  selectClient->addEventListener(server::RESTClientEvent::FAILURE, Listener::method(this, &Grid::saveSelectFailHandler));
-  selectClient->addEventListener(server::RESTClientEvent::SUCCESS, Listener::method(this, &Grid::saveSelectSuccessHandler));
+  selectClient = edits::levelEditsRequest(
+      edits::whileAlive(std::static_pointer_cast<Grid>(shared_from_this()),
+                        [](Grid& grid, server::RESTClientEvent& reply) { grid.saveSelectSuccessHandler(reply, false); }),
+      nullptr);
 }
 
 std::int32_t Grid::get_editingLayer() { return RunState::editingLayer; }

@@ -1,13 +1,13 @@
 #pragma once
 // The level editor's canvas over the running world: placement cursor, selection, wheel menus, the scroll-area
-// frame and the web client of the editor's entity edits. Every run builds one, because the running game
+// frame and the requests of the editor's entity edits. Every run builds one, because the running game
 // reads two values it keeps: the game's cell size (RunState::cellSize) and the editing layer
 // (RunState::editingLayer). Its tools work only while editing is enabled, which a play-only run never does.
 //
 // The grid's work is split by concern: Grid.cpp (object, hooks, editing layers, scroll area, placement
 // indicators), GridInput.cpp (tools, cursor, scale handle, pointer input and zoom), GridSelection.cpp
 // (hovering, dragging entities, rubber band, moving the multi-selection) and GridEdits.cpp (clone painting,
-// wheel menus, clipboard, delete and the replies of the select client).
+// wheel menus, clipboard, delete and the replies of the grid's edits).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,8 +27,10 @@ class EntityClass;
 namespace game {
 class World;
 }
+namespace edits {
+class Request;
+}
 namespace server {
-class RESTClient;
 class RESTClientEvent;
 }  // namespace server
 namespace platform::display {
@@ -189,8 +191,8 @@ class Grid : public platform::display::Sprite {
   void onSelectLayerMouseOver(platform::events::MouseEvent& event);
   void onSelectLayerMouseDown(platform::events::MouseEvent& event);
   void onSelectLayerMouseUp(platform::events::MouseEvent& event);
-  void saveSelectSuccessHandler(server::RESTClientEvent& event);
-  void saveSelectFailHandler(server::RESTClientEvent& event);
+  // A reply to the selection edits, or (pasteReply) to the paste.
+  void saveSelectSuccessHandler(server::RESTClientEvent& event, bool pasteReply);
 
   // --- clone painting ---
   EntityPtr buildClone();
@@ -267,7 +269,7 @@ class Grid : public platform::display::Sprite {
   bool editing = true;
   std::shared_ptr<game::World> world;
   bool worldDragging = false;
-  std::shared_ptr<server::RESTClient> selectClient;
+  std::shared_ptr<edits::Request> selectClient;  // moves and deletes of the selection
   // The pasted entities waiting for their server ids; while set, no further paste is sent.
   std::optional<std::vector<EntityPtr>> awaitingIds;
 
@@ -291,15 +293,11 @@ class Grid : public platform::display::Sprite {
   platform::geom::Point pointerPos() const;
   // Exactly one entry in selectedList, and it is set.
   bool singleSelection() const;
-  // GridEdits.cpp: each clone stroke's client with its reply listener, kept until its reply; the paste's
-  // own client, so that a later move or delete on the select client cannot drop the reply a paste waits for.
-  struct CloneSave {
-    std::shared_ptr<server::RESTClient> client;
-    platform::events::Listener onSuccess;
-  };
-  std::vector<CloneSave> cloneSaves_;
-  std::shared_ptr<server::RESTClient> pasteClient_;
-  void releaseCloneSave(const platform::events::EventDispatcher* client);
+  // GridEdits.cpp: each clone stroke's save, kept until its reply; the paste's own request, so that a later
+  // move or delete on the select request cannot drop the reply a paste waits for.
+  std::vector<std::shared_ptr<edits::Request>> cloneSaves_;
+  std::shared_ptr<edits::Request> pasteClient_;
+  void releaseCloneSave(const platform::events::Event& reply);
   void releasePasteLock(const std::string& why);
 
   static std::int32_t _proxSize;

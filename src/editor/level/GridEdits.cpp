@@ -1,4 +1,4 @@
-// Clone painting, the wheel menus, the clipboard, deleting, and the replies of the select client.
+// Clone painting, the wheel menus, the clipboard, deleting, and the replies of the grid's edits.
 #include <algorithm>
 #include <limits>
 
@@ -7,6 +7,8 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
+#include "editor/edits/LevelEdits.hpp"
+#include "editor/edits/Request.hpp"
 #include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/Toolbar.hpp"
@@ -15,12 +17,9 @@
 #include "game/World.hpp"
 #include "platform/display/GlowFilter.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
-#include "server/PostData.hpp"
-#include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/components/WheelMenu.hpp"
@@ -55,15 +54,6 @@ bool emptyReply(const Dynamic& response) {
 }
 
 std::string cellKey(std::int32_t col, std::int32_t row) { return std::to_string(col) + "/" + std::to_string(row); }
-
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += ",";
-    out += p;
-  }
-  return out;
-}
 
 // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
 void endCloningOnToolbar() {
@@ -137,27 +127,18 @@ void Grid::saveClones() {
     return;
   }
 
-  auto client = std::make_shared<server::RESTClient>("entity");
-  client->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &Grid::saveFailedHandler));
-  // This stroke's reply fills this stroke's entities, then the client is let go.
-  const std::weak_ptr<Grid> weak = std::static_pointer_cast<Grid>(shared_from_this());
-  const platform::events::EventDispatcher* const id = client.get();
-  Listener onSuccess([weak, entities, id](platform::events::Event& event) {
-    const auto grid = weak.lock();
-    if (!grid) return;
-    if (auto* reply = dynamic_cast<RESTClientEvent*>(&event)) grid->saveHandler(*reply, entities);
-    grid->releaseCloneSave(id);
-  });
-  client->addEventListener(RESTClientEvent::SUCCESS, onSuccess);
-  cloneSaves_.push_back({client, onSuccess});
-
-  platform::net::URLVariables vars;
-  vars.set("game_id", std::to_string(world->id));
-  vars.set("level_id", std::to_string(level->id));
-  vars.set("entity_class_id", std::to_string(_clone->get_id()));
-  vars.set("name_count", std::to_string(core::Entity::nameCount));
-  vars.set("positions", grid_edits::joined(keys));
-  client->invoke("clone", Dynamic(), server::PostData::fromUrlVars(std::move(vars)));
+  // This stroke's reply fills this stroke's entities, then its request is let go.
+  const auto self = std::static_pointer_cast<Grid>(shared_from_this());
+  auto request = edits::cloneSaveRequest(edits::whileAlive(self,
+                                                           [entities](Grid& grid, RESTClientEvent& reply) {
+                                                             grid.saveHandler(reply, entities);
+                                                             grid.releaseCloneSave(reply);
+                                                           }),
+                                         edits::whileAlive(self, [](Grid& grid, RESTClientEvent& reply) {
+                                           grid.saveFailedHandler(reply);
+                                         }));
+  cloneSaves_.push_back(request);
+  edits::saveClones(*request, {world->id, level->id, _clone->get_id(), core::Entity::nameCount, std::move(keys)});
 }
 
 void Grid::saveHandler(RESTClientEvent& event, const std::vector<EntityPtr>& entities) {
@@ -182,28 +163,18 @@ void Grid::saveHandler(RESTClientEvent& event, const std::vector<EntityPtr>& ent
 }
 
 void Grid::saveFailedHandler(RESTClientEvent& event) {
-  releaseCloneSave(event.get_target().get());
-  TRACE("ERROR!! unable to save clones. Server error response.");
-  ui::ConnectionAlert::create("Unable to save clones");
+  releaseCloneSave(event);
   grid_edits::endCloningOnToolbar();
   clickHole();
 }
 
-void Grid::releaseCloneSave(const platform::events::EventDispatcher* client) {
-  const auto it = std::find_if(cloneSaves_.begin(), cloneSaves_.end(), [client](const CloneSave& s) {
-    return static_cast<const platform::events::EventDispatcher*>(s.client.get()) == client;
-  });
-  if (it == cloneSaves_.end()) return;
-  // The client keeps itself alive while it dispatches the reply that got us here.
-  it->client->removeEventListener(RESTClientEvent::SUCCESS, it->onSuccess);
-  it->client->removeEventListener(RESTClientEvent::FAILURE, Listener::method(this, &Grid::saveFailedHandler));
-  cloneSaves_.erase(it);
+void Grid::releaseCloneSave(const platform::events::Event& reply) {
+  std::erase_if(cloneSaves_, [&reply](const auto& save) { return save->owns(reply); });
 }
 
-// --- replies of the select client and the paste client ---
+// --- replies of the select request and the paste request ---
 
-void Grid::saveSelectSuccessHandler(RESTClientEvent& event) {
-  const bool pasteReply = pasteClient_ && event.get_target() == pasteClient_;
+void Grid::saveSelectSuccessHandler(RESTClientEvent& event, bool pasteReply) {
   if (grid_edits::emptyReply(event.response)) {
     ui::ConnectionAlert::create("Network Error!");
     if (pasteReply) releasePasteLock("paste reply without a body");
@@ -229,12 +200,6 @@ void Grid::saveSelectSuccessHandler(RESTClientEvent& event) {
   for (std::size_t i = 0; i < pasted.size(); ++i)
     if (pasted[i]) pasted[i]->set_id(*grid_edits::serverId(ids.at(i)));
   awaitingIds.reset();
-}
-
-void Grid::saveSelectFailHandler(RESTClientEvent& event) {
-  TRACE("GRID SAVE FAIL");
-  ui::ConnectionAlert::create("Network Error!");
-  if (pasteClient_ && event.get_target() == pasteClient_) releasePasteLock("paste request failed");
 }
 
 void Grid::releasePasteLock(const std::string& why) {
@@ -389,9 +354,6 @@ void Grid::paste() {
   const std::int32_t offY = num::sub(cellY, anchor->gy);
   const std::int32_t size = get_size();
 
-  platform::net::URLVariables vars;
-  vars.set("game_id", std::to_string(world->id));
-  vars.set("level_id", std::to_string(level->id));
   Dynamic::List records;
   awaitingIds.emplace();
   for (const auto& row : clipboard) {
@@ -405,14 +367,14 @@ void Grid::paste() {
     awaitingIds->push_back(entity);
     records.push_back(Dynamic::record({{"n", entity->name}, {"x", col}, {"y", r}, {"cid", row.eClass->get_id()}}));
   }
-  vars.set("entities", platform::dynamic::Json::stringify(Dynamic::list(std::move(records))));
 
   if (!pasteClient_) {
-    pasteClient_ = std::make_shared<server::RESTClient>("entity");
-    pasteClient_->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &Grid::saveSelectFailHandler));
-    pasteClient_->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &Grid::saveSelectSuccessHandler));
+    const auto self = std::static_pointer_cast<Grid>(shared_from_this());
+    pasteClient_ = edits::levelEditsRequest(
+        edits::whileAlive(self, [](Grid& grid, RESTClientEvent& reply) { grid.saveSelectSuccessHandler(reply, true); }),
+        edits::whileAlive(self, [](Grid& grid, RESTClientEvent&) { grid.releasePasteLock("paste request failed"); }));
   }
-  pasteClient_->invoke("new_list", Dynamic(), server::PostData::fromUrlVars(std::move(vars)));
+  edits::pasteEntities(*pasteClient_, world->id, level->id, Dynamic::list(std::move(records)));
 }
 
 void Grid::deleteFromClipboard(std::int32_t classId) {
@@ -478,12 +440,9 @@ void Grid::deleteMultiSelectList(bool cleanup) {
     selectLayer->set_visible(false);
   }
 
-  platform::net::URLVariables vars;
-  vars.set("game_id", std::to_string(world->id));
-  vars.set("del_ids", grid_edits::joined(ids));
   if (!selectClient) {
     TRACE("ERROR - no select client: destroy_list not sent");
     return;
   }
-  selectClient->invoke("destroy_list", Dynamic(), server::PostData::fromUrlVars(std::move(vars)));
+  edits::deleteEntities(*selectClient, world->id, ids);
 }

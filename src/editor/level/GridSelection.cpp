@@ -8,6 +8,7 @@
 #include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
+#include "editor/edits/LevelEdits.hpp"
 #include "editor/level/Grid.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
@@ -16,12 +17,9 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/events/MouseEvent.hpp"
-#include "platform/net/URLVariables.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
-#include "server/PostData.hpp"
-#include "server/RESTClient.hpp"
 #include "widgets/PopUp.hpp"
 #include "widgets/SimpleSprite.hpp"
 #include "widgets/components/Style.hpp"
@@ -578,13 +576,8 @@ void Grid::moveSelection() {
     if (const auto& image = e->get_image()) image->physicsDirty = true;
     e->preRender();
   }
-  platform::net::URLVariables vars;
-  vars.set("game_id", num::intToString(game::World::get_instance()->id));
-  vars.set("delta_x", num::numberToString(dx));
-  vars.set("delta_y", num::numberToString(dy));
-  vars.set("move_ids", ids);
   if (selectClient)
-    selectClient->invoke("move_list", {}, server::PostData::fromUrlVars(std::move(vars)));
+    edits::moveEntities(*selectClient, game::World::get_instance()->id, dx, dy, ids);
   else
     TRACE("ERROR - no select client to send move_list");
   deselectMulti();

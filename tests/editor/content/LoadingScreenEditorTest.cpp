@@ -7,6 +7,7 @@
 #include "base/math/Vector2D.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/content/LoadingScreenEditor.hpp"
+#include "editor/edits/Request.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
 #include "editor/sprite/ColorChoosePopup.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
@@ -15,6 +16,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "support/WithoutEditor.hpp"
 #include "widgets/AssetLoader.hpp"
@@ -37,9 +39,9 @@ std::string splashPng(int width, int height) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-void answer(const std::shared_ptr<server::RESTClient>& client, const char* type) {
-  ASSERT_TRUE(client);
-  client->dispatchEvent(std::make_shared<RESTClientEvent>(type));
+void answer(const std::shared_ptr<edits::Request>& request, const char* type) {
+  ASSERT_TRUE(request);
+  request->client().dispatchEvent(std::make_shared<RESTClientEvent>(type));
 }
 
 class SplashEditTest : public ShellTest {
@@ -112,7 +114,7 @@ TEST_F(SplashEditTest, DroppedLogoSnapsToTheCentreAndAShortGestureIsAClick) {
       ASSERT_TRUE(screen->manualPos) << row;
       EXPECT_EQ(RunState::splashLogoX, static_cast<std::int32_t>(c.x)) << row;
       EXPECT_EQ(RunState::splashLogoY, static_cast<std::int32_t>(centre.y)) << row;
-      const auto& sent = edit->stateRestClient->params;
+      const auto& sent = edit->stateRestClient->client().params;
       EXPECT_EQ(sent.field("splash_logo_x").toInt(), static_cast<std::int32_t>(c.x)) << row;
       EXPECT_EQ(sent.field("splash_logo_y").toInt(), static_cast<std::int32_t>(centre.y)) << row;
     } else {
@@ -148,7 +150,7 @@ TEST_F(SplashEditTest, ChangesMadeWhileASaveIsPendingAreSentAfterIt) {
   const auto second = edit->stateRestClient;
   ASSERT_TRUE(second);
   EXPECT_NE(second, first);
-  const auto& sent = second->params;
+  const auto& sent = second->client().params;
   EXPECT_EQ(sent.field("splash_bar").toInt(), static_cast<std::int32_t>(0xFF112233u));
   EXPECT_EQ(sent.field("splash_bg").toInt(), static_cast<std::int32_t>(0xFF445566u));
   EXPECT_EQ(sent.field("splash_logo_x").toInt(), 158);
@@ -159,11 +161,11 @@ TEST_F(SplashEditTest, ChangesMadeWhileASaveIsPendingAreSentAfterIt) {
   edit->onPickBarColor(bar = ui::ColorPickEvent(static_cast<double>(0xFF000002u)));
   answer(second, RESTClientEvent::FAILURE);
   ASSERT_TRUE(edit->stateRestClient);
-  EXPECT_TRUE(edit->stateRestClient->params.field("reset").asBool());
-  EXPECT_EQ(edit->stateRestClient->params.fields(), std::vector<std::string>{"reset"});
+  EXPECT_TRUE(edit->stateRestClient->client().params.field("reset").asBool());
+  EXPECT_EQ(edit->stateRestClient->client().params.fields(), std::vector<std::string>{"reset"});
   answer(edit->stateRestClient, RESTClientEvent::SUCCESS);
   ASSERT_TRUE(edit->stateRestClient);
-  EXPECT_EQ(edit->stateRestClient->params.field("splash_bar").toInt(), static_cast<std::int32_t>(0xFF000002u));
+  EXPECT_EQ(edit->stateRestClient->client().params.field("splash_bar").toInt(), static_cast<std::int32_t>(0xFF000002u));
   answer(edit->stateRestClient, RESTClientEvent::SUCCESS);
   EXPECT_FALSE(edit->stateRestClient) << "nothing more waits";
 }
@@ -187,9 +189,9 @@ TEST_F(SplashEditTest, DrawnSplashIsSavedAndEachReplyFreesOnlyItsOwnRequest) {
   const auto state = edit->stateRestClient;
   const auto image = edit->imageRestClient;
   ASSERT_TRUE(state && image);
-  EXPECT_TRUE(state->params.field("splash_logo").asBool());
-  EXPECT_EQ(image->controller, "asset_image");
-  EXPECT_EQ(image->params.field("game_id").toInt(), 42);
+  EXPECT_TRUE(state->client().params.field("splash_logo").asBool());
+  EXPECT_EQ(image->client().controller, "asset_image");
+  EXPECT_EQ(image->client().params.field("game_id").toInt(), 42);
 
   answer(state, RESTClientEvent::SUCCESS);
   EXPECT_FALSE(edit->stateRestClient);
@@ -265,8 +267,8 @@ TEST_F(SplashEditTest, ResetAfterConfirmationRestoresTheDefaults) {
   EXPECT_NEAR(screen->splashImage->get_scaleX(), 256.0 / 300, 1e-12);
   EXPECT_NEAR(screen->splashHolder->get_x(), 128, 1e-9);
   ASSERT_TRUE(edit->stateRestClient);
-  EXPECT_TRUE(edit->stateRestClient->params.field("reset").asBool());
-  EXPECT_EQ(edit->stateRestClient->params.fields(), std::vector<std::string>{"reset"});
+  EXPECT_TRUE(edit->stateRestClient->client().params.field("reset").asBool());
+  EXPECT_EQ(edit->stateRestClient->client().params.fields(), std::vector<std::string>{"reset"});
 
   screen->unload();
   EXPECT_FALSE(edit->resetBtn->get_parent());

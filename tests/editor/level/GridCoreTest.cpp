@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/bitmapFont/BitmapTextField.hpp"
+#include "editor/edits/Request.hpp"
 #include "editor/level/GridFixture.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
@@ -92,8 +93,8 @@ TEST_F(GridTest, ConstructionBuildsItsPartsBottomToTop) {
   ASSERT_TRUE(layerGlow);
   EXPECT_EQ(layerGlow->get_color(), static_cast<std::uint32_t>(Style::MULTISELECT_OUTLINE));
   EXPECT_FALSE(grid->selectLayer->get_visible());
-  EXPECT_TRUE(grid->selectClient->hasEventListener(server::RESTClientEvent::SUCCESS));
-  EXPECT_TRUE(grid->selectClient->hasEventListener(server::RESTClientEvent::FAILURE));
+  EXPECT_TRUE(grid->selectClient->client().hasEventListener(server::RESTClientEvent::SUCCESS));
+  EXPECT_TRUE(grid->selectClient->client().hasEventListener(server::RESTClientEvent::FAILURE));
 }
 
 TEST_F(GridTest, CellSizeAndItsHalf) {
