@@ -150,6 +150,7 @@ TEST(BitmapFontAngelCodeTest, NumbersBeyond32BitsAreRefusedNotCut) {
       {"-2147483648", kDropped, nullptr},
       {"2147483647.0", kDropped, nullptr},
       {"999999999999999", 0, "\"999999999999999\" is not a 32-bit number"},
+      {"1000000000000000", 0, "\"1000000000000000\" is not a 32-bit number"},
       {"4294967308", 0, "\"4294967308\" is not a 32-bit number"},
       {"-2147483649", 0, "\"-2147483649\" is not a 32-bit number"},
       {"2147483647.5", 0, "\"2147483647.5\" is not a 32-bit number"},
@@ -164,7 +165,9 @@ TEST(BitmapFontAngelCodeTest, NumbersBeyond32BitsAreRefusedNotCut) {
     const auto* glyph = font->glyph(65);
     EXPECT_EQ(glyph ? glyph->xoffset : kDropped, c.read) << c.xoffset;
     EXPECT_EQ(cap.contains("is not a 32-bit number"), c.refusal != nullptr) << c.xoffset;
-    if (c.refusal) EXPECT_TRUE(cap.contains(std::string("code 65 xoffset ") + c.refusal)) << cap.messages()[0];
+    if (c.refusal) {
+      EXPECT_TRUE(cap.contains(std::string("code 65 xoffset ") + c.refusal)) << cap.messages()[0];
+    }
     BitmapFont::clearFonts();
   }
   // A box field beyond 32 bits drops its char with a word; one without a number reads as 0 and drops it silently.
