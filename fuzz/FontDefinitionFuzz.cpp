@@ -17,13 +17,20 @@ namespace {
 
 // A definition with more glyphs than the limit does not fit in an input: <chars repeat="n"> over the limit
 // copies its first char that often (ids counting up from it), so that the fuzzer reaches the count check from a
-// small one. Only inputs whose size is a multiple of 1024 are expanded: a font of the limit's size takes tens of
-// milliseconds under the sanitizers, and every input mutated from such a seed keeps the attribute.
-void expandRepeats(pugi::xml_document& description, std::size_t size) {
+// small one. A font of the limit's size takes a few hundred milliseconds under the sanitizers, and every input
+// mutated from such a seed keeps the attribute, and often its size too: only one in 65,536 of them, those whose
+// bytes hash to 0 in their low 16 bits, is expanded.
+bool expands(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return (hash & 0xFFFFu) == 0;
+}
+
+void expandRepeats(pugi::xml_document& description, const std::uint8_t* data, std::size_t size) {
   pugi::xml_node chars = description.document_element().child("chars");
   const pugi::xml_node first = chars.child("char");
   const long long repeat = chars.attribute("repeat").as_llong();
-  if (!first || repeat <= core::limits::FONT_GLYPHS.max || size % 1024 != 0) return;
+  if (!first || repeat <= core::limits::FONT_GLYPHS.max || !expands(data, size)) return;
   const long long count = std::min<long long>(repeat, core::limits::FONT_GLYPHS.max + 16);
   const long long id = first.attribute("id").as_llong();
   for (long long i = 1; i <= count; ++i) {
@@ -38,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::QuietTrace quiet;
   pugi::xml_document description;
   if (description.load_buffer(data, size)) {
-    expandRepeats(description, size);
+    expandRepeats(description, data, size);
     // The size of the loader's placeholder for a missing page.
     auto page = std::make_shared<platform::display::BitmapData>(32, 32, true, 0xFFFF0000);
     try {

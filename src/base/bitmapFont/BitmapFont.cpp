@@ -48,7 +48,10 @@ BitmapFont::~BitmapFont() = default;
 
 void BitmapFont::addGlyphFrame(std::int32_t charCode, const platform::geom::Rectangle& rect, std::int32_t xoffset,
                                std::int32_t yoffset, std::int32_t xadvance) {
-  if (rect.width == 0 || rect.height == 0 || glyphs.count(charCode) || !tileset) return;
+  if (rect.width == 0 || rect.height == 0 || !tileset) return;
+  // One search serves the check and the insertion.
+  const auto at = glyphs.lower_bound(charCode);
+  if (at != glyphs.end() && at->first == charCode) return;
   auto frame = std::make_shared<BitmapGlyphFrame>(shared_from_this());
   frame->charCode = charCode;
   frame->xoffset = xoffset;
@@ -56,8 +59,8 @@ void BitmapFont::addGlyphFrame(std::int32_t charCode, const platform::geom::Rect
   frame->xadvance = xadvance;
   frame->rect = std::make_shared<platform::geom::Rectangle>(rect);
   frame->tileID = tileset->addRect(rect);
-  glyphs[charCode] = frame;
   if (charCode >= 0 && charCode < kDirect) direct_[charCode] = frame.get();
+  glyphs.emplace_hint(at, charCode, std::move(frame));
 }
 
 void BitmapFont::dispose() {

@@ -3,12 +3,16 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/Limits.hpp"
@@ -216,23 +220,114 @@ const char* requiredText(const pugi::xml_node& node, const char* name) {
 std::int32_t leadingInt(const char* text) { return num::parseIntOr0(text); }
 std::int32_t requiredInt(const pugi::xml_node& node, const char* name) { return leadingInt(requiredText(node, name)); }
 
-// The integer the text starts with, as the Part's integers are read, unless the number it starts with is none
-// ("NaN", "Infinity") or beyond 32 bits ("1e308", 2^32 + 67): cut to its first digits or to 32 bits, that
-// would be another number.
-std::optional<std::int32_t> intWithin32Bits(const char* text) {
-  const double number = num::parseFloat(text);
-  if (!(number >= INT32_MIN && number <= INT32_MAX)) return std::nullopt;
-  return leadingInt(text);
+// A char's field read once: the number its text starts with (NaN when none) and the integer it starts with.
+struct FieldNumber {
+  double number;
+  std::optional<std::int32_t> integer;
+
+  // The integer, unless the number is none ("NaN", "Infinity") or beyond 32 bits ("1e308", 2^32 + 67): cut to
+  // its first digits or to 32 bits, that would be another number.
+  std::optional<std::int32_t> within32Bits() const {
+    if (!(number >= INT32_MIN && number <= INT32_MAX)) return std::nullopt;
+    return integer.value_or(0);
+  }
+};
+
+// White space as num's readers skip it: the space, and tab to carriage return. A digit fails the first test.
+bool isSpace(char c) { return c <= ' ' && (c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'); }
+
+// The text as num::parseFloat and num::parseInt read it, in one pass where it is a short run of decimal digits
+// (exact as a double), as nearly every field is; fractions, exponents, hexadecimal and long runs go to them.
+FieldNumber readNumber(const char* text) {
+  const char* at = text;
+  while (isSpace(*at)) ++at;
+  const bool negative = *at == '-';
+  if (negative || *at == '+') ++at;
+  const char* const first = at;
+  std::uint64_t digits = 0;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned('0')) <= 9; ++at)
+    digits = digits * 10 + digit;
+  constexpr std::ptrdiff_t kExactDigits = 15;
+  switch (*at) {
+    case '.':
+    case 'e':
+    case 'E':
+    case 'x':
+    case 'X':
+      return {num::parseFloat(text), num::parseInt(text)};
+    default:
+      if (at - first > kExactDigits) return {num::parseFloat(text), num::parseInt(text)};
+  }
+  if (at == first) return {std::numeric_limits<double>::quiet_NaN(), std::nullopt};
+  const auto magnitude = static_cast<double>(digits);
+  const auto bits = static_cast<std::uint32_t>(digits);
+  return {negative ? -magnitude : magnitude, static_cast<std::int32_t>(negative ? 0u - bits : bits)};
 }
+
+// Up to eight bytes of a name as one number, in the order they lie in memory, so that a switch picks a name; a
+// longer name packs to 0, as the empty one does, and no field is named so. At run time the bytes are copied
+// whole: a byte-by-byte loop would cost a comparison for each letter of each attribute's name.
+constexpr std::uint64_t packedName(const char* name) {
+  static_assert(std::endian::native == std::endian::little, "names are packed first byte lowest");
+  std::uint64_t packed = 0;
+  if (std::is_constant_evaluated()) {
+    for (int i = 0; name[i] != '\0'; ++i) {
+      if (i == 8) return 0;
+      packed |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
+  } else if (const std::size_t length = std::strlen(name); length <= sizeof packed) {
+    std::memcpy(&packed, name, length);
+  }
+  return packed;
+}
+
+// The attributes a char is read from, each the first of its name; null where the char has none.
+struct CharFields {
+  enum Field { kId, kX, kY, kWidth, kHeight, kXOffset, kYOffset, kXAdvance, kLetter, kCount, kOther = kCount };
+  static constexpr const char* kNames[kCount] = {"id",      "x",       "y",        "width", "height",
+                                                 "xoffset", "yoffset", "xadvance", "letter"};
+  const char* text[kCount] = {};
+
+  // One walk over the char's attributes: a lookup by name would walk them again for each field.
+  explicit CharFields(const pugi::xml_node& element) {
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+      const Field field = fieldNamed(attribute.name());
+      if (field != kOther && !text[field]) text[field] = attribute.value();
+    }
+  }
+
+  static Field fieldNamed(const char* name) {
+    switch (packedName(name)) {
+      case packedName(kNames[kId]): return kId;
+      case packedName(kNames[kX]): return kX;
+      case packedName(kNames[kY]): return kY;
+      case packedName(kNames[kWidth]): return kWidth;
+      case packedName(kNames[kHeight]): return kHeight;
+      case packedName(kNames[kXOffset]): return kXOffset;
+      case packedName(kNames[kYOffset]): return kYOffset;
+      case packedName(kNames[kXAdvance]): return kXAdvance;
+      case packedName(kNames[kLetter]): return kLetter;
+      default: return kOther;
+    }
+  }
+
+  const char* required(Field field) const {
+    if (!text[field])
+      throw std::runtime_error(std::string("bitmap font definition: <char> has no \"") + kNames[field] +
+                               "\" attribute");
+    return text[field];
+  }
+};
 
 class RefusedFields {
  public:
-  std::int32_t read(const pugi::xml_node& node, const char* name, std::int64_t code) {
-    const pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute) return 0;
-    if (const auto value = intWithin32Bits(attribute.value())) return *value;
+  std::int32_t read(const CharFields& fields, CharFields::Field field, std::int64_t code) {
+    const char* text = fields.text[field];
+    if (!text) return 0;
+    if (const auto value = readNumber(text).within32Bits()) return *value;
     if (refused_++ == 0)
-      first_ = "code " + num::intToString(code) + " " + name + " \"" + attribute.value() + "\" is not a 32-bit number";
+      first_ = "code " + num::intToString(code) + " " + CharFields::kNames[field] + " \"" + text +
+               "\" is not a 32-bit number";
     return 0;
   }
 
@@ -253,48 +348,52 @@ bool requiredFlag(const pugi::xml_node& node, const char* name) {
 
 void readAngelCodeChars(BitmapFont& font, const pugi::xml_node& chars, DroppedGlyphs& dropped,
                         RefusedFields& refused, const std::string& where) {
+  using Field = CharFields::Field;
   // Counted before a glyph is made: a definition may hold any number of them.
   std::int64_t count = 0;
   for (auto it = chars.children("char").begin(); it != chars.children("char").end(); ++it) ++count;
   std::int64_t left = core::limits::bounded(core::limits::FONT_GLYPHS, count, where);
   for (const pugi::xml_node& element : chars.children("char")) {
     if (left-- == 0) break;
-    const pugi::xml_attribute id = element.attribute("id");
-    const std::int64_t idCode = id ? leadingInt(id.value()) : -1;
+    const CharFields fields(element);
+    const char* const id = fields.text[Field::kId];
+    const FieldNumber idNumber = readNumber(id ? id : "");
+    const std::int64_t idCode = id ? idNumber.integer.value_or(0) : -1;
     std::int32_t box[4];
-    const char* const boxNames[] = {"x", "y", "width", "height"};
+    constexpr Field boxFields[] = {Field::kX, Field::kY, Field::kWidth, Field::kHeight};
     bool boxed = true;
     for (int i = 0; i < 4 && boxed; ++i) {
-      const char* text = requiredText(element, boxNames[i]);
-      const auto value = intWithin32Bits(text);
+      const char* text = fields.required(boxFields[i]);
+      const FieldNumber number = readNumber(text);
+      const auto value = number.within32Bits();
       box[i] = value.value_or(0);
       // No number at all reads as 0, as ever: a 0 x 0 glyph is dropped without a word.
-      boxed = value || std::isnan(num::parseFloat(text));
+      boxed = value || std::isnan(number.number);
       if (!boxed)
-        dropped.reject("code " + num::intToString(idCode) + " " + boxNames[i] + " \"" + text +
+        dropped.reject("code " + num::intToString(idCode) + " " + CharFields::kNames[boxFields[i]] + " \"" + text +
                        "\" is not a 32-bit number");
     }
     if (!boxed) continue;
     const std::int32_t width = box[2];
     const std::int32_t height = box[3];
     const Rectangle rect(box[0], box[1], width, height);
-    const std::int32_t xoffset = refused.read(element, "xoffset", idCode);
-    const std::int32_t yoffset = refused.read(element, "yoffset", idCode);
-    const std::int32_t xadvance = refused.read(element, "xadvance", idCode);
+    const std::int32_t xoffset = refused.read(fields, Field::kXOffset, idCode);
+    const std::int32_t yoffset = refused.read(fields, Field::kYOffset, idCode);
+    const std::int32_t xadvance = refused.read(fields, Field::kXAdvance, idCode);
 
-    const pugi::xml_attribute letter = element.attribute("letter");
+    const char* const letter = fields.text[Field::kLetter];
     std::int64_t code = -1;
     if (!letter && id) {
-      code = leadingInt(id.value());
+      code = idCode;
       // Read whole: 2^32 + 67 is no 'C'.
-      if (const double whole = num::parseFloat(id.value()); code != -1 && (whole < 0 || whole > kMaxCode)) {
-        dropped.reject(std::string("id \"") + id.value() + "\" is not a character code");
+      if (const double whole = idNumber.number; code != -1 && (whole < 0 || whole > kMaxCode)) {
+        dropped.reject(std::string("id \"") + id + "\" is not a character code");
         continue;
       }
     }
     if (code == -1 && !letter) throw std::runtime_error("Invalid font xml data!");
     if (letter) {
-      std::string_view text = letter.value();
+      std::string_view text = letter;
       for (const auto& alias : kLetterAliases)
         if (text == alias.text) code = alias.code;
       if (code == -1) {

@@ -129,6 +129,75 @@ TEST(BitmapFontAngelCodeTest, IntegersAreTheLeadingIntegerOfTheirText) {
   EXPECT_EQ(font->lineHeight, 11);
 }
 
+TEST(BitmapFontAngelCodeTest, NumbersBeyond32BitsAreRefusedNotCut) {
+  constexpr std::int32_t kDropped = INT32_MIN;
+  struct Case {
+    const char* xoffset;
+    std::int32_t read;     // or kDropped: a 32-bit number beyond any page
+    const char* refusal;   // the trace's end, or none
+  };
+  const Case cases[] = {
+      {"12", 12, nullptr},
+      {"  +12px", 12, nullptr},
+      {"-0", 0, nullptr},
+      {"12.9", 12, nullptr},
+      {"1e3", 1, nullptr},
+      {".5", 0, nullptr},
+      {"0x10", 16, nullptr},
+      {"-0x10", -16, nullptr},
+      {"000000000000000000012", 12, nullptr},
+      {"2147483647", kDropped, nullptr},
+      {"-2147483648", kDropped, nullptr},
+      {"2147483647.0", kDropped, nullptr},
+      {"999999999999999", 0, "\"999999999999999\" is not a 32-bit number"},
+      {"1000000000000000", 0, "\"1000000000000000\" is not a 32-bit number"},
+      {"4294967308", 0, "\"4294967308\" is not a 32-bit number"},
+      {"-2147483649", 0, "\"-2147483649\" is not a 32-bit number"},
+      {"2147483647.5", 0, "\"2147483647.5\" is not a 32-bit number"},
+      {"1e10", 0, "\"1e10\" is not a 32-bit number"},
+      {"seven", 0, "\"seven\" is not a 32-bit number"},
+      {"", 0, "\"\" is not a 32-bit number"},
+  };
+  for (const auto& c : cases) {
+    TraceCapture cap;
+    auto font = readAngelCode(definition(std::string(R"(<char id="65" x="0" y="0" width="4" height="4" xoffset=")") +
+                                         c.xoffset + "\"/>"));
+    const auto* glyph = font->glyph(65);
+    EXPECT_EQ(glyph ? glyph->xoffset : kDropped, c.read) << c.xoffset;
+    EXPECT_EQ(cap.contains("is not a 32-bit number"), c.refusal != nullptr) << c.xoffset;
+    if (c.refusal) {
+      EXPECT_TRUE(cap.contains(std::string("code 65 xoffset ") + c.refusal)) << cap.messages()[0];
+    }
+    BitmapFont::clearFonts();
+  }
+  // A box field beyond 32 bits drops its char with a word; one without a number reads as 0 and drops it silently.
+  struct Box {
+    const char* width;
+    bool traced;
+  };
+  for (const Box& b : {Box{"4294967300", true}, Box{"1e40", true}, Box{"wide", false}, Box{"-", false}}) {
+    TraceCapture cap;
+    auto font = readAngelCode(definition(std::string(R"(<char id="65" x="0" y="0" height="4" width=")") + b.width +
+                                         "\"/>"));
+    EXPECT_EQ(font->glyph(65), nullptr) << b.width;
+    EXPECT_EQ(cap.contains(std::string("code 65 width \"") + b.width + "\" is not a 32-bit number"), b.traced)
+        << b.width;
+    BitmapFont::clearFonts();
+  }
+  // An id is read whole before it names a character.
+  struct Id {
+    const char* id;
+    bool kept;
+  };
+  for (const Id& i : {Id{"1114111", true}, Id{"1114112", false}, Id{"4294967363", false}, Id{"-0", true}}) {
+    TraceCapture cap;
+    auto font = readAngelCode(definition(std::string("<char id=\"") + i.id + R"(" x="0" y="0" width="4" height="4"/>)"));
+    EXPECT_EQ(font->glyphs.size(), i.kept ? 1u : 0u) << i.id;
+    EXPECT_EQ(cap.contains(std::string("id \"") + i.id + "\" is not a character code"), !i.kept) << i.id;
+    BitmapFont::clearFonts();
+  }
+}
+
 TEST(BitmapFontAngelCodeTest, ACachedFaceIsReturnedWithoutReading) {
   auto first = readAngelCode(definition(R"(<char id="65" x="0" y="0" width="2" height="2"/>)"));
   auto otherPage = page(8, 8);
