@@ -29,7 +29,7 @@ FullScreen::FullScreen(const EntityClassPtr& entityClass, const platform::Dynami
 
 const NodePropertyTable& FullScreen::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<FullScreen>(Node::baseProperties()).member("smIdx", &FullScreen::smIdx).table();
+      PropertyTable<FullScreen>(Node::baseProperties()).member("smIdx", &FullScreen::smIdx).table();
   return table;
 }
 

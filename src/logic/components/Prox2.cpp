@@ -189,7 +189,7 @@ void Prox2::resetEntity(const EntityPtr& entity) {
 
 const NodePropertyTable& Prox2::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Prox2>(Node::baseProperties())
+      PropertyTable<Prox2>(Node::baseProperties())
           .accessor("targetEntityId", &Prox2::get_targetEntityId, &Prox2::set_targetEntityId)
           .member("threshold", &Prox2::threshold)
           .accessor("targetClassId", &Prox2::get_targetClassId, &Prox2::set_targetClassId)

@@ -108,7 +108,7 @@ void RayCast::resetEntity(const EntityPtr& entity) {
 }
 
 const NodePropertyTable& RayCast::properties() const {
-  static const NodePropertyTable table = NodeProperties<RayCast>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<RayCast>(Node::baseProperties())
                                              .member("targetClassId", &RayCast::targetClassId)
                                              .member("direction", &RayCast::direction)
                                              .member("length", &RayCast::length)

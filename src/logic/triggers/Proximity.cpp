@@ -82,8 +82,8 @@ void ProximityBase::cleanup(const platform::Dynamic& nodeList, const platform::D
   if (EditHooks::setProximitySize) EditHooks::setProximitySize(0);
 }
 
-NodeProperties<ProximityBase> ProximityBase::sharedProperties() {
-  return NodeProperties<ProximityBase>(Node::baseProperties())
+PropertyTable<ProximityBase> ProximityBase::sharedProperties() {
+  return PropertyTable<ProximityBase>(Node::baseProperties())
       .accessor("targetEntityId", &ProximityBase::get_targetEntityId, &ProximityBase::set_targetEntityId)
       .member("threshold", &ProximityBase::threshold)
       .member("once", &ProximityBase::once)
