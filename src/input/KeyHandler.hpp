@@ -52,9 +52,6 @@ class KeyHandler : public platform::events::EventDispatcher {
   static std::map<std::string, std::map<std::int32_t, RemoteKeyState>> remoteKeyStates;
 
   static bool shiftDown;
-  // When set, each receives its key events before anything else.
-  static std::function<void(platform::events::KeyboardEvent&)> keyDownCallback;
-  static std::function<void(platform::events::KeyboardEvent&)> keyUpCallback;
 
   // The router listening on the stage for the rest of the run.
   static std::shared_ptr<KeyHandler> create(const std::shared_ptr<platform::display::Stage>& stage);

@@ -1,5 +1,7 @@
 #include "logic/GraphEditor.hpp"
 
+#include <utility>
+
 #include "platform/system/Resets.hpp"
 
 namespace logic {
@@ -15,7 +17,9 @@ IGraphEditor& GraphHooks::editor() {
   return installedEditor ? *installedEditor : silent;
 }
 
-void GraphHooks::install(std::shared_ptr<IGraphEditor> editor) { installedEditor = std::move(editor); }
+std::shared_ptr<IGraphEditor> GraphHooks::install(std::shared_ptr<IGraphEditor> editor) {
+  return std::exchange(installedEditor, std::move(editor));
+}
 
 bool GraphHooks::installed() { return installedEditor != nullptr; }
 

@@ -59,7 +59,7 @@ void FullScreen::evaluate(const EntityPtr&, std::int32_t index, const SignalNum&
       TRACE("ERROR: invalid index when entering FullScreen");
       return;
   }
-  if (RunHooks::toggleFullscreen) RunHooks::toggleFullscreen(requested, force);
+  RunHooks::controller().toggleFullscreen(requested, force);
 }
 
 }  // namespace logic::components

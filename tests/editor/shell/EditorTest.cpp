@@ -4,12 +4,15 @@
 
 #include <optional>
 
+#include "base/RunEditor.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/Editor.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "editor/sprite/ColorPicker.hpp"
+#include "game/LevelEditor.hpp"
+#include "input/KeyEditor.hpp"
 #include "platform/display/Stage.hpp"
 #include "support/EntitySupport.hpp"
 #include "support/WithoutEditor.hpp"
@@ -77,28 +80,28 @@ TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   Editor::controllerGrid = Grid::create(nullptr, 32);
   ASSERT_EQ(Grid::instance, first);
 
-  EditHooks::editLevel(false);
+  game::LevelHooks::editor().editLevel(false);
   EXPECT_FALSE(first->editing);
   EXPECT_TRUE(Editor::controllerGrid->editing);
-  EditHooks::setProximitySize(64);
+  EditHooks::editor().setProximitySize(64);
   EXPECT_EQ(first->get_proximitySize(), 64);
-  EditHooks::setProximitySize(0);
+  EditHooks::editor().setProximitySize(0);
   EXPECT_EQ(first->get_proximitySize(), 0);
 
   Editor::controllerGrid->showTutorial();
   ASSERT_TRUE(Editor::controllerGrid->tutorial);
   EXPECT_TRUE(Editor::controllerGrid->tutorial->get_running());
-  EditHooks::hideTutorial();
+  game::LevelHooks::editor().hideTutorial();
   EXPECT_FALSE(Editor::controllerGrid->tutorial->get_running());
 
   // The clipboard keys wait for an open entity window; a cut copies, then deletes.
   first->currentWindow = std::make_shared<platform::display::Sprite>();
-  EXPECT_FALSE(EditHooks::clipboardReady());
+  EXPECT_FALSE(ui::KeyHooks::editor().clipboardReady());
   first->currentWindow = nullptr;
-  EXPECT_TRUE(EditHooks::clipboardReady());
+  EXPECT_TRUE(ui::KeyHooks::editor().clipboardReady());
   auto crate = testsupport::entityOf(core::EntityClass::create(1), 9);
   first->selectedList.push_back(crate);
-  EditHooks::cutSelection();
+  ui::KeyHooks::editor().cutSelection();
   EXPECT_EQ(first->clipboard.size(), 1u);
 }
 
