@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "base/Port.hpp"
+#include "base/Hooks.hpp"
 #include "base/ScaleMode.hpp"
 
 namespace platform::display {
@@ -30,7 +30,7 @@ class IController {
   virtual void teamsLoaded() {}
 };
 
-struct RunHooks : Port<IController> {
+struct RunHooks : Hooks<IController> {
   // The installed controller, else one that does nothing.
   static IController& controller() { return get(); }
   static void reset() { install(nullptr); }

@@ -4,7 +4,7 @@
 // nothing. Like the class registry it is wiring, not state: the resets leave it alone.
 #include <cstdint>
 
-#include "base/Port.hpp"
+#include "base/Hooks.hpp"
 
 namespace platform::display {
 class DisplayObjectContainer;
@@ -27,7 +27,7 @@ class IRunEditor {
   virtual void setProximitySize(std::int32_t size) { (void)size; }
 };
 
-struct EditHooks : Port<IRunEditor> {
+struct EditHooks : Hooks<IRunEditor> {
   // The installed editor, else one that does nothing.
   static IRunEditor& editor() { return get(); }
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/Port.hpp"
+#include "base/Hooks.hpp"
 
 namespace game {
 
@@ -36,7 +36,7 @@ class ILevelEditor {
   virtual std::shared_ptr<ISpriteEditor> openSpriteEditor() { return nullptr; }
 };
 
-struct LevelHooks : Port<ILevelEditor> {
+struct LevelHooks : Hooks<ILevelEditor> {
   // The installed editor, else one that does nothing.
   static ILevelEditor& editor() { return get(); }
 };

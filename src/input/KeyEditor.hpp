@@ -3,7 +3,7 @@
 // clipboard keys. The editor installs its side once at start-up (editor/shell/Editor); a run without it is
 // play-only, and then every call does nothing. Like the class registry it is wiring, not state: the resets
 // leave it alone.
-#include "base/Port.hpp"
+#include "base/Hooks.hpp"
 
 namespace platform::events {
 class KeyboardEvent;
@@ -26,7 +26,7 @@ class IKeyEditor {
   virtual void cutSelection() {}
 };
 
-struct KeyHooks : Port<IKeyEditor> {
+struct KeyHooks : Hooks<IKeyEditor> {
   // The installed editor, else one that does nothing.
   static IKeyEditor& editor() { return get(); }
 };

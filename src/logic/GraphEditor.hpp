@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Hooks.hpp"
 #include "logic/Graph.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 
@@ -89,12 +90,10 @@ class IGraphEditor {
   virtual void renderLive(bool force) { (void)force; }
 };
 
-struct GraphHooks {
+// State of the run like the workbenches that install it: the resets take it away again.
+struct GraphHooks : Hooks<IGraphEditor> {
   // The installed editor, else one that does nothing.
-  static IGraphEditor& editor();
-  // Returns the one installed before.
-  static std::shared_ptr<IGraphEditor> install(std::shared_ptr<IGraphEditor> editor);
-  static bool installed();
+  static IGraphEditor& editor() { return get(); }
 };
 
 }  // namespace logic

@@ -6,12 +6,12 @@
 
 namespace testsupport {
 
-template <class Hooks>
+template <class Access>
 class ScopedPort {
  public:
-  using Ptr = decltype(Hooks::install(nullptr));
-  explicit ScopedPort(Ptr port) : previous_(Hooks::install(std::move(port))) {}
-  ~ScopedPort() { Hooks::install(std::move(previous_)); }
+  using Ptr = decltype(Access::install(nullptr));
+  explicit ScopedPort(Ptr port) : previous_(Access::install(std::move(port))) {}
+  ~ScopedPort() { Access::install(std::move(previous_)); }
   ScopedPort(const ScopedPort&) = delete;
   ScopedPort& operator=(const ScopedPort&) = delete;
 

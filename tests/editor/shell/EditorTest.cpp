@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "base/RunEditor.hpp"
 #include "core/EntityClass.hpp"
@@ -11,6 +12,7 @@
 #include "editor/shell/ShellTestSupport.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "editor/sprite/ColorPicker.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
 #include "game/LevelEditor.hpp"
 #include "input/KeyEditor.hpp"
 #include "platform/display/Stage.hpp"
@@ -103,6 +105,36 @@ TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   first->selectedList.push_back(crate);
   ui::KeyHooks::editor().cutSelection();
   EXPECT_EQ(first->clipboard.size(), 1u);
+}
+
+// Every port comes with the editor in one call and goes with it; without them the calls do nothing.
+TEST_F(EditorTest, TheEditorsPortsComeAndGoTogether) {
+  const auto installed = [] {
+    return std::vector<bool>{EditorPort::get() != nullptr, EditHooks::installed(), game::LevelHooks::installed(),
+                             ui::KeyHooks::installed()};
+  };
+  EXPECT_EQ(installed(), std::vector<bool>(4, true));
+  auto first = Grid::create(nullptr, 32);
+  {
+    testsupport::WithoutEditor playOnly;
+    EXPECT_EQ(installed(), std::vector<bool>(4, false));
+    EXPECT_FALSE(ui::KeyHooks::editor().clipboardReady());
+    game::LevelHooks::editor().editLevel(false);
+    EXPECT_TRUE(first->editing);
+  }
+  EXPECT_EQ(installed(), std::vector<bool>(4, true));
+  EXPECT_TRUE(ui::KeyHooks::editor().clipboardReady());
+}
+
+// The sprite editor made last is the one the level on screen steps, until it closes.
+TEST_F(EditorTest, TheOpenSpriteEditorIsTheLevelsUntilItCloses) {
+  EXPECT_FALSE(game::LevelHooks::editor().openSpriteEditor());
+  auto parent = std::make_shared<platform::display::Sprite>();
+  auto sprite = ui::imageeditor::v2::SpriteEdit::create(parent, core::EntityClass::create(1));
+  EXPECT_EQ(game::LevelHooks::editor().openSpriteEditor(), sprite);
+  sprite->onDone();
+  EXPECT_FALSE(sprite->get_parent());
+  EXPECT_FALSE(game::LevelHooks::editor().openSpriteEditor());
 }
 
 TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 template <class Interface>
-class Port {
+class Hooks {
  public:
   // The installed side, else the silent one.
   static Interface& get() { return installed_ ? *installed_ : silent_; }
