@@ -5,7 +5,6 @@
 // one is installed) edits the game's splash settings on it through a LoadingScreenEditing it makes.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -3,7 +3,6 @@
 // (they act in the next logic frame), sends the local presses of networked blocks to peers, applies peers'
 // presses, and runs the global shortcut keys of the application and the editor.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>

@@ -2,7 +2,6 @@
 // The signed-in user: the session token on the one user object, the rest in statics. The chosen
 // skin is the one value kept between runs (local store "zembrix_settings").
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
