@@ -80,6 +80,39 @@ std::shared_ptr<platform::display::Sprite> editorGrid() {
   return e ? e->grid() : nullptr;
 }
 
+// The controller as the packages below it reach it; it holds the controller weakly, so a controller that has
+// gone hears nothing.
+class BuilderPort final : public IController {
+ public:
+  explicit BuilderPort(std::weak_ptr<Builder> builder) : builder_(std::move(builder)) {}
+
+  void drawBackground() override {
+    if (auto b = builder_.lock()) b->drawBg();
+  }
+  void resizeCanvas() override {
+    if (auto b = builder_.lock()) b->resizeCanvas();
+  }
+  void toggleFullscreen(std::optional<ScaleMode> mode, std::optional<bool> force) override {
+    if (auto b = builder_.lock()) b->toggleFullscreen(mode, force);
+  }
+  void loadFailed(const std::string& file, const std::string& error) override {
+    if (auto b = builder_.lock()) b->showLoadFailure(file, error);
+  }
+  // Only a world shown on that stage: keys sent to it must still reach the stage's own listeners.
+  void focusWorld(platform::display::Stage& stage) override {
+    if (auto b = builder_.lock(); b && b->world && b->world->findStage().get() == &stage) stage.set_focus(b->world);
+  }
+  void permsLoaded() override {
+    if (auto b = builder_.lock()) b->permissionLoadCallback();
+  }
+  void teamsLoaded() override {
+    if (auto b = builder_.lock()) b->teamsLoadedCallback();
+  }
+
+ private:
+  std::weak_ptr<Builder> builder_;
+};
+
 }  // namespace
 
 bool Builder::pageBridgeAvailable() { return platform::app::PageBridge::available(); }
@@ -121,23 +154,7 @@ void Builder::build() {
   mode = 2;
   addEventListener(Event::ADDED_TO_STAGE, Listener::method(this, &Builder::onAddedToStage));
   instance = std::static_pointer_cast<Builder>(shared_from_this());
-  std::weak_ptr<Builder> self = instance;
-  RunHooks::drawBackground = [self] {
-    if (auto b = self.lock()) b->drawBg();
-  };
-  RunHooks::resizeCanvas = [self] {
-    if (auto b = self.lock()) b->resizeCanvas();
-  };
-  RunHooks::toggleFullscreen = [self](std::optional<ScaleMode> mode, std::optional<bool> force) {
-    if (auto b = self.lock()) b->toggleFullscreen(mode, force);
-  };
-  RunHooks::loadFailed = [self](const std::string& file, const std::string& error) {
-    if (auto b = self.lock()) b->showLoadFailure(file, error);
-  };
-  // Only a world shown on that stage: keys sent to it must still reach the stage's own listeners.
-  RunHooks::focusWorld = [self](platform::display::Stage& stage) {
-    if (auto b = self.lock(); b && b->world && b->world->findStage().get() == &stage) stage.set_focus(b->world);
-  };
+  RunHooks::install(std::make_shared<BuilderPort>(instance));
   // Touch input arrives as mouse events on this platform: there is no separate touch mode to select.
 }
 
@@ -294,10 +311,7 @@ void Builder::loadGame(std::int32_t id) {
 void Builder::onGameLoaded(Event&) {
   world->removeEventListener(Event::COMPLETE, Listener::method(this, &Builder::onGameLoaded));
   TRACE("** Game Loaded **");
-  std::weak_ptr<Builder> self = std::static_pointer_cast<Builder>(shared_from_this());
-  core::Perms::init(gameId, [self] {
-    if (auto b = self.lock()) b->permissionLoadCallback();
-  });
+  core::Perms::init(gameId);
   // The permissions answered at once, so the mode switch has already run here.
   if (!playOnly) background->set_visible(true);
 }
@@ -309,10 +323,7 @@ void Builder::permissionLoadCallback() {
     playOnly = true;
   }
   if (world && world->authorId == model::User::id) {
-    std::weak_ptr<Builder> self = std::static_pointer_cast<Builder>(shared_from_this());
-    model::User::loadTeams([self] {
-      if (auto b = self.lock()) b->teamsLoadedCallback();
-    });
+    model::User::loadTeams();
   } else {
     teamsLoadedCallback();
   }
@@ -621,8 +632,9 @@ void Builder::takeScreenshot() {
 
 void Builder::handlePaste(const std::string& text) {
   TRACE("Got paste:" + platform::system::traceClip(text, 256));
-  if (!pasteCallback) return;
-  if (const auto refused = pasteCallback(text)) TRACE("Paste refused: " + *refused);
+  auto* e = editor();
+  if (!e) return;
+  if (const auto refused = e->paste(text)) TRACE("Paste refused: " + *refused);
 }
 
 void Builder::debugMode() {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/display/Sprite.hpp"
 
@@ -41,8 +43,10 @@ class EditorPort {
   // The installed editor, or null: a play-only run.
   static EditorPort* get() { return installed_.get(); }
   // Installed once, before the application starts; like the class registry it is wiring, not state, and the
-  // resets leave it alone. Null takes it away again.
-  static void install(std::shared_ptr<EditorPort> port) { installed_ = std::move(port); }
+  // resets leave it alone. Null takes it away again. Returns the one installed before.
+  static std::shared_ptr<EditorPort> install(std::shared_ptr<EditorPort> port) {
+    return std::exchange(installed_, std::move(port));
+  }
 
   // --- start-up ---
   // Prepares what the editor builds once the controller is on the stage (the colour picker's gradients).
@@ -81,6 +85,11 @@ class EditorPort {
   virtual std::shared_ptr<MenuScreen> createPlayScreen(bool mine) = 0;
   // The id of the game a LOAD_GAME event picked, or none for another event.
   virtual std::optional<std::int32_t> pickedGame(const platform::events::Event& event) const = 0;
+
+  // --- the host page ---
+  // The page's paste goes to the level on screen: none when it was taken (or nothing took it), else the
+  // refusal the user sees.
+  virtual std::optional<std::string> paste(const std::string& text) = 0;
 
  private:
   inline static std::shared_ptr<EditorPort> installed_;

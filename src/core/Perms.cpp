@@ -1,5 +1,6 @@
 #include "core/Perms.hpp"
 
+#include "base/Controller.hpp"
 #include "base/RunState.hpp"
 #include "game/World.hpp"
 #include "platform/app/PageBridge.hpp"
@@ -14,7 +15,6 @@ namespace core {
 
 std::int32_t Perms::perms = -1;
 bool Perms::initialized = false;
-std::function<void()> Perms::initCallback;
 std::int32_t Perms::gid = 0;
 std::shared_ptr<server::RESTClient> Perms::client;
 
@@ -24,14 +24,13 @@ const platform::system::ResetRegistration resetOfPerms{"core::Perms", &Perms::re
 
 Perms::Perms() { TRACE("no reason to instantiate this"); }
 
-void Perms::init(std::int32_t gameId, const std::function<void()>& callback) {
+void Perms::init(std::int32_t gameId) {
   gid = gameId;
   if (!platform::app::PageBridge::available()) {
     TRACE("No need to check perms on mobile");
-    if (callback) callback();
+    RunHooks::controller().permsLoaded();
     return;
   }
-  initCallback = callback;
   if (client) client->cleanup();  // a reply for an earlier game must not decide this one
   client = std::make_shared<server::RESTClient>("game", gameId);
   client->addEventListener(server::RESTClientEvent::SUCCESS, platform::events::Listener(&Perms::onPermsReply));
@@ -52,7 +51,7 @@ void Perms::onPermsFailed(platform::events::Event&) {
   client = nullptr;
   // No answer is no right: start-up goes on and the game runs for play only.
   TRACE("ERROR: the permission request failed; no rights on game " + std::to_string(gid));
-  if (initCallback) initCallback();
+  RunHooks::controller().permsLoaded();
 }
 
 void Perms::handlePerms(server::RESTClientEvent& event) {
@@ -60,7 +59,7 @@ void Perms::handlePerms(server::RESTClientEvent& event) {
   perms = event.response.field("perms").toInt();
   TRACE("perms initialized:" + std::to_string(perms));
   initialized = true;
-  if (initCallback) initCallback();
+  RunHooks::controller().permsLoaded();
 }
 
 bool Perms::get_canSave() {
@@ -79,7 +78,6 @@ bool Perms::get_canPlay() { return initialized && perms > 0; }
 void Perms::reset() {
   perms = -1;
   initialized = false;
-  initCallback = nullptr;
   gid = 0;
   if (client) client->cleanup();
   client = nullptr;

@@ -3,7 +3,6 @@
 // answers at once and the level stays unset, so every question answers false. A run hosted by a page asks
 // the web API for the level.
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace platform::events {
@@ -25,15 +24,14 @@ class Perms {
 
   static std::int32_t perms;  // -1 until a reply sets it
   static bool initialized;
-  static std::function<void()> initCallback;
   static std::int32_t gid;
   static std::shared_ptr<server::RESTClient> client;  // the permission request in flight
 
   Perms();  // logs that there is no reason to make one
 
-  // Records the game. Without a host page it calls the callback before it returns; with one it asks the
-  // web API (game/perms/{id}) and the reply reaches handlePerms, which calls it.
-  static void init(std::int32_t gameId, const std::function<void()>& callback);
+  // Records the game. Without a host page it tells the controller (permsLoaded) before it returns; with one
+  // it asks the web API (game/perms/{id}) and the reply reaches handlePerms, which tells it.
+  static void init(std::int32_t gameId);
   // Reads a permission reply {"perms": level}.
   static void handlePerms(server::RESTClientEvent& event);
 

@@ -16,6 +16,7 @@
 #include "core/ParticleEmitter.hpp"
 #include "core/Perms.hpp"
 #include "game/ISpriteEditor.hpp"
+#include "game/LevelEditor.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
 #include "logic/LiveMode.hpp"
@@ -153,7 +154,7 @@ void Level::load() {
     levelRestClient->invoke("for_level");
   }
   TRACE("level loading started");
-  if (EditHooks::editLevel) EditHooks::editLevel(true);
+  LevelHooks::editor().editLevel(true);
 }
 
 void Level::loadHandler(platform::events::Event& event) {
@@ -315,7 +316,7 @@ bool Level::continueUnload(std::size_t maxCount) {
   bgEntities.clear();
   uiEntities.clear();
   spaceMap = {};
-  if (EditHooks::hideTutorial) EditHooks::hideTutorial();
+  LevelHooks::editor().hideTutorial();
   if (renderSurface) renderSurface->cleanup();
   if (messageRegistry) messageRegistry->cleanup();
   smartObjects.clear();
@@ -503,7 +504,7 @@ void Level::think(double time) {
   }
   // Highlights of the frame's signals age, live links scroll, the level on screen redraws.
   if (RunState::live) logic::LiveMode::think(time);
-  if (drawWindow) drawWindow->think();
+  if (const auto spriteEditor = LevelHooks::editor().openSpriteEditor()) spriteEditor->think();
   if (_debug && simulator) {
     // The shapes follow the camera.
     if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface)) {

@@ -4,6 +4,7 @@
 
 #include "base/RunState.hpp"
 #include "base/math/Vector2D.hpp"
+#include "game/LevelEditor.hpp"
 #include "game/World.hpp"
 #include "model/User.hpp"
 #include "platform/display/Bitmap.hpp"
@@ -43,7 +44,7 @@ std::shared_ptr<LoadingScreen> LoadingScreen::create(bool edit) {
   if (RunState::splashLogoX && RunState::splashLogoY)
     screen->manualPos = std::make_shared<math::Vector2D>(*RunState::splashLogoX, *RunState::splashLogoY);
 
-  if (edit && makeEditing) screen->editing = makeEditing(screen);
+  if (edit) screen->editing = LevelHooks::editor().editLoadingScreen(screen);
   const auto loaded = Listener::method(screen.get(), &LoadingScreen::imgLoadHandler);
   if (RunState::bundled) {
     screen->loadLogo("splash", false, loaded);
@@ -100,7 +101,7 @@ void LoadingScreen::load() {
   TRACE("[LoadingScreen] load");
   renderSurface = render::TileRenderSurface::create();
   showLayers();
-  if (EditHooks::editLevel) EditHooks::editLevel(false);
+  LevelHooks::editor().editLevel(false);
   if (editing) editing->onLoad();
 }
 

@@ -5,7 +5,6 @@
 // one is installed) edits the game's splash settings on it through a LoadingScreenEditing it makes.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +27,7 @@ class AssetLoader;
 namespace game {
 
 // The editing of a loading screen's splash settings, which the editor makes for a screen made with the edit
-// flag; the screen tells it what happens to it.
+// flag (ILevelEditor::editLoadingScreen); the screen tells it what happens to it.
 class LoadingScreenEditing {
  public:
   virtual ~LoadingScreenEditing() = default;
@@ -54,9 +53,6 @@ class LoadingScreen : public Level {
   static constexpr const char* RESET_ICON = "/assets/icons/arrow-u-up-left.png";
   // True while an editing loading screen is loaded: mode switches are ignored then.
   static bool isEditing;
-  // Makes the editing of a screen made with the edit flag; filled once by the editor when it is installed,
-  // left alone by the resets. Empty: such a screen shows without its editing.
-  inline static std::function<std::shared_ptr<LoadingScreenEditing>(const std::shared_ptr<LoadingScreen>&)> makeEditing;
 
   // Made, with the splash image already asked for.
   static std::shared_ptr<LoadingScreen> create(bool edit = false);

@@ -15,6 +15,7 @@
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
 #include "game/Level.hpp"
+#include "game/LevelEditor.hpp"
 #include "game/Library.hpp"
 #include "game/LoadingScreen.hpp"
 #include "game/WorldFit.hpp"
@@ -131,7 +132,7 @@ std::optional<std::string> junkLevel(const Dynamic& entry) {
 
 void World::reportLoadFailure(const std::string& file, const std::string& error) {
   TRACE("Error: the game cannot load: " + file + ": " + error);
-  if (RunHooks::loadFailed) RunHooks::loadFailed(file, error);
+  RunHooks::controller().loadFailed(file, error);
 }
 
 std::shared_ptr<Level> World::currentLevel() { return _instance ? _instance->get_level() : nullptr; }
@@ -251,7 +252,7 @@ void World::dataLoadComplete(Event& event) {
   screen->load();
   addChildAt(screen, 0);
   align();
-  if (RunHooks::resizeCanvas) RunHooks::resizeCanvas();
+  RunHooks::controller().resizeCanvas();
 
   // Entities of games stored before grid positions were centred are shifted by these offsets.
   core::Entity::legacyOffsetX = 10 - num::toInt(std::floor(numberOr0(record.field("width")) / 2 + 0.5));
@@ -324,7 +325,7 @@ void World::dataLoadComplete(Event& event) {
     checkComplete();
   } else {
     empty = false;
-    if (EditHooks::hideHint) EditHooks::hideHint();
+    LevelHooks::editor().hideHint();
   }
 }
 
@@ -368,7 +369,7 @@ void World::unmarshallProperties(const Dynamic& record) {
   // In this order: the view size is converted with the game's own cell size.
   RunState::setCellSize(boundedField(recordSource_, record, "gridSize", 1, core::limits::CELL_SIZE.max,
                                    RunState::GRID_SIZE, core::limits::CELL_SIZE.name));
-  if (EditHooks::cellSizeChanged) EditHooks::cellSizeChanged(RunState::cellSize);
+  LevelHooks::editor().cellSizeChanged(RunState::cellSize);
   id = record.field("id").toInt();
   set_name(record.field("name").asText());
   const std::int64_t gravity = core::limits::GRAVITY.max;
@@ -511,7 +512,7 @@ bool World::beginUnloadLevel() {
     return false;
   }
   TRACE("unload level:" + _currentLevel->toString());
-  if (EditHooks::onLevelUnload) EditHooks::onLevelUnload();
+  LevelHooks::editor().onLevelUnload();
   return _currentLevel->unloadInBatches();
 }
 
@@ -531,8 +532,8 @@ void World::onLevelLoad(Event&) {
   if (_currentLevel) _currentLevel->removeEventListener(Level::LOADED, Listener::method(this, &World::onLevelLoad));
   if (multiplayer) multiplayer->notifyInLevel(currentLevelId);
   if (RunState::mode == RunState::BUILD_MODE) {
-    if (RunState::startupComplete && EditHooks::setEditingLayer) EditHooks::setEditingLayer(RunState::LAYER_FG);
-    if (EditHooks::onLevelLoad) EditHooks::onLevelLoad();
+    if (RunState::startupComplete) LevelHooks::editor().setEditingLayer(RunState::LAYER_FG);
+    LevelHooks::editor().onLevelLoad();
   }
   initialLevelLoaded = true;
   if (util::Profiler::enabled && !RunState::isEditing()) {

@@ -81,7 +81,7 @@ class World : public platform::display::Sprite {
   // Unloads whatever game the world holds and fetches the game from the web API; "complete" follows on
   // the world once the record is read, every entity class has reported and the first level has loaded.
   static void loadById(std::int32_t id);
-  // The game cannot load: traced, and shown on screen by the controller (RunHooks::loadFailed) with the file
+  // The game cannot load: traced, and shown on screen by the controller (IController::loadFailed) with the file
   // and the error.
   static void reportLoadFailure(const std::string& file, const std::string& error);
 

@@ -6,6 +6,7 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "game/World.hpp"
+#include "input/KeyEditor.hpp"
 #include "logic/triggers/Keyboard.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/KeyboardEvent.hpp"
@@ -27,8 +28,6 @@ KeyHandler::Handlers KeyHandler::localHandlers;
 KeyHandler::Handlers KeyHandler::networkedHandlers;
 std::map<std::string, std::map<std::int32_t, KeyHandler::RemoteKeyState>> KeyHandler::remoteKeyStates;
 bool KeyHandler::shiftDown = false;
-std::function<void(KeyboardEvent&)> KeyHandler::keyDownCallback;
-std::function<void(KeyboardEvent&)> KeyHandler::keyUpCallback;
 
 namespace {
 const platform::system::ResetRegistration resetOfKeyHandler{"ui::KeyHandler", &KeyHandler::reset};
@@ -79,7 +78,7 @@ bool KeyHandler::sendToPeers(std::int32_t keyCode, std::int32_t charCode, bool d
 }
 
 void KeyHandler::keyDownHandler(KeyboardEvent& event) {
-  if (keyDownCallback) keyDownCallback(event);
+  KeyHooks::editor().keyDown(event);
   const auto keyCode = static_cast<std::int32_t>(event.get_keyCode());
   const auto charCode = static_cast<std::int32_t>(event.get_charCode());
 
@@ -102,7 +101,7 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
   switch (keyCode) {
     case KEY_BACKSPACE:
       TRACE("delete key pressed");
-      if (EditHooks::deleteSelected) EditHooks::deleteSelected();
+      KeyHooks::editor().deleteSelected();
       break;
     case KEY_SHIFT:
       shiftDown = true;
@@ -110,7 +109,7 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
     case KEY_ESCAPE:
       TRACE("escape key pressed");
       if (RunState::playOnly) {
-        if (RunHooks::toggleFullscreen) RunHooks::toggleFullscreen(std::nullopt, std::nullopt);
+        RunHooks::controller().toggleFullscreen(std::nullopt, std::nullopt);
       } else {
         dispatchEvent(std::make_shared<Event>(MODE_CHANGE));
       }
@@ -146,22 +145,20 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
 
   // The level editor's clipboard, never while an entity window has the keys.
   if (RunState::mode != RunState::BUILD_MODE || !event.get_ctrlKey()) return;
-  if (!EditHooks::clipboardReady || !EditHooks::clipboardReady()) return;
-  const auto run = [](const std::function<void()>& hook) {
-    if (hook) hook();
-  };
+  auto& editor = KeyHooks::editor();
+  if (!editor.clipboardReady()) return;
   switch (keyCode) {
     case KEY_C:
       TRACE("Copy...");
-      run(EditHooks::copySelection);
+      editor.copySelection();
       break;
     case KEY_V:
       TRACE("Paste...");
-      run(EditHooks::paste);
+      editor.paste();
       break;
     case KEY_X:
       TRACE("Cut...");
-      run(EditHooks::cutSelection);
+      editor.cutSelection();
       break;
     default:
       break;
@@ -169,7 +166,7 @@ void KeyHandler::keyDownHandler(KeyboardEvent& event) {
 }
 
 void KeyHandler::keyUpHandler(KeyboardEvent& event) {
-  if (keyUpCallback) keyUpCallback(event);
+  KeyHooks::editor().keyUp(event);
   const auto keyCode = static_cast<std::int32_t>(event.get_keyCode());
   const auto charCode = static_cast<std::int32_t>(event.get_charCode());
   // The negated code marks the release (unsigned: the platform's code may be any 32-bit value).
@@ -310,8 +307,6 @@ void KeyHandler::reset() {
   networkedHandlers.clear();
   remoteKeyStates.clear();
   shiftDown = false;
-  keyDownCallback = nullptr;
-  keyUpCallback = nullptr;
 }
 
 }  // namespace ui

@@ -3,7 +3,6 @@
 // (they act in the next logic frame), sends the local presses of networked blocks to peers, applies peers'
 // presses, and runs the global shortcut keys of the application and the editor.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,9 +51,6 @@ class KeyHandler : public platform::events::EventDispatcher {
   static std::map<std::string, std::map<std::int32_t, RemoteKeyState>> remoteKeyStates;
 
   static bool shiftDown;
-  // When set, each receives its key events before anything else.
-  static std::function<void(platform::events::KeyboardEvent&)> keyDownCallback;
-  static std::function<void(platform::events::KeyboardEvent&)> keyUpCallback;
 
   // The router listening on the stage for the rest of the run.
   static std::shared_ptr<KeyHandler> create(const std::shared_ptr<platform::display::Stage>& stage);

@@ -5,18 +5,8 @@
 namespace logic {
 
 namespace {
-std::shared_ptr<IGraphEditor> installedEditor;
-
-const platform::system::ResetRegistration resetOfGraphHooks{"logic::GraphHooks", [] { installedEditor = nullptr; }};
+const platform::system::ResetRegistration resetOfGraphHooks{"logic::GraphHooks",
+                                                            [] { GraphHooks::install(nullptr); }};
 }  // namespace
-
-IGraphEditor& GraphHooks::editor() {
-  static IGraphEditor silent;
-  return installedEditor ? *installedEditor : silent;
-}
-
-void GraphHooks::install(std::shared_ptr<IGraphEditor> editor) { installedEditor = std::move(editor); }
-
-bool GraphHooks::installed() { return installedEditor != nullptr; }
 
 }  // namespace logic

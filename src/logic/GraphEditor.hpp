@@ -1,13 +1,14 @@
 #pragma once
-// What the behaviour graph tells the editor, and asks of it. The editor installs its side when its first
-// workbench is made; a run that only plays has none, and then every call below does nothing: no level is
-// open, nothing is drawn.
+// What the behaviour graph and its live highlighting tell the editor, and ask of it. The editor installs its
+// side when its first workbench is made; a run that only plays has none, and then every call below does
+// nothing: no level is open, nothing is drawn or lit.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Hooks.hpp"
 #include "logic/Graph.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 
@@ -74,13 +75,25 @@ class IGraphEditor {
   // Live mode: the value shown at the middle of the link.
   virtual void indicateNumber(Link& link, double value) { (void)link, (void)value; }
   virtual void indicateString(Link& link, const std::string& text) { (void)link, (void)text; }
+
+  // --- live mode ---
+  // Whether the block is drawn on a level on screen (only those show signals on their links).
+  virtual bool showsLive(const Node& node) const { return (void)node, false; }
+  // The block's face, or the link and its pins, lit by a signal (or plain again).
+  virtual void lightNode(Node& node, bool on) { (void)node, (void)on; }
+  virtual void lightLink(Link& link, bool on) { (void)link, (void)on; }
+  // Whether the link has a picture (was made renderable).
+  virtual bool linkDrawn(const Link& link) const { return (void)link, false; }
+  // Moves the link's texture one step along it.
+  virtual void scrollLink(Link& link) { (void)link; }
+  // The level on screen drawn again; `force`: its links' geometry too (a block moves in live play).
+  virtual void renderLive(bool force) { (void)force; }
 };
 
-struct GraphHooks {
+// State of the run like the workbenches that install it: the resets take it away again.
+struct GraphHooks : Hooks<IGraphEditor> {
   // The installed editor, else one that does nothing.
-  static IGraphEditor& editor();
-  static void install(std::shared_ptr<IGraphEditor> editor);
-  static bool installed();
+  static IGraphEditor& editor() { return get(); }
 };
 
 }  // namespace logic

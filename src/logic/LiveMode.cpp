@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Clock.hpp"
@@ -10,7 +11,6 @@
 
 namespace logic {
 
-LiveMode::Hooks LiveMode::hooks;
 bool LiveMode::forceUpdate = false;
 std::vector<std::shared_ptr<Node>> LiveMode::liveNodes;
 std::vector<std::shared_ptr<Link>> LiveMode::liveLinks;
@@ -21,7 +21,6 @@ namespace {
 const platform::system::ResetRegistration resetOfLiveMode{"logic::LiveMode", [] {
                                                             LiveMode::reset();
                                                             LiveMode::set_watching(nullptr);
-                                                            LiveMode::hooks = {};
                                                           }};
 
 // Restamps an element already listed (its stamp is positive); lists it otherwise. Time-outs set the stamp to -1
@@ -69,8 +68,8 @@ void LiveMode::think(double now) {
     if (liveExpired(now, link->liveStamp)) {
       liveLinks.erase(liveLinks.begin() + static_cast<std::ptrdiff_t>(i));
       timeoutLink(*link);
-    } else if (hooks.scrollLink) {
-      hooks.scrollLink(*link);
+    } else {
+      GraphHooks::editor().scrollLink(*link);
     }
   }
   render();
@@ -84,7 +83,7 @@ void LiveMode::timeoutNode(Node& node) {
 void LiveMode::timeoutLink(Link& link) {
   link.liveStamp = -1;
   // A link never drawn has no picture to switch back; it only stops counting as active.
-  if (hooks.linkDrawn && hooks.linkDrawn(link))
+  if (GraphHooks::editor().linkDrawn(link))
     link.deactivate();
   else
     link.isActive = false;
@@ -106,7 +105,7 @@ void LiveMode::reset() {
 }
 
 void LiveMode::render() {
-  if (hooks.render) hooks.render(forceUpdate);
+  GraphHooks::editor().renderLive(forceUpdate);
 }
 
 void LiveMode::enableNode(const std::shared_ptr<Node>& node) {
@@ -118,13 +117,13 @@ void LiveMode::enableLink(const std::shared_ptr<Link>& link) {
 }
 
 void LiveMode::lightNode(Node& node, bool on) {
-  if (hooks.lightNode) hooks.lightNode(node, on);
+  GraphHooks::editor().lightNode(node, on);
 }
 
 void LiveMode::lightLink(Link& link, bool on) {
-  if (hooks.lightLink) hooks.lightLink(link, on);
+  GraphHooks::editor().lightLink(link, on);
 }
 
-bool LiveMode::shows(const Node& node) { return hooks.shows && hooks.shows(node); }
+bool LiveMode::shows(const Node& node) { return GraphHooks::editor().showsLive(node); }
 
 }  // namespace logic

@@ -1,8 +1,7 @@
 #pragma once
 // Live highlighting of the blocks that carry signals while a game runs inside the editor. The run-time keeps
 // which blocks and links are lit and which entity is watched; the editor draws the highlight through the
-// hooks it fills, which stay empty while only playing.
-#include <functional>
+// graph's editor port (IGraphEditor), which does nothing while only playing.
 #include <memory>
 #include <vector>
 
@@ -17,20 +16,6 @@ class Link;
 
 class LiveMode {
  public:
-  // Filled by the editor when it is installed.
-  struct Hooks {
-    // Whether the block is drawn on a level on screen (only those show signals on their links).
-    std::function<bool(const Node&)> shows;
-    std::function<void(Node&, bool)> lightNode;
-    std::function<void(Link&, bool)> lightLink;
-    // Whether the link has a picture (was made renderable).
-    std::function<bool(const Link&)> linkDrawn;
-    // Moves the link's texture one step along it.
-    std::function<void(Link&)> scrollLink;
-    std::function<void(bool force)> render;
-  };
-  static Hooks hooks;
-
   // Seconds a highlight lasts after the last signal that refreshed it.
   static constexpr double HIGHLIGHT_DELAY = 0.6;
 

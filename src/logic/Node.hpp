@@ -101,7 +101,7 @@ class Node : public std::enable_shared_from_this<Node> {
   virtual void faceDrawn() {}
 
   // The named properties saved records and settings panels read and write; block classes extend the base's
-  // table (see NodeProperties below) and override this.
+  // table (see PropertyTable below) and override this.
   virtual const NodePropertyTable& properties() const;
   static const NodePropertyTable& baseProperties();
 
@@ -253,14 +253,14 @@ class Node : public std::enable_shared_from_this<Node> {
 bool savedFlag(const platform::Dynamic& value);
 
 // Extends a property table with members and accessors of a block class D (a subclass of Node):
-//   static const NodePropertyTable table = NodeProperties<NodeGroup>(Node::baseProperties())
+//   static const NodePropertyTable table = PropertyTable<NodeGroup>(Node::baseProperties())
 //       .member("isMenuItem", &NodeGroup::isMenuItem).table();
 template <class D>
-class NodeProperties {
+class PropertyTable {
  public:
-  explicit NodeProperties(const NodePropertyTable& base) : table_(base) {}
+  explicit PropertyTable(const NodePropertyTable& base) : table_(base) {}
   template <class V>
-  NodeProperties& member(const std::string& name, V D::*field) {
+  PropertyTable& member(const std::string& name, V D::*field) {
     table_.add(
         name, [field](const Node& n) { return platform::dynamic::toDynamic(static_cast<const D&>(n).*field); },
         [field](Node& n, const platform::Dynamic& v) {
@@ -269,14 +269,14 @@ class NodeProperties {
     return *this;
   }
   // A Bool member restored strictly (savedFlag).
-  NodeProperties& flag(const std::string& name, bool D::*field) {
+  PropertyTable& flag(const std::string& name, bool D::*field) {
     table_.add(
         name, [field](const Node& n) { return platform::Dynamic(static_cast<const D&>(n).*field); },
         [field](Node& n, const platform::Dynamic& v) { static_cast<D&>(n).*field = savedFlag(v); });
     return *this;
   }
   template <class G, class S>
-  NodeProperties& accessor(const std::string& name, G getter, S setter) {
+  PropertyTable& accessor(const std::string& name, G getter, S setter) {
     using V = std::decay_t<std::invoke_result_t<G, D&>>;
     table_.add(
         name, [getter](const Node& n) { return platform::dynamic::toDynamic(std::invoke(getter, const_cast<D&>(static_cast<const D&>(n)))); },

@@ -97,7 +97,7 @@ NodeGroup::NodeGroup(const EntityClassPtr& entityClass, const platform::Dynamic&
 
 const NodePropertyTable& NodeGroup::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<NodeGroup>(Node::baseProperties()).member("isMenuItem", &NodeGroup::isMenuItem).table();
+      PropertyTable<NodeGroup>(Node::baseProperties()).member("isMenuItem", &NodeGroup::isMenuItem).table();
   return table;
 }
 

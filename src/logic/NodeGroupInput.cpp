@@ -49,7 +49,7 @@ std::shared_ptr<NodeGroupInput> NodeGroupInput::create(const EntityClassPtr& ent
 }
 
 const NodePropertyTable& NodeGroupInput::properties() const {
-  static const NodePropertyTable table = NodeProperties<NodeGroupInput>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<NodeGroupInput>(Node::baseProperties())
                                              .member("portId", &NodeGroupInput::portId)
                                              .accessor("tag", &Node::get_tag, &Node::set_tag)
                                              .accessor("dataType", &NodeGroupInput::get_dataType, &NodeGroupInput::set_dataType)

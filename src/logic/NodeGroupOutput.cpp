@@ -53,7 +53,7 @@ std::shared_ptr<NodeGroupOutput> NodeGroupOutput::create(const EntityClassPtr& e
 
 const NodePropertyTable& NodeGroupOutput::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<NodeGroupOutput>(Node::baseProperties())
+      PropertyTable<NodeGroupOutput>(Node::baseProperties())
           .member("portId", &NodeGroupOutput::portId)
           .accessor("tag", &Node::get_tag, &Node::set_tag)
           .accessor("dataType", &NodeGroupOutput::get_dataType, &NodeGroupOutput::set_dataType)

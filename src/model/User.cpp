@@ -1,6 +1,7 @@
 #include "model/User.hpp"
 
 #include "base/Limits.hpp"
+#include "base/Controller.hpp"
 #include "game/World.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/storage/SharedObject.hpp"
@@ -17,7 +18,6 @@ std::string User::username;
 std::string User::assetRoot;
 std::int32_t User::last_client_version = -1;
 Dynamic User::teams = Dynamic::list();
-std::function<void()> User::teamCallback;
 std::string User::skin = "zembrix";
 std::shared_ptr<server::RESTClient> User::teamsClient;
 
@@ -72,9 +72,8 @@ std::string User::assetPath(std::int32_t userId, std::int32_t gameId) {
          std::to_string(gameId) + "/";
 }
 
-void User::loadTeams(std::function<void()> callback) {
+void User::loadTeams() {
   TRACE("load dev teams for user:" + std::to_string(id));
-  teamCallback = std::move(callback);
   teamsClient = std::make_shared<server::RESTClient>("dev_teams");
   teamsClient->verbose = true;
   const platform::events::Listener listener(&User::onTeamResponse);
@@ -88,11 +87,7 @@ void User::onTeamResponse(platform::events::Event& event) {
   if (!result || result->response.isNull()) return;
   teams = result->response.field("teams");
   TRACE("dev teams loaded:" + teams.toText());
-  if (teamCallback) {
-    // Copied first: the callback may start another load that replaces it.
-    const auto callback = teamCallback;
-    callback();
-  }
+  RunHooks::controller().teamsLoaded();
 }
 
 Dynamic User::readSetting(const std::string& key) {
@@ -111,7 +106,6 @@ void User::resetStatics() {
   assetRoot.clear();
   last_client_version = -1;
   teams = Dynamic::list();
-  teamCallback = nullptr;
   skin = "zembrix";
   teamsClient.reset();
 }

@@ -2,7 +2,6 @@
 // The signed-in user: the session token on the one user object, the rest in statics. The chosen
 // skin is the one value kept between runs (local store "zembrix_settings").
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +27,6 @@ class User {
   static std::string assetRoot;
   static std::int32_t last_client_version;
   static platform::Dynamic teams;  // list of team records; null after a reply without teams
-  static std::function<void()> teamCallback;
   static std::string skin;
 
   // Reads the saved skin; does not apply it.
@@ -46,9 +44,9 @@ class User {
   static std::string assetKey(const platform::Dynamic& key);
   // "/" + assetRoot + "/users/" + bucket + "/user_" + userId + "/game_" + gameId + "/".
   static std::string assetPath(std::int32_t userId, std::int32_t gameId);
-  // Asks the web API for the user's teams; the callback runs once the reply (or a failure) is in,
-  // before this returns when a packaged answer serves it.
-  static void loadTeams(std::function<void()> callback);
+  // Asks the web API for the user's teams; the controller hears of it (teamsLoaded) once the reply (or a
+  // failure) is in, before this returns when a packaged answer serves it.
+  static void loadTeams();
   static void onTeamResponse(platform::events::Event& event);
   // No setting is stored: reading gives none, writing gives false.
   static platform::Dynamic readSetting(const std::string& key);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
@@ -54,11 +55,11 @@ void PopUp::close(platform::events::Event*) {
   auto keep = shared_from_this();
   if (auto stage = findStage()) {
     stage->set_stageFocusRect(false);
-    if (RunHooks::focusWorld) RunHooks::focusWorld(*stage);
+    RunHooks::controller().focusWorld(*stage);
   }
   auto parent = get_parent();
   if (!parent) return;
-  if (EditHooks::popUpClosing) EditHooks::popUpClosing(*parent);
+  EditHooks::editor().popUpClosing(*parent);
   parent->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(keep));
 }
 

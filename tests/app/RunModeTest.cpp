@@ -11,6 +11,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/text/TextField.hpp"
+#include "support/ScopedPort.hpp"
 #include "widgets/Growl.hpp"
 #include "widgets/components/Label.hpp"
 
@@ -239,13 +240,22 @@ TEST_F(RunModeTest, KeysOfAPlayOnlyRun) {
   // The debug switch draws the level's physics shapes.
   builder->debugMode();
   EXPECT_TRUE(builder->world->get_level()->get_debug());
-  std::string pasted;
-  Builder::pasteCallback = [&](const std::string& text) -> std::optional<std::string> {
-    pasted = text;
-    return std::nullopt;
+
+  // The page's paste goes to the editor; only a refusal is traced.
+  struct PasteEditor : Editor {
+    std::vector<std::string> pasted;
+    std::optional<std::string> paste(const std::string& text) override {
+      pasted.push_back(text);
+      return text == "x" ? std::optional<std::string>("Invalid Behavior Data") : std::nullopt;
+    }
   };
+  const auto editor = std::make_shared<PasteEditor>();
+  const testsupport::ScopedPort<EditorPort> port(editor);
   builder->handlePaste("{\"v\":\"2\"}");
-  EXPECT_EQ(pasted, "{\"v\":\"2\"}");
+  EXPECT_FALSE(cap.contains("Paste refused"));
+  builder->handlePaste("x");
+  EXPECT_TRUE(cap.contains("Paste refused: Invalid Behavior Data"));
+  EXPECT_EQ(editor->pasted, (std::vector<std::string>{"{\"v\":\"2\"}", "x"}));
 }
 
 }  // namespace

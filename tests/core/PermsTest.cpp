@@ -1,6 +1,7 @@
 // The permission level on the loaded game.
 #include <gtest/gtest.h>
 
+#include "base/Controller.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
 #include "net/NetTestSupport.hpp"
 #include "platform/display/Shape.hpp"
@@ -15,6 +16,17 @@ using platform::system::TraceCapture;
 
 class PermsTest : public ShellTest {
  protected:
+  // The controller that start-up's permission step tells, counting.
+  struct Controller : IController {
+    int calls = 0;
+    void permsLoaded() override { ++calls; }
+  };
+  // Installs a counting controller; its count.
+  int& countCalls() {
+    const auto controller = std::make_shared<Controller>();
+    RunHooks::install(controller);
+    return controller->calls;
+  }
   void reply(std::int32_t level) {
     server::RESTClientEvent event(server::RESTClientEvent::SUCCESS, false, false,
                                   platform::Dynamic::record({{"perms", level}}));
@@ -23,9 +35,9 @@ class PermsTest : public ShellTest {
 };
 
 TEST_F(PermsTest, InitAnswersAtOnceAndLeavesEveryRightUnset) {
-  int calls = 0;
+  int& calls = countCalls();
   TraceCapture cap;
-  core::Perms::init(5318807, [&] { ++calls; });
+  core::Perms::init(5318807);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(core::Perms::gid, 5318807);
   EXPECT_TRUE(cap.contains("No need to check perms on mobile"));
@@ -57,9 +69,9 @@ TEST_F(PermsTest, HostedByAPageTheLevelIsAskedOfTheWebApi) {
     util::Config config;
     config.load();
 
-    int calls = 0;
+    int& calls = countCalls();
     TraceCapture cap;
-    core::Perms::init(5318807, [&] { ++calls; });
+    core::Perms::init(5318807);
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(cap.contains("No need to check perms on mobile"));
     ASSERT_TRUE(nettest::pumpUntil([&] { return calls > 0; }));

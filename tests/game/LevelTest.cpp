@@ -17,6 +17,7 @@
 #include "core/ParticleEmitter.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
 #include "game/ISpriteEditor.hpp"
+#include "game/LevelEditor.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
@@ -33,6 +34,7 @@
 #include "platform/physics/Space.hpp"
 #include "render/TileRenderSurface.hpp"
 #include "sim/NapeSim.hpp"
+#include "support/ScopedPort.hpp"
 #include "widgets/BitmapLabel.hpp"
 
 namespace {
@@ -388,8 +390,16 @@ TEST_F(LevelTest, AnOpenSpriteEditorStepsOncePerFrame) {
     int frames = 0;
     void think() override { ++frames; }
   };
-  auto editor = std::make_shared<CountingEditor>();
-  level->drawWindow = editor;
+  // The level editor hands over the open sprite editor (none, then this one).
+  struct LevelEditor : game::ILevelEditor {
+    std::shared_ptr<game::ISpriteEditor> open;
+    std::shared_ptr<game::ISpriteEditor> openSpriteEditor() override { return open; }
+  };
+  const auto editor = std::make_shared<CountingEditor>();
+  const auto levelEditor = std::make_shared<LevelEditor>();
+  const testsupport::ScopedPort<game::LevelHooks> port(levelEditor);
+  level->think(1);
+  levelEditor->open = editor;
   for (const bool paused : {true, false}) {
     world->paused = paused;
     level->think(1);

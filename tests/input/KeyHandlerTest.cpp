@@ -192,8 +192,13 @@ TEST_F(KeyHandlerTest, GlobalKeys) {
   std::vector<std::string> events;
   for (const char* type : {KeyHandler::MODE_CHANGE, KeyHandler::SCREEN_SHOT, KeyHandler::DEBUG_MODE, KeyHandler::PING})
     router->addEventListener(type, platform::events::Listener([&events](platform::events::Event& e) { events.push_back(e.get_type()); }));
-  int toggles = 0;
-  RunHooks::toggleFullscreen = [&toggles](auto, auto) { ++toggles; };
+  struct Controller : IController {
+    int toggles = 0;
+    void toggleFullscreen(std::optional<ScaleMode>, std::optional<bool>) override { ++toggles; }
+  };
+  const auto controller = std::make_shared<Controller>();
+  RunHooks::install(controller);
+  int& toggles = controller->toggles;
 
   key(KeyboardEvent::KEY_DOWN, 27);
   RunState::playOnly = true;

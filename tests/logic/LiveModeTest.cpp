@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/EntityClass.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
@@ -23,20 +24,26 @@ struct Lamp : logic::Node {
 
 class LiveModeTest : public ::testing::Test {
  protected:
+  // The editor's side of live mode, logging what it is asked to draw.
+  struct Editor : logic::IGraphEditor {
+    LiveModeTest& test;
+    explicit Editor(LiveModeTest& t) : test(t) {}
+    void lightNode(logic::Node&, bool on) override { test.log.push_back(on ? "node on" : "node off"); }
+    void lightLink(logic::Link&, bool on) override { test.log.push_back(on ? "link on" : "link off"); }
+    bool linkDrawn(const logic::Link&) const override { return test.linkDrawn; }
+    void scrollLink(logic::Link&) override { test.log.push_back("scroll"); }
+    void renderLive(bool force) override { test.log.push_back(force ? "render forced" : "render"); }
+  };
+
   LiveModeTest() {
     Clock::setManual(true);
-    auto& hooks = LiveMode::hooks;
-    hooks.lightNode = [this](logic::Node&, bool on) { log.push_back(on ? "node on" : "node off"); };
-    hooks.lightLink = [this](logic::Link&, bool on) { log.push_back(on ? "link on" : "link off"); };
-    hooks.linkDrawn = [this](const logic::Link&) { return linkDrawn; };
-    hooks.scrollLink = [this](logic::Link&) { log.push_back("scroll"); };
-    hooks.render = [this](bool force) { log.push_back(force ? "render forced" : "render"); };
+    logic::GraphHooks::install(std::make_shared<Editor>(*this));
   }
 
-  // The hooks write into this fixture: they go with it.
+  // The editor writes into this fixture: it goes with it.
   ~LiveModeTest() override {
     LiveMode::reset();
-    LiveMode::hooks = {};
+    logic::GraphHooks::install(nullptr);
   }
 
   logic::EntityClassPtr cls = core::EntityClass::create(4);

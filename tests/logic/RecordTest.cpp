@@ -19,7 +19,7 @@ struct Keyed : Probe {
   }
   const logic::NodePropertyTable& properties() const override {
     static const logic::NodePropertyTable table =
-        logic::NodeProperties<Keyed>(Node::baseProperties()).member("speed", &Keyed::speed);
+        logic::PropertyTable<Keyed>(Node::baseProperties()).member("speed", &Keyed::speed);
     return table;
   }
   double speed = 7;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Controller.hpp"
 #include "model/User.hpp"
 #include "platform/storage/SharedObject.hpp"
 #include "platform/system/Trace.hpp"
@@ -65,26 +66,32 @@ TEST_F(UserTest, AuthorIsTheWorldsAuthor) {
   EXPECT_FALSE(User::isAuthor());
 }
 
-TEST_F(UserTest, TeamsComeFromThePackagedAnswerAndTheCallbackAlwaysRuns) {
+TEST_F(UserTest, TeamsComeFromThePackagedAnswerAndTheControllerAlwaysHears) {
   configure(kBase);
   RunState::bundled = true;
   const std::string file = server::RESTClient::answerFileName(kBase + "/dev_teams/mine?auth_token=null");
-  int calls = 0;
+  struct Controller : IController {
+    int calls = 0;
+    void teamsLoaded() override { ++calls; }
+  };
+  const auto controller = std::make_shared<Controller>();
+  RunHooks::install(controller);
+  const int& calls = controller->calls;
 
   package(file, R"({"teams":[{"id":1,"name":"A"}]})");
-  User::loadTeams([&] { ++calls; });
+  User::loadTeams();
   EXPECT_EQ(calls, 1);  // answered before loadTeams returned
   EXPECT_EQ(User::teams.length(), 1u);
   EXPECT_EQ(User::teams.at(0).field("name").asText(), "A");
 
   package(file, R"({"other":1})");
-  User::loadTeams([&] { ++calls; });
+  User::loadTeams();
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(User::teams.isNull());
 
   package(file, "{");  // a failure carries "msg", not "teams"
   User::teams = Dynamic::list();
-  User::loadTeams([&] { ++calls; });
+  User::loadTeams();
   EXPECT_EQ(calls, 3);
   EXPECT_TRUE(User::teams.isNull());
 }

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -18,7 +19,7 @@
 #include "platform/geom/Point.hpp"
 #include "platform/render/Renderer.hpp"
 #include "platform/system/Trace.hpp"
-#include "support/ScopedValue.hpp"
+#include "support/ScopedPort.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "widgets/ConfirmWindow.hpp"
 #include "widgets/PopUp.hpp"
@@ -137,14 +138,21 @@ TEST_F(PopUpTest, ClosingHandsTheKeysToTheWorldAndLetsTheGridForgetIt) {
   auto stage = app.stage();
   std::vector<std::string> log;
   auto grid = std::make_shared<platform::display::Sprite>();
-  using FocusHook = std::function<void(platform::display::Stage&)>;
-  using ClosingHook = std::function<void(platform::display::DisplayObjectContainer&)>;
-  const testsupport::ScopedValue<FocusHook> focus(
-      RunHooks::focusWorld, [&log](platform::display::Stage&) { log.push_back("focus"); });
-  const testsupport::ScopedValue<ClosingHook> closing(
-      EditHooks::popUpClosing, [&log, grid](platform::display::DisplayObjectContainer& parent) {
-        log.push_back(&parent == grid.get() ? "grid" : "other");
-      });
+  struct Controller : IController {
+    std::vector<std::string>& log;
+    explicit Controller(std::vector<std::string>& l) : log(l) {}
+    void focusWorld(platform::display::Stage&) override { log.push_back("focus"); }
+  };
+  struct Editor : IRunEditor {
+    std::vector<std::string>& log;
+    const platform::display::Sprite* grid;
+    Editor(std::vector<std::string>& l, const platform::display::Sprite* g) : log(l), grid(g) {}
+    void popUpClosing(platform::display::DisplayObjectContainer& parent) override {
+      log.push_back(&parent == grid ? "grid" : "other");
+    }
+  };
+  RunHooks::install(std::make_shared<Controller>(log));
+  const testsupport::ScopedPort<EditHooks> editor(std::make_shared<Editor>(log, grid.get()));
 
   stage->addChild(grid);
   stage->set_stageFocusRect(true);

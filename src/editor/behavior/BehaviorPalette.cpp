@@ -16,8 +16,8 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
-#include "input/KeyHandler.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
@@ -401,7 +401,7 @@ void BehaviorWindow::buildUI() {
   redo = undoButton("/assets/icons/arrow-u-up-right.png", "Redo", width - 60, &BehaviorWindow::redoHandler);
 
   // 10: keys.
-  KeyHandler::keyDownCallback = [weakSelf](platform::events::KeyboardEvent& event) {
+  EditorKeys::down = [weakSelf](platform::events::KeyboardEvent& event) {
     if (auto window = weakSelf.lock()) window->onKeyDown(event);
   };
 

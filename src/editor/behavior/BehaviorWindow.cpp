@@ -12,6 +12,7 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
@@ -220,7 +221,7 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(true);
   // Without a stop button the run state tells whether the game runs.
   if (stopBtn ? stopBtn->get_enabled() : RunState::live && RunState::mode == RunState::PLAY_MODE) liveStop();
-  KeyHandler::keyDownCallback = nullptr;
+  EditorKeys::down = nullptr;
   removeUndoListeners();
   if (Grid::toolbar) Grid::toolbar->addKeyListeners();
   if (renderClickmapTimer) {

@@ -47,9 +47,12 @@ std::shared_ptr<LinkView> Workbench::pendingView;
 namespace {
 // Every workbench made, for closeAll: a level keeps its canvas after the window closes.
 std::vector<std::weak_ptr<Workbench>> madeWorkbenches;
+// The level the host page's paste goes to: the last one brought into focus.
+std::weak_ptr<Workbench> pasteTarget;
 
 const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
                                                              madeWorkbenches.clear();
+                                                             pasteTarget.reset();
                                                              Workbench::clipboard = std::nullopt;
                                                              Workbench::_workbenchStack.clear();
                                                              Workbench::widthDisplay = 0;
@@ -63,14 +66,8 @@ const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
                                                              Workbench::pendingView = nullptr;
                                                            }};
 
-// The host page's paste goes to the level on screen; a workbench that has gone takes no paste.
-void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
-  std::weak_ptr<Workbench> weak = workbench;
-  RunState::pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
-    if (auto wb = weak.lock(); wb && wb->pasteCallback) return wb->pasteCallback(text);
-    return std::nullopt;
-  };
-}
+// The host page's paste goes to the level on screen.
+void pointPasteAt(const std::shared_ptr<Workbench>& workbench) { pasteTarget = workbench; }
 
 // The trail's "done" pops one level; one listener, so it can be removed again.
 const platform::events::Listener& breadCrumbsDone() {
@@ -92,6 +89,12 @@ Workbench::Workbench()
       triListPending(std::make_shared<render::TriList>()),
       clickSprite(std::make_shared<platform::display::Sprite>()) {
   if (RunState::screenDensity > 1) screenDensity = RunState::screenDensity;
+}
+
+std::optional<std::string> Workbench::pasteFromPage(const std::string& text) {
+  // A workbench that has gone takes no paste.
+  if (auto wb = pasteTarget.lock(); wb && wb->pasteCallback) return wb->pasteCallback(text);
+  return std::nullopt;
 }
 
 std::shared_ptr<Workbench> Workbench::existing(const logic::Graph& graph) {

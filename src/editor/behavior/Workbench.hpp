@@ -151,6 +151,9 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   std::vector<logic::PortPtr> outputPorts;
   // The paste entry of this level (editor).
   std::function<std::optional<std::string>(const std::string&)> pasteCallback;
+  // The host page's paste, handed to the level last brought into focus (none when it was taken or no level
+  // took it, else the refusal).
+  static std::optional<std::string> pasteFromPage(const std::string& text);
 
   static std::optional<std::string> clipboard;
   static std::vector<std::shared_ptr<Workbench>> _workbenchStack;

@@ -1,4 +1,4 @@
-// The editor's side of the graph hooks and of live mode's: levels are workbenches, blocks and links have
+// The editor's side of the graph hooks, live mode's with them: levels are workbenches, blocks and links have
 // pictures on them. Installed with the first workbench; a run that only plays never makes one.
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/LinkView.hpp"
@@ -6,7 +6,6 @@
 #include "editor/behavior/Workbench.hpp"
 #include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
-#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
@@ -144,40 +143,39 @@ class WorkbenchEditor final : public logic::IGraphEditor {
       Workbench::pendingView = nullptr;
     }
   }
-};
 
-}  // namespace
-
-void Workbench::install() {
-  if (!logic::GraphHooks::installed()) logic::GraphHooks::install(std::make_shared<WorkbenchEditor>());
-  auto& hooks = logic::LiveMode::hooks;
-  if (hooks.shows) return;
-  hooks.shows = [](const logic::Node& node) { return shows(node); };
-  hooks.lightNode = [](logic::Node& node, bool on) {
-    if (auto view = viewOfNode(node)) view->indicateSelected(on);
-  };
-  hooks.lightLink = [](logic::Link& link, bool on) {
+  bool showsLive(const logic::Node& node) const override { return Workbench::shows(node); }
+  void lightNode(logic::Node& node, bool on) override {
+    if (auto view = Workbench::viewOfNode(node)) view->indicateSelected(on);
+  }
+  void lightLink(logic::Link& link, bool on) override {
     // Active: the shared active row and active pins; plain again: the data type's row, plain pins, no value.
     const auto view = Workbench::viewOfLink(link);
     const auto wb = view ? view->workbench.lock() : nullptr;
     if (view && wb) view->selectTexture(on ? LinkView::T_INDEX_ACTIVE : LinkView::T_INDEX_NORMAL, *wb->triList);
     if (view && !on && view->indicator) view->indicator->set_visible(false);
     setLinkPins(link, on ? NodeView::rectIdActive : NodeView::rectId);
-  };
-  hooks.linkDrawn = [](const logic::Link& link) {
+  }
+  bool linkDrawn(const logic::Link& link) const override {
     const auto view = Workbench::viewOfLink(link);
     return view && view->get_renderable();
-  };
-  hooks.scrollLink = [](logic::Link& link) {
+  }
+  void scrollLink(logic::Link& link) override {
     if (auto view = Workbench::viewOfLink(link)) view->scroll();
-  };
-  hooks.render = [](bool force) {
+  }
+  void renderLive(bool force) override {
     // Forced while a block is dragged in live play: the geometry moves. Otherwise the scrolled and
     // re-textured lists are only drawn again.
-    const auto wb = get_inFocus();
+    const auto wb = Workbench::get_inFocus();
     if (wb && force) wb->renderLinks(false, true);
     if (wb && !force) wb->drawTris(false);
-  };
+  }
+};
+
+}  // namespace
+
+void Workbench::install() {
+  if (!logic::GraphHooks::installed()) logic::GraphHooks::install(std::make_shared<WorkbenchEditor>());
 }
 
 }  // namespace ui

@@ -1,7 +1,7 @@
 #pragma once
 // The loading screen as the editor of the game's splash settings: drag the logo, click it to draw it, click
 // the bar or the background to colour them, reset; every change is stored at once through the web API. Made
-// for a screen created with the edit flag (game::LoadingScreen::makeEditing); it holds the screen weakly.
+// for a screen created with the edit flag (game::ILevelEditor::editLoadingScreen); it holds the screen weakly.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -567,5 +567,5 @@ void Grid::hideTutorial() {
 }
 
 void Grid::buildGrid() {
-  if (RunHooks::drawBackground) RunHooks::drawBackground();
+  RunHooks::controller().drawBackground();
 }

@@ -1,13 +1,16 @@
 #include "editor/shell/Editor.hpp"
 
+#include <functional>
 #include <optional>
 #include <utility>
 
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/content/LoadingScreenEditor.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/HomeScreen.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
@@ -15,7 +18,10 @@
 #include "editor/shell/playgames/PlayGamesScreen.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/ColorPicker.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
+#include "game/LevelEditor.hpp"
 #include "game/LoadingScreen.hpp"
+#include "input/KeyEditor.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/PopUp.hpp"
@@ -27,33 +33,17 @@ std::shared_ptr<Grid> Editor::controllerGrid;
 namespace {
 const platform::system::ResetRegistration resetOfEditor{"Editor", [] { Editor::controllerGrid = nullptr; }};
 
-// Runs `action` on the first grid, when there is one.
+// Runs `action` (a function of the grid, or one of its members) on the first grid, when there is one.
 template <class Action>
 void onGrid(Action action) {
-  if (Grid::instance) action(*Grid::instance);
+  if (Grid::instance) std::invoke(action, *Grid::instance);
 }
-}  // namespace
 
-void Editor::install() {
-  EditorPort::install(std::make_shared<Editor>());
-
-  EditHooks::editLevel = [](bool flag) { onGrid([flag](Grid& g) { g.editLevel(flag); }); };
-  EditHooks::onLevelLoad = [] { onGrid([](Grid& g) { g.onLevelLoad(); }); };
-  EditHooks::onLevelUnload = [] { onGrid([](Grid& g) { g.onLevelUnload(); }); };
-  EditHooks::hideHint = [] { onGrid([](Grid& g) { g.hideHint(); }); };
-  // The level hides the tutorial of the controller's grid.
-  EditHooks::hideTutorial = [] {
-    if (controllerGrid) controllerGrid->hideTutorial();
-  };
-  EditHooks::setEditingLayer = [](std::int32_t layer) { Grid::set_editingLayer(layer); };
-  EditHooks::setProximitySize = [](std::int32_t size) { Grid::set_proximitySize(size); };
-  EditHooks::rayCastIndicator = [](std::int32_t length, std::int32_t angle) { Grid::rayCastIndicator(length, angle); };
-  EditHooks::cellSizeChanged = [](std::int32_t size) { Grid::set_size(size); };
-  EditHooks::flashUILayer = [] { Grid::flashUILayer(); };
-  // The clipboard keys wait while an entity window is open on the grid.
-  EditHooks::clipboardReady = [] { return Grid::instance && !Grid::instance->currentWindow; };
+// The widgets' and the blocks' side: the grid follows pop-ups, HUD drags and the blocks' indicators.
+class RunEditorPort final : public IRunEditor {
+ public:
   // A pop-up closing on the grid: the tool bar forgets it and releases its buttons, the grid its window.
-  EditHooks::popUpClosing = [](platform::display::DisplayObjectContainer& parent) {
+  void popUpClosing(platform::display::DisplayObjectContainer& parent) override {
     auto* grid = dynamic_cast<Grid*>(&parent);
     if (!grid) return;
     if (const auto toolbar = Grid::toolbar) {
@@ -61,49 +51,94 @@ void Editor::install() {
       toolbar->activateButton(nullptr);
     }
     grid->currentWindow = nullptr;
-  };
+  }
+  void flashUILayer() override { Grid::flashUILayer(); }
   // A press on a HUD element starts its drag, not a placement: the grid's cursor hides until the release.
-  EditHooks::hudDrag = [](bool pressed) {
+  void hudDrag(bool pressed) override {
     onGrid([pressed](Grid& g) {
       g.set_cursorVisible(!pressed);
       if (pressed) g.returningFromUIClick = true;
     });
-  };
-  EditHooks::deleteSelected = [] { onGrid([](Grid& g) { g.deleteSelected(); }); };
-  EditHooks::copySelection = [] { onGrid([](Grid& g) { g.copySelectionList(); }); };
-  EditHooks::paste = [] { onGrid([](Grid& g) { g.paste(); }); };
-  EditHooks::cutSelection = [] {
+  }
+  void rayCastIndicator(std::int32_t length, std::int32_t angle) override { Grid::rayCastIndicator(length, angle); }
+  void setProximitySize(std::int32_t size) override { Grid::set_proximitySize(size); }
+};
+
+// The world's, the levels' and the loading screen's side.
+class LevelEditorPort final : public game::ILevelEditor {
+ public:
+  void editLevel(bool level) override {
+    onGrid([level](Grid& g) { g.editLevel(level); });
+  }
+  void onLevelLoad() override { onGrid(&Grid::onLevelLoad); }
+  void onLevelUnload() override { onGrid(&Grid::onLevelUnload); }
+  void hideHint() override { onGrid(&Grid::hideHint); }
+  // The level hides the tutorial of the controller's grid.
+  void hideTutorial() override {
+    if (Editor::controllerGrid) Editor::controllerGrid->hideTutorial();
+  }
+  void setEditingLayer(std::int32_t layer) override { Grid::set_editingLayer(layer); }
+  void cellSizeChanged(std::int32_t size) override { Grid::set_size(size); }
+  std::shared_ptr<game::LoadingScreenEditing> editLoadingScreen(
+      const std::shared_ptr<game::LoadingScreen>& screen) override {
+    return ui::LoadingScreenEditor::create(screen);
+  }
+  std::shared_ptr<game::ISpriteEditor> openSpriteEditor() override { return ui::imageeditor::v2::SpriteEdit::get_open(); }
+};
+
+// The key router's side: the window holding the keys, then the level editor's clipboard.
+class KeyEditorPort final : public ui::IKeyEditor {
+ public:
+  void keyDown(platform::events::KeyboardEvent& event) override {
+    if (ui::EditorKeys::down) ui::EditorKeys::down(event);
+  }
+  void keyUp(platform::events::KeyboardEvent& event) override {
+    if (ui::EditorKeys::up) ui::EditorKeys::up(event);
+  }
+  // The clipboard keys wait while an entity window is open on the grid.
+  bool clipboardReady() override { return Grid::instance && !Grid::instance->currentWindow; }
+  void deleteSelected() override { onGrid(&Grid::deleteSelected); }
+  void copySelection() override { onGrid(&Grid::copySelectionList); }
+  void paste() override { onGrid(&Grid::paste); }
+  void cutSelection() override {
     onGrid([](Grid& g) {
       g.copySelectionList();
       g.deleteMultiSelectList(false);
     });
-  };
+  }
+};
 
-  game::LoadingScreen::makeEditing = [](const std::shared_ptr<game::LoadingScreen>& screen) {
-    return std::static_pointer_cast<game::LoadingScreenEditing>(ui::LoadingScreenEditor::create(screen));
-  };
-  // The colour choosers keep the grid's current window while their picker is open.
-  ui::ColorChooserEnhanced::Hooks::currentWindow = []() -> std::shared_ptr<platform::display::DisplayObject> {
-    return Grid::instance ? Grid::instance->currentWindow : nullptr;
-  };
-  ui::ColorChooserEnhanced::Hooks::setCurrentWindow = [](const std::shared_ptr<platform::display::DisplayObject>& win) {
-    onGrid([&win](Grid& g) { g.currentWindow = win; });
-  };
-  ui::ColorChooserEnhanced::Hooks::makePicker =
-      [](const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, int width, int height,
-         ui::ColorChooserEnhanced::Hooks::PickerCallback callback, std::int32_t color,
-         bool alphaEnabled) -> std::shared_ptr<ui::PopUp> {
+// The colour choosers keep the grid's current window while their picker is open.
+class ColorChooserHost final : public ui::ColorChooserEnhanced::Host {
+ public:
+  std::shared_ptr<ui::PopUp> makePicker(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                        int width, int height, PickerCallback callback, std::int32_t color,
+                                        bool alphaEnabled) override {
     return ui::imageeditor::ColorPicker::create(parent, width, height, std::move(callback), color, alphaEnabled);
-  };
+  }
+  std::shared_ptr<platform::display::DisplayObject> currentWindow() override {
+    return Grid::instance ? Grid::instance->currentWindow : nullptr;
+  }
+  void setCurrentWindow(const std::shared_ptr<platform::display::DisplayObject>& window) override {
+    onGrid([&window](Grid& g) { g.currentWindow = window; });
+  }
+};
+}  // namespace
+
+void Editor::install() {
+  EditorPort::install(std::make_shared<Editor>());
+  EditHooks::install(std::make_shared<RunEditorPort>());
+  game::LevelHooks::install(std::make_shared<LevelEditorPort>());
+  ui::KeyHooks::install(std::make_shared<KeyEditorPort>());
+  ui::ColorChooserEnhanced::install(std::make_shared<ColorChooserHost>());
 }
 
 void Editor::uninstall() {
   EditorPort::install(nullptr);
-  EditHooks::clear();
-  game::LoadingScreen::makeEditing = nullptr;
-  ui::ColorChooserEnhanced::Hooks::currentWindow = nullptr;
-  ui::ColorChooserEnhanced::Hooks::setCurrentWindow = nullptr;
-  ui::ColorChooserEnhanced::Hooks::makePicker = nullptr;
+  EditHooks::install(nullptr);
+  game::LevelHooks::install(nullptr);
+  ui::KeyHooks::install(nullptr);
+  ui::ColorChooserEnhanced::install(nullptr);
 }
 
 namespace {
@@ -192,6 +227,8 @@ void Editor::layoutTutorial() { ui::Tutorial::get_instance()->updateLayout(); }
 std::shared_ptr<MenuScreen> Editor::createHomeScreen() { return HomeScreen::create(); }
 
 std::shared_ptr<MenuScreen> Editor::createPlayScreen(bool mine) { return ui::playgames::PlayGamesScreen::create(mine); }
+
+std::optional<std::string> Editor::paste(const std::string& text) { return ui::Workbench::pasteFromPage(text); }
 
 std::optional<std::int32_t> Editor::pickedGame(const platform::events::Event& event) const {
   if (const auto* picked = dynamic_cast<const ui::playgames::LoadGameEvent*>(&event)) return picked->gameId;

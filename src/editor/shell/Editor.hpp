@@ -1,10 +1,12 @@
 #pragma once
 // The in-application editor as the layers below it reach it: the controller's port (grid, toolbar, tutorial,
-// home menu) and the run-time's editing hooks (EditHooks, the loading screen's editing). The program
-// installs it once before the application starts; a run without it is play-only.
+// home menu, the page's paste) and the run-time's editor ports (the widgets' and blocks' IRunEditor, the
+// levels' and loading screen's game::ILevelEditor, the key router's ui::IKeyEditor). The program installs it
+// once before the application starts; a run without it is play-only.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/EditorPort.hpp"
 
@@ -12,7 +14,7 @@ class Grid;
 
 class Editor : public EditorPort {
  public:
-  // Installs the editor: the port, the hooks and the loading screen's editing. Installing again is harmless.
+  // Installs the editor: every port in one call. Installing again is harmless.
   static void install();
   // Takes all of it away again: what follows runs play-only.
   static void uninstall();
@@ -41,4 +43,5 @@ class Editor : public EditorPort {
   std::shared_ptr<MenuScreen> createHomeScreen() override;
   std::shared_ptr<MenuScreen> createPlayScreen(bool mine) override;
   std::optional<std::int32_t> pickedGame(const platform::events::Event& event) const override;
+  std::optional<std::string> paste(const std::string& text) override;
 };

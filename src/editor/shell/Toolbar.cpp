@@ -6,8 +6,8 @@
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/math/Size.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
-#include "input/KeyHandler.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/KeyboardEvent.hpp"
@@ -186,17 +186,17 @@ bool toolbarTyping(const Toolbar& toolbar) {
 
 void Toolbar::addKeyListeners() {
   std::weak_ptr<Toolbar> weak = std::static_pointer_cast<Toolbar>(shared_from_this());
-  KeyHandler::keyDownCallback = [weak](platform::events::KeyboardEvent& e) {
+  EditorKeys::down = [weak](platform::events::KeyboardEvent& e) {
     if (auto toolbar = weak.lock()) toolbar->onKeyDown(e);
   };
-  KeyHandler::keyUpCallback = [weak](platform::events::KeyboardEvent& e) {
+  EditorKeys::up = [weak](platform::events::KeyboardEvent& e) {
     if (auto toolbar = weak.lock()) toolbar->onKeyUp(e);
   };
 }
 
 void Toolbar::removeKeyListeners() {
-  KeyHandler::keyDownCallback = nullptr;
-  KeyHandler::keyUpCallback = nullptr;
+  EditorKeys::down = nullptr;
+  EditorKeys::up = nullptr;
 }
 
 void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "base/RunState.hpp"
 #include "platform/display/Sprite.hpp"
@@ -17,6 +18,7 @@ namespace ui {
 
 std::uint32_t ColorChooserEnhanced::lastColor = ColorChooserEnhanced::START_COLOR;
 std::weak_ptr<ColorChooserEnhanced> ColorChooserEnhanced::current_;
+std::shared_ptr<ColorChooserEnhanced::Host> ColorChooserEnhanced::host_;
 
 namespace {
 const platform::system::ResetRegistration resetOfColorChooserEnhanced{"ui::ColorChooserEnhanced", [] {
@@ -51,6 +53,10 @@ std::shared_ptr<ColorChooserEnhanced> ColorChooserEnhanced::create(
 
 ColorChooserEnhanced::ColorChooserEnhanced() : ColorChooser(0) {}
 
+std::shared_ptr<ColorChooserEnhanced::Host> ColorChooserEnhanced::install(std::shared_ptr<Host> host) {
+  return std::exchange(host_, std::move(host));
+}
+
 // The picker's callback holds the chooser weakly, and current_ is weak: the next chooser can open one at once.
 ColorChooserEnhanced::~ColorChooserEnhanced() = default;
 
@@ -59,7 +65,7 @@ void ColorChooserEnhanced::closePicker(const char* why) {
   popUp = nullptr;
   picker->close();
   TRACE(why + windowName(previousWin));
-  if (Hooks::setCurrentWindow) Hooks::setCurrentWindow(previousWin);
+  if (host_) host_->setCurrentWindow(previousWin);
 }
 
 std::int32_t ColorChooserEnhanced::set_value(std::int32_t n) {
@@ -72,18 +78,19 @@ void ColorChooserEnhanced::displayColors() { showColorPicker(); }
 
 void ColorChooserEnhanced::showColorPicker() {
   if (current_.lock()) return;
-  if (!Hooks::makePicker || !RunState::overlay) {
+  if (!host_ || !RunState::overlay) {
     TRACE("WARNING: ColorChooserEnhanced: no colour picker to open here");
     return;
   }
-  previousWin = Hooks::currentWindow ? Hooks::currentWindow() : nullptr;
+  const auto host = host_;
+  previousWin = host->currentWindow();
   auto self = std::static_pointer_cast<ColorChooserEnhanced>(shared_from_this());
   const std::weak_ptr<ColorChooserEnhanced> weak = self;
-  popUp = Hooks::makePicker(RunState::overlay, PICKER_SIZE, PICKER_SIZE,
-                            [weak](std::uint32_t color) {
-                              if (auto chooser = weak.lock()) chooser->colorSelected(color);
-                            },
-                            _value, alphaEnabled);
+  popUp = host->makePicker(RunState::overlay, PICKER_SIZE, PICKER_SIZE,
+                           [weak](std::uint32_t color) {
+                             if (auto chooser = weak.lock()) chooser->colorSelected(color);
+                           },
+                           _value, alphaEnabled);
   if (!popUp) return;
   popUp->set_targetObject(self);
   // A chooser dropped with its picker open: the picker closes at the next frame and the window comes back.
@@ -92,7 +99,7 @@ void ColorChooserEnhanced::showColorPicker() {
         if (auto* picker = dynamic_cast<PopUp*>(&shown)) picker->close();
         const auto window = previous.lock();
         TRACE("Chooser discarded - restore previous window:" + windowName(window));
-        if (Hooks::setCurrentWindow) Hooks::setCurrentWindow(window);
+        if (host_) host_->setCurrentWindow(window);
       });
   if (const auto parent = popUp->get_parent()) parent->setChildIndex(popUp, parent->get_numChildren() - 1);
   current_ = self;

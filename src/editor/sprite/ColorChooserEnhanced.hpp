@@ -34,17 +34,23 @@ class ColorChooserEnhanced : public com::corvix::components::ColorChooser {
   static constexpr std::uint32_t START_COLOR = 0xFF639BFF;
   static constexpr int PICKER_SIZE = 300;
 
-  // What the chooser needs of the editor, filled when the editor is installed; without them a swatch click is
-  // traced and opens nothing, and no window is saved or restored. Wiring, not state: resets leave them alone.
-  struct Hooks {
+  // What the chooser needs of the editor around it: the colour picker, and the grid's current window (the
+  // grid's folder builds on this one, so the editor hands it over rather than the chooser naming the grid).
+  // Installed with the editor; without a host a swatch click is traced and opens nothing, and no window is
+  // saved or restored. Wiring, not state: resets leave it alone.
+  class Host {
+   public:
     using PickerCallback = std::function<void(std::uint32_t)>;
+    virtual ~Host() = default;
     // Makes the colour picker pop-up in the parent: size, callback for a confirmed colour, start colour, alpha.
-    inline static std::function<std::shared_ptr<PopUp>(const std::shared_ptr<platform::display::DisplayObjectContainer>&,
-                                                       int, int, PickerCallback, std::int32_t, bool)>
-        makePicker;
-    inline static std::function<std::shared_ptr<platform::display::DisplayObject>()> currentWindow;
-    inline static std::function<void(const std::shared_ptr<platform::display::DisplayObject>&)> setCurrentWindow;
+    virtual std::shared_ptr<PopUp> makePicker(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                              int width, int height, PickerCallback callback, std::int32_t color,
+                                              bool alphaEnabled) = 0;
+    virtual std::shared_ptr<platform::display::DisplayObject> currentWindow() = 0;
+    virtual void setCurrentWindow(const std::shared_ptr<platform::display::DisplayObject>& window) = 0;
   };
+  // Null takes it away; returns the one installed before.
+  static std::shared_ptr<Host> install(std::shared_ptr<Host> host);
 
   // ARGB; 0xFF639BFF until a colour is picked.
   static std::uint32_t lastColor;
@@ -83,6 +89,7 @@ class ColorChooserEnhanced : public com::corvix::components::ColorChooser {
   void closePicker(const char* why);
 
   static std::weak_ptr<ColorChooserEnhanced> current_;
+  static std::shared_ptr<Host> host_;
 
   std::shared_ptr<PopUp> popUp;
   std::shared_ptr<platform::display::DisplayObject> previousWin;

@@ -7,12 +7,26 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/system/Resets.hpp"
 
 namespace ui::imageeditor::v2 {
 
+namespace {
+std::weak_ptr<SpriteEdit> open_;  // the one made last
+
+const platform::system::ResetRegistration resetOfSpriteEdit{"ui::imageeditor::v2::SpriteEdit", [] { open_.reset(); }};
+}  // namespace
+
 std::shared_ptr<SpriteEdit> SpriteEdit::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                                const std::shared_ptr<core::EntityClass>& entityClass) {
-  return com::corvix::components::makeWidget<SpriteEdit>(parent, 0, 0, entityClass);
+  auto editor = com::corvix::components::makeWidget<SpriteEdit>(parent, 0, 0, entityClass);
+  open_ = editor;
+  return editor;
+}
+
+std::shared_ptr<SpriteEdit> SpriteEdit::get_open() {
+  auto open = open_.lock();
+  return open && open->get_parent() ? open : nullptr;
 }
 
 SpriteEdit::SpriteEdit(std::shared_ptr<core::EntityClass> entityClass)

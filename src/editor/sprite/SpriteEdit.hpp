@@ -1,7 +1,7 @@
 #pragma once
 // The sprite editor window over an entity class's image: the image on a checker backdrop and a "Done"
-// button. Closing sends "close"; the class's image then holds the edited bitmap. The open editor's owner
-// calls think once per frame.
+// button. Closing sends "close"; the class's image then holds the edited bitmap. The level on screen steps
+// the open one once per frame (through the level editor's port).
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +25,9 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
   static std::shared_ptr<SpriteEdit> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                             const std::shared_ptr<core::EntityClass>& entityClass);
   explicit SpriteEdit(std::shared_ptr<core::EntityClass> entityClass);  // use create()
+
+  // The sprite editor made last, while it is still open (on a display list); none otherwise.
+  static std::shared_ptr<SpriteEdit> get_open();
 
   const std::shared_ptr<core::EntityClass>& get_entityClass() const { return entityClass_; }
   // Frames stepped while open.

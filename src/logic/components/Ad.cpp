@@ -66,7 +66,7 @@ Ad::Ad(const EntityClassPtr& entityClass, const platform::Dynamic& record)
 
 const NodePropertyTable& Ad::properties() const {
   static const NodePropertyTable table = [] {
-    NodeProperties<Ad> props(Node::baseProperties());
+    PropertyTable<Ad> props(Node::baseProperties());
     // Every block reads and writes the same class-wide settings; a record without an id keeps the current one.
     const auto text = [&props](const char* name, std::string (*get)(), std::string (*set)(const std::string&)) {
       props.accessor(name, [get](Ad&) { return std::optional<std::string>(get()); },

@@ -219,7 +219,7 @@ void Attachment::resetEntity(const EntityPtr& holder) {
 
 const NodePropertyTable& Attachment::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Attachment>(Node::baseProperties())
+      PropertyTable<Attachment>(Node::baseProperties())
           .accessor("entityClassId", &Attachment::get_entityClassId, &Attachment::set_entityClassId)
           .flag("rotate", &Attachment::rotate);
   return table;

@@ -15,7 +15,7 @@ Clock::Clock(const EntityClassPtr& entityClass, const platform::Dynamic& record)
 }
 
 const NodePropertyTable& Clock::properties() const {
-  static const NodePropertyTable table = NodeProperties<Clock>(Node::baseProperties()).flag("fs", &Clock::fs).table();
+  static const NodePropertyTable table = PropertyTable<Clock>(Node::baseProperties()).flag("fs", &Clock::fs).table();
   return table;
 }
 

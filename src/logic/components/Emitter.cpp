@@ -54,7 +54,7 @@ std::shared_ptr<Emitter> Emitter::create(const EntityClassPtr& entityClass, cons
 }
 
 const NodePropertyTable& Emitter::properties() const {
-  static const NodePropertyTable table = NodeProperties<Emitter>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Emitter>(Node::baseProperties())
                                              .member("entityClassId", &Emitter::entityClassId)
                                              .member("maxAge", &Emitter::maxAge)
                                              .accessor("force", &Emitter::get_force, &Emitter::set_force)

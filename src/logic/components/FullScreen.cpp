@@ -29,7 +29,7 @@ FullScreen::FullScreen(const EntityClassPtr& entityClass, const platform::Dynami
 
 const NodePropertyTable& FullScreen::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<FullScreen>(Node::baseProperties()).member("smIdx", &FullScreen::smIdx).table();
+      PropertyTable<FullScreen>(Node::baseProperties()).member("smIdx", &FullScreen::smIdx).table();
   return table;
 }
 
@@ -59,7 +59,7 @@ void FullScreen::evaluate(const EntityPtr&, std::int32_t index, const SignalNum&
       TRACE("ERROR: invalid index when entering FullScreen");
       return;
   }
-  if (RunHooks::toggleFullscreen) RunHooks::toggleFullscreen(requested, force);
+  RunHooks::controller().toggleFullscreen(requested, force);
 }
 
 }  // namespace logic::components

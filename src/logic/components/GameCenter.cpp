@@ -31,7 +31,7 @@ GameCenter::GameCenter(const EntityClassPtr& entityClass, const platform::Dynami
 
 const NodePropertyTable& GameCenter::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<GameCenter>(Node::baseProperties())
+      PropertyTable<GameCenter>(Node::baseProperties())
           // A record without the key keeps "default".
           .accessor("leaderboardID", [](GameCenter& b) { return std::optional<std::string>(b.leaderboardID); },
                     [](GameCenter& b, const std::optional<std::string>& v) {

@@ -64,7 +64,7 @@ void Mailbox::evaluate(const EntityPtr& entity, std::int32_t index, const Signal
 
 const NodePropertyTable& Mailbox::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Mailbox>(Node::baseProperties()).member("msg", &Mailbox::msg).table();
+      PropertyTable<Mailbox>(Node::baseProperties()).member("msg", &Mailbox::msg).table();
   return table;
 }
 

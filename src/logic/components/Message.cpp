@@ -172,7 +172,7 @@ platform::Dynamic Message::data(platform::Dynamic record) {
 
 const NodePropertyTable& Message::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Message>(Node::baseProperties())
+      PropertyTable<Message>(Node::baseProperties())
           .member("msg", &Message::msg)
           .member("targetEntityId", &Message::targetEntityId)
           .member("targetClassId", &Message::targetClassId)

@@ -71,7 +71,7 @@ void PointAt::evaluate(const EntityPtr& entity, std::int32_t index, const Signal
 
 const NodePropertyTable& PointAt::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<PointAt>(Node::baseProperties()).flag("skipRot", &PointAt::skipRot);
+      PropertyTable<PointAt>(Node::baseProperties()).flag("skipRot", &PointAt::skipRot);
   return table;
 }
 

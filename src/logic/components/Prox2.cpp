@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assets/Image.hpp"
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -175,7 +176,7 @@ void Prox2::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
 
 void Prox2::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   Node::cleanup(nodeList, linkList);
-  if (EditHooks::setProximitySize) EditHooks::setProximitySize(0);
+  EditHooks::editor().setProximitySize(0);
 }
 
 void Prox2::reset(bool flag) {
@@ -189,7 +190,7 @@ void Prox2::resetEntity(const EntityPtr& entity) {
 
 const NodePropertyTable& Prox2::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Prox2>(Node::baseProperties())
+      PropertyTable<Prox2>(Node::baseProperties())
           .accessor("targetEntityId", &Prox2::get_targetEntityId, &Prox2::set_targetEntityId)
           .member("threshold", &Prox2::threshold)
           .accessor("targetClassId", &Prox2::get_targetClassId, &Prox2::set_targetClassId)

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -95,7 +96,7 @@ void RayCast::cast(const EntityPtr& entity, const RayCastState& state, const Sig
 
 void RayCast::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   Node::cleanup(nodeList, linkList);
-  if (EditHooks::rayCastIndicator) EditHooks::rayCastIndicator(0, 0);
+  EditHooks::editor().rayCastIndicator(0, 0);
 }
 
 void RayCast::reset(bool flag) {
@@ -108,7 +109,7 @@ void RayCast::resetEntity(const EntityPtr& entity) {
 }
 
 const NodePropertyTable& RayCast::properties() const {
-  static const NodePropertyTable table = NodeProperties<RayCast>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<RayCast>(Node::baseProperties())
                                              .member("targetClassId", &RayCast::targetClassId)
                                              .member("direction", &RayCast::direction)
                                              .member("length", &RayCast::length)

@@ -39,7 +39,7 @@ SoundEffect::SoundEffect(const EntityClassPtr& entityClass, const platform::Dyna
 SoundEffect::~SoundEffect() { dropWaits(); }
 
 const NodePropertyTable& SoundEffect::properties() const {
-  static const NodePropertyTable table = NodeProperties<SoundEffect>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<SoundEffect>(Node::baseProperties())
                                              .accessor("sound", &SoundEffect::get_sound, &SoundEffect::set_sound)
                                              .flag("loop", &SoundEffect::loop)
                                              .accessor("volume", &SoundEffect::get_volume, &SoundEffect::set_volume)

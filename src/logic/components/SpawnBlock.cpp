@@ -62,7 +62,7 @@ bool SpawnBlock::removeSpawned(const EntityPtr& entity) {
 
 const NodePropertyTable& SpawnBlock::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<SpawnBlock>(Node::baseProperties())
+      PropertyTable<SpawnBlock>(Node::baseProperties())
           .accessor("entityClassId", &SpawnBlock::get_entityClassId, &SpawnBlock::set_entityClassId)
           .member("spawnX", &SpawnBlock::spawnX)
           .member("spawnY", &SpawnBlock::spawnY);

@@ -77,7 +77,7 @@ View::View(const EntityClassPtr& entityClass, const platform::Dynamic& record)
 }
 
 const NodePropertyTable& View::properties() const {
-  static const NodePropertyTable table = NodeProperties<View>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<View>(Node::baseProperties())
                                              .member("parallax", &View::parallax)
                                              .flag("scrollX", &View::scrollX)
                                              .flag("scrollY", &View::scrollY)

@@ -56,7 +56,7 @@ ListBlock::ListBlock(const EntityClassPtr& entityClass, const Dynamic& record, b
 
 const NodePropertyTable& ListBlock::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<ListBlock>(Node::baseProperties())
+      PropertyTable<ListBlock>(Node::baseProperties())
           .accessor(
               "startVal", [](ListBlock& block) { return Dynamic(block.get_startVal()); },
               [](ListBlock& block, const Dynamic& value) { block.set_startVal(value); })

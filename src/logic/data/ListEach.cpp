@@ -35,7 +35,7 @@ ListEach::ListEach(const EntityClassPtr& entityClass, const Dynamic& record)
 
 const NodePropertyTable& ListEach::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<ListEach>(Node::baseProperties())
+      PropertyTable<ListEach>(Node::baseProperties())
           .accessor(
               "delay", [](ListEach& block) { return Dynamic(block.get_delay()); },
               [](ListEach& block, const Dynamic& value) { block.set_delay(value); })

@@ -28,8 +28,8 @@ class ListOperator : public Node {
 
   // "mode" and "copy" on the base's table, for the blocks to extend.
   template <class D>
-  static NodeProperties<D> operatorProperties() {
-    return NodeProperties<D>(Node::baseProperties())
+  static PropertyTable<D> operatorProperties() {
+    return PropertyTable<D>(Node::baseProperties())
         .accessor(
             "mode", [](D& block) { return platform::dynamic::Dynamic(block.get_mode()); },
             [](D& block, const platform::Dynamic& value) { block.set_mode(value); })

@@ -29,7 +29,7 @@ TextBlock::TextBlock(const EntityClassPtr& entityClass, const Dynamic& record)
 
 const NodePropertyTable& TextBlock::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<TextBlock>(Node::baseProperties())
+      PropertyTable<TextBlock>(Node::baseProperties())
           .accessor("startVal", &TextBlock::get_startVal, &TextBlock::set_startVal)
           .table();
   return table;

@@ -18,7 +18,7 @@ TextCase::TextCase(const EntityClassPtr& entityClass, const Dynamic& record)
 
 const NodePropertyTable& TextCase::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<TextCase>(Node::baseProperties())
+      PropertyTable<TextCase>(Node::baseProperties())
           .accessor(
               "mode", [](TextCase& b) { return Dynamic(b.mode); },
               [](TextCase& b, const Dynamic& v) { b.mode = savedInt(v).value_or(MODE_UPPER); })

@@ -26,7 +26,7 @@ TextCompare::TextCompare(const EntityClassPtr& entityClass, const Dynamic& recor
 
 const NodePropertyTable& TextCompare::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<TextCompare>(Node::baseProperties())
+      PropertyTable<TextCompare>(Node::baseProperties())
           .member("hsv", &TextCompare::hsv)
           .accessor(
               "mode", [](TextCompare& b) { return Dynamic(b.mode); },

@@ -93,7 +93,7 @@ std::string Achievement::achievementIconPath(std::int32_t id) {
 
 const NodePropertyTable& Achievement::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Achievement>(Node::baseProperties())
+      PropertyTable<Achievement>(Node::baseProperties())
           .accessor("fade", [](Achievement&) { return Dynamic(get_fade()); }, [](Achievement&, const Dynamic&) {})
           .accessor("theme", &Achievement::get_theme, &Achievement::set_theme)
           .accessor("xPos", &Achievement::get_xPos, &Achievement::set_xPos)

@@ -97,7 +97,7 @@ Leaderboard::~Leaderboard() {
 
 const NodePropertyTable& Leaderboard::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Leaderboard>(Node::baseProperties())
+      PropertyTable<Leaderboard>(Node::baseProperties())
           .accessor("reverse", [](Leaderboard& b) { return Dynamic(b.get_reverse()); },
                     [](Leaderboard& b, const Dynamic& v) { b.set_reverse(savedFlag(v)); })
           .accessor("fade", [](Leaderboard& b) { return Dynamic(b.get_fade()); },

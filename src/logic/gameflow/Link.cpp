@@ -28,7 +28,7 @@ Link::Link(const EntityClassPtr& entityClass, const platform::Dynamic& record)
 
 const NodePropertyTable& Link::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Link>(Node::baseProperties()).accessor("url", &Link::get_url, &Link::set_url).table();
+      PropertyTable<Link>(Node::baseProperties()).accessor("url", &Link::get_url, &Link::set_url).table();
   return table;
 }
 

@@ -26,7 +26,7 @@ NextLevel::NextLevel(const EntityClassPtr& entityClass, const platform::Dynamic&
 }
 
 const NodePropertyTable& NextLevel::properties() const {
-  static const NodePropertyTable table = NodeProperties<NextLevel>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<NextLevel>(Node::baseProperties())
                                              .member("levelName", &NextLevel::levelName)
                                              .member("levelId", &NextLevel::levelId)
                                              .table();

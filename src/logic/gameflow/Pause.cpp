@@ -19,7 +19,7 @@ Pause::Pause(const EntityClassPtr& entityClass, const platform::Dynamic& record)
 
 const NodePropertyTable& Pause::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Pause>(Node::baseProperties())
+      PropertyTable<Pause>(Node::baseProperties())
           // Strict like every saved flag; the setter writes the class's component again.
           .accessor("rwp", [](Pause& block) { return platform::Dynamic(block.get_rwp()); },
                     [](Pause& block, const platform::Dynamic& v) { block.set_rwp(savedFlag(v)); })

@@ -44,7 +44,7 @@ Alert::Alert(const EntityClassPtr& entityClass, const Dynamic& record) : UINode(
 
 const NodePropertyTable& Alert::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Alert>(Node::baseProperties())
+      PropertyTable<Alert>(Node::baseProperties())
           .accessor("header", &Alert::get_header, &Alert::set_header)
           .accessor("message", &Alert::get_message, &Alert::set_message)
           .accessor("buttonLabel", &Alert::get_buttonLabel, &Alert::set_buttonLabel)

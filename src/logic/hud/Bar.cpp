@@ -38,7 +38,7 @@ Bar::Bar(const EntityClassPtr& entityClass, const Dynamic& record) : UINode(enti
 }
 
 const NodePropertyTable& Bar::properties() const {
-  static const NodePropertyTable table = NodeProperties<Bar>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Bar>(Node::baseProperties())
                                              .accessor("val", &Bar::get_val, &Bar::set_val)
                                              .accessor("max", &Bar::get_max, &Bar::set_max)
                                              .accessor("frameColor", &Bar::get_frameColor, &Bar::set_frameColor)

@@ -58,7 +58,7 @@ Label::Label(const EntityClassPtr& entityClass, const Dynamic& record) : UINode(
 }
 
 const NodePropertyTable& Label::properties() const {
-  static const NodePropertyTable table = NodeProperties<Label>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Label>(Node::baseProperties())
                                              .accessor("text", &Label::get_text, &Label::set_text)
                                              .accessor("textColor", &Label::get_textColor, &Label::set_textColor)
                                              .accessor("fontName", &Label::get_fontName, &Label::set_fontName)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -45,7 +46,7 @@ UINode::UINode(const EntityClassPtr& entityClass, const Dynamic& record, NodeSet
     : Node(entityClass, record, std::move(setup)),
       comp_x(savedPosition(record, "comp_x")),
       comp_y(savedPosition(record, "comp_y")) {
-  if (EditHooks::flashUILayer) EditHooks::flashUILayer();
+  EditHooks::editor().flashUILayer();
 }
 
 void UINode::enterClass() {
@@ -92,7 +93,7 @@ void UINode::onMouseDownComp(platform::events::Event& event) {
   }
   sprite->startDrag(false);
   event.stopImmediatePropagation();
-  if (EditHooks::hudDrag) EditHooks::hudDrag(true);
+  EditHooks::editor().hudDrag(true);
 }
 
 void UINode::onMouseUpStage(platform::events::Event& event) {
@@ -104,7 +105,7 @@ void UINode::onMouseUpStage(platform::events::Event& event) {
     TRACE("ERROR - UINode onMouseUpStage called with null component!");
     return;
   }
-  if (EditHooks::hudDrag) EditHooks::hudDrag(false);
+  EditHooks::editor().hudDrag(false);
   if (auto sprite = std::dynamic_pointer_cast<platform::display::Sprite>(comp)) sprite->stopDrag();
   comp->set_x(std::trunc(comp->get_x()));
   comp->set_y(std::trunc(comp->get_y()));

@@ -373,7 +373,7 @@ void CloudStorage::debugDump() const {
 
 const NodePropertyTable& CloudStorage::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<CloudStorage>(Node::baseProperties())
+      PropertyTable<CloudStorage>(Node::baseProperties())
           .accessor("storageKey", &CloudStorage::get_storageKey, &CloudStorage::set_storageKey)
           .accessor("dataType", &CloudStorage::get_dataType, &CloudStorage::set_dataType)
           .member("runtimeKey", &CloudStorage::runtimeKey);

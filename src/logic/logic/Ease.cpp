@@ -109,7 +109,7 @@ const EaseState* Ease::stateOf(const EntityPtr& entity) const {
 }
 
 const NodePropertyTable& Ease::properties() const {
-  static const NodePropertyTable table = NodeProperties<Ease>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Ease>(Node::baseProperties())
                                              .member("duration", &Ease::duration)
                                              .member("easing", &Ease::easing)
                                              .member("result", &Ease::result);

@@ -170,7 +170,7 @@ const Ease2State* Ease2::stateOf(const EntityPtr& entity) const {
 }
 
 const NodePropertyTable& Ease2::properties() const {
-  static const NodePropertyTable table = NodeProperties<Ease2>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Ease2>(Node::baseProperties())
                                              .accessor("duration", &Ease2::get_duration, &Ease2::set_duration)
                                              .member("from", &Ease2::from)
                                              .member("to", &Ease2::to)

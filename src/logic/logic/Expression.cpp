@@ -287,7 +287,7 @@ Dynamic Expression::data(Dynamic record) {
 
 const NodePropertyTable& Expression::properties() const {
   static const NodePropertyTable table = [] {
-    NodeProperties<Expression> t(Node::baseProperties());
+    PropertyTable<Expression> t(Node::baseProperties());
     t.accessor("expression", &Expression::get_expression, &Expression::set_expression)
         .accessor("params", &Expression::get_params, &Expression::set_params)
         .member("version", &Expression::version);

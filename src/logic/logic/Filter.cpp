@@ -109,7 +109,7 @@ platform::Dynamic Filter::data(platform::Dynamic record) {
 }
 
 const NodePropertyTable& Filter::properties() const {
-  static const NodePropertyTable table = NodeProperties<Filter>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Filter>(Node::baseProperties())
                                              .member("gateVal", &Filter::gateVal)
                                              .accessor("mode", &Filter::get_mode, &Filter::set_mode);
   return table;

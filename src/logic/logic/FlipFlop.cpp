@@ -16,7 +16,7 @@ FlipFlop::FlipFlop(const EntityClassPtr& entityClass, const platform::Dynamic& r
 }
 
 const NodePropertyTable& FlipFlop::properties() const {
-  static const NodePropertyTable table = NodeProperties<FlipFlop>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<FlipFlop>(Node::baseProperties())
                                              .flag("loop", &FlipFlop::loop)
                                              .member("initialState", &FlipFlop::initialState)
                                              .table();

@@ -69,7 +69,7 @@ void Function::evaluate(const EntityPtr& entity, std::int32_t index, const Signa
 
 const NodePropertyTable& Function::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Function>(Node::baseProperties()).accessor("mode", &Function::get_mode, &Function::set_mode);
+      PropertyTable<Function>(Node::baseProperties()).accessor("mode", &Function::get_mode, &Function::set_mode);
   return table;
 }
 

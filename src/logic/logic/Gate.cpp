@@ -107,7 +107,7 @@ platform::Dynamic Gate::data(platform::Dynamic record) {
 
 const NodePropertyTable& Gate::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Gate>(Node::baseProperties())
+      PropertyTable<Gate>(Node::baseProperties())
           .accessor("gateType", &Gate::get_gateTypeName,
                     [](Gate& gate, const std::string& name) { gate.setGateTypeByName(name); });
   return table;

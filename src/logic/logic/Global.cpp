@@ -45,7 +45,7 @@ Global::Global(const EntityClassPtr& entityClass, const Dynamic& record)
 Global::~Global() { leaveRegistry(); }
 
 const NodePropertyTable& Global::properties() const {
-  static const NodePropertyTable table = NodeProperties<Global>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Global>(Node::baseProperties())
                                              .member("version", &Global::version)
                                              .accessor("dataType", &Global::get_dataType, &Global::set_dataType);
   return table;

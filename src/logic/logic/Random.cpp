@@ -85,7 +85,7 @@ const RandomBounds* Random::boundsOf(const EntityPtr& entity) const {
 
 const NodePropertyTable& Random::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Random>(Node::baseProperties()).member("min", &Random::min).member("max", &Random::max);
+      PropertyTable<Random>(Node::baseProperties()).member("min", &Random::min).member("max", &Random::max);
   return table;
 }
 

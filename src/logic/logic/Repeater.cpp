@@ -16,7 +16,7 @@ Repeater::Repeater(const EntityClassPtr& entityClass, const platform::Dynamic& r
 
 const NodePropertyTable& Repeater::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Repeater>(Node::baseProperties()).member("repeatCount", &Repeater::repeatCount).table();
+      PropertyTable<Repeater>(Node::baseProperties()).member("repeatCount", &Repeater::repeatCount).table();
   return table;
 }
 

@@ -94,7 +94,7 @@ std::optional<std::int32_t> Router::routeOf(const EntityPtr& entity) const {
 }
 
 const NodePropertyTable& Router::properties() const {
-  static const NodePropertyTable table = NodeProperties<Router>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Router>(Node::baseProperties())
                                              .flag("loop", &Router::loop)
                                              .accessor("routes", &Router::get_routes, &Router::set_routes)
                                              .member("mode", &Router::mode);

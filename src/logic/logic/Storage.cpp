@@ -61,7 +61,7 @@ Storage::Storage(const EntityClassPtr& entityClass, const Dynamic& record)
 
 const NodePropertyTable& Storage::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Storage>(Node::baseProperties())
+      PropertyTable<Storage>(Node::baseProperties())
           .accessor("storageKey", &Storage::get_storageKey, &Storage::set_storageKey)
           .accessor("dataType", &Storage::get_dataType, &Storage::set_dataType);
   return table;

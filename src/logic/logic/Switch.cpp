@@ -17,7 +17,7 @@ Switch::Switch(const EntityClassPtr& entityClass, const platform::Dynamic& recor
 }
 
 const NodePropertyTable& Switch::properties() const {
-  static const NodePropertyTable table = NodeProperties<Switch>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Switch>(Node::baseProperties())
                                              .member("_startVal", &Switch::_startVal)
                                              .accessor("dataType", &Switch::get_dataType, &Switch::set_dataType)
                                              .accessor("on", &Switch::get_on, &Switch::set_on)

@@ -21,7 +21,7 @@ Value::Value(const EntityClassPtr& entityClass, const platform::Dynamic& record)
 }
 
 const NodePropertyTable& Value::properties() const {
-  static const NodePropertyTable table = NodeProperties<Value>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Value>(Node::baseProperties())
                                              .accessor("startVal", &Value::get_startVal, &Value::set_startVal)
                                              .member("roundMode", &Value::roundMode)
                                              .table();

@@ -33,7 +33,7 @@ PlayerCount::PlayerCount(const EntityClassPtr& entityClass, const platform::Dyna
 
 const NodePropertyTable& PlayerCount::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<PlayerCount>(Node::baseProperties()).flag("levelOnly", &PlayerCount::levelOnly).table();
+      PropertyTable<PlayerCount>(Node::baseProperties()).flag("levelOnly", &PlayerCount::levelOnly).table();
   return table;
 }
 

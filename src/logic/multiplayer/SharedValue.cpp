@@ -40,7 +40,7 @@ SharedValue::~SharedValue() {
 
 const NodePropertyTable& SharedValue::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<SharedValue>(Node::baseProperties())
+      PropertyTable<SharedValue>(Node::baseProperties())
           .accessor("startVal", &SharedValue::get_startVal, &SharedValue::set_startVal)
           .member("uuid", &SharedValue::uuid)
           .table();

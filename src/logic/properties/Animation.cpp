@@ -44,7 +44,7 @@ Animation::Animation(const EntityClassPtr& entityClass, const platform::Dynamic&
 }
 
 const NodePropertyTable& Animation::properties() const {
-  static const NodePropertyTable table = NodeProperties<Animation>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Animation>(Node::baseProperties())
                                              .member("animationName", &Animation::animationName)
                                              .member("loop", &Animation::loop)
                                              .member("playAll", &Animation::playAll)

@@ -54,7 +54,7 @@ Extractor::Extractor(const EntityClassPtr& entityClass, const Dynamic& record)
 
 const NodePropertyTable& Extractor::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Extractor>(Node::baseProperties())
+      PropertyTable<Extractor>(Node::baseProperties())
           .member("targetId", &Extractor::targetId)
           .accessor("prop", &Extractor::get_prop, &Extractor::set_prop)
           .member("version", &Extractor::version)

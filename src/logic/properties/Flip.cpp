@@ -29,7 +29,7 @@ Flip::Flip(const EntityClassPtr& entityClass, const platform::Dynamic& record)
 }
 
 const NodePropertyTable& Flip::properties() const {
-  static const NodePropertyTable table = NodeProperties<Flip>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Flip>(Node::baseProperties())
                                              .flag("vertical", &Flip::vertical)
                                              .flag("globalAxis", &Flip::globalAxis);
   return table;

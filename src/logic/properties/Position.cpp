@@ -78,7 +78,7 @@ Position::Position(const EntityClassPtr& entityClass, const platform::Dynamic& r
 }
 
 const NodePropertyTable& Position::properties() const {
-  static const NodePropertyTable table = NodeProperties<Position>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Position>(Node::baseProperties())
                                              .flag("pixelUnits", &Position::pixelUnits)
                                              .flag("resetVelocity", &Position::resetVelocity);
   return table;

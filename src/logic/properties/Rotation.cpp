@@ -28,7 +28,7 @@ Rotation::Rotation(const EntityClassPtr& entityClass, const platform::Dynamic& r
 }
 
 const NodePropertyTable& Rotation::properties() const {
-  static const NodePropertyTable table = NodeProperties<Rotation>(Node::baseProperties()).flag("fpv", &Rotation::fpv);
+  static const NodePropertyTable table = PropertyTable<Rotation>(Node::baseProperties()).flag("fpv", &Rotation::fpv);
   return table;
 }
 

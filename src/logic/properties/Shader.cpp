@@ -533,7 +533,7 @@ void Shader::setSettingsRecord(const Dynamic& value) {
 
 const NodePropertyTable& Shader::properties() const {
   static const NodePropertyTable table = [] {
-    NodePropertyTable t = NodeProperties<Shader>(Node::baseProperties())
+    NodePropertyTable t = PropertyTable<Shader>(Node::baseProperties())
                               .accessor("mode", &Shader::get_mode, &Shader::set_mode)
                               .accessor("type", &Shader::get_type, &Shader::set_type)
                               .table();

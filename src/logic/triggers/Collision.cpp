@@ -303,7 +303,7 @@ void Collision::cleanup(const platform::Dynamic& nodeList, const platform::Dynam
 }
 
 const NodePropertyTable& Collision::properties() const {
-  static const NodePropertyTable table = NodeProperties<Collision>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Collision>(Node::baseProperties())
                                              .accessor("targetClassId", &Collision::get_targetClassId,
                                                        &Collision::set_targetClassId)
                                              .accessor("targetEntityId", &Collision::get_targetEntityId,

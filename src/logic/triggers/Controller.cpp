@@ -236,7 +236,7 @@ void Controller::cleanup(const platform::Dynamic& nodeList, const platform::Dyna
 }
 
 const NodePropertyTable& Controller::properties() const {
-  static const NodePropertyTable table = NodeProperties<Controller>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Controller>(Node::baseProperties())
                                              .accessor("controllerId", &Controller::get_controllerId,
                                                        &Controller::set_controllerId)
                                              .accessor("buttonId", &Controller::get_buttonId, &Controller::set_buttonId)

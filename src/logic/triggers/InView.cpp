@@ -58,7 +58,7 @@ void InView::resetEntity(const EntityPtr& entity) {
 void InView::onDespawn(const EntityPtr& entity) { resetEntity(entity); }
 
 const NodePropertyTable& InView::properties() const {
-  static const NodePropertyTable table = NodeProperties<InView>(Node::baseProperties()).member("buffer", &InView::buffer);
+  static const NodePropertyTable table = PropertyTable<InView>(Node::baseProperties()).member("buffer", &InView::buffer);
   return table;
 }
 

@@ -240,7 +240,7 @@ void Keyboard::dumpStates() const {
 
 const NodePropertyTable& Keyboard::properties() const {
   static const NodePropertyTable table = [] {
-    NodePropertyTable t = NodeProperties<Keyboard>(Node::baseProperties())
+    NodePropertyTable t = PropertyTable<Keyboard>(Node::baseProperties())
                               .member("repeats", &Keyboard::repeats)
                               .member("delay", &Keyboard::delay)
                               .table();

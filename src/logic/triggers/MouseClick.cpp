@@ -402,7 +402,7 @@ void MouseClick::replicateClick(std::int32_t event, const EntityPtr& entity) {
 }
 
 const NodePropertyTable& MouseClick::properties() const {
-  static const NodePropertyTable table = NodeProperties<MouseClick>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<MouseClick>(Node::baseProperties())
                                              .member("global", &MouseClick::global)
                                              .member("rightClick", &MouseClick::rightClick)
                                              .member("skipAlpha", &MouseClick::skipAlpha);

@@ -84,7 +84,7 @@ void MouseMove::reset(bool flag) {
 
 const NodePropertyTable& MouseMove::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<MouseMove>(Node::baseProperties()).member("gameCoords", &MouseMove::gameCoords);
+      PropertyTable<MouseMove>(Node::baseProperties()).member("gameCoords", &MouseMove::gameCoords);
   return table;
 }
 

@@ -52,7 +52,7 @@ void Once::resetEntity(const EntityPtr& entity) {
 
 const NodePropertyTable& Once::properties() const {
   static const NodePropertyTable table =
-      NodeProperties<Once>(Node::baseProperties()).member("resetOnLevelStart", &Once::resetOnLevelStart);
+      PropertyTable<Once>(Node::baseProperties()).member("resetOnLevelStart", &Once::resetOnLevelStart);
   return table;
 }
 

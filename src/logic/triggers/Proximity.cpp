@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "base/events/DespawnEvent.hpp"
 #include "base/events/SpawnEvent.hpp"
@@ -79,11 +80,11 @@ bool ProximityBase::heldBack(bool has, std::int32_t stored) const {
 
 void ProximityBase::cleanup(const platform::Dynamic& nodeList, const platform::Dynamic& linkList) {
   Node::cleanup(nodeList, linkList);
-  if (EditHooks::setProximitySize) EditHooks::setProximitySize(0);
+  EditHooks::editor().setProximitySize(0);
 }
 
-NodeProperties<ProximityBase> ProximityBase::sharedProperties() {
-  return NodeProperties<ProximityBase>(Node::baseProperties())
+PropertyTable<ProximityBase> ProximityBase::sharedProperties() {
+  return PropertyTable<ProximityBase>(Node::baseProperties())
       .accessor("targetEntityId", &ProximityBase::get_targetEntityId, &ProximityBase::set_targetEntityId)
       .member("threshold", &ProximityBase::threshold)
       .member("once", &ProximityBase::once)

@@ -51,7 +51,7 @@ class ProximityBase : public Node {
   void restore(const platform::Dynamic& record, const std::vector<std::string>& keys);
   // Whether an entity that last fired at `stored` must wait this frame.
   bool heldBack(bool has, std::int32_t stored) const;
-  static NodeProperties<ProximityBase> sharedProperties();
+  static PropertyTable<ProximityBase> sharedProperties();
 
   std::int32_t _targetEntityId = 0;
   std::int32_t _targetClassId = 0;

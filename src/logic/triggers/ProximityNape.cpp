@@ -149,7 +149,7 @@ void ProximityNape::resetEntity(const EntityPtr& entity) {
 void ProximityNape::onDespawn(const EntityPtr& entity) { resetEntity(entity); }
 
 const NodePropertyTable& ProximityNape::properties() const {
-  static const NodePropertyTable table = NodeProperties<ProximityNape>(sharedProperties())
+  static const NodePropertyTable table = PropertyTable<ProximityNape>(sharedProperties())
                                              .member("contains", &ProximityNape::contains)
                                              .member("shape", &ProximityNape::shape);
   return table;

@@ -159,7 +159,7 @@ const TimerRecord* Timer::timerOf(const EntityPtr& entity) const {
 }
 
 const NodePropertyTable& Timer::properties() const {
-  static const NodePropertyTable table = NodeProperties<Timer>(Node::baseProperties())
+  static const NodePropertyTable table = PropertyTable<Timer>(Node::baseProperties())
                                              .accessor("delay", &Timer::get_delay, &Timer::set_delay)
                                              .accessor("count", &Timer::get_count, &Timer::set_count)
                                              .member("version", &Timer::version);

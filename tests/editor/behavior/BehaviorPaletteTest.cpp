@@ -13,8 +13,8 @@
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
+#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
-#include "input/KeyHandler.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
@@ -221,7 +221,7 @@ TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTe
   EXPECT_DOUBLE_EQ(BehaviorWindow::_runningEntityLabel->get_alpha(), 0.7);
   EXPECT_EQ(BehaviorWindow::_runningEntityLabel->get_x(), 170);
   EXPECT_EQ(BehaviorWindow::_runningEntityLabel->get_y(), 640 - 42);
-  EXPECT_TRUE(static_cast<bool>(ui::KeyHandler::keyDownCallback));
+  EXPECT_TRUE(static_cast<bool>(ui::EditorKeys::down));
   // The palette takes the column less OK, the two tool rows and their gaps.
   EXPECT_EQ(window->leftPane->get_height(), 640 - 20 - 32 - 8 - 34 - 8 - 34);
 }

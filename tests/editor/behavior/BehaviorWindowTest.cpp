@@ -21,8 +21,9 @@
 #include "editor/panels/NodeProperties.hpp"
 #include "editor/shell/CursorManager.hpp"
 #include "editor/shell/Toolbar.hpp"
+#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
-#include "input/KeyHandler.hpp"
+#include "input/KeyEditor.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
@@ -583,15 +584,15 @@ TEST_F(BehaviorWindowTest, ClosingHandsBackTheKeysAndTheSidebarAndStopsFollowing
   window->addUndoListeners();
   EXPECT_FALSE(toolbar->sidebar->get_visible());
   int windowKeys = 0;
-  ui::KeyHandler::keyDownCallback = [&windowKeys](platform::events::KeyboardEvent&) { ++windowKeys; };
+  ui::EditorKeys::down = [&windowKeys](platform::events::KeyboardEvent&) { ++windowKeys; };
 
   window->close();
   EXPECT_TRUE(toolbar->sidebar->get_visible());
-  ASSERT_TRUE(ui::KeyHandler::keyDownCallback);
+  ASSERT_TRUE(ui::EditorKeys::down);
   platform::events::KeyboardEvent key(platform::events::KeyboardEvent::KEY_DOWN, true, false, 0, 65);
-  ui::KeyHandler::keyDownCallback(key);
+  ui::KeyHooks::editor().keyDown(key);
   EXPECT_EQ(windowKeys, 0);
-  EXPECT_TRUE(ui::KeyHandler::keyUpCallback);
+  EXPECT_TRUE(ui::EditorKeys::up);
   EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CLOSE_ENT);
   recordMove(b, 10, 10);
   EXPECT_FALSE(window->undo->get_enabled());
@@ -606,7 +607,7 @@ TEST_F(BehaviorWindowTest, TheToolbarsKeysPickToolsAgainOnceTheWindowHasClosed) 
   grid->addChild(toolbar);
   toolbar->addTools();
   BehaviorWindow::open(cls)->close();
-  ASSERT_TRUE(ui::KeyHandler::keyDownCallback && ui::KeyHandler::keyUpCallback);
+  ASSERT_TRUE(ui::EditorKeys::down && ui::EditorKeys::up);
   const auto selected = [&] {
     std::string out;
     for (const auto& [name, b] : {std::pair{'P', toolbar->pointerBtn}, std::pair{'S', toolbar->selectBtn},
@@ -633,9 +634,9 @@ TEST_F(BehaviorWindowTest, TheToolbarsKeysPickToolsAgainOnceTheWindowHasClosed) 
                                              : platform::events::KeyboardEvent::KEY_UP,
                                       true, false, 0, c.code, 0, c.ctrl);
     if (c.down)
-      ui::KeyHandler::keyDownCallback(e);
+      ui::KeyHooks::editor().keyDown(e);
     else
-      ui::KeyHandler::keyUpCallback(e);
+      ui::KeyHooks::editor().keyUp(e);
     EXPECT_EQ(selected(), c.tools);
   }
 }

@@ -173,7 +173,7 @@ TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
   EXPECT_TRUE(cap.contains("cannot push null workbench!"));
   Workbench::push(top);
   EXPECT_TRUE(top->displayed);
-  RunState::pasteCallback("a");
+  Workbench::pasteFromPage("a");
   Workbench::push(top);
   EXPECT_TRUE(cap.contains("Refusing to re-push workbench:"));
   EXPECT_EQ(Workbench::_workbenchStack.size(), 1u);
@@ -181,14 +181,14 @@ TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
   Workbench::push(inner);
   EXPECT_EQ(Workbench::get_inFocus(), inner);
   EXPECT_EQ(logic::GraphHooks::editor().inFocus(), inner->get_graph());  // what new blocks and pastes join
-  RunState::pasteCallback("b");
+  Workbench::pasteFromPage("b");
   EXPECT_EQ(Workbench::pop(), inner);
   EXPECT_EQ(Workbench::get_inFocus(), top);
-  RunState::pasteCallback("c");
+  Workbench::pasteFromPage("c");
   Workbench::popAll();
   EXPECT_EQ(Workbench::get_inFocus(), nullptr);
   // With the stack empty the entry keeps its last target.
-  RunState::pasteCallback("d");
+  Workbench::pasteFromPage("d");
   EXPECT_EQ(pasted, (std::vector<std::string>{"top:a", "inner:b", "top:c", "top:d"}));
 }
 

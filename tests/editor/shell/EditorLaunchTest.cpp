@@ -34,6 +34,7 @@
 #include "platform/net/Network.hpp"
 #include "render/RenderTestSupport.hpp"
 #include "support/EditorRun.hpp"
+#include "support/ScopedPort.hpp"
 #include "support/SdlPointer.hpp"
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/IconButton.hpp"
@@ -242,13 +243,19 @@ TEST_F(EditorLaunch, ThePagesCallbacksReachTheControllerAndPostsAreKept) {
   ASSERT_TRUE(launch());
   auto& server = run_->server();
   auto& page = run_->page();
-  std::string pasted;
-  Builder::pasteCallback = [&](const std::string& text) -> std::optional<std::string> {
-    pasted = text;
-    return std::nullopt;
+  struct PasteEditor : Editor {
+    std::string pasted;
+    std::optional<std::string> paste(const std::string& text) override {
+      pasted = text;
+      return std::nullopt;
+    }
   };
-  EXPECT_TRUE(page.invoke("handlePaste", {platform::Dynamic("{\"nodes\":[]}")}));
-  EXPECT_EQ(pasted, "{\"nodes\":[]}");
+  {
+    const auto editor = std::make_shared<PasteEditor>();
+    const testsupport::ScopedPort<EditorPort> port(editor);
+    EXPECT_TRUE(page.invoke("handlePaste", {platform::Dynamic("{\"nodes\":[]}")}));
+    EXPECT_EQ(editor->pasted, "{\"nodes\":[]}");
+  }
 
   // The page's screenshot: the view as PNG bytes, posted; the game has no answer for it, so it is refused.
   TraceCapture cap;

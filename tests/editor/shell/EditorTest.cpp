@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
+#include "base/RunEditor.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/Editor.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "editor/sprite/ColorPicker.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
+#include "game/LevelEditor.hpp"
+#include "input/KeyEditor.hpp"
 #include "platform/display/Stage.hpp"
 #include "support/EntitySupport.hpp"
 #include "support/WithoutEditor.hpp"
@@ -77,29 +82,59 @@ TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   Editor::controllerGrid = Grid::create(nullptr, 32);
   ASSERT_EQ(Grid::instance, first);
 
-  EditHooks::editLevel(false);
+  game::LevelHooks::editor().editLevel(false);
   EXPECT_FALSE(first->editing);
   EXPECT_TRUE(Editor::controllerGrid->editing);
-  EditHooks::setProximitySize(64);
+  EditHooks::editor().setProximitySize(64);
   EXPECT_EQ(first->get_proximitySize(), 64);
-  EditHooks::setProximitySize(0);
+  EditHooks::editor().setProximitySize(0);
   EXPECT_EQ(first->get_proximitySize(), 0);
 
   Editor::controllerGrid->showTutorial();
   ASSERT_TRUE(Editor::controllerGrid->tutorial);
   EXPECT_TRUE(Editor::controllerGrid->tutorial->get_running());
-  EditHooks::hideTutorial();
+  game::LevelHooks::editor().hideTutorial();
   EXPECT_FALSE(Editor::controllerGrid->tutorial->get_running());
 
   // The clipboard keys wait for an open entity window; a cut copies, then deletes.
   first->currentWindow = std::make_shared<platform::display::Sprite>();
-  EXPECT_FALSE(EditHooks::clipboardReady());
+  EXPECT_FALSE(ui::KeyHooks::editor().clipboardReady());
   first->currentWindow = nullptr;
-  EXPECT_TRUE(EditHooks::clipboardReady());
+  EXPECT_TRUE(ui::KeyHooks::editor().clipboardReady());
   auto crate = testsupport::entityOf(core::EntityClass::create(1), 9);
   first->selectedList.push_back(crate);
-  EditHooks::cutSelection();
+  ui::KeyHooks::editor().cutSelection();
   EXPECT_EQ(first->clipboard.size(), 1u);
+}
+
+// Every port comes with the editor in one call and goes with it; without them the calls do nothing.
+TEST_F(EditorTest, TheEditorsPortsComeAndGoTogether) {
+  const auto installed = [] {
+    return std::vector<bool>{EditorPort::get() != nullptr, EditHooks::installed(), game::LevelHooks::installed(),
+                             ui::KeyHooks::installed()};
+  };
+  EXPECT_EQ(installed(), std::vector<bool>(4, true));
+  auto first = Grid::create(nullptr, 32);
+  {
+    testsupport::WithoutEditor playOnly;
+    EXPECT_EQ(installed(), std::vector<bool>(4, false));
+    EXPECT_FALSE(ui::KeyHooks::editor().clipboardReady());
+    game::LevelHooks::editor().editLevel(false);
+    EXPECT_TRUE(first->editing);
+  }
+  EXPECT_EQ(installed(), std::vector<bool>(4, true));
+  EXPECT_TRUE(ui::KeyHooks::editor().clipboardReady());
+}
+
+// The sprite editor made last is the one the level on screen steps, until it closes.
+TEST_F(EditorTest, TheOpenSpriteEditorIsTheLevelsUntilItCloses) {
+  EXPECT_FALSE(game::LevelHooks::editor().openSpriteEditor());
+  auto parent = std::make_shared<platform::display::Sprite>();
+  auto sprite = ui::imageeditor::v2::SpriteEdit::create(parent, core::EntityClass::create(1));
+  EXPECT_EQ(game::LevelHooks::editor().openSpriteEditor(), sprite);
+  sprite->onDone();
+  EXPECT_FALSE(sprite->get_parent());
+  EXPECT_FALSE(game::LevelHooks::editor().openSpriteEditor());
 }
 
 TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {

@@ -33,43 +33,41 @@ using platform::events::MouseEvent;
 using ui::ColorChoosePopup;
 using ui::ColorChooserEnhanced;
 using ui::ColorPickEvent;
-using Hooks = ColorChooserEnhanced::Hooks;
+using Host = ColorChooserEnhanced::Host;
 
 class ColorChooserEnhancedTest : public testsupport::WidgetKitTest {
  protected:
   void SetUp() override {
     WidgetKitTest::SetUp();
-    saved_ = {Hooks::makePicker, Hooks::currentWindow, Hooks::setCurrentWindow};
     RunState::overlay = std::make_shared<Sprite>();
     RunState::overlay->addChild(std::make_shared<Sprite>());  // something under the picker
-    // The stand-in picker: a plain pop-up that remembers how it was asked for.
-    Hooks::makePicker = [this](const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, int w, int h,
-                               Hooks::PickerCallback callback, std::int32_t start, bool alpha) {
-      auto picker = com::corvix::components::makeWidget<ui::PopUp>(parent, 0, 0, double(w), double(h));
-      pickers_.push_back({picker, std::move(callback), start, alpha});
-      return picker;
-    };
-    Hooks::currentWindow = [this] { return window_; };
-    Hooks::setCurrentWindow = [this](const std::shared_ptr<DisplayObject>& w) { window_ = w; };
+    saved_ = ColorChooserEnhanced::install(std::make_shared<StandIn>(*this));
   }
   void TearDown() override {
     ColorChooserEnhanced::cancelPopup();
-    Hooks::makePicker = saved_.makePicker;
-    Hooks::currentWindow = saved_.currentWindow;
-    Hooks::setCurrentWindow = saved_.setCurrentWindow;
+    ColorChooserEnhanced::install(std::move(saved_));
     WidgetKitTest::TearDown();
   }
 
   struct Picker {
     std::shared_ptr<ui::PopUp> popup;
-    Hooks::PickerCallback callback;
+    Host::PickerCallback callback;
     std::int32_t start;
     bool alpha;
   };
-  struct SavedHooks {
-    decltype(Hooks::makePicker) makePicker;
-    decltype(Hooks::currentWindow) currentWindow;
-    decltype(Hooks::setCurrentWindow) setCurrentWindow;
+  // The stand-in picker (a plain pop-up that remembers how it was asked for) and the grid's window.
+  struct StandIn : Host {
+    ColorChooserEnhancedTest& test;
+    explicit StandIn(ColorChooserEnhancedTest& t) : test(t) {}
+    std::shared_ptr<ui::PopUp> makePicker(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+                                          int w, int h, PickerCallback callback, std::int32_t start,
+                                          bool alpha) override {
+      auto picker = com::corvix::components::makeWidget<ui::PopUp>(parent, 0, 0, double(w), double(h));
+      test.pickers_.push_back({picker, std::move(callback), start, alpha});
+      return picker;
+    }
+    std::shared_ptr<DisplayObject> currentWindow() override { return test.window_; }
+    void setCurrentWindow(const std::shared_ptr<DisplayObject>& w) override { test.window_ = w; }
   };
 
   // A chooser that logs its "change" and "color" events (with the colour).
@@ -97,7 +95,7 @@ class ColorChooserEnhancedTest : public testsupport::WidgetKitTest {
   std::vector<Picker> pickers_;
   std::shared_ptr<DisplayObject> window_;
   std::vector<std::string> heard_;
-  SavedHooks saved_;
+  std::shared_ptr<Host> saved_;
 };
 
 TEST_F(ColorChooserEnhancedTest, ChoosersStartFromTheLastColourPickedAnywhere) {
@@ -227,7 +225,7 @@ TEST_F(ColorChooserEnhancedTest, AChooserDiscardedWithItsPickerOpenClosesItAtThe
 }
 
 TEST_F(ColorChooserEnhancedTest, WithoutAPickerTheSwatchOpensNothing) {
-  Hooks::makePicker = nullptr;
+  ColorChooserEnhanced::install(nullptr);
   auto c = chooser();
   platform::system::TraceCapture trace;
   clickSwatch(*c);

@@ -23,11 +23,14 @@ struct FullScreenCall {
 
 class FullScreenBlockTest : public LogicBlockTest {
  protected:
-  FullScreenBlockTest() {
-    RunHooks::toggleFullscreen = [this](std::optional<ScaleMode> mode, std::optional<bool> force) {
+  struct Controller : IController {
+    std::vector<FullScreenCall>& calls;
+    explicit Controller(std::vector<FullScreenCall>& c) : calls(c) {}
+    void toggleFullscreen(std::optional<ScaleMode> mode, std::optional<bool> force) override {
       calls.push_back({mode, force});
-    };
-  }
+    }
+  };
+  FullScreenBlockTest() { RunHooks::install(std::make_shared<Controller>(calls)); }
   std::vector<FullScreenCall> calls;
 };
 
@@ -70,7 +73,7 @@ TEST_F(FullScreenBlockTest, SavedModeIsTracedAndWrittenBack) {
   EXPECT_TRUE(trace.contains("smIdx validated:2"));
   EXPECT_EQ(block->data().field("smIdx").toNumber(), 2);
   // Without a controller (inside tests, or before one is built) the block only traces.
-  RunHooks::toggleFullscreen = nullptr;
+  RunHooks::install(nullptr);
   send(block, placed, 0);
   EXPECT_TRUE(calls.empty());
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/RunEditor.hpp"
 #include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
 #include "game/World.hpp"
@@ -13,6 +14,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/ScopedPort.hpp"
 
 namespace {
 
@@ -113,14 +115,19 @@ TEST_F(UINodeTest, EditorDragStoresTheWholePixelPositionOnlyWhenItMoved) {
   EXPECT_FALSE(node->startPos);
 
   // The editor's grid hears the press and the release, so it neither places nor selects under a HUD element.
-  std::vector<bool> grid;
-  EditHooks::hudDrag = [&grid](bool pressed) { grid.push_back(pressed); };
-  RunState::mode = RunState::BUILD_MODE;
-  EXPECT_TRUE(press());
-  EXPECT_FALSE(release());  // a click without movement saves nothing
-  EXPECT_EQ(node->comp_x, 30);
-  EXPECT_EQ(grid, (std::vector<bool>{true, false}));
-  EditHooks::hudDrag = nullptr;
+  struct GridDrags : IRunEditor {
+    std::vector<bool> pressed;
+    void hudDrag(bool p) override { pressed.push_back(p); }
+  };
+  {
+    const auto grid = std::make_shared<GridDrags>();
+    const testsupport::ScopedPort<EditHooks> editor(grid);
+    RunState::mode = RunState::BUILD_MODE;
+    EXPECT_TRUE(press());
+    EXPECT_FALSE(release());  // a click without movement saves nothing
+    EXPECT_EQ(node->comp_x, 30);
+    EXPECT_EQ(grid->pressed, (std::vector<bool>{true, false}));
+  }
 
   EXPECT_TRUE(press());
   node->comp->set_x(55.6);

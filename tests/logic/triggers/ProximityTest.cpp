@@ -2,10 +2,11 @@
 // often, and what a saved record restores.
 #include <gtest/gtest.h>
 
+#include "base/RunEditor.hpp"
 #include "logic/triggers/Proximity.hpp"
 #include "logic/triggers/ProximityNape.hpp"
 #include "sim/CollisionMerger.hpp"
-#include "support/ScopedValue.hpp"
+#include "support/ScopedPort.hpp"
 #include "TriggerLevel.hpp"
 
 namespace {
@@ -134,11 +135,14 @@ TEST_F(ProximityTest, RecordsRestoreTheEntityTargetOverTheClassAndAMissingMode) 
     EXPECT_TRUE(block->firstObject);
     EXPECT_EQ(traced("Missing Prox state - default to firstObject"), 1u);
     // The clean-up hides the editor's proximity outline.
-    std::vector<std::int32_t> outline;
-    testsupport::ScopedValue<std::function<void(std::int32_t)>> hook(
-        EditHooks::setProximitySize, [&outline](std::int32_t size) { outline.push_back(size); });
+    struct Outline : IRunEditor {
+      std::vector<std::int32_t> sizes;
+      void setProximitySize(std::int32_t size) override { sizes.push_back(size); }
+    };
+    const auto outline = std::make_shared<Outline>();
+    const testsupport::ScopedPort<EditHooks> editor(outline);
     block->cleanup();
-    EXPECT_EQ(outline, std::vector<std::int32_t>{0});
+    EXPECT_EQ(outline->sizes, std::vector<std::int32_t>{0});
   }
   EXPECT_TRUE(sim::CollisionMerger::blacklistedEntityIds.contains(7));  // the physics block's target keeps a body
 }
