@@ -115,8 +115,14 @@ class HostileGameCounts : public GameCopyShell {
     const int ran = frames;
     app.runFrames(30);
     EXPECT_EQ(frames, ran + 30);
-    // A hang guard, not a timing: the faults held one frame for many seconds.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 5000);
+    // A hang guard, not a timing: the faults held one frame for many seconds. Under AddressSanitizer on a busy
+    // machine a sound frame of the load takes over five.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kHangMs = 20000;
+#else
+    constexpr long kHangMs = 5000;
+#endif
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), kHangMs);
     for (const auto& fragment : c.traces)
       EXPECT_TRUE(cap.contains(fragment)) << fragment;
     bool together = false;
