@@ -8,6 +8,8 @@
 #include "editor/panels/PropertyLayout.hpp"
 #include "logic/logic/Storage.hpp"
 #include "logic/logic/Value.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/events/KeyboardEvent.hpp"
 
 namespace form_panel_test {
 
@@ -88,3 +90,50 @@ TEST_F(FormPanelTest, APanelGivenABlockOfAnotherClassIsRefusedAndTheBasePanelSta
 }
 
 }  // namespace form_panel_test
+
+namespace form_panel_rows_test {
+
+using platform::Dynamic;
+
+// A block keeping a code of its own, to reach a choice with a code none of its items has.
+struct Coded : logic::Node {
+  explicit Coded(const logic::EntityClassPtr& cls) : Node(cls, Dynamic(), logic::NodeSetup{.name = "Coded"}) {}
+  std::int32_t code = 99;
+};
+
+using FormRows = panel_fixture::PanelTest;
+
+TEST_F(FormRows, AChoiceOfAnUnknownCodeChoosesNothingTillPickedAndF12TracesTheRowsOnTheStage) {
+  static const ui::forms::Table table =
+      ui::forms::Form<Coded>("Coded")
+          .choice("pick", 190, 32, "First", {{"First", "", 10}, {"Second", "", 20}})
+          .member(&Coded::code)
+          .onUnknown([](const Coded&, std::int32_t code) { TRACE("no item for " + std::to_string(code)); })
+          .table();
+  auto b = std::make_shared<Coded>(cls);
+  auto panel = ui::forms::FormPanel::create(b, table);
+  EXPECT_TRUE(trace.contains("no item for 99"));
+  EXPECT_EQ(panel->describeRows(), std::vector<std::string>{"row: kind:choice field:pick value:none"});
+  panel->commit();
+  EXPECT_EQ(b->code, 99) << "nothing chosen, nothing written";
+  choose(panel->widgetAs<com::corvix::components::ComboBox>("pick"), 1);
+  EXPECT_EQ(b->code, 20);
+
+  // On the stage, F12 traces the rows with their boxes; off it, the key is not heard.
+  const auto stage = platform::display::Stage::create(640, 480);
+  stage->addChild(panel);
+  const auto f12 = [&stage] {
+    stage->dispatchEvent(std::make_shared<platform::events::KeyboardEvent>(platform::events::KeyboardEvent::KEY_DOWN, true,
+                                                                          false, 0, ui::forms::kRowsKey));
+  };
+  trace.clear();
+  f12();
+  EXPECT_TRUE(trace.contains("settings panel Coded of"));
+  EXPECT_TRUE(trace.contains("row: kind:choice field:pick value:Second box:"));
+  stage->removeChild(panel);
+  trace.clear();
+  f12();
+  EXPECT_FALSE(trace.contains("settings panel Coded"));
+}
+
+}  // namespace form_panel_rows_test
