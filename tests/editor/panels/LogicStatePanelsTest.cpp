@@ -9,6 +9,7 @@
 #include "logic/logic/FlipFlop.hpp"
 #include "logic/logic/Switch.hpp"
 #include "logic/logic/Value.hpp"
+#include "support/TestPageBridge.hpp"
 #include "widgets/components/VBox.hpp"
 #include "widgets/IconButton.hpp"
 
@@ -61,6 +62,13 @@ TEST_F(LogicStatePanels, EachBlockOpensItsOwnTableOfRowsUnderTheFrame) {
     EXPECT_EQ(p->helpButton->get_label(), "Help");
     EXPECT_EQ(p->noteButton->get_label(), "Note");
     EXPECT_GT(p->h, 45);
+    // Help asks the page for the panel's help.
+    const auto page = pagetest::TestPageBridge::install();
+    click(p->helpButton);
+    ASSERT_EQ(page->calls.size(), 1u);
+    EXPECT_EQ(page->calls[0].name, "showSnippet");
+    EXPECT_EQ(page->calls[0].args.at(0).toText(), c.help);
+    platform::app::PageBridge::install(nullptr);
     ok();
     EXPECT_TRUE(records().empty()) << "opened and closed: nothing written";
   }
