@@ -109,6 +109,13 @@ std::string NodeGroup::portLabel(const std::optional<std::string>& tag) {
 
 std::int32_t NodeGroup::portType(std::int32_t value) { return value == 1 || value == 3 || value == 4 ? value : 2; }
 
+std::int32_t NodeGroup::portType(std::int32_t value, const Node& taker) {
+  const std::int32_t kind = portType(value);
+  if (kind != value && value != 2)
+    TRACE("ERROR: " + taker.toString() + ": data type " + std::to_string(value) + " is none of the four kinds; it takes Number (2)");
+  return kind;
+}
+
 bool NodeGroup::rebasePortId(std::string& portId, std::optional<std::string>& oldGroupId, const std::string& newGroupId) {
   auto isSuffix = [](std::string_view rest) {
     return rest.size() >= 2 && (rest[0] == 'i' || rest[0] == 'o') &&

@@ -67,6 +67,8 @@ class NodeGroup : public Node {
   static std::string portLabel(const std::optional<std::string>& tag);
   // The type a bundle port may take: 1 text, 3 number list, 4 text list, anything else number (2).
   static std::int32_t portType(std::int32_t value);
+  // portType for a block taking a kind from its record or panel: a code that is none of the four is traced.
+  static std::int32_t portType(std::int32_t value, const Node& taker);
   // Rebases a bundle port id on another bundle: the direction letter and the whole index that follow the old
   // bundle id are kept (without a matching old id, the last "i"/"o" + digits suffix), and the old id becomes
   // the new one. An id without such a suffix is left as it is (traced); false then.

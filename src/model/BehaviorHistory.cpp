@@ -148,6 +148,16 @@ std::string BehaviorHistory::evalStateUpdate(const Dynamic& record, bool reverse
     case BehaviorStateCommand::updateNode: {
       const Dynamic written = (reverse ? prev : nodes).at(0);
       writeBack(written);
+      // Links the edit dropped (a change of the block's kind): back once the block has its old kind again.
+      if (reverse) {
+        std::vector<logic::LinkPtr> rebuilt;
+        for (std::size_t i = 0; i < links.length(); ++i)
+          if (auto link = joinLink(links.at(i))) rebuilt.push_back(std::move(link));
+        if (const auto owner = component(); owner && !rebuilt.empty()) owner->links.restorePlaces(rebuilt);
+      } else {
+        for (std::size_t i = 0; i < links.length(); ++i) removeLink(links.at(i));
+      }
+      if (links.length() > 0) redrawFocus();
       return way + " update " + written.field("name").toText() + " settings";
     }
     case BehaviorStateCommand::moveNodes:

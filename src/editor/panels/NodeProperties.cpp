@@ -9,7 +9,9 @@
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/panels/PropertyLayout.hpp"
+#include "logic/Link.hpp"
 #include "logic/Node.hpp"
+#include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
@@ -77,6 +79,11 @@ void NodeProperties::populate(const logic::NodePtr& node_, bool captureState) {
   }
   if (captureState) {
     oldState = node->data();
+    oldLinks.clear();
+    for (const auto* side : {&node->inputs, &node->outputs})
+      for (const auto& port : *side)
+        for (const auto& link : port->links)
+          if (link && !link->get_cleaned()) oldLinks.emplace_back(link, link->data());
     commit();
   }
   releaseLayout();
@@ -174,12 +181,18 @@ void NodeProperties::close(platform::events::Event*) {
     TRACE("compare states...");
     TRACE("state1:" + platform::system::traceClip(before, kNodePropertiesTraced));
     TRACE("state2:" + platform::system::traceClip(after, kNodePropertiesTraced));
+    auto dropped = platform::Dynamic::list();
+    for (const auto& [link, record] : oldLinks) {
+      const auto held = link.lock();
+      if (!held || held->get_cleaned()) dropped.push(record);
+    }
     const auto cls = node->get_entityClass();
-    if (before != after && cls && cls->behaviorComponent)
+    if ((before != after || dropped.length() > 0) && cls && cls->behaviorComponent)
       cls->behaviorComponent->addUpdate(nodePropertiesRecord(model::BehaviorStateCommand::updateNode,
                                                              platform::Dynamic::list({newState}), platform::Dynamic::list({oldState}),
-                                                             nullptr));
+                                                             dropped.length() > 0 ? dropped : platform::Dynamic()));
   }
+  oldLinks.clear();
   if (layout) layout->cleanup();
   releaseLayout();
   leaveParent();

@@ -4,6 +4,8 @@
 // the block with its links in one entry.
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -56,6 +58,9 @@ class NodeProperties : public PopUp {
   std::shared_ptr<nodeproperties::PropertyLayout> layout;
   // The block's record when the pop-up was filled.
   platform::Dynamic oldState;
+  // The block's links then, with their records: those the panel drops go into the close's history entry, so
+  // that undoing the edit brings them back.
+  std::vector<std::pair<std::weak_ptr<logic::Link>, platform::Dynamic>> oldLinks;
 
  protected:
   void addChildren() override;

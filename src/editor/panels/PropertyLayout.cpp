@@ -1,62 +1,124 @@
 #include "editor/panels/PropertyLayout.hpp"
 
+#include <cmath>
 #include <map>
 #include <utility>
 
 #include "base/events/EditNotesEvent.hpp"
 #include "editor/panels/NodeProperties.hpp"
+#include "editor/panels/Panels.hpp"
 #include "logic/Node.hpp"
+#include "platform/app/PageBridge.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
+#include "widgets/AssetLoader.hpp"
+#include "widgets/IconButton.hpp"
 #include "widgets/components/HBox.hpp"
-#include "widgets/components/Label.hpp"
-#include "widgets/components/PushButton.hpp"
 #include "widgets/components/TextArea.hpp"
 #include "widgets/components/VBox.hpp"
 
 namespace ui::nodeproperties {
 
 namespace {
-std::map<std::string, PropertyLayoutFactory>& propertyLayoutFactories() {
-  static auto& table = *new std::map<std::string, PropertyLayoutFactory>();
+std::map<std::string, PropertyLayoutFactory> propertyLayoutBuiltIns() {
+  std::map<std::string, PropertyLayoutFactory> table;
+  for (const auto& [path, factory] : builtInPanels()) table[path] = factory;
   return table;
 }
+std::map<std::string, PropertyLayoutFactory>& propertyLayoutFactories() {
+  static auto& table = *new std::map<std::string, PropertyLayoutFactory>(propertyLayoutBuiltIns());
+  return table;
+}
+// Back to the editor's own panels: a test's registrations go, the built-in ones stay.
 const platform::system::ResetRegistration resetOfPropertyLayoutFactories{
-    "ui::nodeproperties::PropertyLayout factories", [] { propertyLayoutFactories().clear(); }};
+    "ui::nodeproperties::PropertyLayout factories", [] { propertyLayoutFactories() = propertyLayoutBuiltIns(); }};
 
 // Saved notes can be any length: the notes area shows a bounded part of them (in code points).
 constexpr std::size_t kPropertyLayoutNotesShown = 4000;
+// Room the header and the host's margins take below the column.
+constexpr std::int32_t kPropertyLayoutHeaderRoom = 45;
+constexpr std::uint32_t kPropertyLayoutClearWhite = 0x00FFFFFF;
 }  // namespace
 
-std::shared_ptr<PropertyLayout> PropertyLayout::create(const logic::NodePtr& node) {
-  return com::corvix::components::makeWidget<PropertyLayout>(nullptr, 0, 0, node);
+std::shared_ptr<PropertyLayout> PropertyLayout::create(const logic::NodePtr& node,
+                                                       const std::optional<std::string>& helpLink) {
+  return com::corvix::components::makeWidget<PropertyLayout>(nullptr, 0, 0, node, helpLink);
 }
 
-PropertyLayout::PropertyLayout(const logic::NodePtr& node_) : Component(NOTES_W, NOTES_H), node(node_) {}
+PropertyLayout::PropertyLayout(const logic::NodePtr& node_, const std::optional<std::string>& helpLink_)
+    : Panel(100, 200, nullptr, false), node(node_), helpLinkArg_(helpLink_) {}
 
 PropertyLayout::~PropertyLayout() = default;
 
 void PropertyLayout::addChildren() {
   using com::corvix::components::HBox;
-  using com::corvix::components::Label;
-  using com::corvix::components::PushButton;
   using com::corvix::components::TextArea;
   using com::corvix::components::VBox;
-  const auto block = node.lock();
-  vBox = VBox::create(std::static_pointer_cast<platform::display::DisplayObjectContainer>(shared_from_this()));
-  auto header = HBox::create(vBox);
-  title = Label::create(header, 0, 0, block ? block->name : std::string());
-  title->set_autoSize(true);
-  title->drawNow();
-  noteBtn = PushButton::create(header, 0, 0, "Notes", platform::events::Listener::method(this, &PropertyLayout::toggleNotes), 60, 20);
-  notes = TextArea::create(vBox, 0, 0, "");
-  showNotes(block ? block->get_notes() : std::nullopt);
-  notes->setSize(NOTES_W, NOTES_H);
-  // Closed until asked for, unless the block already has notes to show.
-  notes->set_visible(block && block->get_notes() && !block->get_notes()->empty());
+  Panel::addChildren();
+  vBox = VBox::create();
+  vBox->set_spacing(10);
+  addChild(vBox);
+
+  populate();
   vBox->drawNow();
+  h = static_cast<std::int32_t>(std::trunc(vBox->get_height())) + kPropertyLayoutHeaderRoom;
+
+  helpIcon = std::make_shared<platform::display::BitmapData>(ICON_SIZE, ICON_SIZE, true, kPropertyLayoutClearWhite);
+  noteIcon = std::make_shared<platform::display::BitmapData>(ICON_SIZE, ICON_SIZE, true, kPropertyLayoutClearWhite);
+  loader = std::make_shared<util::AssetLoader>();
+  // A missing icon leaves its button blank: no alert about game art.
+  loader->suppressError = true;
+  loader->enqueue(std::string(HELP_ICON), std::string("help"), true);
+  loader->enqueue(std::string(NOTE_ICON), std::string("note"), true);
+  loader->addEventListener(util::AssetLoader::LOAD_COMPLETE, platform::events::Listener::method(this, &PropertyLayout::writeIcons));
+
+  auto header = HBox::create(vBox);
+  header->set_spacing(30);
+  const auto self = std::static_pointer_cast<PropertyLayout>(shared_from_this());
+  const std::weak_ptr<PropertyLayout> weakSelf = self;
+  const auto button = [&](const std::shared_ptr<platform::display::BitmapData>& icon, const char* label,
+                          void (PropertyLayout::*handler)(platform::events::Event&)) {
+    auto made = IconButton::create(
+        header, icon, 0, 0, label,
+        [weakSelf, handler](platform::events::Event& e) {
+          if (const auto panel = weakSelf.lock()) (panel.get()->*handler)(e);
+        },
+        true, 12, ICON_SIZE, 80, 32);
+    return made;
+  };
+  helpButton = button(helpIcon, "Help", &PropertyLayout::help);
+  noteButton = button(noteIcon, "Note", &PropertyLayout::editNotes);
+  noteButton->setIconSize(16, 16);
+  helpButton->setIconSize(16, 16);
+
+  notes = TextArea::create(vBox, 0, 0, NodeProperties::DEFAULT_NOTE);
+  notes->setSize(NOTES_W, NOTES_H);
+  notes->set_visible(false);
+  vBox->drawNow();
+  // Last: the icons may already be in, and their handler draws into the buttons.
+  loader->load();
+
+  if (helpLinkArg_) helpLink = helpLinkArg_;
 }
+
+void PropertyLayout::writeIcons(platform::events::Event&) {
+  const platform::geom::Rectangle corner{0, 0, ICON_SIZE, ICON_SIZE};
+  for (const auto& [tag, icon, button] : {std::tuple{"help", helpIcon, helpButton}, std::tuple{"note", noteIcon, noteButton}}) {
+    if (!loader || !loader->hasBitmapData(tag) || !icon) continue;
+    icon->copyPixels(loader->getBitmapData(tag), corner, {0, 0});
+    if (button) button->setIconData(icon);
+    if (button) button->setIconSize(16, 16);
+  }
+}
+
+void PropertyLayout::help(platform::events::Event&) {
+  if (!platform::app::PageBridge::available()) return;
+  platform::app::PageBridge::call("showSnippet", helpLink ? platform::Dynamic(*helpLink) : platform::Dynamic());
+}
+
+void PropertyLayout::editNotes(platform::events::Event&) { toggleNotes(); }
 
 void PropertyLayout::showNotes(const std::optional<std::string>& text) {
   std::string shown = text && !text->empty() ? *text : std::string(NodeProperties::DEFAULT_NOTE);
@@ -69,6 +131,7 @@ void PropertyLayout::showNotes(const std::optional<std::string>& text) {
 void PropertyLayout::toggleNotes() {
   if (!notes) return;
   notes->set_visible(!notes->get_visible());
+  if (noteButton) noteButton->set_label(notes->get_visible() ? "Close" : "Note");
   if (vBox) vBox->invalidate();
   dispatchEvent(std::make_shared<events::EditNotesEvent>());
 }
@@ -84,7 +147,8 @@ std::shared_ptr<PropertyLayout> getPropertyUI(const logic::NodePtr& node) {
     if (auto panel = it->second(node)) return panel;
     TRACE("no settings panel made for " + node->behaviorType + "; the base one stands in");
   }
-  return PropertyLayout::create(node);
+  return PropertyLayout::create(node, node->helpLinkOverride.empty() ? std::nullopt
+                                                                     : std::optional<std::string>(node->helpLinkOverride));
 }
 
 void registerPropertyUI(const std::string& behaviorType, PropertyLayoutFactory factory) {

@@ -1,71 +1,104 @@
 #pragma once
-// The base of every block settings panel: a column of widgets with the block's notes area under a note
-// button. A panel tells its host what it needs through events: "close" (close me), "editNodes" (the notes area
-// was shown or hidden) and "resize" (my content changed size). The host commits it when it closes and cleans it
-// up when it goes.
+// The base of every block settings panel: a column (`vBox`) holding the panel's own rows, then a header row
+// with Help and Note, then the notes area that Note shows and hides. A panel tells its host what it needs
+// through events: "close" (close me), "editNodes" (the notes area was shown or hidden) and "resize" (my rows
+// changed). The host commits it when it closes and cleans it up when it goes.
+//
+// Made by `create` (or makeWidget): the constructor only stores; the frame is built once the object is whole,
+// so `populate` reaches the subclass (a C++ constructor's virtual call would not).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "logic/Signal.hpp"
-#include "widgets/components/Component.hpp"
+#include "widgets/components/Panel.hpp"
 
 namespace com::corvix::components {
-class Label;
-class PushButton;
 class TextArea;
 class VBox;
 }  // namespace com::corvix::components
+namespace platform::display {
+class BitmapData;
+}
+namespace ui {
+class IconButton;
+}
+namespace util {
+class AssetLoader;
+}
 
 namespace ui::nodeproperties {
 
-class PropertyLayout : public com::corvix::components::Component {
+class PropertyLayout : public com::corvix::components::Panel {
  public:
   static constexpr const char* CLOSE = "close";
   static constexpr const char* RESIZE = "resize";
-  static constexpr double NOTES_W = 200;
-  static constexpr double NOTES_H = 80;
+  static constexpr std::int32_t ICON_SIZE = 32;
+  static constexpr double NOTES_W = 190;
+  static constexpr double NOTES_H = 64;
+  static constexpr const char* HELP_ICON = "/assets/icons/behaviors/help_icon.png";
+  static constexpr const char* NOTE_ICON = "/assets/icons/behaviors/note_icon.png";
 
-  // The base panel for the block, built and filled.
-  static std::shared_ptr<PropertyLayout> create(const logic::NodePtr& node);
-  explicit PropertyLayout(const logic::NodePtr& node);  // use create()
+  // The bare panel for the block: the header and the notes only.
+  static std::shared_ptr<PropertyLayout> create(const logic::NodePtr& node,
+                                                const std::optional<std::string>& helpLink = std::nullopt);
+  PropertyLayout(const logic::NodePtr& node, const std::optional<std::string>& helpLink);  // use create()
   ~PropertyLayout() override;
 
+  // Builds the panel's rows into vBox and reads the block; the base has none.
+  virtual void populate() {}
   // Writes the panel's pending values into the block; the base has none.
   virtual void commit() {}
   // Releases what the panel holds; the base holds nothing beyond its children.
   virtual void cleanup() {}
 
-  // The note button: shows or hides the notes area and tells the host.
+  // Help: the page's help for the panel's key, where a page hosts the editor.
+  void help(platform::events::Event& event);
+  // Note: shows or hides the notes area and tells the host.
+  void editNotes(platform::events::Event& event);
   void toggleNotes();
+  // The loader's images into the two icons.
+  void writeIcons(platform::events::Event& event);
   // Shows the block's notes, or the prompt when there are none.
   void showNotes(const std::optional<std::string>& text);
-  // For subclasses: the content changed size, or the panel wants to go.
+  // For subclasses: the rows changed size, or the panel wants to go.
   void requestResize();
   void requestClose();
 
   std::weak_ptr<logic::Node> node;
+  // The column's height + 45 after populate (a panel may set its own); the host reads neither.
+  std::int32_t h = 0;
+  std::int32_t w = 0;
   std::shared_ptr<com::corvix::components::VBox> vBox;
-  std::shared_ptr<com::corvix::components::Label> title;
-  std::shared_ptr<com::corvix::components::PushButton> noteBtn;
+  std::shared_ptr<IconButton> helpButton;
+  std::shared_ptr<IconButton> noteButton;
   std::shared_ptr<com::corvix::components::TextArea> notes;
-  // Notes too long for the area show their beginning; left as shown, they mean the block's notes unchanged.
-  std::string notesShown;
-  bool notesCut = false;
   // Centre the panel in its host.
   bool autoCenter = true;
   // Dim the workbench while the panel is shown.
   bool fadeBG = false;
+  std::shared_ptr<platform::display::BitmapData> helpIcon;
+  std::shared_ptr<platform::display::BitmapData> noteIcon;
+  std::shared_ptr<util::AssetLoader> loader;
+  // The key of the page's help; a panel class sets its own after construction.
+  std::optional<std::string> helpLink;
+  // Notes too long for the area show their beginning; left as shown, they mean the block's notes unchanged.
+  std::string notesShown;
+  bool notesCut = false;
 
  protected:
   void addChildren() override;
+
+ private:
+  std::optional<std::string> helpLinkArg_;
 };
 
 using PropertyLayoutFactory = std::function<std::shared_ptr<PropertyLayout>(const logic::NodePtr&)>;
 
 // The settings panel of a block: the one registered for its class path, else the base panel. The editor owns
-// the table, so the run-time's blocks need not know their panels.
+// the table, so the run-time's blocks need not know their panels; it starts with the editor's own panels.
 std::shared_ptr<PropertyLayout> getPropertyUI(const logic::NodePtr& node);
 // Gives a block class its own panel; an empty factory takes the entry away.
 void registerPropertyUI(const std::string& behaviorType, PropertyLayoutFactory factory);

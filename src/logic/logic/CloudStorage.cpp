@@ -92,7 +92,7 @@ std::string CloudStorage::set_storageKey(const std::string& key) {
 }
 
 std::int32_t CloudStorage::set_dataType(std::int32_t kind) {
-  _dataType = NodeGroup::portType(kind);
+  _dataType = NodeGroup::portType(kind, *this);
   setPortTypes(_dataType, {inputs.size() > 1 ? inputs[1] : nullptr, outputs.size() > 0 ? outputs[0] : nullptr,
                            outputs.size() > 1 ? outputs[1] : nullptr});
   if (get_renderable()) set_tag(_tag);  // the face shows the block name again; it stays "Cloud" whatever the kind

@@ -76,7 +76,7 @@ std::optional<std::string> Storage::set_storageKey(const std::optional<std::stri
 }
 
 std::int32_t Storage::set_dataType(std::int32_t kind) {
-  _dataType = NodeGroup::portType(kind);
+  _dataType = NodeGroup::portType(kind, *this);
   name = storageBlockName(_dataType);
   showTitle(name);
   setPortTypes(_dataType, {inputAt(0), outputAt(0)});

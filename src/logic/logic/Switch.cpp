@@ -33,7 +33,7 @@ bool Switch::set_on(bool on) {
 }
 
 std::int32_t Switch::set_dataType(std::int32_t type) {
-  _dataType = NodeGroup::portType(type);
+  _dataType = NodeGroup::portType(type, *this);
   setPortTypes(_dataType, {inputAt(2), outputAt(0)});
   return _dataType;
 }

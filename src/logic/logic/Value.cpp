@@ -15,14 +15,14 @@ Value::Value(const EntityClassPtr& entityClass, const platform::Dynamic& record)
     : Node(entityClass, record,
            NodeSetup{.name = "Number", .inputCount = 3, .outputCount = 1, .inputNames = {"set", "get", "+"},
                      .outputNames = {"out"}, .passIndices = {false, true, true}}) {
-  // Restored in this order while the mode is still ROUND_NONE, so a saved start value is kept as saved; a
-  // record without "roundMode" leaves the mode at 0, which rounds nothing.
+  // A saved start value is kept as saved; a record without "roundMode" leaves the mode at 0, which rounds
+  // nothing.
   serializable(record, {"startVal", "tag", "roundMode"});
 }
 
 const NodePropertyTable& Value::properties() const {
   static const NodePropertyTable table = PropertyTable<Value>(Node::baseProperties())
-                                             .accessor("startVal", &Value::get_startVal, &Value::set_startVal)
+                                             .accessor("startVal", &Value::get_startVal, &Value::restoreStartVal)
                                              .member("roundMode", &Value::roundMode)
                                              .table();
   return table;
@@ -43,8 +43,12 @@ double Value::roundForMode(const SignalNum& value) const {
   }
 }
 
-double Value::set_startVal(double value) {
-  _startVal = roundForMode(value);
+double Value::set_startVal(double value) { return storeStartVal(roundForMode(value)); }
+
+double Value::restoreStartVal(double value) { return storeStartVal(value); }
+
+double Value::storeStartVal(double value) {
+  _startVal = value;
   if (RunState::playOnly) return _startVal;
   if (RunState::live)
     for (auto& entry : states) entry.second = _startVal;
@@ -80,7 +84,8 @@ void Value::evaluate(const EntityPtr& entity, std::int32_t index, const SignalNu
   evaluateOutputs(entity, 0, it->second, std::nullopt, nullptr);
 }
 
-void Value::syncState() { set_tag(_tag ? _tag : std::string()); }
+// The tag as it is: an undone edit gives back a block without a tag as it was saved.
+void Value::syncState() { set_tag(_tag); }
 
 void Value::onDespawn(const EntityPtr& entity) { states.erase(entity); }
 

@@ -30,6 +30,9 @@ class Value : public Node {
   double get_startVal() const { return _startVal; }
   // Stores the start value rounded with the current mode; in live play every entity's number becomes it.
   double set_startVal(double value);
+  // A saved start value as it was saved (it was rounded with the mode it was saved with): what a record and
+  // an undone edit restore, whatever the mode the block has at that moment.
+  double restoreStartVal(double value);
   // The block face's number label exists only in the editor.
   void setNumberText(double number) { (void)number; }
   void syncState() override;
@@ -44,6 +47,8 @@ class Value : public Node {
   EntityStates<double> states;
 
  private:
+  double storeStartVal(double value);
+
   double _startVal = 0;
 };
 

@@ -13,7 +13,9 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/panels/NodeProperties.hpp"
+#include "editor/panels/PanelFixture.hpp"
 #include "editor/panels/PropertyLayout.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
@@ -51,7 +53,7 @@ struct Plain : logic::Node {
 
 // A panel that counts what its host asks of it.
 struct CountingPanel : ui::nodeproperties::PropertyLayout {
-  explicit CountingPanel(const logic::NodePtr& node) : PropertyLayout(node) {}
+  explicit CountingPanel(const logic::NodePtr& node) : PropertyLayout(node, std::nullopt) {}
   void commit() override { ++commits; }
   void cleanup() override { ++cleanups; }
   int commits = 0;
@@ -60,16 +62,7 @@ struct CountingPanel : ui::nodeproperties::PropertyLayout {
 
 class NodePropertiesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The block atlas as an earlier block would have left it: every block lays out at once.
-    util::AssetLoader::cachedUrls[ui::NodeView::TILEMAP_PATH] = true;
-    util::AssetLoader::cachedAssets[ui::NodeView::ATLAS_ID] =
-        std::make_shared<platform::display::BitmapData>(256, 128, true, 0xFF808080);
-    RunState::overlay = std::make_shared<platform::display::Sprite>();
-    wb = Workbench::of(cls->graph);
-    platform::system::TraceCapture quiet;
-    Workbench::push(wb);
-  }
+  void SetUp() override { wb = panel_fixture::workbenchInFocus(cls); }
 
   std::shared_ptr<Plain> block(const std::string& name, double x = 0, double y = 0) {
     auto b = std::make_shared<Plain>(cls, name);
@@ -166,6 +159,9 @@ TEST_F(NodePropertiesTest, LongNotesLeftAsShownStayWholeAndAnEditReplacesThem) {
   a->set_notes(longNotes);
   const auto recorded = records().size();
   auto props = open(a);
+  // The notes area opens on the prompt; Note shows it with the block's notes.
+  EXPECT_EQ(props->layout->notes->get_text(), NodeProperties::DEFAULT_NOTE);
+  click(props->layout->noteButton);
   EXPECT_TRUE(props->layout->notesCut);
   EXPECT_LT(props->layout->notes->get_text().size(), longNotes.size());
   EXPECT_EQ(props->layout->notes->get_text().size() % 2, 0u);  // cut between characters
@@ -306,10 +302,17 @@ TEST_F(NodePropertiesTest, ThePanelsEventsReachTheHostAndABlockClassMayGiveItsOw
   const double closedH = props->get_height();
   EXPECT_FALSE(made->notes->get_visible());
   made->notes->set_text("stale");
-  click(made->noteBtn);
+  click(made->noteButton);
   EXPECT_TRUE(made->notes->get_visible());
   EXPECT_GT(props->get_height(), closedH);
   EXPECT_EQ(made->notes->get_text(), NodeProperties::DEFAULT_NOTE);
+  EXPECT_EQ(made->noteButton->get_label(), "Close");
+  // Pressed again: hidden, "Note" again, and the host shrinks back.
+  click(made->noteButton);
+  EXPECT_FALSE(made->notes->get_visible());
+  EXPECT_EQ(made->noteButton->get_label(), "Note");
+  EXPECT_DOUBLE_EQ(props->get_height(), closedH);
+  click(made->noteButton);
   made->requestResize();
   EXPECT_TRUE(trace.contains("NodeProp resize"));
 

@@ -1,0 +1,273 @@
+#pragma once
+// A settings panel as a table of rows. Each row is one widget kind with the field name the panel is known by
+// (tests and the trace reach the widget through it), a binding to the block's own accessors or members, a
+// write mode (at once, at commit, or both) and, for choices, the table between list positions and the codes
+// the block keeps. `Form<B>` builds the table for block class B; `FormPanel` (FormPanel.hpp) shows it.
+//
+//   static const auto form = forms::Form<Switch>("Switch")
+//       .radio({{"on", "on", 1}, {"off", "off", 0}}).accessors(&Switch::get_on, &Switch::set_on)
+//       .caption("Type:")
+//       .choice("type", 190, 32, "Number", forms::valueKinds()).kind(&Switch::get_dataType,
+//                                                                    &Switch::invalidateLinks, &Switch::set_dataType)
+//       .table();
+//
+// Quirks of one panel are hooks on its row (`atOnceValue`, `onChoose`, `onUnknown`); a row no kind covers is a
+// custom row that builds its own widgets.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "logic/Signal.hpp"
+
+namespace com::corvix::components {
+class Component;
+class VBox;
+}  // namespace com::corvix::components
+
+namespace ui::forms {
+
+enum class RowKind { caption, text, stepper, choice, radio, check, custom };
+const char* kindName(RowKind kind);
+
+// When a row's value reaches the block: on every change of its widget, when the host commits, or both. A row
+// written at commit writes only when its widget was changed: opening and closing a panel writes nothing.
+enum class Write { atOnce, atCommit, both };
+
+// One item of a choice or one button of a radio group: its caption, the code the block keeps for it, and
+// (radio buttons) the button's own field name.
+struct Option {
+  std::string caption;
+  std::string field;
+  std::int32_t code = 0;
+};
+
+// The value kinds as panels offer them: "Number", "Text", "Number List", "Text List" (codes 2, 1, 3, 4).
+const std::vector<Option>& valueKinds();
+
+// A binding erased to the row's value type; the block is reached as Node and cast back by the builder.
+template <class V>
+struct Binding {
+  std::function<V(const logic::Node&)> get;
+  std::function<void(logic::Node&, const V&)> set;
+  explicit operator bool() const { return get && set; }
+};
+
+class FormPanel;
+
+// A row's widgets, made by a custom row into the column; the panel keeps them under the row's field name.
+struct CustomRow {
+  std::function<std::shared_ptr<com::corvix::components::Component>(FormPanel&, com::corvix::components::VBox&)> create;
+  std::function<void(FormPanel&, com::corvix::components::Component&)> populate;
+  std::function<std::string(const com::corvix::components::Component&)> describe;
+};
+
+struct Row {
+  RowKind kind = RowKind::caption;
+  std::string field;    // empty for captions
+  std::string caption;  // a caption's text, a check box's label, a choice's default label
+  double width = 0, height = 0;
+  Write write = Write::atOnce;
+  std::int32_t decimals = 1;  // steppers
+  std::vector<Option> options;
+  // The code a radio group reads as while none of its buttons is selected (by default the last button's).
+  std::optional<std::int32_t> otherwise;
+  Binding<std::string> text;
+  Binding<double> number;
+  Binding<std::int32_t> code;
+  Binding<bool> flag;
+  CustomRow custom;
+
+  // Hooks, for the quirks of one panel.
+  // The value a stepper writes at once, from the widget's (the commit writes the widget's own).
+  std::function<double(double)> atOnceValue;
+  // Runs before a choice writes, with the chosen list index (-1: none).
+  std::function<void(const logic::Node&, std::int32_t index)> onChoose;
+  // Replaces the trace of a code that is none of the choices'.
+  std::function<void(const logic::Node&, std::int32_t code)> onUnknown;
+
+  bool hasHook() const { return atOnceValue || onChoose || onUnknown || kind == RowKind::custom; }
+};
+
+// What a form is: the panel's help key and its rows, top to bottom. `together`: every change writes every
+// row written at once, as panels with one update handler for all their widgets do.
+struct Table {
+  std::string helpKey;
+  // Whether a block is of the class the rows were bound for.
+  std::function<bool(const logic::Node&)> accepts;
+  std::vector<Row> rows;
+  bool together = false;
+};
+
+namespace detail {
+// Conversions between what a block keeps and what a row's widget holds. Whole-number settings take a
+// widget's number truncated toward zero (and kept within 32 bits); a text that may be null reads as empty.
+template <class To, class From>
+To convert(const From& v) {
+  if constexpr (std::is_same_v<To, From>) {
+    return v;
+  } else if constexpr (std::is_same_v<To, std::string> && std::is_same_v<From, std::optional<std::string>>) {
+    return v ? *v : std::string();
+  } else if constexpr (std::is_same_v<To, std::optional<std::string>> && std::is_same_v<From, std::string>) {
+    return v;
+  } else if constexpr (std::is_same_v<To, bool> && std::is_arithmetic_v<From>) {
+    return v != 0;
+  } else if constexpr (std::is_integral_v<To> && std::is_floating_point_v<From>) {
+    if (!(std::isfinite(v))) return To{};
+    const double t = std::trunc(v);
+    if (t <= double(std::numeric_limits<To>::min())) return std::numeric_limits<To>::min();
+    if (t >= double(std::numeric_limits<To>::max())) return std::numeric_limits<To>::max();
+    return static_cast<To>(t);
+  } else if constexpr (std::is_arithmetic_v<To> && std::is_arithmetic_v<From>) {
+    return static_cast<To>(v);
+  } else {
+    static_assert(sizeof(To) == 0, "no conversion between this setting and the row's widget");
+  }
+}
+template <class To, class From>
+constexpr bool convertible() {
+  if constexpr (std::is_same_v<To, From>) return true;
+  else if constexpr (std::is_same_v<To, std::string> && std::is_same_v<From, std::optional<std::string>>) return true;
+  else if constexpr (std::is_same_v<To, std::optional<std::string>> && std::is_same_v<From, std::string>) return true;
+  else return std::is_arithmetic_v<To> && std::is_arithmetic_v<From>;
+}
+// A row whose kind does not take the bound setting: the table is wrong (traced when it is built).
+void unboundRow(const Row& row, const char* why);
+}  // namespace detail
+
+// The typed builder of a Table for block class B. Row methods append a row; binding and write methods set
+// the last one.
+template <class B>
+class Form {
+ public:
+  explicit Form(std::string helpKey) {
+    table_.helpKey = std::move(helpKey);
+    table_.accepts = [](const logic::Node& n) { return dynamic_cast<const B*>(&n) != nullptr; };
+  }
+
+  Form& caption(std::string text) { return add(RowKind::caption, {}, std::move(text), 0, 0, Write::atOnce); }
+  Form& text(std::string field, double w, double h, Write write = Write::atOnce) {
+    return add(RowKind::text, std::move(field), {}, w, h, write);
+  }
+  Form& stepper(std::string field, double w, double h, std::int32_t decimals, Write write = Write::atOnce) {
+    add(RowKind::stepper, std::move(field), {}, w, h, write);
+    table_.rows.back().decimals = decimals;
+    return *this;
+  }
+  Form& choice(std::string field, double w, double h, std::string defaultLabel, std::vector<Option> options) {
+    add(RowKind::choice, std::move(field), std::move(defaultLabel), w, h, Write::atOnce);
+    table_.rows.back().options = std::move(options);
+    return *this;
+  }
+  // One row of buttons of the default group; each button has its own field name.
+  Form& radio(std::vector<Option> buttons, std::optional<std::int32_t> otherwise = std::nullopt) {
+    add(RowKind::radio, buttons.empty() ? std::string() : buttons.front().field, {}, 0, 0, Write::atOnce);
+    table_.rows.back().otherwise = otherwise ? otherwise : (buttons.empty() ? std::nullopt : std::optional(buttons.back().code));
+    table_.rows.back().options = std::move(buttons);
+    return *this;
+  }
+  Form& check(std::string field, std::string label) {
+    return add(RowKind::check, std::move(field), std::move(label), 0, 0, Write::atOnce);
+  }
+  Form& custom(std::string field, CustomRow row) {
+    add(RowKind::custom, std::move(field), {}, 0, 0, Write::atOnce);
+    table_.rows.back().custom = std::move(row);
+    return *this;
+  }
+
+  // The last row reads and writes a member of the block.
+  template <class M, class C>
+  Form& member(M C::*field) {
+    static_assert(std::is_base_of_v<C, B>);
+    return bind<M>([field](const B& b) -> M { return b.*field; }, [field](B& b, const M& v) { b.*field = v; });
+  }
+  // The last row reads through a getter and writes through a setter of the block.
+  template <class G, class S>
+  Form& accessors(G getter, S setter) {
+    using M = std::decay_t<std::invoke_result_t<G, const B&>>;
+    return bind<M>([getter](const B& b) -> M { return std::invoke(getter, b); },
+                   [setter](B& b, const M& v) { std::invoke(setter, b, v); });
+  }
+  // A choice of the kind of the block's value: the links that do not fit the new kind go first, then the
+  // block takes it; the block's current kind again keeps every link.
+  template <class G, class I, class S>
+  Form& kind(G getter, I invalidate, S setter) {
+    using M = std::decay_t<std::invoke_result_t<G, const B&>>;
+    return bind<M>([getter](const B& b) -> M { return std::invoke(getter, b); },
+                   [invalidate, setter](B& b, const M& v) {
+                     std::invoke(invalidate, b, v);
+                     std::invoke(setter, b, v);
+                   });
+  }
+  Form& write(Write mode) {
+    table_.rows.back().write = mode;
+    return *this;
+  }
+  Form& atOnceValue(std::function<double(double)> hook) {
+    table_.rows.back().atOnceValue = std::move(hook);
+    return *this;
+  }
+  Form& onChoose(std::function<void(const B&, std::int32_t)> hook) {
+    table_.rows.back().onChoose = [hook](const logic::Node& n, std::int32_t i) { hook(static_cast<const B&>(n), i); };
+    return *this;
+  }
+  Form& onUnknown(std::function<void(const B&, std::int32_t)> hook) {
+    table_.rows.back().onUnknown = [hook](const logic::Node& n, std::int32_t c) { hook(static_cast<const B&>(n), c); };
+    return *this;
+  }
+  Form& together() {
+    table_.together = true;
+    return *this;
+  }
+  Table table() const { return table_; }
+
+ private:
+  Form& add(RowKind kind, std::string field, std::string caption, double w, double h, Write write) {
+    Row row;
+    row.kind = kind;
+    row.field = std::move(field);
+    row.caption = std::move(caption);
+    row.width = w;
+    row.height = h;
+    row.write = write;
+    table_.rows.push_back(std::move(row));
+    return *this;
+  }
+
+  template <class V, class M>
+  static Binding<V> erase(std::function<M(const B&)> get, std::function<void(B&, const M&)> set) {
+    return {[get](const logic::Node& n) { return detail::convert<V>(get(static_cast<const B&>(n))); },
+            [set](logic::Node& n, const V& v) { set(static_cast<B&>(n), detail::convert<M>(v)); }};
+  }
+
+  template <class M>
+  Form& bind(std::function<M(const B&)> get, std::function<void(B&, const M&)> set) {
+    Row& row = table_.rows.back();
+    const auto bindAs = [&](auto& slot) {
+      using V = std::decay_t<decltype(slot.get(std::declval<const logic::Node&>()))>;
+      if constexpr (detail::convertible<V, M>() && detail::convertible<M, V>())
+        slot = erase<V, M>(get, set);
+      else
+        detail::unboundRow(row, "the setting's type does not fit the row's widget");
+    };
+    switch (row.kind) {
+      case RowKind::text: bindAs(row.text); break;
+      case RowKind::stepper: bindAs(row.number); break;
+      case RowKind::choice:
+      case RowKind::radio: bindAs(row.code); break;
+      case RowKind::check: bindAs(row.flag); break;
+      default: detail::unboundRow(row, "the row's kind takes no setting"); break;
+    }
+    return *this;
+  }
+
+  Table table_;
+};
+
+}  // namespace ui::forms

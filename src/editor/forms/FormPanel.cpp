@@ -1,0 +1,390 @@
+#include "editor/forms/FormPanel.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "editor/panels/NodeProperties.hpp"
+#include "logic/Node.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/dynamic/Dynamic.hpp"
+#include "platform/events/KeyboardEvent.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "platform/system/Num.hpp"
+#include "platform/system/Trace.hpp"
+#include "widgets/components/CheckBox.hpp"
+#include "widgets/components/ComboBox.hpp"
+#include "widgets/components/InputText.hpp"
+#include "widgets/components/Label.hpp"
+#include "widgets/components/NumericStepper.hpp"
+#include "widgets/components/RadioButton.hpp"
+#include "widgets/components/PushButton.hpp"
+#include "widgets/components/VBox.hpp"
+
+namespace ui::forms {
+
+using com::corvix::components::CheckBox;
+using com::corvix::components::ComboBox;
+using com::corvix::components::Component;
+using com::corvix::components::InputText;
+using com::corvix::components::Label;
+using com::corvix::components::NumericStepper;
+using com::corvix::components::RadioButton;
+using platform::events::Event;
+using platform::events::Listener;
+
+const char* kindName(RowKind kind) {
+  switch (kind) {
+    case RowKind::caption: return "caption";
+    case RowKind::text: return "text";
+    case RowKind::stepper: return "stepper";
+    case RowKind::choice: return "choice";
+    case RowKind::radio: return "radio";
+    case RowKind::check: return "check";
+    case RowKind::custom: return "custom";
+  }
+  return "?";
+}
+
+const std::vector<Option>& valueKinds() {
+  static const std::vector<Option> kinds = {
+      {"Number", "", 2}, {"Text", "", 1}, {"Number List", "", 3}, {"Text List", "", 4}};
+  return kinds;
+}
+
+void detail::unboundRow(const Row& row, const char* why) {
+  TRACE(std::string("ERROR: settings row ") + kindName(row.kind) + " '" + row.field + "' left unbound: " + why);
+}
+
+namespace {
+// Trace lines show the start of long texts.
+constexpr std::size_t kFormTraced = 200;
+
+std::string formNumber(double v) { return platform::system::num::numberToString(v); }
+
+// Whether a stepper showing `decimals` decimals can hold the value: scaled to them it must stay a number.
+bool formStepperReaches(double v, std::int32_t decimals) {
+  return std::isfinite(v) && std::isfinite(v * std::pow(10.0, decimals));
+}
+}  // namespace
+
+bool FormPanel::accepted(const logic::NodePtr& node, const Table& table) {
+  if (node && (!table.accepts || table.accepts(*node))) return true;
+  TRACE("ERROR: the " + table.helpKey + " settings panel does not serve " + (node ? node->toString() : std::string("no block")));
+  return false;
+}
+
+FormPanel::FormPanel(const logic::NodePtr& node_, const Table& table_) : PropertyLayout(node_, std::nullopt), table(table_) {}
+
+FormPanel::~FormPanel() = default;
+
+void FormPanel::addChildren() {
+  PropertyLayout::addChildren();
+  const std::weak_ptr<FormPanel> weakSelf = std::static_pointer_cast<FormPanel>(shared_from_this());
+  addEventListener(Event::ADDED_TO_STAGE, Listener([weakSelf](Event&) {
+                     if (const auto panel = weakSelf.lock()) panel->listenForRowsKey();
+                   }));
+  addEventListener(Event::REMOVED_FROM_STAGE, Listener([weakSelf](Event&) {
+                     if (const auto panel = weakSelf.lock()) panel->rowsKey_.cancel();
+                   }));
+}
+
+void FormPanel::listenForRowsKey() {
+  const auto stage = get_stage();
+  if (!stage) return;
+  const std::weak_ptr<FormPanel> weakSelf = std::static_pointer_cast<FormPanel>(shared_from_this());
+  rowsKey_ = stage->subscribe(platform::events::KeyboardEvent::KEY_DOWN, Listener([weakSelf](Event& e) {
+                                const auto* key = dynamic_cast<platform::events::KeyboardEvent*>(&e);
+                                const auto panel = weakSelf.lock();
+                                if (key && panel && static_cast<std::int32_t>(key->get_keyCode()) == kRowsKey)
+                                  panel->traceRows();
+                              }));
+}
+
+void FormPanel::populate() {
+  built_.clear();
+  built_.reserve(table.rows.size());
+  for (const auto& row : table.rows) {
+    built_.push_back(Built{&row, nullptr, {}, false, -1});
+    build(built_.back());
+  }
+  for (auto& built : built_) read(built);
+  for (std::size_t i = 0; i < built_.size(); ++i) wire(i);
+}
+
+void FormPanel::build(Built& built) {
+  const Row& row = *built.row;
+  const auto& column = vBox;
+  switch (row.kind) {
+    case RowKind::caption:
+      built.widget = Label::create(column, 0, 0, row.caption);
+      break;
+    case RowKind::text:
+      built.widget = InputText::create(column, 0, 0, "");
+      built.widget->setSize(row.width, row.height);
+      break;
+    case RowKind::stepper: {
+      auto stepper = NumericStepper::create(column, 0, 0);
+      stepper->setSize(row.width, row.height);
+      stepper->set_labelPrecision(row.decimals);
+      built.widget = stepper;
+      break;
+    }
+    case RowKind::choice: {
+      auto items = std::make_shared<platform::Dynamic::List>();
+      for (const auto& option : row.options) items->push_back(platform::Dynamic(option.caption));
+      built.widget = ComboBox::create(column, 0, 0, row.caption, items, static_cast<int>(row.width),
+                                      static_cast<int>(row.height));
+      break;
+    }
+    case RowKind::radio:
+      for (const auto& option : row.options) built.buttons.push_back(RadioButton::create(column, 0, 0, option.caption));
+      if (!built.buttons.empty()) built.widget = built.buttons.front();
+      break;
+    case RowKind::check:
+      built.widget = CheckBox::create(column, 0, 0, row.caption);
+      break;
+    case RowKind::custom:
+      if (row.custom.create) built.widget = row.custom.create(*this, *column);
+      break;
+  }
+}
+
+std::string FormPanel::where() const {
+  const auto block = node.lock();
+  return (block ? block->toString() : std::string("a removed block")) + " (panel " + table.helpKey + ")";
+}
+
+void FormPanel::read(Built& built) {
+  const Row& row = *built.row;
+  const auto block = node.lock();
+  if (!block || !built.widget) return;
+  switch (row.kind) {
+    case RowKind::caption:
+      break;
+    case RowKind::text: {
+      if (!row.text) break;
+      const std::string value = row.text.get(*block);
+      if (value.size() > kMaxFieldText) {
+        TRACE("ERROR: " + where() + ": " + row.field + " is " + std::to_string(value.size()) +
+              " bytes, more than a field holds (" + std::to_string(kMaxFieldText) +
+              "); it opens empty and the block keeps its text unless one is typed");
+        break;
+      }
+      std::static_pointer_cast<InputText>(built.widget)->set_text(value);
+      break;
+    }
+    case RowKind::stepper: {
+      if (!row.number) break;
+      const double value = row.number.get(*block);
+      if (!formStepperReaches(value, row.decimals)) {
+        TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
+              " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
+        break;
+      }
+      std::static_pointer_cast<NumericStepper>(built.widget)->set_value(value);
+      break;
+    }
+    case RowKind::choice: {
+      if (!row.code) break;
+      const std::int32_t code = row.code.get(*block);
+      const auto combo = std::static_pointer_cast<ComboBox>(built.widget);
+      for (std::size_t i = 0; i < row.options.size(); ++i)
+        if (row.options[i].code == code) built.chosen = static_cast<std::int32_t>(i);
+      if (built.chosen < 0) {
+        if (row.onUnknown)
+          row.onUnknown(*block, code);
+        else
+          TRACE("ERROR: " + where() + ": " + row.field + " " + std::to_string(code) +
+                " is none of its choices; the list shows \"" + row.caption + "\" with nothing chosen");
+        break;
+      }
+      combo->set_selectedIndex(built.chosen);
+      combo->setLabelButtonLabel(row.options[static_cast<std::size_t>(built.chosen)].caption);
+      break;
+    }
+    case RowKind::radio: {
+      if (!row.code) break;
+      const std::int32_t code = row.code.get(*block);
+      bool any = false;
+      for (std::size_t i = 0; i < built.buttons.size(); ++i)
+        if (row.options[i].code == code) {
+          built.buttons[i]->set_selected(true);
+          any = true;
+        }
+      if (!any) {
+        std::string fields;
+        for (const auto& option : row.options) fields += (fields.empty() ? "" : "/") + option.field;
+        TRACE("ERROR: " + where() + ": " + fields + " " + std::to_string(code) + " is none of its buttons; none is selected");
+      }
+      break;
+    }
+    case RowKind::check:
+      if (row.flag) std::static_pointer_cast<CheckBox>(built.widget)->set_selected(row.flag.get(*block));
+      break;
+    case RowKind::custom:
+      if (row.custom.populate) row.custom.populate(*this, *built.widget);
+      break;
+  }
+}
+
+void FormPanel::wire(std::size_t index) {
+  Built& built = built_[index];
+  const Row& row = *built.row;
+  if (!built.widget || row.kind == RowKind::caption || row.kind == RowKind::custom) return;
+  const std::weak_ptr<FormPanel> weakSelf = std::static_pointer_cast<FormPanel>(shared_from_this());
+  const Listener onChange([weakSelf, index](Event&) {
+    if (const auto panel = weakSelf.lock()) panel->changed(index);
+  });
+  switch (row.kind) {
+    case RowKind::text:
+    case RowKind::stepper: built.widget->addEventListener(Event::CHANGE, onChange); break;
+    case RowKind::choice: built.widget->addEventListener(Event::SELECT, onChange); break;
+    case RowKind::check: built.widget->addEventListener(platform::events::MouseEvent::CLICK, onChange); break;
+    case RowKind::radio:
+      for (const auto& button : built.buttons) button->addEventListener(platform::events::MouseEvent::CLICK, onChange);
+      break;
+    default: break;
+  }
+}
+
+void FormPanel::changed(std::size_t index) {
+  Built& built = built_[index];
+  built.touched = true;
+  if (built.row->kind == RowKind::choice) {
+    const auto combo = std::static_pointer_cast<ComboBox>(built.widget);
+    const std::int32_t at = combo->get_list() ? combo->get_selectedIndex() : -1;
+    built.chosen = at >= 0 && static_cast<std::size_t>(at) < built.row->options.size() ? at : -1;
+  }
+  if (table.together) {
+    for (auto& other : built_)
+      if (other.row->write != Write::atCommit) write(other, false);
+    return;
+  }
+  if (built.row->write != Write::atCommit) write(built, false);
+}
+
+void FormPanel::write(Built& built, bool atCommit) {
+  const Row& row = *built.row;
+  const auto block = node.lock();
+  if (!block || block->get_cleaned() || !built.widget) return;
+  switch (row.kind) {
+    case RowKind::text:
+      if (row.text) row.text.set(*block, std::static_pointer_cast<InputText>(built.widget)->get_text());
+      break;
+    case RowKind::stepper: {
+      if (!row.number) break;
+      const double value = std::static_pointer_cast<NumericStepper>(built.widget)->get_value();
+      row.number.set(*block, !atCommit && row.atOnceValue ? row.atOnceValue(value) : value);
+      break;
+    }
+    case RowKind::choice:
+      if (row.onChoose) row.onChoose(*block, built.chosen);
+      if (row.code && built.chosen >= 0) row.code.set(*block, row.options[static_cast<std::size_t>(built.chosen)].code);
+      break;
+    case RowKind::radio: {
+      if (!row.code) break;
+      std::optional<std::int32_t> code = row.otherwise;
+      for (std::size_t i = 0; i < built.buttons.size(); ++i)
+        if (built.buttons[i]->get_selected()) {
+          code = row.options[i].code;
+          break;
+        }
+      if (code) row.code.set(*block, *code);
+      break;
+    }
+    case RowKind::check:
+      if (row.flag) row.flag.set(*block, std::static_pointer_cast<CheckBox>(built.widget)->get_selected());
+      break;
+    default:
+      break;
+  }
+}
+
+void FormPanel::commit() {
+  for (auto& built : built_)
+    if (built.row->write != Write::atOnce && built.touched) write(built, true);
+}
+
+void FormPanel::cleanup() {
+  rowsKey_.cancel();
+  for (auto& built : built_)
+    if (built.row->kind == RowKind::choice && built.widget) std::static_pointer_cast<ComboBox>(built.widget)->removeList();
+}
+
+std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
+  for (const auto& built : built_) {
+    if (built.row->kind == RowKind::radio) {
+      for (std::size_t i = 0; i < built.buttons.size(); ++i)
+        if (built.row->options[i].field == field) return built.buttons[i];
+      continue;
+    }
+    if (!field.empty() && built.row->field == field) return built.widget;
+  }
+  return nullptr;
+}
+
+std::string FormPanel::valueOf(const Built& built) const {
+  const Row& row = *built.row;
+  if (!built.widget) return "none";
+  switch (row.kind) {
+    case RowKind::caption: return std::static_pointer_cast<Label>(built.widget)->get_text();
+    case RowKind::text:
+      return platform::system::traceClip(std::static_pointer_cast<InputText>(built.widget)->get_text(), kFormTraced);
+    case RowKind::stepper: return formNumber(std::static_pointer_cast<NumericStepper>(built.widget)->get_value());
+    case RowKind::choice:
+      return built.chosen < 0 ? "none" : row.options[static_cast<std::size_t>(built.chosen)].caption;
+    case RowKind::check: return std::static_pointer_cast<CheckBox>(built.widget)->get_selected() ? "true" : "false";
+    case RowKind::custom:
+      return row.custom.describe ? row.custom.describe(*built.widget) : std::string("-");
+    case RowKind::radio: break;
+  }
+  return "-";
+}
+
+std::vector<std::pair<std::string, std::shared_ptr<Component>>> FormPanel::rowLines() const {
+  std::vector<std::pair<std::string, std::shared_ptr<Component>>> lines;
+  for (const auto& built : built_) {
+    const Row& row = *built.row;
+    if (row.kind == RowKind::radio) {
+      for (std::size_t i = 0; i < built.buttons.size(); ++i)
+        lines.emplace_back(std::string("row: kind:radio field:") + row.options[i].field +
+                               " value:" + (built.buttons[i]->get_selected() ? "true" : "false"),
+                           built.buttons[i]);
+      continue;
+    }
+    lines.emplace_back(std::string("row: kind:") + kindName(row.kind) + " field:" + (row.field.empty() ? "-" : row.field) +
+                           " value:" + valueOf(built),
+                       built.widget);
+  }
+  return lines;
+}
+
+std::vector<std::string> FormPanel::describeRows() const {
+  std::vector<std::string> lines;
+  for (auto& [line, widget] : rowLines()) lines.push_back(std::move(line));
+  return lines;
+}
+
+namespace {
+// " box:x,y,w,h" of the object on the stage, rounded; nothing off the stage.
+std::string formBox(const platform::display::DisplayObject* object) {
+  const auto stage = object ? object->get_stage() : nullptr;
+  if (!stage) return "";
+  const auto r = object->getBounds(stage.get());
+  return " box:" + formNumber(std::round(r.x)) + "," + formNumber(std::round(r.y)) + "," + formNumber(std::round(r.width)) +
+         "," + formNumber(std::round(r.height));
+}
+}  // namespace
+
+void FormPanel::traceRows() const {
+  TRACE("settings panel " + table.helpKey + " of " + where() + ": " + std::to_string(built_.size()) + " rows");
+  for (const auto& [line, widget] : rowLines()) TRACE(line + formBox(widget.get()));
+  // The host's buttons, for whoever drives the panel with the pointer.
+  for (auto at = get_parent(); at; at = at->get_parent())
+    if (const auto host = std::dynamic_pointer_cast<NodeProperties>(at)) {
+      TRACE("row host: ok" + formBox(host->okBtn.get()) + " delete" + formBox(host->deleteBtn.get()));
+      break;
+    }
+}
+
+}  // namespace ui::forms

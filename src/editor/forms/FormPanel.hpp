@@ -1,0 +1,97 @@
+#pragma once
+// The settings panel of a table of rows (Form.hpp): builds each row into the frame's column, reads each value
+// from the block once after the widgets are made, then wires the handlers. Rows written at once write on
+// every change; rows written at commit write when the host commits and their widget was changed. A value the
+// row cannot show (a number beyond the stepper's reach, a text too long for a field, a code none of the
+// choices has) is traced, the widget opens on its default and the block keeps its value unless the user
+// changes the widget.
+//
+// F12 while the panel is on the stage traces its rows: kind, field name and value, one line each, with the
+// widget's box on the stage, then the host's OK and Delete boxes.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/forms/Form.hpp"
+#include "editor/panels/PropertyLayout.hpp"
+#include "platform/events/Subscription.hpp"
+
+namespace com::corvix::components {
+class Component;
+class RadioButton;
+}  // namespace com::corvix::components
+
+namespace ui::forms {
+
+// Texts longer than this (bytes) are not put in a field: the field opens empty and the block keeps its text.
+inline constexpr std::size_t kMaxFieldText = 4096;
+// The key that traces the open panel's rows.
+inline constexpr std::int32_t kRowsKey = 123;  // F12
+
+class FormPanel : public nodeproperties::PropertyLayout {
+ public:
+  // The panel of the table for the block; the table outlives every panel of it (a static of the panel's file).
+  static std::shared_ptr<FormPanel> create(const logic::NodePtr& node, const Table& table) {
+    return make<FormPanel>(node, table);
+  }
+  // The panel class P (a FormPanel) of the table; none, traced, for a block of another class.
+  template <class P>
+  static std::shared_ptr<P> make(const logic::NodePtr& node, const Table& table) {
+    if (!accepted(node, table)) return nullptr;
+    auto panel = com::corvix::components::makeWidget<P>(nullptr, 0, 0, node, table);
+    panel->helpLink = table.helpKey;
+    return panel;
+  }
+  FormPanel(const logic::NodePtr& node, const Table& table);  // use create()
+  ~FormPanel() override;
+
+  void populate() override;
+  void commit() override;
+  void cleanup() override;
+
+  // The widget of the row (or radio button) with this field name; null when there is none.
+  std::shared_ptr<com::corvix::components::Component> widget(const std::string& field) const;
+  template <class W>
+  std::shared_ptr<W> widgetAs(const std::string& field) const {
+    return std::dynamic_pointer_cast<W>(widget(field));
+  }
+  // "row: kind:stepper field:stepper value:4.25", one line per row (captions: their text as value).
+  std::vector<std::string> describeRows() const;
+  void traceRows() const;
+
+  const Table& table;
+
+ protected:
+  void addChildren() override;
+
+ private:
+  static bool accepted(const logic::NodePtr& node, const Table& table);
+
+  struct Built {
+    const Row* row = nullptr;
+    std::shared_ptr<com::corvix::components::Component> widget;
+    std::vector<std::shared_ptr<com::corvix::components::RadioButton>> buttons;
+    // The widget changed since the panel opened.
+    bool touched = false;
+    // The list position shown (choices), -1 for none.
+    std::int32_t chosen = -1;
+  };
+
+  void build(Built& built);
+  void read(Built& built);
+  void wire(std::size_t index);
+  void changed(std::size_t index);
+  void write(Built& built, bool atCommit);
+  std::string valueOf(const Built& built) const;
+  std::vector<std::pair<std::string, std::shared_ptr<com::corvix::components::Component>>> rowLines() const;
+  std::string where() const;
+  void listenForRowsKey();
+
+  std::vector<Built> built_;
+  platform::events::Subscription rowsKey_;
+};
+
+}  // namespace ui::forms
