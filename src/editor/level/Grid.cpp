@@ -8,6 +8,7 @@
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
 #include "editor/edits/LevelEdits.hpp"
+#include "editor/level/EditingLayers.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "game/Level.hpp"
@@ -40,40 +41,6 @@ const platform::system::ResetRegistration resetOfGrid{"Grid", &Grid::resetStatic
 namespace grid_core {
 
 using platform::display::Sprite;
-
-// The current level of the world singleton, or none.
-std::shared_ptr<game::Level> currentLevel() {
-  const auto& world = game::World::_instance;
-  return world ? world->get_level() : nullptr;
-}
-
-// The level's tile renderer, or none.
-std::shared_ptr<render::TileRenderSurface> surfaceOf(const std::shared_ptr<game::Level>& level) {
-  return level ? std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface) : nullptr;
-}
-
-// What each editing layer does to the level: the sprite layer that takes the pointer, then the alphas of
-// sprite layers 1 and 2 and of the interface layer (sprite layer 0 is never faded). Any other value edits
-// like the interface layer.
-struct LayerFade {
-  std::size_t pointerLayer;
-  double layer1, layer2, uiLayer;
-};
-constexpr LayerFade kBackgroundFade{0, 0.2, 0.2, 0.1};
-constexpr LayerFade kForegroundFade{1, 1.0, 0.4, 0.2};
-constexpr LayerFade kInterfaceFade{2, 1.0, 1.0, 1.0};
-constexpr double kFadeSeconds = 0.2;
-
-const LayerFade& fadeOf(std::int32_t layer) {
-  if (layer == Grid::LAYER_BG) return kBackgroundFade;
-  if (layer == Grid::LAYER_FG) return kForegroundFade;
-  return kInterfaceFade;
-}
-
-void setPointerInput(Sprite& sprite, bool on) {
-  sprite.set_mouseEnabled(on);
-  sprite.set_mouseChildren(on);
-}
 
 // The toolbar's hint of the layer: shown for a while, then faded out.
 void flashHint(ui::Toolbar& bar, std::int32_t layer) {
@@ -129,14 +96,39 @@ std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, st
   return grid;
 }
 
-Grid::Grid() { set_name("grid"); }
+Grid::Grid()
+    : view_(*this),
+      currentTool(view_.currentTool),
+      editing(view_.editing),
+      world(view_.world),
+      bgOn(view_.bgOn),
+      cursor(view_.cursor),
+      cursorChild(view_.cursorChild),
+      proximityDisplay(view_.proximityDisplay),
+      raycastDisplay(view_.raycastDisplay),
+      scrollDisplay(view_.scrollDisplay),
+      scaleHandle(view_.scaleHandle),
+      selectLayer(view_.selectLayer),
+      selectIndicator(view_.selectIndicator),
+      blueGlow(view_.blueGlow),
+      multiglow(view_.multiglow),
+      posLabel(view_.posLabel),
+      createMenu(view_.createMenu),
+      editMenu(view_.editMenu),
+      selectMenu(view_.selectMenu),
+      currentWindow(view_.currentWindow),
+      tutorial(view_.tutorial),
+      mousePointer(view_.mousePointer),
+      selectX(view_.selectX),
+      selectY(view_.selectY),
+      cellX(view_.cellX),
+      cellY(view_.cellY) {
+  set_name("grid");
+}
 
 void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
-  using com::corvix::components::Label;
   using com::corvix::components::Style;
-  using com::corvix::components::WheelMenu;
   using platform::display::GlowFilter;
-  using platform::display::Sprite;
   using platform::events::Event;
   using platform::events::Listener;
   const auto glow = [](std::int32_t color) {
@@ -155,43 +147,14 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
   prevSelectedList.clear();
   buildGrid();
 
-  scrollDisplay = std::make_shared<Sprite>();
-  scrollDisplay->set_alpha(0.7);
-  scrollDisplay->set_visible(false);
-  addChild(scrollDisplay);
-  scrollDisplay->set_name("scrollDisplay");
-
-  // The cursor builder's first run puts the indicators and the scale handle below the cursor.
-  cursor = std::make_shared<Sprite>();
-  posLabel = Label::create(nullptr, 0, 0, "");
-  buildCursor();
-  cursor->addChild(posLabel);
-  cursor->set_mouseEnabled(false);
-  cursor->set_mouseChildren(false);
-  addChild(cursor);
-  cursor->set_name("cursor");
-
-  const auto menu = [&](std::int32_t items, std::initializer_list<const char*> labels, void (Grid::*handler)(Event&),
-                        const char* name) {
-    auto m = WheelMenu::create(self, items, 80, 44, 10, Listener::method(this, handler));
-    std::int32_t i = 0;
-    for (const char* label : labels) m->setItem(i++, std::string(label));
-    addChild(m);
-    m->set_name(name);
-    return m;
-  };
-  createMenu = menu(2, {"Cancel", "Create"}, &Grid::createMenuHandler, "createMenu1");
-  editMenu = menu(4, {"Edit", "Cancel", "Delete", "Clone"}, &Grid::editMenuHandler, "editMenu");
-  selectMenu = menu(4, {"Copy", "Cancel", "Delete", "Cut"}, &Grid::selectMenuHandler, "selectMenu");
-
-  selectLayer = std::make_shared<Sprite>();
-  selectLayer->set_filters({multiglow});
-  addChild(selectLayer);
-  selectLayer->set_visible(false);
-  // Hidden until a rubber band draws: a visible one refuses Backspace ("skip delete while selecting").
-  selectIndicator = std::make_shared<Sprite>();
-  selectIndicator->set_visible(false);
-  addChild(selectIndicator);
+  view_.scalePress = Listener::method(this, &Grid::onScaleMouseDown);
+  view_.buildCursorLayers(_clone);
+  createMenu = view_.makeMenu(2, {"Cancel", "Create"}, Listener::method(this, &Grid::createMenuHandler), "createMenu1");
+  editMenu = view_.makeMenu(4, {"Edit", "Cancel", "Delete", "Clone"}, Listener::method(this, &Grid::editMenuHandler),
+                            "editMenu");
+  selectMenu = view_.makeMenu(4, {"Copy", "Cancel", "Delete", "Cut"}, Listener::method(this, &Grid::selectMenuHandler),
+                              "selectMenu");
+  view_.buildSelectLayers();
 
   selectClient = edits::levelEditsRequest(
       edits::whileAlive(std::static_pointer_cast<Grid>(shared_from_this()),
@@ -202,92 +165,20 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
 std::int32_t Grid::get_editingLayer() { return RunState::editingLayer; }
 
 std::int32_t Grid::set_editingLayer(std::int32_t v) {
-  using platform::tween::Tween;
   TRACE("set editing layer:" + std::to_string(v));
-  const auto level = grid_core::currentLevel();
-  const auto surface = grid_core::surfaceOf(level);
-  // The fade works on the sprite layers of the level's tile renderer; without them nothing changes.
-  if (!surface || surface->spriteLayers.size() < 3) return v;
-  const auto& layers = surface->spriteLayers;
-  for (const auto& layer : layers) grid_core::setPointerInput(*layer, false);
-  const auto& fade = grid_core::fadeOf(v);
-  grid_core::setPointerInput(*layers[fade.pointerLayer], true);
-  Tween::to(layers[1], grid_core::kFadeSeconds, {{"alpha", fade.layer1}});
-  Tween::to(layers[2], grid_core::kFadeSeconds, {{"alpha", fade.layer2}});
-  Tween::to(level->uiLayer, grid_core::kFadeSeconds, {{"alpha", fade.uiLayer}}).onComplete(&Grid::alphaUpdatComplete);
+  if (!EditingLayers::fade(v)) return v;
   if (toolbar && toolbar->uiLayerHint) grid_core::flashHint(*toolbar, v);
   RunState::editingLayer = v;
   return v;
 }
 
-void Grid::alphaUpdatComplete() {
-  // A fade that ends in the editor stays; one overtaken by play is undone.
-  if (RunState::mode != RunState::PLAY_MODE) return;
-  const auto level = grid_core::currentLevel();
-  if (!level) return;
-  const auto surface = grid_core::surfaceOf(level);
-  if (surface && surface->spriteLayers.size() > 1 && surface->spriteLayers[1]) surface->spriteLayers[1]->set_alpha(1.0);
-  if (level->uiLayer) level->uiLayer->set_alpha(1.0);
-}
+void Grid::alphaUpdatComplete() { EditingLayers::alphaUpdatComplete(); }
 
 void Grid::flashUILayer() { TRACE("flashui"); }
 
 platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
-  using com::corvix::components::Style;
-  constexpr double kMarginX = 264;
-  constexpr double kMarginY = 64;
-  constexpr double kOffsetX = 64;
   resetZoom();
-  const auto frame = instance ? instance->scrollDisplay : nullptr;
-  const auto level = grid_core::currentLevel();
-  if (!frame || !level) {
-    TRACE("no level to show the scroll area over");
-    return r;
-  }
-  if (!r) {
-    frame->set_scaleX(1);
-    frame->set_scaleY(1);
-    level->set_scaleX(1);
-    level->set_scaleY(1);
-    level->set_x(0);
-    level->set_y(0);
-    frame->set_visible(false);
-    return r;
-  }
-  const double cell = get_size();
-  const double w = r->width * cell, h = r->height * cell, x = r->x * cell, y = r->y * cell;
-  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(x) || !std::isfinite(y)) {
-    TRACE("scroll area out of range - not shown");
-    return r;
-  }
-  frame->set_visible(true);
-  auto& g = frame->get_graphics();
-  g.clear();
-  g.lineStyle(4, static_cast<std::uint32_t>(Style::HIGHLIGHT1));
-  r->width = w;
-  r->height = h;
-  r->x = x;
-  r->y = y;
-  g.drawRect(0, 0, r->width, r->height);
-
-  // Fitted to the stage, never enlarged.
-  double factor = 1;
-  const double roomX = RunState::WIDTH - kMarginX;
-  const double roomY = RunState::HEIGHT - kMarginY;
-  if (r->width > roomX) factor = roomX / r->width;
-  if (r->height > roomY) factor = std::min(factor, roomY / r->height);
-  frame->set_scaleX(factor);
-  frame->set_scaleY(factor);
-  level->set_scaleX(factor);
-  level->set_scaleY(factor);
-  frame->set_x((RunState::WIDTH - frame->get_width()) / 2 + kOffsetX);
-  frame->set_y((RunState::HEIGHT - frame->get_height()) / 2);
-  const auto& world = game::World::_instance;
-  const double worldX = world ? world->get_x() : 0;
-  const double worldY = world ? world->get_y() : 0;
-  level->set_x(frame->get_x() - worldX + std::abs(r->x) * factor);
-  level->set_y(frame->get_y() - worldY + std::abs(r->y) * factor);
-  return r;
+  return GridView::showScrollArea(instance ? instance->scrollDisplay : nullptr, r);
 }
 
 double Grid::distance(const platform::geom::Point& a, const platform::geom::Point& b) {
@@ -302,25 +193,6 @@ void Grid::resetStatics() {
   toolbar = nullptr;
   instance = nullptr;
   _proxSize = _proxShape = 0;
-}
-
-const char* toString(EditingTool tool) {
-  switch (tool) {
-    case EditingTool::Pointer: return "Pointer";
-    case EditingTool::Move: return "Move";
-    case EditingTool::Select: return "Select";
-    case EditingTool::Zoom: return "Zoom";
-  }
-  return "?";
-}
-
-const char* toString(ZoomDragDir dir) {
-  switch (dir) {
-    case ZoomDragDir::Vertical: return "Vertical";
-    case ZoomDragDir::Horizontal: return "Horizontal";
-    case ZoomDragDir::Pending: return "Pending";
-  }
-  return "?";
 }
 
 std::int32_t Grid::get_size() { return RunState::cellSize; }
@@ -434,7 +306,7 @@ void Grid::animateRay(platform::events::Event&) {
 bool Grid::hookLevelSurface(bool on) {
   using platform::events::Listener;
   using platform::events::MouseEvent;
-  const auto surface = grid_core::surfaceOf(world ? world->get_level() : grid_core::currentLevel());
+  const auto surface = EditingLayers::surfaceOf(world ? world->get_level() : EditingLayers::currentLevel());
   if (!surface) {
     TRACE("no level render surface to edit on - skipping its pointer listeners");
     return false;
@@ -566,6 +438,4 @@ void Grid::hideTutorial() {
   tutorial->stopRunning();
 }
 
-void Grid::buildGrid() {
-  if (RunHooks::drawBackground) RunHooks::drawBackground();
-}
+void Grid::buildGrid() { GridView::buildGrid(); }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "editor/level/EditingTool.hpp"
+#include "editor/level/GridView.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/geom/Point.hpp"
@@ -49,13 +51,6 @@ namespace ui {
 class Toolbar;
 class Tutorial;
 }  // namespace ui
-
-enum class EditingTool { Pointer = 0, Move = 1, Select = 2, Zoom = 3 };
-enum class ZoomDragDir { Vertical = 0, Horizontal = 1, Pending = 2 };
-
-// The name of a tool or drag axis as traces print it ("Pointer", "Horizontal"…).
-const char* toString(EditingTool tool);
-const char* toString(ZoomDragDir dir);
 
 class Grid : public platform::display::Sprite {
  public:
@@ -215,30 +210,43 @@ class Grid : public platform::display::Sprite {
   void deleteMultiSelectList(bool cleanup);
   void deleteFromClipboard(std::int32_t classId);
 
-  // --- fields, in the order of their roles ---
-  EditingTool currentTool = EditingTool::Pointer;
+  // --- the parts ---
+ private:
+  // Declared before the references below, which bind to their state.
+  GridView view_;
+
+ public:
+  // --- the parts' state, as the editor, the launcher and the tests reach it ---
+  EditingTool& currentTool;
+  bool& editing;
+  std::shared_ptr<game::World>& world;
+  std::shared_ptr<platform::display::Shape>& bgOn;
+  std::shared_ptr<platform::display::Sprite>& cursor;
+  std::shared_ptr<platform::display::Sprite>& cursorChild;
+  std::shared_ptr<platform::display::Sprite>& proximityDisplay;
+  std::shared_ptr<platform::display::Sprite>& raycastDisplay;
+  std::shared_ptr<platform::display::Sprite>& scrollDisplay;
+  std::shared_ptr<platform::display::Sprite>& scaleHandle;
+  std::shared_ptr<platform::display::Sprite>& selectLayer;
+  std::shared_ptr<platform::display::Sprite>& selectIndicator;
+  std::shared_ptr<platform::display::GlowFilter>& blueGlow;
+  std::shared_ptr<platform::display::GlowFilter>& multiglow;
+  std::shared_ptr<com::corvix::components::Label>& posLabel;
+  std::shared_ptr<com::corvix::components::WheelMenu>& createMenu;
+  std::shared_ptr<com::corvix::components::WheelMenu>& editMenu;
+  std::shared_ptr<com::corvix::components::WheelMenu>& selectMenu;
+  std::shared_ptr<platform::display::DisplayObject>& currentWindow;
+  std::shared_ptr<ui::Tutorial>& tutorial;
+  platform::geom::Point& mousePointer;
+  std::int32_t& selectX;
+  std::int32_t& selectY;
+  std::int32_t& cellX;
+  std::int32_t& cellY;
+
   platform::geom::Point pointCache{0, 0};
   platform::geom::Rectangle drawRect{0, 0, 1, 1};
   std::optional<platform::geom::Rectangle> selectedRect;
   std::optional<platform::geom::Rectangle> selectedRectCache;
-  std::shared_ptr<platform::display::Shape> bgOn;
-  std::shared_ptr<platform::display::Sprite> cursor;
-  std::shared_ptr<platform::display::Sprite> cursorChild;
-  std::shared_ptr<platform::display::Sprite> proximityDisplay;
-  std::shared_ptr<platform::display::Sprite> raycastDisplay;
-  std::shared_ptr<platform::display::Sprite> scrollDisplay;
-  std::shared_ptr<platform::display::Sprite> scaleHandle;
-  std::shared_ptr<platform::display::Sprite> selectLayer;
-  std::shared_ptr<platform::display::Sprite> selectIndicator;
-  std::shared_ptr<platform::display::GlowFilter> blueGlow;
-  std::shared_ptr<platform::display::GlowFilter> multiglow;
-  std::shared_ptr<com::corvix::components::Label> posLabel;
-  std::shared_ptr<com::corvix::components::WheelMenu> createMenu;
-  std::shared_ptr<com::corvix::components::WheelMenu> editMenu;
-  std::shared_ptr<com::corvix::components::WheelMenu> selectMenu;
-  // The entity window open on the grid (a pop-up); it keeps the clipboard keys while it is open.
-  std::shared_ptr<platform::display::DisplayObject> currentWindow;
-  std::shared_ptr<ui::Tutorial> tutorial;
   std::optional<platform::geom::Point> scalePoint;
   std::int32_t startingW = 0, startingH = 0;  // the image's size at the scale press, truncated
   platform::geom::Point scaleDragPos{0, 0};
@@ -253,21 +261,14 @@ class Grid : public platform::display::Sprite {
   bool returningFromUIClick = false;
   // The last press went to a window, dialog or menu above the level: its release is theirs too.
   bool pressTaken = false;
-  platform::geom::Point mousePointer{0, 0};
   std::optional<platform::geom::Point> worldStartDragPos;
   double worldStartDragScale = 1.0;
   ZoomDragDir worldStartDragDir = ZoomDragDir::Pending;
   std::optional<platform::geom::Point> selectLayerStartDragPos;
   std::int32_t dragOffsetX = 0;
   std::int32_t dragOffsetY = 0;
-  std::int32_t selectX = 0;
-  std::int32_t selectY = 0;
-  std::int32_t cellX = 0;
-  std::int32_t cellY = 0;
   std::optional<DraggingTile> draggingTile;
   std::optional<platform::geom::Point> tileStartDragPos;
-  bool editing = true;
-  std::shared_ptr<game::World> world;
   bool worldDragging = false;
   std::shared_ptr<edits::Request> selectClient;  // moves and deletes of the selection
   // The pasted entities waiting for their server ids; while set, no further paste is sent.

@@ -57,13 +57,7 @@ double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
 }  // namespace grid_input
 
-platform::geom::Point Grid::pointerPos() const {
-  auto stage = get_stage();
-  if (!stage) return {0, 0};
-  const double d = RunState::screenDensity;
-  return d <= 1.0 ? platform::geom::Point{stage->get_mouseX(), stage->get_mouseY()}
-                  : platform::geom::Point{stage->get_mouseX() / d, stage->get_mouseY() / d};
-}
+platform::geom::Point Grid::pointerPos() const { return view_.pointerPos(); }
 
 bool Grid::singleSelection() const { return selectedList.size() == 1 && selectedList.front() != nullptr; }
 
@@ -85,105 +79,15 @@ void Grid::selectTool(EditingTool tool) {
   returningFromUIClick = stage && stage->isMouseButtonDown();
 }
 
-void Grid::resetNativeCursor() {
-  if (platform::app::PageBridge::available()) {
-    const char* name = grid_input::kCursorNames[static_cast<std::size_t>(currentTool)];
-    platform::app::PageBridge::call("setCursor", name ? platform::Dynamic(std::string(name)) : platform::Dynamic());
-  }
-  set_cursorVisible(currentTool == EditingTool::Pointer);
-}
+void Grid::resetNativeCursor() { view_.resetNativeCursor(); }
 
-bool Grid::set_cursorVisible(bool v) {
-  if (cursor) cursor->set_visible(v);
-  return v;
-}
+bool Grid::set_cursorVisible(bool v) { return view_.set_cursorVisible(v); }
 
 // --- cursor ---
 
-void Grid::buildCursor() {
-  using platform::display::Shape;
-  using platform::display::Sprite;
-  // The first call makes the indicators and the handle, so they lie below the cursor the constructor adds next.
-  if (!proximityDisplay) {
-    proximityDisplay = std::make_shared<Sprite>();
-    proximityDisplay->set_alpha(0.3);
-    addChild(proximityDisplay);
-  }
-  if (!raycastDisplay) {
-    raycastDisplay = std::make_shared<Sprite>();
-    raycastDisplay->set_alpha(0.8);
-    raycastDisplay->set_visible(false);
-    addChild(raycastDisplay);
-  }
-  if (!scaleHandle) {
-    scaleHandle = std::make_shared<Sprite>();
-    auto fill = std::make_shared<Shape>();
-    fill->get_graphics().beginFill(grid_input::kHandleColor, 1);
-    fill->get_graphics().drawRect(0, 0, grid_input::kHandleSize, grid_input::kHandleSize);
-    fill->get_graphics().endFill();
-    fill->set_alpha(0.4);
-    scaleHandle->addChild(fill);
-    scaleHandle->get_graphics().lineStyle(2, grid_input::kHandleColor);
-    scaleHandle->get_graphics().drawRect(0, 0, grid_input::kHandleSize, grid_input::kHandleSize);
-    scaleHandle->addEventListener(platform::events::MouseEvent::MOUSE_DOWN,
-                                  platform::events::Listener::method(this, &Grid::onScaleMouseDown));
-    scaleHandle->set_visible(false);
-    addChild(scaleHandle);
-  }
-  if (!cursor) {
-    TRACE("cannot build the cursor before the grid");
-    return;
-  }
-  if (cursorChild && cursorChild->get_parent().get() == cursor.get()) cursor->removeChild(cursorChild);
-  if (!bgOn) {
-    bgOn = std::make_shared<Shape>();
-    cursor->addChild(bgOn);
-  }
-  auto& g = bgOn->get_graphics();
-  g.clear();
-  g.lineStyle(1, static_cast<std::uint32_t>(com::corvix::components::Style::CURSOR));
-  const double s = get_size();
-  g.drawRect(1, 1, s - 1, s - 1);
-  bgOn->set_visible(false);  // the pointer-move handler shows it over empty cells
+void Grid::buildCursor() { view_.buildCursor(_clone); }
 
-  cursorChild = nullptr;
-  if (!_clone) return;
-  cursorChild = std::make_shared<Sprite>();
-  cursor->addChild(cursorChild);
-  const auto& image = _clone->get_image();
-  if (!image) {
-    TRACE("clone cursor without a class image");
-    return;
-  }
-  cursorChild->addChild(std::make_shared<platform::display::Bitmap>(image->get_bitmapData()));
-  TRACE("CLONE CURSOR - X:" + num::numberToString(image->get_x()) + " Y:" + num::numberToString(image->get_y()));
-}
-
-void Grid::updateCursorPos() {
-  // The cursor stays put while a wheel menu is open.
-  if (grid_input::shown(createMenu) || grid_input::shown(editMenu)) return;
-  auto stage = get_stage();
-  if (!stage || !world || !cursor) return;
-  const double s = get_size();
-  if (s <= 0) {
-    TRACE("no cursor without a cell size");
-    return;
-  }
-  // A dragged entity snaps by its origin to the nearest cell; the pointer to the cell that holds it.
-  const bool dragging = draggingTile && draggingTile->sprite;
-  mousePointer = dragging ? draggingTile->sprite->localToGlobal({0, 0})
-                          : platform::geom::Point{stage->get_mouseX(), stage->get_mouseY()};
-  const auto p = world->globalToLocal(mousePointer);
-  const double x = dragging ? grid_input::roundHalfUp(p.x / s) * s : std::floor(p.x / s) * s;
-  const double y = dragging ? grid_input::roundHalfUp(p.y / s) * s : std::floor(p.y / s) * s;
-  cellX = num::toInt(grid_input::roundHalfUp(x / s));
-  cellY = num::toInt(grid_input::roundHalfUp(y / s));
-  const auto local = globalToLocal(world->localToGlobal({x, y}));
-  selectX = num::toInt(local.x);
-  selectY = num::toInt(local.y);
-  cursor->set_x(selectX);
-  cursor->set_y(selectY);
-}
+void Grid::updateCursorPos() { view_.updateCursorPos(draggingTile && draggingTile->sprite ? draggingTile->sprite.get() : nullptr); }
 
 // --- scale handle ---
 

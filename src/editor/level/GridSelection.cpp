@@ -231,9 +231,7 @@ void Grid::onEntityMouseOut(platform::events::MouseEvent&) {
   if (!isEntityWindowOpen()) deselect();
 }
 
-bool Grid::isEntityWindowOpen() const {
-  return (createMenu && createMenu->get_visible()) || (editMenu && editMenu->get_visible()) || currentWindow != nullptr;
-}
+bool Grid::isEntityWindowOpen() const { return view_.isEntityWindowOpen(); }
 
 // --- dragging one entity ---
 
@@ -317,27 +315,7 @@ void Grid::dropDraggingTile() {
 }
 
 void Grid::arrangeEntityWindow(const EntityPtr& entity) {
-  if (!currentWindow) return;
-  currentWindow->addEventListener(platform::events::MouseEvent::MOUSE_DOWN,
-                                  platform::events::Listener::method(this, &Grid::clickHole));
-  currentWindow->addEventListener(platform::events::MouseEvent::MOUSE_UP,
-                                  platform::events::Listener::method(this, &Grid::clickHole));
-  platform::geom::Rectangle rect;
-  const auto image = entity ? entity->get_image() : nullptr;
-  if (image) {
-    gsel::Point p = image->localToGlobal(gsel::Point(0, 0));
-    if (RunState::screenDensity > 1.0) {
-      p.x /= RunState::screenDensity;
-      p.y /= RunState::screenDensity;
-    }
-    rect = {p.x, p.y, image->get_width() * world->get_scaleX(), image->get_height() * world->get_scaleY()};
-    TRACE(">> TARGET object rect - x:" + num::numberToString(rect.x) + " y:" + num::numberToString(rect.y) +
-          " w:" + num::numberToString(rect.width) + " h:" + num::numberToString(rect.height));
-  } else {
-    rect = {static_cast<double>(selectX), static_cast<double>(selectY), static_cast<double>(get_size()),
-            static_cast<double>(get_size())};
-  }
-  if (const auto popUp = std::dynamic_pointer_cast<ui::PopUp>(currentWindow)) popUp->set_targetRect(rect);
+  view_.arrangeEntityWindow(entity, platform::events::Listener::method(this, &Grid::clickHole));
 }
 
 // --- the single selection ---
@@ -373,13 +351,7 @@ void Grid::reselect() {
 
 // --- the multi-selection ---
 
-void Grid::resetSelectLayer() {
-  if (!world) return;
-  selectLayer->set_x(world->get_x());
-  selectLayer->set_y(world->get_y());
-  selectLayer->set_scaleX(world->get_scaleX());
-  selectLayer->set_scaleY(world->get_scaleY());
-}
+void Grid::resetSelectLayer() { view_.resetSelectLayer(); }
 
 void Grid::deselectMulti() {
   while (!selectedList.empty()) {
