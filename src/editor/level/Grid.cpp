@@ -27,8 +27,6 @@
 
 namespace num = platform::system::num;
 
-// Taken from the start value of the density: the threshold does not grow on dense screens.
-const double Grid::DRAG_THRESHOLD = 20.0 * 1.0;
 std::shared_ptr<ui::Toolbar> Grid::toolbar;
 std::shared_ptr<Grid> Grid::instance;
 std::int32_t Grid::_proxSize = 0;
@@ -98,6 +96,10 @@ std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, st
 
 Grid::Grid()
     : view_(*this),
+      selection_(view_),
+      band_(view_, selection_),
+      pan_(view_),
+      drag_(view_, selection_, pan_),
       currentTool(view_.currentTool),
       editing(view_.editing),
       world(view_.world),
@@ -122,7 +124,20 @@ Grid::Grid()
       selectX(view_.selectX),
       selectY(view_.selectY),
       cellX(view_.cellX),
-      cellY(view_.cellY) {
+      cellY(view_.cellY),
+      selectedList(selection_.selectedList),
+      prevSelectedList(selection_.prevSelectedList),
+      isSelecting(selection_.isSelecting),
+      selectedRect(band_.selectedRect),
+      selectedRectCache(band_.selectedRectCache),
+      drawRect(band_.drawRect),
+      worldStartDragPos(pan_.worldStartDragPos),
+      worldDragging(pan_.worldDragging),
+      dragOffsetX(pan_.dragOffsetX),
+      dragOffsetY(pan_.dragOffsetY),
+      draggingTile(drag_.draggingTile),
+      tileStartDragPos(drag_.tileStartDragPos),
+      pointCache(drag_.pointCache) {
   set_name("grid");
 }
 
@@ -179,10 +194,6 @@ void Grid::flashUILayer() { TRACE("flashui"); }
 platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
   resetZoom();
   return GridView::showScrollArea(instance ? instance->scrollDisplay : nullptr, r);
-}
-
-double Grid::distance(const platform::geom::Point& a, const platform::geom::Point& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
 }
 
 std::int32_t Grid::nearest32(double v) {

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "editor/level/EditingTool.hpp"
+#include "editor/level/EntityDrag.hpp"
+#include "editor/level/GridSelection.hpp"
 #include "editor/level/GridView.hpp"
+#include "editor/level/RubberBand.hpp"
+#include "editor/level/WorldPan.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/geom/Point.hpp"
@@ -63,16 +67,12 @@ class Grid : public platform::display::Sprite {
     std::int32_t gy = 0;
     ClassPtr eClass;
   };
-  // The entity being dragged and the sprite that carries its image under the pointer.
-  struct DraggingTile {
-    EntityPtr entity;
-    std::shared_ptr<platform::display::Sprite> sprite;
-  };
+  using DraggingTile = EntityDrag::DraggingTile;
   // The entities of one clone stroke by cell key ("c/r"), in the order the stroke made them.
   using CloneList = std::vector<std::pair<std::string, EntityPtr>>;
 
   // --- statics ---
-  static const double DRAG_THRESHOLD;  // pixels, from the start-up density (1.0): 20
+  static constexpr double DRAG_THRESHOLD = WorldPan::DRAG_THRESHOLD;
   static constexpr std::int32_t LAYER_BG = 0;
   static constexpr std::int32_t LAYER_FG = 1;
   static constexpr std::int32_t LAYER_UI = 2;
@@ -214,6 +214,10 @@ class Grid : public platform::display::Sprite {
  private:
   // Declared before the references below, which bind to their state.
   GridView view_;
+  GridSelection selection_;
+  RubberBand band_;
+  WorldPan pan_;
+  EntityDrag drag_;
 
  public:
   // --- the parts' state, as the editor, the launcher and the tests reach it ---
@@ -242,34 +246,33 @@ class Grid : public platform::display::Sprite {
   std::int32_t& selectY;
   std::int32_t& cellX;
   std::int32_t& cellY;
+  std::vector<EntityPtr>& selectedList;
+  std::vector<EntityPtr>& prevSelectedList;
+  bool& isSelecting;
+  std::optional<platform::geom::Rectangle>& selectedRect;
+  std::optional<platform::geom::Rectangle>& selectedRectCache;
+  platform::geom::Rectangle& drawRect;
+  std::optional<platform::geom::Point>& worldStartDragPos;
+  bool& worldDragging;
+  std::int32_t& dragOffsetX;
+  std::int32_t& dragOffsetY;
+  std::optional<DraggingTile>& draggingTile;
+  std::optional<platform::geom::Point>& tileStartDragPos;
+  platform::geom::Point& pointCache;
 
-  platform::geom::Point pointCache{0, 0};
-  platform::geom::Rectangle drawRect{0, 0, 1, 1};
-  std::optional<platform::geom::Rectangle> selectedRect;
-  std::optional<platform::geom::Rectangle> selectedRectCache;
   std::optional<platform::geom::Point> scalePoint;
   std::int32_t startingW = 0, startingH = 0;  // the image's size at the scale press, truncated
   platform::geom::Point scaleDragPos{0, 0};
   platform::geom::Point startingScale{1, 1};
   bool scaleDirty = false;
   std::vector<ClipboardRow> clipboard;
-  // The selection: the first entry is the single selection of the pointer tool.
-  std::vector<EntityPtr> selectedList;
-  std::vector<EntityPtr> prevSelectedList;
-  bool isSelecting = false;
   std::optional<CloneList> cloneList;
   bool returningFromUIClick = false;
   // The last press went to a window, dialog or menu above the level: its release is theirs too.
   bool pressTaken = false;
-  std::optional<platform::geom::Point> worldStartDragPos;
   double worldStartDragScale = 1.0;
   ZoomDragDir worldStartDragDir = ZoomDragDir::Pending;
   std::optional<platform::geom::Point> selectLayerStartDragPos;
-  std::int32_t dragOffsetX = 0;
-  std::int32_t dragOffsetY = 0;
-  std::optional<DraggingTile> draggingTile;
-  std::optional<platform::geom::Point> tileStartDragPos;
-  bool worldDragging = false;
   std::shared_ptr<edits::Request> selectClient;  // moves and deletes of the selection
   // The pasted entities waiting for their server ids; while set, no further paste is sent.
   std::optional<std::vector<EntityPtr>> awaitingIds;
@@ -286,9 +289,6 @@ class Grid : public platform::display::Sprite {
   // The pointer-ray pulse while the ray-cast indicator shows.
   void animateRay(platform::events::Event& event);
 
-  // Straight-line distance between two pointer positions, for the drag thresholds of every unit.
-  static double distance(const platform::geom::Point& a, const platform::geom::Point& b);
-
   // --- GridInput.cpp ---
   // The stage's pointer in design pixels (divided by the screen density above 1).
   platform::geom::Point pointerPos() const;
@@ -304,15 +304,8 @@ class Grid : public platform::display::Sprite {
   static std::int32_t _proxSize;
   static std::int32_t _proxShape;
 
-  // --- GridSelection.cpp ---
-  // Buffers of the rubber band, kept across evaluations so a drag over thousands of entities allocates
-  // little: the covered entities and the sets that answer "already listed" and "stays selected".
-  struct SelectScratch;
-  std::shared_ptr<SelectScratch> selectScratch_;
-  SelectScratch& selectScratch();
   // The release of a select-layer drag: every selected entity moves by whole cells, then "move_list".
   void moveSelection();
-  // --- end GridSelection.cpp ---
   ClassPtr _clone;
   bool _modalLock = false;
   bool _enabled = false;

@@ -1,5 +1,6 @@
 // Clone painting, the wheel menus, the clipboard, deleting, and the replies of the grid's edits.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "assets/Image.hpp"
@@ -15,7 +16,9 @@
 #include "editor/shell/Tutorial.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "platform/app/PageBridge.hpp"
 #include "platform/display/GlowFilter.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
@@ -58,6 +61,12 @@ std::string cellKey(std::int32_t col, std::int32_t row) { return std::to_string(
 // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
 void endCloningOnToolbar() {
   if (Grid::toolbar) Grid::toolbar->doneCloning();
+}
+
+// An offset in pixels as whole cells: under half a cell is none, otherwise the nearest (halves away up).
+double wholeCells(double pixels, std::int32_t size) {
+  if (size <= 0 || std::fabs(pixels) < size / 2.0) return 0;
+  return std::floor(pixels / size + 0.5);
 }
 
 const char* const kCreateMenu1 = "createMenu1";
@@ -446,3 +455,108 @@ void Grid::deleteMultiSelectList(bool cleanup) {
   }
   edits::deleteEntities(*selectClient, world->id, ids);
 }
+
+// --- moving the multi-selection ---
+
+void Grid::onSelectLayerMouseOver(platform::events::MouseEvent&) {
+  if (isSelecting) return;
+  // No cursor name: the page's own cursor comes back.
+  if (platform::app::PageBridge::available()) platform::app::PageBridge::apply("setCursor", {});
+}
+
+void Grid::onSelectLayerMouseDown(platform::events::MouseEvent& event) {
+  selectLayerStartDragPos = platform::geom::Point(selectLayer->get_x(), selectLayer->get_y());
+  selectLayer->startDrag(false);
+  event.stopImmediatePropagation();
+}
+
+void Grid::onSelectLayerMouseUp(platform::events::MouseEvent& event) {
+  TRACE("onSelectLayerMouseUp");
+  TRACE("STOP DRAG:" + num::numberToString(selectLayer->get_x()) + "," + num::numberToString(selectLayer->get_y()));
+  selectLayer->stopDrag();
+  if (isSelecting) {
+    TRACE("ignore clicks while selecting");
+    return;
+  }
+  if (selectLayerStartDragPos) {
+    const platform::geom::Point at(selectLayer->get_x(), selectLayer->get_y());
+    if (WorldPan::distance(at, *selectLayerStartDragPos) < DRAG_THRESHOLD) {
+      if (selectMenu) selectMenu->show();
+    } else {
+      moveSelection();
+    }
+  }
+  selectLayerStartDragPos.reset();
+  resetSelectLayer();
+  event.stopImmediatePropagation();
+}
+
+void Grid::moveSelection() {
+  // Snapped to 32 pixels in the grid's coordinates, then measured in world pixels and cells.
+  selectLayer->set_x(nearest32(selectLayer->get_x()));
+  selectLayer->set_y(nearest32(selectLayer->get_y()));
+  double dx = selectLayer->get_x() - selectLayerStartDragPos->x;
+  double dy = selectLayer->get_y() - selectLayerStartDragPos->y;
+  TRACE("dx:" + num::numberToString(dx) + " dy:" + num::numberToString(dy));
+  dx /= world->get_scaleX();
+  dy /= world->get_scaleY();
+  const std::int32_t size = get_size();
+  dx = grid_edits::wholeCells(dx, size);
+  dy = grid_edits::wholeCells(dy, size);
+  TRACE("cells dx:" + num::numberToString(dx) + " dy:" + num::numberToString(dy));
+  const auto level = view_.editedLevel("move the selection in");
+  if (!level) return;
+
+  std::string ids;
+  const auto moving = selectedList;
+  for (const auto& e : moving) {
+    if (!e || e->get_cleaned()) {
+      TRACE("ERROR - skipping a released entity in the selection move");
+      continue;
+    }
+    if (!ids.empty()) ids += ",";
+    ids += num::intToString(e->get_id());
+    level->removeEntity(e);
+    level->think(0);
+    if (e->get_cleaned()) {
+      TRACE("ERROR - entity released while moving the selection:" + e->toString());
+      continue;
+    }
+    const std::int32_t column = num::toInt(std::trunc(e->gridPos.x + dx));
+    const std::int32_t row = num::toInt(std::trunc(e->gridPos.y + dy));
+    e->setDisplayPos(num::mul(column, size), num::mul(row, size));
+    e->reset();
+    level->insert(e);
+    if (const auto& image = e->get_image()) image->physicsDirty = true;
+    e->preRender();
+  }
+  if (selectClient)
+    edits::moveEntities(*selectClient, game::World::get_instance()->id, dx, dy, ids);
+  else
+    TRACE("ERROR - no select client to send move_list");
+  deselectMulti();
+}
+
+// --- the selection's parts ---
+
+void Grid::onEntityMouseOver(platform::events::MouseEvent& event) { selection_.hoverEntity(event.get_target()); }
+void Grid::hoverEntity(const std::shared_ptr<platform::events::EventDispatcher>& target) { selection_.hoverEntity(target); }
+void Grid::hoverUnderPointer() { selection_.hoverUnderPointer(); }
+void Grid::dropHover() { selection_.dropHover(); }
+bool Grid::underPointer(const EntityPtr& entity) { return selection_.underPointer(entity); }
+void Grid::onEntityMouseDown(platform::events::MouseEvent& event) { selection_.pressEntity(event.get_target()); }
+void Grid::onEntityMouseOut(platform::events::MouseEvent&) { selection_.leaveEntity(drag_.holding()); }
+void Grid::checkForTileDrag() { drag_.checkForTileDrag(); }
+void Grid::dropDraggingTile() { drag_.dropDraggingTile(); }
+void Grid::deselect() { selection_.deselect(); }
+void Grid::reselect() { selection_.reselect(); }
+void Grid::deselectMulti() { selection_.deselectMulti(); }
+void Grid::updateSelectList(const std::vector<EntityPtr>& list) { selection_.updateSelectList(list); }
+void Grid::handleSelect() { band_.handleSelect(worldStartDragPos); }
+void Grid::findSelectedEntities() { band_.findSelectedEntities(); }
+void Grid::refreshSelectFilters() { selection_.refreshSelectFilters(); }
+void Grid::arrangeEntityWindow(const EntityPtr& entity) {
+  view_.arrangeEntityWindow(entity, platform::events::Listener::method(this, &Grid::clickHole));
+}
+bool Grid::isEntityWindowOpen() const { return view_.isEntityWindowOpen(); }
+void Grid::resetSelectLayer() { view_.resetSelectLayer(); }

@@ -59,7 +59,7 @@ double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
 platform::geom::Point Grid::pointerPos() const { return view_.pointerPos(); }
 
-bool Grid::singleSelection() const { return selectedList.size() == 1 && selectedList.front() != nullptr; }
+bool Grid::singleSelection() const { return selection_.singleSelection(); }
 
 // --- tools ---
 
@@ -87,7 +87,7 @@ bool Grid::set_cursorVisible(bool v) { return view_.set_cursorVisible(v); }
 
 void Grid::buildCursor() { view_.buildCursor(_clone); }
 
-void Grid::updateCursorPos() { view_.updateCursorPos(draggingTile && draggingTile->sprite ? draggingTile->sprite.get() : nullptr); }
+void Grid::updateCursorPos() { view_.updateCursorPos(drag_.draggedSprite()); }
 
 // --- scale handle ---
 
@@ -106,18 +106,7 @@ void Grid::onScaleMouseDown(platform::events::MouseEvent&) {
   startingScale = {e->currentScale.x, e->currentScale.y};
 }
 
-void Grid::positionScaleHandle() {
-  if (selectedList.size() != 1) {
-    TRACE("Error! no scalable entity selected");
-    return;
-  }
-  const auto e = selectedList.front();
-  if (!e || !e->get_image() || !e->entityClass || !e->entityClass->get_image() || !scaleHandle) return;
-  const auto& bounds = e->entityClass->get_image()->bounds;
-  const auto corner = globalToLocal(e->get_image()->localToGlobal({bounds.width, bounds.height}));
-  scaleHandle->set_x(corner.x);
-  scaleHandle->set_y(corner.y);
-}
+void Grid::positionScaleHandle() { selection_.positionScaleHandle(); }
 
 void Grid::updateScale() {
   if (selectedList.size() != 1) {
@@ -236,13 +225,7 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
   }
 }
 
-void Grid::checkForWorldDrag() {
-  if (!worldStartDragPos || !world) return;
-  if (distance(pointerPos(), *worldStartDragPos) <= DRAG_THRESHOLD) return;
-  TRACE("we dragged far enough, start moving world");
-  world->startDrag();
-  worldDragging = true;
-}
+void Grid::checkForWorldDrag() { pan_.checkForWorldDrag(); }
 
 void Grid::onMouseUp(platform::events::MouseEvent& event) {
   if (std::exchange(pressTaken, false) || com::corvix::components::takenAboveLevel(event)) {
@@ -299,7 +282,7 @@ void Grid::onMouseUp(platform::events::MouseEvent& event) {
     selectLayer->set_scaleX(world->get_scaleX());
     selectLayer->set_scaleY(world->get_scaleY());
   }
-  if (worldStartDragPos && distance(pos, *worldStartDragPos) > DRAG_THRESHOLD) {
+  if (worldStartDragPos && WorldPan::distance(pos, *worldStartDragPos) > DRAG_THRESHOLD) {
     buildGrid();
     dragOffsetX = num::add(dragOffsetX, num::toInt(pos.x - worldStartDragPos->x));
     dragOffsetY = num::add(dragOffsetY, num::toInt(pos.y - worldStartDragPos->y));
@@ -354,7 +337,7 @@ void Grid::handleZoom(double delta, bool up) {
     }
   };
   if (up) {
-    if (worldStartDragPos && distance(pointerPos(), *worldStartDragPos) < DRAG_THRESHOLD) zoomTo(1);
+    if (worldStartDragPos && WorldPan::distance(pointerPos(), *worldStartDragPos) < DRAG_THRESHOLD) zoomTo(1);
     buildGrid();
     worldStartDragPos.reset();
     return;

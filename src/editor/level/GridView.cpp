@@ -236,6 +236,12 @@ void GridView::arrangeEntityWindow(const std::shared_ptr<core::Entity>& entity,
 
 std::shared_ptr<game::Level> GridView::level() const { return world ? world->get_level() : nullptr; }
 
+std::shared_ptr<game::Level> GridView::editedLevel(const char* step) const {
+  auto found = level();
+  if (!found) TRACE(std::string("ERROR - no level to ") + step);
+  return found;
+}
+
 // --- scroll area ---
 
 platform::geom::Rectangle* GridView::showScrollArea(const std::shared_ptr<Sprite>& frame, platform::geom::Rectangle* r) {

@@ -71,6 +71,8 @@ class GridView {
   void arrangeEntityWindow(const std::shared_ptr<core::Entity>& entity, const platform::events::Listener& clickHole);
   // The level the grid edits, or none.
   std::shared_ptr<game::Level> level() const;
+  // The level the grid edits, or none with a trace naming the step that needs one.
+  std::shared_ptr<game::Level> editedLevel(const char* step) const;
 
   // The frame of the camera's scroll area over the current level; the caller's rectangle is in cells and
   // comes back in pixels. None hides the frame.
