@@ -100,6 +100,10 @@ Grid::Grid()
       band_(view_, selection_),
       pan_(view_),
       drag_(view_, selection_, pan_),
+      clipboard_(view_, selection_),
+      edits_(view_, selection_, clipboard_),
+      painter_(view_, *this),
+      menus_({view_, selection_, clipboard_, edits_, painter_, drag_, pan_, *this}),
       currentTool(view_.currentTool),
       editing(view_.editing),
       world(view_.world),
@@ -137,7 +141,12 @@ Grid::Grid()
       dragOffsetY(pan_.dragOffsetY),
       draggingTile(drag_.draggingTile),
       tileStartDragPos(drag_.tileStartDragPos),
-      pointCache(drag_.pointCache) {
+      pointCache(drag_.pointCache),
+      clipboard(clipboard_.clipboard),
+      awaitingIds(clipboard_.awaitingIds),
+      cloneList(painter_.cloneList),
+      selectClient(edits_.selectClient),
+      selectLayerStartDragPos(edits_.selectLayerStartDragPos) {
   set_name("grid");
 }
 
@@ -163,7 +172,9 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
   buildGrid();
 
   view_.scalePress = Listener::method(this, &Grid::onScaleMouseDown);
-  view_.buildCursorLayers(_clone);
+  view_.createPick = Listener::method(this, &Grid::createMenuHandler);
+  view_.windowPress = Listener::method(this, &Grid::clickHole);
+  view_.buildCursorLayers(painter_.get_clone());
   createMenu = view_.makeMenu(2, {"Cancel", "Create"}, Listener::method(this, &Grid::createMenuHandler), "createMenu1");
   editMenu = view_.makeMenu(4, {"Edit", "Cancel", "Delete", "Clone"}, Listener::method(this, &Grid::editMenuHandler),
                             "editMenu");
@@ -171,10 +182,7 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
                               "selectMenu");
   view_.buildSelectLayers();
 
-  selectClient = edits::levelEditsRequest(
-      edits::whileAlive(std::static_pointer_cast<Grid>(shared_from_this()),
-                        [](Grid& grid, server::RESTClientEvent& reply) { grid.saveSelectSuccessHandler(reply, false); }),
-      nullptr);
+  edits_.build();
 }
 
 std::int32_t Grid::get_editingLayer() { return RunState::editingLayer; }
@@ -196,9 +204,7 @@ platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
   return GridView::showScrollArea(instance ? instance->scrollDisplay : nullptr, r);
 }
 
-std::int32_t Grid::nearest32(double v) {
-  return num::mul(num::toInt(std::floor(v / 32 + 0.5)), 32);
-}
+std::int32_t Grid::nearest32(double v) { return SelectionEdits::nearest32(v); }
 
 void Grid::resetStatics() {
   toolbar = nullptr;
@@ -450,3 +456,70 @@ void Grid::hideTutorial() {
 }
 
 void Grid::buildGrid() { GridView::buildGrid(); }
+
+// --- the selection's parts ---
+
+void Grid::onEntityMouseOver(platform::events::MouseEvent& event) { selection_.hoverEntity(event.get_target()); }
+void Grid::hoverEntity(const std::shared_ptr<platform::events::EventDispatcher>& target) { selection_.hoverEntity(target); }
+void Grid::hoverUnderPointer() { selection_.hoverUnderPointer(); }
+void Grid::dropHover() { selection_.dropHover(); }
+bool Grid::underPointer(const EntityPtr& entity) { return selection_.underPointer(entity); }
+void Grid::onEntityMouseDown(platform::events::MouseEvent& event) { selection_.pressEntity(event.get_target()); }
+void Grid::onEntityMouseOut(platform::events::MouseEvent&) { selection_.leaveEntity(drag_.holding()); }
+void Grid::checkForTileDrag() { drag_.checkForTileDrag(); }
+void Grid::dropDraggingTile() { drag_.dropDraggingTile(); }
+void Grid::deselect() { selection_.deselect(); }
+void Grid::reselect() { selection_.reselect(); }
+void Grid::deselectMulti() { selection_.deselectMulti(); }
+void Grid::updateSelectList(const std::vector<EntityPtr>& list) { selection_.updateSelectList(list); }
+void Grid::handleSelect() { band_.handleSelect(worldStartDragPos); }
+void Grid::findSelectedEntities() { band_.findSelectedEntities(); }
+void Grid::refreshSelectFilters() { selection_.refreshSelectFilters(); }
+void Grid::arrangeEntityWindow(const EntityPtr& entity) { view_.arrangeEntityWindow(entity); }
+bool Grid::isEntityWindowOpen() const { return view_.isEntityWindowOpen(); }
+void Grid::resetSelectLayer() { view_.resetSelectLayer(); }
+void Grid::onSelectLayerMouseOver(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseOver(event); }
+void Grid::onSelectLayerMouseDown(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseDown(event); }
+void Grid::onSelectLayerMouseUp(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseUp(event); }
+void Grid::deleteSelected() { edits_.deleteSelected(); }
+void Grid::deleteMultiSelectList(bool cleanup) { edits_.deleteMultiSelectList(cleanup); }
+
+// --- clone painting, clipboard and menus ---
+
+const Grid::ClassPtr& Grid::set_clone(const ClassPtr& v) { return painter_.set_clone(v); }
+void Grid::paintCell() { painter_.paintCell(); }
+void Grid::saveClones() { painter_.saveClones(); }
+void Grid::saveSelectSuccessHandler(server::RESTClientEvent& event, bool pasteReply) {
+  clipboard_.saveSelectSuccessHandler(event, pasteReply);
+}
+void Grid::copySelectionList() { clipboard_.copySelectionList(); }
+void Grid::paste() { clipboard_.paste(); }
+void Grid::deleteFromClipboard(std::int32_t classId) { clipboard_.deleteFromClipboard(classId); }
+void Grid::updateWheelMenus() { view_.updateWheelMenus(); }
+void Grid::createMenuHandler(platform::events::Event& event) { menus_.createMenuHandler(event); }
+void Grid::editMenuHandler(platform::events::Event& event) { menus_.editMenuHandler(event); }
+void Grid::selectMenuHandler(platform::events::Event& event) { menus_.selectMenuHandler(event); }
+void Grid::createNewObject() { menus_.createNewObject(); }
+
+// --- the editor around the level, for the parts ---
+
+void Grid::cloningFailed() {
+  // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
+  if (Grid::toolbar) Grid::toolbar->doneCloning();
+  clickHole();
+}
+
+void Grid::cloningStarted() {
+  if (toolbar) toolbar->showDoneCloning();
+  ui::Tutorial::get_instance()->doneCloning();
+}
+
+void Grid::createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) {
+  hideHint();
+  const auto tutorial = ui::Tutorial::get_instance();
+  tutorial->setTarget(ui::Tutorial::ENTITY_WINDOW, window);
+  const std::weak_ptr<ui::Tutorial> weakTutorial = tutorial;
+  platform::tween::Tween::delayedCall(0.02, [weakTutorial] {
+    if (const auto t = weakTutorial.lock()) t->editSprite();
+  });
+}

@@ -1,13 +1,15 @@
 #pragma once
-// The level editor's canvas over the running world: placement cursor, selection, wheel menus, the scroll-area
-// frame and the requests of the editor's entity edits. Every run builds one, because the running game
-// reads two values it keeps: the game's cell size (RunState::cellSize) and the editing layer
-// (RunState::editingLayer). Its tools work only while editing is enabled, which a play-only run never does.
+// The level editor's canvas over the running world. Every run builds one, because the running game reads two
+// values it keeps: the game's cell size (RunState::cellSize) and the editing layer (RunState::editingLayer).
+// Its tools work only while editing is enabled, which a play-only run never does.
 //
-// The grid's work is split by concern: Grid.cpp (object, hooks, editing layers, scroll area, placement
-// indicators), GridInput.cpp (tools, cursor, scale handle, pointer input and zoom), GridSelection.cpp
-// (hovering, dragging entities, rubber band, moving the multi-selection) and GridEdits.cpp (clone painting,
-// wheel menus, clipboard, delete and the replies of the grid's edits).
+// The grid is the owner of its parts, each an object of its own file: the display (GridView: cursor, menus,
+// select layer, scroll-area frame), the selection (GridSelection) with its rubber band (RubberBand), the drag
+// of one entity (EntityDrag) and of the world (WorldPan), clone painting (ClonePainter), the clipboard
+// (LevelClipboard), the selection's edits on the level (SelectionEdits), the wheel menus (GridMenus), the
+// scale handle (ScaleHandle) and the pointer input with its tools (GridInput). The grid builds them, wires
+// their listeners, reaches the toolbar and the tutorial for them, and keeps the entry points and the state
+// the editor and its tests use, forwarding to the part that holds them.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,61 +17,43 @@
 #include <utility>
 #include <vector>
 
+#include "editor/level/ClonePainter.hpp"
 #include "editor/level/EditingTool.hpp"
 #include "editor/level/EntityDrag.hpp"
+#include "editor/level/EntityWindow.hpp"
+#include "editor/level/GridMenus.hpp"
+#include "editor/level/GridOwner.hpp"
 #include "editor/level/GridSelection.hpp"
 #include "editor/level/GridView.hpp"
+#include "editor/level/LevelClipboard.hpp"
 #include "editor/level/RubberBand.hpp"
+#include "editor/level/SelectionEdits.hpp"
 #include "editor/level/WorldPan.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
 
-namespace core {
-class Entity;
-class EntityClass;
-}  // namespace core
-namespace game {
-class World;
-}
-namespace edits {
-class Request;
-}
 namespace server {
 class RESTClientEvent;
 }  // namespace server
 namespace platform::display {
-class GlowFilter;
-class Shape;
 class Stage;
 }  // namespace platform::display
 namespace platform::events {
 class MouseEvent;
 }
-namespace com::corvix::components {
-class Label;
-class WheelMenu;
-}  // namespace com::corvix::components
 namespace ui {
 class Toolbar;
-class Tutorial;
 }  // namespace ui
 
-class Grid : public platform::display::Sprite {
+class Grid : public platform::display::Sprite, public ui::EntityWindowHost, public GridOwner {
  public:
   using EntityPtr = std::shared_ptr<core::Entity>;
   using ClassPtr = std::shared_ptr<core::EntityClass>;
-
-  // One copied placement: the cell and the class, nothing else of the entity.
-  struct ClipboardRow {
-    std::int32_t gx = 0;
-    std::int32_t gy = 0;
-    ClassPtr eClass;
-  };
+  using ClipboardRow = LevelClipboard::ClipboardRow;
   using DraggingTile = EntityDrag::DraggingTile;
-  // The entities of one clone stroke by cell key ("c/r"), in the order the stroke made them.
-  using CloneList = std::vector<std::pair<std::string, EntityPtr>>;
+  using CloneList = ClonePainter::CloneList;
 
   // --- statics ---
   static constexpr double DRAG_THRESHOLD = WorldPan::DRAG_THRESHOLD;
@@ -119,7 +103,7 @@ class Grid : public platform::display::Sprite {
   // Shows the camera's scroll area over the level (none hides it). The caller's rectangle is in cells and
   // comes back in pixels.
   platform::geom::Rectangle* set_scrollArea(platform::geom::Rectangle* r);
-  const ClassPtr& get_clone() const { return _clone; }
+  const ClassPtr& get_clone() const { return painter_.get_clone(); }
   const ClassPtr& set_clone(const ClassPtr& v);
   bool get_modalLock() const { return _modalLock; }
   bool set_modalLock(bool v);
@@ -190,12 +174,11 @@ class Grid : public platform::display::Sprite {
   void saveSelectSuccessHandler(server::RESTClientEvent& event, bool pasteReply);
 
   // --- clone painting ---
-  EntityPtr buildClone();
   // The stroke's clone of the cell under the cursor, made when the stroke has none there yet.
   void paintCell();
   void saveClones();
-  void saveHandler(server::RESTClientEvent& event, const std::vector<EntityPtr>& entities);
-  void saveFailedHandler(server::RESTClientEvent& event);
+  // The clone strokes whose save has not been answered yet (tests).
+  std::size_t cloneSavesInFlight() const { return painter_.cloneSavesInFlight(); }
 
   // --- wheel menus, clipboard and delete ---
   void updateWheelMenus();
@@ -210,6 +193,13 @@ class Grid : public platform::display::Sprite {
   void deleteMultiSelectList(bool cleanup);
   void deleteFromClipboard(std::int32_t classId);
 
+  // --- what the parts and the entity window ask of the grid ---
+  void cloningFailed() override;
+  void cloningStarted() override;
+  void createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) override;
+  void cloneClass(const ClassPtr& eClass) override { set_clone(eClass); }
+  void forgetClass(std::int32_t classId) override { deleteFromClipboard(classId); }
+
   // --- the parts ---
  private:
   // Declared before the references below, which bind to their state.
@@ -218,6 +208,10 @@ class Grid : public platform::display::Sprite {
   RubberBand band_;
   WorldPan pan_;
   EntityDrag drag_;
+  LevelClipboard clipboard_;
+  SelectionEdits edits_;
+  ClonePainter painter_;
+  GridMenus menus_;
 
  public:
   // --- the parts' state, as the editor, the launcher and the tests reach it ---
@@ -259,26 +253,23 @@ class Grid : public platform::display::Sprite {
   std::optional<DraggingTile>& draggingTile;
   std::optional<platform::geom::Point>& tileStartDragPos;
   platform::geom::Point& pointCache;
+  std::vector<ClipboardRow>& clipboard;
+  // The pasted entities waiting for their server ids; while set, no further paste is sent.
+  std::optional<std::vector<EntityPtr>>& awaitingIds;
+  std::optional<CloneList>& cloneList;
+  std::shared_ptr<edits::Request>& selectClient;  // moves and deletes of the selection
+  std::optional<platform::geom::Point>& selectLayerStartDragPos;
 
   std::optional<platform::geom::Point> scalePoint;
   std::int32_t startingW = 0, startingH = 0;  // the image's size at the scale press, truncated
   platform::geom::Point scaleDragPos{0, 0};
   platform::geom::Point startingScale{1, 1};
   bool scaleDirty = false;
-  std::vector<ClipboardRow> clipboard;
-  std::optional<CloneList> cloneList;
   bool returningFromUIClick = false;
   // The last press went to a window, dialog or menu above the level: its release is theirs too.
   bool pressTaken = false;
   double worldStartDragScale = 1.0;
   ZoomDragDir worldStartDragDir = ZoomDragDir::Pending;
-  std::optional<platform::geom::Point> selectLayerStartDragPos;
-  std::shared_ptr<edits::Request> selectClient;  // moves and deletes of the selection
-  // The pasted entities waiting for their server ids; while set, no further paste is sent.
-  std::optional<std::vector<EntityPtr>> awaitingIds;
-
-  // GridEdits.cpp: the clone strokes whose save has not been answered yet (tests).
-  std::size_t cloneSavesInFlight() const { return cloneSaves_.size(); }
 
  private:
   void build(const std::shared_ptr<game::World>& world, std::int32_t size);
@@ -294,19 +285,10 @@ class Grid : public platform::display::Sprite {
   platform::geom::Point pointerPos() const;
   // Exactly one entry in selectedList, and it is set.
   bool singleSelection() const;
-  // GridEdits.cpp: each clone stroke's save, kept until its reply; the paste's own request, so that a later
-  // move or delete on the select request cannot drop the reply a paste waits for.
-  std::vector<std::shared_ptr<edits::Request>> cloneSaves_;
-  std::shared_ptr<edits::Request> pasteClient_;
-  void releaseCloneSave(const platform::events::Event& reply);
-  void releasePasteLock(const std::string& why);
 
   static std::int32_t _proxSize;
   static std::int32_t _proxShape;
 
-  // The release of a select-layer drag: every selected entity moves by whole cells, then "move_list".
-  void moveSelection();
-  ClassPtr _clone;
   bool _modalLock = false;
   bool _enabled = false;
 };

@@ -85,7 +85,7 @@ bool Grid::set_cursorVisible(bool v) { return view_.set_cursorVisible(v); }
 
 // --- cursor ---
 
-void Grid::buildCursor() { view_.buildCursor(_clone); }
+void Grid::buildCursor() { view_.buildCursor(get_clone()); }
 
 void Grid::updateCursorPos() { view_.updateCursorPos(drag_.draggedSprite()); }
 
@@ -166,10 +166,10 @@ void Grid::onMouseDown(platform::events::MouseEvent& event) {
     return;
   }
   // A selection left from before (a window, live play) is not the press's: the press drags only what it is on.
-  if (singleSelection() && !_clone && !scalePoint && !underPointer(selectedList.front())) dropHover();
-  if (singleSelection() && !_clone) {
+  if (singleSelection() && !get_clone() && !scalePoint && !underPointer(selectedList.front())) dropHover();
+  if (singleSelection() && !get_clone()) {
     tileStartDragPos = pos;
-  } else if (_clone) {
+  } else if (get_clone()) {
     cloneList = CloneList{};
     paintCell();
   } else {
@@ -204,7 +204,7 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
   if (currentTool == EditingTool::Move) return;
   if (tileStartDragPos) checkForTileDrag();
   if (!level->cellContents(cellX, cellY)) {
-    if (_clone && cloneList) {
+    if (get_clone() && cloneList) {
       TRACE("ADD CLONE");
       paintCell();
     }
@@ -290,7 +290,7 @@ void Grid::onMouseUp(platform::events::MouseEvent& event) {
     return;
   }
   worldStartDragPos.reset();
-  if (_clone) {
+  if (get_clone()) {
     TRACE("DONE CLONING");
     saveClones();
     cloneList.reset();

@@ -33,6 +33,8 @@ constexpr double kHandleSize = 12;
 // The page cursor of each tool, by the tool's index; none restores the page's own.
 constexpr std::array<const char*, 4> kCursorNames{nullptr, "hand", "select", "zoom"};
 
+const char* const kCreateMenu2 = "createMenu2";
+
 bool shown(const std::shared_ptr<com::corvix::components::WheelMenu>& menu) { return menu && menu->get_visible(); }
 // floor(v + 0.5): halves go up, also below zero.
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
@@ -211,11 +213,10 @@ void GridView::resetSelectLayer() {
   selectLayer->set_scaleY(world->get_scaleY());
 }
 
-void GridView::arrangeEntityWindow(const std::shared_ptr<core::Entity>& entity,
-                                   const platform::events::Listener& clickHole) {
+void GridView::arrangeEntityWindow(const std::shared_ptr<core::Entity>& entity) {
   if (!currentWindow) return;
-  currentWindow->addEventListener(platform::events::MouseEvent::MOUSE_DOWN, clickHole);
-  currentWindow->addEventListener(platform::events::MouseEvent::MOUSE_UP, clickHole);
+  currentWindow->addEventListener(platform::events::MouseEvent::MOUSE_DOWN, windowPress);
+  currentWindow->addEventListener(platform::events::MouseEvent::MOUSE_UP, windowPress);
   platform::geom::Rectangle rect;
   const auto image = entity ? entity->get_image() : nullptr;
   if (image) {
@@ -233,6 +234,21 @@ void GridView::arrangeEntityWindow(const std::shared_ptr<core::Entity>& entity,
   }
   if (const auto popUp = std::dynamic_pointer_cast<ui::PopUp>(currentWindow)) popUp->set_targetRect(rect);
 }
+
+void GridView::updateWheelMenus() {
+  using com::corvix::components::WheelMenu;
+  if (createMenu && createMenu->get_name() == grid_view::kCreateMenu2) return;
+  if (createMenu && createMenu->get_parent().get() == &host) host.removeChild(createMenu);
+  const auto self = std::static_pointer_cast<platform::display::DisplayObjectContainer>(host.shared_from_this());
+  createMenu = WheelMenu::create(self, 3, 80, 44, 10, createPick);
+  createMenu->setItem(0, std::string("Cancel"));
+  createMenu->setItem(1, std::string("Paste"));
+  createMenu->setItem(2, std::string("Create"));
+  createMenu->set_name(grid_view::kCreateMenu2);
+  if (createMenu->get_parent().get() != &host) host.addChild(createMenu);
+}
+
+std::shared_ptr<void> GridView::life() const { return host.shared_from_this(); }
 
 std::shared_ptr<game::Level> GridView::level() const { return world ? world->get_level() : nullptr; }
 

@@ -67,8 +67,17 @@ class GridView {
   // The select layer over the world, at its position and scale.
   void resetSelectLayer();
   // The open window over the entity's picture (or the cursor's cell without one); its presses and releases
-  // are the interface's.
-  void arrangeEntityWindow(const std::shared_ptr<core::Entity>& entity, const platform::events::Listener& clickHole);
+  // go to `windowPress`.
+  void arrangeEntityWindow(const std::shared_ptr<core::Entity>& entity);
+  // The create menu with "Paste" among its items, once something has been copied.
+  void updateWheelMenus();
+  // A reference to a part of the grid that keeps the grid alive, for replies that must not outlive it.
+  template <class Part>
+  std::shared_ptr<Part> alongside(Part* part) const {
+    return std::shared_ptr<Part>(life(), part);
+  }
+  std::shared_ptr<void> life() const;
+
   // The level the grid edits, or none.
   std::shared_ptr<game::Level> level() const;
   // The level the grid edits, or none with a trace naming the step that needs one.
@@ -85,8 +94,11 @@ class GridView {
   std::shared_ptr<game::World> world;
   EditingTool currentTool = EditingTool::Pointer;
   bool editing = true;
-  // The scale handle's press, wired when the handle is made.
+  // The scale handle's press, wired when the handle is made, and the create menu's pick.
   platform::events::Listener scalePress;
+  platform::events::Listener createPick;
+  // A press or release on a window open on the grid: the interface's, not the level's.
+  platform::events::Listener windowPress;
 
   std::shared_ptr<platform::display::Shape> bgOn;
   std::shared_ptr<platform::display::Sprite> cursor;
