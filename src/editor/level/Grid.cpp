@@ -21,8 +21,10 @@
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
 #include "render/TileRenderSurface.hpp"
+#include "widgets/IconButton.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/Style.hpp"
+#include "widgets/components/VBox.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
 namespace num = platform::system::num;
@@ -104,6 +106,8 @@ Grid::Grid()
       edits_(view_, selection_, clipboard_),
       painter_(view_, *this),
       menus_({view_, selection_, clipboard_, edits_, painter_, drag_, pan_, *this}),
+      scale_(view_, selection_),
+      input_({view_, selection_, band_, pan_, drag_, painter_, scale_, *this}),
       currentTool(view_.currentTool),
       editing(view_.editing),
       world(view_.world),
@@ -124,7 +128,6 @@ Grid::Grid()
       selectMenu(view_.selectMenu),
       currentWindow(view_.currentWindow),
       tutorial(view_.tutorial),
-      mousePointer(view_.mousePointer),
       selectX(view_.selectX),
       selectY(view_.selectY),
       cellX(view_.cellX),
@@ -138,7 +141,6 @@ Grid::Grid()
       worldStartDragPos(pan_.worldStartDragPos),
       worldDragging(pan_.worldDragging),
       dragOffsetX(pan_.dragOffsetX),
-      dragOffsetY(pan_.dragOffsetY),
       draggingTile(drag_.draggingTile),
       tileStartDragPos(drag_.tileStartDragPos),
       pointCache(drag_.pointCache),
@@ -146,7 +148,10 @@ Grid::Grid()
       awaitingIds(clipboard_.awaitingIds),
       cloneList(painter_.cloneList),
       selectClient(edits_.selectClient),
-      selectLayerStartDragPos(edits_.selectLayerStartDragPos) {
+      selectLayerStartDragPos(edits_.selectLayerStartDragPos),
+      scalePoint(scale_.scalePoint),
+      scaleDirty(scale_.scaleDirty),
+      returningFromUIClick(input_.returningFromUIClick) {
   set_name("grid");
 }
 
@@ -386,7 +391,7 @@ bool Grid::set_enabled(bool v) {
   else
     deselect();
   dragOffsetX = 0;
-  dragOffsetY = 0;
+  pan_.dragOffsetY = 0;
   if (world) {
     cursor->set_scaleX(world->get_scaleX());
     cursor->set_scaleY(world->get_scaleY());
@@ -408,8 +413,8 @@ bool Grid::set_enabled(bool v) {
 bool Grid::set_modalLock(bool v) {
   // The pointer works on the modal window in between: the hover selection of before, or one made under the
   // window, is no longer where the pointer is.
-  if (v != _modalLock) dropHover();
-  _modalLock = v;
+  if (v != input_.modalLock) dropHover();
+  input_.modalLock = v;
   if (toolbar) toolbar->set_enabled(!v);
   return v;
 }
@@ -523,3 +528,34 @@ void Grid::createWindowOpened(const std::shared_ptr<platform::display::DisplayOb
     if (const auto t = weakTutorial.lock()) t->editSprite();
   });
 }
+
+void Grid::fadeToolbar(const platform::geom::Point& pos) {
+  if (!get_stage() || !toolbar || !toolbar->okBtn) return;
+  toolbar->set_alpha(toolbar->okBtn->get_selected() || GridTool::inToolbarBand(pos.y) ? 1.0 : 0.4);
+  if (toolbar->sidebar) toolbar->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
+}
+
+bool Grid::tutorialRunning() const { return tutorial && tutorial->get_running(); }
+
+bool Grid::tutorialRefuses(const platform::geom::Point& pos) const {
+  return tutorial && tutorial->get_running() && !tutorial->isValidClick(num::toInt(pos.x), num::toInt(pos.y));
+}
+
+// --- tools, cursor, scale handle and pointer input ---
+
+void Grid::selectTool(EditingTool tool) { input_.selectTool(tool); }
+void Grid::resetNativeCursor() { view_.resetNativeCursor(); }
+bool Grid::set_cursorVisible(bool v) { return view_.set_cursorVisible(v); }
+void Grid::buildCursor() { view_.buildCursor(painter_.get_clone()); }
+void Grid::updateCursorPos() { view_.updateCursorPos(drag_.draggedSprite()); }
+void Grid::onScaleMouseDown(platform::events::MouseEvent&) { scale_.onScaleMouseDown(); }
+void Grid::positionScaleHandle() { selection_.positionScaleHandle(); }
+void Grid::updateScale() { scale_.updateScale(); }
+void Grid::onMouseDown(platform::events::MouseEvent& event) { input_.onMouseDown(event); }
+void Grid::onMouseMove(platform::events::MouseEvent& event) { input_.onMouseMove(event); }
+void Grid::onMouseUp(platform::events::MouseEvent& event) { input_.onMouseUp(event); }
+void Grid::onMouseWheel(platform::events::MouseEvent& event) { input_.onMouseWheel(event); }
+void Grid::checkForWorldDrag() { pan_.checkForWorldDrag(); }
+void Grid::handleZoom(double delta, bool up) { input_.zoom().handleZoom(delta, up); }
+void Grid::resetZoom() { input_.zoom().resetZoom(); }
+void Grid::clickHole() { input_.clickHole(); }

@@ -21,12 +21,14 @@
 #include "editor/level/EditingTool.hpp"
 #include "editor/level/EntityDrag.hpp"
 #include "editor/level/EntityWindow.hpp"
+#include "editor/level/GridInput.hpp"
 #include "editor/level/GridMenus.hpp"
 #include "editor/level/GridOwner.hpp"
 #include "editor/level/GridSelection.hpp"
 #include "editor/level/GridView.hpp"
 #include "editor/level/LevelClipboard.hpp"
 #include "editor/level/RubberBand.hpp"
+#include "editor/level/ScaleHandle.hpp"
 #include "editor/level/SelectionEdits.hpp"
 #include "editor/level/WorldPan.hpp"
 #include "platform/display/Sprite.hpp"
@@ -105,7 +107,7 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   platform::geom::Rectangle* set_scrollArea(platform::geom::Rectangle* r);
   const ClassPtr& get_clone() const { return painter_.get_clone(); }
   const ClassPtr& set_clone(const ClassPtr& v);
-  bool get_modalLock() const { return _modalLock; }
+  bool get_modalLock() const { return input_.modalLock; }
   bool set_modalLock(bool v);
   bool get_enabled() const { return _enabled; }
   bool set_enabled(bool v);
@@ -199,6 +201,9 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) override;
   void cloneClass(const ClassPtr& eClass) override { set_clone(eClass); }
   void forgetClass(std::int32_t classId) override { deleteFromClipboard(classId); }
+  void fadeToolbar(const platform::geom::Point& pos) override;
+  bool tutorialRunning() const override;
+  bool tutorialRefuses(const platform::geom::Point& pos) const override;
 
   // --- the parts ---
  private:
@@ -212,6 +217,8 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   SelectionEdits edits_;
   ClonePainter painter_;
   GridMenus menus_;
+  ScaleHandle scale_;
+  GridInput input_;
 
  public:
   // --- the parts' state, as the editor, the launcher and the tests reach it ---
@@ -235,7 +242,6 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   std::shared_ptr<com::corvix::components::WheelMenu>& selectMenu;
   std::shared_ptr<platform::display::DisplayObject>& currentWindow;
   std::shared_ptr<ui::Tutorial>& tutorial;
-  platform::geom::Point& mousePointer;
   std::int32_t& selectX;
   std::int32_t& selectY;
   std::int32_t& cellX;
@@ -249,7 +255,6 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   std::optional<platform::geom::Point>& worldStartDragPos;
   bool& worldDragging;
   std::int32_t& dragOffsetX;
-  std::int32_t& dragOffsetY;
   std::optional<DraggingTile>& draggingTile;
   std::optional<platform::geom::Point>& tileStartDragPos;
   platform::geom::Point& pointCache;
@@ -259,36 +264,22 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   std::optional<CloneList>& cloneList;
   std::shared_ptr<edits::Request>& selectClient;  // moves and deletes of the selection
   std::optional<platform::geom::Point>& selectLayerStartDragPos;
+  std::optional<platform::geom::Point>& scalePoint;
+  bool& scaleDirty;
+  bool& returningFromUIClick;
 
-  std::optional<platform::geom::Point> scalePoint;
-  std::int32_t startingW = 0, startingH = 0;  // the image's size at the scale press, truncated
-  platform::geom::Point scaleDragPos{0, 0};
-  platform::geom::Point startingScale{1, 1};
-  bool scaleDirty = false;
-  bool returningFromUIClick = false;
-  // The last press went to a window, dialog or menu above the level: its release is theirs too.
-  bool pressTaken = false;
-  double worldStartDragScale = 1.0;
-  ZoomDragDir worldStartDragDir = ZoomDragDir::Pending;
 
  private:
   void build(const std::shared_ptr<game::World>& world, std::int32_t size);
-  // Grid.cpp: the editing listeners on the stage, toolbar, select layer and level added (on) or removed, and
-  // those of the current level's render surface alone (false, traced, without one).
+  // The editing listeners on the stage, toolbar, select layer and level added (on) or removed, and those of
+  // the current level's render surface alone (false, traced, without one).
   void hookEditing(platform::display::Stage& stage, bool on);
   bool hookLevelSurface(bool on);
   // The pointer-ray pulse while the ray-cast indicator shows.
   void animateRay(platform::events::Event& event);
 
-  // --- GridInput.cpp ---
-  // The stage's pointer in design pixels (divided by the screen density above 1).
-  platform::geom::Point pointerPos() const;
-  // Exactly one entry in selectedList, and it is set.
-  bool singleSelection() const;
-
   static std::int32_t _proxSize;
   static std::int32_t _proxShape;
 
-  bool _modalLock = false;
   bool _enabled = false;
 };

@@ -19,6 +19,12 @@ class GridOwner {
   virtual void cloningStarted() = 0;
   // The create window opened over the level: the tutorial's target, and a moment later its next step.
   virtual void createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) = 0;
+  // The toolbar fades back while the pointer works on the level.
+  virtual void fadeToolbar(const platform::geom::Point& pos) = 0;
+  // The tutorial is under way.
+  virtual bool tutorialRunning() const = 0;
+  // The tutorial, under way, takes no click at this point of the stage.
+  virtual bool tutorialRefuses(const platform::geom::Point& pos) const = 0;
 
  protected:
   ~GridOwner() = default;
