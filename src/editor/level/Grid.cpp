@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
-#include "editor/edits/LevelEdits.hpp"
 #include "editor/level/EditingLayers.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
@@ -59,35 +57,6 @@ void flashHint(ui::Toolbar& bar, std::int32_t layer) {
   });
 }
 
-// Where the entity's origin lies in the grid's coordinates; none, traced, when its image is not in the display
-// list.
-std::optional<platform::geom::Point> originOnGrid(const Grid& grid, core::Entity& e) {
-  const auto o = e.get_fastOrigin();
-  const auto parent = e.imageWrapper ? e.imageWrapper->get_parent() : nullptr;
-  if (!parent) {
-    TRACE("selected entity has no image on screen - cannot place indicator");
-    return std::nullopt;
-  }
-  return grid.globalToLocal(parent->localToGlobal({o.x, o.y}));
-}
-
-double worldScale() {
-  const auto& world = game::World::_instance;
-  return world ? world->get_scaleX() : 1.0;
-}
-
-// The one entry of the first grid's selection (which may be empty or released), or none when the selection
-// does not hold exactly one.
-const std::shared_ptr<core::Entity>* singleSelection() {
-  return Grid::instance && Grid::instance->selectedList.size() == 1 ? &Grid::instance->selectedList.front() : nullptr;
-}
-
-bool released(const std::shared_ptr<core::Entity>& e) {
-  if (e && !e->get_cleaned()) return false;
-  TRACE("Error! found selected entity that has been Cleaned!");
-  return true;
-}
-
 }  // namespace grid_core
 
 std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, std::int32_t size) {
@@ -108,6 +77,7 @@ Grid::Grid()
       menus_({view_, selection_, clipboard_, edits_, painter_, drag_, pan_, *this}),
       scale_(view_, selection_),
       input_({view_, selection_, band_, pan_, drag_, painter_, scale_, *this}),
+      indicators_(view_, selection_),
       currentTool(view_.currentTool),
       editing(view_.editing),
       world(view_.world),
@@ -251,37 +221,10 @@ void Grid::drawProximity() {
     TRACE("no grid to render prox on");
     return;
   }
-  if (RunState::mode != RunState::BUILD_MODE) {
-    pd->set_visible(false);
-    return;
-  }
-  const auto* single = grid_core::singleSelection();
-  if (!single) {
-    pd->set_visible(false);
-    TRACE("no single entity selected - cannot render prox");
-    return;
-  }
-  const auto e = *single;
-  if (grid_core::released(e)) return;  // the disc stays as it was
-  const auto at = grid_core::originOnGrid(*instance, *e);
-  if (!at) return;
-  pd->set_visible(true);
-  auto& g = pd->get_graphics();
-  g.clear();
-  g.lineStyle(2, 0x000000);
-  g.beginFill(0xFFFFFF);
-  pd->set_x(at->x);
-  pd->set_y(at->y);
-  const double r = _proxSize * grid_core::worldScale();
-  if (_proxShape == 0)
-    g.drawCircle(0, 0, r);
-  else
-    g.drawRect(-r, -r, 2 * r, 2 * r);
-  g.endFill();
+  instance->indicators_.drawProximity(_proxSize, _proxShape);
 }
 
 void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
-  using com::corvix::components::Style;
   const auto rd = instance ? instance->raycastDisplay : nullptr;
   if (!rd) {
     // A block's clean-up hides the ray in every run: nothing to hide is no fault.
@@ -289,39 +232,10 @@ void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
     return;
   }
   const auto pulse = platform::events::Listener::method(instance.get(), &Grid::animateRay);
-  if (length < 1) {
-    rd->set_visible(false);
-    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
-    return;
-  }
-  const auto* single = grid_core::singleSelection();
-  if (!single) {
-    rd->set_visible(false);
-    TRACE("no single entity selected - cannot render raycast");
-    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
-    return;
-  }
-  const auto e = *single;
-  if (grid_core::released(e)) return;  // no origin to draw from
-  const auto at = grid_core::originOnGrid(*instance, *e);
-  if (!at) return;
-  if (!rd->get_visible()) {
-    instance->addEventListener(platform::events::Event::ENTER_FRAME, pulse);
-    rd->set_visible(true);
-  }
-  rd->set_x(at->x);
-  rd->set_y(at->y);
-  auto& g = rd->get_graphics();
-  g.clear();
-  g.lineStyle(5, static_cast<std::uint32_t>(Style::LINK_ACTIVE));
-  g.moveTo(0, 0);
-  g.lineTo(length * grid_core::worldScale(), 0);
-  rd->set_rotation(angle);
+  instance->indicators_.rayCastIndicator(length, angle, pulse);
 }
 
-void Grid::animateRay(platform::events::Event&) {
-  if (raycastDisplay) raycastDisplay->set_alpha((std::sin(game::World::frame / 6.0) + 1) / 2 + 0.4);
-}
+void Grid::animateRay(platform::events::Event&) { indicators_.animateRay(); }
 
 // --- enabling and the level hooks ---
 

@@ -7,7 +7,8 @@
 // select layer, scroll-area frame), the selection (GridSelection) with its rubber band (RubberBand), the drag
 // of one entity (EntityDrag) and of the world (WorldPan), clone painting (ClonePainter), the clipboard
 // (LevelClipboard), the selection's edits on the level (SelectionEdits), the wheel menus (GridMenus), the
-// scale handle (ScaleHandle) and the pointer input with its tools (GridInput). The grid builds them, wires
+// scale handle (ScaleHandle), the placement indicators (PlacementIndicators) and the pointer input with its
+// tools (GridInput: PointerTool, HandTool, SelectTool, ZoomTool over GridTool). The grid builds them, wires
 // their listeners, reaches the toolbar and the tutorial for them, and keeps the entry points and the state
 // the editor and its tests use, forwarding to the part that holds them.
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "editor/level/GridSelection.hpp"
 #include "editor/level/GridView.hpp"
 #include "editor/level/LevelClipboard.hpp"
+#include "editor/level/PlacementIndicators.hpp"
 #include "editor/level/RubberBand.hpp"
 #include "editor/level/ScaleHandle.hpp"
 #include "editor/level/SelectionEdits.hpp"
@@ -139,7 +141,7 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void checkForWorldDrag();
   void handleZoom(double delta, bool up = false);
   void resetZoom();
-  void clickHole();
+  void clickHole() override;
 
   // --- hovering and dragging entities ---
   void onEntityMouseOver(platform::events::MouseEvent& event);
@@ -195,7 +197,9 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void deleteMultiSelectList(bool cleanup);
   void deleteFromClipboard(std::int32_t classId);
 
-  // --- what the parts and the entity window ask of the grid ---
+  // --- the parts ---
+ private:
+  // What the parts and the entity window ask of the grid: the toolbar and the tutorial are the grid's to reach.
   void cloningFailed() override;
   void cloningStarted() override;
   void createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) override;
@@ -205,8 +209,6 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   bool tutorialRunning() const override;
   bool tutorialRefuses(const platform::geom::Point& pos) const override;
 
-  // --- the parts ---
- private:
   // Declared before the references below, which bind to their state.
   GridView view_;
   GridSelection selection_;
@@ -219,6 +221,7 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   GridMenus menus_;
   ScaleHandle scale_;
   GridInput input_;
+  PlacementIndicators indicators_;
 
  public:
   // --- the parts' state, as the editor, the launcher and the tests reach it ---

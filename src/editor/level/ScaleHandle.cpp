@@ -12,6 +12,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/SimpleSprite.hpp"
 
 namespace scale_handle {
 
