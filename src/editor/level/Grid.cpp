@@ -1,15 +1,11 @@
 #include "editor/level/Grid.hpp"
 
-#include <algorithm>
-#include <cmath>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
-#include "core/Entity.hpp"
 #include "editor/level/EditingLayers.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
-#include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/display/GlowFilter.hpp"
 #include "platform/display/Stage.hpp"
@@ -20,7 +16,6 @@
 #include "platform/tween/Tween.hpp"
 #include "render/TileRenderSurface.hpp"
 #include "widgets/IconButton.hpp"
-#include "widgets/components/Label.hpp"
 #include "widgets/components/Style.hpp"
 #include "widgets/components/VBox.hpp"
 #include "widgets/components/WheelMenu.hpp"
