@@ -165,8 +165,6 @@ std::int32_t Grid::set_editingLayer(std::int32_t v) {
   return v;
 }
 
-void Grid::alphaUpdatComplete() { EditingLayers::alphaUpdatComplete(); }
-
 void Grid::flashUILayer() { TRACE("flashui"); }
 
 platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
@@ -374,10 +372,7 @@ void Grid::buildGrid() { GridView::buildGrid(); }
 // --- the selection's parts ---
 
 void Grid::onEntityMouseOver(platform::events::MouseEvent& event) { selection_.hoverEntity(event.get_target()); }
-void Grid::hoverEntity(const std::shared_ptr<platform::events::EventDispatcher>& target) { selection_.hoverEntity(target); }
-void Grid::hoverUnderPointer() { selection_.hoverUnderPointer(); }
 void Grid::dropHover() { selection_.dropHover(); }
-bool Grid::underPointer(const EntityPtr& entity) { return selection_.underPointer(entity); }
 void Grid::onEntityMouseDown(platform::events::MouseEvent& event) { selection_.pressEntity(event.get_target()); }
 void Grid::onEntityMouseOut(platform::events::MouseEvent&) { selection_.leaveEntity(drag_.holding()); }
 void Grid::checkForTileDrag() { drag_.checkForTileDrag(); }
@@ -388,10 +383,7 @@ void Grid::deselectMulti() { selection_.deselectMulti(); }
 void Grid::updateSelectList(const std::vector<EntityPtr>& list) { selection_.updateSelectList(list); }
 void Grid::handleSelect() { band_.handleSelect(worldStartDragPos); }
 void Grid::findSelectedEntities() { band_.findSelectedEntities(); }
-void Grid::refreshSelectFilters() { selection_.refreshSelectFilters(); }
 void Grid::arrangeEntityWindow(const EntityPtr& entity) { view_.arrangeEntityWindow(entity); }
-bool Grid::isEntityWindowOpen() const { return view_.isEntityWindowOpen(); }
-void Grid::resetSelectLayer() { view_.resetSelectLayer(); }
 void Grid::onSelectLayerMouseOver(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseOver(event); }
 void Grid::onSelectLayerMouseDown(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseDown(event); }
 void Grid::onSelectLayerMouseUp(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseUp(event); }
@@ -403,13 +395,9 @@ void Grid::deleteMultiSelectList(bool cleanup) { edits_.deleteMultiSelectList(cl
 const Grid::ClassPtr& Grid::set_clone(const ClassPtr& v) { return painter_.set_clone(v); }
 void Grid::paintCell() { painter_.paintCell(); }
 void Grid::saveClones() { painter_.saveClones(); }
-void Grid::saveSelectSuccessHandler(server::RESTClientEvent& event, bool pasteReply) {
-  clipboard_.saveSelectSuccessHandler(event, pasteReply);
-}
 void Grid::copySelectionList() { clipboard_.copySelectionList(); }
 void Grid::paste() { clipboard_.paste(); }
 void Grid::deleteFromClipboard(std::int32_t classId) { clipboard_.deleteFromClipboard(classId); }
-void Grid::updateWheelMenus() { view_.updateWheelMenus(); }
 void Grid::createMenuHandler(platform::events::Event& event) { menus_.createMenuHandler(event); }
 void Grid::editMenuHandler(platform::events::Event& event) { menus_.editMenuHandler(event); }
 void Grid::selectMenuHandler(platform::events::Event& event) { menus_.selectMenuHandler(event); }
@@ -464,7 +452,5 @@ void Grid::onMouseDown(platform::events::MouseEvent& event) { input_.onMouseDown
 void Grid::onMouseMove(platform::events::MouseEvent& event) { input_.onMouseMove(event); }
 void Grid::onMouseUp(platform::events::MouseEvent& event) { input_.onMouseUp(event); }
 void Grid::onMouseWheel(platform::events::MouseEvent& event) { input_.onMouseWheel(event); }
-void Grid::checkForWorldDrag() { pan_.checkForWorldDrag(); }
-void Grid::handleZoom(double delta, bool up) { input_.zoom().handleZoom(delta, up); }
 void Grid::resetZoom() { input_.zoom().resetZoom(); }
 void Grid::clickHole() { input_.clickHole(); }

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "editor/level/ClonePainter.hpp"
@@ -38,9 +36,6 @@
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
 
-namespace server {
-class RESTClientEvent;
-}  // namespace server
 namespace platform::display {
 class Stage;
 }  // namespace platform::display
@@ -85,8 +80,6 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   // Fades the layers that are not edited; without a level whose renderer has sprite layers it changes
   // nothing, not even the stored layer.
   static std::int32_t set_editingLayer(std::int32_t v);
-  // Completion of the interface layer's fade: back to full opacity, in play mode only.
-  static void alphaUpdatComplete();
   static void flashUILayer();
   // v divided by 32 to the nearest whole number (halves up), times 32.
   static std::int32_t nearest32(double v);
@@ -138,8 +131,6 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void onMouseMove(platform::events::MouseEvent& event);
   void onMouseUp(platform::events::MouseEvent& event);
   void onMouseWheel(platform::events::MouseEvent& event);
-  void checkForWorldDrag();
-  void handleZoom(double delta, bool up = false);
   void resetZoom();
   void clickHole() override;
 
@@ -147,16 +138,9 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void onEntityMouseOver(platform::events::MouseEvent& event);
   void onEntityMouseDown(platform::events::MouseEvent& event);
   void onEntityMouseOut(platform::events::MouseEvent& event);
-  // The hover pick of the entity whose picture is the pointer target (as a "mouseOver" on it makes).
-  void hoverEntity(const std::shared_ptr<platform::events::EventDispatcher>& target);
-  // The hover pick of what lies under a pointer that has not moved (the level moved under it).
-  void hoverUnderPointer();
   // The hover selection let go as leaving its cell does, with nothing kept to bring back: the pointer is
   // elsewhere once a modal window or live play is over.
   void dropHover();
-  // The entity stands in the cell under the cursor, or its picture is under the pointer.
-  bool underPointer(const EntityPtr& entity);
-  bool isEntityWindowOpen() const;
   void checkForTileDrag();
   void dropDraggingTile();
   void arrangeEntityWindow(const EntityPtr& entity);
@@ -165,17 +149,12 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void deselect();
   void reselect();
   void deselectMulti();
-  void resetSelectLayer();
   void updateSelectList(const std::vector<EntityPtr>& list);
   void handleSelect();
   void findSelectedEntities();
-  // [multiglow] while the select layer holds an image, else none.
-  void refreshSelectFilters();
   void onSelectLayerMouseOver(platform::events::MouseEvent& event);
   void onSelectLayerMouseDown(platform::events::MouseEvent& event);
   void onSelectLayerMouseUp(platform::events::MouseEvent& event);
-  // A reply to the selection edits, or (pasteReply) to the paste.
-  void saveSelectSuccessHandler(server::RESTClientEvent& event, bool pasteReply);
 
   // --- clone painting ---
   // The stroke's clone of the cell under the cursor, made when the stroke has none there yet.
@@ -185,7 +164,6 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   std::size_t cloneSavesInFlight() const { return painter_.cloneSavesInFlight(); }
 
   // --- wheel menus, clipboard and delete ---
-  void updateWheelMenus();
   void createMenuHandler(platform::events::Event& event);
   void editMenuHandler(platform::events::Event& event);
   void selectMenuHandler(platform::events::Event& event);
@@ -197,7 +175,6 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void deleteMultiSelectList(bool cleanup);
   void deleteFromClipboard(std::int32_t classId);
 
-  // --- the parts ---
  private:
   // What the parts and the entity window ask of the grid: the toolbar and the tutorial are the grid's to reach.
   void cloningFailed() override;
@@ -209,7 +186,7 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   bool tutorialRunning() const override;
   bool tutorialRefuses(const platform::geom::Point& pos) const override;
 
-  // Declared before the references below, which bind to their state.
+  // --- the parts, declared before the references below, which bind to their state ---
   GridView view_;
   GridSelection selection_;
   RubberBand band_;
