@@ -3,7 +3,6 @@
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
-#include "editor/level/Grid.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/components/Label.hpp"
 
@@ -49,9 +48,9 @@ void EntityWindow::build() {
 
 void EntityWindow::onOk() { close(); }
 
-std::shared_ptr<Grid> EntityWindow::grid() const {
+std::shared_ptr<EntityWindowHost> EntityWindow::grid() const {
   // Only a window opened on a grid reaches one.
-  return std::dynamic_pointer_cast<Grid>(get_parent());
+  return std::dynamic_pointer_cast<EntityWindowHost>(get_parent());
 }
 
 void EntityWindow::cloneObject() {
@@ -60,11 +59,11 @@ void EntityWindow::cloneObject() {
     TRACE("cannot clone without a grid and a live object");
     return;
   }
-  g->set_clone(entity_->entityClass);
+  g->cloneClass(entity_->entityClass);
 }
 
 void EntityWindow::classDeleted(std::int32_t classId) {
-  if (const auto g = grid()) g->deleteFromClipboard(classId);
+  if (const auto g = grid()) g->forgetClass(classId);
 }
 
 }  // namespace ui

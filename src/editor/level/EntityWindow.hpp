@@ -7,14 +7,24 @@
 
 #include "widgets/PopUp.hpp"
 
-class Grid;
-
 namespace core {
 class Entity;
 class EntityClass;
 }  // namespace core
 
 namespace ui {
+
+// What the window asks of the level editor it is open on.
+class EntityWindowHost {
+ public:
+  // Clone painting of the class begins.
+  virtual void cloneClass(const std::shared_ptr<core::EntityClass>& eClass) = 0;
+  // The class was deleted: nothing copied of it is left to paste.
+  virtual void forgetClass(std::int32_t classId) = 0;
+
+ protected:
+  ~EntityWindowHost() = default;
+};
 
 class EntityWindow : public PopUp {
  public:
@@ -50,7 +60,7 @@ class EntityWindow : public PopUp {
 
  private:
   void build();
-  std::shared_ptr<Grid> grid() const;
+  std::shared_ptr<EntityWindowHost> grid() const;
 
   std::string heading_;
   std::shared_ptr<core::Entity> entity_;

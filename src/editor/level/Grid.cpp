@@ -1,16 +1,11 @@
 #include "editor/level/Grid.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <initializer_list>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
-#include "core/Entity.hpp"
-#include "editor/edits/LevelEdits.hpp"
+#include "editor/level/EditingLayers.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
-#include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/display/GlowFilter.hpp"
 #include "platform/display/Stage.hpp"
@@ -20,14 +15,13 @@
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
 #include "render/TileRenderSurface.hpp"
-#include "widgets/components/Label.hpp"
+#include "widgets/IconButton.hpp"
 #include "widgets/components/Style.hpp"
+#include "widgets/components/VBox.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
 namespace num = platform::system::num;
 
-// Taken from the start value of the density: the threshold does not grow on dense screens.
-const double Grid::DRAG_THRESHOLD = 20.0 * 1.0;
 std::shared_ptr<ui::Toolbar> Grid::toolbar;
 std::shared_ptr<Grid> Grid::instance;
 std::int32_t Grid::_proxSize = 0;
@@ -40,40 +34,6 @@ const platform::system::ResetRegistration resetOfGrid{"Grid", &Grid::resetStatic
 namespace grid_core {
 
 using platform::display::Sprite;
-
-// The current level of the world singleton, or none.
-std::shared_ptr<game::Level> currentLevel() {
-  const auto& world = game::World::_instance;
-  return world ? world->get_level() : nullptr;
-}
-
-// The level's tile renderer, or none.
-std::shared_ptr<render::TileRenderSurface> surfaceOf(const std::shared_ptr<game::Level>& level) {
-  return level ? std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface) : nullptr;
-}
-
-// What each editing layer does to the level: the sprite layer that takes the pointer, then the alphas of
-// sprite layers 1 and 2 and of the interface layer (sprite layer 0 is never faded). Any other value edits
-// like the interface layer.
-struct LayerFade {
-  std::size_t pointerLayer;
-  double layer1, layer2, uiLayer;
-};
-constexpr LayerFade kBackgroundFade{0, 0.2, 0.2, 0.1};
-constexpr LayerFade kForegroundFade{1, 1.0, 0.4, 0.2};
-constexpr LayerFade kInterfaceFade{2, 1.0, 1.0, 1.0};
-constexpr double kFadeSeconds = 0.2;
-
-const LayerFade& fadeOf(std::int32_t layer) {
-  if (layer == Grid::LAYER_BG) return kBackgroundFade;
-  if (layer == Grid::LAYER_FG) return kForegroundFade;
-  return kInterfaceFade;
-}
-
-void setPointerInput(Sprite& sprite, bool on) {
-  sprite.set_mouseEnabled(on);
-  sprite.set_mouseChildren(on);
-}
 
 // The toolbar's hint of the layer: shown for a while, then faded out.
 void flashHint(ui::Toolbar& bar, std::int32_t layer) {
@@ -92,35 +52,6 @@ void flashHint(ui::Toolbar& bar, std::int32_t layer) {
   });
 }
 
-// Where the entity's origin lies in the grid's coordinates; none, traced, when its image is not in the display
-// list.
-std::optional<platform::geom::Point> originOnGrid(const Grid& grid, core::Entity& e) {
-  const auto o = e.get_fastOrigin();
-  const auto parent = e.imageWrapper ? e.imageWrapper->get_parent() : nullptr;
-  if (!parent) {
-    TRACE("selected entity has no image on screen - cannot place indicator");
-    return std::nullopt;
-  }
-  return grid.globalToLocal(parent->localToGlobal({o.x, o.y}));
-}
-
-double worldScale() {
-  const auto& world = game::World::_instance;
-  return world ? world->get_scaleX() : 1.0;
-}
-
-// The one entry of the first grid's selection (which may be empty or released), or none when the selection
-// does not hold exactly one.
-const std::shared_ptr<core::Entity>* singleSelection() {
-  return Grid::instance && Grid::instance->selectedList.size() == 1 ? &Grid::instance->selectedList.front() : nullptr;
-}
-
-bool released(const std::shared_ptr<core::Entity>& e) {
-  if (e && !e->get_cleaned()) return false;
-  TRACE("Error! found selected entity that has been Cleaned!");
-  return true;
-}
-
 }  // namespace grid_core
 
 std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, std::int32_t size) {
@@ -129,14 +60,69 @@ std::shared_ptr<Grid> Grid::create(const std::shared_ptr<game::World>& world, st
   return grid;
 }
 
-Grid::Grid() { set_name("grid"); }
+Grid::Grid()
+    : view_(*this),
+      selection_(view_),
+      band_(view_, selection_),
+      pan_(view_),
+      drag_(view_, selection_, pan_),
+      clipboard_(view_, selection_),
+      edits_(view_, selection_, clipboard_),
+      painter_(view_, *this),
+      menus_({view_, selection_, clipboard_, edits_, painter_, drag_, pan_, *this}),
+      scale_(view_, selection_),
+      input_({view_, selection_, band_, pan_, drag_, painter_, scale_, *this}),
+      indicators_(view_, selection_),
+      currentTool(view_.currentTool),
+      editing(view_.editing),
+      world(view_.world),
+      bgOn(view_.bgOn),
+      cursor(view_.cursor),
+      cursorChild(view_.cursorChild),
+      proximityDisplay(view_.proximityDisplay),
+      raycastDisplay(view_.raycastDisplay),
+      scrollDisplay(view_.scrollDisplay),
+      scaleHandle(view_.scaleHandle),
+      selectLayer(view_.selectLayer),
+      selectIndicator(view_.selectIndicator),
+      blueGlow(view_.blueGlow),
+      multiglow(view_.multiglow),
+      posLabel(view_.posLabel),
+      createMenu(view_.createMenu),
+      editMenu(view_.editMenu),
+      selectMenu(view_.selectMenu),
+      currentWindow(view_.currentWindow),
+      tutorial(view_.tutorial),
+      selectX(view_.selectX),
+      selectY(view_.selectY),
+      cellX(view_.cellX),
+      cellY(view_.cellY),
+      selectedList(selection_.selectedList),
+      prevSelectedList(selection_.prevSelectedList),
+      isSelecting(selection_.isSelecting),
+      selectedRect(band_.selectedRect),
+      selectedRectCache(band_.selectedRectCache),
+      drawRect(band_.drawRect),
+      worldStartDragPos(pan_.worldStartDragPos),
+      worldDragging(pan_.worldDragging),
+      dragOffsetX(pan_.dragOffsetX),
+      draggingTile(drag_.draggingTile),
+      tileStartDragPos(drag_.tileStartDragPos),
+      pointCache(drag_.pointCache),
+      clipboard(clipboard_.clipboard),
+      awaitingIds(clipboard_.awaitingIds),
+      cloneList(painter_.cloneList),
+      selectClient(edits_.selectClient),
+      selectLayerStartDragPos(edits_.selectLayerStartDragPos),
+      scalePoint(scale_.scalePoint),
+      scaleDirty(scale_.scaleDirty),
+      returningFromUIClick(input_.returningFromUIClick) {
+  set_name("grid");
+}
 
 void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
-  using com::corvix::components::Label;
   using com::corvix::components::Style;
-  using com::corvix::components::WheelMenu;
   using platform::display::GlowFilter;
-  using platform::display::Sprite;
   using platform::events::Event;
   using platform::events::Listener;
   const auto glow = [](std::int32_t color) {
@@ -155,172 +141,43 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
   prevSelectedList.clear();
   buildGrid();
 
-  scrollDisplay = std::make_shared<Sprite>();
-  scrollDisplay->set_alpha(0.7);
-  scrollDisplay->set_visible(false);
-  addChild(scrollDisplay);
-  scrollDisplay->set_name("scrollDisplay");
+  view_.scalePress = Listener::method(this, &Grid::onScaleMouseDown);
+  view_.createPick = Listener::method(this, &Grid::createMenuHandler);
+  view_.windowPress = Listener::method(this, &Grid::clickHole);
+  view_.buildCursorLayers(painter_.get_clone());
+  createMenu = view_.makeMenu(2, {"Cancel", "Create"}, Listener::method(this, &Grid::createMenuHandler), "createMenu1");
+  editMenu = view_.makeMenu(4, {"Edit", "Cancel", "Delete", "Clone"}, Listener::method(this, &Grid::editMenuHandler),
+                            "editMenu");
+  selectMenu = view_.makeMenu(4, {"Copy", "Cancel", "Delete", "Cut"}, Listener::method(this, &Grid::selectMenuHandler),
+                              "selectMenu");
+  view_.buildSelectLayers();
 
-  // The cursor builder's first run puts the indicators and the scale handle below the cursor.
-  cursor = std::make_shared<Sprite>();
-  posLabel = Label::create(nullptr, 0, 0, "");
-  buildCursor();
-  cursor->addChild(posLabel);
-  cursor->set_mouseEnabled(false);
-  cursor->set_mouseChildren(false);
-  addChild(cursor);
-  cursor->set_name("cursor");
-
-  const auto menu = [&](std::int32_t items, std::initializer_list<const char*> labels, void (Grid::*handler)(Event&),
-                        const char* name) {
-    auto m = WheelMenu::create(self, items, 80, 44, 10, Listener::method(this, handler));
-    std::int32_t i = 0;
-    for (const char* label : labels) m->setItem(i++, std::string(label));
-    addChild(m);
-    m->set_name(name);
-    return m;
-  };
-  createMenu = menu(2, {"Cancel", "Create"}, &Grid::createMenuHandler, "createMenu1");
-  editMenu = menu(4, {"Edit", "Cancel", "Delete", "Clone"}, &Grid::editMenuHandler, "editMenu");
-  selectMenu = menu(4, {"Copy", "Cancel", "Delete", "Cut"}, &Grid::selectMenuHandler, "selectMenu");
-
-  selectLayer = std::make_shared<Sprite>();
-  selectLayer->set_filters({multiglow});
-  addChild(selectLayer);
-  selectLayer->set_visible(false);
-  // Hidden until a rubber band draws: a visible one refuses Backspace ("skip delete while selecting").
-  selectIndicator = std::make_shared<Sprite>();
-  selectIndicator->set_visible(false);
-  addChild(selectIndicator);
-
-  selectClient = edits::levelEditsRequest(
-      edits::whileAlive(std::static_pointer_cast<Grid>(shared_from_this()),
-                        [](Grid& grid, server::RESTClientEvent& reply) { grid.saveSelectSuccessHandler(reply, false); }),
-      nullptr);
+  edits_.build();
 }
 
 std::int32_t Grid::get_editingLayer() { return RunState::editingLayer; }
 
 std::int32_t Grid::set_editingLayer(std::int32_t v) {
-  using platform::tween::Tween;
   TRACE("set editing layer:" + std::to_string(v));
-  const auto level = grid_core::currentLevel();
-  const auto surface = grid_core::surfaceOf(level);
-  // The fade works on the sprite layers of the level's tile renderer; without them nothing changes.
-  if (!surface || surface->spriteLayers.size() < 3) return v;
-  const auto& layers = surface->spriteLayers;
-  for (const auto& layer : layers) grid_core::setPointerInput(*layer, false);
-  const auto& fade = grid_core::fadeOf(v);
-  grid_core::setPointerInput(*layers[fade.pointerLayer], true);
-  Tween::to(layers[1], grid_core::kFadeSeconds, {{"alpha", fade.layer1}});
-  Tween::to(layers[2], grid_core::kFadeSeconds, {{"alpha", fade.layer2}});
-  Tween::to(level->uiLayer, grid_core::kFadeSeconds, {{"alpha", fade.uiLayer}}).onComplete(&Grid::alphaUpdatComplete);
+  if (!EditingLayers::fade(v)) return v;
   if (toolbar && toolbar->uiLayerHint) grid_core::flashHint(*toolbar, v);
   RunState::editingLayer = v;
   return v;
 }
 
-void Grid::alphaUpdatComplete() {
-  // A fade that ends in the editor stays; one overtaken by play is undone.
-  if (RunState::mode != RunState::PLAY_MODE) return;
-  const auto level = grid_core::currentLevel();
-  if (!level) return;
-  const auto surface = grid_core::surfaceOf(level);
-  if (surface && surface->spriteLayers.size() > 1 && surface->spriteLayers[1]) surface->spriteLayers[1]->set_alpha(1.0);
-  if (level->uiLayer) level->uiLayer->set_alpha(1.0);
-}
-
 void Grid::flashUILayer() { TRACE("flashui"); }
 
 platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
-  using com::corvix::components::Style;
-  constexpr double kMarginX = 264;
-  constexpr double kMarginY = 64;
-  constexpr double kOffsetX = 64;
   resetZoom();
-  const auto frame = instance ? instance->scrollDisplay : nullptr;
-  const auto level = grid_core::currentLevel();
-  if (!frame || !level) {
-    TRACE("no level to show the scroll area over");
-    return r;
-  }
-  if (!r) {
-    frame->set_scaleX(1);
-    frame->set_scaleY(1);
-    level->set_scaleX(1);
-    level->set_scaleY(1);
-    level->set_x(0);
-    level->set_y(0);
-    frame->set_visible(false);
-    return r;
-  }
-  const double cell = get_size();
-  const double w = r->width * cell, h = r->height * cell, x = r->x * cell, y = r->y * cell;
-  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(x) || !std::isfinite(y)) {
-    TRACE("scroll area out of range - not shown");
-    return r;
-  }
-  frame->set_visible(true);
-  auto& g = frame->get_graphics();
-  g.clear();
-  g.lineStyle(4, static_cast<std::uint32_t>(Style::HIGHLIGHT1));
-  r->width = w;
-  r->height = h;
-  r->x = x;
-  r->y = y;
-  g.drawRect(0, 0, r->width, r->height);
-
-  // Fitted to the stage, never enlarged.
-  double factor = 1;
-  const double roomX = RunState::WIDTH - kMarginX;
-  const double roomY = RunState::HEIGHT - kMarginY;
-  if (r->width > roomX) factor = roomX / r->width;
-  if (r->height > roomY) factor = std::min(factor, roomY / r->height);
-  frame->set_scaleX(factor);
-  frame->set_scaleY(factor);
-  level->set_scaleX(factor);
-  level->set_scaleY(factor);
-  frame->set_x((RunState::WIDTH - frame->get_width()) / 2 + kOffsetX);
-  frame->set_y((RunState::HEIGHT - frame->get_height()) / 2);
-  const auto& world = game::World::_instance;
-  const double worldX = world ? world->get_x() : 0;
-  const double worldY = world ? world->get_y() : 0;
-  level->set_x(frame->get_x() - worldX + std::abs(r->x) * factor);
-  level->set_y(frame->get_y() - worldY + std::abs(r->y) * factor);
-  return r;
+  return GridView::showScrollArea(instance ? instance->scrollDisplay : nullptr, r);
 }
 
-double Grid::distance(const platform::geom::Point& a, const platform::geom::Point& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-std::int32_t Grid::nearest32(double v) {
-  return num::mul(num::toInt(std::floor(v / 32 + 0.5)), 32);
-}
+std::int32_t Grid::nearest32(double v) { return SelectionEdits::nearest32(v); }
 
 void Grid::resetStatics() {
   toolbar = nullptr;
   instance = nullptr;
   _proxSize = _proxShape = 0;
-}
-
-const char* toString(EditingTool tool) {
-  switch (tool) {
-    case EditingTool::Pointer: return "Pointer";
-    case EditingTool::Move: return "Move";
-    case EditingTool::Select: return "Select";
-    case EditingTool::Zoom: return "Zoom";
-  }
-  return "?";
-}
-
-const char* toString(ZoomDragDir dir) {
-  switch (dir) {
-    case ZoomDragDir::Vertical: return "Vertical";
-    case ZoomDragDir::Horizontal: return "Horizontal";
-    case ZoomDragDir::Pending: return "Pending";
-  }
-  return "?";
 }
 
 std::int32_t Grid::get_size() { return RunState::cellSize; }
@@ -357,37 +214,10 @@ void Grid::drawProximity() {
     TRACE("no grid to render prox on");
     return;
   }
-  if (RunState::mode != RunState::BUILD_MODE) {
-    pd->set_visible(false);
-    return;
-  }
-  const auto* single = grid_core::singleSelection();
-  if (!single) {
-    pd->set_visible(false);
-    TRACE("no single entity selected - cannot render prox");
-    return;
-  }
-  const auto e = *single;
-  if (grid_core::released(e)) return;  // the disc stays as it was
-  const auto at = grid_core::originOnGrid(*instance, *e);
-  if (!at) return;
-  pd->set_visible(true);
-  auto& g = pd->get_graphics();
-  g.clear();
-  g.lineStyle(2, 0x000000);
-  g.beginFill(0xFFFFFF);
-  pd->set_x(at->x);
-  pd->set_y(at->y);
-  const double r = _proxSize * grid_core::worldScale();
-  if (_proxShape == 0)
-    g.drawCircle(0, 0, r);
-  else
-    g.drawRect(-r, -r, 2 * r, 2 * r);
-  g.endFill();
+  instance->indicators_.drawProximity(_proxSize, _proxShape);
 }
 
 void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
-  using com::corvix::components::Style;
   const auto rd = instance ? instance->raycastDisplay : nullptr;
   if (!rd) {
     // A block's clean-up hides the ray in every run: nothing to hide is no fault.
@@ -395,46 +225,17 @@ void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
     return;
   }
   const auto pulse = platform::events::Listener::method(instance.get(), &Grid::animateRay);
-  if (length < 1) {
-    rd->set_visible(false);
-    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
-    return;
-  }
-  const auto* single = grid_core::singleSelection();
-  if (!single) {
-    rd->set_visible(false);
-    TRACE("no single entity selected - cannot render raycast");
-    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
-    return;
-  }
-  const auto e = *single;
-  if (grid_core::released(e)) return;  // no origin to draw from
-  const auto at = grid_core::originOnGrid(*instance, *e);
-  if (!at) return;
-  if (!rd->get_visible()) {
-    instance->addEventListener(platform::events::Event::ENTER_FRAME, pulse);
-    rd->set_visible(true);
-  }
-  rd->set_x(at->x);
-  rd->set_y(at->y);
-  auto& g = rd->get_graphics();
-  g.clear();
-  g.lineStyle(5, static_cast<std::uint32_t>(Style::LINK_ACTIVE));
-  g.moveTo(0, 0);
-  g.lineTo(length * grid_core::worldScale(), 0);
-  rd->set_rotation(angle);
+  instance->indicators_.rayCastIndicator(length, angle, pulse);
 }
 
-void Grid::animateRay(platform::events::Event&) {
-  if (raycastDisplay) raycastDisplay->set_alpha((std::sin(game::World::frame / 6.0) + 1) / 2 + 0.4);
-}
+void Grid::animateRay(platform::events::Event&) { indicators_.animateRay(); }
 
 // --- enabling and the level hooks ---
 
 bool Grid::hookLevelSurface(bool on) {
   using platform::events::Listener;
   using platform::events::MouseEvent;
-  const auto surface = grid_core::surfaceOf(world ? world->get_level() : grid_core::currentLevel());
+  const auto surface = EditingLayers::surfaceOf(world ? world->get_level() : EditingLayers::currentLevel());
   if (!surface) {
     TRACE("no level render surface to edit on - skipping its pointer listeners");
     return false;
@@ -497,7 +298,7 @@ bool Grid::set_enabled(bool v) {
   else
     deselect();
   dragOffsetX = 0;
-  dragOffsetY = 0;
+  pan_.dragOffsetY = 0;
   if (world) {
     cursor->set_scaleX(world->get_scaleX());
     cursor->set_scaleY(world->get_scaleY());
@@ -519,8 +320,8 @@ bool Grid::set_enabled(bool v) {
 bool Grid::set_modalLock(bool v) {
   // The pointer works on the modal window in between: the hover selection of before, or one made under the
   // window, is no longer where the pointer is.
-  if (v != _modalLock) dropHover();
-  _modalLock = v;
+  if (v != input_.modalLock) dropHover();
+  input_.modalLock = v;
   if (toolbar) toolbar->set_enabled(!v);
   return v;
 }
@@ -566,6 +367,90 @@ void Grid::hideTutorial() {
   tutorial->stopRunning();
 }
 
-void Grid::buildGrid() {
-  RunHooks::controller().drawBackground();
+void Grid::buildGrid() { GridView::buildGrid(); }
+
+// --- the selection's parts ---
+
+void Grid::onEntityMouseOver(platform::events::MouseEvent& event) { selection_.hoverEntity(event.get_target()); }
+void Grid::dropHover() { selection_.dropHover(); }
+void Grid::onEntityMouseDown(platform::events::MouseEvent& event) { selection_.pressEntity(event.get_target()); }
+void Grid::onEntityMouseOut(platform::events::MouseEvent&) { selection_.leaveEntity(drag_.holding()); }
+void Grid::checkForTileDrag() { drag_.checkForTileDrag(); }
+void Grid::dropDraggingTile() { drag_.dropDraggingTile(); }
+void Grid::deselect() { selection_.deselect(); }
+void Grid::reselect() { selection_.reselect(); }
+void Grid::deselectMulti() { selection_.deselectMulti(); }
+void Grid::updateSelectList(const std::vector<EntityPtr>& list) { selection_.updateSelectList(list); }
+void Grid::handleSelect() { band_.handleSelect(worldStartDragPos); }
+void Grid::findSelectedEntities() { band_.findSelectedEntities(); }
+void Grid::arrangeEntityWindow(const EntityPtr& entity) { view_.arrangeEntityWindow(entity); }
+void Grid::onSelectLayerMouseOver(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseOver(event); }
+void Grid::onSelectLayerMouseDown(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseDown(event); }
+void Grid::onSelectLayerMouseUp(platform::events::MouseEvent& event) { edits_.onSelectLayerMouseUp(event); }
+void Grid::deleteSelected() { edits_.deleteSelected(); }
+void Grid::deleteMultiSelectList(bool cleanup) { edits_.deleteMultiSelectList(cleanup); }
+
+// --- clone painting, clipboard and menus ---
+
+const Grid::ClassPtr& Grid::set_clone(const ClassPtr& v) { return painter_.set_clone(v); }
+void Grid::paintCell() { painter_.paintCell(); }
+void Grid::saveClones() { painter_.saveClones(); }
+void Grid::copySelectionList() { clipboard_.copySelectionList(); }
+void Grid::paste() { clipboard_.paste(); }
+void Grid::deleteFromClipboard(std::int32_t classId) { clipboard_.deleteFromClipboard(classId); }
+void Grid::createMenuHandler(platform::events::Event& event) { menus_.createMenuHandler(event); }
+void Grid::editMenuHandler(platform::events::Event& event) { menus_.editMenuHandler(event); }
+void Grid::selectMenuHandler(platform::events::Event& event) { menus_.selectMenuHandler(event); }
+void Grid::createNewObject() { menus_.createNewObject(); }
+
+// --- the editor around the level, for the parts ---
+
+void Grid::cloningFailed() {
+  // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
+  if (Grid::toolbar) Grid::toolbar->doneCloning();
+  clickHole();
 }
+
+void Grid::cloningStarted() {
+  if (toolbar) toolbar->showDoneCloning();
+  ui::Tutorial::get_instance()->doneCloning();
+}
+
+void Grid::createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) {
+  hideHint();
+  const auto tutorial = ui::Tutorial::get_instance();
+  tutorial->setTarget(ui::Tutorial::ENTITY_WINDOW, window);
+  const std::weak_ptr<ui::Tutorial> weakTutorial = tutorial;
+  platform::tween::Tween::delayedCall(0.02, [weakTutorial] {
+    if (const auto t = weakTutorial.lock()) t->editSprite();
+  });
+}
+
+void Grid::fadeToolbar(const platform::geom::Point& pos) {
+  if (!get_stage() || !toolbar || !toolbar->okBtn) return;
+  toolbar->set_alpha(toolbar->okBtn->get_selected() || GridTool::inToolbarBand(pos.y) ? 1.0 : 0.4);
+  if (toolbar->sidebar) toolbar->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
+}
+
+bool Grid::tutorialRunning() const { return tutorial && tutorial->get_running(); }
+
+bool Grid::tutorialRefuses(const platform::geom::Point& pos) const {
+  return tutorial && tutorial->get_running() && !tutorial->isValidClick(num::toInt(pos.x), num::toInt(pos.y));
+}
+
+// --- tools, cursor, scale handle and pointer input ---
+
+void Grid::selectTool(EditingTool tool) { input_.selectTool(tool); }
+void Grid::resetNativeCursor() { view_.resetNativeCursor(); }
+bool Grid::set_cursorVisible(bool v) { return view_.set_cursorVisible(v); }
+void Grid::buildCursor() { view_.buildCursor(painter_.get_clone()); }
+void Grid::updateCursorPos() { view_.updateCursorPos(drag_.draggedSprite()); }
+void Grid::onScaleMouseDown(platform::events::MouseEvent&) { scale_.onScaleMouseDown(); }
+void Grid::positionScaleHandle() { selection_.positionScaleHandle(); }
+void Grid::updateScale() { scale_.updateScale(); }
+void Grid::onMouseDown(platform::events::MouseEvent& event) { input_.onMouseDown(event); }
+void Grid::onMouseMove(platform::events::MouseEvent& event) { input_.onMouseMove(event); }
+void Grid::onMouseUp(platform::events::MouseEvent& event) { input_.onMouseUp(event); }
+void Grid::onMouseWheel(platform::events::MouseEvent& event) { input_.onMouseWheel(event); }
+void Grid::resetZoom() { input_.zoom().resetZoom(); }
+void Grid::clickHole() { input_.clickHole(); }

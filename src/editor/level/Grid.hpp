@@ -1,83 +1,61 @@
 #pragma once
-// The level editor's canvas over the running world: placement cursor, selection, wheel menus, the scroll-area
-// frame and the requests of the editor's entity edits. Every run builds one, because the running game
-// reads two values it keeps: the game's cell size (RunState::cellSize) and the editing layer
-// (RunState::editingLayer). Its tools work only while editing is enabled, which a play-only run never does.
+// The level editor's canvas over the running world. Every run builds one, because the running game reads two
+// values it keeps: the game's cell size (RunState::cellSize) and the editing layer (RunState::editingLayer).
+// Its tools work only while editing is enabled, which a play-only run never does.
 //
-// The grid's work is split by concern: Grid.cpp (object, hooks, editing layers, scroll area, placement
-// indicators), GridInput.cpp (tools, cursor, scale handle, pointer input and zoom), GridSelection.cpp
-// (hovering, dragging entities, rubber band, moving the multi-selection) and GridEdits.cpp (clone painting,
-// wheel menus, clipboard, delete and the replies of the grid's edits).
+// The grid is the owner of its parts, each an object of its own file: the display (GridView: cursor, menus,
+// select layer, scroll-area frame), the selection (GridSelection) with its rubber band (RubberBand), the drag
+// of one entity (EntityDrag) and of the world (WorldPan), clone painting (ClonePainter), the clipboard
+// (LevelClipboard), the selection's edits on the level (SelectionEdits), the wheel menus (GridMenus), the
+// scale handle (ScaleHandle), the placement indicators (PlacementIndicators) and the pointer input with its
+// tools (GridInput: PointerTool, HandTool, SelectTool, ZoomTool over GridTool). The grid builds them, wires
+// their listeners, reaches the toolbar and the tutorial for them, and keeps the entry points and the state
+// the editor and its tests use, forwarding to the part that holds them.
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
+#include "editor/level/ClonePainter.hpp"
+#include "editor/level/EditingTool.hpp"
+#include "editor/level/EntityDrag.hpp"
+#include "editor/level/EntityWindow.hpp"
+#include "editor/level/GridInput.hpp"
+#include "editor/level/GridMenus.hpp"
+#include "editor/level/GridOwner.hpp"
+#include "editor/level/GridSelection.hpp"
+#include "editor/level/GridView.hpp"
+#include "editor/level/LevelClipboard.hpp"
+#include "editor/level/PlacementIndicators.hpp"
+#include "editor/level/RubberBand.hpp"
+#include "editor/level/ScaleHandle.hpp"
+#include "editor/level/SelectionEdits.hpp"
+#include "editor/level/WorldPan.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
 
-namespace core {
-class Entity;
-class EntityClass;
-}  // namespace core
-namespace game {
-class World;
-}
-namespace edits {
-class Request;
-}
-namespace server {
-class RESTClientEvent;
-}  // namespace server
 namespace platform::display {
-class GlowFilter;
-class Shape;
 class Stage;
 }  // namespace platform::display
 namespace platform::events {
 class MouseEvent;
 }
-namespace com::corvix::components {
-class Label;
-class WheelMenu;
-}  // namespace com::corvix::components
 namespace ui {
 class Toolbar;
-class Tutorial;
 }  // namespace ui
 
-enum class EditingTool { Pointer = 0, Move = 1, Select = 2, Zoom = 3 };
-enum class ZoomDragDir { Vertical = 0, Horizontal = 1, Pending = 2 };
-
-// The name of a tool or drag axis as traces print it ("Pointer", "Horizontal"…).
-const char* toString(EditingTool tool);
-const char* toString(ZoomDragDir dir);
-
-class Grid : public platform::display::Sprite {
+class Grid : public platform::display::Sprite, public ui::EntityWindowHost, public GridOwner {
  public:
   using EntityPtr = std::shared_ptr<core::Entity>;
   using ClassPtr = std::shared_ptr<core::EntityClass>;
-
-  // One copied placement: the cell and the class, nothing else of the entity.
-  struct ClipboardRow {
-    std::int32_t gx = 0;
-    std::int32_t gy = 0;
-    ClassPtr eClass;
-  };
-  // The entity being dragged and the sprite that carries its image under the pointer.
-  struct DraggingTile {
-    EntityPtr entity;
-    std::shared_ptr<platform::display::Sprite> sprite;
-  };
-  // The entities of one clone stroke by cell key ("c/r"), in the order the stroke made them.
-  using CloneList = std::vector<std::pair<std::string, EntityPtr>>;
+  using ClipboardRow = LevelClipboard::ClipboardRow;
+  using DraggingTile = EntityDrag::DraggingTile;
+  using CloneList = ClonePainter::CloneList;
 
   // --- statics ---
-  static const double DRAG_THRESHOLD;  // pixels, from the start-up density (1.0): 20
+  static constexpr double DRAG_THRESHOLD = WorldPan::DRAG_THRESHOLD;
   static constexpr std::int32_t LAYER_BG = 0;
   static constexpr std::int32_t LAYER_FG = 1;
   static constexpr std::int32_t LAYER_UI = 2;
@@ -102,8 +80,6 @@ class Grid : public platform::display::Sprite {
   // Fades the layers that are not edited; without a level whose renderer has sprite layers it changes
   // nothing, not even the stored layer.
   static std::int32_t set_editingLayer(std::int32_t v);
-  // Completion of the interface layer's fade: back to full opacity, in play mode only.
-  static void alphaUpdatComplete();
   static void flashUILayer();
   // v divided by 32 to the nearest whole number (halves up), times 32.
   static std::int32_t nearest32(double v);
@@ -124,9 +100,9 @@ class Grid : public platform::display::Sprite {
   // Shows the camera's scroll area over the level (none hides it). The caller's rectangle is in cells and
   // comes back in pixels.
   platform::geom::Rectangle* set_scrollArea(platform::geom::Rectangle* r);
-  const ClassPtr& get_clone() const { return _clone; }
+  const ClassPtr& get_clone() const { return painter_.get_clone(); }
   const ClassPtr& set_clone(const ClassPtr& v);
-  bool get_modalLock() const { return _modalLock; }
+  bool get_modalLock() const { return input_.modalLock; }
   bool set_modalLock(bool v);
   bool get_enabled() const { return _enabled; }
   bool set_enabled(bool v);
@@ -155,25 +131,16 @@ class Grid : public platform::display::Sprite {
   void onMouseMove(platform::events::MouseEvent& event);
   void onMouseUp(platform::events::MouseEvent& event);
   void onMouseWheel(platform::events::MouseEvent& event);
-  void checkForWorldDrag();
-  void handleZoom(double delta, bool up = false);
   void resetZoom();
-  void clickHole();
+  void clickHole() override;
 
   // --- hovering and dragging entities ---
   void onEntityMouseOver(platform::events::MouseEvent& event);
   void onEntityMouseDown(platform::events::MouseEvent& event);
   void onEntityMouseOut(platform::events::MouseEvent& event);
-  // The hover pick of the entity whose picture is the pointer target (as a "mouseOver" on it makes).
-  void hoverEntity(const std::shared_ptr<platform::events::EventDispatcher>& target);
-  // The hover pick of what lies under a pointer that has not moved (the level moved under it).
-  void hoverUnderPointer();
   // The hover selection let go as leaving its cell does, with nothing kept to bring back: the pointer is
   // elsewhere once a modal window or live play is over.
   void dropHover();
-  // The entity stands in the cell under the cursor, or its picture is under the pointer.
-  bool underPointer(const EntityPtr& entity);
-  bool isEntityWindowOpen() const;
   void checkForTileDrag();
   void dropDraggingTile();
   void arrangeEntityWindow(const EntityPtr& entity);
@@ -182,28 +149,21 @@ class Grid : public platform::display::Sprite {
   void deselect();
   void reselect();
   void deselectMulti();
-  void resetSelectLayer();
   void updateSelectList(const std::vector<EntityPtr>& list);
   void handleSelect();
   void findSelectedEntities();
-  // [multiglow] while the select layer holds an image, else none.
-  void refreshSelectFilters();
   void onSelectLayerMouseOver(platform::events::MouseEvent& event);
   void onSelectLayerMouseDown(platform::events::MouseEvent& event);
   void onSelectLayerMouseUp(platform::events::MouseEvent& event);
-  // A reply to the selection edits, or (pasteReply) to the paste.
-  void saveSelectSuccessHandler(server::RESTClientEvent& event, bool pasteReply);
 
   // --- clone painting ---
-  EntityPtr buildClone();
   // The stroke's clone of the cell under the cursor, made when the stroke has none there yet.
   void paintCell();
   void saveClones();
-  void saveHandler(server::RESTClientEvent& event, const std::vector<EntityPtr>& entities);
-  void saveFailedHandler(server::RESTClientEvent& event);
+  // The clone strokes whose save has not been answered yet (tests).
+  std::size_t cloneSavesInFlight() const { return painter_.cloneSavesInFlight(); }
 
   // --- wheel menus, clipboard and delete ---
-  void updateWheelMenus();
   void createMenuHandler(platform::events::Event& event);
   void editMenuHandler(platform::events::Event& event);
   void selectMenuHandler(platform::events::Event& event);
@@ -215,104 +175,91 @@ class Grid : public platform::display::Sprite {
   void deleteMultiSelectList(bool cleanup);
   void deleteFromClipboard(std::int32_t classId);
 
-  // --- fields, in the order of their roles ---
-  EditingTool currentTool = EditingTool::Pointer;
-  platform::geom::Point pointCache{0, 0};
-  platform::geom::Rectangle drawRect{0, 0, 1, 1};
-  std::optional<platform::geom::Rectangle> selectedRect;
-  std::optional<platform::geom::Rectangle> selectedRectCache;
-  std::shared_ptr<platform::display::Shape> bgOn;
-  std::shared_ptr<platform::display::Sprite> cursor;
-  std::shared_ptr<platform::display::Sprite> cursorChild;
-  std::shared_ptr<platform::display::Sprite> proximityDisplay;
-  std::shared_ptr<platform::display::Sprite> raycastDisplay;
-  std::shared_ptr<platform::display::Sprite> scrollDisplay;
-  std::shared_ptr<platform::display::Sprite> scaleHandle;
-  std::shared_ptr<platform::display::Sprite> selectLayer;
-  std::shared_ptr<platform::display::Sprite> selectIndicator;
-  std::shared_ptr<platform::display::GlowFilter> blueGlow;
-  std::shared_ptr<platform::display::GlowFilter> multiglow;
-  std::shared_ptr<com::corvix::components::Label> posLabel;
-  std::shared_ptr<com::corvix::components::WheelMenu> createMenu;
-  std::shared_ptr<com::corvix::components::WheelMenu> editMenu;
-  std::shared_ptr<com::corvix::components::WheelMenu> selectMenu;
-  // The entity window open on the grid (a pop-up); it keeps the clipboard keys while it is open.
-  std::shared_ptr<platform::display::DisplayObject> currentWindow;
-  std::shared_ptr<ui::Tutorial> tutorial;
-  std::optional<platform::geom::Point> scalePoint;
-  std::int32_t startingW = 0, startingH = 0;  // the image's size at the scale press, truncated
-  platform::geom::Point scaleDragPos{0, 0};
-  platform::geom::Point startingScale{1, 1};
-  bool scaleDirty = false;
-  std::vector<ClipboardRow> clipboard;
-  // The selection: the first entry is the single selection of the pointer tool.
-  std::vector<EntityPtr> selectedList;
-  std::vector<EntityPtr> prevSelectedList;
-  bool isSelecting = false;
-  std::optional<CloneList> cloneList;
-  bool returningFromUIClick = false;
-  // The last press went to a window, dialog or menu above the level: its release is theirs too.
-  bool pressTaken = false;
-  platform::geom::Point mousePointer{0, 0};
-  std::optional<platform::geom::Point> worldStartDragPos;
-  double worldStartDragScale = 1.0;
-  ZoomDragDir worldStartDragDir = ZoomDragDir::Pending;
-  std::optional<platform::geom::Point> selectLayerStartDragPos;
-  std::int32_t dragOffsetX = 0;
-  std::int32_t dragOffsetY = 0;
-  std::int32_t selectX = 0;
-  std::int32_t selectY = 0;
-  std::int32_t cellX = 0;
-  std::int32_t cellY = 0;
-  std::optional<DraggingTile> draggingTile;
-  std::optional<platform::geom::Point> tileStartDragPos;
-  bool editing = true;
-  std::shared_ptr<game::World> world;
-  bool worldDragging = false;
-  std::shared_ptr<edits::Request> selectClient;  // moves and deletes of the selection
-  // The pasted entities waiting for their server ids; while set, no further paste is sent.
-  std::optional<std::vector<EntityPtr>> awaitingIds;
+ private:
+  // What the parts and the entity window ask of the grid: the toolbar and the tutorial are the grid's to reach.
+  void cloningFailed() override;
+  void cloningStarted() override;
+  void createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) override;
+  void cloneClass(const ClassPtr& eClass) override { set_clone(eClass); }
+  void forgetClass(std::int32_t classId) override { deleteFromClipboard(classId); }
+  void fadeToolbar(const platform::geom::Point& pos) override;
+  bool tutorialRunning() const override;
+  bool tutorialRefuses(const platform::geom::Point& pos) const override;
 
-  // GridEdits.cpp: the clone strokes whose save has not been answered yet (tests).
-  std::size_t cloneSavesInFlight() const { return cloneSaves_.size(); }
+  // --- the parts, declared before the references below, which bind to their state ---
+  GridView view_;
+  GridSelection selection_;
+  RubberBand band_;
+  WorldPan pan_;
+  EntityDrag drag_;
+  LevelClipboard clipboard_;
+  SelectionEdits edits_;
+  ClonePainter painter_;
+  GridMenus menus_;
+  ScaleHandle scale_;
+  GridInput input_;
+  PlacementIndicators indicators_;
+
+ public:
+  // --- the parts' state, as the editor, the launcher and the tests reach it ---
+  EditingTool& currentTool;
+  bool& editing;
+  std::shared_ptr<game::World>& world;
+  std::shared_ptr<platform::display::Shape>& bgOn;
+  std::shared_ptr<platform::display::Sprite>& cursor;
+  std::shared_ptr<platform::display::Sprite>& cursorChild;
+  std::shared_ptr<platform::display::Sprite>& proximityDisplay;
+  std::shared_ptr<platform::display::Sprite>& raycastDisplay;
+  std::shared_ptr<platform::display::Sprite>& scrollDisplay;
+  std::shared_ptr<platform::display::Sprite>& scaleHandle;
+  std::shared_ptr<platform::display::Sprite>& selectLayer;
+  std::shared_ptr<platform::display::Sprite>& selectIndicator;
+  std::shared_ptr<platform::display::GlowFilter>& blueGlow;
+  std::shared_ptr<platform::display::GlowFilter>& multiglow;
+  std::shared_ptr<com::corvix::components::Label>& posLabel;
+  std::shared_ptr<com::corvix::components::WheelMenu>& createMenu;
+  std::shared_ptr<com::corvix::components::WheelMenu>& editMenu;
+  std::shared_ptr<com::corvix::components::WheelMenu>& selectMenu;
+  std::shared_ptr<platform::display::DisplayObject>& currentWindow;
+  std::shared_ptr<ui::Tutorial>& tutorial;
+  std::int32_t& selectX;
+  std::int32_t& selectY;
+  std::int32_t& cellX;
+  std::int32_t& cellY;
+  std::vector<EntityPtr>& selectedList;
+  std::vector<EntityPtr>& prevSelectedList;
+  bool& isSelecting;
+  std::optional<platform::geom::Rectangle>& selectedRect;
+  std::optional<platform::geom::Rectangle>& selectedRectCache;
+  platform::geom::Rectangle& drawRect;
+  std::optional<platform::geom::Point>& worldStartDragPos;
+  bool& worldDragging;
+  std::int32_t& dragOffsetX;
+  std::optional<DraggingTile>& draggingTile;
+  std::optional<platform::geom::Point>& tileStartDragPos;
+  platform::geom::Point& pointCache;
+  std::vector<ClipboardRow>& clipboard;
+  // The pasted entities waiting for their server ids; while set, no further paste is sent.
+  std::optional<std::vector<EntityPtr>>& awaitingIds;
+  std::optional<CloneList>& cloneList;
+  std::shared_ptr<edits::Request>& selectClient;  // moves and deletes of the selection
+  std::optional<platform::geom::Point>& selectLayerStartDragPos;
+  std::optional<platform::geom::Point>& scalePoint;
+  bool& scaleDirty;
+  bool& returningFromUIClick;
+
 
  private:
   void build(const std::shared_ptr<game::World>& world, std::int32_t size);
-  // Grid.cpp: the editing listeners on the stage, toolbar, select layer and level added (on) or removed, and
-  // those of the current level's render surface alone (false, traced, without one).
+  // The editing listeners on the stage, toolbar, select layer and level added (on) or removed, and those of
+  // the current level's render surface alone (false, traced, without one).
   void hookEditing(platform::display::Stage& stage, bool on);
   bool hookLevelSurface(bool on);
   // The pointer-ray pulse while the ray-cast indicator shows.
   void animateRay(platform::events::Event& event);
 
-  // Straight-line distance between two pointer positions, for the drag thresholds of every unit.
-  static double distance(const platform::geom::Point& a, const platform::geom::Point& b);
-
-  // --- GridInput.cpp ---
-  // The stage's pointer in design pixels (divided by the screen density above 1).
-  platform::geom::Point pointerPos() const;
-  // Exactly one entry in selectedList, and it is set.
-  bool singleSelection() const;
-  // GridEdits.cpp: each clone stroke's save, kept until its reply; the paste's own request, so that a later
-  // move or delete on the select request cannot drop the reply a paste waits for.
-  std::vector<std::shared_ptr<edits::Request>> cloneSaves_;
-  std::shared_ptr<edits::Request> pasteClient_;
-  void releaseCloneSave(const platform::events::Event& reply);
-  void releasePasteLock(const std::string& why);
-
   static std::int32_t _proxSize;
   static std::int32_t _proxShape;
 
-  // --- GridSelection.cpp ---
-  // Buffers of the rubber band, kept across evaluations so a drag over thousands of entities allocates
-  // little: the covered entities and the sets that answer "already listed" and "stays selected".
-  struct SelectScratch;
-  std::shared_ptr<SelectScratch> selectScratch_;
-  SelectScratch& selectScratch();
-  // The release of a select-layer drag: every selected entity moves by whole cells, then "move_list".
-  void moveSelection();
-  // --- end GridSelection.cpp ---
-  ClassPtr _clone;
-  bool _modalLock = false;
   bool _enabled = false;
 };

@@ -1,0 +1,3 @@
+#include "editor/level/HandTool.hpp"
+
+void HandTool::move(game::Level&) { followPointer(); }
