@@ -27,7 +27,7 @@ void behaviorBundleLibrary(const std::string& text) {
                                                                                 {"interface", false},
                                                                                 {"bg_layer", false}})}});
   server::RESTClientEvent reply(server::RESTClientEvent::SUCCESS, false, false, Dynamic::list({saved}));
-  auto& shown = ui::BehaviorWindow::instance;
+  auto& shown = ui::BehaviorWindow::instance();
   const bool hasButton = shown && shown->groupButtonsById.count("500") > 0;
   const auto window = hasButton ? std::exchange(shown, nullptr) : nullptr;
   logic::NodeGroupLibrary::loadHandler(reply);

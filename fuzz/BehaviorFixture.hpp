@@ -191,7 +191,7 @@ class KeptBench {
     s.document = platform::dynamic::Json::stringify(c.document());
     const auto focus = ui::Workbench::get_inFocus();
     s.focus = focus.get();
-    s.stack = ui::Workbench::_workbenchStack.size();
+    s.stack = ui::Workbench::stack().size();
     if (focus) {
       s.canvas = static_cast<std::size_t>(focus->get_numChildren());
       s.x = focus->get_x();

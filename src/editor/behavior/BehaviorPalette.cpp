@@ -425,7 +425,7 @@ void BehaviorWindow::buildUI() {
     dragArea->set_y(workbench->get_y());
     workbench->onDisplay();
     Workbench::push(workbench);
-    if (auto focus = Workbench::get_inFocus()) {
+    if (auto focus = session->inFocus()) {
       focus->centerBehaviors();
       syncZoomState(focus->get_scaleX());
     }
@@ -480,10 +480,10 @@ void BehaviorWindow::buildUI() {
   mainBox->drawNow();
 
   // 17: open.
-  instance = self;
+  session->behaviorWindow = self;
   Tutorial::get_instance()->setTarget(Tutorial::BEHAVIOR_WINDOW, self);
   util::Metrics::trackEvent("ui", "behaviorWinOpen");
-  if (Grid::instance) Grid::instance->set_modalLock(true);
+  if (session->grid) session->grid->set_modalLock(true);
   invalidate();
 }
 
@@ -602,7 +602,7 @@ void BehaviorWindow::addGroup(const std::string& id) {
 
   // The block width is known before any block has been built.
   const std::int32_t blockWidth = logic::Node::FULL_WIDTH > 0 ? logic::Node::FULL_WIDTH : kPaletteBlockWidth;
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = session->inFocus();
   const double wbX = focus ? focus->get_x() : 0;
   const double wbY = focus ? focus->get_y() : 0;
   for (std::size_t i = 0; i < nodes.length(); ++i) {
@@ -619,7 +619,7 @@ void BehaviorWindow::addGroup(const std::string& id) {
     failure = std::string(e.what());
   }
   if (failure) TRACE("ERROR: bundle " + id + " was not placed whole: " + *failure);
-  if (const auto shown = Workbench::get_inFocus()) shown->onDisplay();
+  if (const auto shown = session->inFocus()) shown->onDisplay();
   groupDisplay();
 }
 
@@ -632,7 +632,7 @@ void BehaviorWindow::resetNodeGroupButtons() {
   std::int32_t rows = 1;
 
   addButton(groupBox, "New Bundle", "add", nullptr, "Add a bundle container for behaviors", false);
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = session->inFocus();
   const auto level = focus ? focus->get_graph() : nullptr;
   if (level && !level->groupId.empty()) {
     addButton(groupBox, "New Input", "arrow_down", nullptr, "Add an input to this bundle", false);

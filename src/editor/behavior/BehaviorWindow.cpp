@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/Builder.hpp"
 #include "base/RunState.hpp"
@@ -50,7 +51,7 @@
 
 namespace ui {
 
-std::shared_ptr<BehaviorWindow> BehaviorWindow::instance;
+std::shared_ptr<BehaviorWindow>& BehaviorWindow::instance() { return EditorSession::current()->behaviorWindow; }
 std::shared_ptr<BitmapLabel> BehaviorWindow::_runningEntityLabel;
 
 namespace {
@@ -62,7 +63,6 @@ std::weak_ptr<BehaviorWindow> behaviorWindowOpening;
 
 const platform::system::ResetRegistration resetOfBehaviorWindow{"ui::BehaviorWindow",
                                                                 [] {
-                                                                  BehaviorWindow::instance = nullptr;
                                                                   BehaviorWindow::_runningEntityLabel = nullptr;
                                                                   behaviorWindowsAwaiting.clear();
                                                                   behaviorWindowOpening.reset();
@@ -99,8 +99,9 @@ constexpr BehaviorWindowPointer behaviorWindowPointers[] = {
 };
 }  // namespace
 
-BehaviorWindow::BehaviorWindow()
+BehaviorWindow::BehaviorWindow(std::shared_ptr<EditorSession> session_)
     : WindowComponent(std::string(), RunState::WIDTH, RunState::HEIGHT + 20),
+      session(std::move(session_)),
       dragArea(std::make_shared<platform::display::Sprite>()) {
   set_name("BehaviorWindow");
   dragArea->set_name("dragArea");
@@ -110,12 +111,13 @@ BehaviorWindow::~BehaviorWindow() = default;
 
 std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
     const std::shared_ptr<core::EntityClass>& entityClass, const std::shared_ptr<core::Entity>& entity,
-    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent) {
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+    const std::shared_ptr<EditorSession>& session) {
   if (!entityClass) {
     TRACE("Error: no class to edit the behavior of");
     return nullptr;
   }
-  if (instance) instance->close();
+  if (session->behaviorWindow) session->behaviorWindow->close();
   if (const auto waiting = behaviorWindowOpening.lock(); waiting && !waiting->closed) {
     // It showed nothing, so there is nothing of it to save.
     TRACE("closing the behavior window still waiting for its version check");
@@ -126,7 +128,7 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
   set_watching(entity);
   logic::NodeGroupLibrary::init();
 
-  auto window = std::make_shared<BehaviorWindow>();
+  auto window = std::make_shared<BehaviorWindow>(session);
   window->entityClass = entityClass;
   window->watchedEntity = entity;
   window->container = parent ? parent : RunState::overlay;
@@ -157,7 +159,7 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
           KeyHandler::MODE_CHANGE, platform::events::Listener::method(window.get(), &BehaviorWindow::onToggleMode));
       window->modeKeyHandler = Builder::instance->keyhandler;
     }
-    if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(false);
+    if (session->toolbar && session->toolbar->sidebar) session->toolbar->sidebar->set_visible(false);
   }
   return window;
 }
@@ -216,13 +218,13 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   closed = true;
   auto keep = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
   logic::LiveMode::reset();
-  if (Grid::instance) Grid::instance->set_modalLock(false);
-  if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(true);
+  if (session->grid) session->grid->set_modalLock(false);
+  if (session->toolbar && session->toolbar->sidebar) session->toolbar->sidebar->set_visible(true);
   // Without a stop button the run state tells whether the game runs.
   if (stopBtn ? stopBtn->get_enabled() : RunState::live && RunState::mode == RunState::PLAY_MODE) liveStop();
   KeyHandler::keyDownCallback = nullptr;
   removeUndoListeners();
-  if (Grid::toolbar) Grid::toolbar->addKeyListeners();
+  if (session->toolbar) session->toolbar->addKeyListeners();
   if (renderClickmapTimer) {
     platform::app::clearTimeout(renderClickmapTimer);
     renderClickmapTimer = 0;
@@ -256,7 +258,7 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   Tutorial::get_instance()->closeEntityWin();
   ColorChooserEnhanced::cancelPopup();
   if (auto parent = dragArea->get_parent()) parent->removeChild(dragArea);
-  if (instance.get() == this) instance = nullptr;
+  if (session->behaviorWindow.get() == this) session->behaviorWindow = nullptr;
   if (auto handler = modeKeyHandler.lock())
     handler->removeEventListener(KeyHandler::MODE_CHANGE,
                                  platform::events::Listener::method(this, &BehaviorWindow::onToggleMode));
@@ -412,7 +414,7 @@ void behaviorWindowToggleModeLive() {
 
 void BehaviorWindow::livePlay() {
   TRACE("+++MODE:" + std::to_string(RunState::mode));
-  if (Grid::instance) Grid::instance->deselect();
+  if (session->grid) session->grid->deselect();
   if (RunState::mode == RunState::PLAY_MODE) {
     TRACE("cannot live play - out of synch!");
     return;
@@ -445,7 +447,7 @@ void BehaviorWindow::livePause() {
 
 void BehaviorWindow::liveStop() {
   TRACE("---MODE:" + std::to_string(RunState::mode));
-  if (Grid::instance) Grid::instance->reselect();
+  if (session->grid) session->grid->reselect();
   behaviorWindowEnable(playBtn, true);
   behaviorWindowEnable(pauseBtn, false);
   behaviorWindowEnable(stopBtn, false);
@@ -601,7 +603,7 @@ void BehaviorWindow::onConflictRevert(platform::events::Event&) {
 }
 
 void BehaviorWindow::zoom(double amount) {
-  const auto wb = Workbench::get_inFocus();
+  const auto wb = session->inFocus();
   if (!wb) {
     TRACE("Error: unable to zoom missing Workbench");
     return;
@@ -640,7 +642,7 @@ void BehaviorWindow::zoom(double amount) {
 
 void BehaviorWindow::onClickmapTimeout() {
   renderClickmapTimer = 0;
-  if (auto wb = Workbench::get_inFocus()) wb->renderClickMap();
+  if (auto wb = session->inFocus()) wb->renderClickMap();
 }
 
 void BehaviorWindow::setWorkbenchAlpha(double alpha) {
@@ -651,20 +653,20 @@ double BehaviorWindow::workbenchAlpha() const { return panel ? panel->get_faceAl
 
 // While a block is carried its own listeners follow the pointer; the canvas must not act on the same press.
 void BehaviorWindow::onMouseDown(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseDown(event);
+  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseDown(event);
 }
 void BehaviorWindow::onMouseUp(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseUp(event);
+  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseUp(event);
 }
 void BehaviorWindow::onMouseMove(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseMove(event);
+  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseMove(event);
 }
 void BehaviorWindow::onMouseOut(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseOut(event);
+  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseOut(event);
 }
 void BehaviorWindow::onMouseOver(platform::events::Event&) {}
 void BehaviorWindow::onMouseWheel(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus()) wb->onMouseWheel(event);
+  if (auto wb = session->inFocus()) wb->onMouseWheel(event);
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/shell/EditorSession.hpp"
 #include "platform/display/Sprite.hpp"
 #include "widgets/components/WindowComponent.hpp"
 
@@ -69,7 +70,8 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   static constexpr double MAX_ZOOM = 1.0;
   static constexpr double UNDO_MSG_TIMEOUT = 1000;
 
-  static std::shared_ptr<BehaviorWindow> instance;
+  // The session's open window (one-line accessor onto it).
+  static std::shared_ptr<BehaviorWindow>& instance();
   // The status label: the watched entity during live play, an undo or redo message for a second.
   static std::shared_ptr<BitmapLabel> _runningEntityLabel;
 
@@ -80,8 +82,9 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   // the window goes; the application's overlay when none is given.
   static std::shared_ptr<BehaviorWindow> open(
       const std::shared_ptr<core::EntityClass>& entityClass, const std::shared_ptr<core::Entity>& entity = nullptr,
-      const std::shared_ptr<platform::display::DisplayObjectContainer>& parent = nullptr);
-  BehaviorWindow();  // use open()
+      const std::shared_ptr<platform::display::DisplayObjectContainer>& parent = nullptr,
+      const std::shared_ptr<EditorSession>& session = EditorSession::current());
+  explicit BehaviorWindow(std::shared_ptr<EditorSession> session = EditorSession::current());  // use open()
   ~BehaviorWindow() override;
 
   // Closes with saving: the OK button, the launcher and the class window call it. A second call does nothing.
@@ -181,6 +184,8 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   platform::events::Subscription addBehaviorsSub;
 
   // ===== fields =====
+  // What the editor has open: the grid, the tool bar and the levels shown are reached through it.
+  const std::shared_ptr<EditorSession> session;
   std::weak_ptr<core::EntityClass> entityClass;
   std::shared_ptr<com::corvix::components::Accordion> leftPane;
   // The backdrop behind the workbench.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapFont.hpp"
@@ -135,8 +136,9 @@ void nodeDrawPinAlpha(Workbench& wb, const logic::PortPtr& port, double alpha) {
 
 }  // namespace
 
-NodeView::NodeView(const logic::NodePtr& node_)
-    : node(node_),
+NodeView::NodeView(const logic::NodePtr& node_, std::shared_ptr<EditorSession> session_)
+    : session(std::move(session_)),
+      node(node_),
       _portColorThrough(NodeDrawStyle::PORT_THROUGH),
       _portColorIn(NodeDrawStyle::PORT_TERMINAL),
       _portColorOut(NodeDrawStyle::PORT_THROUGH),
@@ -152,7 +154,7 @@ std::shared_ptr<Workbench> NodeView::workbench() const {
   const auto block = get_node();
   const auto level = block ? block->get_graph() : nullptr;
   if (auto wb = level ? Workbench::existing(*level) : nullptr) return wb;
-  return Workbench::get_inFocus();
+  return session->inFocus();
 }
 
 std::int32_t NodeView::faceHeight(bool layout) const {
@@ -571,7 +573,7 @@ void NodeView::setPinAlpha(const logic::Port& port, double alpha) {
 }
 
 void NodeView::startLink(const logic::PortPtr& port) {
-  const auto wb = Workbench::get_inFocus();
+  const auto wb = EditorSession::current()->inFocus();
   if (!port || !port->node || !wb) {
     TRACE("start link: no port or no workbench in focus - skip");
     return;
@@ -591,7 +593,7 @@ void NodeView::startLink(const logic::PortPtr& port) {
 }
 
 void NodeView::disableIncompatiblePorts(const logic::Link& link) {
-  const auto wb = Workbench::get_inFocus();
+  const auto wb = EditorSession::current()->inFocus();
   const logic::PortPtr start = link.input ? link.input : link.output;
   if (!wb || !start) return;
   const bool fromOutput = !link.input;
@@ -611,7 +613,7 @@ void NodeView::disableIncompatiblePorts(const logic::Link& link) {
 }
 
 void NodeView::reenableAllPorts() {
-  const auto wb = Workbench::get_inFocus();
+  const auto wb = EditorSession::current()->inFocus();
   if (!wb) return;
   // The ports of deleted blocks leave the lists here, once per link drawn, rather than piling up.
   const auto gone = [](const logic::PortPtr& port) { return !port || !port->node || port->get_cleaned(); };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/shell/EditorSession.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/Subscription.hpp"
@@ -84,8 +85,11 @@ class NodeView {
   // The time of the last release on a bundle, in seconds; -1 before the first.
   static double lastClickTime;
 
-  explicit NodeView(const logic::NodePtr& node);
+  explicit NodeView(const logic::NodePtr& node, std::shared_ptr<EditorSession> session = EditorSession::current());
   ~NodeView();
+
+  // What the editor has open: the other windows are reached through it.
+  const std::shared_ptr<EditorSession> session;
 
   logic::NodePtr get_node() const { return node.lock(); }
   // Whether the block has been laid out.

@@ -259,7 +259,7 @@ void NodeView::onMouseDown(platform::events::Event& event) {
   }
   const auto block = get_node();
   if (!block || block->get_cleaned() || !sprite) return;
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = session->inFocus();
   const std::string focusGroup = nodeInputGroupOf(focus);
   if (focus && !focusGroup.empty() && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
     TRACE("skip click for wrong groupid: '" + focusGroup + "' vs '" + nodeInputGroupText(block->get_group()) + "'");
@@ -287,14 +287,14 @@ void NodeView::onMouseDown(platform::events::Event& event) {
 void NodeView::tick(platform::events::Event&) {
   const auto block = get_node();
   if (!block || block->get_cleaned() || !sprite) return;
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = session->inFocus();
   if (!dragging && focus && !logic::NodeGroup::groupsMatch(nodeInputGroupOf(focus), block->get_group())) return;
   const auto at = pointerOnStage();
   if (!at) return;
   const double d = std::hypot(at->x - startDragPos.x, at->y - startDragPos.y);
   if (!moved && Workbench::overNode == block) {
     if (d <= Grid::DRAG_THRESHOLD) return;
-    if (!BehaviorWindow::instance || !BehaviorWindow::instance->dragArea) return;  // nowhere to carry it
+    if (!session->behaviorWindow || !session->behaviorWindow->dragArea) return;  // nowhere to carry it
     prevNodes = platform::Dynamic::list();
     popOut(prevNodes);
     moved = true;
@@ -316,7 +316,7 @@ void NodeView::redrawPoppedLinks() {
 }
 
 void NodeView::popOut(platform::Dynamic& list) {
-  const auto window = BehaviorWindow::instance;
+  const auto window = session->behaviorWindow;
   if (!window || !window->dragArea) {
     TRACE("ERROR: no behavior window, unable to pop out");
     return;
@@ -352,13 +352,13 @@ void NodeView::popOut(platform::Dynamic& list) {
         sprite->set_x(there.x);
         sprite->set_y(there.y);
         dragArea->addChild(sprite);
-        if (const auto focus = Workbench::get_inFocus()) focus->set_alpha(1);
+        if (const auto focus = session->inFocus()) focus->set_alpha(1);
         dragArea->startDrag(false);
       });
 }
 
 void NodeView::popIn(platform::Dynamic& list) {
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = session->inFocus();
   bool dropped = false;
   nodeInputWalkChain(
       *this,
@@ -410,7 +410,7 @@ void NodeView::popIn(platform::Dynamic& list) {
   // The links are rebuilt once, when the whole chain is back.
   const auto block = get_node();
   if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(false, true);
-  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->get_graphics().clear();
+  if (session->behaviorWindow && session->behaviorWindow->dragArea) session->behaviorWindow->dragArea->get_graphics().clear();
 }
 
 void NodeView::release(platform::events::Event&) {
@@ -424,7 +424,7 @@ void NodeView::release(platform::events::Event&) {
   if (ignored && !pressed) return;
   const auto block = get_node();
   if (!block) return;
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = session->inFocus();
   const std::string focusGroup = nodeInputGroupOf(focus);
   if (!dragging && focus && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
     TRACE("skip click up for wrong groupid:" + focusGroup + " vs " + nodeInputGroupText(block->get_group()));
@@ -475,7 +475,7 @@ void NodeView::release(platform::events::Event&) {
       for (const auto& link : std::vector<logic::LinkPtr>(port->links))
         if (link && link->output) link->output->sortLinks();
   }
-  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->stopDrag();
+  if (session->behaviorWindow && session->behaviorWindow->dragArea) session->behaviorWindow->dragArea->stopDrag();
   if (cls) cls->sortTriggers();
 }
 
@@ -493,9 +493,9 @@ void NodeView::endInteraction() {
     prevNodes = platform::Dynamic();
     postNodes = platform::Dynamic();
     moved = false;
-    if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) {
-      BehaviorWindow::instance->dragArea->stopDrag();
-      BehaviorWindow::instance->dragArea->get_graphics().clear();
+    if (session->behaviorWindow && session->behaviorWindow->dragArea) {
+      session->behaviorWindow->dragArea->stopDrag();
+      session->behaviorWindow->dragArea->get_graphics().clear();
     }
   }
   if (poppedOut) {

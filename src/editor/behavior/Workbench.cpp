@@ -32,8 +32,8 @@
 
 namespace ui {
 
-std::optional<std::string> Workbench::clipboard;
-std::vector<std::shared_ptr<Workbench>> Workbench::_workbenchStack;
+std::optional<std::string>& Workbench::clipboard() { return EditorSession::current()->behaviorClipboard; }
+std::vector<std::shared_ptr<Workbench>>& Workbench::stack() { return EditorSession::current()->workbenches; }
 std::int32_t Workbench::widthDisplay = 0;
 std::int32_t Workbench::heightDisplay = 0;
 std::shared_ptr<platform::display::DisplayObjectContainer> Workbench::container;
@@ -50,8 +50,6 @@ std::vector<std::weak_ptr<Workbench>> madeWorkbenches;
 
 const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
                                                              madeWorkbenches.clear();
-                                                             Workbench::clipboard = std::nullopt;
-                                                             Workbench::_workbenchStack.clear();
                                                              Workbench::widthDisplay = 0;
                                                              Workbench::heightDisplay = 0;
                                                              Workbench::container = nullptr;
@@ -85,8 +83,9 @@ std::string nameOf(const Workbench& wb) {
 
 }  // namespace
 
-Workbench::Workbench()
-    : links(std::make_shared<platform::display::Sprite>()),
+Workbench::Workbench(std::shared_ptr<EditorSession> session_)
+    : session(std::move(session_)),
+      links(std::make_shared<platform::display::Sprite>()),
       triList(std::make_shared<render::TriList>()),
       triListPopped(std::make_shared<render::TriList>()),
       triListPending(std::make_shared<render::TriList>()),
@@ -188,7 +187,7 @@ bool Workbench::shows(const logic::Node& node) {
 }
 
 std::shared_ptr<Workbench> Workbench::get_inFocus() {
-  return _workbenchStack.empty() ? nullptr : _workbenchStack.back();
+  return EditorSession::current()->inFocus();
 }
 
 void Workbench::push(const std::shared_ptr<Workbench>& workbench) {
@@ -211,20 +210,20 @@ void Workbench::push(const std::shared_ptr<Workbench>& workbench) {
   animateSwap(previous, workbench);
   workbench->centerBehaviors();
   // A workbench is at most once on the stack.
-  _workbenchStack.erase(std::remove(_workbenchStack.begin(), _workbenchStack.end(), workbench), _workbenchStack.end());
-  _workbenchStack.push_back(workbench);
+  std::erase(stack(), workbench);
+  stack().push_back(workbench);
   if (container) container->addChild(workbench);
   updateBreadCrumbs();
   logic::LiveMode::reset();
 }
 
 std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
-  if (_workbenchStack.empty()) {
+  if (stack().empty()) {
     TRACE("no workbench to pop");
     return nullptr;
   }
-  auto popped = _workbenchStack.back();
-  _workbenchStack.pop_back();
+  auto popped = stack().back();
+  stack().pop_back();
   closeProps();
   auto focus = get_inFocus();
   animateSwap(popped, focus);
@@ -243,7 +242,7 @@ std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
 }
 
 void Workbench::popAll() {
-  while (!_workbenchStack.empty()) pop();
+  while (!stack().empty()) pop();
 }
 
 void Workbench::animateSwap(const std::shared_ptr<Workbench>& from, const std::shared_ptr<Workbench>& to) {
@@ -254,7 +253,7 @@ void Workbench::animateSwap(const std::shared_ptr<Workbench>& from, const std::s
 }
 
 void Workbench::updateBreadCrumbs() {
-  if (!breadCrumbs && _workbenchStack.size() > 1) {
+  if (!breadCrumbs && stack().size() > 1) {
     breadCrumbs = std::make_shared<BreadCrumbs>();
     if (container) container->addChild(breadCrumbs);
     breadCrumbs->addEventListener("done", breadCrumbsDone());
@@ -264,13 +263,13 @@ void Workbench::updateBreadCrumbs() {
     TRACE("BreadCrumbs - skip");
     return;
   }
-  if (!breadCrumbs->update(_workbenchStack)) {
+  if (!breadCrumbs->update(stack())) {
     if (auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
     breadCrumbs->removeEventListener("done", breadCrumbsDone());
     breadCrumbs = nullptr;
     TRACE("BreadCrumbs - clean");
   }
-  if (const auto& window = BehaviorWindow::instance) {
+  if (const auto& window = EditorSession::current()->behaviorWindow) {
     const auto focus = get_inFocus();
     window->syncZoomState(focus ? focus->get_scaleX() : 1.0);
     window->resetNodeGroupButtons();
@@ -309,7 +308,7 @@ void Workbench::updateLinks(bool popped, bool force) {
 void Workbench::drawTris(bool popped) {
   platform::display::Graphics* graphics = nullptr;
   if (popped) {
-    const auto& window = BehaviorWindow::instance;
+    const auto& window = session->behaviorWindow;
     if (!window || !window->dragArea) {
       TRACE("ERROR: cannot render popped links!");
       return;
@@ -424,7 +423,7 @@ void Workbench::cleanup() {
   closeProps();
   views_.clear();
   linkViews_.clear();
-  if (get_inFocus().get() == this) pop();
+  if (session->inFocus().get() == this) pop();
 }
 
 void Workbench::closeAll() {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/shell/EditorSession.hpp"
 #include "logic/Graph.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -50,7 +51,7 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static std::shared_ptr<Workbench> of(const logic::GraphPtr& graph);
   // The workbench of a level if it has one.
   static std::shared_ptr<Workbench> existing(const logic::Graph& graph);
-  Workbench();  // use of()
+  explicit Workbench(std::shared_ptr<EditorSession> session = EditorSession::current());  // use of()
   // Fills the graph's and live mode's editor hooks (once; again after a reset).
   static void install();
 
@@ -131,6 +132,8 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   void cleanup();
   std::string toString() const;
 
+  // What the editor has open: the behaviour window and the stack of levels are reached through it.
+  const std::shared_ptr<EditorSession> session;
   std::weak_ptr<logic::Graph> graph;
   std::shared_ptr<platform::display::Sprite> links;
   std::shared_ptr<render::TriList> triList;
@@ -152,8 +155,10 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // The paste entry of this level (editor).
   std::function<std::optional<std::string>(const std::string&)> pasteCallback;
 
-  static std::optional<std::string> clipboard;
-  static std::vector<std::shared_ptr<Workbench>> _workbenchStack;
+  // The session's behaviour clipboard (one-line accessor onto it).
+  static std::optional<std::string>& clipboard();
+  // The session's stack of shown levels (one-line accessor onto it).
+  static std::vector<std::shared_ptr<Workbench>>& stack();
   static std::int32_t widthDisplay;
   static std::int32_t heightDisplay;
   static std::shared_ptr<platform::display::DisplayObjectContainer> container;

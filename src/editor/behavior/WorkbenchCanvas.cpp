@@ -241,7 +241,7 @@ void Workbench::onMouseUp(platform::events::Event& event) {
     if (RunState::overlay) corner = RunState::overlay->localToGlobal(corner);
     const platform::geom::Rectangle area{corner.x / screenDensity, corner.y / screenDensity,
                                          std::abs(ex - selectStart.x) * k, std::abs(ey - selectStart.y) * k};
-    const auto focus = get_inFocus();
+    const auto focus = session->inFocus();
     const auto focusLevel = focus ? focus->get_graph() : nullptr;
     if (level) {
       for (const auto& node : level->nodes) {
@@ -296,7 +296,7 @@ void Workbench::onMouseUp(platform::events::Event& event) {
       deleteLink(overLink);
     } else {
       closeWheel();
-      const bool withPaste = clipboard && *clipboard != "null";
+      const bool withPaste = session->behaviorClipboard && *session->behaviorClipboard != "null";
       std::weak_ptr<Workbench> weak = self;
       const auto parent = menuParent(self);
       wheelMenu = com::corvix::components::WheelMenu::create(
@@ -341,7 +341,7 @@ void Workbench::onMouseWheel(platform::events::Event& event) {
   if (!mouse || (nodeProps && nodeProps->isOpen())) return;
   // The block palette on the left keeps the wheel for its own scrolling.
   if (mouse->get_stageX() <= 160 * RunState::screenDensity) return;
-  if (const auto& window = BehaviorWindow::instance) window->zoom(mouse->get_delta() > 0 ? 1.045 : -1.045);
+  if (const auto& window = session->behaviorWindow) window->zoom(mouse->get_delta() > 0 ? 1.045 : -1.045);
 }
 
 // --- selection ---
@@ -351,7 +351,7 @@ void Workbench::enableSelectMode() { _selectMode = true; }
 bool Workbench::isSelecting() { return _selectMode; }
 
 void Workbench::cancelSelectMode() {
-  if (const auto& window = BehaviorWindow::instance) window->onSelectComplete();
+  if (const auto& window = session->behaviorWindow) window->onSelectComplete();
   if (!_selectMode) return;
   _selectMode = false;
   if (selector) {
@@ -394,8 +394,8 @@ void Workbench::menuHandler(std::int32_t selectedIndex) {
 
 void Workbench::pasteHandler(std::int32_t selectedIndex) {
   // Import and Cancel have no effect.
-  if (selectedIndex != 2 || !clipboard) return;
-  paste(*clipboard);
+  if (selectedIndex != 2 || !session->behaviorClipboard) return;
+  paste(*session->behaviorClipboard);
 }
 
 void Workbench::closeWheel() {
@@ -518,7 +518,7 @@ std::optional<std::string> Workbench::paste(const std::string& text) {
     return refuse(*failure);
   }
 
-  if (const auto& window = BehaviorWindow::instance) window->groupDisplay();
+  if (const auto& window = session->behaviorWindow) window->groupDisplay();
   onDisplay();
   return std::nullopt;
 }

@@ -27,18 +27,21 @@ void setLinkPins(const logic::Link& link, std::int32_t rect) {
 // The editor's side of the graph hooks: levels are workbenches, blocks and links have views on them.
 class WorkbenchEditor final : public logic::IGraphEditor {
  public:
+  // The session of the editor that installed the hooks.
+  const std::shared_ptr<EditorSession> session = EditorSession::current();
+
   logic::GraphPtr inFocus() const override {
-    const auto wb = Workbench::get_inFocus();
+    const auto wb = session->inFocus();
     return wb ? wb->get_graph() : nullptr;
   }
   void open(const logic::GraphPtr& graph) override { Workbench::push(Workbench::of(graph)); }
   void close(const logic::GraphPtr& graph) override {
-    const auto focus = Workbench::get_inFocus();
+    const auto focus = session->inFocus();
     if (graph && focus && focus->get_graph() == graph) Workbench::pop();
   }
   void closeProps() override { Workbench::closeProps(); }
   void libraryChanged() override {
-    if (BehaviorWindow::instance) BehaviorWindow::instance->resetNodeGroupButtons();
+    if (session->behaviorWindow) session->behaviorWindow->resetNodeGroupButtons();
   }
   void renderLinks(const logic::Graph& graph, bool force) override {
     if (auto wb = Workbench::existing(graph)) wb->renderLinks(false, force);

@@ -8,6 +8,7 @@
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
 #include "editor/edits/LevelEdits.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "game/Level.hpp"
@@ -28,8 +29,8 @@ namespace num = platform::system::num;
 
 // Taken from the start value of the density: the threshold does not grow on dense screens.
 const double Grid::DRAG_THRESHOLD = 20.0 * 1.0;
-std::shared_ptr<ui::Toolbar> Grid::toolbar;
-std::shared_ptr<Grid> Grid::instance;
+std::shared_ptr<ui::Toolbar>& Grid::toolbar() { return EditorSession::current()->toolbar; }
+std::shared_ptr<Grid>& Grid::instance() { return EditorSession::current()->grid; }
 std::int32_t Grid::_proxSize = 0;
 std::int32_t Grid::_proxShape = 0;
 
@@ -112,7 +113,7 @@ double worldScale() {
 // The one entry of the first grid's selection (which may be empty or released), or none when the selection
 // does not hold exactly one.
 const std::shared_ptr<core::Entity>* singleSelection() {
-  return Grid::instance && Grid::instance->selectedList.size() == 1 ? &Grid::instance->selectedList.front() : nullptr;
+  return Grid::instance() && Grid::instance()->selectedList.size() == 1 ? &Grid::instance()->selectedList.front() : nullptr;
 }
 
 bool released(const std::shared_ptr<core::Entity>& e) {
@@ -148,7 +149,7 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
 
   world = w;
   const auto self = std::static_pointer_cast<Grid>(shared_from_this());
-  if (!instance) instance = self;
+  if (!instance()) instance() = self;
   RunState::cellSize = size;  // directly: the half size stays as it is until the game's cell size is set
   clipboard.clear();
   selectedList.clear();
@@ -215,7 +216,7 @@ std::int32_t Grid::set_editingLayer(std::int32_t v) {
   Tween::to(layers[1], grid_core::kFadeSeconds, {{"alpha", fade.layer1}});
   Tween::to(layers[2], grid_core::kFadeSeconds, {{"alpha", fade.layer2}});
   Tween::to(level->uiLayer, grid_core::kFadeSeconds, {{"alpha", fade.uiLayer}}).onComplete(&Grid::alphaUpdatComplete);
-  if (toolbar && toolbar->uiLayerHint) grid_core::flashHint(*toolbar, v);
+  if (toolbar() && toolbar()->uiLayerHint) grid_core::flashHint(*toolbar(), v);
   RunState::editingLayer = v;
   return v;
 }
@@ -238,7 +239,7 @@ platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
   constexpr double kMarginY = 64;
   constexpr double kOffsetX = 64;
   resetZoom();
-  const auto frame = instance ? instance->scrollDisplay : nullptr;
+  const auto frame = instance() ? instance()->scrollDisplay : nullptr;
   const auto level = grid_core::currentLevel();
   if (!frame || !level) {
     TRACE("no level to show the scroll area over");
@@ -299,8 +300,8 @@ std::int32_t Grid::nearest32(double v) {
 }
 
 void Grid::resetStatics() {
-  toolbar = nullptr;
-  instance = nullptr;
+  toolbar() = nullptr;
+  instance() = nullptr;
   _proxSize = _proxShape = 0;
 }
 
@@ -327,7 +328,7 @@ std::int32_t Grid::get_size() { return RunState::cellSize; }
 
 std::int32_t Grid::set_size(std::int32_t v) {
   RunState::setCellSize(v);
-  if (instance) instance->buildCursor();  // the cursor's outline is one cell
+  if (instance()) instance()->buildCursor();  // the cursor's outline is one cell
   return v;
 }
 
@@ -338,7 +339,7 @@ std::int32_t Grid::get_halfSize() { return RunState::halfCellSize; }
 std::int32_t Grid::set_proximitySize(std::int32_t v) {
   _proxSize = v;
   if (v < 1) {
-    if (instance && instance->proximityDisplay) instance->proximityDisplay->set_visible(false);
+    if (instance() && instance()->proximityDisplay) instance()->proximityDisplay->set_visible(false);
     return v;
   }
   drawProximity();
@@ -352,7 +353,7 @@ std::int32_t Grid::set_proximityShape(std::int32_t v) {
 }
 
 void Grid::drawProximity() {
-  const auto pd = instance ? instance->proximityDisplay : nullptr;
+  const auto pd = instance() ? instance()->proximityDisplay : nullptr;
   if (!pd) {
     TRACE("no grid to render prox on");
     return;
@@ -369,7 +370,7 @@ void Grid::drawProximity() {
   }
   const auto e = *single;
   if (grid_core::released(e)) return;  // the disc stays as it was
-  const auto at = grid_core::originOnGrid(*instance, *e);
+  const auto at = grid_core::originOnGrid(*instance(), *e);
   if (!at) return;
   pd->set_visible(true);
   auto& g = pd->get_graphics();
@@ -388,31 +389,31 @@ void Grid::drawProximity() {
 
 void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
   using com::corvix::components::Style;
-  const auto rd = instance ? instance->raycastDisplay : nullptr;
+  const auto rd = instance() ? instance()->raycastDisplay : nullptr;
   if (!rd) {
     // A block's clean-up hides the ray in every run: nothing to hide is no fault.
     if (length >= 1) TRACE("no grid to render raycast on");
     return;
   }
-  const auto pulse = platform::events::Listener::method(instance.get(), &Grid::animateRay);
+  const auto pulse = platform::events::Listener::method(instance().get(), &Grid::animateRay);
   if (length < 1) {
     rd->set_visible(false);
-    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
+    instance()->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
     return;
   }
   const auto* single = grid_core::singleSelection();
   if (!single) {
     rd->set_visible(false);
     TRACE("no single entity selected - cannot render raycast");
-    instance->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
+    instance()->removeEventListener(platform::events::Event::ENTER_FRAME, pulse);
     return;
   }
   const auto e = *single;
   if (grid_core::released(e)) return;  // no origin to draw from
-  const auto at = grid_core::originOnGrid(*instance, *e);
+  const auto at = grid_core::originOnGrid(*instance(), *e);
   if (!at) return;
   if (!rd->get_visible()) {
-    instance->addEventListener(platform::events::Event::ENTER_FRAME, pulse);
+    instance()->addEventListener(platform::events::Event::ENTER_FRAME, pulse);
     rd->set_visible(true);
   }
   rd->set_x(at->x);
@@ -470,7 +471,7 @@ void Grid::hookEditing(platform::display::Stage& stage, bool on) {
   wire(stage, MouseEvent::MOUSE_UP, Listener::method(this, &Grid::onMouseUp));
   if (on) set_editingLayer(RunState::editingLayer);
   const auto cursorReset = Listener::method(this, &Grid::resetNativeCursor);
-  if (toolbar) wire(*toolbar, MouseEvent::MOUSE_OUT, cursorReset);
+  if (toolbar()) wire(*toolbar(), MouseEvent::MOUSE_OUT, cursorReset);
   wire(*selectLayer, MouseEvent::MOUSE_OUT, cursorReset);
   hookLevelSurface(on);
   wire(*selectLayer, MouseEvent::MOUSE_OVER, Listener::method(this, &Grid::onSelectLayerMouseOver));
@@ -508,7 +509,7 @@ bool Grid::set_enabled(bool v) {
   } else {
     TRACE("cannot enable grid without stage");
   }
-  if (toolbar) toolbar->resetTool();
+  if (toolbar()) toolbar()->resetTool();
   returningFromUIClick = false;
   cursor->set_visible(_enabled);
   createMenu->hide();
@@ -521,20 +522,20 @@ bool Grid::set_modalLock(bool v) {
   // window, is no longer where the pointer is.
   if (v != _modalLock) dropHover();
   _modalLock = v;
-  if (toolbar) toolbar->set_enabled(!v);
+  if (toolbar()) toolbar()->set_enabled(!v);
   return v;
 }
 
 void Grid::editLevel(bool flag) {
   editing = flag;
   set_cursorVisible(flag);
-  if (toolbar) toolbar->editLevel(flag);
+  if (toolbar()) toolbar()->editLevel(flag);
 }
 
 void Grid::onLevelLoad() {
   hookLevelSurface(true);
   if (RunState::playOnly) return;
-  if (toolbar) toolbar->resetTool();
+  if (toolbar()) toolbar()->resetTool();
   returningFromUIClick = false;
 }
 

@@ -57,7 +57,7 @@ std::string cellKey(std::int32_t col, std::int32_t row) { return std::to_string(
 
 // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
 void endCloningOnToolbar() {
-  if (Grid::toolbar) Grid::toolbar->doneCloning();
+  if (Grid::toolbar()) Grid::toolbar()->doneCloning();
 }
 
 const char* const kCreateMenu1 = "createMenu1";
@@ -271,7 +271,7 @@ void Grid::editMenuHandler(platform::events::Event& event) {
       break;
     case 3:
       if (entity && !entity->get_cleaned()) set_clone(entity->entityClass);
-      if (toolbar) toolbar->showDoneCloning();
+      if (toolbar()) toolbar()->showDoneCloning();
       ui::Tutorial::get_instance()->doneCloning();
       deselect();
       break;

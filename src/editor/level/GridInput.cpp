@@ -293,10 +293,10 @@ void Grid::onMouseMove(platform::events::MouseEvent&) {
   const auto level = world ? world->get_level() : nullptr;
   if (_modalLock || currentWindow || !level || grid_input::shown(createMenu) || grid_input::shown(editMenu)) return;
   const auto pos = pointerPos();
-  if (get_stage() && toolbar && toolbar->okBtn) {
+  if (get_stage() && toolbar() && toolbar()->okBtn) {
     // The toolbar fades back while the pointer works on the level.
-    toolbar->set_alpha(toolbar->okBtn->get_selected() || grid_input::inToolbarBand(pos.y) ? 1.0 : 0.4);
-    if (toolbar->sidebar) toolbar->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
+    toolbar()->set_alpha(toolbar()->okBtn->get_selected() || grid_input::inToolbarBand(pos.y) ? 1.0 : 0.4);
+    if (toolbar()->sidebar) toolbar()->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
   }
   if (currentTool == EditingTool::Zoom) {
     handleZoom(0, false);

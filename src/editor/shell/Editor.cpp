@@ -27,10 +27,12 @@ std::shared_ptr<Grid> Editor::controllerGrid;
 namespace {
 const platform::system::ResetRegistration resetOfEditor{"Editor", [] { Editor::controllerGrid = nullptr; }};
 
+EditorSession& openSession() { return *EditorSession::current(); }
+
 // Runs `action` on the first grid, when there is one.
 template <class Action>
 void onGrid(Action action) {
-  if (Grid::instance) action(*Grid::instance);
+  if (const auto& grid = openSession().grid) action(*grid);
 }
 }  // namespace
 
@@ -51,12 +53,12 @@ void Editor::install() {
   EditHooks::cellSizeChanged = [](std::int32_t size) { Grid::set_size(size); };
   EditHooks::flashUILayer = [] { Grid::flashUILayer(); };
   // The clipboard keys wait while an entity window is open on the grid.
-  EditHooks::clipboardReady = [] { return Grid::instance && !Grid::instance->currentWindow; };
+  EditHooks::clipboardReady = [] { return openSession().grid && !openSession().grid->currentWindow; };
   // A pop-up closing on the grid: the tool bar forgets it and releases its buttons, the grid its window.
   EditHooks::popUpClosing = [](platform::display::DisplayObjectContainer& parent) {
     auto* grid = dynamic_cast<Grid*>(&parent);
     if (!grid) return;
-    if (const auto toolbar = Grid::toolbar) {
+    if (const auto toolbar = openSession().toolbar) {
       toolbar->currentPop = nullptr;
       toolbar->activateButton(nullptr);
     }
@@ -84,7 +86,7 @@ void Editor::install() {
   };
   // The colour choosers keep the grid's current window while their picker is open.
   ui::ColorChooserEnhanced::Hooks::currentWindow = []() -> std::shared_ptr<platform::display::DisplayObject> {
-    return Grid::instance ? Grid::instance->currentWindow : nullptr;
+    return openSession().grid ? openSession().grid->currentWindow : nullptr;
   };
   ui::ColorChooserEnhanced::Hooks::setCurrentWindow = [](const std::shared_ptr<platform::display::DisplayObject>& win) {
     onGrid([&win](Grid& g) { g.currentWindow = win; });
@@ -130,23 +132,24 @@ void closeGrid(const std::shared_ptr<Grid>& grid) {
 
 void Editor::closeAll() {
   TRACE("editor: closing its windows");
-  if (const auto window = ui::BehaviorWindow::instance) {
+  auto& open = openSession();
+  if (const auto window = open.behaviorWindow) {
     window->skipSave = true;
     window->close();
   }
-  ui::BehaviorWindow::instance = nullptr;
+  open.behaviorWindow = nullptr;
   ui::BehaviorWindow::_runningEntityLabel = nullptr;
   ui::ColorChooserEnhanced::cancelPopup();
   ui::Workbench::closeAll();
   if (controllerGrid) closeGrid(controllerGrid);
-  if (Grid::instance && Grid::instance != controllerGrid) closeGrid(Grid::instance);
-  if (Grid::toolbar)
-    if (const auto parent = Grid::toolbar->get_parent()) parent->removeChild(Grid::toolbar);
+  if (open.grid && open.grid != controllerGrid) closeGrid(open.grid);
+  if (open.toolbar)
+    if (const auto parent = open.toolbar->get_parent()) parent->removeChild(open.toolbar);
   ui::ToolTip::clearTips();
   ui::Tutorial::reset();
   controllerGrid = nullptr;
-  Grid::instance = nullptr;
-  Grid::toolbar = nullptr;
+  open.grid = nullptr;
+  open.toolbar = nullptr;
 }
 
 void Editor::onStage() { ui::imageeditor::ColorPicker::buildGradients(); }
@@ -161,18 +164,18 @@ void Editor::showTutorial() {
   if (controllerGrid) controllerGrid->showTutorial();
 }
 
-bool Editor::holdsMode() const { return ui::BehaviorWindow::instance != nullptr; }
+bool Editor::holdsMode() const { return session->behaviorWindow != nullptr; }
 
 bool Editor::editingLoadingScreen() const { return game::LoadingScreen::isEditing; }
 
-bool Editor::hasToolbar() const { return Grid::toolbar != nullptr; }
+bool Editor::hasToolbar() const { return session->toolbar != nullptr; }
 
 void Editor::toggleToolbar(bool editing) {
-  if (Grid::toolbar) Grid::toolbar->toggleMode(editing);
+  if (session->toolbar) session->toolbar->toggleMode(editing);
 }
 
 void Editor::listenToToolbar(const char* type, const platform::events::Listener& listener) {
-  if (Grid::toolbar) Grid::toolbar->addEventListener(type, listener);
+  if (session->toolbar) session->toolbar->addEventListener(type, listener);
 }
 
 void Editor::setGridEnabled(bool enabled) {
@@ -182,8 +185,8 @@ void Editor::setGridEnabled(bool enabled) {
 void Editor::refreshEditingLayer() { Grid::set_editingLayer(Grid::get_editingLayer()); }
 
 void Editor::layoutToolbar() {
-  if (!Grid::toolbar) return;
-  Grid::toolbar->updateLayout();
+  if (!session->toolbar) return;
+  session->toolbar->updateLayout();
   if (controllerGrid) controllerGrid->buildGrid();
 }
 

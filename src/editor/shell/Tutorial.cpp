@@ -4,9 +4,9 @@
 
 #include "base/RunState.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "game/World.hpp"
 #include "platform/events/MouseEvent.hpp"
-#include "platform/system/Resets.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/text/TextFormat.hpp"
 #include "platform/tween/Tween.hpp"
@@ -21,18 +21,13 @@ constexpr double PANEL_W = 320;
 constexpr double PANEL_H = 120;
 }  // namespace
 
-std::shared_ptr<Tutorial> Tutorial::_instance;
-
-namespace {
-const platform::system::ResetRegistration resetOfTutorial{"ui::Tutorial", &Tutorial::reset};
-}  // namespace
-
 std::shared_ptr<Tutorial> Tutorial::get_instance() {
-  if (!_instance) _instance = std::make_shared<Tutorial>();
-  return _instance;
+  auto& tutorial = EditorSession::current()->tutorial;
+  if (!tutorial) tutorial = std::make_shared<Tutorial>();
+  return tutorial;
 }
 
-void Tutorial::reset() { _instance = nullptr; }
+void Tutorial::reset() { EditorSession::current()->tutorial = nullptr; }
 
 Tutorial::Tutorial() {
   set_name("tutorial");

@@ -89,7 +89,7 @@ class BehaviorPaletteTest : public ::testing::Test {
     logic::NodeGroupLibrary::cleanup();
   }
   void TearDown() override {
-    if (BehaviorWindow::instance) BehaviorWindow::instance->close();
+    if (BehaviorWindow::instance()) BehaviorWindow::instance()->close();
     platform::system::Clock::setManual(false);
   }
 

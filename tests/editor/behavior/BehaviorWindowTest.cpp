@@ -150,7 +150,7 @@ TEST_F(BehaviorWindowTest, OpensOnTheClassWorkbenchBesideTheLeftColumn) {
   block("Keyboard");
   auto window = BehaviorWindow::open(cls);
   ASSERT_TRUE(window);
-  EXPECT_EQ(BehaviorWindow::instance, window);
+  EXPECT_EQ(BehaviorWindow::instance(), window);
   EXPECT_TRUE(trace.contains("New behavior window created c:Player e:null"));
   EXPECT_EQ(window->get_parent(), RunState::overlay);
   EXPECT_EQ(window->dragArea->get_parent(), RunState::overlay);
@@ -188,9 +188,9 @@ TEST_F(BehaviorWindowTest, ClosingEmptiesTheStackResetsLiveModeAndForgetsTheWind
                            platform::events::Listener([&closes](platform::events::Event&) { ++closes; }));
   logic::LiveMode::liveNodes.push_back(node);
   window->close();
-  EXPECT_TRUE(Workbench::_workbenchStack.empty());
+  EXPECT_TRUE(Workbench::stack().empty());
   EXPECT_TRUE(logic::LiveMode::liveNodes.empty());
-  EXPECT_EQ(BehaviorWindow::instance, nullptr);
+  EXPECT_EQ(BehaviorWindow::instance(), nullptr);
   EXPECT_EQ(window->get_parent(), nullptr);
   EXPECT_EQ(window->dragArea->get_parent(), nullptr);
   EXPECT_EQ(Workbench::container, nullptr);
@@ -202,8 +202,8 @@ TEST_F(BehaviorWindowTest, ClosingEmptiesTheStackResetsLiveModeAndForgetsTheWind
   auto first = BehaviorWindow::open(cls);
   auto second = BehaviorWindow::open(cls);
   EXPECT_TRUE(first->closed);
-  EXPECT_EQ(BehaviorWindow::instance, second);
-  EXPECT_EQ(Workbench::_workbenchStack.size(), 1u);
+  EXPECT_EQ(BehaviorWindow::instance(), second);
+  EXPECT_EQ(Workbench::stack().size(), 1u);
 }
 
 TEST_F(BehaviorWindowTest, TheWatchedEntityIsTheOneTheWindowWasOpenedFor) {
@@ -574,7 +574,7 @@ TEST_F(BehaviorWindowTest, LivePlayPauseAndStopFollowTheStateTable) {
 TEST_F(BehaviorWindowTest, ClosingHandsBackTheKeysAndTheSidebarAndStopsFollowingTheHistory) {
   auto toolbar = std::make_shared<ui::Toolbar>();
   toolbar->sidebar = com::corvix::components::VBox::create();
-  Grid::toolbar = toolbar;
+  Grid::toolbar() = toolbar;
   auto tutorial = ui::Tutorial::get_instance();
   tutorial->currentStep = ui::Tutorial::STEP_CLOSE_BEH;
   auto b = block("Velocity");
@@ -602,7 +602,7 @@ TEST_F(BehaviorWindowTest, TheToolbarsKeysPickToolsAgainOnceTheWindowHasClosed) 
   com::corvix::components::Style::setStyle("zembrix");
   auto grid = Grid::create(nullptr, 32);
   auto toolbar = std::make_shared<ui::Toolbar>();
-  Grid::toolbar = toolbar;
+  Grid::toolbar() = toolbar;
   grid->addChild(toolbar);
   toolbar->addTools();
   BehaviorWindow::open(cls)->close();

@@ -336,9 +336,9 @@ TEST_F(LinkViewTest, ALinkOfALiftedBlockIsDrawnInTheDragLayersCoordinates) {
   auto link = forwardLink();
   auto view = drawn(link);
   auto root = std::make_shared<platform::display::Sprite>();
-  ui::BehaviorWindow::instance = std::make_shared<ui::BehaviorWindow>();
+  ui::BehaviorWindow::instance() = std::make_shared<ui::BehaviorWindow>();
   auto dragArea = std::make_shared<platform::display::Sprite>();
-  ui::BehaviorWindow::instance->dragArea = dragArea;
+  ui::BehaviorWindow::instance()->dragArea = dragArea;
   root->addChild(wb);
   root->addChild(dragArea);
   dragArea->set_x(100);

@@ -228,7 +228,7 @@ TEST(WorkbenchCanvas, CanvasMenuOffersPasteOnlyWithAClipboard) {
   for (const auto& [clipboard, items] : {Case{std::nullopt, 2}, Case{"null", 2}, Case{"{}", 3}}) {
     Canvas c;
     c.block(0, 0);
-    Workbench::clipboard = clipboard;
+    Workbench::clipboard() = clipboard;
     c.press(400, 300);
     c.release(400, 300);
     ASSERT_TRUE(Workbench::wheelMenu);

@@ -176,7 +176,7 @@ TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
   RunState::pasteCallback("a");
   Workbench::push(top);
   EXPECT_TRUE(cap.contains("Refusing to re-push workbench:"));
-  EXPECT_EQ(Workbench::_workbenchStack.size(), 1u);
+  EXPECT_EQ(Workbench::stack().size(), 1u);
 
   Workbench::push(inner);
   EXPECT_EQ(Workbench::get_inFocus(), inner);

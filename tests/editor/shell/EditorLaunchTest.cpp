@@ -161,7 +161,7 @@ class EditorLaunch : public SampleGameShell {
             }
           }
         };
-    if (ui::BehaviorWindow::instance) walk(*ui::BehaviorWindow::instance);
+    if (ui::BehaviorWindow::instance()) walk(*ui::BehaviorWindow::instance());
     return found;
   }
 
@@ -287,7 +287,7 @@ TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
   auto& server = run_->server();
   const auto world = game::World::get_instance();
   const auto level = world->get_level();
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   ASSERT_TRUE(grid);
   // The ledge's last block, at cell 13/4 with the sky above it.
   const auto block = level->cellContents(13, 4);
@@ -375,7 +375,7 @@ TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
 TEST_F(EditorLaunch, DeleteFromTheEditWheelIsAnsweredAndDialogsKeepTheirClicksFromTheGrid) {
   TraceCapture cap;
   ASSERT_TRUE(launchEditor());
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   ASSERT_TRUE(grid);
   const auto world = game::World::get_instance();
   const auto level = world->get_level();
@@ -440,7 +440,7 @@ TEST_F(EditorLaunch, DeleteFromTheEditWheelIsAnsweredAndDialogsKeepTheirClicksFr
     EXPECT_FALSE(gridTraced());
   }
   EXPECT_EQ(graph->nodes.size(), blocks + 1);
-  EXPECT_FALSE(ui::BehaviorWindow::instance);
+  EXPECT_FALSE(ui::BehaviorWindow::instance());
 }
 
 // In the running window, with the Player's graph moved right of a bare stretch of canvas: a click there opens the
@@ -540,7 +540,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowPlacesFromThePaletteUndoesAndSavesTheGraph
   ASSERT_TRUE(ui::BehaviorWindow::open(player));
   app_->stepFrame();
   click("OK");
-  EXPECT_FALSE(ui::BehaviorWindow::instance);
+  EXPECT_FALSE(ui::BehaviorWindow::instance());
   ASSERT_TRUE(online([&] { return saves().size() == 1; }));
 
   const auto window = ui::BehaviorWindow::open(player);
@@ -569,7 +569,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowAndLivePlayLeaveNoSelectionForTheNextDrag)
   const auto world = game::World::get_instance();
   ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
   const auto level = world->get_level();
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   const auto block = level->cellContents(13, 4);
   ASSERT_TRUE(block);
   testsupport::SdlPointer pointer(*app_);
@@ -584,7 +584,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowAndLivePlayLeaveNoSelectionForTheNextDrag)
   window->liveStop();
   app_->stepFrame();
   clickButton(pointer, "OK");
-  ASSERT_FALSE(ui::BehaviorWindow::instance);
+  ASSERT_FALSE(ui::BehaviorWindow::instance());
   EXPECT_TRUE(grid->selectedList.empty());
   EXPECT_FALSE(grid->scaleHandle->get_visible());
 
@@ -616,10 +616,10 @@ TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
     world->set_scaleY(1);
     world->set_x(100);
     world->set_y(100);
-    Grid::instance->buildGrid();
+    Grid::instance()->buildGrid();
     pointer.moveTo(1270, 710);
     for (int i = 0; i < 60; ++i) app_->stepFrame();  // the layers' fades are over
-    Grid::instance->set_cursorVisible(false);  // its label tells where the pointer went in between
+    Grid::instance()->set_cursorVisible(false);  // its label tells where the pointer went in between
     return rendertest::renderToBitmap(*app_->stage(), 1280, 720);
   };
   const auto fresh = editorFrame();
@@ -721,7 +721,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheBehaviorWindowDownWithItsSelection
   EXPECT_FALSE(player->graph->view);
   EXPECT_FALSE(RunState::live);
   EXPECT_FALSE(ui::NodeView::dragging);
-  EXPECT_TRUE(ui::Workbench::_workbenchStack.empty());
+  EXPECT_TRUE(ui::Workbench::stack().empty());
   EXPECT_FALSE(ui::Workbench::selectionMenu || ui::Workbench::selector || ui::Workbench::wheelMenu);
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
   EXPECT_EQ(saves(), saved);
@@ -736,7 +736,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheGridDownWithItsEntityWindowAndADra
   escape();
   const auto world = game::World::get_instance();
   ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   ASSERT_TRUE(grid);
   testsupport::SdlPointer pointer(*app_);
   // The ledge's last block: a click opens the edit wheel, whose first wedge, up-right, opens its window.
@@ -759,7 +759,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheGridDownWithItsEntityWindowAndADra
 
   Editor::closeAll();
   EXPECT_FALSE(entityWindow.lock() && entityWindow.lock()->get_parent());
-  EXPECT_FALSE(Grid::instance || Editor::controllerGrid);
+  EXPECT_FALSE(Grid::instance() || Editor::controllerGrid);
   EXPECT_EQ(held.lock().use_count(), 2) << "only this test and its copy above still hold the grid";
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
   EXPECT_EQ(run_->server().count("entity/update"), moves);

@@ -32,7 +32,7 @@ TEST_F(EditorTest, WithoutAnEditorTheGamePlaysAndStaysInPlay) {
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_FALSE(builder->world->paused);
   EXPECT_EQ(RunState::cellSize, 32);
-  EXPECT_FALSE(Grid::instance);
+  EXPECT_FALSE(Grid::instance());
   EXPECT_FALSE(ui::imageeditor::ColorPicker::overlay);
   // Bottom to top as with an editor, without its grid.
   ASSERT_EQ(builder->get_numChildren(), 6);
@@ -75,7 +75,7 @@ TEST_F(EditorTest, StartUpSetsTheDefaultCellWithAnEditorOrWithout) {
 TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   auto first = Grid::create(nullptr, 32);
   Editor::controllerGrid = Grid::create(nullptr, 32);
-  ASSERT_EQ(Grid::instance, first);
+  ASSERT_EQ(Grid::instance(), first);
 
   EditHooks::editLevel(false);
   EXPECT_FALSE(first->editing);
