@@ -242,7 +242,7 @@ class KeptBench {
     settle();
     // Drawing the next link drops the pins of the blocks gone from the level's lists, and the next look at the
     // blocks with start state drops the gone ones from theirs.
-    ui::NodeView::reenableAllPorts();
+    ui::NodePointer::reenableAllPorts();
     (void)logic::Node::registered();
     return newLevels.empty();
   }

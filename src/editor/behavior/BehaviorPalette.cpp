@@ -564,7 +564,7 @@ void BehaviorWindow::addNode(const std::string& label) {
     const auto view = Workbench::of(level)->viewFor(node);
     view->makeRenderable();
     view->centerAndFocus();
-    view->snap();
+    view->pointer.snap();
   }
 
   cls->behaviors()->addUpdate(platform::Dynamic::record({

@@ -313,9 +313,9 @@ void BehaviorWindow::onKeyDown(platform::events::Event& event) {
   const auto code = key->get_keyCode();
   if (code != kBehaviorWindowKeyZ && code != kBehaviorWindowKeyY) return;
   // Replaying an edit under a carried block or a half-drawn link would pull the graph from under the pointer.
-  if (NodeView::dragging || Workbench::pendingLink) {
+  if (NodePointer::dragging || Workbench::pendingLink) {
     TRACE(std::string("ignoring ") + (code == kBehaviorWindowKeyY || key->get_shiftKey() ? "redo" : "undo") +
-          " while " + (NodeView::dragging ? "a block is dragged" : "a link is being drawn"));
+          " while " + (NodePointer::dragging ? "a block is dragged" : "a link is being drawn"));
     return;
   }
   if (code == kBehaviorWindowKeyZ) {
@@ -653,16 +653,16 @@ double BehaviorWindow::workbenchAlpha() const { return panel ? panel->get_faceAl
 
 // While a block is carried its own listeners follow the pointer; the canvas must not act on the same press.
 void BehaviorWindow::onMouseDown(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseDown(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseDown(event);
 }
 void BehaviorWindow::onMouseUp(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseUp(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseUp(event);
 }
 void BehaviorWindow::onMouseMove(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseMove(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseMove(event);
 }
 void BehaviorWindow::onMouseOut(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodeView::dragging) wb->onMouseOut(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseOut(event);
 }
 void BehaviorWindow::onMouseOver(platform::events::Event&) {}
 void BehaviorWindow::onMouseWheel(platform::events::Event& event) {

@@ -538,9 +538,9 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
     TRACE("target null on link mouse up - clean up");
     drawn->cleanup();
     cleanup();
-    if (const auto active = NodeView::activePort)
-      if (auto view = active->node ? Workbench::viewOfNode(*active->node) : nullptr) view->deactivatePort(active);
-    NodeView::reenableAllPorts();
+    if (const auto active = NodePointer::activePort)
+      if (auto view = active->node ? Workbench::viewOfNode(*active->node) : nullptr) view->pointer.deactivatePort(active);
+    NodePointer::reenableAllPorts();
     return;
   }
 
@@ -577,7 +577,7 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
   dirty = true;
   if (wb) wb->renderLinks(false, true);
   Workbench::closeProps();
-  NodeView::reenableAllPorts();
+  NodePointer::reenableAllPorts();
 }
 
 void LinkView::colorPorts(std::int32_t rect) {

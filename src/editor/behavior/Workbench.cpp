@@ -418,7 +418,7 @@ void Workbench::cleanup() {
   removeEventListener(platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener::method(this, &Workbench::onMouseMove));
   // A block still held by the pointer is let go of first: its drag listeners and lifted sprite go with it.
   for (const auto& [id, view] : views_)
-    if (view) view->endInteraction();
+    if (view) view->pointer.endInteraction();
   removeChildren();
   closeProps();
   views_.clear();

@@ -175,9 +175,9 @@ void Workbench::onMouseDown(platform::events::Event& event) {
     return;
   }
   TRACE("np:" + std::string(nodeProps ? "NodeProperties" : "null") +
-        " ap:" + std::string(NodeView::activePort ? NodeView::activePort->get_id() : "null"));
+        " ap:" + std::string(NodePointer::activePort ? NodePointer::activePort->get_id() : "null"));
   const bool panelShown = nodeProps && nodeProps->isOpen();
-  if (!panelShown && !NodeView::activePort) {
+  if (!panelShown && !NodePointer::activePort) {
     TRACE("Workbench startdrag");
     startMove = {mouse->get_stageX(), mouse->get_stageY()};
     isDragging = true;
@@ -193,7 +193,7 @@ void Workbench::onMouseMove(platform::events::Event& event) {
     mousePos = {mouse->get_stageX(), mouse->get_stageY()};
     const auto local = globalToLocal(mousePos);
     const auto link = linkAtWindow(local.x + get_x(), local.y + get_y());
-    if (!isDragging && !overNode && !NodeView::activePort && link) {
+    if (!isDragging && !overNode && !NodePointer::activePort && link) {
       if (link == overLink) return;
       if (overLink) {
         const auto before = viewOfLink(*overLink);

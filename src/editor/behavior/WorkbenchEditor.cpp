@@ -97,7 +97,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (graph && self) Workbench::of(graph)->viewFor(self)->makeRenderable(true);
   }
   void nodeCleaned(logic::Node& node) override {
-    if (auto drawn = Workbench::viewOfNode(node)) drawn->endInteraction();
+    if (auto drawn = Workbench::viewOfNode(node)) drawn->pointer.endInteraction();
     const auto graph = node.get_graph();
     const auto wb = graph ? Workbench::existing(*graph) : nullptr;
     const auto view = wb ? wb->takeView(node) : nullptr;

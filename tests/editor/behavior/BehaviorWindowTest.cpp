@@ -390,14 +390,14 @@ TEST_F(BehaviorWindowTest, PointerGoesToTheCanvasUnlessABlockIsCarriedTheWheelAl
     e.set_delta(delta);
     return e;
   };
-  ui::NodeView::dragging = true;
+  ui::NodePointer::dragging = true;
   auto press = at(MouseEvent::MOUSE_DOWN);
   window->onMouseDown(press);
   EXPECT_FALSE(Workbench::isDragging);
   auto wheel = at(MouseEvent::MOUSE_WHEEL, 1);
   window->onMouseWheel(wheel);
   EXPECT_DOUBLE_EQ(wb->get_scaleX(), 0.5 * 1.045);
-  ui::NodeView::dragging = false;
+  ui::NodePointer::dragging = false;
   window->onMouseDown(press);
   EXPECT_TRUE(Workbench::isDragging);
 }
@@ -470,10 +470,10 @@ TEST_F(BehaviorWindowTest, UndoKeysWaitForADraggedBlockOrAHalfDrawnLinkAndForABe
   auto other = block("Keyboard");
   auto window = BehaviorWindow::open(cls);
   recordMove(b, 300, 200);
-  ui::NodeView::dragging = true;
+  ui::NodePointer::dragging = true;
   pressKey(*window, 90, true);
   EXPECT_TRUE(trace.contains("ignoring undo while a block is dragged"));
-  ui::NodeView::dragging = false;
+  ui::NodePointer::dragging = false;
   Workbench::pendingLink = std::make_shared<logic::Link>();
   Workbench::pendingLink->output = other->outputs.at(0);
   pressKey(*window, 89, true);

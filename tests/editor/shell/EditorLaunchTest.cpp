@@ -720,7 +720,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheBehaviorWindowDownWithItsSelection
   EXPECT_FALSE(grid.lock());
   EXPECT_FALSE(player->graph->view);
   EXPECT_FALSE(RunState::live);
-  EXPECT_FALSE(ui::NodeView::dragging);
+  EXPECT_FALSE(ui::NodePointer::dragging);
   EXPECT_TRUE(ui::Workbench::stack().empty());
   EXPECT_FALSE(ui::Workbench::selectionMenu || ui::Workbench::selector || ui::Workbench::wheelMenu);
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
