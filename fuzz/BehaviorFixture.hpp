@@ -97,7 +97,7 @@ inline Package& behaviorIcons() {
       p->write(util::AssetLoader::packagedId("/assets/icons/behaviors/16px/" + name + ".png"), icon,
                platform::assets::AssetType::IMAGE);
     };
-    for (const auto& section : ui::BehaviorWindow::paletteSections())
+    for (const auto& section : ui::BehaviorPalette::paletteSections())
       for (const auto& entry : section.entries) add(entry.icon);
     for (const char* name : {"add", "arrow_down", "arrow_up", "chart_organisation"}) add(name);
     // The blocks' own: the fixture's gates and a placed bundle's.

@@ -204,7 +204,7 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
   const auto wb = workbench.lock();
   const auto drawn = get_link();
   if (!wb || !drawn) return false;
-  const bool pending = Workbench::pendingLink == drawn || !drawn->input || !drawn->output;
+  const bool pending = Workbench::state().pendingLink == drawn || !drawn->input || !drawn->output;
 
   if (!toClickMap && !dirty && !force) {
     // Clean: the cached band goes where it went before, renumbered when the links ahead of it changed.
@@ -369,7 +369,7 @@ void LinkView::tessellatePath(const math::Path& curve) {
   math::Path::extrudeInto(samples, -EXTRUDE_SIZE, btm);
   triList->clear();
 
-  const bool pending = Workbench::pendingLink == drawn || !drawn->input || !drawn->output;
+  const bool pending = Workbench::state().pendingLink == drawn || !drawn->input || !drawn->output;
   const bool popped = get_isPopped();
   const Layer target = pending ? Layer::pending : popped ? Layer::popped : Layer::inPlace;
   render::TriList* list = linkLayerList(*wb, target);
@@ -437,7 +437,7 @@ bool LinkView::selectTexture(std::int32_t index, render::TriList& target) {
   if (ownList() != &target) return true;
   double base = 0;
   const auto drawn = get_link();
-  if (drawn && drawn->output && Workbench::pendingLink != drawn && index != T_INDEX_NORMAL)
+  if (drawn && drawn->output && Workbench::state().pendingLink != drawn && index != T_INDEX_NORMAL)
     base = linkTypeRow(drawn->output->dataType);
   const auto& own = triList->uvs;
   for (std::size_t j = 1; j < own.size(); j += 2) target.uvs[uvOffset + j] = own[j] + index * UV_H - base;
@@ -482,9 +482,9 @@ void LinkView::makePending() {
   const auto drawn = get_link();
   if (!drawn) return;
   const auto wb = workbench.lock();
-  Workbench::pendingLink = drawn;
-  if (!Workbench::pendingView || Workbench::pendingView.get() != this)
-    if (auto mine = wb ? wb->linkViewOf(drawn->linkId) : nullptr; mine.get() == this) Workbench::pendingView = mine;
+  Workbench::state().pendingLink = drawn;
+  if (!Workbench::state().pendingView || Workbench::state().pendingView.get() != this)
+    if (auto mine = wb ? wb->linkViewOf(drawn->linkId) : nullptr; mine.get() == this) Workbench::state().pendingView = mine;
   if (const auto& port = drawn->input ? drawn->input : drawn->output)
     mousePos = linkAnchorOf(*session, *port, false,
                             port->flow == logic::Port::INPUT ? "ERROR - input node sprite is null"
@@ -526,7 +526,7 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
   // The link's clean-up may drop the last holders of this view and of the link.
   const auto wb = workbench.lock();
   const auto drawn = get_link();
-  std::shared_ptr<LinkView> keep = Workbench::pendingView.get() == this ? Workbench::pendingView : nullptr;
+  std::shared_ptr<LinkView> keep = Workbench::state().pendingView.get() == this ? Workbench::state().pendingView : nullptr;
   if (!keep && wb && drawn)
     if (auto mine = wb->linkViewOf(drawn->linkId); mine.get() == this) keep = mine;
   if (!drawn) return;
@@ -570,9 +570,9 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
     }
   }
   if (const auto focus = session->inFocus()) focus->renderClickMap();
-  if (Workbench::pendingLink == drawn) {
-    Workbench::pendingLink = nullptr;
-    Workbench::pendingView = nullptr;
+  if (Workbench::state().pendingLink == drawn) {
+    Workbench::state().pendingLink = nullptr;
+    Workbench::state().pendingView = nullptr;
   }
   dirty = true;
   if (wb) wb->renderLinks(false, true);

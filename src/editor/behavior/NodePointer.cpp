@@ -150,8 +150,8 @@ void NodePointer::startLink(const logic::PortPtr& port) {
   auto link = std::make_shared<logic::Link>();
   auto view = wb->linkViewFor(link);
   if (view) view->makeRenderable(wb);
-  Workbench::pendingLink = link;
-  Workbench::pendingView = view;
+  Workbench::state().pendingLink = link;
+  Workbench::state().pendingView = view;
   if (port->flow == logic::Port::INPUT)
     link->input = port;
   else
@@ -195,7 +195,7 @@ void NodePointer::reenableAllPorts() {
 void NodePointer::activatePort(const logic::PortPtr& port) {
   activePort = port;
   if (port) view.setColor(*port, NodeView::rectIdPending);
-  if (Workbench::pendingView && Workbench::pendingView->targetPort != port) Workbench::pendingView->setTargetPort(port);
+  if (Workbench::state().pendingView && Workbench::state().pendingView->targetPort != port) Workbench::state().pendingView->setTargetPort(port);
 }
 
 void NodePointer::deactivatePort(const logic::PortPtr& given) {
@@ -203,7 +203,7 @@ void NodePointer::deactivatePort(const logic::PortPtr& given) {
   const logic::PortPtr port = given;
   if (port) view.setColor(*port, NodeView::rectId);
   if (activePort == port) activePort = nullptr;
-  if (Workbench::pendingView && Workbench::pendingView->targetPort == port) Workbench::pendingView->setTargetPort(nullptr);
+  if (Workbench::state().pendingView && Workbench::state().pendingView->targetPort == port) Workbench::state().pendingView->setTargetPort(nullptr);
 }
 
 void NodePointer::onMouseUp(platform::events::Event& event) {
@@ -230,18 +230,18 @@ void NodePointer::onRollOver(platform::events::Event&) {
 
 void NodePointer::onRollOut(platform::events::Event&) {
   if (Workbench::isSelecting()) return;
-  CursorManager::select(Workbench::pendingLink ? "select" : "auto");
+  CursorManager::select(Workbench::state().pendingLink ? "select" : "auto");
   moveListener.reset();
   view.indicateSelected(false);
-  Workbench::overNode = nullptr;
+  Workbench::state().overNode = nullptr;
   // A pin that a link being drawn hangs from stays lit.
-  const auto& drawn = Workbench::pendingLink;
+  const auto& drawn = Workbench::state().pendingLink;
   if (activePort && !(drawn && (drawn->input == activePort || drawn->output == activePort))) deactivatePort(activePort);
   if (view.notesIcon && view.notesIcon->get_visible()) view.notesIcon->set_alpha(1);
 }
 
 void NodePointer::onMouseMove(platform::events::Event& event) {
-  if (Workbench::isSelecting() || Workbench::overLink) return;
+  if (Workbench::isSelecting() || Workbench::state().overLink) return;
   const auto block = view.get_node();
   const auto at = nodeInputBlockPoint(event, view.sprite);
   if (!block || block->get_cleaned() || !at) return;
@@ -291,13 +291,13 @@ void NodePointer::onMouseMove(platform::events::Event& event) {
   if (found) {
     CursorManager::select("select");
     view.indicateSelected(false);
-    Workbench::overNode = nullptr;
+    Workbench::state().overNode = nullptr;
   } else {
     if (activePort) deactivatePort(activePort);
     const bool onBody = 0 < x && x < fullWidth;
-    if (!Workbench::pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
+    if (!Workbench::state().pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
     view.indicateSelected(onBody);
-    Workbench::overNode = onBody ? block : nullptr;
+    Workbench::state().overNode = onBody ? block : nullptr;
   }
   if (view.notesIcon && view.notesIcon->get_visible()) {
     const bool onMarker = (fullWidth - 26 < x && x < fullWidth + 2 && y < 26) || y < -10;
@@ -307,7 +307,7 @@ void NodePointer::onMouseMove(platform::events::Event& event) {
 }
 
 void NodePointer::onMouseDown(platform::events::Event& event) {
-  if (Workbench::overLink) {
+  if (Workbench::state().overLink) {
     TRACE("skip clicks while deleting");
     return;
   }
@@ -350,7 +350,7 @@ void NodePointer::tick(platform::events::Event&) {
   const auto at = pointerOnStage();
   if (!at) return;
   const double d = std::hypot(at->x - startDragPos.x, at->y - startDragPos.y);
-  if (!moved && Workbench::overNode == block) {
+  if (!moved && Workbench::state().overNode == block) {
     if (d <= Grid::DRAG_THRESHOLD) return;
     if (!view.session->behaviorWindow || !view.session->behaviorWindow->dragArea) return;  // nowhere to carry it
     prevNodes = platform::Dynamic::list();
@@ -359,7 +359,7 @@ void NodePointer::tick(platform::events::Event&) {
     if (const auto wb = nodeInputWorkbenchOf(*block)) wb->renderLinks(false, true);  // lifted links leave the canvas
     if (RunState::live) logic::LiveMode::forceUpdate = true;
   }
-  if (Workbench::nodeProps && Workbench::nodeProps->isOpen()) Workbench::closeProps();
+  if (Workbench::state().nodeProps && Workbench::state().nodeProps->isOpen()) Workbench::closeProps();
   ++linkCycleDetect;
   redrawPoppedLinks();
   view.sprite->set_alpha(1);
@@ -475,8 +475,8 @@ void NodePointer::release(platform::events::Event&) {
   // drag, a link) must neither open its settings nor record a move left over from an earlier drag. A press
   // of this block always ends here, so a drop over a link or in selection mode does not leave it lifted.
   const bool pressed = get_pressed();
-  const bool ignored = Workbench::overLink || Workbench::isSelecting();
-  if (Workbench::overLink) TRACE("skip clicks while deleting");
+  const bool ignored = Workbench::state().overLink || Workbench::isSelecting();
+  if (Workbench::state().overLink) TRACE("skip clicks while deleting");
   else if (Workbench::isSelecting()) TRACE("skip clicks up while selecting");
   if (ignored && !pressed) return;
   const auto block = view.get_node();
@@ -499,7 +499,7 @@ void NodePointer::release(platform::events::Event&) {
         view.notesPopup = nullptr;
         block->n_o = 0;
       }
-    } else if (Workbench::overNode == block) {
+    } else if (Workbench::state().overNode == block) {
       TRACE("OPEN PROPS");
       Workbench::toggleProps(block);
     }
@@ -563,7 +563,7 @@ void NodePointer::endInteraction() {
     poppedOutSingle = false;
   }
   spriteReleaseMuted = false;
-  if (block && Workbench::overNode == block) Workbench::overNode = nullptr;
+  if (block && Workbench::state().overNode == block) Workbench::state().overNode = nullptr;
   if (block && activePort && activePort->node == block.get()) activePort = nullptr;
 }
 

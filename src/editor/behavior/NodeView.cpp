@@ -581,8 +581,8 @@ void NodeView::centerAndFocus() {
   TRACE("center and focus node:" + block->toString());
   const double height = sprite->get_height() > 0 ? sprite->get_height() : 40;
   const auto parent = sprite->get_parent();
-  const double x = std::trunc(Workbench::widthDisplay / 2.0 - logic::Node::FULL_WIDTH / 2.0) - (parent ? parent->get_x() : 0);
-  const double y = std::trunc(Workbench::heightDisplay / 2.0 - height / 2.0) - (parent ? parent->get_y() : 0);
+  const double x = std::trunc(Workbench::state().widthDisplay / 2.0 - logic::Node::FULL_WIDTH / 2.0) - (parent ? parent->get_x() : 0);
+  const double y = std::trunc(Workbench::state().heightDisplay / 2.0 - height / 2.0) - (parent ? parent->get_y() : 0);
   block->moveTo(x, y);
   sprite->set_x(x);
   sprite->set_y(y);

@@ -34,48 +34,9 @@ namespace ui {
 
 std::optional<std::string>& Workbench::clipboard() { return EditorSession::current()->behaviorClipboard; }
 std::vector<std::shared_ptr<Workbench>>& Workbench::stack() { return EditorSession::current()->workbenches; }
-std::int32_t Workbench::widthDisplay = 0;
-std::int32_t Workbench::heightDisplay = 0;
-std::shared_ptr<platform::display::DisplayObjectContainer> Workbench::container;
-logic::LinkPtr Workbench::overLink;
-logic::NodePtr Workbench::overNode;
-bool Workbench::isDragging = false;
-platform::geom::Point Workbench::mousePos;
-logic::LinkPtr Workbench::pendingLink;
-std::shared_ptr<LinkView> Workbench::pendingView;
+BehaviorSession& Workbench::state() { return BehaviorSession::of(*EditorSession::current()); }
 
 namespace {
-// Every workbench made, for closeAll: a level keeps its canvas after the window closes.
-std::vector<std::weak_ptr<Workbench>> madeWorkbenches;
-
-const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
-                                                             madeWorkbenches.clear();
-                                                             Workbench::widthDisplay = 0;
-                                                             Workbench::heightDisplay = 0;
-                                                             Workbench::container = nullptr;
-                                                             Workbench::overLink = nullptr;
-                                                             Workbench::overNode = nullptr;
-                                                             Workbench::isDragging = false;
-                                                             Workbench::mousePos = {};
-                                                             Workbench::pendingLink = nullptr;
-                                                             Workbench::pendingView = nullptr;
-                                                           }};
-
-// The host page's paste goes to the level on screen; a workbench that has gone takes no paste.
-void pointPasteAt(const std::shared_ptr<Workbench>& workbench) {
-  std::weak_ptr<Workbench> weak = workbench;
-  RunState::pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
-    if (auto wb = weak.lock(); wb && wb->pasteCallback) return wb->pasteCallback(text);
-    return std::nullopt;
-  };
-}
-
-// The trail's "done" pops one level; one listener, so it can be removed again.
-const platform::events::Listener& breadCrumbsDone() {
-  static const platform::events::Listener listener{[](platform::events::Event& event) { Workbench::pop(&event); }};
-  return listener;
-}
-
 std::string nameOf(const Workbench& wb) {
   const auto graph = wb.get_graph();
   return graph ? graph->name : wb.get_name();
@@ -106,8 +67,7 @@ std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
   wb->addChild(wb->links);
   if (!graph->name.empty()) wb->set_name(graph->name);
   graph->view = wb;
-  std::erase_if(madeWorkbenches, [](const std::weak_ptr<Workbench>& made) { return made.expired(); });
-  madeWorkbenches.push_back(wb);
+  state().remember(wb);
   std::weak_ptr<Workbench> weak = wb;
   wb->pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
     const auto self = weak.lock();
@@ -172,7 +132,7 @@ std::shared_ptr<NodeView> Workbench::viewOfNode(const logic::Node& node) {
 }
 
 std::shared_ptr<LinkView> Workbench::viewOfLink(const logic::Link& link) {
-  if (pendingView && pendingView->get_link().get() == &link) return pendingView;
+  if (state().pendingView && state().pendingView->get_link().get() == &link) return state().pendingView;
   const auto level = link.graph.lock();
   const auto wb = level ? existing(*level) : nullptr;
   auto view = wb ? wb->linkViewOf(link.linkId) : nullptr;
@@ -186,96 +146,6 @@ bool Workbench::shows(const logic::Node& node) {
   return view && view->sprite && wb->get_stage();
 }
 
-std::shared_ptr<Workbench> Workbench::get_inFocus() {
-  return EditorSession::current()->inFocus();
-}
-
-void Workbench::push(const std::shared_ptr<Workbench>& workbench) {
-  if (!workbench) {
-    TRACE("cannot push null workbench!");
-    return;
-  }
-  auto previous = get_inFocus();
-  if (previous == workbench) {
-    TRACE("Refusing to re-push workbench:" + nameOf(*workbench));
-    return;
-  }
-  TRACE("push new workbench onto stack:" + nameOf(*workbench));
-  pointPasteAt(workbench);
-  if (previous && container && container->contains(previous)) {
-    container->removeChild(previous);
-    previous->centerBehaviors();
-  }
-  workbench->onDisplay();
-  animateSwap(previous, workbench);
-  workbench->centerBehaviors();
-  // A workbench is at most once on the stack.
-  std::erase(stack(), workbench);
-  stack().push_back(workbench);
-  if (container) container->addChild(workbench);
-  updateBreadCrumbs();
-  logic::LiveMode::reset();
-}
-
-std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
-  if (stack().empty()) {
-    TRACE("no workbench to pop");
-    return nullptr;
-  }
-  auto popped = stack().back();
-  stack().pop_back();
-  closeProps();
-  auto focus = get_inFocus();
-  animateSwap(popped, focus);
-  if (container && container->contains(popped)) container->removeChild(popped);
-  if (focus && container) container->addChild(focus);
-  if (focus) pointPasteAt(focus);
-  popped->centerBehaviors();
-  // A closed level keeps no hit map; the next push builds it again (after the centring, which repaints it).
-  if (popped->clickMapData) {
-    popped->clickMapData->dispose();
-    popped->clickMapData = nullptr;
-  }
-  updateBreadCrumbs();
-  logic::LiveMode::reset();
-  return popped;
-}
-
-void Workbench::popAll() {
-  while (!stack().empty()) pop();
-}
-
-void Workbench::animateSwap(const std::shared_ptr<Workbench>& from, const std::shared_ptr<Workbench>& to) {
-  if (!from || !to) return;
-  to->set_alpha(0);
-  platform::tween::Tween::to(from, 1.0, {{"alpha", 0.0}});
-  platform::tween::Tween::to(to, 1.0, {{"alpha", 1.0}});
-}
-
-void Workbench::updateBreadCrumbs() {
-  if (!breadCrumbs && stack().size() > 1) {
-    breadCrumbs = std::make_shared<BreadCrumbs>();
-    if (container) container->addChild(breadCrumbs);
-    breadCrumbs->addEventListener("done", breadCrumbsDone());
-    TRACE("BreadCrumbs - create");
-  }
-  if (!breadCrumbs) {
-    TRACE("BreadCrumbs - skip");
-    return;
-  }
-  if (!breadCrumbs->update(stack())) {
-    if (auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
-    breadCrumbs->removeEventListener("done", breadCrumbsDone());
-    breadCrumbs = nullptr;
-    TRACE("BreadCrumbs - clean");
-  }
-  if (const auto& window = EditorSession::current()->behaviorWindow) {
-    const auto focus = get_inFocus();
-    window->syncZoomState(focus ? focus->get_scaleX() : 1.0);
-    window->resetNodeGroupButtons();
-  }
-}
-
 void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
   if (!displayed) return;
   if (!skipUpdate) {
@@ -283,7 +153,7 @@ void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
     updateLinks(popped, force);
   }
   drawTris(popped);
-  if (pendingLink) drawPendingLink();
+  if (state().pendingLink) drawPendingLink();
 }
 
 void Workbench::updateLinks(bool popped, bool force) {
@@ -325,17 +195,17 @@ void Workbench::drawTris(bool popped) {
 }
 
 void Workbench::drawPendingLink() {
-  if (!pendingLink || !pendingView) {
+  if (!state().pendingLink || !state().pendingView) {
     TRACE("ERROR - cannot render null pending link");
     return;
   }
   triListPending->clear();
-  pendingView->updateGeometry(true, false);
-  if (!pendingView->targetPort) {
-    pendingView->selectTexture(LinkView::T_INDEX_PENDING, *triListPending);
+  state().pendingView->updateGeometry(true, false);
+  if (!state().pendingView->targetPort) {
+    state().pendingView->selectTexture(LinkView::T_INDEX_PENDING, *triListPending);
   } else {
-    pendingView->selectTexture(LinkView::T_INDEX_VALID, *triListPending);
-    for (const auto* port : {pendingView->targetPort.get(), pendingLink->output.get(), pendingLink->input.get()}) {
+    state().pendingView->selectTexture(LinkView::T_INDEX_VALID, *triListPending);
+    for (const auto* port : {state().pendingView->targetPort.get(), state().pendingLink->output.get(), state().pendingLink->input.get()}) {
       if (!port || !port->node) continue;
       if (auto view = viewOfNode(*port->node)) view->setColor(*port, NodeView::rectIdValid);
     }
@@ -381,8 +251,8 @@ void Workbench::onDisplay() {
 void Workbench::centerBehaviors() {
   if (get_numChildren() == 0) return;
   const auto box = getAABB();
-  set_x((widthDisplay - get_scaleX() * box.width) * 0.5 - get_scaleX() * box.x);
-  set_y((heightDisplay - get_scaleY() * box.height) * 0.5 - get_scaleY() * box.y);
+  set_x((state().widthDisplay - get_scaleX() * box.width) * 0.5 - get_scaleX() * box.x);
+  set_y((state().heightDisplay - get_scaleY() * box.height) * 0.5 - get_scaleY() * box.y);
   // The hit map is built in window space: its origin moves with the canvas.
   checkClickMapSize();
   if (clickMap) {
@@ -424,39 +294,6 @@ void Workbench::cleanup() {
   views_.clear();
   linkViews_.clear();
   if (session->inFocus().get() == this) pop();
-}
-
-void Workbench::closeAll() {
-  closeWheel();
-  closeProps();
-  if (selectionMenu)
-    if (const auto parent = selectionMenu->get_parent()) parent->removeChild(selectionMenu);
-  selectionMenu = nullptr;
-  if (selector)
-    if (const auto parent = selector->get_parent()) parent->removeChild(selector);
-  selector = nullptr;
-  _selectMode = false;
-  pendingLink = nullptr;
-  pendingView = nullptr;
-  overLink = nullptr;
-  overNode = nullptr;
-  isDragging = false;
-  popAll();
-  for (const auto& made : std::exchange(madeWorkbenches, {})) {
-    const auto wb = made.lock();
-    if (!wb) continue;
-    const auto level = wb->get_graph();
-    wb->selectedNodes.clear();
-    wb->cleanup();
-    if (const auto parent = wb->get_parent()) parent->removeChild(wb);
-    if (level && level->view == wb) level->view = nullptr;
-  }
-  if (breadCrumbs) {
-    if (const auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
-    breadCrumbs->removeEventListener("done", breadCrumbsDone());
-    breadCrumbs = nullptr;
-  }
-  container = nullptr;
 }
 
 std::string Workbench::toString() const {

@@ -41,7 +41,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
   }
   void closeProps() override { Workbench::closeProps(); }
   void libraryChanged() override {
-    if (session->behaviorWindow) session->behaviorWindow->resetNodeGroupButtons();
+    if (session->behaviorWindow) session->behaviorWindow->palette.resetNodeGroupButtons();
   }
   void renderLinks(const logic::Graph& graph, bool force) override {
     if (auto wb = Workbench::existing(graph)) wb->renderLinks(false, force);
@@ -55,7 +55,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (auto wb = Workbench::existing(graph)) wb->cleanup();
   }
   void nodeLeft(logic::Graph& graph, const logic::Node* node) override {
-    Workbench::overLink = nullptr;
+    Workbench::state().overLink = nullptr;
     const auto wb = Workbench::existing(graph);
     if (!node || !wb) return;
     for (const auto* side : {&node->inputs, &node->outputs})
@@ -142,9 +142,9 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (auto view = Workbench::viewOfLink(link)) view->cleanup();
     setLinkPins(link, NodeView::rectId);
     Workbench::closeWheel();
-    if (Workbench::pendingLink.get() == &link) {
-      Workbench::pendingLink = nullptr;
-      Workbench::pendingView = nullptr;
+    if (Workbench::state().pendingLink.get() == &link) {
+      Workbench::state().pendingLink = nullptr;
+      Workbench::state().pendingView = nullptr;
     }
   }
 };

@@ -21,5 +21,6 @@ void EditorSession::clear() {
   tutorial = nullptr;
   behaviorWindow = nullptr;
   workbenches.clear();
+  behavior = nullptr;
   behaviorClipboard = std::nullopt;
 }

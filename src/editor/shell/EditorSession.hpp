@@ -1,6 +1,6 @@
 #pragma once
 // What the editor has open: the level editor, the tool bar, the tutorial, the behaviour window and the stack of
-// levels it shows, the behaviour clipboard. Editor::install makes the one session and owns it; windows get it
+// levels it shows with what they share, the behaviour clipboard. Editor::install makes the one session and owns it; windows get it
 // when they are built and reach each other through it, never through each other's statics. The session only
 // holds; taking the windows down is Editor::closeAll's.
 #include <memory>
@@ -10,6 +10,7 @@
 
 class Grid;
 namespace ui {
+class BehaviorSession;
 class BehaviorWindow;
 class Toolbar;
 class Tutorial;
@@ -37,6 +38,8 @@ class EditorSession {
   std::shared_ptr<ui::BehaviorWindow> behaviorWindow;
   // The levels of the graph the behaviour window went into, the one shown last.
   std::vector<std::shared_ptr<ui::Workbench>> workbenches;
+  // What those levels share (ui::BehaviorSession::of makes it).
+  std::shared_ptr<ui::BehaviorSession> behavior;
   // The blocks last copied in the behaviour window, as behaviour text.
   std::optional<std::string> behaviorClipboard;
 };

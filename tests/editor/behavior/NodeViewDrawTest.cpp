@@ -339,8 +339,8 @@ TEST_F(NodeViewDraw, ALinkBeingDrawnDimsThePinsItCannotReachUntilReleased) {
     SCOPED_TRACE(c.name);
     TraceCapture quiet;
     NodePointer::startLink(c.from);
-    ASSERT_TRUE(Workbench::pendingLink);
-    EXPECT_EQ(c.from->flow == logic::Port::INPUT ? Workbench::pendingLink->input : Workbench::pendingLink->output,
+    ASSERT_TRUE(Workbench::state().pendingLink);
+    EXPECT_EQ(c.from->flow == logic::Port::INPUT ? Workbench::state().pendingLink->input : Workbench::state().pendingLink->output,
               c.from);
     EXPECT_EQ(everyPin(), c.expected);
     NodePointer::reenableAllPorts();

@@ -64,8 +64,8 @@ class NodeInput : public ::testing::Test {
     wb->set_x(0);
     wb->set_y(0);
     stage->addChild(window->dragArea);
-    Workbench::widthDisplay = 960;
-    Workbench::heightDisplay = 640;
+    Workbench::state().widthDisplay = 960;
+    Workbench::state().heightDisplay = 640;
   }
   void TearDown() override { ui::KeyHandler::shiftDown = false; }
 
@@ -195,16 +195,16 @@ TEST_F(NodeInput, HoverLightsThePinOfTheZoneAndBandUnderThePointer) {
     EXPECT_EQ(activeId(), c.lit.empty() ? "none" : c.lit);
     if (c.lit.empty()) {
       // Off the pins: the body is the block under the pointer.
-      EXPECT_EQ(Workbench::overNode, c.block);
+      EXPECT_EQ(Workbench::state().overNode, c.block);
       EXPECT_EQ(cursor(), "pointer");
     } else {
-      EXPECT_EQ(Workbench::overNode, nullptr);
+      EXPECT_EQ(Workbench::state().overNode, nullptr);
       EXPECT_EQ(cursor(), "select");
     }
   }
   // Left of the body: no block, plain cursor; leaving puts the lit pin out.
   hover(three, -5, 5);
-  EXPECT_EQ(Workbench::overNode, nullptr);
+  EXPECT_EQ(Workbench::state().overNode, nullptr);
   EXPECT_EQ(cursor(), "auto");
   hover(three, 5, 27);
   platform::events::MouseEvent out0(platform::events::MouseEvent::ROLL_OUT);
@@ -217,15 +217,15 @@ TEST_F(NodeInput, LeavingAPinLetsTheLinkBeingDrawnLetGoOfIt) {
   auto to = block(1, 0, 300, 0);
   TraceCapture quiet;
   NodePointer::startLink(from->outputs[0]);
-  ASSERT_TRUE(Workbench::pendingView);
+  ASSERT_TRUE(Workbench::state().pendingView);
   const double a = to->inputs[0]->offset.y;
   hover(to, 5, a);
   EXPECT_EQ(NodePointer::activePort, to->inputs[0]);
-  EXPECT_EQ(Workbench::pendingView->targetPort, to->inputs[0]);
+  EXPECT_EQ(Workbench::state().pendingView->targetPort, to->inputs[0]);
   // Onto the body: the pin goes out and the link has no target left to show as valid.
   hover(to, 60, a);
   EXPECT_EQ(NodePointer::activePort, nullptr);
-  EXPECT_EQ(Workbench::pendingView->targetPort, nullptr);
+  EXPECT_EQ(Workbench::state().pendingView->targetPort, nullptr);
 }
 
 TEST_F(NodeInput, TheNotesMarkerWinsOverAPinAndAClickOnItTogglesTheBubble) {
@@ -364,7 +364,7 @@ TEST_F(NodeInput, ShiftMovesThePressedBlockAloneAndStretchesItsOutgoingLinks) {
   moveTo(170, 72);
   moveTo(260, 72);
   ASSERT_TRUE(view(a)->pointer.poppedOut);
-  Workbench::overLink = link;
+  Workbench::state().overLink = link;
   TraceCapture cap;
   stage->onMouseButton(260, 72, MouseButton::Left, false);
   EXPECT_TRUE(cap.contains("skip clicks while deleting"));
@@ -421,7 +421,7 @@ TEST_F(NodeInput, PressesTheBlockMustIgnoreAreTracedAndStartNothing) {
   outer->groupId = "outer";
   auto bundleLevel = Workbench::of(outer);
   const std::vector<Case> cases = {
-      {[&] { Workbench::overLink = link; }, "skip clicks while deleting"},
+      {[&] { Workbench::state().overLink = link; }, "skip clicks while deleting"},
       {[&] { Workbench::enableSelectMode(); }, "skip clicks while selecting"},
       {[&] { Workbench::push(bundleLevel); }, "skip click for wrong groupid: 'outer' vs 'inner'"},
   };
@@ -432,8 +432,8 @@ TEST_F(NodeInput, PressesTheBlockMustIgnoreAreTracedAndStartNothing) {
     EXPECT_TRUE(cap.contains(c.trace)) << c.trace;
     EXPECT_FALSE(v->pointer.get_pressed());
     EXPECT_FALSE(NodePointer::dragging);
-    Workbench::overLink = nullptr;
-    Workbench::_selectMode = false;
+    Workbench::state().overLink = nullptr;
+    Workbench::state().selectMode = false;
   }
 }
 

@@ -468,7 +468,7 @@ TEST_F(EditorLaunch, TheCanvasAndSelectionWheelsOpenAtTheReleaseAndStayForTheNex
 
   pointer.click(400, 300);
   app_->stepFrame();
-  const auto canvasMenu = ui::Workbench::wheelMenu;
+  const auto canvasMenu = ui::Workbench::state().wheelMenu;
   ASSERT_TRUE(canvasMenu);
   EXPECT_TRUE(canvasMenu->get_visible());
   EXPECT_EQ(canvasMenu->localToGlobal({0, 0}), (platform::geom::Point{400, 300}));
@@ -504,7 +504,7 @@ TEST_F(EditorLaunch, TheCanvasAndSelectionWheelsOpenAtTheReleaseAndStayForTheNex
   app_->stepFrame();
   EXPECT_FALSE(ui::Workbench::isSelecting());
   EXPECT_FALSE(focus->selectedNodes.empty());
-  const auto selectionMenu = ui::Workbench::selectionMenu;
+  const auto selectionMenu = ui::Workbench::state().selectionMenu;
   ASSERT_TRUE(selectionMenu);
   EXPECT_TRUE(selectionMenu->get_visible());
   wedge(*selectionMenu, 31, 31);  // Cancel, the lower right quarter
@@ -722,7 +722,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheBehaviorWindowDownWithItsSelection
   EXPECT_FALSE(RunState::live);
   EXPECT_FALSE(ui::NodePointer::dragging);
   EXPECT_TRUE(ui::Workbench::stack().empty());
-  EXPECT_FALSE(ui::Workbench::selectionMenu || ui::Workbench::selector || ui::Workbench::wheelMenu);
+  EXPECT_FALSE(ui::Workbench::state().selectionMenu || ui::Workbench::state().selector || ui::Workbench::state().wheelMenu);
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
   EXPECT_EQ(saves(), saved);
   // The level plays on, and another frame reaches nothing that went.
