@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/shell/LevelEditing.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/geom/Point.hpp"
@@ -50,7 +51,6 @@ class Toolbar;
 class Tutorial;
 }  // namespace ui
 
-enum class EditingTool { Pointer = 0, Move = 1, Select = 2, Zoom = 3 };
 enum class ZoomDragDir { Vertical = 0, Horizontal = 1, Pending = 2 };
 
 // The name of a tool or drag axis as traces print it ("Pointer", "Horizontal"…).

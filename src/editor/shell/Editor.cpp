@@ -8,6 +8,7 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/content/LoadingScreenEditor.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/level/GridEditing.hpp"
 #include "editor/shell/HomeScreen.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
@@ -37,7 +38,9 @@ void onGrid(Action action) {
 }  // namespace
 
 void Editor::install() {
-  EditorPort::install(std::make_shared<Editor>());
+  auto editor = std::make_shared<Editor>();
+  editor->session->level = std::make_shared<GridEditing>();
+  EditorPort::install(editor);
 
   EditHooks::editLevel = [](bool flag) { onGrid([flag](Grid& g) { g.editLevel(flag); }); };
   EditHooks::onLevelLoad = [] { onGrid([](Grid& g) { g.onLevelLoad(); }); };

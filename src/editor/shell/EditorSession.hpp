@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/shell/LevelEditing.hpp"
+
 class Grid;
 namespace ui {
 class BehaviorSession;
@@ -30,6 +32,8 @@ class EditorSession {
 
   // The level editor: the first grid built.
   std::shared_ptr<Grid> grid;
+  // What the tool bar and the tutorial ask of a grid; never null (the editor's install puts the grid's in).
+  std::shared_ptr<LevelEditing> level = std::make_shared<LevelEditing>();
   // Attached by nothing in an exported game.
   std::shared_ptr<ui::Toolbar> toolbar;
   // Made on first asking (ui::Tutorial::get_instance).

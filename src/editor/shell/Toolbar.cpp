@@ -6,7 +6,6 @@
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/math/Size.hpp"
-#include "editor/level/Grid.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "input/KeyHandler.hpp"
 #include "platform/display/Bitmap.hpp"
@@ -166,7 +165,7 @@ void Toolbar::setSelection(const std::shared_ptr<AtlasButton>& button) {
 void Toolbar::pickTool(const std::shared_ptr<AtlasButton>& button, EditingTool tool) {
   setSelection(button);
   // The grid may refuse while a window is open; the strip shows the choice all the same.
-  if (session->grid) session->grid->selectTool(tool);
+  if (session->grid) session->level->selectTool(*session->grid, tool);
 }
 
 void Toolbar::selectPointer() { pickTool(pointerBtn, EditingTool::Pointer); }
@@ -218,7 +217,7 @@ void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {
     if (key.code != code) continue;
     (this->*key.pick)();
     if (const auto& button = this->*key.button) button->set_selected(true);
-    if (session->grid) session->grid->returningFromUIClick = false;
+    if (session->grid) session->level->endToolbarClick(*session->grid);
     return;
   }
   if (code != kToolbarKeySpace || (handBtn && handBtn->get_selected())) return;
@@ -231,7 +230,7 @@ void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {
   if (!selectReturn) return;
   selectHand();
   if (handBtn) handBtn->set_selected(true);
-  if (session->grid) session->grid->returningFromUIClick = false;
+  if (session->grid) session->level->endToolbarClick(*session->grid);
 }
 
 void Toolbar::onKeyUp(platform::events::KeyboardEvent& event) {
@@ -245,18 +244,16 @@ void Toolbar::onKeyUp(platform::events::KeyboardEvent& event) {
     selectZoom();
   }
   selectReturn->set_selected(true);
-  if (session->grid) session->grid->returningFromUIClick = false;
+  if (session->grid) session->level->endToolbarClick(*session->grid);
   selectReturn = nullptr;
 }
 
 void Toolbar::onAtlasBtnOver() {
-  if (session->grid) session->grid->set_cursorVisible(false);
+  if (session->grid) session->level->hideCursor(*session->grid);
 }
 
 void Toolbar::onAtlasBtnOut() {
-  if (!session->grid) return;
-  session->grid->set_cursorVisible(session->grid->currentTool == EditingTool::Pointer);
-  session->grid->resetNativeCursor();
+  if (session->grid) session->level->restoreCursor(*session->grid);
 }
 
 void Toolbar::showDoneCloning() {
@@ -281,10 +278,10 @@ void Toolbar::doneCloning() {
     toolBox->addChildAt(libraryBtn, 1);
   }
   if (okBtn) activateButton(okBtn);
-  if (session->grid) session->grid->set_clone(nullptr);
+  if (session->grid) session->level->endCloning(*session->grid);
   Tutorial::get_instance()->createNewObject();
   set_enabled(true);
-  if (const auto stage = get_stage(); stage && session->grid) stage->set_focus(session->grid);
+  if (const auto stage = get_stage(); stage && session->grid) session->level->takeFocus(*session->grid, *stage);
 }
 
 }  // namespace ui

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/RunState.hpp"
-#include "editor/level/Grid.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "game/World.hpp"
 #include "platform/events/MouseEvent.hpp"
@@ -162,7 +161,7 @@ void Tutorial::welcome() {
   if (!panel_) buildPanel();
   running_ = true;
   if (panel_->get_parent().get() != this) addChild(panel_);
-  if (auto g = grid.lock()) g->set_modalLock(true);
+  if (auto g = grid.lock()) EditorSession::current()->level->set_modalLock(*g, true);
   if (game::World::_instance) setTarget(WORLD, game::World::_instance);
   updateLayout();
 }
@@ -174,7 +173,7 @@ void Tutorial::stopRunning() {
   waiting_ = false;
   pointer_->get_graphics().clear();
   if (panel_ && panel_->get_parent().get() == this) removeChild(panel_);
-  if (auto g = grid.lock()) g->set_modalLock(false);
+  if (auto g = grid.lock()) EditorSession::current()->level->set_modalLock(*g, false);
 }
 
 void Tutorial::updateLayout() {
