@@ -27,8 +27,8 @@ void behaviorBundleLibrary(const std::string& text) {
                                                                                 {"interface", false},
                                                                                 {"bg_layer", false}})}});
   server::RESTClientEvent reply(server::RESTClientEvent::SUCCESS, false, false, Dynamic::list({saved}));
-  auto& shown = ui::BehaviorWindow::instance;
-  const bool hasButton = shown && shown->groupButtonsById.count("500") > 0;
+  auto& shown = ui::BehaviorWindow::instance();
+  const bool hasButton = shown && shown->palette.groupButtonsById.count("500") > 0;
   const auto window = hasButton ? std::exchange(shown, nullptr) : nullptr;
   logic::NodeGroupLibrary::loadHandler(reply);
   if (window) shown = window;
@@ -39,7 +39,7 @@ void place(fuzz::KeptBench& bench, std::string_view text) {
   behaviorBundleLibrary(std::string(text));
 
   const fuzz::GraphBefore before(component, bench.freshDocument());
-  bench.window()->addGroup("500");
+  bench.window()->palette.addGroup("500");
   const std::size_t after = component.history->get_position();
   if (after == before.edits) {
     // The graph as closing the window would save it, whatever the bundle made of it.

@@ -97,7 +97,7 @@ inline Package& behaviorIcons() {
       p->write(util::AssetLoader::packagedId("/assets/icons/behaviors/16px/" + name + ".png"), icon,
                platform::assets::AssetType::IMAGE);
     };
-    for (const auto& section : ui::BehaviorWindow::paletteSections())
+    for (const auto& section : ui::BehaviorPalette::paletteSections())
       for (const auto& entry : section.entries) add(entry.icon);
     for (const char* name : {"add", "arrow_down", "arrow_up", "chart_organisation"}) add(name);
     // The blocks' own: the fixture's gates and a placed bundle's.
@@ -191,7 +191,7 @@ class KeptBench {
     s.document = platform::dynamic::Json::stringify(c.document());
     const auto focus = ui::Workbench::get_inFocus();
     s.focus = focus.get();
-    s.stack = ui::Workbench::_workbenchStack.size();
+    s.stack = ui::Workbench::stack().size();
     if (focus) {
       s.canvas = static_cast<std::size_t>(focus->get_numChildren());
       s.x = focus->get_x();
@@ -242,7 +242,7 @@ class KeptBench {
     settle();
     // Drawing the next link drops the pins of the blocks gone from the level's lists, and the next look at the
     // blocks with start state drops the gone ones from theirs.
-    ui::NodeView::reenableAllPorts();
+    ui::NodePointer::reenableAllPorts();
     (void)logic::Node::registered();
     return newLevels.empty();
   }

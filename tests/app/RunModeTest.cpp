@@ -99,10 +99,10 @@ TEST_F(RunModeTest, SwitchesAreRefusedOrReportedWhenTheyCannotRun) {
   int modeChanges = 0;
   builder->addEventListener("modeChanged", Listener([&](Event&) { ++modeChanges; }));
 
-  ui::BehaviorWindow::instance = std::make_shared<ui::BehaviorWindow>();
+  ui::BehaviorWindow::instance() = std::make_shared<ui::BehaviorWindow>();
   builder->toggleModeFull();
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
-  ui::BehaviorWindow::instance = nullptr;
+  ui::BehaviorWindow::instance() = nullptr;
 
   game::LoadingScreen::isEditing = true;
   TraceCapture cap;

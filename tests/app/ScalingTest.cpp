@@ -218,13 +218,13 @@ TEST_F(ScalingTest, BackgroundNeedsAWorld) {
 TEST_F(ScalingTest, GridCellSizeAndHooks) {
   auto world = game::World::get_instance();
   auto grid = Grid::create(world, 32);
-  EXPECT_EQ(Grid::instance, grid);
+  EXPECT_EQ(Grid::instance(), grid);
   EXPECT_EQ(RunState::cellSize, 32);
   EXPECT_EQ(RunState::halfCellSize, 0);  // set only with the game's cell size
   RunState::setCellSize(33);
   EXPECT_EQ(RunState::halfCellSize, 16);
   EXPECT_EQ(Grid::create(world, 16)->get_name(), "grid");
-  EXPECT_EQ(Grid::instance, grid);  // the first grid stays
+  EXPECT_EQ(Grid::instance(), grid);  // the first grid stays
   EXPECT_EQ(RunState::cellSize, 16);
 
   for (const auto& [v, want] : {std::pair{47.9, 32}, std::pair{48.0, 64}, std::pair{-16.0, 0}, std::pair{-16.5, -32}})

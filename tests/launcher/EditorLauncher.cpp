@@ -155,7 +155,7 @@ void printBehaviorButtons(const ui::BehaviorWindow& window, const platform::disp
 // covers, the pins' anchors, the look of each input's pin), then one per link: "behavior link: id:3
 // from:<block id>/<output> to:<block id>/<input>".
 void printBehaviorState() {
-  const auto window = ui::BehaviorWindow::instance;
+  const auto window = ui::BehaviorWindow::instance();
   const auto focus = ui::Workbench::get_inFocus();
   const auto graph = focus ? focus->get_graph() : nullptr;
   if (!window || !graph) {
@@ -194,8 +194,8 @@ void printBehaviorState() {
 
 // The behaviour window on the sample game's Player class, or closed again (which stops live play and saves).
 void toggleBehaviorWindow() {
-  if (ui::BehaviorWindow::instance) {
-    ui::BehaviorWindow::instance->close();
+  if (ui::BehaviorWindow::instance()) {
+    ui::BehaviorWindow::instance()->close();
     return;
   }
   if (Builder::mode != Builder::BUILD_MODE) {
@@ -210,7 +210,7 @@ void toggleBehaviorWindow() {
 
 // The window's play or stop button, whichever is enabled: the game runs under the open window, its signals lit.
 void toggleLivePlay() {
-  const auto window = ui::BehaviorWindow::instance;
+  const auto window = ui::BehaviorWindow::instance();
   if (!window) return;
   if (window->stopBtn && window->stopBtn->get_enabled())
     window->liveStop();
@@ -273,11 +273,11 @@ void listenForTestKeys(platform::display::Stage& stage) {
     if (code == 117) toggleBehaviorWindow();
     if (code == 118) toggleLivePlay();
     if (code == 119) showGraphCorner();
-    if (!Grid::instance) return;
-    if (code >= 112 && code <= 115) Grid::instance->selectTool(static_cast<EditingTool>(code - 112));
-    if (code == 116) Grid::instance->set_clone(nullptr);
+    if (!Grid::instance()) return;
+    if (code >= 112 && code <= 115) Grid::instance()->selectTool(static_cast<EditingTool>(code - 112));
+    if (code == 116) Grid::instance()->set_clone(nullptr);
     if (code == 123) {
-      printGridState(*Grid::instance);
+      printGridState(*Grid::instance());
       printAlerts();
     }
   }));

@@ -210,8 +210,8 @@ TEST_F(BundleTest, TwoReleasesCloserThanTheDelayOpenTheBundle) {
   ui::NodeView view(bundle);
   for (const auto& r : releases) {
     platform::system::Clock::advance(r.afterMs);
-    view.moved = r.dragged;
-    view.onMouseUp(up);
+    view.pointer.moved = r.dragged;
+    view.pointer.onMouseUp(up);
     const auto focus = ui::Workbench::get_inFocus();
     EXPECT_EQ(focus && focus->get_graph() == bundle->childGraph, r.opens) << "after " << r.afterMs;
     ui::Workbench::popAll();

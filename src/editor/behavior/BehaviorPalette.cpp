@@ -1,4 +1,4 @@
-#include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/behavior/BehaviorPalette.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 #include "base/events/EntityClassEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/level/Grid.hpp"
-#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Node.hpp"
@@ -60,8 +60,6 @@ constexpr std::int32_t kPaletteButtonW = 120;
 constexpr std::int32_t kPaletteRowH = BehaviorWindow::BTN_H + 2;  // a button and the box's spacing
 constexpr std::size_t kPaletteBundleLabelMax = 12;
 constexpr std::size_t kPaletteBundleTraceChars = 4096;
-constexpr std::int32_t kPaletteToolButtonSide = 34;
-constexpr std::int32_t kPaletteUndoButtonSide = 48;
 constexpr std::int32_t kPaletteBlockWidth = 120;
 
 // Labels that place a block without a palette button of their own.
@@ -96,13 +94,6 @@ std::optional<std::int32_t> paletteBundleTag(const std::string& id) {
   return static_cast<std::int32_t>(value);
 }
 
-// A packaged tool picture; a missing one leaves an empty square in its place.
-std::shared_ptr<platform::display::BitmapData> paletteToolPicture(const char* id) {
-  if (platform::assets::Assets::exists(id, platform::assets::AssetType::IMAGE))
-    if (auto picture = platform::assets::Assets::getBitmapData(id)) return picture;
-  TRACE(std::string("WARNING: no packaged picture ") + id);
-  return std::make_shared<platform::display::BitmapData>(16, 16, true, 0);
-}
 
 // The outer bundle block of a library text: a bundle at the top level.
 bool paletteOuterBundle(const platform::Dynamic& record) {
@@ -113,18 +104,11 @@ bool paletteOuterBundle(const platform::Dynamic& record) {
   return false;
 }
 
-// The stage at the top of the object's parents, or null when it is not shown.
-std::shared_ptr<platform::display::Stage> behaviorPaletteShownOn(const platform::display::DisplayObject& object) {
-  auto top = object.get_parent();
-  if (!top) return nullptr;
-  while (const auto parent = top->get_parent()) top = parent;
-  return std::dynamic_pointer_cast<platform::display::Stage>(top);
-}
 }  // namespace
 
 // --- the palette's entries ---
 
-const std::vector<PaletteSection>& BehaviorWindow::paletteSections() {
+const std::vector<PaletteSection>& BehaviorPalette::paletteSections() {
   static const std::vector<PaletteSection> sections = {
       {"Triggers",
        {
@@ -264,7 +248,7 @@ const std::vector<PaletteSection>& BehaviorWindow::paletteSections() {
   return sections;
 }
 
-std::string BehaviorWindow::blockClassFor(const std::string& label) {
+std::string BehaviorPalette::blockClassFor(const std::string& label) {
   for (const auto& section : paletteSections())
     for (const auto& entry : section.entries)
       if (label == entry.label) return entry.blockClass;
@@ -273,7 +257,7 @@ std::string BehaviorWindow::blockClassFor(const std::string& label) {
   return {};
 }
 
-std::string BehaviorWindow::helpNameFor(const std::string& label) {
+std::string BehaviorPalette::helpNameFor(const std::string& label) {
   std::string name;
   for (const char c : label)
     if (c != ' ') name += c;
@@ -283,156 +267,15 @@ std::string BehaviorWindow::helpNameFor(const std::string& label) {
   return name;
 }
 
-std::string BehaviorWindow::runningTextFor(const std::string& className, const core::Entity* watched) {
-  if (!watched) return "Viewing: All '" + className + "' Objects";
-  return "Viewing Object: " + watched->name;
-}
+// --- the palette in the window's left column ---
 
-// --- the window's content ---
-
-void BehaviorWindow::buildUI() {
-  using com::corvix::components::Style;
-  // A second build would stack a second palette and double every listener.
-  if (built) {
-    TRACE("behavior window content already built, skipping");
-    return;
-  }
-  built = true;
-  const auto cls = entityClass.lock();
-  const double width = RunState::WIDTH;
-  const double height = RunState::HEIGHT;
-  auto self = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
-  const std::weak_ptr<BehaviorWindow> weakSelf = self;
-
-  // The frame may have made the body already; a bare window gets one here.
-  if (!body) {
-    body = ClearPanel::create(self, 0, 0, 0.2);
-    body->setSize(width, height);
-    body->drawNow();
-    body->set_mouseEnabled(false);
-    auto& fill = body->content->get_graphics();
-    fill.beginFill(static_cast<std::uint32_t>(Style::BUTTON_BACKGROUND));
-    fill.drawRect(0, 0, LEFT_PANE_W, height);
-    fill.endFill();
-  }
-  const std::shared_ptr<platform::display::DisplayObjectContainer> host = body->content;
-
-  // 1-2: the left column and the palette.
-  auto mainBox = com::corvix::components::HBox::create(host, 0, 0);
-  mainBox->set_spacing(0);
-  auto leftColumn = com::corvix::components::VBox::create(mainBox);
-  leftColumn->set_spacing(5);
+void BehaviorPalette::build(const std::shared_ptr<com::corvix::components::VBox>& leftColumn) {
   leftPane = com::corvix::components::Accordion::create(leftColumn);
   leftPane->categoryH = 24;
+}
 
-  // 3-4: the tool rows.
-  const auto toolButton = [&](const std::shared_ptr<com::corvix::components::HBox>& row, const char* image,
-                              void (BehaviorWindow::*handler)()) {
-    auto button = IconButton::create(
-        row, paletteToolPicture(image), 0, 0, "",
-        [weakSelf, handler](platform::events::Event&) {
-          if (auto window = weakSelf.lock()) (window.get()->*handler)();
-        },
-        true, 4, 16, kPaletteToolButtonSide, kPaletteToolButtonSide);
-    button->drawLabel = false;
-    return button;
-  };
-  auto toolRow1 = com::corvix::components::HBox::create(leftColumn);
-  toolRow1->set_spacing(10);
-  zoomInBtn = toolButton(toolRow1, "assets/fatcow/zoom_in.png", &BehaviorWindow::zoomIn);
-  zoomOutBtn = toolButton(toolRow1, "assets/fatcow/zoom_out.png", &BehaviorWindow::zoomOut);
-  selectBtn = toolButton(toolRow1, "assets/fatcow/select.png", &BehaviorWindow::selectMode);
-  zoomInBtn->set_enabled(false);
-  selectBtn->set_toggle(true);
-  auto toolRow2 = com::corvix::components::HBox::create(leftColumn);
-  toolRow2->set_spacing(10);
-  playBtn = toolButton(toolRow2, "assets/fatcow/control_play_blue.png", &BehaviorWindow::livePlay);
-  pauseBtn = toolButton(toolRow2, "assets/fatcow/control_pause_blue.png", &BehaviorWindow::livePause);
-  stopBtn = toolButton(toolRow2, "assets/fatcow/control_stop_blue.png", &BehaviorWindow::liveStop);
-  pauseBtn->set_toggle(true);
-  pauseBtn->set_enabled(false);
-  stopBtn->set_enabled(false);
-
-  // 5: OK.
-  okBtn = CustomButton::create(leftColumn, 0, 0, "OK", platform::events::Listener([weakSelf](platform::events::Event&) {
-                                 if (auto window = weakSelf.lock()) window->onClose(nullptr);
-                               }),
-                               LEFT_PANE_W, 32, Style::buttonSlices);
-
-  // 6: the workbench panel.
-  panel = WorkbenchPanel::create(mainBox, 0, 0);
-  panel->setSize(std::max(0.0, width - LEFT_PANE_W), height);
-  panel->drawNow();
-  Workbench::widthDisplay = static_cast<std::int32_t>(panel->get_width());
-  Workbench::heightDisplay = static_cast<std::int32_t>(panel->get_height());
-
-  // 7: the status label, shown during live play.
-  runningEntityText = runningTextFor(cls ? cls->get_name() : std::string(), watchedEntity.lock().get());
-  _runningEntityLabel = BitmapLabel::create(host, 170, height - 42, runningEntityText);
-  _runningEntityLabel->set_visible(false);
-  _runningEntityLabel->set_alpha(0.7);
-
-  // 8: pointer listeners.
-  followPanelPointer(true);
-  Workbench::container = panel->content;
-  // Widgets hold no stage of their own, but blocks and links on the canvas follow the pointer through the
-  // stage: the canvas's content takes the stage the window is shown on, so workbenches pushed on it get it.
-  if (const auto stage = behaviorPaletteShownOn(*this)) panel->content->setStageReference(stage);
-  listenToStage();
-  addEventListener(platform::events::Event::ADDED_TO_STAGE,
-                   platform::events::Listener([weakSelf](platform::events::Event&) {
-                     if (auto window = weakSelf.lock()) window->listenToStage();
-                   }));
-
-  // 9: Undo and Redo.
-  const auto undoButton = [&](const char* image, const char* label, double x, void (BehaviorWindow::*handler)()) {
-    auto button = IconButton::create(
-        host, std::string(image), std::trunc(x), height - 70, label,
-        [weakSelf, handler](platform::events::Event&) {
-          if (auto window = weakSelf.lock()) (window.get()->*handler)();
-        },
-        false, 4, 8, kPaletteUndoButtonSide, kPaletteUndoButtonSide);
-    button->set_labelAlign(IconButtonAlign::LabelBottom);
-    button->labelOffset = 9;
-    button->set_enabled(false);
-    return button;
-  };
-  undo = undoButton("/assets/icons/arrow-u-up-left.png", "Undo", width - 110, &BehaviorWindow::undoHandler);
-  redo = undoButton("/assets/icons/arrow-u-up-right.png", "Redo", width - 60, &BehaviorWindow::redoHandler);
-
-  // 10: keys.
-  EditorKeys::down = [weakSelf](platform::events::KeyboardEvent& event) {
-    if (auto window = weakSelf.lock()) window->onKeyDown(event);
-  };
-
-  // 11: undo wiring, now or when the class's graph arrives.
-  if (cls) {
-    if (cls->behaviorComponent) addUndoListeners();
-    addBehaviorsSub = cls->subscribe(events::EntityClassEvent::BEHAVIORS_ADDED,
-                                     platform::events::Listener([weakSelf](platform::events::Event&) {
-                                       if (auto window = weakSelf.lock()) window->addUndoListeners();
-                                     }));
-  }
-
-  // 12: the drag area above everything, and the class's workbench.
-  if (RunState::overlay)
-    RunState::overlay->addChild(dragArea);
-  else
-    addChild(dragArea);
-  if (cls && cls->graph) {
-    auto workbench = Workbench::of(cls->graph);
-    dragArea->set_x(workbench->get_x());
-    dragArea->set_y(workbench->get_y());
-    workbench->onDisplay();
-    Workbench::push(workbench);
-    if (auto focus = Workbench::get_inFocus()) {
-      focus->centerBehaviors();
-      syncZoomState(focus->get_scaleX());
-    }
-  }
-  groupDisplay();
-
-  // 13: the sections, then the bundles.
+void BehaviorPalette::fill(const std::shared_ptr<core::EntityClass>& cls) {
+  // The sections, then the bundles.
   int index = 0;
   for (const auto& section : paletteSections()) {
     const std::string title = section.title;
@@ -454,61 +297,55 @@ void BehaviorWindow::buildUI() {
   }
   groupBox = addWindowToPane(kPaletteBundlesTitle, index, 4);
 
-  // 14: the tutorial waits for the bundles to be opened.
+  // The tutorial waits for the bundles to be opened.
   if (auto bundles = leftPane->getWindowAt(index))
     bundles->addEventListener(com::corvix::components::WindowComponent::SELECT,
                               platform::events::Listener([](platform::events::Event&) {
                                 Tutorial::get_instance()->addControls();
                               }));
 
-  // 15: Triggers open, the bundle buttons filled.
+  // Triggers open, the bundle buttons filled.
   if (auto first = leftPane->getWindowAt(0)) first->set_minimized(false);
   resetNodeGroupButtons();
+}
 
-  // 16: the palette takes what the tool rows and OK leave.
-  toolRow1->drawNow();
-  toolRow2->drawNow();
-  const double paletteHeight = height - 20 - okBtn->get_height() - 8 - toolRow1->get_height() - 8 - toolRow2->get_height();
-  leftPane->setSize(LEFT_PANE_W, paletteHeight);
+void BehaviorPalette::fit(double height) {
+  leftPane->setSize(BehaviorWindow::LEFT_PANE_W, height);
   // Each section scrolls within an open section's body, below its title bar.
   for (const auto& pane : scrollPanes) {
     pane->set_height(std::max(0, leftPane->getWindowHeight() - 20));
     pane->update();
   }
-  leftColumn->set_width(LEFT_PANE_W);
-  leftColumn->drawNow();
-  mainBox->drawNow();
-
-  // 17: open.
-  instance = self;
-  Tutorial::get_instance()->setTarget(Tutorial::BEHAVIOR_WINDOW, self);
-  util::Metrics::trackEvent("ui", "behaviorWinOpen");
-  if (Grid::instance) Grid::instance->set_modalLock(true);
-  invalidate();
 }
 
-std::shared_ptr<com::corvix::components::VBox> BehaviorWindow::addWindowToPane(const std::string& title, int index,
+std::weak_ptr<BehaviorWindow> BehaviorPalette::windowHandle() const {
+  return std::static_pointer_cast<BehaviorWindow>(window.shared_from_this());
+}
+
+// --- the palette's entries ---
+
+std::shared_ptr<com::corvix::components::VBox> BehaviorPalette::addWindowToPane(const std::string& title, int index,
                                                                               int count) {
   if (!leftPane) {
     TRACE("ERROR: no palette to add the section '" + title + "' to");
     return nullptr;
   }
   leftPane->addWindowAt(title, index);
-  auto window = leftPane->getWindowAt(index);
-  if (!window) return nullptr;
-  window->set_title(title);
-  auto pane = com::corvix::components::ScrollPane::create(window, 0, 0);
+  auto section = leftPane->getWindowAt(index);
+  if (!section) return nullptr;
+  section->set_title(title);
+  auto pane = com::corvix::components::ScrollPane::create(section, 0, 0);
   // Hidden entries keep their room.
   pane->contentHeight = kPaletteRowH * std::max(0, count);
   scrollPanes.push_back(pane);
   if (title == kPaletteBundlesTitle) groupScroller = pane;
-  pane->set_width(LEFT_PANE_W);
+  pane->set_width(BehaviorWindow::LEFT_PANE_W);
   auto box = com::corvix::components::VBox::create(pane->content, 4, 0);
   box->set_spacing(2);
   return box;
 }
 
-std::shared_ptr<IconButton> BehaviorWindow::addButton(const std::shared_ptr<com::corvix::components::VBox>& box,
+std::shared_ptr<IconButton> BehaviorPalette::addButton(const std::shared_ptr<com::corvix::components::VBox>& box,
                                                       const std::string& label, const std::string& icon,
                                                       std::function<void()> handler, const std::string& tip,
                                                       bool noHelp) {
@@ -517,21 +354,20 @@ std::shared_ptr<IconButton> BehaviorWindow::addButton(const std::shared_ptr<com:
   if (handler) {
     click = [handler = std::move(handler)](platform::events::Event&) { handler(); };
   } else {
-    click = [weak = std::weak_ptr<BehaviorWindow>(std::static_pointer_cast<BehaviorWindow>(shared_from_this())),
-             label](platform::events::Event&) {
-      if (auto window = weak.lock()) window->addNode(label);
+    click = [weak = windowHandle(), label](platform::events::Event&) {
+      if (auto shown = weak.lock()) shown->palette.addNode(label);
     };
   }
   auto button = IconButton::create(box, kPaletteIconPath + icon + ".png", 0, 0, label, std::move(click), true, 20, 16);
-  button->setSize(kPaletteButtonW, BTN_H);
+  button->setSize(kPaletteButtonW, BehaviorWindow::BTN_H);
   if (!tip.empty()) ToolTip::addTip(button, tip, "", false, noHelp ? std::string() : helpNameFor(label));
   return button;
 }
 
 // --- placing ---
 
-void BehaviorWindow::addNode(const std::string& label) {
-  const auto cls = entityClass.lock();
+void BehaviorPalette::addNode(const std::string& label) {
+  const auto cls = window.entityClass.lock();
   if (!cls) return;
   const std::string path = blockClassFor(label);
   if (path.empty()) {
@@ -564,7 +400,7 @@ void BehaviorWindow::addNode(const std::string& label) {
     const auto view = Workbench::of(level)->viewFor(node);
     view->makeRenderable();
     view->centerAndFocus();
-    view->snap();
+    view->pointer.snap();
   }
 
   cls->behaviors()->addUpdate(platform::Dynamic::record({
@@ -576,13 +412,13 @@ void BehaviorWindow::addNode(const std::string& label) {
   }));
 }
 
-void BehaviorWindow::addGroup(const std::string& id) {
+void BehaviorPalette::addGroup(const std::string& id) {
   const auto text = logic::NodeGroupLibrary::jsonData(id);
   if (!text) {
     TRACE("ERROR: no JSON found in library for id:" + id);
     return;
   }
-  const auto cls = entityClass.lock();
+  const auto cls = window.entityClass.lock();
   if (!cls) return;
   if (id == "-1") Tutorial::get_instance()->clickToRun();
 
@@ -602,14 +438,14 @@ void BehaviorWindow::addGroup(const std::string& id) {
 
   // The block width is known before any block has been built.
   const std::int32_t blockWidth = logic::Node::FULL_WIDTH > 0 ? logic::Node::FULL_WIDTH : kPaletteBlockWidth;
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = window.session->inFocus();
   const double wbX = focus ? focus->get_x() : 0;
   const double wbY = focus ? focus->get_y() : 0;
   for (std::size_t i = 0; i < nodes.length(); ++i) {
     const platform::Dynamic record = nodes.at(i);
     if (!record.isObject() || !paletteOuterBundle(record)) continue;
-    record.setField("x", std::trunc((Workbench::widthDisplay - blockWidth) / 2.0) - wbX);
-    record.setField("y", std::trunc((Workbench::heightDisplay - 40) / 2.0) - wbY);
+    record.setField("x", std::trunc((Workbench::state().widthDisplay - blockWidth) / 2.0) - wbX);
+    record.setField("y", std::trunc((Workbench::state().heightDisplay - 40) / 2.0) - wbY);
   }
 
   std::optional<std::string> failure;
@@ -619,20 +455,20 @@ void BehaviorWindow::addGroup(const std::string& id) {
     failure = std::string(e.what());
   }
   if (failure) TRACE("ERROR: bundle " + id + " was not placed whole: " + *failure);
-  if (const auto shown = Workbench::get_inFocus()) shown->onDisplay();
-  groupDisplay();
+  if (const auto shown = window.session->inFocus()) shown->onDisplay();
+  window.groupDisplay();
 }
 
 // --- bundle buttons ---
 
-void BehaviorWindow::resetNodeGroupButtons() {
+void BehaviorPalette::resetNodeGroupButtons() {
   if (!groupBox) return;
-  const auto cls = entityClass.lock();
+  const auto cls = window.entityClass.lock();
   while (groupBox->get_numChildren() > 0) groupBox->removeChildAt(0);
   std::int32_t rows = 1;
 
   addButton(groupBox, "New Bundle", "add", nullptr, "Add a bundle container for behaviors", false);
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = window.session->inFocus();
   const auto level = focus ? focus->get_graph() : nullptr;
   if (level && !level->groupId.empty()) {
     addButton(groupBox, "New Input", "arrow_down", nullptr, "Add an input to this bundle", false);
@@ -640,7 +476,7 @@ void BehaviorWindow::resetNodeGroupButtons() {
     rows += 2;
   }
 
-  const std::weak_ptr<BehaviorWindow> weakSelf = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  const std::weak_ptr<BehaviorWindow> weakSelf = windowHandle();
   // The table is ordered by plain text comparison: "-1" … "-3" first, "1000" before "999".
   for (const auto& [bundleId, entry] : logic::NodeGroupLibrary::groupData()) {
     const std::string id = bundleId;  // a copy the handlers can hold
@@ -649,7 +485,7 @@ void BehaviorWindow::resetNodeGroupButtons() {
     auto button = addButton(
         groupBox, entry.name, "chart_organisation",
         [weakSelf, id] {
-          if (auto window = weakSelf.lock()) window->addGroup(id);
+          if (auto shown = weakSelf.lock()) shown->palette.addGroup(id);
         },
         custom ? "Custom bundle, click and hold to remove from list" : "Built-in bundle", true);
     if (!button) continue;
@@ -661,10 +497,10 @@ void BehaviorWindow::resetNodeGroupButtons() {
     groupButtonsById[id] = button;
     using platform::events::MouseEvent;
     button->addEventListener(MouseEvent::MOUSE_DOWN, platform::events::Listener([weakSelf, id](platform::events::Event&) {
-                               if (auto window = weakSelf.lock()) window->onGroupDown(id);
+                               if (auto shown = weakSelf.lock()) shown->palette.onGroupDown(id);
                              }));
     const platform::events::Listener release([weakSelf](platform::events::Event&) {
-      if (auto window = weakSelf.lock()) window->onGroupUp();
+      if (auto shown = weakSelf.lock()) shown->palette.onGroupUp();
     });
     button->addEventListener(MouseEvent::MOUSE_UP, release);
     button->addEventListener(MouseEvent::MOUSE_OUT, release);
@@ -676,40 +512,42 @@ void BehaviorWindow::resetNodeGroupButtons() {
   }
 }
 
-void BehaviorWindow::onGroupDown(const std::string& id) {
+void BehaviorPalette::onGroupDown(const std::string& id) {
   cleanGroupDeleteTimer();
-  const std::weak_ptr<BehaviorWindow> weakSelf = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  const std::weak_ptr<BehaviorWindow> weakSelf = windowHandle();
   groupDeleteTimer = platform::app::setTimeout(
       [weakSelf] {
-        if (auto window = weakSelf.lock()) window->showGroupDeleteMenu();
+        if (auto shown = weakSelf.lock()) shown->palette.showGroupDeleteMenu();
       },
-      GROUP_DELETE_DELAY);
+      BehaviorWindow::GROUP_DELETE_DELAY);
   groupToDelete = id;
 }
 
-void BehaviorWindow::onGroupUp() { cleanGroupDeleteTimer(); }
+void BehaviorPalette::onGroupUp() { cleanGroupDeleteTimer(); }
 
-void BehaviorWindow::cleanGroupDeleteTimer() {
+void BehaviorPalette::cleanGroupDeleteTimer() {
   if (groupDeleteTimer == 0) return;
   platform::app::clearTimeout(groupDeleteTimer);
   groupDeleteTimer = 0;
 }
 
-void BehaviorWindow::showGroupDeleteMenu() {
+void BehaviorPalette::showGroupDeleteMenu() {
   groupDeleteTimer = 0;  // it has fired
   if (groupDeleteMenu) {
     if (auto parent = groupDeleteMenu->get_parent()) parent->removeChild(groupDeleteMenu);
   }
-  auto self = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  const auto weakWindow = windowHandle();
   groupDeleteMenu = com::corvix::components::WheelMenu::create(
-      self, 2, 80, 44, 10, platform::events::Listener::method(this, &BehaviorWindow::deleteGroupHandler));
+      weakWindow.lock(), 2, 80, 44, 10, platform::events::Listener([weakWindow](platform::events::Event& event) {
+        if (auto shown = weakWindow.lock()) shown->palette.deleteGroupHandler(event);
+      }));
   groupDeleteMenu->setItem(0, std::string("Cancel"));
   groupDeleteMenu->setItem(1, std::string("Delete"));
   if (RunState::overlay) RunState::overlay->addChild(groupDeleteMenu);
   groupDeleteMenu->show();
 }
 
-void BehaviorWindow::deleteGroupHandler(platform::events::Event& event) {
+void BehaviorPalette::deleteGroupHandler(platform::events::Event& event) {
   auto menu = std::dynamic_pointer_cast<com::corvix::components::WheelMenu>(event.get_currentTarget());
   if (!menu) menu = groupDeleteMenu;
   if (!menu) return;
@@ -730,19 +568,6 @@ void BehaviorWindow::deleteGroupHandler(platform::events::Event& event) {
       if (auto bundle = logic::NodeGroup::byId(id)) bundle->isMenuItem = false;
     resetNodeGroupButtons();
     groupToDelete.clear();
-  }
-}
-
-void BehaviorWindow::groupDisplay() {
-  const auto cls = entityClass.lock();
-  if (!cls || !cls->behaviorComponent) return;
-  for (const auto& node : cls->behaviorComponent->nodes.snapshot()) {
-    const auto& group = node->get_group();
-    if (!group || group->empty() || *group == "0" || !logic::NodeGroup::exists(group)) continue;
-    const auto bundle = logic::NodeGroup::byId(group);
-    if (!bundle || bundle == node) continue;
-    if (bundle->childGraph && node->get_graph() == bundle->childGraph) continue;
-    bundle->addNode(node);
   }
 }
 

@@ -1,10 +1,17 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <utility>
 
 #include "app/Builder.hpp"
 #include "base/RunState.hpp"
+#include "base/events/EntityClassEvent.hpp"
 #include "base/events/VersionCheckEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -18,29 +25,40 @@
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "game/World.hpp"
 #include "input/KeyHandler.hpp"
+#include "logic/Graph.hpp"
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"
 #include "logic/NodeGroupLibrary.hpp"
+#include "logic/Port.hpp"
+#include "logic/hud/Alert.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
+#include "model/BehaviorStateCommand.hpp"
 #include "platform/app/TimerQueue.hpp"
+#include "platform/assets/Assets.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/Tilemap.hpp"
+#include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/system/Utf8.hpp"
+#include "util/Metrics.hpp"
 #include "widgets/BitmapLabel.hpp"
 #include "widgets/ClearPanel.hpp"
 #include "widgets/ConflictAlert.hpp"
+#include "widgets/CustomButton.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/TitleLabel.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/Accordion.hpp"
+#include "widgets/components/HBox.hpp"
 #include "widgets/components/Panel.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/ScrollPane.hpp"
@@ -48,10 +66,11 @@
 #include "widgets/components/Style.hpp"
 #include "widgets/components/VBox.hpp"
 #include "widgets/components/WheelMenu.hpp"
+#include "widgets/components/WindowComponent.hpp"
 
 namespace ui {
 
-std::shared_ptr<BehaviorWindow> BehaviorWindow::instance;
+std::shared_ptr<BehaviorWindow>& BehaviorWindow::instance() { return EditorSession::current()->behaviorWindow; }
 std::shared_ptr<BitmapLabel> BehaviorWindow::_runningEntityLabel;
 
 namespace {
@@ -63,7 +82,6 @@ std::weak_ptr<BehaviorWindow> behaviorWindowOpening;
 
 const platform::system::ResetRegistration resetOfBehaviorWindow{"ui::BehaviorWindow",
                                                                 [] {
-                                                                  BehaviorWindow::instance = nullptr;
                                                                   BehaviorWindow::_runningEntityLabel = nullptr;
                                                                   behaviorWindowsAwaiting.clear();
                                                                   behaviorWindowOpening.reset();
@@ -98,10 +116,32 @@ constexpr BehaviorWindowPointer behaviorWindowPointers[] = {
     {platform::events::MouseEvent::MOUSE_UP, &BehaviorWindow::onMouseUp},
     {platform::events::MouseEvent::MOUSE_MOVE, &BehaviorWindow::onMouseMove},
 };
+
+constexpr std::int32_t kWindowToolButtonSide = 34;
+constexpr std::int32_t kWindowUndoButtonSide = 48;
+
+// A packaged tool picture; a missing one leaves an empty square in its place.
+std::shared_ptr<platform::display::BitmapData> windowToolPicture(const char* id) {
+  if (platform::assets::Assets::exists(id, platform::assets::AssetType::IMAGE))
+    if (auto picture = platform::assets::Assets::getBitmapData(id)) return picture;
+  TRACE(std::string("WARNING: no packaged picture ") + id);
+  return std::make_shared<platform::display::BitmapData>(16, 16, true, 0);
+}
+
+
+// The stage at the top of the object's parents, or null when it is not shown.
+std::shared_ptr<platform::display::Stage> behaviorWindowShownOn(const platform::display::DisplayObject& object) {
+  auto top = object.get_parent();
+  if (!top) return nullptr;
+  while (const auto parent = top->get_parent()) top = parent;
+  return std::dynamic_pointer_cast<platform::display::Stage>(top);
+}
+
 }  // namespace
 
-BehaviorWindow::BehaviorWindow()
+BehaviorWindow::BehaviorWindow(std::shared_ptr<EditorSession> session_)
     : WindowComponent(std::string(), RunState::WIDTH, RunState::HEIGHT + 20),
+      session(std::move(session_)),
       dragArea(std::make_shared<platform::display::Sprite>()) {
   set_name("BehaviorWindow");
   dragArea->set_name("dragArea");
@@ -111,12 +151,13 @@ BehaviorWindow::~BehaviorWindow() = default;
 
 std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
     const std::shared_ptr<core::EntityClass>& entityClass, const std::shared_ptr<core::Entity>& entity,
-    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent) {
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+    const std::shared_ptr<EditorSession>& session) {
   if (!entityClass) {
     TRACE("Error: no class to edit the behavior of");
     return nullptr;
   }
-  if (instance) instance->close();
+  if (session->behaviorWindow) session->behaviorWindow->close();
   if (const auto waiting = behaviorWindowOpening.lock(); waiting && !waiting->closed) {
     // It showed nothing, so there is nothing of it to save.
     TRACE("closing the behavior window still waiting for its version check");
@@ -127,12 +168,12 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
   set_watching(entity);
   logic::NodeGroupLibrary::init();
 
-  auto window = std::make_shared<BehaviorWindow>();
+  auto window = std::make_shared<BehaviorWindow>(session);
   window->entityClass = entityClass;
   window->watchedEntity = entity;
   window->container = parent ? parent : RunState::overlay;
-  window->groupButtonsById.clear();
-  window->scrollPanes.clear();
+  window->palette.groupButtonsById.clear();
+  window->palette.scrollPanes.clear();
   // Twenty pixels above the stage: the (unshown) title bar's height, so the content panel fills the stage.
   window->setupWidget(window->container.lock(), 0, -20);
   window->set_draggable(false);
@@ -158,7 +199,7 @@ std::shared_ptr<BehaviorWindow> BehaviorWindow::open(
           KeyHandler::MODE_CHANGE, platform::events::Listener::method(window.get(), &BehaviorWindow::onToggleMode));
       window->modeKeyHandler = Builder::instance->keyhandler;
     }
-    if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(false);
+    if (session->toolbar && session->toolbar->sidebar) session->toolbar->sidebar->set_visible(false);
   }
   return window;
 }
@@ -187,9 +228,9 @@ void BehaviorWindow::addChildren() {
 
 void BehaviorWindow::draw() {
   WindowComponent::draw();
-  if (!leftPane) return;
-  const double height = leftPane->getWindowHeight() - 20;
-  for (const auto& pane : scrollPanes) {
+  if (!palette.leftPane) return;
+  const double height = palette.leftPane->getWindowHeight() - 20;
+  for (const auto& pane : palette.scrollPanes) {
     if (!pane) continue;
     pane->set_height(std::max(0.0, height));
     pane->update();
@@ -217,13 +258,13 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   closed = true;
   auto keep = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
   logic::LiveMode::reset();
-  if (Grid::instance) Grid::instance->set_modalLock(false);
-  if (Grid::toolbar && Grid::toolbar->sidebar) Grid::toolbar->sidebar->set_visible(true);
+  if (session->grid) session->grid->set_modalLock(false);
+  if (session->toolbar && session->toolbar->sidebar) session->toolbar->sidebar->set_visible(true);
   // Without a stop button the run state tells whether the game runs.
   if (stopBtn ? stopBtn->get_enabled() : RunState::live && RunState::mode == RunState::PLAY_MODE) liveStop();
   EditorKeys::down = nullptr;
   removeUndoListeners();
-  if (Grid::toolbar) Grid::toolbar->addKeyListeners();
+  if (session->toolbar) session->toolbar->addKeyListeners();
   if (renderClickmapTimer) {
     platform::app::clearTimeout(renderClickmapTimer);
     renderClickmapTimer = 0;
@@ -245,7 +286,7 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   if (auto parent = get_parent()) parent->removeChild(keep);
   if (panel) {
     followPanelPointer(false);
-    if (Workbench::container == panel->content) Workbench::container = nullptr;
+    if (Workbench::state().container == panel->content) Workbench::state().container = nullptr;
   }
   if (auto stage = wheelStage_.lock())
     stage->removeEventListener(platform::events::MouseEvent::MOUSE_WHEEL,
@@ -257,14 +298,14 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   Tutorial::get_instance()->closeEntityWin();
   ColorChooserEnhanced::cancelPopup();
   if (auto parent = dragArea->get_parent()) parent->removeChild(dragArea);
-  if (instance.get() == this) instance = nullptr;
+  if (session->behaviorWindow.get() == this) session->behaviorWindow = nullptr;
   if (auto handler = modeKeyHandler.lock())
     handler->removeEventListener(KeyHandler::MODE_CHANGE,
                                  platform::events::Listener::method(this, &BehaviorWindow::onToggleMode));
   modeKeyHandler.reset();
-  cleanGroupDeleteTimer();
-  if (groupDeleteMenu)
-    if (auto parent = groupDeleteMenu->get_parent()) parent->removeChild(groupDeleteMenu);
+  palette.cleanGroupDeleteTimer();
+  if (palette.groupDeleteMenu)
+    if (auto parent = palette.groupDeleteMenu->get_parent()) parent->removeChild(palette.groupDeleteMenu);
   ToolTip::clearTips();
 }
 
@@ -312,9 +353,9 @@ void BehaviorWindow::onKeyDown(platform::events::Event& event) {
   const auto code = key->get_keyCode();
   if (code != kBehaviorWindowKeyZ && code != kBehaviorWindowKeyY) return;
   // Replaying an edit under a carried block or a half-drawn link would pull the graph from under the pointer.
-  if (NodeView::dragging || Workbench::pendingLink) {
+  if (NodePointer::dragging || Workbench::state().pendingLink) {
     TRACE(std::string("ignoring ") + (code == kBehaviorWindowKeyY || key->get_shiftKey() ? "redo" : "undo") +
-          " while " + (NodeView::dragging ? "a block is dragged" : "a link is being drawn"));
+          " while " + (NodePointer::dragging ? "a block is dragged" : "a link is being drawn"));
     return;
   }
   if (code == kBehaviorWindowKeyZ) {
@@ -413,7 +454,7 @@ void behaviorWindowToggleModeLive() {
 
 void BehaviorWindow::livePlay() {
   TRACE("+++MODE:" + std::to_string(RunState::mode));
-  if (Grid::instance) Grid::instance->deselect();
+  if (session->grid) session->grid->deselect();
   if (RunState::mode == RunState::PLAY_MODE) {
     TRACE("cannot live play - out of synch!");
     return;
@@ -446,7 +487,7 @@ void BehaviorWindow::livePause() {
 
 void BehaviorWindow::liveStop() {
   TRACE("---MODE:" + std::to_string(RunState::mode));
-  if (Grid::instance) Grid::instance->reselect();
+  if (session->grid) session->grid->reselect();
   behaviorWindowEnable(playBtn, true);
   behaviorWindowEnable(pauseBtn, false);
   behaviorWindowEnable(stopBtn, false);
@@ -602,7 +643,7 @@ void BehaviorWindow::onConflictRevert(platform::events::Event&) {
 }
 
 void BehaviorWindow::zoom(double amount) {
-  const auto wb = Workbench::get_inFocus();
+  const auto wb = session->inFocus();
   if (!wb) {
     TRACE("Error: unable to zoom missing Workbench");
     return;
@@ -616,8 +657,8 @@ void BehaviorWindow::zoom(double amount) {
     return;
   }
   // The point under the middle of the view stays put.
-  double dx = wb->get_x() - Workbench::widthDisplay / 2.0;
-  double dy = wb->get_y() - Workbench::heightDisplay / 2.0;
+  double dx = wb->get_x() - Workbench::state().widthDisplay / 2.0;
+  double dy = wb->get_y() - Workbench::state().heightDisplay / 2.0;
   wb->set_x(wb->get_x() - dx);
   wb->set_y(wb->get_y() - dy);
   dx /= oldX;
@@ -641,7 +682,7 @@ void BehaviorWindow::zoom(double amount) {
 
 void BehaviorWindow::onClickmapTimeout() {
   renderClickmapTimer = 0;
-  if (auto wb = Workbench::get_inFocus()) wb->renderClickMap();
+  if (auto wb = session->inFocus()) wb->renderClickMap();
 }
 
 void BehaviorWindow::setWorkbenchAlpha(double alpha) {
@@ -652,20 +693,201 @@ double BehaviorWindow::workbenchAlpha() const { return panel ? panel->get_faceAl
 
 // While a block is carried its own listeners follow the pointer; the canvas must not act on the same press.
 void BehaviorWindow::onMouseDown(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseDown(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseDown(event);
 }
 void BehaviorWindow::onMouseUp(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseUp(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseUp(event);
 }
 void BehaviorWindow::onMouseMove(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseMove(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseMove(event);
 }
 void BehaviorWindow::onMouseOut(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus(); wb && !NodeView::dragging) wb->onMouseOut(event);
+  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseOut(event);
 }
 void BehaviorWindow::onMouseOver(platform::events::Event&) {}
 void BehaviorWindow::onMouseWheel(platform::events::Event& event) {
-  if (auto wb = Workbench::get_inFocus()) wb->onMouseWheel(event);
+  if (auto wb = session->inFocus()) wb->onMouseWheel(event);
+}
+
+std::string BehaviorWindow::runningTextFor(const std::string& className, const core::Entity* watched) {
+  if (!watched) return "Viewing: All '" + className + "' Objects";
+  return "Viewing Object: " + watched->name;
+}
+
+// --- the window's content ---
+
+void BehaviorWindow::buildUI() {
+  using com::corvix::components::Style;
+  // A second build would stack a second palette and double every listener.
+  if (built) {
+    TRACE("behavior window content already built, skipping");
+    return;
+  }
+  built = true;
+  const auto cls = entityClass.lock();
+  const double width = RunState::WIDTH;
+  const double height = RunState::HEIGHT;
+  auto self = std::static_pointer_cast<BehaviorWindow>(shared_from_this());
+  const std::weak_ptr<BehaviorWindow> weakSelf = self;
+
+  // The frame may have made the body already; a bare window gets one here.
+  if (!body) {
+    body = ClearPanel::create(self, 0, 0, 0.2);
+    body->setSize(width, height);
+    body->drawNow();
+    body->set_mouseEnabled(false);
+    auto& fill = body->content->get_graphics();
+    fill.beginFill(static_cast<std::uint32_t>(Style::BUTTON_BACKGROUND));
+    fill.drawRect(0, 0, LEFT_PANE_W, height);
+    fill.endFill();
+  }
+  const std::shared_ptr<platform::display::DisplayObjectContainer> host = body->content;
+
+  // 1-2: the left column and the palette.
+  auto mainBox = com::corvix::components::HBox::create(host, 0, 0);
+  mainBox->set_spacing(0);
+  auto leftColumn = com::corvix::components::VBox::create(mainBox);
+  leftColumn->set_spacing(5);
+  palette.build(leftColumn);
+
+  // 3-4: the tool rows.
+  const auto toolButton = [&](const std::shared_ptr<com::corvix::components::HBox>& row, const char* image,
+                              void (BehaviorWindow::*handler)()) {
+    auto button = IconButton::create(
+        row, windowToolPicture(image), 0, 0, "",
+        [weakSelf, handler](platform::events::Event&) {
+          if (auto window = weakSelf.lock()) (window.get()->*handler)();
+        },
+        true, 4, 16, kWindowToolButtonSide, kWindowToolButtonSide);
+    button->drawLabel = false;
+    return button;
+  };
+  auto toolRow1 = com::corvix::components::HBox::create(leftColumn);
+  toolRow1->set_spacing(10);
+  zoomInBtn = toolButton(toolRow1, "assets/fatcow/zoom_in.png", &BehaviorWindow::zoomIn);
+  zoomOutBtn = toolButton(toolRow1, "assets/fatcow/zoom_out.png", &BehaviorWindow::zoomOut);
+  selectBtn = toolButton(toolRow1, "assets/fatcow/select.png", &BehaviorWindow::selectMode);
+  zoomInBtn->set_enabled(false);
+  selectBtn->set_toggle(true);
+  auto toolRow2 = com::corvix::components::HBox::create(leftColumn);
+  toolRow2->set_spacing(10);
+  playBtn = toolButton(toolRow2, "assets/fatcow/control_play_blue.png", &BehaviorWindow::livePlay);
+  pauseBtn = toolButton(toolRow2, "assets/fatcow/control_pause_blue.png", &BehaviorWindow::livePause);
+  stopBtn = toolButton(toolRow2, "assets/fatcow/control_stop_blue.png", &BehaviorWindow::liveStop);
+  pauseBtn->set_toggle(true);
+  pauseBtn->set_enabled(false);
+  stopBtn->set_enabled(false);
+
+  // 5: OK.
+  okBtn = CustomButton::create(leftColumn, 0, 0, "OK", platform::events::Listener([weakSelf](platform::events::Event&) {
+                                 if (auto window = weakSelf.lock()) window->onClose(nullptr);
+                               }),
+                               LEFT_PANE_W, 32, Style::buttonSlices);
+
+  // 6: the workbench panel.
+  panel = WorkbenchPanel::create(mainBox, 0, 0);
+  panel->setSize(std::max(0.0, width - LEFT_PANE_W), height);
+  panel->drawNow();
+  Workbench::state().widthDisplay = static_cast<std::int32_t>(panel->get_width());
+  Workbench::state().heightDisplay = static_cast<std::int32_t>(panel->get_height());
+
+  // 7: the status label, shown during live play.
+  runningEntityText = runningTextFor(cls ? cls->get_name() : std::string(), watchedEntity.lock().get());
+  _runningEntityLabel = BitmapLabel::create(host, 170, height - 42, runningEntityText);
+  _runningEntityLabel->set_visible(false);
+  _runningEntityLabel->set_alpha(0.7);
+
+  // 8: pointer listeners.
+  followPanelPointer(true);
+  Workbench::state().container = panel->content;
+  // Widgets hold no stage of their own, but blocks and links on the canvas follow the pointer through the
+  // stage: the canvas's content takes the stage the window is shown on, so workbenches pushed on it get it.
+  if (const auto stage = behaviorWindowShownOn(*this)) panel->content->setStageReference(stage);
+  listenToStage();
+  addEventListener(platform::events::Event::ADDED_TO_STAGE,
+                   platform::events::Listener([weakSelf](platform::events::Event&) {
+                     if (auto window = weakSelf.lock()) window->listenToStage();
+                   }));
+
+  // 9: Undo and Redo.
+  const auto undoButton = [&](const char* image, const char* label, double x, void (BehaviorWindow::*handler)()) {
+    auto button = IconButton::create(
+        host, std::string(image), std::trunc(x), height - 70, label,
+        [weakSelf, handler](platform::events::Event&) {
+          if (auto window = weakSelf.lock()) (window.get()->*handler)();
+        },
+        false, 4, 8, kWindowUndoButtonSide, kWindowUndoButtonSide);
+    button->set_labelAlign(IconButtonAlign::LabelBottom);
+    button->labelOffset = 9;
+    button->set_enabled(false);
+    return button;
+  };
+  undo = undoButton("/assets/icons/arrow-u-up-left.png", "Undo", width - 110, &BehaviorWindow::undoHandler);
+  redo = undoButton("/assets/icons/arrow-u-up-right.png", "Redo", width - 60, &BehaviorWindow::redoHandler);
+
+  // 10: keys.
+  EditorKeys::down = [weakSelf](platform::events::KeyboardEvent& event) {
+    if (auto window = weakSelf.lock()) window->onKeyDown(event);
+  };
+
+  // 11: undo wiring, now or when the class's graph arrives.
+  if (cls) {
+    if (cls->behaviorComponent) addUndoListeners();
+    addBehaviorsSub = cls->subscribe(events::EntityClassEvent::BEHAVIORS_ADDED,
+                                     platform::events::Listener([weakSelf](platform::events::Event&) {
+                                       if (auto window = weakSelf.lock()) window->addUndoListeners();
+                                     }));
+  }
+
+  // 12: the drag area above everything, and the class's workbench.
+  if (RunState::overlay)
+    RunState::overlay->addChild(dragArea);
+  else
+    addChild(dragArea);
+  if (cls && cls->graph) {
+    auto workbench = Workbench::of(cls->graph);
+    dragArea->set_x(workbench->get_x());
+    dragArea->set_y(workbench->get_y());
+    workbench->onDisplay();
+    Workbench::push(workbench);
+    if (auto focus = session->inFocus()) {
+      focus->centerBehaviors();
+      syncZoomState(focus->get_scaleX());
+    }
+  }
+  groupDisplay();
+
+  // 13-15: the sections, the bundles, the bundle buttons.
+  palette.fill(cls);
+
+  // 16: the palette takes what the tool rows and OK leave.
+  toolRow1->drawNow();
+  toolRow2->drawNow();
+  const double paletteHeight = height - 20 - okBtn->get_height() - 8 - toolRow1->get_height() - 8 - toolRow2->get_height();
+  palette.fit(paletteHeight);
+  leftColumn->set_width(LEFT_PANE_W);
+  leftColumn->drawNow();
+  mainBox->drawNow();
+
+  // 17: open.
+  session->behaviorWindow = self;
+  Tutorial::get_instance()->setTarget(Tutorial::BEHAVIOR_WINDOW, self);
+  util::Metrics::trackEvent("ui", "behaviorWinOpen");
+  if (session->grid) session->grid->set_modalLock(true);
+  invalidate();
+}
+
+void BehaviorWindow::groupDisplay() {
+  const auto cls = entityClass.lock();
+  if (!cls || !cls->behaviorComponent) return;
+  for (const auto& node : cls->behaviorComponent->nodes.snapshot()) {
+    const auto& group = node->get_group();
+    if (!group || group->empty() || *group == "0" || !logic::NodeGroup::exists(group)) continue;
+    const auto bundle = logic::NodeGroup::byId(group);
+    if (!bundle || bundle == node) continue;
+    if (bundle->childGraph && node->get_graph() == bundle->childGraph) continue;
+    bundle->addNode(node);
+  }
 }
 
 }  // namespace ui

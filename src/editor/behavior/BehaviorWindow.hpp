@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/behavior/BehaviorPalette.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "platform/display/Sprite.hpp"
 #include "widgets/components/WindowComponent.hpp"
 
@@ -42,22 +44,6 @@ class KeyHandler;
 class TitleLabel;
 class WorkbenchPanel;
 
-// One entry of the block palette: the label is also the key addNode picks the block class by.
-struct PaletteEntry {
-  const char* label;
-  const char* icon;
-  const char* tip;
-  const char* blockClass;  // the class path, e.g. "logic.triggers.Once"
-};
-
-// One section of the palette with the positions hidden for interface- and background-layer classes.
-struct PaletteSection {
-  const char* title;
-  std::vector<PaletteEntry> entries;
-  std::vector<int> hideOnUiLayer;
-  std::vector<int> hideOnBgLayer;
-};
-
 class BehaviorWindow : public com::corvix::components::WindowComponent {
  public:
   static constexpr std::int32_t LEFT_PANE_W = 160;
@@ -69,7 +55,8 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   static constexpr double MAX_ZOOM = 1.0;
   static constexpr double UNDO_MSG_TIMEOUT = 1000;
 
-  static std::shared_ptr<BehaviorWindow> instance;
+  // The session's open window (one-line accessor onto it).
+  static std::shared_ptr<BehaviorWindow>& instance();
   // The status label: the watched entity during live play, an undo or redo message for a second.
   static std::shared_ptr<BitmapLabel> _runningEntityLabel;
 
@@ -80,8 +67,9 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   // the window goes; the application's overlay when none is given.
   static std::shared_ptr<BehaviorWindow> open(
       const std::shared_ptr<core::EntityClass>& entityClass, const std::shared_ptr<core::Entity>& entity = nullptr,
-      const std::shared_ptr<platform::display::DisplayObjectContainer>& parent = nullptr);
-  BehaviorWindow();  // use open()
+      const std::shared_ptr<platform::display::DisplayObjectContainer>& parent = nullptr,
+      const std::shared_ptr<EditorSession>& session = EditorSession::current());
+  explicit BehaviorWindow(std::shared_ptr<EditorSession> session = EditorSession::current());  // use open()
   ~BehaviorWindow() override;
 
   // Closes with saving: the OK button, the launcher and the class window call it. A second call does nothing.
@@ -146,33 +134,13 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   void onLoadVersionCheckFailed(platform::events::Event& event);
   void onSaveVersionCheckFailed(platform::events::Event& event);
 
-  // ===== palette, placing, bundle buttons (BehaviorPalette.cpp) =====
+  // ===== the window's content =====
 
-  // The palette's nine sections, in order; "Behavior Bundles" follows them.
-  static const std::vector<PaletteSection>& paletteSections();
-  // The class path a palette or bundle label places; empty for a label no block answers to.
-  static std::string blockClassFor(const std::string& label);
-  // The help name of a palette label ("Logic Gate" gives "LogicGate"); empty where there is none.
-  static std::string helpNameFor(const std::string& label);
   // The status label's text during live play: the watched object, or every object of the class.
   static std::string runningTextFor(const std::string& className, const core::Entity* watched);
 
   // Builds the window's content once: palette, tool rows, OK, backdrop, status label, Undo and Redo.
   void buildUI();
-  std::shared_ptr<com::corvix::components::VBox> addWindowToPane(const std::string& title, int index, int count);
-  std::shared_ptr<IconButton> addButton(const std::shared_ptr<com::corvix::components::VBox>& box,
-                                        const std::string& label, const std::string& icon,
-                                        std::function<void()> handler, const std::string& tip, bool noHelp = false);
-  // Places a new block of the label's kind in the middle of the view, recorded as one edit.
-  void addNode(const std::string& label);
-  // Places a copy of a library bundle in the middle of the view, recorded as one edit.
-  void addGroup(const std::string& id);
-  void resetNodeGroupButtons();
-  void onGroupDown(const std::string& id);
-  void onGroupUp();
-  void cleanGroupDeleteTimer();
-  void showGroupDeleteMenu();
-  void deleteGroupHandler(platform::events::Event& event);
   // Moves every block of the class's graph into the bundle it belongs to.
   void groupDisplay();
   // The placed object the window was opened for (the status label names it); set before buildUI.
@@ -181,8 +149,11 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   platform::events::Subscription addBehaviorsSub;
 
   // ===== fields =====
+  // What the editor has open: the grid, the tool bar and the levels shown are reached through it.
+  const std::shared_ptr<EditorSession> session;
+  // The block palette and the bundle buttons in the left column.
+  BehaviorPalette palette{*this};
   std::weak_ptr<core::EntityClass> entityClass;
-  std::shared_ptr<com::corvix::components::Accordion> leftPane;
   // The backdrop behind the workbench.
   std::shared_ptr<WorkbenchPanel> panel;
   std::weak_ptr<platform::display::DisplayObjectContainer> container;
@@ -192,18 +163,11 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   std::shared_ptr<CustomButton> okBtn;
   // Above everything: lifted blocks travel on it and the links of lifted blocks are drawn on its graphics.
   std::shared_ptr<platform::display::Sprite> dragArea;
-  std::shared_ptr<com::corvix::components::VBox> groupBox;
-  std::shared_ptr<com::corvix::components::ScrollPane> groupScroller;
-  std::uint32_t groupDeleteTimer = 0;  // 0: none
-  std::string groupToDelete;           // empty: none
-  std::shared_ptr<com::corvix::components::WheelMenu> groupDeleteMenu;
-  std::map<std::string, std::shared_ptr<IconButton>> groupButtonsById;
   // Pending redraw of the hit map after a zoom (0: none).
   std::uint32_t renderClickmapTimer = 0;
   std::uint32_t undoMsgTimer = 0;
   std::shared_ptr<ConflictAlert> conflictAlert;
   std::string runningEntityText;
-  std::vector<std::shared_ptr<com::corvix::components::ScrollPane>> scrollPanes;
 
   // The body over the whole stage; its content carries the left column's fill and everything buildUI adds.
   std::shared_ptr<ClearPanel> body;

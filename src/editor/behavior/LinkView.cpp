@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
@@ -105,20 +106,21 @@ void linkAppendBand(render::TriList& list, const render::TriList& band) {
   list.uvs.insert(list.uvs.end(), band.uvs.begin(), band.uvs.end());
 }
 
-std::shared_ptr<platform::display::Stage> linkStage(const std::shared_ptr<Workbench>& wb) {
+std::shared_ptr<platform::display::Stage> linkStage(const EditorSession& session, const std::shared_ptr<Workbench>& wb) {
   if (wb)
     if (auto stage = wb->findStage()) return stage;
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = session.inFocus();
   return focus ? focus->findStage() : nullptr;
 }
 
 // Where a link meets a pin: right of its left edge and just above its middle. A block whose partner is lifted
 // is taken into the drag layer's coordinates, in which the link is then drawn.
-math::Vector2D linkAnchorOf(const logic::Port& port, bool intoDragArea, const char* missingSprite) {
+math::Vector2D linkAnchorOf(const EditorSession& session, const logic::Port& port, bool intoDragArea,
+                            const char* missingSprite) {
   math::Vector2D pt;
   const auto view = port.node ? Workbench::viewOfNode(*port.node) : nullptr;
   if (intoDragArea) {
-    const auto window = BehaviorWindow::instance;
+    const auto window = session.behaviorWindow;
     if (window && window->dragArea && view && view->sprite) {
       const auto global = view->sprite->localToGlobal({0, 0});
       const auto local = window->dragArea->globalToLocal(global);
@@ -134,8 +136,8 @@ math::Vector2D linkAnchorOf(const logic::Port& port, bool intoDragArea, const ch
 
 }  // namespace
 
-LinkView::LinkView(const logic::LinkPtr& link_, std::int32_t color_)
-    : link(link_), color(color_), triList(std::make_shared<render::TriList>()) {}
+LinkView::LinkView(const logic::LinkPtr& link_, std::int32_t color_, std::shared_ptr<EditorSession> session_)
+    : session(std::move(session_)), link(link_), color(color_), triList(std::make_shared<render::TriList>()) {}
 
 LinkView::~LinkView() = default;
 
@@ -202,7 +204,7 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
   const auto wb = workbench.lock();
   const auto drawn = get_link();
   if (!wb || !drawn) return false;
-  const bool pending = Workbench::pendingLink == drawn || !drawn->input || !drawn->output;
+  const bool pending = Workbench::state().pendingLink == drawn || !drawn->input || !drawn->output;
 
   if (!toClickMap && !dirty && !force) {
     // Clean: the cached band goes where it went before, renumbered when the links ahead of it changed.
@@ -231,11 +233,11 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
   if (!toClickMap) dirty = false;
 
   if (drawn->output)
-    p1 = linkAnchorOf(*drawn->output, poppedOut == "input", "ERROR - output node sprite is null");
+    p1 = linkAnchorOf(*session, *drawn->output, poppedOut == "input", "ERROR - output node sprite is null");
   else
     p1 = mousePos;
   if (drawn->input)
-    p2 = linkAnchorOf(*drawn->input, poppedOut == "output", "ERROR - input node sprite is null");
+    p2 = linkAnchorOf(*session, *drawn->input, poppedOut == "output", "ERROR - input node sprite is null");
   else
     p2 = mousePos;
 
@@ -349,7 +351,7 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
     if (indicator) {
       // The badge stays on the workbench: a lifted link's middle is in the drag layer's coordinates.
       platform::geom::Point at(center.x, center.y);
-      const auto window = BehaviorWindow::instance;
+      const auto window = session->behaviorWindow;
       if (popped && window && window->dragArea) at = wb->globalToLocal(window->dragArea->localToGlobal(at));
       indicator->set_x(at.x);
       indicator->set_y(at.y);
@@ -367,7 +369,7 @@ void LinkView::tessellatePath(const math::Path& curve) {
   math::Path::extrudeInto(samples, -EXTRUDE_SIZE, btm);
   triList->clear();
 
-  const bool pending = Workbench::pendingLink == drawn || !drawn->input || !drawn->output;
+  const bool pending = Workbench::state().pendingLink == drawn || !drawn->input || !drawn->output;
   const bool popped = get_isPopped();
   const Layer target = pending ? Layer::pending : popped ? Layer::popped : Layer::inPlace;
   render::TriList* list = linkLayerList(*wb, target);
@@ -435,7 +437,7 @@ bool LinkView::selectTexture(std::int32_t index, render::TriList& target) {
   if (ownList() != &target) return true;
   double base = 0;
   const auto drawn = get_link();
-  if (drawn && drawn->output && Workbench::pendingLink != drawn && index != T_INDEX_NORMAL)
+  if (drawn && drawn->output && Workbench::state().pendingLink != drawn && index != T_INDEX_NORMAL)
     base = linkTypeRow(drawn->output->dataType);
   const auto& own = triList->uvs;
   for (std::size_t j = 1; j < own.size(); j += 2) target.uvs[uvOffset + j] = own[j] + index * UV_H - base;
@@ -480,14 +482,14 @@ void LinkView::makePending() {
   const auto drawn = get_link();
   if (!drawn) return;
   const auto wb = workbench.lock();
-  Workbench::pendingLink = drawn;
-  if (!Workbench::pendingView || Workbench::pendingView.get() != this)
-    if (auto mine = wb ? wb->linkViewOf(drawn->linkId) : nullptr; mine.get() == this) Workbench::pendingView = mine;
+  Workbench::state().pendingLink = drawn;
+  if (!Workbench::state().pendingView || Workbench::state().pendingView.get() != this)
+    if (auto mine = wb ? wb->linkViewOf(drawn->linkId) : nullptr; mine.get() == this) Workbench::state().pendingView = mine;
   if (const auto& port = drawn->input ? drawn->input : drawn->output)
-    mousePos = linkAnchorOf(*port, false,
+    mousePos = linkAnchorOf(*session, *port, false,
                             port->flow == logic::Port::INPUT ? "ERROR - input node sprite is null"
                                                              : "ERROR - output node sprite is null");
-  if (const auto stage = linkStage(wb)) {
+  if (const auto stage = linkStage(*session, wb)) {
     using platform::events::Listener;
     upListener = stage->subscribe(platform::events::MouseEvent::MOUSE_UP, Listener::method(this, &LinkView::mouseUpHandler));
     moveListener =
@@ -498,7 +500,7 @@ void LinkView::makePending() {
 
 void LinkView::mouseMoveHandler(platform::events::Event& event) {
   if (auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event)) {
-    if (const auto focus = Workbench::get_inFocus()) {
+    if (const auto focus = session->inFocus()) {
       const auto local = focus->globalToLocal({mouse->get_stageX(), mouse->get_stageY()});
       mousePos = math::Vector2D(local.x, local.y);
     }
@@ -524,7 +526,7 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
   // The link's clean-up may drop the last holders of this view and of the link.
   const auto wb = workbench.lock();
   const auto drawn = get_link();
-  std::shared_ptr<LinkView> keep = Workbench::pendingView.get() == this ? Workbench::pendingView : nullptr;
+  std::shared_ptr<LinkView> keep = Workbench::state().pendingView.get() == this ? Workbench::state().pendingView : nullptr;
   if (!keep && wb && drawn)
     if (auto mine = wb->linkViewOf(drawn->linkId); mine.get() == this) keep = mine;
   if (!drawn) return;
@@ -536,9 +538,9 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
     TRACE("target null on link mouse up - clean up");
     drawn->cleanup();
     cleanup();
-    if (const auto active = NodeView::activePort)
-      if (auto view = active->node ? Workbench::viewOfNode(*active->node) : nullptr) view->deactivatePort(active);
-    NodeView::reenableAllPorts();
+    if (const auto active = NodePointer::activePort)
+      if (auto view = active->node ? Workbench::viewOfNode(*active->node) : nullptr) view->pointer.deactivatePort(active);
+    NodePointer::reenableAllPorts();
     return;
   }
 
@@ -567,15 +569,15 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
            {"prev", platform::Dynamic::list()}}));
     }
   }
-  if (const auto focus = Workbench::get_inFocus()) focus->renderClickMap();
-  if (Workbench::pendingLink == drawn) {
-    Workbench::pendingLink = nullptr;
-    Workbench::pendingView = nullptr;
+  if (const auto focus = session->inFocus()) focus->renderClickMap();
+  if (Workbench::state().pendingLink == drawn) {
+    Workbench::state().pendingLink = nullptr;
+    Workbench::state().pendingView = nullptr;
   }
   dirty = true;
   if (wb) wb->renderLinks(false, true);
   Workbench::closeProps();
-  NodeView::reenableAllPorts();
+  NodePointer::reenableAllPorts();
 }
 
 void LinkView::colorPorts(std::int32_t rect) {

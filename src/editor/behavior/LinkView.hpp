@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/math/Vector2D.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "logic/Signal.hpp"
 #include "platform/events/Subscription.hpp"
 
@@ -48,8 +49,12 @@ class LinkView {
   static std::shared_ptr<platform::display::BitmapData> textureMap;
   static std::shared_ptr<platform::display::BitmapData> dottedLine;
 
-  explicit LinkView(const logic::LinkPtr& link, std::int32_t color = 0xFEFEFE);
+  explicit LinkView(const logic::LinkPtr& link, std::int32_t color = 0xFEFEFE,
+                    std::shared_ptr<EditorSession> session = EditorSession::current());
   ~LinkView();
+
+  // What the editor has open: the other windows are reached through it.
+  const std::shared_ptr<EditorSession> session;
 
   logic::LinkPtr get_link() const { return link.lock(); }
   bool get_isPopped() const { return poppedOut.has_value(); }

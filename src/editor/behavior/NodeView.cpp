@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapFont.hpp"
@@ -125,18 +126,11 @@ void nodeDrawShowGlyphs(bitmapFont::BitmapTextField& field, bool on) {
   if (field.borderTileContainer) field.borderTileContainer->set_visible(on);
 }
 
-// The picture of a port's pin on the in-focus workbench.
-void nodeDrawPinAlpha(Workbench& wb, const logic::PortPtr& port, double alpha) {
-  if (!port || !port->node) return;
-  auto view = wb.viewOf(*port->node);
-  if (!view) view = Workbench::viewOfNode(*port->node);
-  if (view) view->setPinAlpha(*port, alpha);
-}
-
 }  // namespace
 
-NodeView::NodeView(const logic::NodePtr& node_)
-    : node(node_),
+NodeView::NodeView(const logic::NodePtr& node_, std::shared_ptr<EditorSession> session_)
+    : session(std::move(session_)),
+      node(node_),
       _portColorThrough(NodeDrawStyle::PORT_THROUGH),
       _portColorIn(NodeDrawStyle::PORT_TERMINAL),
       _portColorOut(NodeDrawStyle::PORT_THROUGH),
@@ -152,7 +146,7 @@ std::shared_ptr<Workbench> NodeView::workbench() const {
   const auto block = get_node();
   const auto level = block ? block->get_graph() : nullptr;
   if (auto wb = level ? Workbench::existing(*level) : nullptr) return wb;
-  return Workbench::get_inFocus();
+  return session->inFocus();
 }
 
 std::int32_t NodeView::faceHeight(bool layout) const {
@@ -261,10 +255,10 @@ void NodeView::onTilemapReady() {
 
     using platform::events::Listener;
     using platform::events::MouseEvent;
-    pointerListeners.add(*sprite, MouseEvent::ROLL_OVER, Listener::method(this, &NodeView::onRollOver));
-    pointerListeners.add(*sprite, MouseEvent::ROLL_OUT, Listener::method(this, &NodeView::onRollOut));
-    pointerListeners.add(*sprite, MouseEvent::MOUSE_DOWN, Listener::method(this, &NodeView::onMouseDown));
-    pointerListeners.add(*sprite, MouseEvent::MOUSE_UP, Listener::method(this, &NodeView::onMouseUp));
+    pointerListeners.add(*sprite, MouseEvent::ROLL_OVER, Listener::method(&pointer, &NodePointer::onRollOver));
+    pointerListeners.add(*sprite, MouseEvent::ROLL_OUT, Listener::method(&pointer, &NodePointer::onRollOut));
+    pointerListeners.add(*sprite, MouseEvent::MOUSE_DOWN, Listener::method(&pointer, &NodePointer::onMouseDown));
+    pointerListeners.add(*sprite, MouseEvent::MOUSE_UP, Listener::method(&pointer, &NodePointer::onMouseUp));
 
     if (!block->iconName.empty()) {
       auto loader = std::make_shared<util::AssetLoader>();
@@ -570,57 +564,6 @@ void NodeView::setPinAlpha(const logic::Port& port, double alpha) {
     if (pin.port.lock().get() == &port && pin.tile) pin.tile->set_alpha(alpha);
 }
 
-void NodeView::startLink(const logic::PortPtr& port) {
-  const auto wb = Workbench::get_inFocus();
-  if (!port || !port->node || !wb) {
-    TRACE("start link: no port or no workbench in focus - skip");
-    return;
-  }
-  auto link = std::make_shared<logic::Link>();
-  auto view = wb->linkViewFor(link);
-  if (view) view->makeRenderable(wb);
-  Workbench::pendingLink = link;
-  Workbench::pendingView = view;
-  if (port->flow == logic::Port::INPUT)
-    link->input = port;
-  else
-    link->output = port;
-  if (view) view->makePending();
-  disableIncompatiblePorts(*link);
-  wb->fadeNonPendingLinks();
-}
-
-void NodeView::disableIncompatiblePorts(const logic::Link& link) {
-  const auto wb = Workbench::get_inFocus();
-  const logic::PortPtr start = link.input ? link.input : link.output;
-  if (!wb || !start) return;
-  const bool fromOutput = !link.input;
-  const auto& sameSide = fromOutput ? wb->outputPorts : wb->inputPorts;
-  const auto& otherSide = fromOutput ? wb->inputPorts : wb->outputPorts;
-  for (const auto& port : sameSide)
-    if (port && port != link.input && port != link.output) nodeDrawPinAlpha(*wb, port, DIMMED);
-  for (const auto& port : otherSide)
-    if (port && !logic::Port::arePortTyesCompatible(*port, *start)) nodeDrawPinAlpha(*wb, port, DIMMED);
-  if (!start->node) return;
-  if (fromOutput) {
-    for (const auto& port : start->node->inputs)
-      if (port && port->passThrough) nodeDrawPinAlpha(*wb, port, DIMMED);
-  } else if (start->passThrough) {
-    for (const auto& port : start->node->outputs) nodeDrawPinAlpha(*wb, port, DIMMED);
-  }
-}
-
-void NodeView::reenableAllPorts() {
-  const auto wb = Workbench::get_inFocus();
-  if (!wb) return;
-  // The ports of deleted blocks leave the lists here, once per link drawn, rather than piling up.
-  const auto gone = [](const logic::PortPtr& port) { return !port || !port->node || port->get_cleaned(); };
-  std::erase_if(wb->outputPorts, gone);
-  std::erase_if(wb->inputPorts, gone);
-  for (const auto& port : wb->outputPorts) nodeDrawPinAlpha(*wb, port, 1.0);
-  for (const auto& port : wb->inputPorts) nodeDrawPinAlpha(*wb, port, 1.0);
-}
-
 void NodeView::pinsMoved(Workbench& from, Workbench& to) {
   for (const auto& pin : pins) {
     const auto port = pin.port.lock();
@@ -630,6 +573,22 @@ void NodeView::pinsMoved(Workbench& from, Workbench& to) {
     std::erase(source, port);
     if (std::find(target.begin(), target.end(), port) == target.end()) target.push_back(port);
   }
+}
+
+void NodeView::centerAndFocus() {
+  const auto block = get_node();
+  if (!sprite || !block) return;
+  TRACE("center and focus node:" + block->toString());
+  const double height = sprite->get_height() > 0 ? sprite->get_height() : 40;
+  const auto parent = sprite->get_parent();
+  const double x = std::trunc(Workbench::state().widthDisplay / 2.0 - logic::Node::FULL_WIDTH / 2.0) - (parent ? parent->get_x() : 0);
+  const double y = std::trunc(Workbench::state().heightDisplay / 2.0 - height / 2.0) - (parent ? parent->get_y() : 0);
+  block->moveTo(x, y);
+  sprite->set_x(x);
+  sprite->set_y(y);
+  pointer.snap();
+  flickers = 6;
+  flicker();
 }
 
 }  // namespace ui

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/behavior/NodePointer.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/Subscription.hpp"
@@ -77,15 +79,11 @@ class NodeView {
   static std::int32_t rectIdTextNumber;
   static std::int32_t rectIdList;
 
-  static bool dragging;
-  static logic::PortPtr activePort;
-  // Frame counter of link redraws while dragging.
-  static std::int32_t linkCycleDetect;
-  // The time of the last release on a bundle, in seconds; -1 before the first.
-  static double lastClickTime;
-
-  explicit NodeView(const logic::NodePtr& node);
+  explicit NodeView(const logic::NodePtr& node, std::shared_ptr<EditorSession> session = EditorSession::current());
   ~NodeView();
+
+  // What the editor has open: the other windows are reached through it.
+  const std::shared_ptr<EditorSession> session;
 
   logic::NodePtr get_node() const { return node.lock(); }
   // Whether the block has been laid out.
@@ -128,41 +126,13 @@ class NodeView {
   // The pin's picture and label colour for an atlas id (rectId: the plain pin of the port's data type).
   void setColor(const logic::Port& port, std::int32_t rect);
   void setPinAlpha(const logic::Port& port, double alpha);
-  // The hover state of a pin: the port under the pointer offers itself to a link being drawn.
-  void activatePort(const logic::PortPtr& port);
-  void deactivatePort(const logic::PortPtr& port);
-  // A press on a pin starts a link from it.
-  static void startLink(const logic::PortPtr& port);
-  // While a link is drawn: the pins it cannot join are dimmed; all come back at its release.
-  static void disableIncompatiblePorts(const logic::Link& link);
-  static void reenableAllPorts();
 
-  // --- pointer and dragging ---
-  void onRollOver(platform::events::Event& event);
-  void onRollOut(platform::events::Event& event);
-  void onMouseMove(platform::events::Event& event);
-  void onMouseDown(platform::events::Event& event);
-  // A release on the block or the stage: a click toggles notes or settings, a drag drops the lifted blocks.
-  // Two releases on a bundle in quick succession open it.
-  void onMouseUp(platform::events::Event& event);
-  void tick(platform::events::Event& event);
-  // Lifts the block (and, without Shift, its downstream chain) into the behaviour window's drag layer.
-  void popOut(platform::Dynamic& list);
-  // Drops a lifted block back on the workbench in focus, snapped.
-  void popIn(platform::Dynamic& list);
-  void redrawPoppedLinks();
-  // Sprite at round(x / 90) * 90, round(y / 32) * 32, then evalPos follows.
-  void snap();
+  // Puts the block in the middle of the view, snapped, and flickers it.
   void centerAndFocus();
-  void updateEvalPos();
-  // The block is cleaned: a press or lift in progress ends, its listeners go.
-  void endInteraction();
 
   std::weak_ptr<logic::Node> node;
   std::shared_ptr<platform::display::Sprite> sprite;
   std::shared_ptr<platform::display::Shape> clickArea;
-  bool moved = false;
-  platform::geom::Point startDragPos;
   std::shared_ptr<platform::display::Tilemap> fontTilemap;
   std::shared_ptr<com::corvix::components::SlicedRect> slicedRect;
   std::int32_t notesIconRectId = -1;
@@ -176,10 +146,7 @@ class NodeView {
   std::int32_t _portColorIn = 0;
   std::int32_t _portColorOut = 0;
   std::int32_t _portBorder = 0;
-  bool poppedOut = false;
-  bool poppedOutSingle = false;
   std::shared_ptr<NodeErrorPopup> errorPopup;
-  std::int32_t lastUpdatedLinks = 0;
   std::int32_t flickers = 0;
   bool selected = false;
   std::vector<PortView> pins;
@@ -217,22 +184,8 @@ class NodeView {
   // The sprite's roll-over, roll-out, press and release listeners, from the first layout on.
   platform::events::Subscriptions pointerListeners;
 
-  // --- a press in progress ---
-  // Listener handles, type-erased so this header needs no event headers; dropping one removes its listener.
-  std::shared_ptr<void> moveListener;     // "mouseMove" on the sprite while the pointer is over the block
-  std::shared_ptr<void> tickListener;     // "enterFrame" on the sprite while pressed
-  std::shared_ptr<void> releaseListener;  // "mouseUp" on the stage while pressed
-  // While the block is lifted its sprite's own release listener stands down: the stage's drops it.
-  bool spriteReleaseMuted = false;
-  // Positions {x, y, id} of the lifted blocks before and after the drag (the pressed block keeps them).
-  platform::Dynamic prevNodes;
-  platform::Dynamic postNodes;
-  // The press of this block is in progress (its frame and stage listeners are on).
-  bool get_pressed() const { return releaseListener != nullptr; }
-  // The release of a press: the block's own part of onMouseUp, before a bundle's double click.
-  void release(platform::events::Event& event);
-  // The pointer's position on the stage, or none when the block is not on one.
-  std::optional<platform::geom::Point> pointerOnStage() const;
+  // Its pins' hover, its clicks and its drag.
+  NodePointer pointer{*this};
 };
 
 }  // namespace ui

@@ -32,49 +32,11 @@
 
 namespace ui {
 
-std::optional<std::string> Workbench::clipboard;
-std::vector<std::shared_ptr<Workbench>> Workbench::_workbenchStack;
-std::int32_t Workbench::widthDisplay = 0;
-std::int32_t Workbench::heightDisplay = 0;
-std::shared_ptr<platform::display::DisplayObjectContainer> Workbench::container;
-logic::LinkPtr Workbench::overLink;
-logic::NodePtr Workbench::overNode;
-bool Workbench::isDragging = false;
-platform::geom::Point Workbench::mousePos;
-logic::LinkPtr Workbench::pendingLink;
-std::shared_ptr<LinkView> Workbench::pendingView;
+std::optional<std::string>& Workbench::clipboard() { return EditorSession::current()->behaviorClipboard; }
+std::vector<std::shared_ptr<Workbench>>& Workbench::stack() { return EditorSession::current()->workbenches; }
+BehaviorSession& Workbench::state() { return BehaviorSession::of(*EditorSession::current()); }
 
 namespace {
-// Every workbench made, for closeAll: a level keeps its canvas after the window closes.
-std::vector<std::weak_ptr<Workbench>> madeWorkbenches;
-// The level the host page's paste goes to: the last one brought into focus.
-std::weak_ptr<Workbench> pasteTarget;
-
-const platform::system::ResetRegistration resetOfWorkbench{"ui::Workbench", [] {
-                                                             madeWorkbenches.clear();
-                                                             pasteTarget.reset();
-                                                             Workbench::clipboard = std::nullopt;
-                                                             Workbench::_workbenchStack.clear();
-                                                             Workbench::widthDisplay = 0;
-                                                             Workbench::heightDisplay = 0;
-                                                             Workbench::container = nullptr;
-                                                             Workbench::overLink = nullptr;
-                                                             Workbench::overNode = nullptr;
-                                                             Workbench::isDragging = false;
-                                                             Workbench::mousePos = {};
-                                                             Workbench::pendingLink = nullptr;
-                                                             Workbench::pendingView = nullptr;
-                                                           }};
-
-// The host page's paste goes to the level on screen.
-void pointPasteAt(const std::shared_ptr<Workbench>& workbench) { pasteTarget = workbench; }
-
-// The trail's "done" pops one level; one listener, so it can be removed again.
-const platform::events::Listener& breadCrumbsDone() {
-  static const platform::events::Listener listener{[](platform::events::Event& event) { Workbench::pop(&event); }};
-  return listener;
-}
-
 std::string nameOf(const Workbench& wb) {
   const auto graph = wb.get_graph();
   return graph ? graph->name : wb.get_name();
@@ -82,8 +44,9 @@ std::string nameOf(const Workbench& wb) {
 
 }  // namespace
 
-Workbench::Workbench()
-    : links(std::make_shared<platform::display::Sprite>()),
+Workbench::Workbench(std::shared_ptr<EditorSession> session_)
+    : session(std::move(session_)),
+      links(std::make_shared<platform::display::Sprite>()),
       triList(std::make_shared<render::TriList>()),
       triListPopped(std::make_shared<render::TriList>()),
       triListPending(std::make_shared<render::TriList>()),
@@ -93,7 +56,7 @@ Workbench::Workbench()
 
 std::optional<std::string> Workbench::pasteFromPage(const std::string& text) {
   // A workbench that has gone takes no paste.
-  if (auto wb = pasteTarget.lock(); wb && wb->pasteCallback) return wb->pasteCallback(text);
+  if (auto wb = state().pasteTarget.lock(); wb && wb->pasteCallback) return wb->pasteCallback(text);
   return std::nullopt;
 }
 
@@ -110,8 +73,7 @@ std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
   wb->addChild(wb->links);
   if (!graph->name.empty()) wb->set_name(graph->name);
   graph->view = wb;
-  std::erase_if(madeWorkbenches, [](const std::weak_ptr<Workbench>& made) { return made.expired(); });
-  madeWorkbenches.push_back(wb);
+  state().remember(wb);
   std::weak_ptr<Workbench> weak = wb;
   wb->pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
     const auto self = weak.lock();
@@ -176,7 +138,7 @@ std::shared_ptr<NodeView> Workbench::viewOfNode(const logic::Node& node) {
 }
 
 std::shared_ptr<LinkView> Workbench::viewOfLink(const logic::Link& link) {
-  if (pendingView && pendingView->get_link().get() == &link) return pendingView;
+  if (state().pendingView && state().pendingView->get_link().get() == &link) return state().pendingView;
   const auto level = link.graph.lock();
   const auto wb = level ? existing(*level) : nullptr;
   auto view = wb ? wb->linkViewOf(link.linkId) : nullptr;
@@ -190,96 +152,6 @@ bool Workbench::shows(const logic::Node& node) {
   return view && view->sprite && wb->get_stage();
 }
 
-std::shared_ptr<Workbench> Workbench::get_inFocus() {
-  return _workbenchStack.empty() ? nullptr : _workbenchStack.back();
-}
-
-void Workbench::push(const std::shared_ptr<Workbench>& workbench) {
-  if (!workbench) {
-    TRACE("cannot push null workbench!");
-    return;
-  }
-  auto previous = get_inFocus();
-  if (previous == workbench) {
-    TRACE("Refusing to re-push workbench:" + nameOf(*workbench));
-    return;
-  }
-  TRACE("push new workbench onto stack:" + nameOf(*workbench));
-  pointPasteAt(workbench);
-  if (previous && container && container->contains(previous)) {
-    container->removeChild(previous);
-    previous->centerBehaviors();
-  }
-  workbench->onDisplay();
-  animateSwap(previous, workbench);
-  workbench->centerBehaviors();
-  // A workbench is at most once on the stack.
-  _workbenchStack.erase(std::remove(_workbenchStack.begin(), _workbenchStack.end(), workbench), _workbenchStack.end());
-  _workbenchStack.push_back(workbench);
-  if (container) container->addChild(workbench);
-  updateBreadCrumbs();
-  logic::LiveMode::reset();
-}
-
-std::shared_ptr<Workbench> Workbench::pop(platform::events::Event*) {
-  if (_workbenchStack.empty()) {
-    TRACE("no workbench to pop");
-    return nullptr;
-  }
-  auto popped = _workbenchStack.back();
-  _workbenchStack.pop_back();
-  closeProps();
-  auto focus = get_inFocus();
-  animateSwap(popped, focus);
-  if (container && container->contains(popped)) container->removeChild(popped);
-  if (focus && container) container->addChild(focus);
-  if (focus) pointPasteAt(focus);
-  popped->centerBehaviors();
-  // A closed level keeps no hit map; the next push builds it again (after the centring, which repaints it).
-  if (popped->clickMapData) {
-    popped->clickMapData->dispose();
-    popped->clickMapData = nullptr;
-  }
-  updateBreadCrumbs();
-  logic::LiveMode::reset();
-  return popped;
-}
-
-void Workbench::popAll() {
-  while (!_workbenchStack.empty()) pop();
-}
-
-void Workbench::animateSwap(const std::shared_ptr<Workbench>& from, const std::shared_ptr<Workbench>& to) {
-  if (!from || !to) return;
-  to->set_alpha(0);
-  platform::tween::Tween::to(from, 1.0, {{"alpha", 0.0}});
-  platform::tween::Tween::to(to, 1.0, {{"alpha", 1.0}});
-}
-
-void Workbench::updateBreadCrumbs() {
-  if (!breadCrumbs && _workbenchStack.size() > 1) {
-    breadCrumbs = std::make_shared<BreadCrumbs>();
-    if (container) container->addChild(breadCrumbs);
-    breadCrumbs->addEventListener("done", breadCrumbsDone());
-    TRACE("BreadCrumbs - create");
-  }
-  if (!breadCrumbs) {
-    TRACE("BreadCrumbs - skip");
-    return;
-  }
-  if (!breadCrumbs->update(_workbenchStack)) {
-    if (auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
-    breadCrumbs->removeEventListener("done", breadCrumbsDone());
-    breadCrumbs = nullptr;
-    TRACE("BreadCrumbs - clean");
-  }
-  if (const auto& window = BehaviorWindow::instance) {
-    const auto focus = get_inFocus();
-    window->syncZoomState(focus ? focus->get_scaleX() : 1.0);
-    window->resetNodeGroupButtons();
-  }
-}
-
 void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
   if (!displayed) return;
   if (!skipUpdate) {
@@ -287,7 +159,7 @@ void Workbench::renderLinks(bool popped, bool force, bool skipUpdate) {
     updateLinks(popped, force);
   }
   drawTris(popped);
-  if (pendingLink) drawPendingLink();
+  if (state().pendingLink) drawPendingLink();
 }
 
 void Workbench::updateLinks(bool popped, bool force) {
@@ -312,7 +184,7 @@ void Workbench::updateLinks(bool popped, bool force) {
 void Workbench::drawTris(bool popped) {
   platform::display::Graphics* graphics = nullptr;
   if (popped) {
-    const auto& window = BehaviorWindow::instance;
+    const auto& window = session->behaviorWindow;
     if (!window || !window->dragArea) {
       TRACE("ERROR: cannot render popped links!");
       return;
@@ -329,17 +201,17 @@ void Workbench::drawTris(bool popped) {
 }
 
 void Workbench::drawPendingLink() {
-  if (!pendingLink || !pendingView) {
+  if (!state().pendingLink || !state().pendingView) {
     TRACE("ERROR - cannot render null pending link");
     return;
   }
   triListPending->clear();
-  pendingView->updateGeometry(true, false);
-  if (!pendingView->targetPort) {
-    pendingView->selectTexture(LinkView::T_INDEX_PENDING, *triListPending);
+  state().pendingView->updateGeometry(true, false);
+  if (!state().pendingView->targetPort) {
+    state().pendingView->selectTexture(LinkView::T_INDEX_PENDING, *triListPending);
   } else {
-    pendingView->selectTexture(LinkView::T_INDEX_VALID, *triListPending);
-    for (const auto* port : {pendingView->targetPort.get(), pendingLink->output.get(), pendingLink->input.get()}) {
+    state().pendingView->selectTexture(LinkView::T_INDEX_VALID, *triListPending);
+    for (const auto* port : {state().pendingView->targetPort.get(), state().pendingLink->output.get(), state().pendingLink->input.get()}) {
       if (!port || !port->node) continue;
       if (auto view = viewOfNode(*port->node)) view->setColor(*port, NodeView::rectIdValid);
     }
@@ -385,8 +257,8 @@ void Workbench::onDisplay() {
 void Workbench::centerBehaviors() {
   if (get_numChildren() == 0) return;
   const auto box = getAABB();
-  set_x((widthDisplay - get_scaleX() * box.width) * 0.5 - get_scaleX() * box.x);
-  set_y((heightDisplay - get_scaleY() * box.height) * 0.5 - get_scaleY() * box.y);
+  set_x((state().widthDisplay - get_scaleX() * box.width) * 0.5 - get_scaleX() * box.x);
+  set_y((state().heightDisplay - get_scaleY() * box.height) * 0.5 - get_scaleY() * box.y);
   // The hit map is built in window space: its origin moves with the canvas.
   checkClickMapSize();
   if (clickMap) {
@@ -422,45 +294,12 @@ void Workbench::cleanup() {
   removeEventListener(platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener::method(this, &Workbench::onMouseMove));
   // A block still held by the pointer is let go of first: its drag listeners and lifted sprite go with it.
   for (const auto& [id, view] : views_)
-    if (view) view->endInteraction();
+    if (view) view->pointer.endInteraction();
   removeChildren();
   closeProps();
   views_.clear();
   linkViews_.clear();
-  if (get_inFocus().get() == this) pop();
-}
-
-void Workbench::closeAll() {
-  closeWheel();
-  closeProps();
-  if (selectionMenu)
-    if (const auto parent = selectionMenu->get_parent()) parent->removeChild(selectionMenu);
-  selectionMenu = nullptr;
-  if (selector)
-    if (const auto parent = selector->get_parent()) parent->removeChild(selector);
-  selector = nullptr;
-  _selectMode = false;
-  pendingLink = nullptr;
-  pendingView = nullptr;
-  overLink = nullptr;
-  overNode = nullptr;
-  isDragging = false;
-  popAll();
-  for (const auto& made : std::exchange(madeWorkbenches, {})) {
-    const auto wb = made.lock();
-    if (!wb) continue;
-    const auto level = wb->get_graph();
-    wb->selectedNodes.clear();
-    wb->cleanup();
-    if (const auto parent = wb->get_parent()) parent->removeChild(wb);
-    if (level && level->view == wb) level->view = nullptr;
-  }
-  if (breadCrumbs) {
-    if (const auto parent = breadCrumbs->get_parent()) parent->removeChild(breadCrumbs);
-    breadCrumbs->removeEventListener("done", breadCrumbsDone());
-    breadCrumbs = nullptr;
-  }
-  container = nullptr;
+  if (session->inFocus().get() == this) pop();
 }
 
 std::string Workbench::toString() const {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/behavior/BehaviorSession.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "logic/Graph.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -50,7 +52,7 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static std::shared_ptr<Workbench> of(const logic::GraphPtr& graph);
   // The workbench of a level if it has one.
   static std::shared_ptr<Workbench> existing(const logic::Graph& graph);
-  Workbench();  // use of()
+  explicit Workbench(std::shared_ptr<EditorSession> session = EditorSession::current());  // use of()
   // Fills the graph's and live mode's editor hooks (once; again after a reset).
   static void install();
 
@@ -73,15 +75,13 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // Whether the block is drawn on a workbench on the stage.
   static bool shows(const logic::Node& node);
 
-  static std::shared_ptr<Workbench> get_inFocus();
-  static void push(const std::shared_ptr<Workbench>& workbench);
-  static std::shared_ptr<Workbench> pop(platform::events::Event* ignored = nullptr);
-  static void popAll();
-  // Takes down every level's canvas the editor made (menus, settings panel, band, bread crumbs, the stack) and
-  // detaches each from its level, so that nothing of the editor is left to the exit handlers.
-  static void closeAll();
-  static void animateSwap(const std::shared_ptr<Workbench>& from, const std::shared_ptr<Workbench>& to);
-  static void updateBreadCrumbs();
+  // What the levels of the current session share; the stack's calls below go to it.
+  static BehaviorSession& state();
+  static std::shared_ptr<Workbench> get_inFocus() { return state().get_inFocus(); }
+  static void push(const std::shared_ptr<Workbench>& workbench) { state().push(workbench); }
+  static std::shared_ptr<Workbench> pop(platform::events::Event* ignored = nullptr) { return state().pop(ignored); }
+  static void popAll() { state().popAll(); }
+  static void closeAll() { state().closeAll(); }
 
   // --- link drawing ---
   // Redraws the links; nothing until the workbench is displayed. `popped`: the layer of links whose block is
@@ -107,23 +107,23 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   void onMouseUp(platform::events::Event& event);
   void onMouseOut(platform::events::Event& event);
   void onMouseWheel(platform::events::Event& event);
-  static void enableSelectMode();
-  static bool isSelecting();
+  static void enableSelectMode() { state().enableSelectMode(); }
+  static bool isSelecting() { return state().isSelecting(); }
   void cancelSelectMode();
   void deselectAll();
   void menuHandler(std::int32_t selectedIndex);
   void pasteHandler(std::int32_t selectedIndex);
-  static void closeWheel();
+  static void closeWheel() { state().closeWheel(); }
   // Moves the blocks into a new bundle on this level; link records crossing the edge land in `linkRecords`.
   logic::NodePtr bundleSelectedNodes(const std::vector<logic::NodePtr>& blocks, platform::Dynamic& linkRecords,
                                      const std::optional<std::string>& bundleId = std::nullopt);
   // Decodes pasted behaviour text into the level: null on success, else "Invalid Behavior Data" with
   // nothing of the text left behind.
   std::optional<std::string> paste(const std::string& text);
-  static void toggleProps(const logic::NodePtr& node);
-  static void closeProps();
-  static void onPropsClosed();
-  static void resetProps(const logic::NodePtr& node);
+  static void toggleProps(const logic::NodePtr& node) { state().toggleProps(node); }
+  static void closeProps() { state().closeProps(); }
+  static void onPropsClosed() { state().onPropsClosed(); }
+  static void resetProps(const logic::NodePtr& node) { state().resetProps(node); }
   void centerBehaviors();
   // The union of the blocks' sprite bounds; (0, 0, 1, 1) when there is none.
   platform::geom::Rectangle getAABB() const;
@@ -131,6 +131,8 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   void cleanup();
   std::string toString() const;
 
+  // What the editor has open: the behaviour window and the stack of levels are reached through it.
+  const std::shared_ptr<EditorSession> session;
   std::weak_ptr<logic::Graph> graph;
   std::shared_ptr<platform::display::Sprite> links;
   std::shared_ptr<render::TriList> triList;
@@ -155,24 +157,10 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // took it, else the refusal).
   static std::optional<std::string> pasteFromPage(const std::string& text);
 
-  static std::optional<std::string> clipboard;
-  static std::vector<std::shared_ptr<Workbench>> _workbenchStack;
-  static std::int32_t widthDisplay;
-  static std::int32_t heightDisplay;
-  static std::shared_ptr<platform::display::DisplayObjectContainer> container;
-  static std::shared_ptr<NodeProperties> nodeProps;
-  static std::shared_ptr<BreadCrumbs> breadCrumbs;
-  static std::shared_ptr<com::corvix::components::WheelMenu> wheelMenu;
-  static std::shared_ptr<platform::display::Sprite> selector;
-  static platform::geom::Point selectStart;
-  static bool _selectMode;
-  static logic::LinkPtr overLink;
-  static logic::NodePtr overNode;
-  static bool isDragging;
-  static platform::geom::Point mousePos;
-  // The link being drawn with the pointer, and its picture.
-  static logic::LinkPtr pendingLink;
-  static std::shared_ptr<LinkView> pendingView;
+  // The session's behaviour clipboard (one-line accessor onto it).
+  static std::optional<std::string>& clipboard();
+  // The session's stack of shown levels (one-line accessor onto it).
+  static std::vector<std::shared_ptr<Workbench>>& stack();
 
  private:
   // Block pictures by block id; a picture found under a stale id (the block was re-keyed) is filed again.
@@ -183,8 +171,6 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // --- canvas helpers ---
   // Deletes a link by click: both end blocks told (code 2), one delLinks record, links and hit map redrawn.
   void deleteLink(const logic::LinkPtr& link);
-  // The last selection menu: it hides itself after a choice, and the next one takes its place on the overlay.
-  static std::shared_ptr<com::corvix::components::WheelMenu> selectionMenu;
 };
 
 }  // namespace ui

@@ -40,25 +40,7 @@
 
 namespace ui {
 
-std::shared_ptr<NodeProperties> Workbench::nodeProps;
-std::shared_ptr<BreadCrumbs> Workbench::breadCrumbs;
-std::shared_ptr<com::corvix::components::WheelMenu> Workbench::wheelMenu;
-std::shared_ptr<com::corvix::components::WheelMenu> Workbench::selectionMenu;
-std::shared_ptr<platform::display::Sprite> Workbench::selector;
-platform::geom::Point Workbench::selectStart;
-bool Workbench::_selectMode = false;
-
 namespace {
-
-const platform::system::ResetRegistration resetOfWorkbenchCanvas{"ui::Workbench canvas", [] {
-                                                                    Workbench::nodeProps = nullptr;
-                                                                    Workbench::breadCrumbs = nullptr;
-                                                                    Workbench::wheelMenu = nullptr;
-                                                                    Workbench::selectionMenu = nullptr;
-                                                                    Workbench::selector = nullptr;
-                                                                    Workbench::selectStart = {};
-                                                                    Workbench::_selectMode = false;
-                                                                  }};
 
 // Pasted text is a behaviour document from the host page: anything bigger than a real one is refused before
 // it is parsed (the parser refuses nesting past its own bound).
@@ -159,28 +141,28 @@ void Workbench::onMouseDown(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
   if (!mouse) return;
   TRACE("workbench clicked");
-  if (_selectMode) {
+  if (state().selectMode) {
     TRACE("select mode");
     deselectAll();
-    if (!selector) {
-      selector = std::make_shared<platform::display::Sprite>();
-      selector->set_alpha(0.4);
+    if (!state().selector) {
+      state().selector = std::make_shared<platform::display::Sprite>();
+      state().selector->set_alpha(0.4);
       // Only drawn: the band's moves and its release go through it to the canvas beneath.
-      selector->set_mouseEnabled(false);
-      selector->set_mouseChildren(false);
-      if (RunState::overlay) RunState::overlay->addChild(selector);
+      state().selector->set_mouseEnabled(false);
+      state().selector->set_mouseChildren(false);
+      if (RunState::overlay) RunState::overlay->addChild(state().selector);
       selectedNodes.clear();
     }
-    selectStart = {mouse->get_stageX() / screenDensity, mouse->get_stageY() / screenDensity};
+    state().selectStart = {mouse->get_stageX() / screenDensity, mouse->get_stageY() / screenDensity};
     return;
   }
-  TRACE("np:" + std::string(nodeProps ? "NodeProperties" : "null") +
-        " ap:" + std::string(NodeView::activePort ? NodeView::activePort->get_id() : "null"));
-  const bool panelShown = nodeProps && nodeProps->isOpen();
-  if (!panelShown && !NodeView::activePort) {
+  TRACE("np:" + std::string(state().nodeProps ? "NodeProperties" : "null") +
+        " ap:" + std::string(NodePointer::activePort ? NodePointer::activePort->get_id() : "null"));
+  const bool panelShown = state().nodeProps && state().nodeProps->isOpen();
+  if (!panelShown && !NodePointer::activePort) {
     TRACE("Workbench startdrag");
     startMove = {mouse->get_stageX(), mouse->get_stageY()};
-    isDragging = true;
+    state().isDragging = true;
     startDrag();
   }
 }
@@ -189,59 +171,59 @@ void Workbench::onMouseMove(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
   if (!mouse) return;
   if (!clickMapData) checkClickMapSize();
-  if (!_selectMode && get_scaleX() == 1 && get_scaleY() == 1) {
-    mousePos = {mouse->get_stageX(), mouse->get_stageY()};
-    const auto local = globalToLocal(mousePos);
+  if (!state().selectMode && get_scaleX() == 1 && get_scaleY() == 1) {
+    state().mousePos = {mouse->get_stageX(), mouse->get_stageY()};
+    const auto local = globalToLocal(state().mousePos);
     const auto link = linkAtWindow(local.x + get_x(), local.y + get_y());
-    if (!isDragging && !overNode && !NodeView::activePort && link) {
-      if (link == overLink) return;
-      if (overLink) {
-        const auto before = viewOfLink(*overLink);
+    if (!state().isDragging && !state().overNode && !NodePointer::activePort && link) {
+      if (link == state().overLink) return;
+      if (state().overLink) {
+        const auto before = viewOfLink(*state().overLink);
         if (before && before->selectTexture(LinkView::T_INDEX_NORMAL, *triList)) drawTris(false);
       }
-      overLink = link;
+      state().overLink = link;
       const auto view = linkViewFor(link);
       if (view && view->selectTexture(LinkView::T_INDEX_DELETE, *triList)) drawTris(false);
-    } else if (overLink) {
-      const auto before = viewOfLink(*overLink);
+    } else if (state().overLink) {
+      const auto before = viewOfLink(*state().overLink);
       if (before && before->selectTexture(LinkView::T_INDEX_NORMAL, *triList)) drawTris(false);
-      overLink = nullptr;
+      state().overLink = nullptr;
     }
   }
-  if (_selectMode && selector) {
-    auto& graphics = selector->get_graphics();
+  if (state().selectMode && state().selector) {
+    auto& graphics = state().selector->get_graphics();
     graphics.clear();
     graphics.beginFill(static_cast<std::uint32_t>(com::corvix::components::Style::SELECT_AREA));
-    graphics.drawRect(selectStart.x, selectStart.y, mouse->get_stageX() / screenDensity - selectStart.x,
-                      mouse->get_stageY() / screenDensity - selectStart.y);
+    graphics.drawRect(state().selectStart.x, state().selectStart.y, mouse->get_stageX() / screenDensity - state().selectStart.x,
+                      mouse->get_stageY() / screenDensity - state().selectStart.y);
     graphics.endFill();
   }
 }
 
 void Workbench::onMouseOut(platform::events::Event&) {
-  isDragging = false;
+  state().isDragging = false;
   stopDrag();
 }
 
 void Workbench::onMouseUp(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
   if (!mouse) return;
-  isDragging = false;
+  state().isDragging = false;
   stopDrag();
   const auto self = std::static_pointer_cast<Workbench>(shared_from_this());
   const auto level = get_graph();
 
-  if (_selectMode) {
-    if (selector) selector->get_graphics().clear();
+  if (state().selectMode) {
+    if (state().selector) state().selector->get_graphics().clear();
     const double ex = mouse->get_stageX() / screenDensity;
     const double ey = mouse->get_stageY() / screenDensity;
     const double k = 1 / get_scaleX();
     TRACE("SCALE: adjust from " + std::to_string(get_scaleX()) + " -> " + std::to_string(k));
-    platform::geom::Point corner{selectStart.x > ex ? ex : selectStart.x, selectStart.y > ey ? ey : selectStart.y};
+    platform::geom::Point corner{state().selectStart.x > ex ? ex : state().selectStart.x, state().selectStart.y > ey ? ey : state().selectStart.y};
     if (RunState::overlay) corner = RunState::overlay->localToGlobal(corner);
     const platform::geom::Rectangle area{corner.x / screenDensity, corner.y / screenDensity,
-                                         std::abs(ex - selectStart.x) * k, std::abs(ey - selectStart.y) * k};
-    const auto focus = get_inFocus();
+                                         std::abs(ex - state().selectStart.x) * k, std::abs(ey - state().selectStart.y) * k};
+    const auto focus = session->inFocus();
     const auto focusLevel = focus ? focus->get_graph() : nullptr;
     if (level) {
       for (const auto& node : level->nodes) {
@@ -278,9 +260,9 @@ void Workbench::onMouseUp(platform::events::Event& event) {
       std::int32_t i = 0;
       for (const char* label : {"Bundle", "Cancel", "Cut", "Copy"}) menu->setItem(i++, std::string(label));
       menu->show();
-      if (selectionMenu)
-        if (const auto before = selectionMenu->get_parent()) before->removeChild(selectionMenu);
-      selectionMenu = menu;
+      if (state().selectionMenu)
+        if (const auto before = state().selectionMenu->get_parent()) before->removeChild(state().selectionMenu);
+      state().selectionMenu = menu;
     } else {
       deselectAll();
     }
@@ -289,26 +271,26 @@ void Workbench::onMouseUp(platform::events::Event& event) {
 
   const double dx = mouse->get_stageX() - startMove.x;
   const double dy = mouse->get_stageY() - startMove.y;
-  const bool click = !overNode && std::sqrt(dx * dx + dy * dy) < Grid::DRAG_THRESHOLD * screenDensity;
+  const bool click = !state().overNode && std::sqrt(dx * dx + dy * dy) < Grid::DRAG_THRESHOLD * screenDensity;
   if (click) {
     TRACE("check for link");
-    if (overLink && get_scaleX() == 1) {
-      deleteLink(overLink);
+    if (state().overLink && get_scaleX() == 1) {
+      deleteLink(state().overLink);
     } else {
       closeWheel();
-      const bool withPaste = clipboard && *clipboard != "null";
+      const bool withPaste = session->behaviorClipboard && *session->behaviorClipboard != "null";
       std::weak_ptr<Workbench> weak = self;
       const auto parent = menuParent(self);
-      wheelMenu = com::corvix::components::WheelMenu::create(
+      state().wheelMenu = com::corvix::components::WheelMenu::create(
           parent, withPaste ? 3 : 2, 80, 44, 10, platform::events::Listener{[weak](platform::events::Event& chosen) {
             const auto wb = weak.lock();
             const auto from = chosen.currentTargetAs<com::corvix::components::WheelMenu>();
             if (wb && from) wb->pasteHandler(from->get_selectedIndex());
           }});
-      wheelMenu->setItem(0, std::string("Import"));
-      wheelMenu->setItem(1, std::string("Cancel"));
-      if (withPaste) wheelMenu->setItem(2, std::string("Paste"));
-      wheelMenu->show();
+      state().wheelMenu->setItem(0, std::string("Import"));
+      state().wheelMenu->setItem(1, std::string("Cancel"));
+      if (withPaste) state().wheelMenu->setItem(2, std::string("Paste"));
+      state().wheelMenu->show();
     }
   } else {
     // The canvas may have moved under the pointer.
@@ -330,7 +312,7 @@ void Workbench::deleteLink(const logic::LinkPtr& link) {
     cls->behaviors()->addUpdate(
         editRecord(model::BehaviorStateCommand::delLinks, nullptr, listOf(link->data()), nullptr));
   link->cleanup();
-  overLink = nullptr;
+  state().overLink = nullptr;
   TRACE("RE_RENDER ALL");
   renderLinks(false, true);
   renderClickMap();
@@ -338,25 +320,21 @@ void Workbench::deleteLink(const logic::LinkPtr& link) {
 
 void Workbench::onMouseWheel(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
-  if (!mouse || (nodeProps && nodeProps->isOpen())) return;
+  if (!mouse || (state().nodeProps && state().nodeProps->isOpen())) return;
   // The block palette on the left keeps the wheel for its own scrolling.
   if (mouse->get_stageX() <= 160 * RunState::screenDensity) return;
-  if (const auto& window = BehaviorWindow::instance) window->zoom(mouse->get_delta() > 0 ? 1.045 : -1.045);
+  if (const auto& window = session->behaviorWindow) window->zoom(mouse->get_delta() > 0 ? 1.045 : -1.045);
 }
 
 // --- selection ---
 
-void Workbench::enableSelectMode() { _selectMode = true; }
-
-bool Workbench::isSelecting() { return _selectMode; }
-
 void Workbench::cancelSelectMode() {
-  if (const auto& window = BehaviorWindow::instance) window->onSelectComplete();
-  if (!_selectMode) return;
-  _selectMode = false;
-  if (selector) {
-    if (RunState::overlay && selector->get_parent() == RunState::overlay) RunState::overlay->removeChild(selector);
-    selector = nullptr;
+  if (const auto& window = session->behaviorWindow) window->onSelectComplete();
+  if (!state().selectMode) return;
+  state().selectMode = false;
+  if (state().selector) {
+    if (RunState::overlay && state().selector->get_parent() == RunState::overlay) RunState::overlay->removeChild(state().selector);
+    state().selector = nullptr;
   }
 }
 
@@ -394,16 +372,8 @@ void Workbench::menuHandler(std::int32_t selectedIndex) {
 
 void Workbench::pasteHandler(std::int32_t selectedIndex) {
   // Import and Cancel have no effect.
-  if (selectedIndex != 2 || !clipboard) return;
-  paste(*clipboard);
-}
-
-void Workbench::closeWheel() {
-  if (wheelMenu) {
-    wheelMenu->hide();
-    if (const auto parent = wheelMenu->get_parent()) parent->removeChild(wheelMenu);
-  }
-  wheelMenu = nullptr;
+  if (selectedIndex != 2 || !session->behaviorClipboard) return;
+  paste(*session->behaviorClipboard);
 }
 
 // --- bundling ---
@@ -518,41 +488,9 @@ std::optional<std::string> Workbench::paste(const std::string& text) {
     return refuse(*failure);
   }
 
-  if (const auto& window = BehaviorWindow::instance) window->groupDisplay();
+  if (const auto& window = session->behaviorWindow) window->groupDisplay();
   onDisplay();
   return std::nullopt;
-}
-
-// --- settings panel ---
-
-void Workbench::toggleProps(const logic::NodePtr& node) {
-  if (nodeProps) {
-    // A second click on the same block closes its panel.
-    if (nodeProps->node == node) {
-      closeProps();
-      return;
-    }
-    closeProps();
-  }
-  if (!node) return;
-  nodeProps = NodeProperties::create(RunState::overlay);
-  nodeProps->open();
-  nodeProps->populate(node);
-}
-
-void Workbench::closeProps() {
-  if (nodeProps) nodeProps->close();
-  nodeProps = nullptr;
-}
-
-void Workbench::onPropsClosed() { nodeProps = nullptr; }
-
-void Workbench::resetProps(const logic::NodePtr& node) {
-  if (!nodeProps || !node || nodeProps->node != node) return;
-  // The history replaced the block's state: its panel goes without the close path, which would write back.
-  const auto dropped = nodeProps;
-  nodeProps = nullptr;
-  dropped->drop();
 }
 
 }  // namespace ui

@@ -26,18 +26,21 @@ void setLinkPins(const logic::Link& link, std::int32_t rect) {
 // The editor's side of the graph hooks: levels are workbenches, blocks and links have views on them.
 class WorkbenchEditor final : public logic::IGraphEditor {
  public:
+  // The session of the editor that installed the hooks.
+  const std::shared_ptr<EditorSession> session = EditorSession::current();
+
   logic::GraphPtr inFocus() const override {
-    const auto wb = Workbench::get_inFocus();
+    const auto wb = session->inFocus();
     return wb ? wb->get_graph() : nullptr;
   }
   void open(const logic::GraphPtr& graph) override { Workbench::push(Workbench::of(graph)); }
   void close(const logic::GraphPtr& graph) override {
-    const auto focus = Workbench::get_inFocus();
+    const auto focus = session->inFocus();
     if (graph && focus && focus->get_graph() == graph) Workbench::pop();
   }
   void closeProps() override { Workbench::closeProps(); }
   void libraryChanged() override {
-    if (BehaviorWindow::instance) BehaviorWindow::instance->resetNodeGroupButtons();
+    if (session->behaviorWindow) session->behaviorWindow->palette.resetNodeGroupButtons();
   }
   void renderLinks(const logic::Graph& graph, bool force) override {
     if (auto wb = Workbench::existing(graph)) wb->renderLinks(false, force);
@@ -51,7 +54,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (auto wb = Workbench::existing(graph)) wb->cleanup();
   }
   void nodeLeft(logic::Graph& graph, const logic::Node* node) override {
-    Workbench::overLink = nullptr;
+    Workbench::state().overLink = nullptr;
     const auto wb = Workbench::existing(graph);
     if (!node || !wb) return;
     for (const auto* side : {&node->inputs, &node->outputs})
@@ -93,7 +96,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (graph && self) Workbench::of(graph)->viewFor(self)->makeRenderable(true);
   }
   void nodeCleaned(logic::Node& node) override {
-    if (auto drawn = Workbench::viewOfNode(node)) drawn->endInteraction();
+    if (auto drawn = Workbench::viewOfNode(node)) drawn->pointer.endInteraction();
     const auto graph = node.get_graph();
     const auto wb = graph ? Workbench::existing(*graph) : nullptr;
     const auto view = wb ? wb->takeView(node) : nullptr;
@@ -138,9 +141,9 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (auto view = Workbench::viewOfLink(link)) view->cleanup();
     setLinkPins(link, NodeView::rectId);
     Workbench::closeWheel();
-    if (Workbench::pendingLink.get() == &link) {
-      Workbench::pendingLink = nullptr;
-      Workbench::pendingView = nullptr;
+    if (Workbench::state().pendingLink.get() == &link) {
+      Workbench::state().pendingLink = nullptr;
+      Workbench::state().pendingView = nullptr;
     }
   }
 

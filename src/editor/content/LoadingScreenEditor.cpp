@@ -44,7 +44,9 @@ std::shared_ptr<LoadingScreenEditor> LoadingScreenEditor::create(const std::shar
   return std::make_shared<LoadingScreenEditor>(screen);
 }
 
-LoadingScreenEditor::LoadingScreenEditor(const std::shared_ptr<LoadingScreen>& screen) : screen_(screen) {}
+LoadingScreenEditor::LoadingScreenEditor(const std::shared_ptr<LoadingScreen>& screen,
+                                         std::shared_ptr<EditorSession> session_)
+    : session(std::move(session_)), screen_(screen) {}
 
 LoadingScreenEditor::~LoadingScreenEditor() = default;
 
@@ -178,7 +180,7 @@ void LoadingScreenEditor::onDrawWindowClosed(Event&) {
   screen->positionSplash();
   drawingWindow = nullptr;
   set_isDefault(false);
-  if (Grid::instance) Grid::instance->editLevel(false);
+  if (session->grid) session->grid->editLevel(false);
   saveState();
   if (screen->splashImage) saveSplashImage(screen->splashImage->get_bitmapData());
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/edits/Request.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "game/LoadingScreen.hpp"
 #include "platform/geom/Point.hpp"
 
@@ -36,8 +37,12 @@ class LoadingScreenEditor : public game::LoadingScreenEditing,
                             public std::enable_shared_from_this<LoadingScreenEditor> {
  public:
   static std::shared_ptr<LoadingScreenEditor> create(const std::shared_ptr<game::LoadingScreen>& screen);
-  explicit LoadingScreenEditor(const std::shared_ptr<game::LoadingScreen>& screen);  // use create()
+  explicit LoadingScreenEditor(const std::shared_ptr<game::LoadingScreen>& screen,
+                               std::shared_ptr<EditorSession> session = EditorSession::current());  // use create()
   ~LoadingScreenEditor() override;
+
+  // What the editor has open: the other windows are reached through it.
+  const std::shared_ptr<EditorSession> session;
 
   // --- what the screen tells ---
   void onLoad() override;

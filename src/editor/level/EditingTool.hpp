@@ -1,7 +1,7 @@
 #pragma once
-// The grid's tools and the axis a zoom drag follows.
+// The grid's tools (the shell names them too) and the axis a zoom drag follows.
+#include "editor/shell/LevelEditing.hpp"
 
-enum class EditingTool { Pointer = 0, Move = 1, Select = 2, Zoom = 3 };
 enum class ZoomDragDir { Vertical = 0, Horizontal = 1, Pending = 2 };
 
 // The name of a tool or drag axis as traces print it ("Pointer", "Horizontal"…).

@@ -4,6 +4,7 @@
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "editor/level/EditingLayers.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "game/World.hpp"
@@ -22,8 +23,8 @@
 
 namespace num = platform::system::num;
 
-std::shared_ptr<ui::Toolbar> Grid::toolbar;
-std::shared_ptr<Grid> Grid::instance;
+std::shared_ptr<ui::Toolbar>& Grid::toolbar() { return EditorSession::current()->toolbar; }
+std::shared_ptr<Grid>& Grid::instance() { return EditorSession::current()->grid; }
 std::int32_t Grid::_proxSize = 0;
 std::int32_t Grid::_proxShape = 0;
 
@@ -134,7 +135,7 @@ void Grid::build(const std::shared_ptr<game::World>& w, std::int32_t size) {
 
   world = w;
   const auto self = std::static_pointer_cast<Grid>(shared_from_this());
-  if (!instance) instance = self;
+  if (!instance()) instance() = self;
   RunState::cellSize = size;  // directly: the half size stays as it is until the game's cell size is set
   clipboard.clear();
   selectedList.clear();
@@ -160,7 +161,7 @@ std::int32_t Grid::get_editingLayer() { return RunState::editingLayer; }
 std::int32_t Grid::set_editingLayer(std::int32_t v) {
   TRACE("set editing layer:" + std::to_string(v));
   if (!EditingLayers::fade(v)) return v;
-  if (toolbar && toolbar->uiLayerHint) grid_core::flashHint(*toolbar, v);
+  if (toolbar() && toolbar()->uiLayerHint) grid_core::flashHint(*toolbar(), v);
   RunState::editingLayer = v;
   return v;
 }
@@ -169,14 +170,14 @@ void Grid::flashUILayer() { TRACE("flashui"); }
 
 platform::geom::Rectangle* Grid::set_scrollArea(platform::geom::Rectangle* r) {
   resetZoom();
-  return GridView::showScrollArea(instance ? instance->scrollDisplay : nullptr, r);
+  return GridView::showScrollArea(instance() ? instance()->scrollDisplay : nullptr, r);
 }
 
 std::int32_t Grid::nearest32(double v) { return SelectionEdits::nearest32(v); }
 
 void Grid::resetStatics() {
-  toolbar = nullptr;
-  instance = nullptr;
+  toolbar() = nullptr;
+  instance() = nullptr;
   _proxSize = _proxShape = 0;
 }
 
@@ -184,7 +185,7 @@ std::int32_t Grid::get_size() { return RunState::cellSize; }
 
 std::int32_t Grid::set_size(std::int32_t v) {
   RunState::setCellSize(v);
-  if (instance) instance->buildCursor();  // the cursor's outline is one cell
+  if (instance()) instance()->buildCursor();  // the cursor's outline is one cell
   return v;
 }
 
@@ -195,7 +196,7 @@ std::int32_t Grid::get_halfSize() { return RunState::halfCellSize; }
 std::int32_t Grid::set_proximitySize(std::int32_t v) {
   _proxSize = v;
   if (v < 1) {
-    if (instance && instance->proximityDisplay) instance->proximityDisplay->set_visible(false);
+    if (instance() && instance()->proximityDisplay) instance()->proximityDisplay->set_visible(false);
     return v;
   }
   drawProximity();
@@ -209,23 +210,23 @@ std::int32_t Grid::set_proximityShape(std::int32_t v) {
 }
 
 void Grid::drawProximity() {
-  const auto pd = instance ? instance->proximityDisplay : nullptr;
+  const auto pd = instance() ? instance()->proximityDisplay : nullptr;
   if (!pd) {
     TRACE("no grid to render prox on");
     return;
   }
-  instance->indicators_.drawProximity(_proxSize, _proxShape);
+  instance()->indicators_.drawProximity(_proxSize, _proxShape);
 }
 
 void Grid::rayCastIndicator(std::int32_t length, std::int32_t angle) {
-  const auto rd = instance ? instance->raycastDisplay : nullptr;
+  const auto rd = instance() ? instance()->raycastDisplay : nullptr;
   if (!rd) {
     // A block's clean-up hides the ray in every run: nothing to hide is no fault.
     if (length >= 1) TRACE("no grid to render raycast on");
     return;
   }
-  const auto pulse = platform::events::Listener::method(instance.get(), &Grid::animateRay);
-  instance->indicators_.rayCastIndicator(length, angle, pulse);
+  const auto pulse = platform::events::Listener::method(instance().get(), &Grid::animateRay);
+  instance()->indicators_.rayCastIndicator(length, angle, pulse);
 }
 
 void Grid::animateRay(platform::events::Event&) { indicators_.animateRay(); }
@@ -271,7 +272,7 @@ void Grid::hookEditing(platform::display::Stage& stage, bool on) {
   wire(stage, MouseEvent::MOUSE_UP, Listener::method(this, &Grid::onMouseUp));
   if (on) set_editingLayer(RunState::editingLayer);
   const auto cursorReset = Listener::method(this, &Grid::resetNativeCursor);
-  if (toolbar) wire(*toolbar, MouseEvent::MOUSE_OUT, cursorReset);
+  if (toolbar()) wire(*toolbar(), MouseEvent::MOUSE_OUT, cursorReset);
   wire(*selectLayer, MouseEvent::MOUSE_OUT, cursorReset);
   hookLevelSurface(on);
   wire(*selectLayer, MouseEvent::MOUSE_OVER, Listener::method(this, &Grid::onSelectLayerMouseOver));
@@ -309,7 +310,7 @@ bool Grid::set_enabled(bool v) {
   } else {
     TRACE("cannot enable grid without stage");
   }
-  if (toolbar) toolbar->resetTool();
+  if (toolbar()) toolbar()->resetTool();
   returningFromUIClick = false;
   cursor->set_visible(_enabled);
   createMenu->hide();
@@ -322,20 +323,20 @@ bool Grid::set_modalLock(bool v) {
   // window, is no longer where the pointer is.
   if (v != input_.modalLock) dropHover();
   input_.modalLock = v;
-  if (toolbar) toolbar->set_enabled(!v);
+  if (toolbar()) toolbar()->set_enabled(!v);
   return v;
 }
 
 void Grid::editLevel(bool flag) {
   editing = flag;
   set_cursorVisible(flag);
-  if (toolbar) toolbar->editLevel(flag);
+  if (toolbar()) toolbar()->editLevel(flag);
 }
 
 void Grid::onLevelLoad() {
   hookLevelSurface(true);
   if (RunState::playOnly) return;
-  if (toolbar) toolbar->resetTool();
+  if (toolbar()) toolbar()->resetTool();
   returningFromUIClick = false;
 }
 
@@ -407,12 +408,12 @@ void Grid::createNewObject() { menus_.createNewObject(); }
 
 void Grid::cloningFailed() {
   // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
-  if (Grid::toolbar) Grid::toolbar->doneCloning();
+  if (Grid::toolbar()) Grid::toolbar()->doneCloning();
   clickHole();
 }
 
 void Grid::cloningStarted() {
-  if (toolbar) toolbar->showDoneCloning();
+  if (toolbar()) toolbar()->showDoneCloning();
   ui::Tutorial::get_instance()->doneCloning();
 }
 
@@ -427,9 +428,9 @@ void Grid::createWindowOpened(const std::shared_ptr<platform::display::DisplayOb
 }
 
 void Grid::fadeToolbar(const platform::geom::Point& pos) {
-  if (!get_stage() || !toolbar || !toolbar->okBtn) return;
-  toolbar->set_alpha(toolbar->okBtn->get_selected() || GridTool::inToolbarBand(pos.y) ? 1.0 : 0.4);
-  if (toolbar->sidebar) toolbar->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
+  if (!get_stage() || !toolbar() || !toolbar()->okBtn) return;
+  toolbar()->set_alpha(toolbar()->okBtn->get_selected() || GridTool::inToolbarBand(pos.y) ? 1.0 : 0.4);
+  if (toolbar()->sidebar) toolbar()->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
 }
 
 bool Grid::tutorialRunning() const { return tutorial && tutorial->get_running(); }

@@ -63,8 +63,9 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   static constexpr std::int32_t qual = 4;     // glow quality
   static constexpr std::int32_t outline = 7;  // glow blur, both axes
   static constexpr double aleph = 1.0;        // glow alpha
-  static std::shared_ptr<ui::Toolbar> toolbar;  // attached by nothing in an exported game
-  static std::shared_ptr<Grid> instance;        // the first grid built
+  // The session's tool bar (attached by nothing in an exported game) and level editor (the first grid built).
+  static std::shared_ptr<ui::Toolbar>& toolbar();
+  static std::shared_ptr<Grid>& instance();
 
   // The grid over the world with the given cell size (which becomes the run's cell size, its half left as
   // it is); the first one becomes `instance`.

@@ -44,7 +44,10 @@ std::shared_ptr<NodeProperties> NodeProperties::create(
   return com::corvix::components::makeWidget<NodeProperties>(parent, 0, 0);
 }
 
-NodeProperties::NodeProperties() : PopUp(100, 100, "", true) { set_name("NodeProperties"); }
+NodeProperties::NodeProperties(std::shared_ptr<EditorSession> session_)
+    : PopUp(100, 100, "", true), session(std::move(session_)) {
+  set_name("NodeProperties");
+}
 
 void NodeProperties::addChildren() {
   using com::corvix::components::HBox;
@@ -95,10 +98,10 @@ void NodeProperties::populate(const logic::NodePtr& node_, bool captureState) {
     layout->addEventListener(nodeproperties::PropertyLayout::RESIZE, Listener::method(this, &NodeProperties::handlePanelResize));
   }
   autoLayout();
-  if (!RunState::live && layout && layout->fadeBG && BehaviorWindow::instance) {
+  if (!RunState::live && layout && layout->fadeBG && session->behaviorWindow) {
     // A pop-up filled again while it dims keeps the alpha from before its first dimming.
-    if (!undimmedAlpha_) undimmedAlpha_ = BehaviorWindow::instance->workbenchAlpha();
-    BehaviorWindow::instance->setWorkbenchAlpha(0.3);
+    if (!undimmedAlpha_) undimmedAlpha_ = session->behaviorWindow->workbenchAlpha();
+    session->behaviorWindow->setWorkbenchAlpha(0.3);
   }
 }
 
@@ -130,7 +133,7 @@ void NodeProperties::autoLayout(platform::events::Event*) {
       p.x /= RunState::screenDensity;
       p.y /= RunState::screenDensity;
     }
-    const auto focus = Workbench::get_inFocus();
+    const auto focus = session->inFocus();
     const double zoom = focus ? focus->get_scaleX() : 0;
     set_targetRect({p.x - 12, p.y, (logic::Node::FULL_WIDTH + 24) * zoom, view->sprite->get_height() * zoom});
   }
@@ -245,7 +248,7 @@ void NodeProperties::releaseLayout() {
 
 void NodeProperties::undimWorkbench() {
   const auto alpha = std::exchange(undimmedAlpha_, std::nullopt);
-  if (alpha && BehaviorWindow::instance) BehaviorWindow::instance->setWorkbenchAlpha(*alpha);
+  if (alpha && session->behaviorWindow) session->behaviorWindow->setWorkbenchAlpha(*alpha);
 }
 
 void NodeProperties::leaveParent() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/shell/EditorSession.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "widgets/PopUp.hpp"
@@ -30,7 +31,10 @@ class NodeProperties : public PopUp {
   static constexpr int BUTTON_H = 32;
 
   static std::shared_ptr<NodeProperties> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent);
-  NodeProperties();  // use create()
+  explicit NodeProperties(std::shared_ptr<EditorSession> session = EditorSession::current());  // use create()
+
+  // What the editor has open: the other windows are reached through it.
+  const std::shared_ptr<EditorSession> session;
 
   // Visible and on screen.
   bool isOpen() const;

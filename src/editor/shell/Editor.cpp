@@ -10,6 +10,7 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/content/LoadingScreenEditor.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/level/GridEditing.hpp"
 #include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/HomeScreen.hpp"
 #include "editor/shell/Toolbar.hpp"
@@ -33,10 +34,12 @@ std::shared_ptr<Grid> Editor::controllerGrid;
 namespace {
 const platform::system::ResetRegistration resetOfEditor{"Editor", [] { Editor::controllerGrid = nullptr; }};
 
+EditorSession& openSession() { return *EditorSession::current(); }
+
 // Runs `action` (a function of the grid, or one of its members) on the first grid, when there is one.
 template <class Action>
 void onGrid(Action action) {
-  if (Grid::instance) std::invoke(action, *Grid::instance);
+  if (const auto& grid = openSession().grid) std::invoke(action, *grid);
 }
 
 // The widgets' and the blocks' side: the grid follows pop-ups, HUD drags and the blocks' indicators.
@@ -46,7 +49,7 @@ class RunEditorPort final : public IRunEditor {
   void popUpClosing(platform::display::DisplayObjectContainer& parent) override {
     auto* grid = dynamic_cast<Grid*>(&parent);
     if (!grid) return;
-    if (const auto toolbar = Grid::toolbar) {
+    if (const auto toolbar = openSession().toolbar) {
       toolbar->currentPop = nullptr;
       toolbar->activateButton(nullptr);
     }
@@ -96,7 +99,7 @@ class KeyEditorPort final : public ui::IKeyEditor {
     if (ui::EditorKeys::up) ui::EditorKeys::up(event);
   }
   // The clipboard keys wait while an entity window is open on the grid.
-  bool clipboardReady() override { return Grid::instance && !Grid::instance->currentWindow; }
+  bool clipboardReady() override { return openSession().grid && !openSession().grid->currentWindow; }
   void deleteSelected() override { onGrid(&Grid::deleteSelected); }
   void copySelection() override { onGrid(&Grid::copySelectionList); }
   void paste() override { onGrid(&Grid::paste); }
@@ -117,7 +120,7 @@ class ColorChooserHost final : public ui::ColorChooserEnhanced::Host {
     return ui::imageeditor::ColorPicker::create(parent, width, height, std::move(callback), color, alphaEnabled);
   }
   std::shared_ptr<platform::display::DisplayObject> currentWindow() override {
-    return Grid::instance ? Grid::instance->currentWindow : nullptr;
+    return openSession().grid ? openSession().grid->currentWindow : nullptr;
   }
   void setCurrentWindow(const std::shared_ptr<platform::display::DisplayObject>& window) override {
     onGrid([&window](Grid& g) { g.currentWindow = window; });
@@ -126,7 +129,9 @@ class ColorChooserHost final : public ui::ColorChooserEnhanced::Host {
 }  // namespace
 
 void Editor::install() {
-  EditorPort::install(std::make_shared<Editor>());
+  auto editor = std::make_shared<Editor>();
+  editor->session->level = std::make_shared<GridEditing>();
+  EditorPort::install(editor);
   EditHooks::install(std::make_shared<RunEditorPort>());
   game::LevelHooks::install(std::make_shared<LevelEditorPort>());
   ui::KeyHooks::install(std::make_shared<KeyEditorPort>());
@@ -165,23 +170,24 @@ void closeGrid(const std::shared_ptr<Grid>& grid) {
 
 void Editor::closeAll() {
   TRACE("editor: closing its windows");
-  if (const auto window = ui::BehaviorWindow::instance) {
+  auto& open = openSession();
+  if (const auto window = open.behaviorWindow) {
     window->skipSave = true;
     window->close();
   }
-  ui::BehaviorWindow::instance = nullptr;
+  open.behaviorWindow = nullptr;
   ui::BehaviorWindow::_runningEntityLabel = nullptr;
   ui::ColorChooserEnhanced::cancelPopup();
   ui::Workbench::closeAll();
   if (controllerGrid) closeGrid(controllerGrid);
-  if (Grid::instance && Grid::instance != controllerGrid) closeGrid(Grid::instance);
-  if (Grid::toolbar)
-    if (const auto parent = Grid::toolbar->get_parent()) parent->removeChild(Grid::toolbar);
+  if (open.grid && open.grid != controllerGrid) closeGrid(open.grid);
+  if (open.toolbar)
+    if (const auto parent = open.toolbar->get_parent()) parent->removeChild(open.toolbar);
   ui::ToolTip::clearTips();
   ui::Tutorial::reset();
   controllerGrid = nullptr;
-  Grid::instance = nullptr;
-  Grid::toolbar = nullptr;
+  open.grid = nullptr;
+  open.toolbar = nullptr;
 }
 
 void Editor::onStage() { ui::imageeditor::ColorPicker::buildGradients(); }
@@ -196,18 +202,18 @@ void Editor::showTutorial() {
   if (controllerGrid) controllerGrid->showTutorial();
 }
 
-bool Editor::holdsMode() const { return ui::BehaviorWindow::instance != nullptr; }
+bool Editor::holdsMode() const { return session->behaviorWindow != nullptr; }
 
 bool Editor::editingLoadingScreen() const { return game::LoadingScreen::isEditing; }
 
-bool Editor::hasToolbar() const { return Grid::toolbar != nullptr; }
+bool Editor::hasToolbar() const { return session->toolbar != nullptr; }
 
 void Editor::toggleToolbar(bool editing) {
-  if (Grid::toolbar) Grid::toolbar->toggleMode(editing);
+  if (session->toolbar) session->toolbar->toggleMode(editing);
 }
 
 void Editor::listenToToolbar(const char* type, const platform::events::Listener& listener) {
-  if (Grid::toolbar) Grid::toolbar->addEventListener(type, listener);
+  if (session->toolbar) session->toolbar->addEventListener(type, listener);
 }
 
 void Editor::setGridEnabled(bool enabled) {
@@ -217,8 +223,8 @@ void Editor::setGridEnabled(bool enabled) {
 void Editor::refreshEditingLayer() { Grid::set_editingLayer(Grid::get_editingLayer()); }
 
 void Editor::layoutToolbar() {
-  if (!Grid::toolbar) return;
-  Grid::toolbar->updateLayout();
+  if (!session->toolbar) return;
+  session->toolbar->updateLayout();
   if (controllerGrid) controllerGrid->buildGrid();
 }
 

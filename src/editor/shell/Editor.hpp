@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/EditorPort.hpp"
+#include "editor/shell/EditorSession.hpp"
 
 class Grid;
 
@@ -26,6 +27,9 @@ class Editor : public EditorPort {
 
   // The grid the controller made at start-up, or none.
   static std::shared_ptr<Grid> controllerGrid;
+
+  // What the editor has open; made by install, held for as long as the editor is installed.
+  std::shared_ptr<EditorSession> session = EditorSession::current();
 
   void onStage() override;
   void createGrid(const std::shared_ptr<game::World>& world, std::int32_t cellSize) override;

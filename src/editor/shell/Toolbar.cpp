@@ -1,11 +1,11 @@
 #include "editor/shell/Toolbar.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/math/Size.hpp"
-#include "editor/level/Grid.hpp"
 #include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "platform/display/Bitmap.hpp"
@@ -37,7 +37,7 @@ void placeHint(platform::display::DisplayObject& hint) {
 }
 }  // namespace
 
-Toolbar::Toolbar() {
+Toolbar::Toolbar(std::shared_ptr<EditorSession> session_) : session(std::move(session_)) {
   blueXform.set_color(static_cast<std::uint32_t>(Style::HIGHLIGHT1));
   greenXform.set_color(static_cast<std::uint32_t>(Style::GREEN));
 }
@@ -165,7 +165,7 @@ void Toolbar::setSelection(const std::shared_ptr<AtlasButton>& button) {
 void Toolbar::pickTool(const std::shared_ptr<AtlasButton>& button, EditingTool tool) {
   setSelection(button);
   // The grid may refuse while a window is open; the strip shows the choice all the same.
-  if (Grid::instance) Grid::instance->selectTool(tool);
+  if (session->grid) session->level->selectTool(*session->grid, tool);
 }
 
 void Toolbar::selectPointer() { pickTool(pointerBtn, EditingTool::Pointer); }
@@ -217,7 +217,7 @@ void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {
     if (key.code != code) continue;
     (this->*key.pick)();
     if (const auto& button = this->*key.button) button->set_selected(true);
-    if (Grid::instance) Grid::instance->returningFromUIClick = false;
+    if (session->grid) session->level->endToolbarClick(*session->grid);
     return;
   }
   if (code != kToolbarKeySpace || (handBtn && handBtn->get_selected())) return;
@@ -230,7 +230,7 @@ void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {
   if (!selectReturn) return;
   selectHand();
   if (handBtn) handBtn->set_selected(true);
-  if (Grid::instance) Grid::instance->returningFromUIClick = false;
+  if (session->grid) session->level->endToolbarClick(*session->grid);
 }
 
 void Toolbar::onKeyUp(platform::events::KeyboardEvent& event) {
@@ -244,18 +244,16 @@ void Toolbar::onKeyUp(platform::events::KeyboardEvent& event) {
     selectZoom();
   }
   selectReturn->set_selected(true);
-  if (Grid::instance) Grid::instance->returningFromUIClick = false;
+  if (session->grid) session->level->endToolbarClick(*session->grid);
   selectReturn = nullptr;
 }
 
 void Toolbar::onAtlasBtnOver() {
-  if (Grid::instance) Grid::instance->set_cursorVisible(false);
+  if (session->grid) session->level->hideCursor(*session->grid);
 }
 
 void Toolbar::onAtlasBtnOut() {
-  if (!Grid::instance) return;
-  Grid::instance->set_cursorVisible(Grid::instance->currentTool == EditingTool::Pointer);
-  Grid::instance->resetNativeCursor();
+  if (session->grid) session->level->restoreCursor(*session->grid);
 }
 
 void Toolbar::showDoneCloning() {
@@ -280,10 +278,10 @@ void Toolbar::doneCloning() {
     toolBox->addChildAt(libraryBtn, 1);
   }
   if (okBtn) activateButton(okBtn);
-  if (Grid::instance) Grid::instance->set_clone(nullptr);
+  if (session->grid) session->level->endCloning(*session->grid);
   Tutorial::get_instance()->createNewObject();
   set_enabled(true);
-  if (const auto stage = get_stage(); stage && Grid::instance) stage->set_focus(Grid::instance);
+  if (const auto stage = get_stage(); stage && session->grid) session->level->takeFocus(*session->grid, *stage);
 }
 
 }  // namespace ui

@@ -1,10 +1,11 @@
 #pragma once
-// The editor toolbar. Nothing in an exported game attaches one (Grid::toolbar stays empty); the
+// The editor toolbar. Nothing in an exported game attaches one (the session holds none); the
 // controller and the grid call these when one is attached. It keeps at most one pop-up open (currentPop)
 // and marks the button of that pop-up as the active one. Its tool strip and layer hints live in its parent
 // (the grid); the tool buttons tell the first grid which tool is active.
 #include <memory>
 
+#include "editor/shell/EditorSession.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/geom/ColorTransform.hpp"
 
@@ -35,7 +36,10 @@ class Toolbar : public platform::display::Sprite {
   // can tell the toolbar is closing it.
   static bool closingAllPopups;
 
-  Toolbar();
+  explicit Toolbar(std::shared_ptr<EditorSession> session = EditorSession::current());
+
+  // What the editor has open: the other windows are reached through it.
+  const std::shared_ptr<EditorSession> session;
 
   // Shows the editing parts (true) or hides them for play.
   void toggleMode(bool editing);

@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "base/RunState.hpp"
-#include "editor/level/Grid.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "game/World.hpp"
 #include "platform/events/MouseEvent.hpp"
-#include "platform/system/Resets.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/text/TextFormat.hpp"
 #include "platform/tween/Tween.hpp"
@@ -21,18 +20,13 @@ constexpr double PANEL_W = 320;
 constexpr double PANEL_H = 120;
 }  // namespace
 
-std::shared_ptr<Tutorial> Tutorial::_instance;
-
-namespace {
-const platform::system::ResetRegistration resetOfTutorial{"ui::Tutorial", &Tutorial::reset};
-}  // namespace
-
 std::shared_ptr<Tutorial> Tutorial::get_instance() {
-  if (!_instance) _instance = std::make_shared<Tutorial>();
-  return _instance;
+  auto& tutorial = EditorSession::current()->tutorial;
+  if (!tutorial) tutorial = std::make_shared<Tutorial>();
+  return tutorial;
 }
 
-void Tutorial::reset() { _instance = nullptr; }
+void Tutorial::reset() { EditorSession::current()->tutorial = nullptr; }
 
 Tutorial::Tutorial() {
   set_name("tutorial");
@@ -167,7 +161,7 @@ void Tutorial::welcome() {
   if (!panel_) buildPanel();
   running_ = true;
   if (panel_->get_parent().get() != this) addChild(panel_);
-  if (auto g = grid.lock()) g->set_modalLock(true);
+  if (auto g = grid.lock()) EditorSession::current()->level->set_modalLock(*g, true);
   if (game::World::_instance) setTarget(WORLD, game::World::_instance);
   updateLayout();
 }
@@ -179,7 +173,7 @@ void Tutorial::stopRunning() {
   waiting_ = false;
   pointer_->get_graphics().clear();
   if (panel_ && panel_->get_parent().get() == this) removeChild(panel_);
-  if (auto g = grid.lock()) g->set_modalLock(false);
+  if (auto g = grid.lock()) EditorSession::current()->level->set_modalLock(*g, false);
 }
 
 void Tutorial::updateLayout() {

@@ -17,8 +17,9 @@ namespace ui {
 
 class Tutorial : public platform::display::Sprite {
  public:
+  // The session's tutorial, made on first asking.
   static std::shared_ptr<Tutorial> get_instance();
-  static void reset();  // forgets the singleton (tests)
+  static void reset();  // forgets it
 
   Tutorial();  // use get_instance()
 
@@ -102,7 +103,6 @@ class Tutorial : public platform::display::Sprite {
   };
   std::optional<HitCircle> hit_;
   std::shared_ptr<platform::display::Sprite> pointer_;
-  static std::shared_ptr<Tutorial> _instance;
   std::shared_ptr<platform::display::Sprite> panel_;
   bool running_ = false;
 };

@@ -43,6 +43,7 @@
 namespace behavior_palette_test {
 
 using platform::Dynamic;
+using ui::BehaviorPalette;
 using ui::BehaviorWindow;
 using ui::IconButton;
 using ui::Workbench;
@@ -89,7 +90,7 @@ class BehaviorPaletteTest : public ::testing::Test {
     logic::NodeGroupLibrary::cleanup();
   }
   void TearDown() override {
-    if (BehaviorWindow::instance) BehaviorWindow::instance->close();
+    if (BehaviorWindow::instance()) BehaviorWindow::instance()->close();
     platform::system::Clock::setManual(false);
   }
 
@@ -125,7 +126,7 @@ class BehaviorPaletteTest : public ::testing::Test {
 // --- the palette's tables ---
 
 TEST_F(BehaviorPaletteTest, NineSectionsOf87EntriesEveryOneABlockTheRuntimeCanMake) {
-  const auto& sections = BehaviorWindow::paletteSections();
+  const auto& sections = BehaviorPalette::paletteSections();
   std::vector<std::string> titles;
   std::size_t entries = 0;
   for (const auto& section : sections) {
@@ -133,7 +134,7 @@ TEST_F(BehaviorPaletteTest, NineSectionsOf87EntriesEveryOneABlockTheRuntimeCanMa
     entries += section.entries.size();
     for (const auto& entry : section.entries) {
       // The label is the key: it must lead back to the entry's own class, and that class must exist.
-      EXPECT_EQ(BehaviorWindow::blockClassFor(entry.label), entry.blockClass);
+      EXPECT_EQ(BehaviorPalette::blockClassFor(entry.label), entry.blockClass);
       EXPECT_TRUE(logic::Node::create(entry.blockClass, cls, Dynamic())) << entry.blockClass;
     }
   }
@@ -149,7 +150,7 @@ TEST_F(BehaviorPaletteTest, NineSectionsOf87EntriesEveryOneABlockTheRuntimeCanMa
                 {"Shake", "logic.triggers.Shake"},       {"Ease", "logic.logic.Ease2"},
                 {"Mailbox", "logic.components.Mailbox"}, {"Nothing Like It", ""},
                 {"", ""}};
-  for (const auto& extra : extras) EXPECT_EQ(BehaviorWindow::blockClassFor(extra.label), extra.blockClass) << extra.label;
+  for (const auto& extra : extras) EXPECT_EQ(BehaviorPalette::blockClassFor(extra.label), extra.blockClass) << extra.label;
 }
 
 TEST_F(BehaviorPaletteTest, HelpNamesDropBlanksWithTheirExceptions) {
@@ -159,27 +160,27 @@ TEST_F(BehaviorPaletteTest, HelpNamesDropBlanksWithTheirExceptions) {
   } cases[] = {{"Logic Gate", "LogicGate"}, {"Exit Game", "Exit"},   {"Toggle Switch", "Toggle"},
                {"MouseClick", "MouseClick"}, {"Player Check", ""},  {"Player Count", ""},
                {"Shared", ""},               {"In View", "InView"}};
-  for (const auto& c : cases) EXPECT_EQ(BehaviorWindow::helpNameFor(c.label), c.help) << c.label;
+  for (const auto& c : cases) EXPECT_EQ(BehaviorPalette::helpNameFor(c.label), c.help) << c.label;
 }
 
 // --- the window's content ---
 
 TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTenthWindow) {
   const auto window = open();
-  ASSERT_TRUE(window->leftPane);
-  ASSERT_EQ(window->leftPane->getWindowCount(), 10);
-  EXPECT_EQ(window->leftPane->getWindowAt(9)->get_title(), std::optional<std::string>("Behavior Bundles"));
-  EXPECT_EQ(window->scrollPanes.size(), 10u);
-  EXPECT_EQ(window->groupScroller, window->scrollPanes.back());
+  ASSERT_TRUE(window->palette.leftPane);
+  ASSERT_EQ(window->palette.leftPane->getWindowCount(), 10);
+  EXPECT_EQ(window->palette.leftPane->getWindowAt(9)->get_title(), std::optional<std::string>("Behavior Bundles"));
+  EXPECT_EQ(window->palette.scrollPanes.size(), 10u);
+  EXPECT_EQ(window->palette.groupScroller, window->palette.scrollPanes.back());
   // Every entry has its button, with its tip and help name.
-  const auto& sections = BehaviorWindow::paletteSections();
+  const auto& sections = BehaviorPalette::paletteSections();
   for (std::size_t s = 0; s < sections.size(); ++s) {
-    EXPECT_EQ(window->leftPane->getWindowAt(static_cast<int>(s))->get_title(),
+    EXPECT_EQ(window->palette.leftPane->getWindowAt(static_cast<int>(s))->get_title(),
               std::optional<std::string>(sections[s].title));
-    EXPECT_EQ(window->scrollPanes[s]->contentHeight, 28.0 * sections[s].entries.size());
+    EXPECT_EQ(window->palette.scrollPanes[s]->contentHeight, 28.0 * sections[s].entries.size());
   }
   const auto triggers = std::dynamic_pointer_cast<com::corvix::components::VBox>(
-      window->scrollPanes[0]->content->getChildAt(0));
+      window->palette.scrollPanes[0]->content->getChildAt(0));
   ASSERT_TRUE(triggers);
   EXPECT_EQ(labelsOf(triggers).size(), 10u);
   const auto once = buttonOf(triggers, "Once");
@@ -191,7 +192,7 @@ TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTe
   EXPECT_EQ(*ui::ToolTip::messageOf(*once), "Activates once");
   EXPECT_EQ(*ui::ToolTip::helpOf(*once), "Once");
   // Triggers open, the rest closed.
-  EXPECT_FALSE(window->leftPane->getWindowAt(0)->get_minimized());
+  EXPECT_FALSE(window->palette.leftPane->getWindowAt(0)->get_minimized());
 
   // The tool rows, OK and the corner buttons.
   EXPECT_FALSE(window->zoomInBtn->get_enabled());
@@ -213,8 +214,8 @@ TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTe
 
   // The workbench panel beside the column, and the status label.
   EXPECT_EQ(window->panel->get_x(), BehaviorWindow::LEFT_PANE_W);
-  EXPECT_EQ(Workbench::widthDisplay, 800);
-  EXPECT_EQ(Workbench::heightDisplay, 640);
+  EXPECT_EQ(Workbench::state().widthDisplay, 800);
+  EXPECT_EQ(Workbench::state().heightDisplay, 640);
   EXPECT_EQ(window->runningEntityText, "Viewing: All 'Hero' Objects");
   ASSERT_TRUE(BehaviorWindow::_runningEntityLabel);
   EXPECT_FALSE(BehaviorWindow::_runningEntityLabel->get_visible());
@@ -223,13 +224,13 @@ TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTe
   EXPECT_EQ(BehaviorWindow::_runningEntityLabel->get_y(), 640 - 42);
   EXPECT_TRUE(static_cast<bool>(ui::EditorKeys::down));
   // The palette takes the column less OK, the two tool rows and their gaps.
-  EXPECT_EQ(window->leftPane->get_height(), 640 - 20 - 32 - 8 - 34 - 8 - 34);
+  EXPECT_EQ(window->palette.leftPane->get_height(), 640 - 20 - 32 - 8 - 34 - 8 - 34);
 }
 
 TEST_F(BehaviorPaletteTest, LayerClassesLoseTheirHiddenEntriesAndABackgroundClassTheLaterSections) {
   const auto sectionLabels = [](const std::shared_ptr<BehaviorWindow>& window, int index) {
     return labelsOf(std::dynamic_pointer_cast<com::corvix::components::VBox>(
-        window->scrollPanes[static_cast<std::size_t>(index)]->content->getChildAt(0)));
+        window->palette.scrollPanes[static_cast<std::size_t>(index)]->content->getChildAt(0)));
   };
   const auto has = [](const std::vector<std::string>& labels, const std::string& label) {
     return std::find(labels.begin(), labels.end(), label) != labels.end();
@@ -237,14 +238,14 @@ TEST_F(BehaviorPaletteTest, LayerClassesLoseTheirHiddenEntriesAndABackgroundClas
 
   cls->uiGlobalLayer = true;
   auto window = open();
-  ASSERT_EQ(window->leftPane->getWindowCount(), 10);
+  ASSERT_EQ(window->palette.leftPane->getWindowCount(), 10);
   EXPECT_EQ(sectionLabels(window, 0).size(), 8u);
   EXPECT_FALSE(has(sectionLabels(window, 0), "Collision"));
   EXPECT_FALSE(has(sectionLabels(window, 0), "In View"));
   // Components: eight buttons, room for fifteen.
   EXPECT_EQ(sectionLabels(window, 2),
             (std::vector<std::string>{"Sound", "Spawn", "Impulse", "PointAt", "Camera", "RayCast", "Calendar", "Clock"}));
-  EXPECT_EQ(window->scrollPanes[2]->contentHeight, 15 * 28);
+  EXPECT_EQ(window->palette.scrollPanes[2]->contentHeight, 15 * 28);
   EXPECT_EQ(sectionLabels(window, 3).size(), 12u);
   EXPECT_EQ(sectionLabels(window, 7).size(), 4u);  // Mobile Device in full
   EXPECT_EQ(sectionLabels(window, 8).size(), 3u);  // Multiplayer in full
@@ -253,12 +254,12 @@ TEST_F(BehaviorPaletteTest, LayerClassesLoseTheirHiddenEntriesAndABackgroundClas
   cls->uiGlobalLayer = false;
   cls->bgGlobalLayer = true;
   window = open();
-  ASSERT_EQ(window->leftPane->getWindowCount(), 6);
-  EXPECT_EQ(window->leftPane->getWindowAt(5)->get_title(), std::optional<std::string>("Behavior Bundles"));
-  EXPECT_EQ(window->groupScroller, window->scrollPanes[5]);
+  ASSERT_EQ(window->palette.leftPane->getWindowCount(), 6);
+  EXPECT_EQ(window->palette.leftPane->getWindowAt(5)->get_title(), std::optional<std::string>("Behavior Bundles"));
+  EXPECT_EQ(window->palette.groupScroller, window->palette.scrollPanes[5]);
   EXPECT_EQ(sectionLabels(window, 2).size(), 7u);
   EXPECT_FALSE(has(sectionLabels(window, 2), "Sound"));
-  EXPECT_EQ(window->leftPane->getWindowAt(4)->get_title(), std::optional<std::string>("Text & Lists"));
+  EXPECT_EQ(window->palette.leftPane->getWindowAt(4)->get_title(), std::optional<std::string>("Text & Lists"));
 }
 
 // --- placing ---
@@ -285,9 +286,9 @@ class BehaviorPalettePlacingTest : public BehaviorPaletteTest {
 };
 
 TEST_F(BehaviorPalettePlacingTest, OnceLandsInTheMiddleJoinsTheTriggersAndIsOneEdit) {
-  ASSERT_EQ(Workbench::widthDisplay, 660);
-  ASSERT_EQ(Workbench::heightDisplay, 552);
-  window->addNode("Once");
+  ASSERT_EQ(Workbench::state().widthDisplay, 660);
+  ASSERT_EQ(Workbench::state().heightDisplay, 552);
+  window->palette.addNode("Once");
   const auto once = onlyBlockOf("logic.triggers.Once");
   ASSERT_TRUE(once);
   EXPECT_EQ(once->get_graph(), cls->graph);
@@ -311,7 +312,7 @@ TEST_F(BehaviorPalettePlacingTest, OnceLandsInTheMiddleJoinsTheTriggersAndIsOneE
 
   // A label no block answers to adds nothing and records nothing.
   const auto before = blocks().size();
-  window->addNode("Teleporter");
+  window->palette.addNode("Teleporter");
   EXPECT_EQ(blocks().size(), before);
   EXPECT_EQ(updates().size(), 1u);
   EXPECT_TRUE(trace.contains("Teleporter"));
@@ -319,15 +320,15 @@ TEST_F(BehaviorPalettePlacingTest, OnceLandsInTheMiddleJoinsTheTriggersAndIsOneE
 
 TEST_F(BehaviorPalettePlacingTest, BlocksTakeTheirPaletteSetUp) {
   for (const char* label : {"Timer", "Expression", "Global", "Extractor", "Label"}) {
-    window->addNode(label);
-    const auto node = onlyBlockOf(BehaviorWindow::blockClassFor(label));
+    window->palette.addNode(label);
+    const auto node = onlyBlockOf(BehaviorPalette::blockClassFor(label));
     ASSERT_TRUE(node) << label;
     EXPECT_EQ(node->properties().get(*node, "version").toInt(), 2) << label;
   }
   const auto label = onlyBlockOf("logic.hud.Label");
   ASSERT_TRUE(label && label->outputAt(0));
   EXPECT_EQ(label->outputAt(0)->dataType, 1);
-  window->addNode("Number");
+  window->palette.addNode("Number");
   const auto number = onlyBlockOf("logic.logic.Value");
   ASSERT_TRUE(number);
   EXPECT_FALSE(number->isTrigger);
@@ -335,32 +336,32 @@ TEST_F(BehaviorPalettePlacingTest, BlocksTakeTheirPaletteSetUp) {
 }
 
 TEST_F(BehaviorPalettePlacingTest, InsideABundleBlocksJoinTheBundle) {
-  window->addNode("New Bundle");
+  window->palette.addNode("New Bundle");
   const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(onlyBlockOf("logic.NodeGroup"));
   ASSERT_TRUE(bundle && bundle->childGraph);
   EXPECT_TRUE(logic::NodeGroup::exists(bundle->get_id()));
   bundle->zoomIn();
   ASSERT_EQ(Workbench::get_inFocus()->get_graph(), bundle->childGraph);
 
-  window->addNode("Once");
+  window->palette.addNode("Once");
   const auto once = onlyBlockOf("logic.triggers.Once");
   ASSERT_TRUE(once);
   EXPECT_EQ(once->get_group(), std::optional<std::string>(bundle->get_id()));
   EXPECT_EQ(once->get_graph(), bundle->childGraph);
   // The bundle buttons now offer the bundle's own ports.
-  const auto labels = labelsOf(window->groupBox);
+  const auto labels = labelsOf(window->palette.groupBox);
   ASSERT_GE(labels.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 3),
             (std::vector<std::string>{"New Bundle", "New Input", "New Output"}));
 }
 
 TEST_F(BehaviorPalettePlacingTest, GroupDisplayMovesBlocksIntoTheBundlesTheyNameOnly) {
-  window->addNode("New Bundle");
+  window->palette.addNode("New Bundle");
   const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(onlyBlockOf("logic.NodeGroup"));
   ASSERT_TRUE(bundle);
-  window->addNode("Number");
-  window->addNode("Always");
-  window->addNode("Random");
+  window->palette.addNode("Number");
+  window->palette.addNode("Always");
+  window->palette.addNode("Random");
   const auto member = onlyBlockOf("logic.logic.Value");
   const auto zero = onlyBlockOf("logic.triggers.Always");
   const auto stray = onlyBlockOf("logic.logic.Random");
@@ -379,12 +380,12 @@ TEST_F(BehaviorPalettePlacingTest, GroupDisplayMovesBlocksIntoTheBundlesTheyName
 
 TEST_F(BehaviorPalettePlacingTest, ALibraryBundleIsOneEditCentredOnItsOuterBlock) {
   const auto before = blocks().size();
-  window->addGroup("77");
+  window->palette.addGroup("77");
   EXPECT_TRUE(trace.contains("ERROR: no JSON found in library for id:77"));
   EXPECT_EQ(blocks().size(), before);
   EXPECT_TRUE(updates().empty());
 
-  window->addGroup("-3");
+  window->palette.addGroup("-3");
   EXPECT_TRUE(trace.contains("Add Bundle (-3):{ \"data\": {\"behavior\""));
   // "Ship Controls": the bundle and its eight blocks.
   EXPECT_EQ(blocks().size(), before + 9);
@@ -416,8 +417,8 @@ TEST_F(BehaviorPalettePlacingTest, LibraryTextThatIsNoGraphLeavesTheGraphAlone) 
   loadLibrary({savedBundle("500", "Broken", false, false, "{not json"),
                savedBundle("501", "Hollow", false, false, R"({"behavior":{"links":[]}})")});
   const auto before = blocks().size();
-  window->addGroup("500");
-  window->addGroup("501");
+  window->palette.addGroup("500");
+  window->palette.addGroup("501");
   EXPECT_EQ(blocks().size(), before);
   EXPECT_TRUE(updates().empty());
   EXPECT_TRUE(trace.contains("ERROR: bundle 500 is no JSON"));
@@ -430,31 +431,31 @@ TEST_F(BehaviorPaletteTest, BundleButtonsListBuiltInsFirstThenSavedOnesByTextOrd
   loadLibrary({savedBundle("999", "Twelve chars"), savedBundle("1000", "Thirteen char"),
                savedBundle("42", "Interface", true), savedBundle("43", "Backdrop", false, true)});
   auto window = open();
-  EXPECT_EQ(labelsOf(window->groupBox),
+  EXPECT_EQ(labelsOf(window->palette.groupBox),
             (std::vector<std::string>{"New Bundle", "Run & Jump", "Dangerous", "Ship Control...", "Thirteen cha...",
                                       "Twelve chars"}));
-  EXPECT_EQ(window->groupScroller->contentHeight, 6 * 28);
-  const auto builtIn = buttonOf(window->groupBox, "Dangerous");
+  EXPECT_EQ(window->palette.groupScroller->contentHeight, 6 * 28);
+  const auto builtIn = buttonOf(window->palette.groupBox, "Dangerous");
   ASSERT_TRUE(builtIn);
   EXPECT_EQ(builtIn->get_tag(), -2);
   EXPECT_EQ(*ui::ToolTip::messageOf(*builtIn), "Built-in bundle");
   EXPECT_EQ(*ui::ToolTip::helpOf(*builtIn), "");
-  const auto saved = buttonOf(window->groupBox, "Thirteen cha...");
+  const auto saved = buttonOf(window->palette.groupBox, "Thirteen cha...");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->get_tag(), 1000);
   EXPECT_EQ(*ui::ToolTip::messageOf(*saved), "Custom bundle, click and hold to remove from list");
-  EXPECT_EQ(window->groupButtonsById.count("1000"), 1u);
-  EXPECT_EQ(window->groupButtonsById.count("-1"), 0u);
+  EXPECT_EQ(window->palette.groupButtonsById.count("1000"), 1u);
+  EXPECT_EQ(window->palette.groupButtonsById.count("-1"), 0u);
   window->close();
 
   // An interface class lists only interface bundles, and a saved one is never taken for a built-in.
   cls->uiGlobalLayer = true;
   window = open();
-  EXPECT_EQ(labelsOf(window->groupBox), (std::vector<std::string>{"New Bundle", "Interface"}));
-  const auto mine = buttonOf(window->groupBox, "Interface");
+  EXPECT_EQ(labelsOf(window->palette.groupBox), (std::vector<std::string>{"New Bundle", "Interface"}));
+  const auto mine = buttonOf(window->palette.groupBox, "Interface");
   ASSERT_TRUE(mine);
   EXPECT_EQ(*ui::ToolTip::messageOf(*mine), "Custom bundle, click and hold to remove from list");
-  EXPECT_EQ(window->groupButtonsById.count("42"), 1u);
+  EXPECT_EQ(window->palette.groupButtonsById.count("42"), 1u);
 }
 
 TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlierPlacesIt) {
@@ -463,7 +464,7 @@ TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlie
                            R"({"behavior":{"nodes":[{"id":"b6","behaviorType":"logic.NodeGroup","name":"Spin",)"
                            R"("x":0,"y":0,"group":0,"inputCount":0,"outputCount":0}],"links":[]}})")});
   auto window = open();
-  const auto button = buttonOf(window->groupBox, "Spin");
+  const auto button = buttonOf(window->palette.groupBox, "Spin");
   ASSERT_TRUE(button);
   const auto menuShown = [] {
     for (int i = 0; i < RunState::overlay->get_numChildren(); ++i)
@@ -478,18 +479,18 @@ TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlie
   button->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::CLICK, true));
   step(1000);
   EXPECT_FALSE(menuShown());
-  EXPECT_EQ(window->groupDeleteTimer, 0u);
+  EXPECT_EQ(window->palette.groupDeleteTimer, 0u);
   EXPECT_EQ(blocks().size(), 1u);
 
   // Held for 1.5 s: the menu with Cancel and Delete.
   button->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::MOUSE_DOWN, true));
   step(1500);
   ASSERT_TRUE(menuShown());
-  ASSERT_TRUE(window->groupDeleteMenu);
-  ASSERT_EQ(window->groupDeleteMenu->get_buttons().size(), 2u);
-  EXPECT_EQ(window->groupToDelete, "600");
+  ASSERT_TRUE(window->palette.groupDeleteMenu);
+  ASSERT_EQ(window->palette.groupDeleteMenu->get_buttons().size(), 2u);
+  EXPECT_EQ(window->palette.groupToDelete, "600");
   const auto choose = [&](std::size_t wedge) {
-    window->groupDeleteMenu->get_buttons()[wedge]->dispatchEvent(
+    window->palette.groupDeleteMenu->get_buttons()[wedge]->dispatchEvent(
         std::make_shared<MouseEvent>(MouseEvent::MOUSE_UP, true));
   };
 
@@ -499,7 +500,7 @@ TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlie
   choose(0);
   EXPECT_TRUE(logic::NodeGroupLibrary::contains("600"));
   EXPECT_FALSE(button->get_selected());
-  EXPECT_EQ(window->groupToDelete, "");
+  EXPECT_EQ(window->palette.groupToDelete, "");
 
   // Delete takes it out of the library and the list.
   button->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::MOUSE_DOWN, true));
@@ -507,8 +508,8 @@ TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlie
   choose(1);
   EXPECT_TRUE(trace.contains("DELETE:600"));
   EXPECT_FALSE(logic::NodeGroupLibrary::contains("600"));
-  EXPECT_FALSE(buttonOf(window->groupBox, "Spin"));
-  EXPECT_EQ(window->groupToDelete, "");
+  EXPECT_FALSE(buttonOf(window->palette.groupBox, "Spin"));
+  EXPECT_EQ(window->palette.groupToDelete, "");
 }
 
 TEST_F(BehaviorPaletteTest, TipsNotKeptGoWhenTipsAreClearedAndATargetHasOneTip) {
@@ -542,13 +543,13 @@ TEST_F(BehaviorPaletteTest, TheTutorialMovesOnWhenTheBundlesOpenAndRunAndJumpIsP
   tutorial->currentStep = ui::Tutorial::STEP_OPEN_PREFABS;
   auto window = open();
   // Placing before the section was opened is not the step the tutorial waits for.
-  window->addGroup("-1");
+  window->palette.addGroup("-1");
   EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_OPEN_PREFABS);
-  window->leftPane->getWindowAt(9)->dispatchEvent(
+  window->palette.leftPane->getWindowAt(9)->dispatchEvent(
       std::make_shared<platform::events::Event>(com::corvix::components::WindowComponent::SELECT));
   EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_ADD_CONTROLS);
   EXPECT_EQ(tutorial->hint, "Click to add a default 'Run & Jump' logic bundle");
-  window->addGroup("-1");
+  window->palette.addGroup("-1");
   EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CLICK_TO_RUN);
   EXPECT_EQ(tutorial->hint, "Click to run");
 }

@@ -121,7 +121,7 @@ class BehaviorWindowSaveTest : public servertest::WebClientTest {
 TEST_F(BehaviorWindowSaveTest, ASoloGameNeverAsksAndClosingPostsTheGraphOnce) {
   team(false);
   auto window = BehaviorWindow::open(cls);
-  EXPECT_EQ(BehaviorWindow::instance, window);  // built at once
+  EXPECT_EQ(BehaviorWindow::instance(), window);  // built at once
   EXPECT_TRUE(trace.contains("No need to check behavior version - comp:"));
   window->close();
   window->close();
@@ -151,8 +151,8 @@ TEST_F(BehaviorWindowSaveTest, ATeamGameChecksBeforeShowingAndBeforeSaving) {
   team(true);
   auto window = BehaviorWindow::open(cls);
   EXPECT_TRUE(trace.contains("Team game, check behavior version"));
-  EXPECT_EQ(BehaviorWindow::instance, nullptr);  // empty until the answer
-  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance == window; }));
+  EXPECT_EQ(BehaviorWindow::instance(), nullptr);  // empty until the answer
+  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance() == window; }));
   EXPECT_EQ(server.count(kVersionPath), 1);
 
   window->close();
@@ -170,9 +170,9 @@ TEST_F(BehaviorWindowSaveTest, ATeamGameChecksBeforeShowingAndBeforeSaving) {
   EXPECT_TRUE(waiting->closed);
   EXPECT_TRUE(trace.contains("behaviors not shown, nothing to save"));
   EXPECT_EQ(waiting->get_parent(), nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance == replacing; }));
+  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance() == replacing; }));
   settle();
-  EXPECT_EQ(BehaviorWindow::instance, replacing);
+  EXPECT_EQ(BehaviorWindow::instance(), replacing);
   EXPECT_EQ(server.count(kUpdatePath), 1);
 }
 
@@ -181,8 +181,8 @@ TEST_F(BehaviorWindowSaveTest, AnOutdatedGraphIsReloadedBeforeTheWindowShowsIt) 
   stored = 7;
   auto window = BehaviorWindow::open(cls);
   ASSERT_TRUE(heard("ERROR: Behaviors were updated since last loaded, needs refresh!"));
-  EXPECT_EQ(BehaviorWindow::instance, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance == window; }));
+  EXPECT_EQ(BehaviorWindow::instance(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance() == window; }));
   EXPECT_TRUE(trace.contains("fresh set of behaviors loaded, carry on..."));
   EXPECT_TRUE(mine->get_cleaned());
   ASSERT_EQ(cls->behaviorComponent->nodes.size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(BehaviorWindowSaveTest, AConflictOnClosingAsksWhoseChangesToKeep) {
     stored = 4;
     component->version = 4;
     auto window = BehaviorWindow::open(cls);
-    ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance == window; }));
+    ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance() == window; }));
     stored = c.stored;
     const int updates = server.count(kUpdatePath);
     const int reloads = server.count(kReloadPath);
@@ -284,7 +284,7 @@ TEST_F(BehaviorWindowSaveTest, AnOpeningCheckWithoutAUsableAnswerClosesTheWindow
     EXPECT_TRUE(window->closed);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(window->get_parent(), nullptr);
-    EXPECT_EQ(BehaviorWindow::instance, nullptr);
+    EXPECT_EQ(BehaviorWindow::instance(), nullptr);
     EXPECT_FALSE(trace.contains("Solo game, just save"));
     EXPECT_FALSE(trace.contains("Team game, check behavior version before saving"));
   }
@@ -296,13 +296,13 @@ TEST_F(BehaviorWindowSaveTest, AnOpeningCheckWithoutAUsableAnswerClosesTheWindow
   versionStatus = 200;
   textVersion = false;
   auto window = BehaviorWindow::open(cls);
-  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance == window; }));
+  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance() == window; }));
   versionStatus = 500;
   window->close();
   ASSERT_TRUE(heard("ERROR: unable to verify the behavior version, behaviors not saved"));
   versionStatus = 200;
   auto next = BehaviorWindow::open(cls);
-  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance == next; }));
+  ASSERT_TRUE(pumpUntil([&] { return BehaviorWindow::instance() == next; }));
   settle();
   EXPECT_EQ(server.count(kUpdatePath), 0);
   EXPECT_FALSE(mine->get_cleaned());

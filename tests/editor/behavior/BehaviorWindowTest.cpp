@@ -151,15 +151,15 @@ TEST_F(BehaviorWindowTest, OpensOnTheClassWorkbenchBesideTheLeftColumn) {
   block("Keyboard");
   auto window = BehaviorWindow::open(cls);
   ASSERT_TRUE(window);
-  EXPECT_EQ(BehaviorWindow::instance, window);
+  EXPECT_EQ(BehaviorWindow::instance(), window);
   EXPECT_TRUE(trace.contains("New behavior window created c:Player e:null"));
   EXPECT_EQ(window->get_parent(), RunState::overlay);
   EXPECT_EQ(window->dragArea->get_parent(), RunState::overlay);
   // 960 x 640 less the 160-wide column.
   EXPECT_EQ(window->panel->get_x(), BehaviorWindow::LEFT_PANE_W);
-  EXPECT_EQ(Workbench::widthDisplay, 800);
-  EXPECT_EQ(Workbench::heightDisplay, 640);
-  EXPECT_EQ(Workbench::container, window->panel->content);
+  EXPECT_EQ(Workbench::state().widthDisplay, 800);
+  EXPECT_EQ(Workbench::state().heightDisplay, 640);
+  EXPECT_EQ(Workbench::state().container, window->panel->content);
   const auto wb = Workbench::of(cls->graph);
   EXPECT_EQ(Workbench::get_inFocus(), wb);
   EXPECT_EQ(wb->get_parent(), window->panel->content);
@@ -189,12 +189,12 @@ TEST_F(BehaviorWindowTest, ClosingEmptiesTheStackResetsLiveModeAndForgetsTheWind
                            platform::events::Listener([&closes](platform::events::Event&) { ++closes; }));
   logic::LiveMode::liveNodes.push_back(node);
   window->close();
-  EXPECT_TRUE(Workbench::_workbenchStack.empty());
+  EXPECT_TRUE(Workbench::stack().empty());
   EXPECT_TRUE(logic::LiveMode::liveNodes.empty());
-  EXPECT_EQ(BehaviorWindow::instance, nullptr);
+  EXPECT_EQ(BehaviorWindow::instance(), nullptr);
   EXPECT_EQ(window->get_parent(), nullptr);
   EXPECT_EQ(window->dragArea->get_parent(), nullptr);
-  EXPECT_EQ(Workbench::container, nullptr);
+  EXPECT_EQ(Workbench::state().container, nullptr);
   EXPECT_EQ(closes, 1);
   window->close();  // a second close does nothing more
   EXPECT_EQ(closes, 1);
@@ -203,8 +203,8 @@ TEST_F(BehaviorWindowTest, ClosingEmptiesTheStackResetsLiveModeAndForgetsTheWind
   auto first = BehaviorWindow::open(cls);
   auto second = BehaviorWindow::open(cls);
   EXPECT_TRUE(first->closed);
-  EXPECT_EQ(BehaviorWindow::instance, second);
-  EXPECT_EQ(Workbench::_workbenchStack.size(), 1u);
+  EXPECT_EQ(BehaviorWindow::instance(), second);
+  EXPECT_EQ(Workbench::stack().size(), 1u);
 }
 
 TEST_F(BehaviorWindowTest, TheWatchedEntityIsTheOneTheWindowWasOpenedFor) {
@@ -237,13 +237,13 @@ TEST_F(BehaviorWindowTest, ZoomIsClampedAndKeepsThePointUnderTheMiddle) {
     wb->set_scaleY(c.from);
     wb->set_x(37);
     wb->set_y(-12);
-    const double midX = (Workbench::widthDisplay / 2.0 - wb->get_x()) / c.from;
-    const double midY = (Workbench::heightDisplay / 2.0 - wb->get_y()) / c.from;
+    const double midX = (Workbench::state().widthDisplay / 2.0 - wb->get_x()) / c.from;
+    const double midY = (Workbench::state().heightDisplay / 2.0 - wb->get_y()) / c.from;
     window->zoom(c.factor);
     EXPECT_DOUBLE_EQ(wb->get_scaleX(), c.to);
     EXPECT_DOUBLE_EQ(wb->get_scaleY(), c.to);
-    EXPECT_NEAR((Workbench::widthDisplay / 2.0 - wb->get_x()) / c.to, midX, 1e-9);
-    EXPECT_NEAR((Workbench::heightDisplay / 2.0 - wb->get_y()) / c.to, midY, 1e-9);
+    EXPECT_NEAR((Workbench::state().widthDisplay / 2.0 - wb->get_x()) / c.to, midX, 1e-9);
+    EXPECT_NEAR((Workbench::state().heightDisplay / 2.0 - wb->get_y()) / c.to, midY, 1e-9);
     EXPECT_EQ(window->zoomInBtn->get_enabled(), c.inEnabled);
     EXPECT_EQ(window->zoomOutBtn->get_enabled(), c.outEnabled);
     EXPECT_DOUBLE_EQ(window->dragArea->get_scaleX(), c.to);
@@ -391,16 +391,16 @@ TEST_F(BehaviorWindowTest, PointerGoesToTheCanvasUnlessABlockIsCarriedTheWheelAl
     e.set_delta(delta);
     return e;
   };
-  ui::NodeView::dragging = true;
+  ui::NodePointer::dragging = true;
   auto press = at(MouseEvent::MOUSE_DOWN);
   window->onMouseDown(press);
-  EXPECT_FALSE(Workbench::isDragging);
+  EXPECT_FALSE(Workbench::state().isDragging);
   auto wheel = at(MouseEvent::MOUSE_WHEEL, 1);
   window->onMouseWheel(wheel);
   EXPECT_DOUBLE_EQ(wb->get_scaleX(), 0.5 * 1.045);
-  ui::NodeView::dragging = false;
+  ui::NodePointer::dragging = false;
   window->onMouseDown(press);
-  EXPECT_TRUE(Workbench::isDragging);
+  EXPECT_TRUE(Workbench::state().isDragging);
 }
 
 TEST_F(BehaviorWindowTest, TheSelectButtonStaysPressedUntilTheCanvasEndsTheSelection) {
@@ -471,16 +471,16 @@ TEST_F(BehaviorWindowTest, UndoKeysWaitForADraggedBlockOrAHalfDrawnLinkAndForABe
   auto other = block("Keyboard");
   auto window = BehaviorWindow::open(cls);
   recordMove(b, 300, 200);
-  ui::NodeView::dragging = true;
+  ui::NodePointer::dragging = true;
   pressKey(*window, 90, true);
   EXPECT_TRUE(trace.contains("ignoring undo while a block is dragged"));
-  ui::NodeView::dragging = false;
-  Workbench::pendingLink = std::make_shared<logic::Link>();
-  Workbench::pendingLink->output = other->outputs.at(0);
+  ui::NodePointer::dragging = false;
+  Workbench::state().pendingLink = std::make_shared<logic::Link>();
+  Workbench::state().pendingLink->output = other->outputs.at(0);
   pressKey(*window, 89, true);
   EXPECT_TRUE(trace.contains("ignoring redo while a link is being drawn"));
   EXPECT_EQ(historyPosition(), 1u);
-  Workbench::pendingLink = nullptr;
+  Workbench::state().pendingLink = nullptr;
   pressKey(*window, 90, true);
   EXPECT_EQ(historyPosition(), 0u);
 
@@ -575,7 +575,7 @@ TEST_F(BehaviorWindowTest, LivePlayPauseAndStopFollowTheStateTable) {
 TEST_F(BehaviorWindowTest, ClosingHandsBackTheKeysAndTheSidebarAndStopsFollowingTheHistory) {
   auto toolbar = std::make_shared<ui::Toolbar>();
   toolbar->sidebar = com::corvix::components::VBox::create();
-  Grid::toolbar = toolbar;
+  Grid::toolbar() = toolbar;
   auto tutorial = ui::Tutorial::get_instance();
   tutorial->currentStep = ui::Tutorial::STEP_CLOSE_BEH;
   auto b = block("Velocity");
@@ -603,7 +603,7 @@ TEST_F(BehaviorWindowTest, TheToolbarsKeysPickToolsAgainOnceTheWindowHasClosed) 
   com::corvix::components::Style::setStyle("zembrix");
   auto grid = Grid::create(nullptr, 32);
   auto toolbar = std::make_shared<ui::Toolbar>();
-  Grid::toolbar = toolbar;
+  Grid::toolbar() = toolbar;
   grid->addChild(toolbar);
   toolbar->addTools();
   BehaviorWindow::open(cls)->close();

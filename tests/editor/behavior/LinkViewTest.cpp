@@ -336,9 +336,9 @@ TEST_F(LinkViewTest, ALinkOfALiftedBlockIsDrawnInTheDragLayersCoordinates) {
   auto link = forwardLink();
   auto view = drawn(link);
   auto root = std::make_shared<platform::display::Sprite>();
-  ui::BehaviorWindow::instance = std::make_shared<ui::BehaviorWindow>();
+  ui::BehaviorWindow::instance() = std::make_shared<ui::BehaviorWindow>();
   auto dragArea = std::make_shared<platform::display::Sprite>();
-  ui::BehaviorWindow::instance->dragArea = dragArea;
+  ui::BehaviorWindow::instance()->dragArea = dragArea;
   root->addChild(wb);
   root->addChild(dragArea);
   dragArea->set_x(100);
@@ -417,7 +417,7 @@ class PendingLinkTest : public LinkViewTest {
     auto link = std::make_shared<logic::Link>();
     (port->flow == logic::Port::INPUT ? link->input : link->output) = port;
     auto view = drawn(link);
-    Workbench::pendingView = view;
+    Workbench::state().pendingView = view;
     view->makePending();
     return view;
   }
@@ -435,7 +435,7 @@ TEST_F(PendingLinkTest, ReleasedOverEmptyCanvasItIsGone) {
   forwardLink()->cleanup();
   auto view = startFrom(from->outputs[0]);
   auto link = view->get_link();
-  EXPECT_EQ(Workbench::pendingLink, link);
+  EXPECT_EQ(Workbench::state().pendingLink, link);
   EXPECT_TRUE(stage->hasEventListener("mouseUp"));
   EXPECT_TRUE(stage->hasEventListener("enterFrame"));
   EXPECT_EQ(view->mousePos.x, 128);  // the pin's anchor
@@ -443,7 +443,7 @@ TEST_F(PendingLinkTest, ReleasedOverEmptyCanvasItIsGone) {
   send("mouseUp");
   EXPECT_TRUE(trace.contains("target null on link mouse up - clean up"));
   EXPECT_TRUE(link->get_cleaned());
-  EXPECT_EQ(Workbench::pendingLink, nullptr);
+  EXPECT_EQ(Workbench::state().pendingLink, nullptr);
   EXPECT_TRUE(from->outputs[0]->links.empty());
   EXPECT_EQ(cls->graph->linkTable.count(link->linkId), 0u);
   EXPECT_EQ(view->indicator, nullptr);
@@ -475,7 +475,7 @@ TEST_F(PendingLinkTest, ReleasedOnAnAcceptedPinItJoinsWithOneRecord) {
   EXPECT_EQ(updates.back().field("command").asInt(), 5);
   EXPECT_EQ(updates.back().field("links").toText(), Dynamic::list({link->data()}).toText());
   EXPECT_TRUE(cls->behaviors()->links.contains(link.get()));
-  EXPECT_EQ(Workbench::pendingLink, nullptr);
+  EXPECT_EQ(Workbench::state().pendingLink, nullptr);
   EXPECT_FALSE(stage->hasEventListener("mouseUp"));
   EXPECT_FALSE(link->get_cleaned());
 }

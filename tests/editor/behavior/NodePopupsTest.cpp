@@ -58,7 +58,7 @@ class NodePopupsTest : public ::testing::Test {
     // Capitals 10 wide, lines 12 high: the notes measure the same on every machine.
     labeltest::cacheFont(com::corvix::components::Style::BITMAP_FONT);
     RunState::overlay = std::make_shared<platform::display::Sprite>();
-    Workbench::container = std::make_shared<platform::display::Sprite>();
+    Workbench::state().container = std::make_shared<platform::display::Sprite>();
     top = Workbench::of(cls->graph);
     platform::system::TraceCapture quiet;
     Workbench::push(top);
@@ -248,14 +248,14 @@ TEST_F(NodePopupsTest, ADroppedBubbleSendsNoEventAndLeavesTheBlocksPictureAlone)
 // --- bread-crumbs ---
 
 TEST_F(NodePopupsTest, OneOpenBundleShowsItsSegmentAndTheDoneSegmentWhichPopsAndRemovesTheTrail) {
-  EXPECT_EQ(Workbench::breadCrumbs, nullptr);  // the class's own level has no trail
+  EXPECT_EQ(Workbench::state().breadCrumbs, nullptr);  // the class's own level has no trail
   auto bundle = Workbench::of(logic::Graph::byGroupId("b1", cls));
   bundle->get_graph()->label = "Jumping";
   Workbench::push(bundle);
-  const auto trail = Workbench::breadCrumbs;
+  const auto trail = Workbench::state().breadCrumbs;
   ASSERT_TRUE(trail);
   EXPECT_TRUE(trace.contains("BreadCrumbs - create"));
-  EXPECT_EQ(trail->get_parent(), Workbench::container);
+  EXPECT_EQ(trail->get_parent(), Workbench::state().container);
   EXPECT_EQ(trail->get_x(), 10);
   EXPECT_EQ(trail->get_y(), 10);
   ASSERT_EQ(trail->segments.size(), 2u);
@@ -275,12 +275,12 @@ TEST_F(NodePopupsTest, OneOpenBundleShowsItsSegmentAndTheDoneSegmentWhichPopsAnd
 
   // The release on the done segment leaves the bundle and goes no further.
   int reachedCanvas = 0;
-  Workbench::container->addEventListener(MouseEvent::MOUSE_UP,
+  Workbench::state().container->addEventListener(MouseEvent::MOUSE_UP,
                                          platform::events::Listener([&reachedCanvas](platform::events::Event&) { ++reachedCanvas; }));
   press(trail->segments[1]->sprite, MouseEvent::MOUSE_UP);
   EXPECT_EQ(reachedCanvas, 0);
   EXPECT_EQ(Workbench::get_inFocus(), top);
-  EXPECT_EQ(Workbench::breadCrumbs, nullptr);
+  EXPECT_EQ(Workbench::state().breadCrumbs, nullptr);
   EXPECT_EQ(trail->get_parent(), nullptr);
   EXPECT_TRUE(trace.contains("BreadCrumbs - clean"));
 }
@@ -292,7 +292,7 @@ TEST_F(NodePopupsTest, NestedBundlesListOutermostFirstAndAnEmptyNameLooksLikeDon
   inner->get_graph()->label = "";
   Workbench::push(outer);
   Workbench::push(inner);
-  const auto trail = Workbench::breadCrumbs;
+  const auto trail = Workbench::state().breadCrumbs;
   ASSERT_TRUE(trail);
   ASSERT_EQ(trail->segments.size(), 3u);
   EXPECT_EQ(trail->segments[0]->label->get_text(), "Jumping");
@@ -312,7 +312,7 @@ TEST_F(NodePopupsTest, NestedBundlesListOutermostFirstAndAnEmptyNameLooksLikeDon
   // Done leaves the inner bundle only: the trail is rebuilt for the outer one.
   press(trail->segments[2]->sprite, MouseEvent::MOUSE_UP);
   EXPECT_EQ(Workbench::get_inFocus(), outer);
-  EXPECT_EQ(Workbench::breadCrumbs, trail);
+  EXPECT_EQ(Workbench::state().breadCrumbs, trail);
   ASSERT_EQ(trail->segments.size(), 2u);
   EXPECT_EQ(trail->get_numChildren(), 2);
   EXPECT_EQ(trail->segments[0]->label->get_text(), "Jumping");

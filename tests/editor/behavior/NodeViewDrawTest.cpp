@@ -41,6 +41,7 @@ namespace nodeview_draw_test {
 using logic::NodeSetup;
 using platform::display::BitmapData;
 using platform::system::TraceCapture;
+using ui::NodePointer;
 using ui::NodeView;
 using ui::Workbench;
 using Style = com::corvix::components::Style;
@@ -337,18 +338,18 @@ TEST_F(NodeViewDraw, ALinkBeingDrawnDimsThePinsItCannotReachUntilReleased) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TraceCapture quiet;
-    NodeView::startLink(c.from);
-    ASSERT_TRUE(Workbench::pendingLink);
-    EXPECT_EQ(c.from->flow == logic::Port::INPUT ? Workbench::pendingLink->input : Workbench::pendingLink->output,
+    NodePointer::startLink(c.from);
+    ASSERT_TRUE(Workbench::state().pendingLink);
+    EXPECT_EQ(c.from->flow == logic::Port::INPUT ? Workbench::state().pendingLink->input : Workbench::state().pendingLink->output,
               c.from);
     EXPECT_EQ(everyPin(), c.expected);
-    NodeView::reenableAllPorts();
+    NodePointer::reenableAllPorts();
     EXPECT_EQ(everyPin(), allOn);
   }
   // A deleted block's pins leave the level's pin lists at the next release.
   TraceCapture quiet;
   b->cleanup();
-  NodeView::reenableAllPorts();
+  NodePointer::reenableAllPorts();
   EXPECT_EQ(wb->inputPorts, a->inputs);
   EXPECT_EQ(wb->outputPorts, a->outputs);
 }

@@ -38,6 +38,7 @@ namespace node_input_test {
 using platform::Dynamic;
 using platform::display::MouseButton;
 using platform::system::TraceCapture;
+using ui::NodePointer;
 using ui::NodeView;
 using ui::Workbench;
 
@@ -63,8 +64,8 @@ class NodeInput : public ::testing::Test {
     wb->set_x(0);
     wb->set_y(0);
     stage->addChild(window->dragArea);
-    Workbench::widthDisplay = 960;
-    Workbench::heightDisplay = 640;
+    Workbench::state().widthDisplay = 960;
+    Workbench::state().heightDisplay = 640;
   }
   void TearDown() override { ui::KeyHandler::shiftDown = false; }
 
@@ -90,15 +91,15 @@ class NodeInput : public ::testing::Test {
     for (std::size_t i = 0; i < b->outputs.size(); ++i)
       b->outputs[i]->offset = math::Vector2D(logic::Node::FULL_WIDTH + 2.0, anchor(i, b->getOutputPadding()));
     using platform::events::MouseEvent;
-    const auto listen = [&](const char* type, void (NodeView::*fn)(platform::events::Event&)) {
-      NodeView* raw = view.get();
+    const auto listen = [&](const char* type, void (NodePointer::*fn)(platform::events::Event&)) {
+      NodePointer* raw = &view->pointer;
       subs.push_back(std::make_shared<platform::events::Subscription>(
           sprite->subscribe(type, platform::events::Listener([raw, fn](platform::events::Event& e) { (raw->*fn)(e); }))));
     };
-    listen(MouseEvent::ROLL_OVER, &NodeView::onRollOver);
-    listen(MouseEvent::ROLL_OUT, &NodeView::onRollOut);
-    listen(MouseEvent::MOUSE_DOWN, &NodeView::onMouseDown);
-    listen(MouseEvent::MOUSE_UP, &NodeView::onMouseUp);
+    listen(MouseEvent::ROLL_OVER, &NodePointer::onRollOver);
+    listen(MouseEvent::ROLL_OUT, &NodePointer::onRollOut);
+    listen(MouseEvent::MOUSE_DOWN, &NodePointer::onMouseDown);
+    listen(MouseEvent::MOUSE_UP, &NodePointer::onMouseUp);
     return b;
   }
 
@@ -107,10 +108,10 @@ class NodeInput : public ::testing::Test {
   // A pointer move over a block straight to its handler, in block coordinates.
   void hover(const std::shared_ptr<Block>& b, double x, double y) {
     platform::events::MouseEvent e(platform::events::MouseEvent::MOUSE_MOVE, true, false, x, y);
-    view(b)->onMouseMove(e);
+    view(b)->pointer.onMouseMove(e);
   }
 
-  std::string activeId() const { return NodeView::activePort ? NodeView::activePort->get_id() : "none"; }
+  std::string activeId() const { return NodePointer::activePort ? NodePointer::activePort->get_id() : "none"; }
 
   // The real pointer: move, press, frames, release on the stage.
   void moveTo(double x, double y) {
@@ -194,37 +195,37 @@ TEST_F(NodeInput, HoverLightsThePinOfTheZoneAndBandUnderThePointer) {
     EXPECT_EQ(activeId(), c.lit.empty() ? "none" : c.lit);
     if (c.lit.empty()) {
       // Off the pins: the body is the block under the pointer.
-      EXPECT_EQ(Workbench::overNode, c.block);
+      EXPECT_EQ(Workbench::state().overNode, c.block);
       EXPECT_EQ(cursor(), "pointer");
     } else {
-      EXPECT_EQ(Workbench::overNode, nullptr);
+      EXPECT_EQ(Workbench::state().overNode, nullptr);
       EXPECT_EQ(cursor(), "select");
     }
   }
   // Left of the body: no block, plain cursor; leaving puts the lit pin out.
   hover(three, -5, 5);
-  EXPECT_EQ(Workbench::overNode, nullptr);
+  EXPECT_EQ(Workbench::state().overNode, nullptr);
   EXPECT_EQ(cursor(), "auto");
   hover(three, 5, 27);
   platform::events::MouseEvent out0(platform::events::MouseEvent::ROLL_OUT);
-  view(three)->onRollOut(out0);
-  EXPECT_EQ(NodeView::activePort, nullptr);
+  view(three)->pointer.onRollOut(out0);
+  EXPECT_EQ(NodePointer::activePort, nullptr);
 }
 
 TEST_F(NodeInput, LeavingAPinLetsTheLinkBeingDrawnLetGoOfIt) {
   auto from = block(0, 1, 0, 0);
   auto to = block(1, 0, 300, 0);
   TraceCapture quiet;
-  NodeView::startLink(from->outputs[0]);
-  ASSERT_TRUE(Workbench::pendingView);
+  NodePointer::startLink(from->outputs[0]);
+  ASSERT_TRUE(Workbench::state().pendingView);
   const double a = to->inputs[0]->offset.y;
   hover(to, 5, a);
-  EXPECT_EQ(NodeView::activePort, to->inputs[0]);
-  EXPECT_EQ(Workbench::pendingView->targetPort, to->inputs[0]);
+  EXPECT_EQ(NodePointer::activePort, to->inputs[0]);
+  EXPECT_EQ(Workbench::state().pendingView->targetPort, to->inputs[0]);
   // Onto the body: the pin goes out and the link has no target left to show as valid.
   hover(to, 60, a);
-  EXPECT_EQ(NodeView::activePort, nullptr);
-  EXPECT_EQ(Workbench::pendingView->targetPort, nullptr);
+  EXPECT_EQ(NodePointer::activePort, nullptr);
+  EXPECT_EQ(Workbench::state().pendingView->targetPort, nullptr);
 }
 
 TEST_F(NodeInput, TheNotesMarkerWinsOverAPinAndAClickOnItTogglesTheBubble) {
@@ -233,7 +234,7 @@ TEST_F(NodeInput, TheNotesMarkerWinsOverAPinAndAClickOnItTogglesTheBubble) {
   v->notesIcon = std::make_shared<platform::display::Tile>();
   // Over the first output pin and the marker at once: the marker dims and the pin stays out.
   hover(b, 110, 20);
-  EXPECT_EQ(NodeView::activePort, nullptr);
+  EXPECT_EQ(NodePointer::activePort, nullptr);
   EXPECT_EQ(v->notesIcon->get_alpha(), 0.5);
   hover(b, 60, 50);
   EXPECT_EQ(v->notesIcon->get_alpha(), 1);
@@ -254,10 +255,10 @@ TEST_F(NodeInput, APressThatStaysUnderTheThresholdLiftsNothingAndRecordsNothing)
   auto b = block(1, 1, 180, 64);
   auto v = view(b);
   drag(180 + 60, 64 + 30, 180 + 60 + 12, 64 + 30 + 15);  // 19.2 px
-  EXPECT_FALSE(v->poppedOut);
-  EXPECT_FALSE(v->moved);
-  EXPECT_FALSE(v->get_pressed());
-  EXPECT_FALSE(NodeView::dragging);
+  EXPECT_FALSE(v->pointer.poppedOut);
+  EXPECT_FALSE(v->pointer.moved);
+  EXPECT_FALSE(v->pointer.get_pressed());
+  EXPECT_FALSE(NodePointer::dragging);
   EXPECT_EQ(v->sprite->get_parent(), wb);
   EXPECT_EQ(v->sprite->get_x(), 180);
   EXPECT_EQ(v->sprite->get_y(), 64);
@@ -303,7 +304,7 @@ TEST_F(NodeInput, DraggingCarriesTheDownstreamChainOnceAndLeavesOneSnappedMoveRe
   for (const auto& moved : {a, b, c}) {
     const auto v = view(moved);
     EXPECT_EQ(v->sprite->get_parent(), wb);
-    EXPECT_FALSE(v->poppedOut);
+    EXPECT_FALSE(v->pointer.poppedOut);
     EXPECT_EQ(moved->evalPos.x, v->sprite->get_x());
     EXPECT_EQ(moved->evalPos.y, 32);
   }
@@ -326,7 +327,7 @@ TEST_F(NodeInput, DropsSnapHalvesUpOntoTheGrid) {
   for (const auto& c : cases) {
     v->sprite->set_x(c.x);
     v->sprite->set_y(c.y);
-    v->snap();
+    v->pointer.snap();
     EXPECT_EQ(v->sprite->get_x(), c.snappedX) << c.x;
     EXPECT_EQ(v->sprite->get_y(), c.snappedY) << c.y;
     EXPECT_EQ(b->evalPos.x, c.snappedX);
@@ -362,12 +363,12 @@ TEST_F(NodeInput, ShiftMovesThePressedBlockAloneAndStretchesItsOutgoingLinks) {
   stage->onMouseButton(150, 62, MouseButton::Left, true);
   moveTo(170, 72);
   moveTo(260, 72);
-  ASSERT_TRUE(view(a)->poppedOut);
-  Workbench::overLink = link;
+  ASSERT_TRUE(view(a)->pointer.poppedOut);
+  Workbench::state().overLink = link;
   TraceCapture cap;
   stage->onMouseButton(260, 72, MouseButton::Left, false);
   EXPECT_TRUE(cap.contains("skip clicks while deleting"));
-  EXPECT_FALSE(view(a)->poppedOut);
+  EXPECT_FALSE(view(a)->pointer.poppedOut);
   EXPECT_EQ(view(a)->sprite->get_parent(), wb);
   EXPECT_EQ(view(a)->sprite->get_x(), 180);
   EXPECT_EQ(updates().size(), 2u);
@@ -383,16 +384,16 @@ TEST_F(NodeInput, ABlockCleanedMidDragEndsTheDragAndRecordsNothing) {
     moveTo(60, 30);
     stage->onMouseButton(60, 30, MouseButton::Left, true);
     moveTo(lifted ? 90 : 65, lifted ? 50 : 30);
-    ASSERT_EQ(v->poppedOut, lifted);
+    ASSERT_EQ(v->pointer.poppedOut, lifted);
 
     a->cleanup();
-    EXPECT_FALSE(v->get_pressed());
-    EXPECT_FALSE(NodeView::dragging);
-    EXPECT_FALSE(v->poppedOut);
+    EXPECT_FALSE(v->pointer.get_pressed());
+    EXPECT_FALSE(NodePointer::dragging);
+    EXPECT_FALSE(v->pointer.poppedOut);
     EXPECT_EQ(v->sprite->get_parent(), nullptr);
     // The rest of the chain is back on the canvas and the drag layer has stopped.
     EXPECT_EQ(view(b)->sprite->get_parent(), wb);
-    EXPECT_FALSE(view(b)->poppedOut);
+    EXPECT_FALSE(view(b)->pointer.poppedOut);
     EXPECT_EQ(window->dragArea->get_numChildren(), 0);
     EXPECT_EQ(stage->draggedSprite(), nullptr);
     // Later frames and the release find nothing to do.
@@ -409,7 +410,7 @@ TEST_F(NodeInput, PressesTheBlockMustIgnoreAreTracedAndStartNothing) {
   auto v = view(b);
   const auto press = [&] {
     platform::events::MouseEvent e(platform::events::MouseEvent::MOUSE_DOWN, true, false, 60, 30);
-    v->onMouseDown(e);
+    v->pointer.onMouseDown(e);
   };
   struct Case {
     std::function<void()> arrange;
@@ -420,7 +421,7 @@ TEST_F(NodeInput, PressesTheBlockMustIgnoreAreTracedAndStartNothing) {
   outer->groupId = "outer";
   auto bundleLevel = Workbench::of(outer);
   const std::vector<Case> cases = {
-      {[&] { Workbench::overLink = link; }, "skip clicks while deleting"},
+      {[&] { Workbench::state().overLink = link; }, "skip clicks while deleting"},
       {[&] { Workbench::enableSelectMode(); }, "skip clicks while selecting"},
       {[&] { Workbench::push(bundleLevel); }, "skip click for wrong groupid: 'outer' vs 'inner'"},
   };
@@ -429,10 +430,10 @@ TEST_F(NodeInput, PressesTheBlockMustIgnoreAreTracedAndStartNothing) {
     TraceCapture cap;
     press();
     EXPECT_TRUE(cap.contains(c.trace)) << c.trace;
-    EXPECT_FALSE(v->get_pressed());
-    EXPECT_FALSE(NodeView::dragging);
-    Workbench::overLink = nullptr;
-    Workbench::_selectMode = false;
+    EXPECT_FALSE(v->pointer.get_pressed());
+    EXPECT_FALSE(NodePointer::dragging);
+    Workbench::state().overLink = nullptr;
+    Workbench::state().selectMode = false;
   }
 }
 

@@ -175,8 +175,8 @@ TEST(WorkbenchCanvas, AClickOnAHoveredLinkDeletesItOnlyAtZoomOne) {
     c.wb->set_scaleY(scale);
     c.paint(link, 150, 20);
     c.move(150, 20);
-    EXPECT_EQ(Workbench::overLink == link, deleted);  // hover is off at other zooms
-    Workbench::overLink = link;                      // a hover left over from zoom 1 deletes nothing either
+    EXPECT_EQ(Workbench::state().overLink == link, deleted);  // hover is off at other zooms
+    Workbench::state().overLink = link;                      // a hover left over from zoom 1 deletes nothing either
     const auto before = c.edits();
 
     c.press(150, 20);
@@ -189,12 +189,12 @@ TEST(WorkbenchCanvas, AClickOnAHoveredLinkDeletesItOnlyAtZoomOne) {
       EXPECT_EQ(edit.field("links").length(), 1u);
       EXPECT_EQ(a->changes, std::vector<std::int32_t>{2});
       EXPECT_EQ(b->changes, std::vector<std::int32_t>{2});
-      EXPECT_EQ(Workbench::overLink, nullptr);
-      EXPECT_EQ(Workbench::wheelMenu, nullptr);
+      EXPECT_EQ(Workbench::state().overLink, nullptr);
+      EXPECT_EQ(Workbench::state().wheelMenu, nullptr);
     } else {
       EXPECT_EQ(c.edits(), before);
-      ASSERT_TRUE(Workbench::wheelMenu);
-      EXPECT_EQ(Workbench::wheelMenu->get_buttons().size(), 2u);
+      ASSERT_TRUE(Workbench::state().wheelMenu);
+      EXPECT_EQ(Workbench::state().wheelMenu->get_buttons().size(), 2u);
     }
   }
 }
@@ -205,18 +205,18 @@ TEST(WorkbenchCanvas, HoverMovesOffALinkAndADragIsNoClick) {
   auto link = logic::Link::connect(a->outputs[0], b->inputs[0]);
   c.paint(link, 150, 20);
   c.move(150, 20);
-  EXPECT_EQ(Workbench::overLink, link);
+  EXPECT_EQ(Workbench::state().overLink, link);
   c.move(300, 300);
-  EXPECT_EQ(Workbench::overLink, nullptr);
+  EXPECT_EQ(Workbench::state().overLink, nullptr);
 
   // A press and release farther apart than the drag threshold pans: no menu, no deletion, the map repainted.
   c.move(150, 20);
   c.press(150, 20);
-  EXPECT_TRUE(Workbench::isDragging);
+  EXPECT_TRUE(Workbench::state().isDragging);
   c.release(150, 45);
-  EXPECT_FALSE(Workbench::isDragging);
+  EXPECT_FALSE(Workbench::state().isDragging);
   EXPECT_FALSE(link->get_cleaned());
-  EXPECT_EQ(Workbench::wheelMenu, nullptr);
+  EXPECT_EQ(Workbench::state().wheelMenu, nullptr);
   EXPECT_EQ(c.wb->linkAtWindow(150, 20), nullptr);
 }
 
@@ -228,17 +228,17 @@ TEST(WorkbenchCanvas, CanvasMenuOffersPasteOnlyWithAClipboard) {
   for (const auto& [clipboard, items] : {Case{std::nullopt, 2}, Case{"null", 2}, Case{"{}", 3}}) {
     Canvas c;
     c.block(0, 0);
-    Workbench::clipboard = clipboard;
+    Workbench::clipboard() = clipboard;
     c.press(400, 300);
     c.release(400, 300);
-    ASSERT_TRUE(Workbench::wheelMenu);
-    EXPECT_EQ(Workbench::wheelMenu->get_buttons().size(), items);
+    ASSERT_TRUE(Workbench::state().wheelMenu);
+    EXPECT_EQ(Workbench::state().wheelMenu->get_buttons().size(), items);
     const std::string before = c.saved();
     c.wb->pasteHandler(0);
     c.wb->pasteHandler(1);
     EXPECT_EQ(c.saved(), before);
     Workbench::closeWheel();
-    EXPECT_EQ(Workbench::wheelMenu, nullptr);
+    EXPECT_EQ(Workbench::state().wheelMenu, nullptr);
   }
 }
 
@@ -266,7 +266,7 @@ TEST(WorkbenchCanvas, RectangleSelectsTheSameBlocksEitherWayAndSkipsOtherGroups)
     EXPECT_EQ(chosen, expected);
     EXPECT_EQ(c.wb->viewOf(*outside)->sprite->get_alpha(), 0.4);
     EXPECT_FALSE(Workbench::isSelecting());
-    EXPECT_EQ(Workbench::selector, nullptr);
+    EXPECT_EQ(Workbench::state().selector, nullptr);
     // The selection menu opens on the overlay.
     const auto menus = c.menus();
     ASSERT_EQ(menus.size(), 1u);
@@ -406,49 +406,49 @@ TEST(WorkbenchCanvas, ClickingABlockTwiceOpensThenClosesItsPanel) {
   Canvas c;
   auto a = c.block(0, 0), b = c.block(200, 0);
   Workbench::toggleProps(a);
-  ASSERT_TRUE(Workbench::nodeProps);
-  EXPECT_EQ(Workbench::nodeProps->node, a);
-  EXPECT_TRUE(Workbench::nodeProps->isOpen());
+  ASSERT_TRUE(Workbench::state().nodeProps);
+  EXPECT_EQ(Workbench::state().nodeProps->node, a);
+  EXPECT_TRUE(Workbench::state().nodeProps->isOpen());
   Workbench::toggleProps(a);
-  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  EXPECT_EQ(Workbench::state().nodeProps, nullptr);
 
   // Another block's click swaps the panel; a reset drops it only for its own block.
   Workbench::toggleProps(a);
-  auto first = Workbench::nodeProps;
+  auto first = Workbench::state().nodeProps;
   Workbench::toggleProps(b);
   EXPECT_FALSE(first->isOpen());
-  ASSERT_TRUE(Workbench::nodeProps);
-  EXPECT_EQ(Workbench::nodeProps->node, b);
+  ASSERT_TRUE(Workbench::state().nodeProps);
+  EXPECT_EQ(Workbench::state().nodeProps->node, b);
   Workbench::resetProps(a);
-  EXPECT_TRUE(Workbench::nodeProps);
-  auto panel = Workbench::nodeProps;
+  EXPECT_TRUE(Workbench::state().nodeProps);
+  auto panel = Workbench::state().nodeProps;
   Workbench::resetProps(b);
-  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  EXPECT_EQ(Workbench::state().nodeProps, nullptr);
   EXPECT_FALSE(panel->get_visible());
 
   // A pressed panel stops the pan; the panel closes with the level.
   Workbench::toggleProps(a);
   c.press(400, 300);
-  EXPECT_FALSE(Workbench::isDragging);
+  EXPECT_FALSE(Workbench::state().isDragging);
   Workbench::pop();
-  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  EXPECT_EQ(Workbench::state().nodeProps, nullptr);
 }
 
 TEST(WorkbenchCanvas, TheTrailShowsWhileTwoLevelsAreOpenAndItsDonePopsOne) {
   Canvas c;
-  Workbench::container = std::make_shared<platform::display::Sprite>();
-  EXPECT_EQ(Workbench::breadCrumbs, nullptr);
+  Workbench::state().container = std::make_shared<platform::display::Sprite>();
+  EXPECT_EQ(Workbench::state().breadCrumbs, nullptr);
   auto inner = Workbench::of(logic::Graph::byGroupId("g", c.cls));
   Workbench::push(inner);
-  ASSERT_TRUE(Workbench::breadCrumbs);
-  EXPECT_TRUE(Workbench::container->contains(Workbench::breadCrumbs));
-  auto trail = Workbench::breadCrumbs;
+  ASSERT_TRUE(Workbench::state().breadCrumbs);
+  EXPECT_TRUE(Workbench::state().container->contains(Workbench::state().breadCrumbs));
+  auto trail = Workbench::state().breadCrumbs;
   ASSERT_TRUE(inner->clickMapData);
   trail->dispatchEvent(std::make_shared<platform::events::Event>("done"));
   EXPECT_EQ(Workbench::get_inFocus(), c.wb);
   EXPECT_EQ(inner->clickMapData, nullptr);  // the closed level's hit map is released
-  EXPECT_EQ(Workbench::breadCrumbs, nullptr);
-  EXPECT_FALSE(Workbench::container->contains(trail));
+  EXPECT_EQ(Workbench::state().breadCrumbs, nullptr);
+  EXPECT_FALSE(Workbench::state().container->contains(trail));
 }
 
 TEST(WorkbenchCanvas, EachLayerIsDrawnWithOneTriangleCall) {

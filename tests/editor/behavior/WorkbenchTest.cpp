@@ -139,16 +139,16 @@ TEST(Workbench, RemovingABlockTakesItsLinkIndicatorsOffTheCanvasAndClearsTheHove
   linkView->indicator = std::make_shared<platform::display::Sprite>();
   wb->addChild(linkView->indicator);
 
-  Workbench::overLink = link;
+  Workbench::state().overLink = link;
   cls->graph->removeNode(a);
-  EXPECT_EQ(Workbench::overLink, nullptr);
+  EXPECT_EQ(Workbench::state().overLink, nullptr);
   EXPECT_EQ(linkView->indicator->get_parent(), nullptr);
   EXPECT_FALSE(link->get_cleaned());
 
-  Workbench::overLink = link;
+  Workbench::state().overLink = link;
   TraceCapture cap;
   cls->graph->removeNode(a);
-  EXPECT_EQ(Workbench::overLink, nullptr);
+  EXPECT_EQ(Workbench::state().overLink, nullptr);
   EXPECT_TRUE(cap.contains("it doesn't belong to"));
 }
 
@@ -176,7 +176,7 @@ TEST(Workbench, TheStackKeepsOneFocusAndThePasteEntryFollowsIt) {
   Workbench::pasteFromPage("a");
   Workbench::push(top);
   EXPECT_TRUE(cap.contains("Refusing to re-push workbench:"));
-  EXPECT_EQ(Workbench::_workbenchStack.size(), 1u);
+  EXPECT_EQ(Workbench::stack().size(), 1u);
 
   Workbench::push(inner);
   EXPECT_EQ(Workbench::get_inFocus(), inner);

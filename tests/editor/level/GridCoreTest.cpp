@@ -40,7 +40,7 @@ TEST_F(GridTest, TheFixtureHasAnEnabledGridOverAPlacedEntity) {
   auto cls = makeClass(1);
   auto e = place(cls, 5, 2, 3);
   EXPECT_TRUE(grid->get_enabled());
-  EXPECT_EQ(Grid::instance, grid);
+  EXPECT_EQ(Grid::instance(), grid);
   ASSERT_TRUE(e->imageWrapper);
   EXPECT_TRUE(e->imageWrapper->get_stage());
 }
@@ -101,7 +101,7 @@ TEST_F(GridTest, CellSizeAndItsHalf) {
   // The controller's grid stores 32 without its half; only the game's own cell size sets that.
   RunState::cellSize = RunState::halfCellSize = 0;
   auto second = Grid::create(world, 32);
-  EXPECT_EQ(Grid::instance, grid) << "a second grid leaves the first in place";
+  EXPECT_EQ(Grid::instance(), grid) << "a second grid leaves the first in place";
   EXPECT_EQ(Grid::get_size(), 32);
   EXPECT_EQ(Grid::get_halfSize(), 0);
   for (const auto& [size, half] : {std::pair{33, 16}, std::pair{32, 16}, std::pair{7, 3}}) {
@@ -217,7 +217,7 @@ TEST_F(GridEnableTest, WithoutALevelTheHooksTraceAndSkip) {
 TEST_F(GridTest, ModalLockAndLevelEditingReachAnAttachedToolbar) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
-  Grid::toolbar = bar;
+  Grid::toolbar() = bar;
   bar->playBtn = ui::IconButton::create(bar, ui::IconButton::Picture{});
   bar->libraryBtn = ui::IconButton::create(bar, ui::IconButton::Picture{});
   bar->levelsBtn = ui::IconButton::create(bar, ui::IconButton::Picture{});
@@ -257,7 +257,7 @@ class GridLayerTest : public GridTest {
 TEST_F(GridLayerTest, EachLayerFadesTheOthersAndTakesThePointer) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
-  Grid::toolbar = bar;
+  Grid::toolbar() = bar;
   bar->addTools();
   ASSERT_TRUE(bar->uiLayerHint);
   struct Case {
@@ -293,7 +293,7 @@ TEST_F(GridLayerTest, EachLayerFadesTheOthersAndTakesThePointer) {
 TEST_F(GridLayerTest, TheHintFadesInAndFiveSecondsLaterOut) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
-  Grid::toolbar = bar;
+  Grid::toolbar() = bar;
   bar->addTools();
   const double fps = app_->stage()->get_frameRate();
   Grid::set_editingLayer(Grid::LAYER_BG);

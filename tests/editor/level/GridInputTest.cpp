@@ -352,7 +352,7 @@ TEST_F(GridInputTest, AGridClickClosesTheEntityWindow) {
 TEST_F(GridInputTest, PointerMovesFadeTheAttachedToolbar) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
-  Grid::toolbar = bar;
+  Grid::toolbar() = bar;
   bar->addTools();
   pointer->moveTo(300, 300);
   EXPECT_DOUBLE_EQ(bar->get_alpha(), 1) << "without the OK button nothing fades";

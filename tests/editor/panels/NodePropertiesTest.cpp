@@ -75,8 +75,8 @@ class NodePropertiesTest : public ::testing::Test {
   }
   std::shared_ptr<NodeProperties> open(const logic::NodePtr& node) {
     Workbench::toggleProps(node);
-    EXPECT_TRUE(Workbench::nodeProps && Workbench::nodeProps->node == node);
-    return Workbench::nodeProps;
+    EXPECT_TRUE(Workbench::state().nodeProps && Workbench::state().nodeProps->node == node);
+    return Workbench::state().nodeProps;
   }
   static void click(const std::shared_ptr<com::corvix::components::PushButton>& button) {
     button->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK, true));
@@ -101,7 +101,7 @@ TEST_F(NodePropertiesTest, ClosingUnchangedRecordsNothingAndASecondClickClosesTh
   EXPECT_EQ(props->deleteBtn->get_label(), "Delete");
 
   Workbench::toggleProps(a);
-  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  EXPECT_EQ(Workbench::state().nodeProps, nullptr);
   EXPECT_FALSE(props->isOpen());
   EXPECT_EQ(props->get_parent(), nullptr);
   EXPECT_EQ(props->layout, nullptr);
@@ -248,7 +248,7 @@ TEST_F(NodePropertiesTest, DeleteRemovesTheBlockWithAllItsLinksInOneRecordWithou
   EXPECT_TRUE(a->get_cleaned());
   EXPECT_EQ(props->node, nullptr);
   EXPECT_FALSE(props->isOpen());
-  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  EXPECT_EQ(Workbench::state().nodeProps, nullptr);
   EXPECT_TRUE(in->outputs.at(0)->links.empty());
   EXPECT_TRUE(out->inputs.at(0)->links.empty());
   ASSERT_EQ(records().size(), 1u);
@@ -273,7 +273,7 @@ TEST_F(NodePropertiesTest, AnUndoTouchingTheShownBlockDropsItsPopUpSilentlyAndLe
   props = open(a);
   props->layout->notes->set_text("Typed, not saved");
   cls->behaviors()->undo();
-  EXPECT_EQ(Workbench::nodeProps, nullptr);
+  EXPECT_EQ(Workbench::state().nodeProps, nullptr);
   EXPECT_FALSE(props->isOpen());
   EXPECT_EQ(a->get_notes(), std::nullopt);
   EXPECT_EQ(records().size(), 1u);
@@ -283,7 +283,7 @@ TEST_F(NodePropertiesTest, AnUndoTouchingTheShownBlockDropsItsPopUpSilentlyAndLe
   auto other = open(b);
   cls->behaviors()->redo();
   EXPECT_EQ(a->get_notes(), std::optional<std::string>("First"));
-  EXPECT_EQ(Workbench::nodeProps, other);
+  EXPECT_EQ(Workbench::state().nodeProps, other);
   EXPECT_TRUE(other->isOpen());
 }
 

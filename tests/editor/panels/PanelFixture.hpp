@@ -71,11 +71,11 @@ class PanelTest : public ::testing::Test {
   }
   std::shared_ptr<ui::NodeProperties> open(const logic::NodePtr& node) {
     ui::Workbench::toggleProps(node);
-    EXPECT_TRUE(ui::Workbench::nodeProps && ui::Workbench::nodeProps->node == node);
-    return ui::Workbench::nodeProps;
+    EXPECT_TRUE(ui::Workbench::state().nodeProps && ui::Workbench::state().nodeProps->node == node);
+    return ui::Workbench::state().nodeProps;
   }
   std::shared_ptr<ui::forms::FormPanel> panel() const {
-    return ui::Workbench::nodeProps ? std::dynamic_pointer_cast<ui::forms::FormPanel>(ui::Workbench::nodeProps->layout)
+    return ui::Workbench::state().nodeProps ? std::dynamic_pointer_cast<ui::forms::FormPanel>(ui::Workbench::state().nodeProps->layout)
                                     : nullptr;
   }
   template <class W>
@@ -85,7 +85,7 @@ class PanelTest : public ::testing::Test {
     EXPECT_TRUE(w) << field;
     return w;
   }
-  void ok() { click(ui::Workbench::nodeProps->okBtn); }
+  void ok() { click(ui::Workbench::state().nodeProps->okBtn); }
   static void click(const std::shared_ptr<platform::display::DisplayObject>& target) {
     target->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK, true));
   }

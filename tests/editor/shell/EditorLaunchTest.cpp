@@ -162,7 +162,7 @@ class EditorLaunch : public SampleGameShell {
             }
           }
         };
-    if (ui::BehaviorWindow::instance) walk(*ui::BehaviorWindow::instance);
+    if (ui::BehaviorWindow::instance()) walk(*ui::BehaviorWindow::instance());
     return found;
   }
 
@@ -294,7 +294,7 @@ TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
   auto& server = run_->server();
   const auto world = game::World::get_instance();
   const auto level = world->get_level();
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   ASSERT_TRUE(grid);
   // The ledge's last block, at cell 13/4 with the sky above it.
   const auto block = level->cellContents(13, 4);
@@ -382,7 +382,7 @@ TEST_F(EditorLaunch, TheGridsEditsReachTheServerAndItsIdsReachTheEntities) {
 TEST_F(EditorLaunch, DeleteFromTheEditWheelIsAnsweredAndDialogsKeepTheirClicksFromTheGrid) {
   TraceCapture cap;
   ASSERT_TRUE(launchEditor());
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   ASSERT_TRUE(grid);
   const auto world = game::World::get_instance();
   const auto level = world->get_level();
@@ -447,7 +447,7 @@ TEST_F(EditorLaunch, DeleteFromTheEditWheelIsAnsweredAndDialogsKeepTheirClicksFr
     EXPECT_FALSE(gridTraced());
   }
   EXPECT_EQ(graph->nodes.size(), blocks + 1);
-  EXPECT_FALSE(ui::BehaviorWindow::instance);
+  EXPECT_FALSE(ui::BehaviorWindow::instance());
 }
 
 // In the running window, with the Player's graph moved right of a bare stretch of canvas: a click there opens the
@@ -475,7 +475,7 @@ TEST_F(EditorLaunch, TheCanvasAndSelectionWheelsOpenAtTheReleaseAndStayForTheNex
 
   pointer.click(400, 300);
   app_->stepFrame();
-  const auto canvasMenu = ui::Workbench::wheelMenu;
+  const auto canvasMenu = ui::Workbench::state().wheelMenu;
   ASSERT_TRUE(canvasMenu);
   EXPECT_TRUE(canvasMenu->get_visible());
   EXPECT_EQ(canvasMenu->localToGlobal({0, 0}), (platform::geom::Point{400, 300}));
@@ -511,7 +511,7 @@ TEST_F(EditorLaunch, TheCanvasAndSelectionWheelsOpenAtTheReleaseAndStayForTheNex
   app_->stepFrame();
   EXPECT_FALSE(ui::Workbench::isSelecting());
   EXPECT_FALSE(focus->selectedNodes.empty());
-  const auto selectionMenu = ui::Workbench::selectionMenu;
+  const auto selectionMenu = ui::Workbench::state().selectionMenu;
   ASSERT_TRUE(selectionMenu);
   EXPECT_TRUE(selectionMenu->get_visible());
   wedge(*selectionMenu, 31, 31);  // Cancel, the lower right quarter
@@ -547,7 +547,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowPlacesFromThePaletteUndoesAndSavesTheGraph
   ASSERT_TRUE(ui::BehaviorWindow::open(player));
   app_->stepFrame();
   click("OK");
-  EXPECT_FALSE(ui::BehaviorWindow::instance);
+  EXPECT_FALSE(ui::BehaviorWindow::instance());
   ASSERT_TRUE(online([&] { return saves().size() == 1; }));
 
   const auto window = ui::BehaviorWindow::open(player);
@@ -576,7 +576,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowAndLivePlayLeaveNoSelectionForTheNextDrag)
   const auto world = game::World::get_instance();
   ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
   const auto level = world->get_level();
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   const auto block = level->cellContents(13, 4);
   ASSERT_TRUE(block);
   testsupport::SdlPointer pointer(*app_);
@@ -591,7 +591,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowAndLivePlayLeaveNoSelectionForTheNextDrag)
   window->liveStop();
   app_->stepFrame();
   clickButton(pointer, "OK");
-  ASSERT_FALSE(ui::BehaviorWindow::instance);
+  ASSERT_FALSE(ui::BehaviorWindow::instance());
   EXPECT_TRUE(grid->selectedList.empty());
   EXPECT_FALSE(grid->scaleHandle->get_visible());
 
@@ -623,10 +623,10 @@ TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
     world->set_scaleY(1);
     world->set_x(100);
     world->set_y(100);
-    Grid::instance->buildGrid();
+    Grid::instance()->buildGrid();
     pointer.moveTo(1270, 710);
     for (int i = 0; i < 60; ++i) app_->stepFrame();  // the layers' fades are over
-    Grid::instance->set_cursorVisible(false);  // its label tells where the pointer went in between
+    Grid::instance()->set_cursorVisible(false);  // its label tells where the pointer went in between
     return rendertest::renderToBitmap(*app_->stage(), 1280, 720);
   };
   const auto fresh = editorFrame();
@@ -727,9 +727,9 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheBehaviorWindowDownWithItsSelection
   EXPECT_FALSE(grid.lock());
   EXPECT_FALSE(player->graph->view);
   EXPECT_FALSE(RunState::live);
-  EXPECT_FALSE(ui::NodeView::dragging);
-  EXPECT_TRUE(ui::Workbench::_workbenchStack.empty());
-  EXPECT_FALSE(ui::Workbench::selectionMenu || ui::Workbench::selector || ui::Workbench::wheelMenu);
+  EXPECT_FALSE(ui::NodePointer::dragging);
+  EXPECT_TRUE(ui::Workbench::stack().empty());
+  EXPECT_FALSE(ui::Workbench::state().selectionMenu || ui::Workbench::state().selector || ui::Workbench::state().wheelMenu);
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
   EXPECT_EQ(saves(), saved);
   // The level plays on, and another frame reaches nothing that went.
@@ -743,7 +743,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheGridDownWithItsEntityWindowAndADra
   escape();
   const auto world = game::World::get_instance();
   ASSERT_TRUE(online([&] { return !world->transition->get_visible(); }));
-  const auto grid = Grid::instance;
+  const auto grid = Grid::instance();
   ASSERT_TRUE(grid);
   testsupport::SdlPointer pointer(*app_);
   // The ledge's last block: a click opens the edit wheel, whose first wedge, up-right, opens its window.
@@ -766,7 +766,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheGridDownWithItsEntityWindowAndADra
 
   Editor::closeAll();
   EXPECT_FALSE(entityWindow.lock() && entityWindow.lock()->get_parent());
-  EXPECT_FALSE(Grid::instance || Editor::controllerGrid);
+  EXPECT_FALSE(Grid::instance() || Editor::controllerGrid);
   EXPECT_EQ(held.lock().use_count(), 2) << "only this test and its copy above still hold the grid";
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
   EXPECT_EQ(run_->server().count("entity/update"), moves);

@@ -8,7 +8,11 @@
 #include "base/RunEditor.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/behavior/Workbench.hpp"
+#include "editor/level/GridEditing.hpp"
 #include "editor/shell/Editor.hpp"
+#include "editor/shell/EditorSession.hpp"
+#include "editor/shell/Toolbar.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "editor/sprite/ColorPicker.hpp"
@@ -16,6 +20,7 @@
 #include "game/LevelEditor.hpp"
 #include "input/KeyEditor.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/system/Resets.hpp"
 #include "support/EntitySupport.hpp"
 #include "support/WithoutEditor.hpp"
 #include "widgets/Growl.hpp"
@@ -37,7 +42,7 @@ TEST_F(EditorTest, WithoutAnEditorTheGamePlaysAndStaysInPlay) {
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_FALSE(builder->world->paused);
   EXPECT_EQ(RunState::cellSize, 32);
-  EXPECT_FALSE(Grid::instance);
+  EXPECT_FALSE(Grid::instance());
   EXPECT_FALSE(ui::imageeditor::ColorPicker::overlay);
   // Bottom to top as with an editor, without its grid.
   ASSERT_EQ(builder->get_numChildren(), 6);
@@ -80,7 +85,7 @@ TEST_F(EditorTest, StartUpSetsTheDefaultCellWithAnEditorOrWithout) {
 TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   auto first = Grid::create(nullptr, 32);
   Editor::controllerGrid = Grid::create(nullptr, 32);
-  ASSERT_EQ(Grid::instance, first);
+  ASSERT_EQ(Grid::instance(), first);
 
   game::LevelHooks::editor().editLevel(false);
   EXPECT_FALSE(first->editing);
@@ -154,6 +159,38 @@ TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {
   EXPECT_FALSE(grid->currentWindow);
   EXPECT_FALSE(window->get_parent());
   EXPECT_EQ(app_->stage()->get_focus(), builder->world);
+}
+
+TEST_F(EditorTest, TheInstalledEditorOwnsTheOneSessionItsWindowsShareAndTheResetEmptiesIt) {
+  const auto session = EditorSession::current();
+  const auto* editor = dynamic_cast<const Editor*>(EditorPort::get());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->session, session);
+  EXPECT_TRUE(std::dynamic_pointer_cast<GridEditing>(session->level)) << "the tool bar reaches the grid";
+
+  // The first grid is the session's level editor; a tool bar, a tutorial and the behaviour window's shared
+  // state made later are the session's too.
+  const auto grid = Grid::create(nullptr, 32);
+  Grid::create(nullptr, 32);
+  const auto bar = std::make_shared<ui::Toolbar>();
+  Grid::toolbar() = bar;
+  EXPECT_EQ(session->grid, grid);
+  EXPECT_EQ(session->toolbar, bar);
+  EXPECT_EQ(bar->session, session);
+  EXPECT_EQ(ui::Tutorial::get_instance(), session->tutorial);
+  const auto& shared = ui::Workbench::state();
+  EXPECT_EQ(&shared, session->behavior.get());
+  session->behaviorClipboard = "[]";
+
+  // Installing again keeps it; the reset between tests empties it and keeps the grid's answers.
+  Editor::install();
+  EXPECT_EQ(EditorSession::current(), session);
+  platform::system::Resets::runAll();
+  EXPECT_EQ(EditorSession::current(), session);
+  EXPECT_FALSE(session->grid || session->toolbar || session->tutorial || session->behaviorWindow ||
+               session->behavior || session->behaviorClipboard);
+  EXPECT_TRUE(session->workbenches.empty());
+  EXPECT_TRUE(std::dynamic_pointer_cast<GridEditing>(session->level));
 }
 
 }  // namespace

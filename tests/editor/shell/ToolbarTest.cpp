@@ -54,7 +54,7 @@ class ToolbarTest : public testsupport::WidgetKitTest {
     RunState::HEIGHT = 640;
     grid_ = Grid::create(nullptr, 32);
     bar_ = std::make_shared<Toolbar>();  // takes its tints from the theme set above
-    Grid::toolbar = bar_;
+    Grid::toolbar() = bar_;
     grid_->addChild(bar_);
     for (auto* slot : {&bar_->libraryBtn, &bar_->levelsBtn, &bar_->settingsBtn, &bar_->layersBtn, &bar_->okBtn}) {
       *slot = IconButton::create(bar_, std::make_shared<platform::display::BitmapData>(8, 8));

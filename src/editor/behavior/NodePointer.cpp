@@ -1,5 +1,5 @@
-// A drawn block under the pointer: hovering its pins, clicks that open its notes or settings, and dragging
-// it (with its downstream chain) on the behaviour window's drag layer.
+#include "editor/behavior/NodePointer.hpp"
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -37,17 +37,17 @@
 
 namespace ui {
 
-bool NodeView::dragging = false;
-logic::PortPtr NodeView::activePort;
-double NodeView::lastClickTime = -1;
-std::int32_t NodeView::linkCycleDetect = 0;
+bool NodePointer::dragging = false;
+logic::PortPtr NodePointer::activePort;
+double NodePointer::lastClickTime = -1;
+std::int32_t NodePointer::linkCycleDetect = 0;
 
 namespace {
-const platform::system::ResetRegistration resetOfNodeViewInput{"ui::NodeView input", [] {
-                                                                 NodeView::dragging = false;
-                                                                 NodeView::activePort = nullptr;
-                                                                 NodeView::lastClickTime = -1;
-                                                                 NodeView::linkCycleDetect = 0;
+const platform::system::ResetRegistration resetOfNodeViewInput{"ui::NodePointer", [] {
+                                                                 NodePointer::dragging = false;
+                                                                 NodePointer::activePort = nullptr;
+                                                                 NodePointer::lastClickTime = -1;
+                                                                 NodePointer::linkCycleDetect = 0;
                                                                }};
 
 std::string nodeInputGroupText(const std::optional<std::string>& group) { return group ? *group : "null"; }
@@ -132,60 +132,118 @@ void nodeInputWalkChain(NodeView& root, Enter&& enter, Leave&& leave) {
     leave(*done);
   }
 }
+// The picture of a port's pin on the in-focus workbench.
+void nodeInputPinAlpha(Workbench& wb, const logic::PortPtr& port, double alpha) {
+  if (!port || !port->node) return;
+  auto view = wb.viewOf(*port->node);
+  if (!view) view = Workbench::viewOfNode(*port->node);
+  if (view) view->setPinAlpha(*port, alpha);
+}
 }  // namespace
 
-void NodeView::activatePort(const logic::PortPtr& port) {
-  activePort = port;
-  if (port) setColor(*port, rectIdPending);
-  if (Workbench::pendingView && Workbench::pendingView->targetPort != port) Workbench::pendingView->setTargetPort(port);
+void NodePointer::startLink(const logic::PortPtr& port) {
+  const auto wb = EditorSession::current()->inFocus();
+  if (!port || !port->node || !wb) {
+    TRACE("start link: no port or no workbench in focus - skip");
+    return;
+  }
+  auto link = std::make_shared<logic::Link>();
+  auto view = wb->linkViewFor(link);
+  if (view) view->makeRenderable(wb);
+  Workbench::state().pendingLink = link;
+  Workbench::state().pendingView = view;
+  if (port->flow == logic::Port::INPUT)
+    link->input = port;
+  else
+    link->output = port;
+  if (view) view->makePending();
+  disableIncompatiblePorts(*link);
+  wb->fadeNonPendingLinks();
 }
 
-void NodeView::deactivatePort(const logic::PortPtr& given) {
+void NodePointer::disableIncompatiblePorts(const logic::Link& link) {
+  const auto wb = EditorSession::current()->inFocus();
+  const logic::PortPtr start = link.input ? link.input : link.output;
+  if (!wb || !start) return;
+  const bool fromOutput = !link.input;
+  const auto& sameSide = fromOutput ? wb->outputPorts : wb->inputPorts;
+  const auto& otherSide = fromOutput ? wb->inputPorts : wb->outputPorts;
+  for (const auto& port : sameSide)
+    if (port && port != link.input && port != link.output) nodeInputPinAlpha(*wb, port, NodeView::DIMMED);
+  for (const auto& port : otherSide)
+    if (port && !logic::Port::arePortTyesCompatible(*port, *start)) nodeInputPinAlpha(*wb, port, NodeView::DIMMED);
+  if (!start->node) return;
+  if (fromOutput) {
+    for (const auto& port : start->node->inputs)
+      if (port && port->passThrough) nodeInputPinAlpha(*wb, port, NodeView::DIMMED);
+  } else if (start->passThrough) {
+    for (const auto& port : start->node->outputs) nodeInputPinAlpha(*wb, port, NodeView::DIMMED);
+  }
+}
+
+void NodePointer::reenableAllPorts() {
+  const auto wb = EditorSession::current()->inFocus();
+  if (!wb) return;
+  // The ports of deleted blocks leave the lists here, once per link drawn, rather than piling up.
+  const auto gone = [](const logic::PortPtr& port) { return !port || !port->node || port->get_cleaned(); };
+  std::erase_if(wb->outputPorts, gone);
+  std::erase_if(wb->inputPorts, gone);
+  for (const auto& port : wb->outputPorts) nodeInputPinAlpha(*wb, port, 1.0);
+  for (const auto& port : wb->inputPorts) nodeInputPinAlpha(*wb, port, 1.0);
+}
+
+void NodePointer::activatePort(const logic::PortPtr& port) {
+  activePort = port;
+  if (port) view.setColor(*port, NodeView::rectIdPending);
+  if (Workbench::state().pendingView && Workbench::state().pendingView->targetPort != port) Workbench::state().pendingView->setTargetPort(port);
+}
+
+void NodePointer::deactivatePort(const logic::PortPtr& given) {
   // A copy: callers pass `activePort` itself, which is cleared below before the link being drawn lets go of it.
   const logic::PortPtr port = given;
-  if (port) setColor(*port, rectId);
+  if (port) view.setColor(*port, NodeView::rectId);
   if (activePort == port) activePort = nullptr;
-  if (Workbench::pendingView && Workbench::pendingView->targetPort == port) Workbench::pendingView->setTargetPort(nullptr);
+  if (Workbench::state().pendingView && Workbench::state().pendingView->targetPort == port) Workbench::state().pendingView->setTargetPort(nullptr);
 }
 
-void NodeView::onMouseUp(platform::events::Event& event) {
-  // While lifted the block travels under the pointer; its drop is the stage's release, not the sprite's.
-  if (spriteReleaseMuted && sprite && event.get_currentTarget().get() == sprite.get()) return;
+void NodePointer::onMouseUp(platform::events::Event& event) {
+  // While lifted the block travels under the pointer; its drop is the stage's release, not the view.sprite's.
+  if (spriteReleaseMuted && view.sprite && event.get_currentTarget().get() == view.sprite.get()) return;
   release(event);
-  const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(get_node());
+  const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(view.get_node());
   if (!bundle) return;
   const std::int64_t nowMs = platform::system::Clock::getTimer();
   const double now = static_cast<double>(nowMs) / 1000.0;
   // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
-  if (lastClickTime > 0 && nowMs - std::llround(lastClickTime * 1000) < std::llround(DOUBLE_CLICK_DELAY * 1000)) {
+  if (lastClickTime > 0 && nowMs - std::llround(lastClickTime * 1000) < std::llround(NodeView::DOUBLE_CLICK_DELAY * 1000)) {
     bundle->zoomIn();
     Workbench::closeProps();
   }
   if (!moved) lastClickTime = now;
 }
 
-void NodeView::onRollOver(platform::events::Event&) {
-  if (!sprite) return;
-  moveListener = std::make_shared<platform::events::Subscription>(sprite->subscribe(
+void NodePointer::onRollOver(platform::events::Event&) {
+  if (!view.sprite) return;
+  moveListener = std::make_shared<platform::events::Subscription>(view.sprite->subscribe(
       platform::events::MouseEvent::MOUSE_MOVE, platform::events::Listener([this](platform::events::Event& e) { onMouseMove(e); })));
 }
 
-void NodeView::onRollOut(platform::events::Event&) {
+void NodePointer::onRollOut(platform::events::Event&) {
   if (Workbench::isSelecting()) return;
-  CursorManager::select(Workbench::pendingLink ? "select" : "auto");
+  CursorManager::select(Workbench::state().pendingLink ? "select" : "auto");
   moveListener.reset();
-  indicateSelected(false);
-  Workbench::overNode = nullptr;
+  view.indicateSelected(false);
+  Workbench::state().overNode = nullptr;
   // A pin that a link being drawn hangs from stays lit.
-  const auto& drawn = Workbench::pendingLink;
+  const auto& drawn = Workbench::state().pendingLink;
   if (activePort && !(drawn && (drawn->input == activePort || drawn->output == activePort))) deactivatePort(activePort);
-  if (notesIcon && notesIcon->get_visible()) notesIcon->set_alpha(1);
+  if (view.notesIcon && view.notesIcon->get_visible()) view.notesIcon->set_alpha(1);
 }
 
-void NodeView::onMouseMove(platform::events::Event& event) {
-  if (Workbench::isSelecting() || Workbench::overLink) return;
-  const auto block = get_node();
-  const auto at = nodeInputBlockPoint(event, sprite);
+void NodePointer::onMouseMove(platform::events::Event& event) {
+  if (Workbench::isSelecting() || Workbench::state().overLink) return;
+  const auto block = view.get_node();
+  const auto at = nodeInputBlockPoint(event, view.sprite);
   if (!block || block->get_cleaned() || !at) return;
   const double x = at->x;
   const double y = at->y;
@@ -232,24 +290,24 @@ void NodeView::onMouseMove(platform::events::Event& event) {
   }
   if (found) {
     CursorManager::select("select");
-    indicateSelected(false);
-    Workbench::overNode = nullptr;
+    view.indicateSelected(false);
+    Workbench::state().overNode = nullptr;
   } else {
     if (activePort) deactivatePort(activePort);
     const bool onBody = 0 < x && x < fullWidth;
-    if (!Workbench::pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
-    indicateSelected(onBody);
-    Workbench::overNode = onBody ? block : nullptr;
+    if (!Workbench::state().pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
+    view.indicateSelected(onBody);
+    Workbench::state().overNode = onBody ? block : nullptr;
   }
-  if (notesIcon && notesIcon->get_visible()) {
+  if (view.notesIcon && view.notesIcon->get_visible()) {
     const bool onMarker = (fullWidth - 26 < x && x < fullWidth + 2 && y < 26) || y < -10;
-    notesIcon->set_alpha(onMarker ? 0.5 : 1);
+    view.notesIcon->set_alpha(onMarker ? 0.5 : 1);
     if (onMarker && activePort) deactivatePort(activePort);  // the marker wins over a pin
   }
 }
 
-void NodeView::onMouseDown(platform::events::Event& event) {
-  if (Workbench::overLink) {
+void NodePointer::onMouseDown(platform::events::Event& event) {
+  if (Workbench::state().overLink) {
     TRACE("skip clicks while deleting");
     return;
   }
@@ -257,9 +315,9 @@ void NodeView::onMouseDown(platform::events::Event& event) {
     TRACE("skip clicks while selecting");
     return;
   }
-  const auto block = get_node();
-  if (!block || block->get_cleaned() || !sprite) return;
-  const auto focus = Workbench::get_inFocus();
+  const auto block = view.get_node();
+  if (!block || block->get_cleaned() || !view.sprite) return;
+  const auto focus = view.session->inFocus();
   const std::string focusGroup = nodeInputGroupOf(focus);
   if (focus && !focusGroup.empty() && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
     TRACE("skip click for wrong groupid: '" + focusGroup + "' vs '" + nodeInputGroupText(block->get_group()) + "'");
@@ -269,121 +327,120 @@ void NodeView::onMouseDown(platform::events::Event& event) {
     startLink(activePort);
     return;
   }
-  const auto stage = sprite->get_stage();
+  const auto stage = view.sprite->get_stage();
   const auto at = pointerOnStage();
   if (!stage || !at) return;  // a block off the stage cannot be pressed
   moved = false;
   startDragPos = *at;
-  tickListener = std::make_shared<platform::events::Subscription>(sprite->subscribe(
+  tickListener = std::make_shared<platform::events::Subscription>(view.sprite->subscribe(
       platform::events::Event::ENTER_FRAME, platform::events::Listener([this](platform::events::Event& e) { tick(e); })));
   releaseListener = std::make_shared<platform::events::Subscription>(stage->subscribe(
       platform::events::MouseEvent::MOUSE_UP, platform::events::Listener([this](platform::events::Event& e) { onMouseUp(e); })));
-  if (auto parent = sprite->get_parent()) parent->setChildIndex(sprite, parent->get_numChildren() - 1);
+  if (auto parent = view.sprite->get_parent()) parent->setChildIndex(view.sprite, parent->get_numChildren() - 1);
   dragging = true;
   if (focus) focus->startMove = *at;
   event.stopImmediatePropagation();  // the canvas does not see the press
 }
 
-void NodeView::tick(platform::events::Event&) {
-  const auto block = get_node();
-  if (!block || block->get_cleaned() || !sprite) return;
-  const auto focus = Workbench::get_inFocus();
+void NodePointer::tick(platform::events::Event&) {
+  const auto block = view.get_node();
+  if (!block || block->get_cleaned() || !view.sprite) return;
+  const auto focus = view.session->inFocus();
   if (!dragging && focus && !logic::NodeGroup::groupsMatch(nodeInputGroupOf(focus), block->get_group())) return;
   const auto at = pointerOnStage();
   if (!at) return;
   const double d = std::hypot(at->x - startDragPos.x, at->y - startDragPos.y);
-  if (!moved && Workbench::overNode == block) {
+  if (!moved && Workbench::state().overNode == block) {
     if (d <= Grid::DRAG_THRESHOLD) return;
-    if (!BehaviorWindow::instance || !BehaviorWindow::instance->dragArea) return;  // nowhere to carry it
+    if (!view.session->behaviorWindow || !view.session->behaviorWindow->dragArea) return;  // nowhere to carry it
     prevNodes = platform::Dynamic::list();
     popOut(prevNodes);
     moved = true;
     if (const auto wb = nodeInputWorkbenchOf(*block)) wb->renderLinks(false, true);  // lifted links leave the canvas
     if (RunState::live) logic::LiveMode::forceUpdate = true;
   }
-  if (Workbench::nodeProps && Workbench::nodeProps->isOpen()) Workbench::closeProps();
+  if (Workbench::state().nodeProps && Workbench::state().nodeProps->isOpen()) Workbench::closeProps();
   ++linkCycleDetect;
   redrawPoppedLinks();
-  sprite->set_alpha(1);
+  view.sprite->set_alpha(1);
 }
 
-void NodeView::redrawPoppedLinks() {
+void NodePointer::redrawPoppedLinks() {
   if (lastUpdatedLinks == linkCycleDetect) return;
   lastUpdatedLinks = linkCycleDetect;
   if (!poppedOut) return;  // a press that has not lifted anything has no travelling links
-  const auto block = get_node();
+  const auto block = view.get_node();
   if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(true);
 }
 
-void NodeView::popOut(platform::Dynamic& list) {
-  const auto window = BehaviorWindow::instance;
+void NodePointer::popOut(platform::Dynamic& list) {
+  const auto window = view.session->behaviorWindow;
   if (!window || !window->dragArea) {
     TRACE("ERROR: no behavior window, unable to pop out");
     return;
   }
   const auto& dragArea = window->dragArea;
   nodeInputWalkChain(
-      *this,
-      [&](NodeView& view) {
-        const auto block = view.get_node();
-        if (view.poppedOut || !block || !view.sprite) return NodeInputStep::skip;
-        view.poppedOut = true;
-        view.poppedOutSingle = KeyHandler::shiftDown;
-        list.push(nodeInputPlace(*view.sprite, *block));
-        view.spriteReleaseMuted = true;
-        view.indicateSelected(true);
+      view,
+      [&](NodeView& each) {
+        const auto block = each.get_node();
+        if (each.pointer.poppedOut || !block || !each.sprite) return NodeInputStep::skip;
+        each.pointer.poppedOut = true;
+        each.pointer.poppedOutSingle = KeyHandler::shiftDown;
+        list.push(nodeInputPlace(*each.sprite, *block));
+        each.pointer.spriteReleaseMuted = true;
+        each.indicateSelected(true);
         for (const auto& port : block->inputs)
           for (const auto& link : std::vector<logic::LinkPtr>(port->links))
             if (const auto linkView = nodeInputLinkView(link)) linkView->popOut("input");
-        if (!view.poppedOutSingle) return NodeInputStep::descend;  // the downstream chain comes along
+        if (!each.pointer.poppedOutSingle) return NodeInputStep::descend;  // the downstream chain comes along
         for (const auto& port : block->outputs)
           for (const auto& link : std::vector<logic::LinkPtr>(port->links))
             if (const auto linkView = nodeInputLinkView(link)) linkView->popOut("output");
         return NodeInputStep::leaf;
       },
-      [&](NodeView& view) {
-        const auto& sprite = view.sprite;
-        const auto parent = sprite->get_parent();
-        const platform::geom::Point at{sprite->get_x(), sprite->get_y()};
+      [&](NodeView& each) {
+        const auto parent = each.sprite->get_parent();
+        const platform::geom::Point at{each.sprite->get_x(), each.sprite->get_y()};
         const auto onStage = parent ? parent->localToGlobal(at) : at;
         dragArea->set_x(0);
         dragArea->set_y(0);
         const auto there = dragArea->globalToLocal(onStage);
-        sprite->set_x(there.x);
-        sprite->set_y(there.y);
-        dragArea->addChild(sprite);
-        if (const auto focus = Workbench::get_inFocus()) focus->set_alpha(1);
+        each.sprite->set_x(there.x);
+        each.sprite->set_y(there.y);
+        dragArea->addChild(each.sprite);
+        if (const auto focus = each.session->inFocus()) focus->set_alpha(1);
         dragArea->startDrag(false);
       });
 }
 
-void NodeView::popIn(platform::Dynamic& list) {
-  const auto focus = Workbench::get_inFocus();
+void NodePointer::popIn(platform::Dynamic& list) {
+  const auto focus = view.session->inFocus();
   bool dropped = false;
   nodeInputWalkChain(
-      *this,
-      [&](NodeView& view) {
+      view,
+      [&](NodeView& each) {
         logic::LiveMode::forceUpdate = false;
         if (!focus) {
           TRACE("ERROR: no workbench in focus, unable to pop in :(");
           return NodeInputStep::skip;
         }
-        if (!view.poppedOut) return NodeInputStep::skip;
-        view.poppedOut = false;
-        view.spriteReleaseMuted = false;
-        view.indicateSelected(false);
+        if (!each.pointer.poppedOut) return NodeInputStep::skip;
+        each.pointer.poppedOut = false;
+        each.pointer.spriteReleaseMuted = false;
+        each.indicateSelected(false);
         dropped = true;
-        const auto block = view.get_node();
-        if (const auto& sprite = view.sprite) {
-          const auto parent = sprite->get_parent();
-          const platform::geom::Point at{sprite->get_x(), sprite->get_y()};
+        const auto block = each.get_node();
+        if (each.sprite) {
+          const auto parent = each.sprite->get_parent();
+          const platform::geom::Point at{each.sprite->get_x(), each.sprite->get_y()};
           const auto there = focus->globalToLocal(parent ? parent->localToGlobal(at) : at);
-          sprite->set_x(there.x);
-          sprite->set_y(there.y);
-          view.snap();
-          if (block) list.push(nodeInputPlace(*sprite, *block));
-          if (parent && parent->contains(sprite)) parent->removeChild(sprite);
-          focus->addChild(sprite);
+          each.sprite->set_x(there.x);
+          each.sprite->set_y(there.y);
+          each.pointer.snap();
+          if (block) list.push(nodeInputPlace(*each.sprite, *block));
+          if (parent && parent->contains(each.sprite)) parent->removeChild(each.sprite);
+          focus->addChild(each.sprite);
         }
         if (!block) return NodeInputStep::leaf;
         const auto settle = [&](const logic::LinkPtr& link) {
@@ -397,34 +454,34 @@ void NodeView::popIn(platform::Dynamic& list) {
           for (const auto& link : std::vector<logic::LinkPtr>(port->links)) settle(link);
         }
         for (const auto& port : block->outputs) port->sortLinks();
-        if (!view.poppedOutSingle) return NodeInputStep::descend;
+        if (!each.pointer.poppedOutSingle) return NodeInputStep::descend;
         for (const auto& port : block->outputs)
           for (const auto& link : std::vector<logic::LinkPtr>(port->links)) settle(link);
         return NodeInputStep::leaf;
       },
-      [&](NodeView& view) {
-        view.poppedOutSingle = false;
+      [&](NodeView& each) {
+        each.pointer.poppedOutSingle = false;
         focus->set_alpha(1);
       });
   if (!dropped) return;
   // The links are rebuilt once, when the whole chain is back.
-  const auto block = get_node();
+  const auto block = view.get_node();
   if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(false, true);
-  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->get_graphics().clear();
+  if (view.session->behaviorWindow && view.session->behaviorWindow->dragArea) view.session->behaviorWindow->dragArea->get_graphics().clear();
 }
 
-void NodeView::release(platform::events::Event&) {
+void NodePointer::release(platform::events::Event&) {
   // Only a press that began on this block clicks or drops it: a release that merely ends over it (a canvas
   // drag, a link) must neither open its settings nor record a move left over from an earlier drag. A press
   // of this block always ends here, so a drop over a link or in selection mode does not leave it lifted.
   const bool pressed = get_pressed();
-  const bool ignored = Workbench::overLink || Workbench::isSelecting();
-  if (Workbench::overLink) TRACE("skip clicks while deleting");
+  const bool ignored = Workbench::state().overLink || Workbench::isSelecting();
+  if (Workbench::state().overLink) TRACE("skip clicks while deleting");
   else if (Workbench::isSelecting()) TRACE("skip clicks up while selecting");
   if (ignored && !pressed) return;
-  const auto block = get_node();
+  const auto block = view.get_node();
   if (!block) return;
-  const auto focus = Workbench::get_inFocus();
+  const auto focus = view.session->inFocus();
   const std::string focusGroup = nodeInputGroupOf(focus);
   if (!dragging && focus && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
     TRACE("skip click up for wrong groupid:" + focusGroup + " vs " + nodeInputGroupText(block->get_group()));
@@ -432,17 +489,17 @@ void NodeView::release(platform::events::Event&) {
   }
   const bool dragged = pressed && moved;
   if (pressed && !ignored && !moved && !activePort) {
-    if (notesIcon && notesIcon->get_alpha() < 1) {
+    if (view.notesIcon && view.notesIcon->get_alpha() < 1) {
       TRACE("OPEN NOTES");
-      if (!notesPopup) {
-        notesPopup = std::make_shared<NodeNotesPopup>(block);
+      if (!view.notesPopup) {
+        view.notesPopup = std::make_shared<NodeNotesPopup>(block);
         block->n_o = 1;
       } else {
-        notesPopup->closeAndClear();
-        notesPopup = nullptr;
+        view.notesPopup->closeAndClear();
+        view.notesPopup = nullptr;
         block->n_o = 0;
       }
-    } else if (Workbench::overNode == block) {
+    } else if (Workbench::state().overNode == block) {
       TRACE("OPEN PROPS");
       Workbench::toggleProps(block);
     }
@@ -475,16 +532,16 @@ void NodeView::release(platform::events::Event&) {
       for (const auto& link : std::vector<logic::LinkPtr>(port->links))
         if (link && link->output) link->output->sortLinks();
   }
-  if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) BehaviorWindow::instance->dragArea->stopDrag();
+  if (view.session->behaviorWindow && view.session->behaviorWindow->dragArea) view.session->behaviorWindow->dragArea->stopDrag();
   if (cls) cls->sortTriggers();
 }
 
-void NodeView::endInteraction() {
+void NodePointer::endInteraction() {
   const bool pressed = get_pressed();
   moveListener.reset();
   tickListener.reset();
   releaseListener.reset();
-  const auto block = get_node();
+  const auto block = view.get_node();
   if (pressed) {
     // The drag ends here: the lifted chain goes back on the canvas and nothing is recorded.
     dragging = false;
@@ -493,53 +550,37 @@ void NodeView::endInteraction() {
     prevNodes = platform::Dynamic();
     postNodes = platform::Dynamic();
     moved = false;
-    if (BehaviorWindow::instance && BehaviorWindow::instance->dragArea) {
-      BehaviorWindow::instance->dragArea->stopDrag();
-      BehaviorWindow::instance->dragArea->get_graphics().clear();
+    if (view.session->behaviorWindow && view.session->behaviorWindow->dragArea) {
+      view.session->behaviorWindow->dragArea->stopDrag();
+      view.session->behaviorWindow->dragArea->get_graphics().clear();
     }
   }
   if (poppedOut) {
     // Still lifted (part of another block's chain, or nothing to drop onto): it leaves the drag layer.
-    if (sprite)
-      if (const auto parent = sprite->get_parent()) parent->removeChild(sprite);
+    if (view.sprite)
+      if (const auto parent = view.sprite->get_parent()) parent->removeChild(view.sprite);
     poppedOut = false;
     poppedOutSingle = false;
   }
   spriteReleaseMuted = false;
-  if (block && Workbench::overNode == block) Workbench::overNode = nullptr;
+  if (block && Workbench::state().overNode == block) Workbench::state().overNode = nullptr;
   if (block && activePort && activePort->node == block.get()) activePort = nullptr;
 }
 
-void NodeView::snap() {
-  if (!sprite) return;
-  sprite->set_x(nodeInputSnapTo(sprite->get_x(), 90));
-  sprite->set_y(nodeInputSnapTo(sprite->get_y(), 32));
-  if (const auto block = get_node()) block->evalPos = math::Vector2D(sprite->get_x(), sprite->get_y());
+void NodePointer::snap() {
+  if (!view.sprite) return;
+  view.sprite->set_x(nodeInputSnapTo(view.sprite->get_x(), 90));
+  view.sprite->set_y(nodeInputSnapTo(view.sprite->get_y(), 32));
+  if (const auto block = view.get_node()) block->evalPos = math::Vector2D(view.sprite->get_x(), view.sprite->get_y());
 }
 
-void NodeView::centerAndFocus() {
-  const auto block = get_node();
-  if (!sprite || !block) return;
-  TRACE("center and focus node:" + block->toString());
-  const double height = sprite->get_height() > 0 ? sprite->get_height() : 40;
-  const auto parent = sprite->get_parent();
-  const double x = std::trunc(Workbench::widthDisplay / 2.0 - logic::Node::FULL_WIDTH / 2.0) - (parent ? parent->get_x() : 0);
-  const double y = std::trunc(Workbench::heightDisplay / 2.0 - height / 2.0) - (parent ? parent->get_y() : 0);
-  block->moveTo(x, y);
-  sprite->set_x(x);
-  sprite->set_y(y);
-  snap();
-  flickers = 6;
-  flicker();
+void NodePointer::updateEvalPos() {
+  const auto block = view.get_node();
+  if (view.sprite && block) block->evalPos = math::Vector2D(view.sprite->get_x(), view.sprite->get_y());
 }
 
-void NodeView::updateEvalPos() {
-  const auto block = get_node();
-  if (sprite && block) block->evalPos = math::Vector2D(sprite->get_x(), sprite->get_y());
-}
-
-std::optional<platform::geom::Point> NodeView::pointerOnStage() const {
-  const auto stage = sprite ? sprite->get_stage() : nullptr;
+std::optional<platform::geom::Point> NodePointer::pointerOnStage() const {
+  const auto stage = view.sprite ? view.sprite->get_stage() : nullptr;
   if (!stage) return std::nullopt;
   return platform::geom::Point{stage->get_mouseX(), stage->get_mouseY()};
 }

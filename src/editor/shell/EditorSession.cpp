@@ -1,0 +1,26 @@
+#include "editor/shell/EditorSession.hpp"
+
+#include "platform/system/Resets.hpp"
+
+namespace {
+std::shared_ptr<EditorSession> theSession;
+
+const platform::system::ResetRegistration resetOfEditorSession{"EditorSession", [] {
+                                                                 if (theSession) theSession->clear();
+                                                               }};
+}  // namespace
+
+const std::shared_ptr<EditorSession>& EditorSession::current() {
+  if (!theSession) theSession = std::make_shared<EditorSession>();
+  return theSession;
+}
+
+void EditorSession::clear() {
+  grid = nullptr;
+  toolbar = nullptr;
+  tutorial = nullptr;
+  behaviorWindow = nullptr;
+  workbenches.clear();
+  behavior = nullptr;
+  behaviorClipboard = std::nullopt;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the editor has open: the level editor, the tool bar, the tutorial, the behaviour window and the stack of
+// levels it shows with what they share, the behaviour clipboard. Editor::install makes the one session and owns it; windows get it
+// when they are built and reach each other through it, never through each other's statics. The session only
+// holds; taking the windows down is Editor::closeAll's.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/shell/LevelEditing.hpp"
+
+class Grid;
+namespace ui {
+class BehaviorSession;
+class BehaviorWindow;
+class Toolbar;
+class Tutorial;
+class Workbench;
+}  // namespace ui
+
+class EditorSession {
+ public:
+  // The session of this run: the installed editor's, or, for a window built with no editor installed, the same
+  // one made on first asking. The reset between tests empties it and keeps it.
+  static const std::shared_ptr<EditorSession>& current();
+
+  // The level on screen in the behaviour window (the top of the stack), or none.
+  std::shared_ptr<ui::Workbench> inFocus() const { return workbenches.empty() ? nullptr : workbenches.back(); }
+  // Lets go of everything it holds.
+  void clear();
+
+  // The level editor: the first grid built.
+  std::shared_ptr<Grid> grid;
+  // What the tool bar and the tutorial ask of a grid; never null (the editor's install puts the grid's in).
+  std::shared_ptr<LevelEditing> level = std::make_shared<LevelEditing>();
+  // Attached by nothing in an exported game.
+  std::shared_ptr<ui::Toolbar> toolbar;
+  // Made on first asking (ui::Tutorial::get_instance).
+  std::shared_ptr<ui::Tutorial> tutorial;
+  // The open behaviour window, if any.
+  std::shared_ptr<ui::BehaviorWindow> behaviorWindow;
+  // The levels of the graph the behaviour window went into, the one shown last.
+  std::vector<std::shared_ptr<ui::Workbench>> workbenches;
+  // What those levels share (ui::BehaviorSession::of makes it).
+  std::shared_ptr<ui::BehaviorSession> behavior;
+  // The blocks last copied in the behaviour window, as behaviour text.
+  std::optional<std::string> behaviorClipboard;
+};
