@@ -6,6 +6,8 @@
 // has changed (own pawn always; shared crates unless the followed host sent it; the other peer's copies
 // unless that peer sent it) and no list has grown past its cap.
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +19,14 @@
 
 #include "KeptGame.hpp"
 #include "base/UUID.hpp"
+#include "base/zbits/Serializer.hpp"
 #include "core/Entity.hpp"
 #include "core/IPhysics.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/display/Bitmap.hpp"
+#include "platform/physics/Circle.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/system/Hash.hpp"
 #include "platform/system/Random.hpp"
@@ -31,6 +35,7 @@
 #include "server/MultiplayerController.hpp"
 #include "server/PeerController.hpp"
 #include "server/SerialClasses.hpp"
+#include "sim/NapeSim.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
 
@@ -67,6 +72,7 @@ struct Scene {
     std::int32_t id = 0;
     std::string name;
     bool mine = false, cleaned = false, ghost = false;
+    std::size_t riders = 0;  // entities hung on it, which are in no list of the level's
     double x = 0, y = 0, rot = 0, vx = 0, vy = 0, spin = 0;
     bool operator==(const Body&) const = default;  // a NaN anywhere is a change
   };
@@ -82,7 +88,8 @@ struct Scene {
 Scene sceneOf(const game::Level& level) {
   Scene scene;
   for (const auto& e : level.entities.values()) {
-    Scene::Body b{e.get(), e->get_id(), e->name, e->isMine, e->get_cleaned(), e->netSprite != nullptr};
+    Scene::Body b{e.get(), e->get_id(), e->name, e->isMine, e->get_cleaned(), e->netSprite != nullptr,
+                  e->attachments.size()};
     if (e->physics) {
       const auto pos = e->physics->get_pos();
       b.x = pos.x;
@@ -298,7 +305,12 @@ struct Game {
     game.headless.package.install();
     // Each session shows its user id, made from the clock, on the debug overlay: the glyphs its digits first
     // meet are cached then, which the allocation balance of a later input would count.
-    util::NetworkDebugDraw::get_instance()->setUID("u0123456789abcdef");
+    const auto overlay = util::NetworkDebugDraw::get_instance();
+    overlay->setUID("u0123456789abcdef");
+    // Its traffic line is rewritten after each second of messages and keeps the room of its longest text: the
+    // first input to pass a longer one would grow it and leave it for the next inputs.
+    overlay->setIo(-123456789012345, -123456789012345);
+    overlay->setIo(0, 0);
     game.load();
   }
 
@@ -315,6 +327,7 @@ struct Game {
   void end() {
     platform::app::PageBridge::install(page);
     clocks.putBack(*mpc);
+    forgetPass(*mpc);
     const auto level = world->get_level();
     if (level) {
       level->drainDeadList();  // as the next frame does
@@ -323,6 +336,7 @@ struct Game {
     core::Entity::nameCount = connected.nameCount;
     util::UUID::id = connected.transientId;
     if (!touched && level && linksOf(*mpc) == links && sceneOf(*level) == connected) {
+      pruneCells(*level);
       platform::app::PageBridge::install(nullptr);
       return;
     }
@@ -330,6 +344,8 @@ struct Game {
     if (!level || !(sceneOf(*level) == fresh)) {
       game.end();
       up = false;
+    } else {
+      pruneCells(*level);
     }
     build();
   }
@@ -345,10 +361,49 @@ struct Game {
   Clocks clocks;
   bool up = false;  // the level
   Scene fresh, connected;  // the level as built, then with the session's copies in it
+  std::set<std::array<std::int32_t, 3>> cells;  // the connected level's grid cells, and its columns as row INT32_MIN
   std::int32_t frame = 0;
   double time = 0;
 
  private:
+  // A serializer keeps the objects of its last pass, the message it wrote or read, until its next pass: the
+  // last message of an input (or of connecting) would stay alive into the next input and be freed there, which
+  // the allocation balance counts. Every pass starts from empty tables, so forgetting them changes no message.
+  static void forgetPass(server::MultiplayerController& mpc) {
+    for (auto* serializer : {&mpc.serializer, &mpc.peerController->serializer}) {
+      serializer->refs().reset();
+      serializer->knownStructs().reset();
+    }
+  }
+
+  // An entity put into the level makes its grid cell, and the cell stays, emptied, after the entity is gone
+  // until the level is unloaded: a copy an input spawned would leave its cell to the next inputs, freed only when
+  // the level is built anew. The cells the connected session did not have are taken out again once empty.
+  using CellKey = std::array<std::int32_t, 3>;  // layer, column, row
+  static std::set<CellKey> cellsOf(const game::Level& level) {
+    std::set<CellKey> keys;
+    for (std::size_t layer = 0; layer < level.spaceMap.size(); ++layer)
+      for (const auto& [x, column] : level.spaceMap[layer]) {
+        keys.insert({static_cast<std::int32_t>(layer), x, INT32_MIN});
+        for (const auto& [y, cell] : column) keys.insert({static_cast<std::int32_t>(layer), x, y});
+      }
+    return keys;
+  }
+  void pruneCells(game::Level& level) const {
+    for (std::size_t layer = 0; layer < level.spaceMap.size(); ++layer) {
+      auto& map = level.spaceMap[layer];
+      for (auto column = map.begin(); column != map.end();) {
+        auto& rows = column->second;
+        for (auto cell = rows.begin(); cell != rows.end();) {
+          const bool made = !cells.contains({static_cast<std::int32_t>(layer), column->first, cell->first});
+          cell = made && cell->second.empty() ? rows.erase(cell) : std::next(cell);
+        }
+        const bool made = !cells.contains({static_cast<std::int32_t>(layer), column->first, INT32_MIN});
+        column = made && rows.empty() ? map.erase(column) : std::next(column);
+      }
+    }
+  }
+
   static void dropGhost(core::Entity& e) {
     if (!e.netSprite) return;
     if (const auto parent = e.netSprite->get_parent()) parent->removeChild(e.netSprite);
@@ -362,6 +417,12 @@ struct Game {
       world = &game.begin(6);
       const auto level = world->get_level();
       if (!level) return;  // feed reports it
+      // The list of the frame's removed entities is made by the first removal and kept with the level.
+      level->deadList.reserve(16);
+      // So is the list of shapes sharing the simulator's filter of bodies that touch nothing (a rider hung on an
+      // entity has one): a probe shape makes it.
+      if (const auto nape = std::dynamic_pointer_cast<sim::NapeSim>(level->simulator))
+        std::make_shared<platform::physics::Circle>(1.0)->set_filter(nape->ghostFilter);
       fresh = sceneOf(*level);
       frame = game::World::frame;
       time = game::World::curTimeSecs;
@@ -409,9 +470,11 @@ struct Game {
       if (!keepsSession(msg.msgType)) touched = true;
       if (handler) handler(msg, peer);
     };
+    forgetPass(*mpc);
     links = linksOf(*mpc);
     clocks.take(*mpc);
     connected = sceneOf(*world->get_level());
+    cells = cellsOf(*world->get_level());
     platform::app::PageBridge::install(nullptr);
   }
 
