@@ -18,6 +18,7 @@
 #include "logic/logic/Gate.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorStateCommand.hpp"
+#include "platform/display/DisplayObject.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Trace.hpp"
