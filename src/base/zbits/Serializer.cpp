@@ -96,11 +96,7 @@ void Serializer::addBytesSub(std::optional<std::span<const std::uint8_t>> b, std
   addBlock(b->subspan(static_cast<std::size_t>(pos), static_cast<std::size_t>(len)));
 }
 
-std::int32_t Serializer::getByte() {
-  std::int32_t v;
-  if (!takeByte(v)) throwRefusal();
-  return v;
-}
+std::int32_t Serializer::getByte() { return takenOrThrow(&Serializer::takeByte); }
 
 std::uint32_t Serializer::readU32(std::int32_t at) const {
   const auto* p = input_.data() + at;
@@ -122,11 +118,7 @@ bool Serializer::takeInt(std::int32_t& v) {
   return true;
 }
 
-std::int32_t Serializer::getInt() {
-  std::int32_t v;
-  if (!takeInt(v)) throwRefusal();
-  return v;
-}
+std::int32_t Serializer::getInt() { return takenOrThrow(&Serializer::takeInt); }
 
 bool Serializer::takeInt32(std::int32_t& v) {
   if (!takeNeed(4)) return false;
@@ -135,11 +127,7 @@ bool Serializer::takeInt32(std::int32_t& v) {
   return true;
 }
 
-std::int32_t Serializer::getInt32() {
-  std::int32_t v;
-  if (!takeInt32(v)) throwRefusal();
-  return v;
-}
+std::int32_t Serializer::getInt32() { return takenOrThrow(&Serializer::takeInt32); }
 
 bool Serializer::takeInt64(std::int64_t& v) {
   if (!takeNeed(8)) return false;
@@ -148,11 +136,7 @@ bool Serializer::takeInt64(std::int64_t& v) {
   return true;
 }
 
-std::int64_t Serializer::getInt64() {
-  std::int64_t v;
-  if (!takeInt64(v)) throwRefusal();
-  return v;
-}
+std::int64_t Serializer::getInt64() { return takenOrThrow(&Serializer::takeInt64); }
 
 double Serializer::getFloat() { return std::bit_cast<float>(static_cast<std::uint32_t>(getInt32())); }
 
@@ -178,11 +162,7 @@ bool Serializer::takeBlock(std::optional<std::span<const std::uint8_t>>& block) 
   return true;
 }
 
-std::optional<std::span<const std::uint8_t>> Serializer::getBlock() {
-  std::optional<std::span<const std::uint8_t>> block;
-  if (!takeBlock(block)) throwRefusal();
-  return block;
-}
+std::optional<std::span<const std::uint8_t>> Serializer::getBlock() { return takenOrThrow(&Serializer::takeBlock); }
 
 bool Serializer::takeString(std::optional<std::string>& text) {
   std::optional<std::span<const std::uint8_t>> block;
@@ -194,11 +174,7 @@ bool Serializer::takeString(std::optional<std::string>& text) {
   return true;
 }
 
-std::optional<std::string> Serializer::getString() {
-  std::optional<std::string> text;
-  if (!takeString(text)) throwRefusal();
-  return text;
-}
+std::optional<std::string> Serializer::getString() { return takenOrThrow(&Serializer::takeString); }
 
 std::optional<Bytes> Serializer::getBytes() {
   const auto block = getBlock();
@@ -571,11 +547,7 @@ bool Serializer::takeCLID(std::int32_t& id) {
   return true;
 }
 
-std::int32_t Serializer::getCLID() {
-  std::int32_t id;
-  if (!takeCLID(id)) throwRefusal();
-  return id;
-}
+std::int32_t Serializer::getCLID() { return takenOrThrow(&Serializer::takeCLID); }
 
 void Serializer::addKnownRef(const std::shared_ptr<Serializable>& o) { addRef(o, false); }
 

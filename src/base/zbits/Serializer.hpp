@@ -395,6 +395,13 @@ class Serializer {
     return text;
   }
   [[noreturn]] void throwRefusal() { throw Error(takeRefusal()); }
+  // The throwing form of a one-value reader.
+  template <class T>
+  T takenOrThrow(bool (Serializer::*take)(T&)) {
+    T v{};
+    if (!(this->*take)(v)) throwRefusal();
+    return v;
+  }
   template <class T>
   std::optional<T> handBack(bool read, T&& value, std::string& refusal) {
     if (read) return std::move(value);
