@@ -11,7 +11,7 @@
 #include "editor/behavior/NodeErrorPopup.hpp"
 #include "editor/behavior/NodeNotesPopup.hpp"
 #include "editor/behavior/Workbench.hpp"
-#include "editor/panels/PropertyLayout.hpp"
+#include "editor/panels/Panels.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
 #include "logic/NodeGroup.hpp"

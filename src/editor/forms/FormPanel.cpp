@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "editor/panels/NodeProperties.hpp"
 #include "logic/Node.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -16,8 +15,8 @@
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
-#include "widgets/components/RadioButton.hpp"
 #include "widgets/components/PushButton.hpp"
+#include "widgets/components/RadioButton.hpp"
 #include "widgets/components/VBox.hpp"
 
 namespace ui::forms {
@@ -380,11 +379,9 @@ void FormPanel::traceRows() const {
   TRACE("settings panel " + table.helpKey + " of " + where() + ": " + std::to_string(built_.size()) + " rows");
   for (const auto& [line, widget] : rowLines()) TRACE(line + formBox(widget.get()));
   // The host's buttons, for whoever drives the panel with the pointer.
-  for (auto at = get_parent(); at; at = at->get_parent())
-    if (const auto host = std::dynamic_pointer_cast<NodeProperties>(at)) {
-      TRACE("row host: ok" + formBox(host->okBtn.get()) + " delete" + formBox(host->deleteBtn.get()));
-      break;
-    }
+  const auto ok = hostOk.lock();
+  const auto del = hostDelete.lock();
+  if (ok || del) TRACE("row host: ok" + formBox(ok.get()) + " delete" + formBox(del.get()));
 }
 
 }  // namespace ui::forms

@@ -1,16 +1,12 @@
 #include "editor/panels/PropertyLayout.hpp"
 
 #include <cmath>
-#include <map>
 #include <utility>
 
 #include "base/events/EditNotesEvent.hpp"
-#include "editor/panels/NodeProperties.hpp"
-#include "editor/panels/Panels.hpp"
 #include "logic/Node.hpp"
 #include "platform/app/PageBridge.hpp"
 #include "platform/display/BitmapData.hpp"
-#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "widgets/AssetLoader.hpp"
@@ -22,19 +18,6 @@
 namespace ui::nodeproperties {
 
 namespace {
-std::map<std::string, PropertyLayoutFactory> propertyLayoutBuiltIns() {
-  std::map<std::string, PropertyLayoutFactory> table;
-  for (const auto& [path, factory] : builtInPanels()) table[path] = factory;
-  return table;
-}
-std::map<std::string, PropertyLayoutFactory>& propertyLayoutFactories() {
-  static auto& table = *new std::map<std::string, PropertyLayoutFactory>(propertyLayoutBuiltIns());
-  return table;
-}
-// Back to the editor's own panels: a test's registrations go, the built-in ones stay.
-const platform::system::ResetRegistration resetOfPropertyLayoutFactories{
-    "ui::nodeproperties::PropertyLayout factories", [] { propertyLayoutFactories() = propertyLayoutBuiltIns(); }};
-
 // Saved notes can be any length: the notes area shows a bounded part of them (in code points).
 constexpr std::size_t kPropertyLayoutNotesShown = 4000;
 // Room the header and the host's margins take below the column.
@@ -93,7 +76,7 @@ void PropertyLayout::addChildren() {
   noteButton->setIconSize(16, 16);
   helpButton->setIconSize(16, 16);
 
-  notes = TextArea::create(vBox, 0, 0, NodeProperties::DEFAULT_NOTE);
+  notes = TextArea::create(vBox, 0, 0, DEFAULT_NOTE);
   notes->setSize(NOTES_W, NOTES_H);
   notes->set_visible(false);
   vBox->drawNow();
@@ -121,7 +104,7 @@ void PropertyLayout::help(platform::events::Event&) {
 void PropertyLayout::editNotes(platform::events::Event&) { toggleNotes(); }
 
 void PropertyLayout::showNotes(const std::optional<std::string>& text) {
-  std::string shown = text && !text->empty() ? *text : std::string(NodeProperties::DEFAULT_NOTE);
+  std::string shown = text && !text->empty() ? *text : std::string(DEFAULT_NOTE);
   notesCut = platform::system::Utf8::length(shown) > kPropertyLayoutNotesShown;
   if (notesCut) shown = platform::system::Utf8::sub(shown, 0, kPropertyLayoutNotesShown);
   notesShown = shown;
@@ -140,23 +123,5 @@ void PropertyLayout::requestResize() { dispatchEvent(std::make_shared<platform::
 
 void PropertyLayout::requestClose() { dispatchEvent(std::make_shared<platform::events::Event>(CLOSE)); }
 
-std::shared_ptr<PropertyLayout> getPropertyUI(const logic::NodePtr& node) {
-  if (!node) return nullptr;
-  const auto& table = propertyLayoutFactories();
-  if (const auto it = table.find(node->behaviorType); it != table.end() && it->second) {
-    if (auto panel = it->second(node)) return panel;
-    TRACE("no settings panel made for " + node->behaviorType + "; the base one stands in");
-  }
-  return PropertyLayout::create(node, node->helpLinkOverride.empty() ? std::nullopt
-                                                                     : std::optional<std::string>(node->helpLinkOverride));
-}
-
-void registerPropertyUI(const std::string& behaviorType, PropertyLayoutFactory factory) {
-  auto& table = propertyLayoutFactories();
-  if (factory)
-    table[behaviorType] = std::move(factory);
-  else
-    table.erase(behaviorType);
-}
 
 }  // namespace ui::nodeproperties

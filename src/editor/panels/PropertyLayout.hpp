@@ -7,7 +7,6 @@
 // Made by `create` (or makeWidget): the constructor only stores; the frame is built once the object is whole,
 // so `populate` reaches the subclass (a C++ constructor's virtual call would not).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +39,8 @@ class PropertyLayout : public com::corvix::components::Panel {
   static constexpr double NOTES_H = 64;
   static constexpr const char* HELP_ICON = "/assets/icons/behaviors/help_icon.png";
   static constexpr const char* NOTE_ICON = "/assets/icons/behaviors/note_icon.png";
+  // What a notes area shows while the block has no notes; a notes area still holding it is left alone.
+  static constexpr const char* DEFAULT_NOTE = "Helpful notes can go here.";
 
   // The bare panel for the block: the header and the notes only.
   static std::shared_ptr<PropertyLayout> create(const logic::NodePtr& node,
@@ -87,6 +88,10 @@ class PropertyLayout : public com::corvix::components::Panel {
   // Notes too long for the area show their beginning; left as shown, they mean the block's notes unchanged.
   std::string notesShown;
   bool notesCut = false;
+  // The host's OK and Delete buttons, set by the host that shows the panel: a row trace names them for whoever
+  // drives the panel with the pointer.
+  std::weak_ptr<platform::display::DisplayObject> hostOk;
+  std::weak_ptr<platform::display::DisplayObject> hostDelete;
 
  protected:
   void addChildren() override;
@@ -94,13 +99,5 @@ class PropertyLayout : public com::corvix::components::Panel {
  private:
   std::optional<std::string> helpLinkArg_;
 };
-
-using PropertyLayoutFactory = std::function<std::shared_ptr<PropertyLayout>(const logic::NodePtr&)>;
-
-// The settings panel of a block: the one registered for its class path, else the base panel. The editor owns
-// the table, so the run-time's blocks need not know their panels; it starts with the editor's own panels.
-std::shared_ptr<PropertyLayout> getPropertyUI(const logic::NodePtr& node);
-// Gives a block class its own panel; an empty factory takes the entry away.
-void registerPropertyUI(const std::string& behaviorType, PropertyLayoutFactory factory);
 
 }  // namespace ui::nodeproperties

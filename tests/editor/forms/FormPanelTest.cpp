@@ -5,7 +5,7 @@
 
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/PanelFixture.hpp"
-#include "editor/panels/PropertyLayout.hpp"
+#include "editor/panels/Panels.hpp"
 #include "logic/logic/Storage.hpp"
 #include "logic/logic/Value.hpp"
 #include "platform/display/Stage.hpp"

@@ -13,6 +13,7 @@
 #include "editor/shell/Tutorial.hpp"
 #include "logic/Node.hpp"
 #include "platform/display/GlowFilter.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/tween/Tween.hpp"
 #include "server/RESTClient.hpp"

@@ -9,10 +9,10 @@
 
 #include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/NodeProperties.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/forms/FormPanel.hpp"
-#include "editor/panels/NodeProperties.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"

@@ -1,4 +1,4 @@
-#include "editor/panels/NodeProperties.hpp"
+#include "editor/behavior/NodeProperties.hpp"
 
 #include <utility>
 
@@ -8,7 +8,7 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
-#include "editor/panels/PropertyLayout.hpp"
+#include "editor/panels/Panels.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
@@ -92,6 +92,8 @@ void NodeProperties::populate(const logic::NodePtr& node_, bool captureState) {
   releaseLayout();
   layout = nodeproperties::getPropertyUI(node);
   if (layout) {
+    layout->hostOk = okBtn;
+    layout->hostDelete = deleteBtn;
     layoutContainer->addChild(layout);
     layout->addEventListener(PopUp::CLOSE, Listener::method(this, &NodeProperties::onPanelClose));
     layout->addEventListener(events::EditNotesEvent::EDIT_NOTES, Listener::method(this, &NodeProperties::editNotes));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/panels/PropertyLayout.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -18,16 +19,12 @@ class Panel;
 class PushButton;
 class VBox;
 }  // namespace com::corvix::components
-namespace ui::nodeproperties {
-class PropertyLayout;
-}
 
 namespace ui {
 
 class NodeProperties : public PopUp {
  public:
-  // What a notes area shows while the block has no notes; a notes area still holding it is left alone.
-  static constexpr const char* DEFAULT_NOTE = "Helpful notes can go here.";
+  static constexpr const char* DEFAULT_NOTE = nodeproperties::PropertyLayout::DEFAULT_NOTE;
   static constexpr int BUTTON_H = 32;
 
   static std::shared_ptr<NodeProperties> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent);
