@@ -5,8 +5,6 @@
 // editor session owns it; it is made on first asking.
 #include <cstdint>
 #include <memory>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "logic/Signal.hpp"
@@ -99,29 +97,6 @@ class BehaviorSession {
 
  private:
   std::vector<std::weak_ptr<Workbench>> made_;
-};
-
-// One field of the current session under a name that reads and writes like the field itself, for the call
-// sites that knew it as a class's static.
-template <auto Field>
-class SessionField {
- public:
-  using Value = std::remove_reference_t<decltype(std::declval<BehaviorSession&>().*Field)>;
-
-  Value& get() const { return BehaviorSession::current().*Field; }
-  operator Value&() const { return get(); }
-  const SessionField& operator=(Value value) const {
-    get() = std::move(value);
-    return *this;
-  }
-  // For pointer fields.
-  auto operator->() const { return get().operator->(); }
-  explicit operator bool() const
-    requires(!std::is_same_v<Value, bool>)
-  {
-    return static_cast<bool>(get());
-  }
-  friend bool operator==(const SessionField& field, const Value& value) { return field.get() == value; }
 };
 
 }  // namespace ui

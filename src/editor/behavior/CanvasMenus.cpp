@@ -70,17 +70,17 @@ void CanvasMenus::offerSelectionMenu() {
   std::int32_t i = 0;
   for (const char* label : {"Bundle", "Cancel", "Cut", "Copy"}) menu->setItem(i++, std::string(label));
   menu->show();
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   if (shared.selectionMenu)
     if (const auto before = shared.selectionMenu->get_parent()) before->removeChild(shared.selectionMenu);
   shared.selectionMenu = menu;
 }
 
 void CanvasMenus::offerCanvasMenu() {
-  Workbench::closeWheel();
+  owner_.shared().closeWheel();
   const auto& clipboard = owner_.session->behaviorClipboard;
   const bool withPaste = clipboard && *clipboard != "null";
-  auto& menu = Workbench::state().wheelMenu;
+  auto& menu = owner_.shared().wheelMenu;
   menu = canvasWheel(owner_, withPaste ? 3 : 2, &CanvasMenus::pasteHandler);
   menu->setItem(0, std::string("Import"));
   menu->setItem(1, std::string("Cancel"));

@@ -24,7 +24,7 @@ namespace ui {
 void CanvasPointer::onMouseDown(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
   if (!mouse) return;
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   TRACE("workbench clicked");
   if (shared.selectMode) {
     owner_.selection.begin(*mouse);
@@ -42,7 +42,7 @@ void CanvasPointer::onMouseDown(platform::events::Event& event) {
 }
 
 void CanvasPointer::hoverLink(const logic::LinkPtr& link) {
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   if (shared.overLink) {
     const auto before = Workbench::viewOfLink(*shared.overLink);
     if (before && before->selectTexture(LinkView::T_INDEX_NORMAL, *owner_.triList)) owner_.drawTris(false);
@@ -56,7 +56,7 @@ void CanvasPointer::hoverLink(const logic::LinkPtr& link) {
 void CanvasPointer::onMouseMove(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
   if (!mouse) return;
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   if (!owner_.hitMap.data) owner_.hitMap.checkSize();
   if (!shared.selectMode && owner_.get_scaleX() == 1 && owner_.get_scaleY() == 1) {
     shared.mousePos = {mouse->get_stageX(), mouse->get_stageY()};
@@ -72,14 +72,14 @@ void CanvasPointer::onMouseMove(platform::events::Event& event) {
 }
 
 void CanvasPointer::onMouseOut(platform::events::Event&) {
-  Workbench::state().isDragging = false;
+  owner_.shared().isDragging = false;
   owner_.stopDrag();
 }
 
 void CanvasPointer::onMouseUp(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
   if (!mouse) return;
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   shared.isDragging = false;
   owner_.stopDrag();
   if (shared.selectMode) owner_.selection.finish(*mouse);
@@ -111,7 +111,7 @@ void CanvasPointer::deleteLink(const logic::LinkPtr& link) {
   Workbench::recordEdit(level, model::BehaviorStateCommand::delLinks, nullptr, platform::Dynamic::list({link->data()}),
                         nullptr);
   link->cleanup();
-  Workbench::state().overLink = nullptr;
+  owner_.shared().overLink = nullptr;
   TRACE("RE_RENDER ALL");
   owner_.renderLinks(false, true);
   owner_.hitMap.render();
@@ -119,7 +119,7 @@ void CanvasPointer::deleteLink(const logic::LinkPtr& link) {
 
 void CanvasPointer::onMouseWheel(platform::events::Event& event) {
   const auto* mouse = dynamic_cast<platform::events::MouseEvent*>(&event);
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   if (!mouse || (shared.nodeProps && shared.nodeProps->isOpen())) return;
   // The block palette on the left keeps the wheel for its own scrolling.
   if (mouse->get_stageX() <= 160 * RunState::screenDensity) return;

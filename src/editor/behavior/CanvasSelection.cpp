@@ -20,7 +20,7 @@
 namespace ui {
 
 void CanvasSelection::begin(const platform::events::MouseEvent& press) {
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   TRACE("select mode");
   deselectAll();
   if (!shared.selector) {
@@ -36,7 +36,7 @@ void CanvasSelection::begin(const platform::events::MouseEvent& press) {
 }
 
 void CanvasSelection::drawBand(const platform::events::MouseEvent& move) {
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   if (!shared.selector) return;
   const auto& start = shared.selectStart;
   auto& graphics = shared.selector->get_graphics();
@@ -48,7 +48,7 @@ void CanvasSelection::drawBand(const platform::events::MouseEvent& move) {
 }
 
 void CanvasSelection::finish(const platform::events::MouseEvent& release) {
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   const double density = owner_.screenDensity;
   if (shared.selector) shared.selector->get_graphics().clear();
   const double ex = release.get_stageX() / density;
@@ -92,7 +92,7 @@ void CanvasSelection::finish(const platform::events::MouseEvent& release) {
 }
 
 void CanvasSelection::cancelSelectMode() {
-  auto& shared = Workbench::state();
+  auto& shared = owner_.shared();
   if (const auto& window = owner_.session->behaviorWindow) window->onSelectComplete();
   if (!shared.selectMode) return;
   shared.selectMode = false;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "editor/behavior/BehaviorSession.hpp"
+#include "editor/behavior/SessionField.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"

@@ -73,6 +73,8 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static std::shared_ptr<Workbench> pop(platform::events::Event* ignored = nullptr) { return state().pop(ignored); }
   static void popAll() { state().popAll(); }
   static void closeAll() { state().closeAll(); }
+  // What the levels of this workbench's session share.
+  BehaviorSession& shared() const { return BehaviorSession::of(*session); }
 
   // --- link drawing ---
   // Redraws the links; nothing until the workbench is displayed. `popped`: the layer of links whose block is
