@@ -238,7 +238,7 @@ class KeptBench {
     model::LinkRegister links;
     for (const auto& link : c.links) links.insert(link);
     c.links = std::move(links);
-    if (const auto wb = ui::Workbench::get_inFocus()) wb->deselectAll();
+    if (const auto wb = ui::Workbench::get_inFocus()) wb->selection.deselectAll();
     settle();
     // Drawing the next link drops the pins of the blocks gone from the level's lists, and the next look at the
     // blocks with start state drops the gone ones from theirs.

@@ -14,7 +14,7 @@ namespace {
 void paste(fuzz::KeptBench& bench, std::string_view text) {
   auto& component = bench.component();
   const fuzz::GraphBefore before(component, bench.freshDocument());
-  const auto answer = bench.workbench()->paste(std::string(text));
+  const auto answer = bench.workbench()->menus.paste(std::string(text));
   if (answer) {
     if (*answer != "Invalid Behavior Data") fuzz::behaviorFail("BehaviorPaste", "unexpected answer");
     // The graph as it would be saved, whatever the paste made of it.

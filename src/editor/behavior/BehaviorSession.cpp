@@ -13,7 +13,6 @@
 #include "editor/shell/EditorSession.hpp"
 #include "logic/Graph.hpp"
 #include "logic/LiveMode.hpp"
-#include "platform/display/BitmapData.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/Listener.hpp"
@@ -41,6 +40,8 @@ BehaviorSession& BehaviorSession::of(EditorSession& session) {
   if (!session.behavior) session.behavior = std::make_shared<BehaviorSession>(session);
   return *session.behavior;
 }
+
+BehaviorSession& BehaviorSession::current() { return of(*EditorSession::current()); }
 
 std::vector<std::shared_ptr<Workbench>>& BehaviorSession::stack() { return session.workbenches; }
 
@@ -94,10 +95,7 @@ std::shared_ptr<Workbench> BehaviorSession::pop(platform::events::Event*) {
   if (focus) pasteTarget = focus;
   popped->centerBehaviors();
   // A closed level keeps no hit map; the next push builds it again (after the centring, which repaints it).
-  if (popped->clickMapData) {
-    popped->clickMapData->dispose();
-    popped->clickMapData = nullptr;
-  }
+  popped->hitMap.release();
   updateBreadCrumbs();
   logic::LiveMode::reset();
   return popped;
@@ -158,7 +156,7 @@ void BehaviorSession::closeAll() {
     const auto wb = made.lock();
     if (!wb) continue;
     const auto level = wb->get_graph();
-    wb->selectedNodes.clear();
+    wb->selection.nodes.clear();
     wb->cleanup();
     if (const auto parent = wb->get_parent()) parent->removeChild(wb);
     if (level && level->view == wb) level->view = nullptr;

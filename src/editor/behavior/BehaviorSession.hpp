@@ -1,8 +1,8 @@
 #pragma once
 // What the levels of the behaviour window share within one editor session: the stack of levels shown (the
 // one in focus last), the area they are drawn in, what the pointer is over, the link being drawn, the
-// selection band, the wheel menus, the trail of levels and the open settings panel. The editor session owns
-// it; it is made on first asking.
+// selection band, the wheel menus, the trail of levels, the open settings panel and the press of a block. The
+// editor session owns it; it is made on first asking.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +33,8 @@ class BehaviorSession {
  public:
   // The editor session's, made on first asking.
   static BehaviorSession& of(EditorSession& session);
+  // The current editor session's.
+  static BehaviorSession& current();
   explicit BehaviorSession(EditorSession& session) : session(session) {}
   BehaviorSession(const BehaviorSession&) = delete;
   BehaviorSession& operator=(const BehaviorSession&) = delete;
@@ -82,6 +84,16 @@ class BehaviorSession {
   std::shared_ptr<LinkView> pendingView;
   // The level the host page's paste goes to: the last one brought into focus.
   std::weak_ptr<Workbench> pasteTarget;
+
+  // --- the pointer on the blocks ---
+  // A block is pressed (its drag may follow); the behaviour window's pointer stands down meanwhile.
+  bool blockPressed = false;
+  // The pin under the pointer, lit.
+  logic::PortPtr activePort;
+  // Frame counter of link redraws while a block is dragged.
+  std::int32_t linkCycleDetect = 0;
+  // The time of the last release on a bundle, in seconds; -1 before the first.
+  double lastBundleClickTime = -1;
 
  private:
   std::vector<std::weak_ptr<Workbench>> made_;

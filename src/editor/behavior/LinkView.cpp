@@ -243,11 +243,11 @@ bool LinkView::render(bool toClickMap, bool force, bool popped) {
 
   platform::display::Graphics* g = nullptr;
   if (toClickMap) {
-    if (!wb->clickSprite) {
+    if (!wb->hitMap.strokes) {
       TRACE("ERROR - unable to render link into clickmap!");
       return false;
     }
-    g = &wb->clickSprite->get_graphics();
+    g = &wb->hitMap.strokes->get_graphics();
     p1.x += wb->get_x();
     p1.y += wb->get_y();
     p2.x += wb->get_x();
@@ -538,7 +538,7 @@ void LinkView::mouseUpHandler(platform::events::Event&) {
     TRACE("target null on link mouse up - clean up");
     drawn->cleanup();
     cleanup();
-    if (const auto active = NodePointer::activePort)
+    if (const auto active = Workbench::state().activePort)
       if (auto view = active->node ? Workbench::viewOfNode(*active->node) : nullptr) view->pointer.deactivatePort(active);
     NodePointer::reenableAllPorts();
     return;

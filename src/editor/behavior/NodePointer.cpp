@@ -32,24 +32,11 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/events/Subscription.hpp"
 #include "platform/system/Clock.hpp"
-#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace ui {
 
-bool NodePointer::dragging = false;
-logic::PortPtr NodePointer::activePort;
-double NodePointer::lastClickTime = -1;
-std::int32_t NodePointer::linkCycleDetect = 0;
-
 namespace {
-const platform::system::ResetRegistration resetOfNodeViewInput{"ui::NodePointer", [] {
-                                                                 NodePointer::dragging = false;
-                                                                 NodePointer::activePort = nullptr;
-                                                                 NodePointer::lastClickTime = -1;
-                                                                 NodePointer::linkCycleDetect = 0;
-                                                               }};
-
 std::string nodeInputGroupText(const std::optional<std::string>& group) { return group ? *group : "null"; }
 
 std::string nodeInputGroupOf(const std::shared_ptr<Workbench>& wb) {
@@ -193,17 +180,17 @@ void NodePointer::reenableAllPorts() {
 }
 
 void NodePointer::activatePort(const logic::PortPtr& port) {
-  activePort = port;
+  state().activePort = port;
   if (port) view.setColor(*port, NodeView::rectIdPending);
-  if (Workbench::state().pendingView && Workbench::state().pendingView->targetPort != port) Workbench::state().pendingView->setTargetPort(port);
+  if (state().pendingView && state().pendingView->targetPort != port) state().pendingView->setTargetPort(port);
 }
 
 void NodePointer::deactivatePort(const logic::PortPtr& given) {
-  // A copy: callers pass `activePort` itself, which is cleared below before the link being drawn lets go of it.
+  // A copy: callers pass the lit pin itself, which is cleared below before the link being drawn lets go of it.
   const logic::PortPtr port = given;
   if (port) view.setColor(*port, NodeView::rectId);
-  if (activePort == port) activePort = nullptr;
-  if (Workbench::state().pendingView && Workbench::state().pendingView->targetPort == port) Workbench::state().pendingView->setTargetPort(nullptr);
+  if (state().activePort == port) state().activePort = nullptr;
+  if (state().pendingView && state().pendingView->targetPort == port) state().pendingView->setTargetPort(nullptr);
 }
 
 void NodePointer::onMouseUp(platform::events::Event& event) {
@@ -215,9 +202,10 @@ void NodePointer::onMouseUp(platform::events::Event& event) {
   const std::int64_t nowMs = platform::system::Clock::getTimer();
   const double now = static_cast<double>(nowMs) / 1000.0;
   // Whole milliseconds: in seconds, 2.19 - 1.59 falls just short of 0.6 and would open the bundle.
+  double& lastClickTime = state().lastBundleClickTime;
   if (lastClickTime > 0 && nowMs - std::llround(lastClickTime * 1000) < std::llround(NodeView::DOUBLE_CLICK_DELAY * 1000)) {
     bundle->zoomIn();
-    Workbench::closeProps();
+    state().closeProps();
   }
   if (!moved) lastClickTime = now;
 }
@@ -229,19 +217,20 @@ void NodePointer::onRollOver(platform::events::Event&) {
 }
 
 void NodePointer::onRollOut(platform::events::Event&) {
-  if (Workbench::isSelecting()) return;
-  CursorManager::select(Workbench::state().pendingLink ? "select" : "auto");
+  if (state().isSelecting()) return;
+  CursorManager::select(state().pendingLink ? "select" : "auto");
   moveListener.reset();
   view.indicateSelected(false);
-  Workbench::state().overNode = nullptr;
+  state().overNode = nullptr;
   // A pin that a link being drawn hangs from stays lit.
-  const auto& drawn = Workbench::state().pendingLink;
-  if (activePort && !(drawn && (drawn->input == activePort || drawn->output == activePort))) deactivatePort(activePort);
+  const auto& drawn = state().pendingLink;
+  const auto& lit = state().activePort;
+  if (lit && !(drawn && (drawn->input == lit || drawn->output == lit))) deactivatePort(lit);
   if (view.notesIcon && view.notesIcon->get_visible()) view.notesIcon->set_alpha(1);
 }
 
 void NodePointer::onMouseMove(platform::events::Event& event) {
-  if (Workbench::isSelecting() || Workbench::state().overLink) return;
+  if (state().isSelecting() || state().overLink) return;
   const auto block = view.get_node();
   const auto at = nodeInputBlockPoint(event, view.sprite);
   if (!block || block->get_cleaned() || !at) return;
@@ -253,13 +242,13 @@ void NodePointer::onMouseMove(platform::events::Event& event) {
   bool found = false;
   const auto light = [&](const logic::PortPtr& port) {
     found = true;
-    if (activePort == port) return;
-    if (activePort) deactivatePort(activePort);
+    if (state().activePort == port) return;
+    if (state().activePort) deactivatePort(state().activePort);
     activatePort(port);
   };
   // Only the lit pin is put out: the others may show a link's or live mode's look.
   const auto unlight = [&](const logic::PortPtr& port) {
-    if (activePort == port) deactivatePort(port);
+    if (state().activePort == port) deactivatePort(port);
   };
   if (side) {
     const std::size_t n = side->size();
@@ -291,27 +280,27 @@ void NodePointer::onMouseMove(platform::events::Event& event) {
   if (found) {
     CursorManager::select("select");
     view.indicateSelected(false);
-    Workbench::state().overNode = nullptr;
+    state().overNode = nullptr;
   } else {
-    if (activePort) deactivatePort(activePort);
+    if (state().activePort) deactivatePort(state().activePort);
     const bool onBody = 0 < x && x < fullWidth;
-    if (!Workbench::state().pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
+    if (!state().pendingLink) CursorManager::select(onBody ? "pointer" : "auto");
     view.indicateSelected(onBody);
-    Workbench::state().overNode = onBody ? block : nullptr;
+    state().overNode = onBody ? block : nullptr;
   }
   if (view.notesIcon && view.notesIcon->get_visible()) {
     const bool onMarker = (fullWidth - 26 < x && x < fullWidth + 2 && y < 26) || y < -10;
     view.notesIcon->set_alpha(onMarker ? 0.5 : 1);
-    if (onMarker && activePort) deactivatePort(activePort);  // the marker wins over a pin
+    if (onMarker && state().activePort) deactivatePort(state().activePort);  // the marker wins over a pin
   }
 }
 
 void NodePointer::onMouseDown(platform::events::Event& event) {
-  if (Workbench::state().overLink) {
+  if (state().overLink) {
     TRACE("skip clicks while deleting");
     return;
   }
-  if (Workbench::isSelecting()) {
+  if (state().isSelecting()) {
     TRACE("skip clicks while selecting");
     return;
   }
@@ -323,8 +312,8 @@ void NodePointer::onMouseDown(platform::events::Event& event) {
     TRACE("skip click for wrong groupid: '" + focusGroup + "' vs '" + nodeInputGroupText(block->get_group()) + "'");
     return;
   }
-  if (activePort) {
-    startLink(activePort);
+  if (state().activePort) {
+    startLink(state().activePort);
     return;
   }
   const auto stage = view.sprite->get_stage();
@@ -337,8 +326,8 @@ void NodePointer::onMouseDown(platform::events::Event& event) {
   releaseListener = std::make_shared<platform::events::Subscription>(stage->subscribe(
       platform::events::MouseEvent::MOUSE_UP, platform::events::Listener([this](platform::events::Event& e) { onMouseUp(e); })));
   if (auto parent = view.sprite->get_parent()) parent->setChildIndex(view.sprite, parent->get_numChildren() - 1);
-  dragging = true;
-  if (focus) focus->startMove = *at;
+  state().blockPressed = true;
+  if (focus) focus->pointer.startMove = *at;
   event.stopImmediatePropagation();  // the canvas does not see the press
 }
 
@@ -346,11 +335,11 @@ void NodePointer::tick(platform::events::Event&) {
   const auto block = view.get_node();
   if (!block || block->get_cleaned() || !view.sprite) return;
   const auto focus = view.session->inFocus();
-  if (!dragging && focus && !logic::NodeGroup::groupsMatch(nodeInputGroupOf(focus), block->get_group())) return;
+  if (!state().blockPressed && focus && !logic::NodeGroup::groupsMatch(nodeInputGroupOf(focus), block->get_group())) return;
   const auto at = pointerOnStage();
   if (!at) return;
   const double d = std::hypot(at->x - startDragPos.x, at->y - startDragPos.y);
-  if (!moved && Workbench::state().overNode == block) {
+  if (!moved && state().overNode == block) {
     if (d <= Grid::DRAG_THRESHOLD) return;
     if (!view.session->behaviorWindow || !view.session->behaviorWindow->dragArea) return;  // nowhere to carry it
     prevNodes = platform::Dynamic::list();
@@ -359,15 +348,15 @@ void NodePointer::tick(platform::events::Event&) {
     if (const auto wb = nodeInputWorkbenchOf(*block)) wb->renderLinks(false, true);  // lifted links leave the canvas
     if (RunState::live) logic::LiveMode::forceUpdate = true;
   }
-  if (Workbench::state().nodeProps && Workbench::state().nodeProps->isOpen()) Workbench::closeProps();
-  ++linkCycleDetect;
+  if (state().nodeProps && state().nodeProps->isOpen()) state().closeProps();
+  ++state().linkCycleDetect;
   redrawPoppedLinks();
   view.sprite->set_alpha(1);
 }
 
 void NodePointer::redrawPoppedLinks() {
-  if (lastUpdatedLinks == linkCycleDetect) return;
-  lastUpdatedLinks = linkCycleDetect;
+  if (lastUpdatedLinks == state().linkCycleDetect) return;
+  lastUpdatedLinks = state().linkCycleDetect;
   if (!poppedOut) return;  // a press that has not lifted anything has no travelling links
   const auto block = view.get_node();
   if (const auto wb = block ? nodeInputWorkbenchOf(*block) : nullptr) wb->renderLinks(true);
@@ -475,20 +464,20 @@ void NodePointer::release(platform::events::Event&) {
   // drag, a link) must neither open its settings nor record a move left over from an earlier drag. A press
   // of this block always ends here, so a drop over a link or in selection mode does not leave it lifted.
   const bool pressed = get_pressed();
-  const bool ignored = Workbench::state().overLink || Workbench::isSelecting();
-  if (Workbench::state().overLink) TRACE("skip clicks while deleting");
-  else if (Workbench::isSelecting()) TRACE("skip clicks up while selecting");
+  const bool ignored = state().overLink || state().isSelecting();
+  if (state().overLink) TRACE("skip clicks while deleting");
+  else if (state().isSelecting()) TRACE("skip clicks up while selecting");
   if (ignored && !pressed) return;
   const auto block = view.get_node();
   if (!block) return;
   const auto focus = view.session->inFocus();
   const std::string focusGroup = nodeInputGroupOf(focus);
-  if (!dragging && focus && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
+  if (!state().blockPressed && focus && !logic::NodeGroup::groupsMatch(focusGroup, block->get_group())) {
     TRACE("skip click up for wrong groupid:" + focusGroup + " vs " + nodeInputGroupText(block->get_group()));
     return;
   }
   const bool dragged = pressed && moved;
-  if (pressed && !ignored && !moved && !activePort) {
+  if (pressed && !ignored && !moved && !state().activePort) {
     if (view.notesIcon && view.notesIcon->get_alpha() < 1) {
       TRACE("OPEN NOTES");
       if (!view.notesPopup) {
@@ -499,16 +488,16 @@ void NodePointer::release(platform::events::Event&) {
         view.notesPopup = nullptr;
         block->n_o = 0;
       }
-    } else if (Workbench::state().overNode == block) {
+    } else if (state().overNode == block) {
       TRACE("OPEN PROPS");
-      Workbench::toggleProps(block);
+      state().toggleProps(block);
     }
   }
   // Without a press of its own there is nothing to end, and another block's drag must go on.
   if (!pressed) return;
   tickListener.reset();
   releaseListener.reset();
-  dragging = false;
+  state().blockPressed = false;
   postNodes = platform::Dynamic::list();
   popIn(postNodes);
   const auto cls = block->get_entityClass();
@@ -544,7 +533,7 @@ void NodePointer::endInteraction() {
   const auto block = view.get_node();
   if (pressed) {
     // The drag ends here: the lifted chain goes back on the canvas and nothing is recorded.
-    dragging = false;
+    state().blockPressed = false;
     platform::Dynamic dropped = platform::Dynamic::list();
     popIn(dropped);
     prevNodes = platform::Dynamic();
@@ -563,8 +552,8 @@ void NodePointer::endInteraction() {
     poppedOutSingle = false;
   }
   spriteReleaseMuted = false;
-  if (block && Workbench::state().overNode == block) Workbench::state().overNode = nullptr;
-  if (block && activePort && activePort->node == block.get()) activePort = nullptr;
+  if (block && state().overNode == block) state().overNode = nullptr;
+  if (block && state().activePort && state().activePort->node == block.get()) state().activePort = nullptr;
 }
 
 void NodePointer::snap() {
@@ -578,6 +567,8 @@ void NodePointer::updateEvalPos() {
   const auto block = view.get_node();
   if (view.sprite && block) block->evalPos = math::Vector2D(view.sprite->get_x(), view.sprite->get_y());
 }
+
+BehaviorSession& NodePointer::state() const { return BehaviorSession::of(*view.session); }
 
 std::optional<platform::geom::Point> NodePointer::pointerOnStage() const {
   const auto stage = view.sprite ? view.sprite->get_stage() : nullptr;

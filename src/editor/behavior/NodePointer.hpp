@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/behavior/SessionField.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"
@@ -19,14 +20,9 @@ class NodeView;
 
 class NodePointer {
  public:
-  // A block is pressed (its drag may follow); the behaviour window's pointer stands down meanwhile.
-  static bool dragging;
-  // The pin under the pointer, lit.
-  static logic::PortPtr activePort;
-  // Frame counter of link redraws while dragging.
-  static std::int32_t linkCycleDetect;
-  // The time of the last release on a bundle, in seconds; -1 before the first.
-  static double lastClickTime;
+  // The session's press of a block and lit pin, under the names the windows use (one-line accessors).
+  static constexpr SessionField<&BehaviorSession::blockPressed> dragging{};
+  static constexpr SessionField<&BehaviorSession::activePort> activePort{};
 
   explicit NodePointer(NodeView& view) : view(view) {}
   NodePointer(const NodePointer&) = delete;
@@ -87,6 +83,8 @@ class NodePointer {
   void release(platform::events::Event& event);
   // The pointer's position on the stage, or none when the block is not on one.
   std::optional<platform::geom::Point> pointerOnStage() const;
+  // What the levels of the block's session share.
+  BehaviorSession& state() const;
 };
 
 }  // namespace ui

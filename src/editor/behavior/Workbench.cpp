@@ -5,36 +5,27 @@
 #include <vector>
 
 #include "base/RunState.hpp"
+#include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
-#include "editor/behavior/BreadCrumbs.hpp"
 #include "editor/behavior/LinkView.hpp"
 #include "editor/behavior/NodeView.hpp"
-#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
-#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
-#include "platform/display/Bitmap.hpp"
-#include "platform/display/BitmapData.hpp"
+#include "model/BehaviorComponent.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Graphics.hpp"
-#include "platform/display/Shape.hpp"
-#include "platform/display/Tile.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/events/MouseEvent.hpp"
-#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "platform/text/TextField.hpp"
-#include "platform/tween/Tween.hpp"
 #include "render/TriList.hpp"
-#include "widgets/components/WheelMenu.hpp"
 
 namespace ui {
 
 std::optional<std::string>& Workbench::clipboard() { return EditorSession::current()->behaviorClipboard; }
 std::vector<std::shared_ptr<Workbench>>& Workbench::stack() { return EditorSession::current()->workbenches; }
-BehaviorSession& Workbench::state() { return BehaviorSession::of(*EditorSession::current()); }
+BehaviorSession& Workbench::state() { return BehaviorSession::current(); }
 
 namespace {
 std::string nameOf(const Workbench& wb) {
@@ -50,7 +41,11 @@ Workbench::Workbench(std::shared_ptr<EditorSession> session_)
       triList(std::make_shared<render::TriList>()),
       triListPopped(std::make_shared<render::TriList>()),
       triListPending(std::make_shared<render::TriList>()),
-      clickSprite(std::make_shared<platform::display::Sprite>()) {
+      hitMap(*this),
+      selection(*this),
+      menus(*this),
+      pointer(*this),
+      selectedNodes(selection.nodes) {
   if (RunState::screenDensity > 1) screenDensity = RunState::screenDensity;
 }
 
@@ -77,7 +72,7 @@ std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
   std::weak_ptr<Workbench> weak = wb;
   wb->pasteCallback = [weak](const std::string& text) -> std::optional<std::string> {
     const auto self = weak.lock();
-    return self ? self->paste(text) : std::optional<std::string>("Invalid Behavior Data");
+    return self ? self->menus.paste(text) : std::optional<std::string>("Invalid Behavior Data");
   };
   wb->addEventListener(platform::events::Event::ADDED_TO_STAGE,
                        platform::events::Listener::method(wb.get(), &Workbench::onAddToStage));
@@ -228,7 +223,7 @@ void Workbench::onAddToStage() {
   addEventListener(platform::events::Event::REMOVED_FROM_STAGE,
                    platform::events::Listener::method(this, &Workbench::onRemovedFromStage));
   TRACE("workbench added to stage");
-  renderClickMap();
+  hitMap.render();
 }
 
 void Workbench::onRemovedFromStage() {
@@ -260,13 +255,10 @@ void Workbench::centerBehaviors() {
   set_x((state().widthDisplay - get_scaleX() * box.width) * 0.5 - get_scaleX() * box.x);
   set_y((state().heightDisplay - get_scaleY() * box.height) * 0.5 - get_scaleY() * box.y);
   // The hit map is built in window space: its origin moves with the canvas.
-  checkClickMapSize();
-  if (clickMap) {
-    clickMap->set_x(-get_x());
-    clickMap->set_y(-get_y());
-  }
+  hitMap.checkSize();
+  hitMap.followCanvas(get_x(), get_y());
   TRACE("center behaviors, so re-render click map");
-  renderClickMap();
+  hitMap.render();
 }
 
 platform::geom::Rectangle Workbench::getAABB() const {
@@ -300,6 +292,17 @@ void Workbench::cleanup() {
   views_.clear();
   linkViews_.clear();
   if (session->inFocus().get() == this) pop();
+}
+
+void Workbench::recordEdit(const logic::GraphPtr& level, model::BehaviorStateCommand command,
+                           const platform::Dynamic& nodes, const platform::Dynamic& links, const platform::Dynamic& prev) {
+  const auto cls = level ? level->get_entityClass() : nullptr;
+  if (!cls) return;
+  cls->behaviors()->addUpdate(platform::Dynamic::record({{"command", static_cast<std::int32_t>(command)},
+                                                         {"nodes", nodes},
+                                                         {"links", links},
+                                                         {"props", nullptr},
+                                                         {"prev", prev}}));
 }
 
 std::string Workbench::toString() const {

@@ -1,11 +1,11 @@
 #pragma once
 // The editor's view of one level of a behaviour graph (logic::Graph): the canvas its blocks and links are
-// drawn on, with the pictures of those blocks and links. The editor shows the top of a stack of open
-// workbenches; a run that only plays makes none. Making the first workbench installs the editor's side of
-// the graph hooks.
+// drawn on, with the pictures of those blocks and links. The canvas's hit map, pointer, selection band and
+// menus are parts it owns; what the levels share is the session's. The editor shows the top of a stack of
+// open workbenches; a run that only plays makes none. Making the first workbench installs the editor's side
+// of the graph hooks.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,24 +13,20 @@
 #include <vector>
 
 #include "editor/behavior/BehaviorSession.hpp"
+#include "editor/behavior/CanvasMenus.hpp"
+#include "editor/behavior/CanvasPointer.hpp"
+#include "editor/behavior/CanvasSelection.hpp"
+#include "editor/behavior/LinkHitMap.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "logic/Graph.hpp"
+#include "model/BehaviorStateCommand.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
 
-namespace platform::display {
-class Bitmap;
-class BitmapData;
-class DisplayObjectContainer;
-class Shape;
-}  // namespace platform::display
 namespace platform::events {
 class Event;
-}
-namespace com::corvix::components {
-class WheelMenu;
 }
 namespace render {
 class TriList;
@@ -38,16 +34,11 @@ class TriList;
 
 namespace ui {
 
-class BreadCrumbs;
 class LinkView;
-class NodeProperties;
 class NodeView;
 
 class Workbench : public platform::display::Sprite, public logic::GraphView {
  public:
-  static constexpr std::uint32_t CLICKMAP_BG = 0xFF00FF00;
-  static constexpr double CLICKMAP_SCALE = 0.2;
-
   // The workbench of a level, made on first asking; null for no level.
   static std::shared_ptr<Workbench> of(const logic::GraphPtr& graph);
   // The workbench of a level if it has one.
@@ -82,6 +73,8 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   static std::shared_ptr<Workbench> pop(platform::events::Event* ignored = nullptr) { return state().pop(ignored); }
   static void popAll() { state().popAll(); }
   static void closeAll() { state().closeAll(); }
+  // What the levels of this workbench's session share.
+  BehaviorSession& shared() const { return BehaviorSession::of(*session); }
 
   // --- link drawing ---
   // Redraws the links; nothing until the workbench is displayed. `popped`: the layer of links whose block is
@@ -97,33 +90,30 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   void onAddToStage();
   void onRemovedFromStage();
 
-  // --- canvas: hit map, pointer, selection, menus, bundling, paste, settings panel ---
-  void checkClickMapSize();
-  void renderClickMap();
-  // The link under a point in window space (the hit map's pixel), or null.
-  logic::LinkPtr linkAtWindow(double x, double y) const;
-  void onMouseDown(platform::events::Event& event);
-  void onMouseMove(platform::events::Event& event);
-  void onMouseUp(platform::events::Event& event);
-  void onMouseOut(platform::events::Event& event);
-  void onMouseWheel(platform::events::Event& event);
+  // --- the canvas: its parts, under the names the windows and tests call ---
+  void renderClickMap() { hitMap.render(); }
+  void onMouseDown(platform::events::Event& event) { pointer.onMouseDown(event); }
+  void onMouseMove(platform::events::Event& event) { pointer.onMouseMove(event); }
+  void onMouseUp(platform::events::Event& event) { pointer.onMouseUp(event); }
+  void onMouseOut(platform::events::Event& event) { pointer.onMouseOut(event); }
+  void onMouseWheel(platform::events::Event& event) { pointer.onMouseWheel(event); }
+  void deleteLink(const logic::LinkPtr& link) { pointer.deleteLink(link); }
+  void menuHandler(std::int32_t selectedIndex) { menus.menuHandler(selectedIndex); }
+  logic::NodePtr bundleSelectedNodes(const std::vector<logic::NodePtr>& blocks, platform::Dynamic& linkRecords,
+                                     const std::optional<std::string>& bundleId = std::nullopt) {
+    return menus.bundleSelectedNodes(blocks, linkRecords, bundleId);
+  }
   static void enableSelectMode() { state().enableSelectMode(); }
   static bool isSelecting() { return state().isSelecting(); }
-  void cancelSelectMode();
-  void deselectAll();
-  void menuHandler(std::int32_t selectedIndex);
-  void pasteHandler(std::int32_t selectedIndex);
   static void closeWheel() { state().closeWheel(); }
-  // Moves the blocks into a new bundle on this level; link records crossing the edge land in `linkRecords`.
-  logic::NodePtr bundleSelectedNodes(const std::vector<logic::NodePtr>& blocks, platform::Dynamic& linkRecords,
-                                     const std::optional<std::string>& bundleId = std::nullopt);
-  // Decodes pasted behaviour text into the level: null on success, else "Invalid Behavior Data" with
-  // nothing of the text left behind.
-  std::optional<std::string> paste(const std::string& text);
   static void toggleProps(const logic::NodePtr& node) { state().toggleProps(node); }
   static void closeProps() { state().closeProps(); }
   static void onPropsClosed() { state().onPropsClosed(); }
   static void resetProps(const logic::NodePtr& node) { state().resetProps(node); }
+  // Files one edit of a level in its class's history; nothing for a level without a class.
+  static void recordEdit(const logic::GraphPtr& level, model::BehaviorStateCommand command,
+                         const platform::Dynamic& nodes, const platform::Dynamic& links, const platform::Dynamic& prev);
+
   void centerBehaviors();
   // The union of the blocks' sprite bounds; (0, 0, 1, 1) when there is none.
   platform::geom::Rectangle getAABB() const;
@@ -138,20 +128,12 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   std::shared_ptr<render::TriList> triList;
   std::shared_ptr<render::TriList> triListPopped;
   std::shared_ptr<render::TriList> triListPending;
-  std::vector<logic::NodePtr> selectedNodes;
   bool displayed = false;
-  platform::geom::Point startMove;
-  std::optional<platform::geom::Point> startCut;
-  std::int32_t clickMapWidth = 16;
-  std::int32_t clickMapHeight = 16;
-  std::shared_ptr<platform::display::BitmapData> clickMapData;
-  std::shared_ptr<platform::display::Bitmap> clickMap;
-  std::shared_ptr<platform::display::Sprite> clickSprite;
   double screenDensity = 1;
   // The pins on this level, appended as blocks get them.
   std::vector<logic::PortPtr> inputPorts;
   std::vector<logic::PortPtr> outputPorts;
-  // The paste entry of this level (editor).
+  // The paste entry of this level: its menus' paste.
   std::function<std::optional<std::string>(const std::string&)> pasteCallback;
   // The host page's paste, handed to the level last brought into focus (none when it was taken or no level
   // took it, else the refusal).
@@ -162,15 +144,18 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // The session's stack of shown levels (one-line accessor onto it).
   static std::vector<std::shared_ptr<Workbench>>& stack();
 
+  // --- the parts of the canvas; each reaches this workbench through its public calls ---
+  LinkHitMap hitMap;
+  CanvasSelection selection;
+  CanvasMenus menus;
+  CanvasPointer pointer;
+  // The blocks the band chose on this level (the selection's).
+  std::vector<logic::NodePtr>& selectedNodes;
+
  private:
   // Block pictures by block id; a picture found under a stale id (the block was re-keyed) is filed again.
   mutable std::unordered_map<std::string, std::shared_ptr<NodeView>> views_;
   std::unordered_map<std::int32_t, std::shared_ptr<LinkView>> linkViews_;
-
- public:
-  // --- canvas helpers ---
-  // Deletes a link by click: both end blocks told (code 2), one delLinks record, links and hit map redrawn.
-  void deleteLink(const logic::LinkPtr& link);
 };
 
 }  // namespace ui

@@ -410,7 +410,7 @@ TEST_F(BehaviorWindowTest, TheSelectButtonStaysPressedUntilTheCanvasEndsTheSelec
   window->selectMode();
   EXPECT_TRUE(Workbench::isSelecting());
   EXPECT_TRUE(window->selectBtn->get_selected());
-  Workbench::get_inFocus()->cancelSelectMode();
+  Workbench::get_inFocus()->selection.cancelSelectMode();
   EXPECT_FALSE(Workbench::isSelecting());
   EXPECT_FALSE(window->selectBtn->get_selected());
 }

@@ -382,12 +382,12 @@ TEST_F(LinkViewTest, TheHitMapGetsAnEighteenPixelStrokeInTheLinksColourInWindowS
   EXPECT_EQ(view->p1.x, 128 + 50 + 14);
   EXPECT_EQ(view->p1.y, 37 + 20);
   EXPECT_EQ(view->p2.x, 170 + 50 - 10);
-  EXPECT_FALSE(wb->clickSprite->get_graphics().isEmpty());
+  EXPECT_FALSE(wb->hitMap.strokes->get_graphics().isEmpty());
   // Only the stroke: the band still waits for its first tessellation.
   EXPECT_TRUE(view->dirty);
   EXPECT_TRUE(wb->triList->verts.empty());
 
-  wb->clickSprite = nullptr;
+  wb->hitMap.strokes = nullptr;
   EXPECT_FALSE(view->renderToClickMap());
   EXPECT_TRUE(trace.contains("ERROR - unable to render link into clickmap!"));
 }

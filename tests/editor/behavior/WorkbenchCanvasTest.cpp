@@ -75,8 +75,8 @@ struct Canvas {
 
   // Paints the hit-map pixel under a window point in a link's colour, as its stroke would.
   void paint(const logic::LinkPtr& link, double x, double y) {
-    wb->checkClickMapSize();
-    wb->clickMapData->fillRect({std::floor(x * 0.2), std::floor(y * 0.2), 1, 1},
+    wb->hitMap.checkSize();
+    wb->hitMap.data->fillRect({std::floor(x * 0.2), std::floor(y * 0.2), 1, 1},
                                0xFF000000u | static_cast<std::uint32_t>(link->linkId));
   }
 
@@ -117,21 +117,21 @@ TEST(WorkbenchCanvas, HitMapIsAFifthOfTheWindowAndOnlyLinkIdsReadAsLinks) {
   auto a = c.block(0, 0), b = c.block(200, 0);
   auto link = logic::Link::connect(a->outputs[0], b->inputs[0]);
   ASSERT_TRUE(link);
-  c.wb->checkClickMapSize();
-  EXPECT_EQ(c.wb->clickMapData->get_width(), 192);
-  EXPECT_EQ(c.wb->clickMapData->get_height(), 128);
+  c.wb->hitMap.checkSize();
+  EXPECT_EQ(c.wb->hitMap.data->get_width(), 192);
+  EXPECT_EQ(c.wb->hitMap.data->get_height(), 128);
 
   c.paint(link, 101, 53);
-  EXPECT_EQ(c.wb->clickMapData->getPixel(20, 10), static_cast<std::uint32_t>(link->linkId));
-  EXPECT_EQ(c.wb->linkAtWindow(101, 53), link);
-  EXPECT_EQ(c.wb->linkAtWindow(104.9, 54.9), link);  // the same hit-map pixel
-  EXPECT_EQ(c.wb->linkAtWindow(99, 53), nullptr);
-  EXPECT_EQ(c.wb->linkAtWindow(-5, 53), nullptr);
-  EXPECT_EQ(c.wb->linkAtWindow(5000, 53), nullptr);
+  EXPECT_EQ(c.wb->hitMap.data->getPixel(20, 10), static_cast<std::uint32_t>(link->linkId));
+  EXPECT_EQ(c.wb->hitMap.linkAt(101, 53), link);
+  EXPECT_EQ(c.wb->hitMap.linkAt(104.9, 54.9), link);  // the same hit-map pixel
+  EXPECT_EQ(c.wb->hitMap.linkAt(99, 53), nullptr);
+  EXPECT_EQ(c.wb->hitMap.linkAt(-5, 53), nullptr);
+  EXPECT_EQ(c.wb->hitMap.linkAt(5000, 53), nullptr);
 
   // The green background is never a link, even if a link were filed under its value.
   c.cls->graph->linkTable[0x00FF00] = link;
-  EXPECT_EQ(c.wb->linkAtWindow(10, 10), nullptr);
+  EXPECT_EQ(c.wb->hitMap.linkAt(10, 10), nullptr);
   c.cls->graph->linkTable.erase(0x00FF00);
 
   // Strokes reach the map unblended: every pixel is the background or one of the ids drawn, even where two
@@ -143,19 +143,19 @@ TEST(WorkbenchCanvas, HitMapIsAFifthOfTheWindowAndOnlyLinkIdsReadAsLinks) {
     g.moveTo(10, y0);
     g.lineTo(900, y1);
   }
-  c.wb->clickSprite->addChild(strokes);
+  c.wb->hitMap.strokes->addChild(strokes);
   c.wb->renderClickMap();
   std::set<std::uint32_t> seen;
   for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 192; ++x) seen.insert(c.wb->clickMapData->getPixel(x, y) & 0xFFFFFF);
+    for (int x = 0; x < 192; ++x) seen.insert(c.wb->hitMap.data->getPixel(x, y) & 0xFFFFFF);
   EXPECT_EQ(seen, (std::set<std::uint32_t>{0x00FF00, 0x0003E9, 0x0107D2}));
-  c.wb->clickSprite->removeChild(strokes);
+  c.wb->hitMap.strokes->removeChild(strokes);
 
   // A bigger window makes a bigger map; repainting clears old strokes.
   RunState::WIDTH = 1280;
   c.wb->renderClickMap();
-  EXPECT_EQ(c.wb->clickMapData->get_width(), 256);
-  EXPECT_EQ(c.wb->linkAtWindow(101, 53), nullptr);
+  EXPECT_EQ(c.wb->hitMap.data->get_width(), 256);
+  EXPECT_EQ(c.wb->hitMap.linkAt(101, 53), nullptr);
 }
 
 TEST(WorkbenchCanvas, AClickOnAHoveredLinkDeletesItOnlyAtZoomOne) {
@@ -217,7 +217,7 @@ TEST(WorkbenchCanvas, HoverMovesOffALinkAndADragIsNoClick) {
   EXPECT_FALSE(Workbench::state().isDragging);
   EXPECT_FALSE(link->get_cleaned());
   EXPECT_EQ(Workbench::state().wheelMenu, nullptr);
-  EXPECT_EQ(c.wb->linkAtWindow(150, 20), nullptr);
+  EXPECT_EQ(c.wb->hitMap.linkAt(150, 20), nullptr);
 }
 
 TEST(WorkbenchCanvas, CanvasMenuOffersPasteOnlyWithAClipboard) {
@@ -234,8 +234,8 @@ TEST(WorkbenchCanvas, CanvasMenuOffersPasteOnlyWithAClipboard) {
     ASSERT_TRUE(Workbench::state().wheelMenu);
     EXPECT_EQ(Workbench::state().wheelMenu->get_buttons().size(), items);
     const std::string before = c.saved();
-    c.wb->pasteHandler(0);
-    c.wb->pasteHandler(1);
+    c.wb->menus.pasteHandler(0);
+    c.wb->menus.pasteHandler(1);
     EXPECT_EQ(c.saved(), before);
     Workbench::closeWheel();
     EXPECT_EQ(Workbench::state().wheelMenu, nullptr);
@@ -353,7 +353,7 @@ TEST(WorkbenchCanvas, APasteAddsFreshBlocksAndTheirLinkAsOneEdit) {
   EXPECT_EQ(c.cls->behaviors()->links.size(), 1u);
   EXPECT_EQ(c.edits(), edits + 1);
   // Pasted twice: fresh ids again.
-  EXPECT_EQ(c.wb->paste(pasteDocument()), std::nullopt);
+  EXPECT_EQ(c.wb->menus.paste(pasteDocument()), std::nullopt);
   EXPECT_EQ(c.cls->behaviors()->nodes.size(), blocks + 4);
 }
 
@@ -443,10 +443,10 @@ TEST(WorkbenchCanvas, TheTrailShowsWhileTwoLevelsAreOpenAndItsDonePopsOne) {
   ASSERT_TRUE(Workbench::state().breadCrumbs);
   EXPECT_TRUE(Workbench::state().container->contains(Workbench::state().breadCrumbs));
   auto trail = Workbench::state().breadCrumbs;
-  ASSERT_TRUE(inner->clickMapData);
+  ASSERT_TRUE(inner->hitMap.data);
   trail->dispatchEvent(std::make_shared<platform::events::Event>("done"));
   EXPECT_EQ(Workbench::get_inFocus(), c.wb);
-  EXPECT_EQ(inner->clickMapData, nullptr);  // the closed level's hit map is released
+  EXPECT_EQ(inner->hitMap.data, nullptr);  // the closed level's hit map is released
   EXPECT_EQ(Workbench::state().breadCrumbs, nullptr);
   EXPECT_FALSE(Workbench::state().container->contains(trail));
 }
