@@ -12,6 +12,7 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/shell/Editor.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
@@ -47,6 +48,7 @@ struct OpenBehaviorWindow {
   std::shared_ptr<ui::Workbench> wb;
 
   OpenBehaviorWindow(int width, int height) {
+    Editor::install();  // as the program does before anything of the editor is made; the resets leave it
     RunState::WIDTH = width;
     RunState::HEIGHT = height;
     stage = platform::display::Stage::create(width, height);

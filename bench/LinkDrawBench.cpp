@@ -11,6 +11,7 @@
 #include "editor/behavior/LinkView.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/shell/Editor.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/LiveMode.hpp"
@@ -33,10 +34,12 @@ struct LinkBenchBlock : logic::Node {
 
 struct LinkedWorkbench {
   logic::EntityClassPtr cls = core::EntityClass::create(1);
-  std::shared_ptr<ui::Workbench> wb = ui::Workbench::of(cls->graph);
+  std::shared_ptr<ui::Workbench> wb;
   std::vector<std::shared_ptr<ui::LinkView>> views;
 
   LinkedWorkbench() {
+    Editor::install();  // as the program does before anything of the editor is made; the resets leave it
+    wb = ui::Workbench::of(cls->graph);
     std::vector<std::shared_ptr<LinkBenchBlock>> blocks;
     for (int i = 0; i < kLinkBenchBlocks; ++i) {
       auto block = std::make_shared<LinkBenchBlock>(cls);

@@ -16,6 +16,7 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/shell/Editor.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
@@ -142,6 +143,7 @@ class KeptBench {
  public:
   using Feed = void (*)(KeptBench& bench, std::string_view input);
   KeptBench(const char* target, bool withWindow, Feed feed) : target_(target), withWindow_(withWindow), feed_(feed) {
+    Editor::install();  // as the program does before anything of the editor is made; the resets leave it
     build();
   }
   KeptBench(const KeptBench&) = delete;

@@ -71,14 +71,11 @@ bool webRun() {
   return platform == "web" || isHtml5() || Builder::pageBridgeAvailable();
 }
 
-// The installed editor, or null in a play-only run.
-EditorPort* editor() { return EditorPort::get(); }
+// The installed editor, else one that does nothing (a play-only run).
+EditorPort& editor() { return EditorPort::get(); }
 
 // The editor's grid, or none.
-std::shared_ptr<platform::display::Sprite> editorGrid() {
-  auto* e = editor();
-  return e ? e->grid() : nullptr;
-}
+std::shared_ptr<platform::display::Sprite> editorGrid() { return editor().grid(); }
 
 // The controller as the packages below it reach it; it holds the controller weakly, so a controller that has
 // gone hears nothing.
@@ -161,7 +158,7 @@ void Builder::build() {
 void Builder::onAddedToStage(Event&) {
   auto stage = get_stage();
   TRACE("added to stage, winscale:" + numText(windowScale()));
-  if (auto* e = editor()) e->onStage();
+  editor().onStage();
   if (stage) stage->set_frameRate(RENDER_FPS);
   auto* app = platform::app::Application::current();
   const double dpi = app ? app->screenDPI() : 72.0;
@@ -272,7 +269,7 @@ void Builder::onConfigLoaded(Event&) {
 
   world = game::World::get_instance();
   cellSize = GRID_SIZE;  // directly: the half size waits for the game's own cell size
-  if (auto* e = editor()) e->createGrid(world, GRID_SIZE);
+  editor().createGrid(world, GRID_SIZE);
   world->user = user;
   gameId = num::parseIntOr0(param("game").value_or(""));
   world->privacySetting = num::parseIntOr0(param("privacy").value_or(""));
@@ -335,8 +332,7 @@ void Builder::teamsLoadedCallback() {
   ui::ControllerHandler::get_instance();
   if (stage) stage->set_quality(StageQuality::Low);
   showNativeMenu(false);
-  if (world && world->empty && !playOnly)
-    if (auto* e = editor()) e->showTutorial();
+  if (world && world->empty && !playOnly) editor().showTutorial();
   resizeHandler();
   if (pageBridgeAvailable()) {
     using platform::app::PageBridge;
@@ -360,14 +356,14 @@ void Builder::teamsLoadedCallback() {
 // --- run modes and home menu ---
 
 void Builder::toggleMode() {
-  auto* e = editor();
-  if (mode == PLAY_MODE && !e) {
+  auto& e = editor();
+  if (mode == PLAY_MODE && !EditorPort::installed()) {
     TRACE("no editor in this run: staying in play mode");
     return;
   }
   const bool wasEditing = get_editing();
-  if (e && e->hasToolbar()) {
-    e->toggleToolbar(!wasEditing);
+  if (e.hasToolbar()) {
+    e.toggleToolbar(!wasEditing);
     background->set_visible(!wasEditing);
   }
   editButton->set_visible(wasEditing);
@@ -384,7 +380,7 @@ void Builder::toggleMode() {
     auto level = world ? world->get_level() : nullptr;
     mode = PLAY_MODE;
     if (auto grid = editorGrid()) {
-      e->setGridEnabled(false);
+      e.setGridEnabled(false);
       if (!live) grid->set_visible(false);
     }
     if (level && level->uiLayer) level->uiLayer->set_alpha(1.0);
@@ -418,8 +414,8 @@ void Builder::showEditor() {
   scaleMode = ScaleMode::None;  // takes effect at the next resize
   if (!core::Perms::get_canSave() && world && world->growl) world->growl->set_msg("saving is locked");
   mode = BUILD_MODE;
-  auto* e = editor();
-  if (e) e->refreshEditingLayer();
+  auto& e = editor();
+  e.refreshEditingLayer();
   util::UI::toggleCursor(true);
   auto level = world ? world->get_level() : nullptr;
   TRACE(" =============================== BUILD MODE =================================");
@@ -428,7 +424,7 @@ void Builder::showEditor() {
   if (level) level->reset(!live);
   if (startupComplete) logic::Node::resetAll(true);
   if (auto grid = editorGrid()) {
-    e->setGridEnabled(true);
+    e.setGridEnabled(true);
     grid->set_visible(true);
   }
   if (world && world->returnWindow) world->returnWindow->set_visible(false);
@@ -450,9 +446,9 @@ void Builder::toggleModeLive() {
 
 void Builder::toggleModeFull() {
   TRACE(">>> toggle mode full - mode:" + std::to_string(mode));
-  auto* e = editor();
-  if (e && e->holdsMode()) return;
-  if (e && e->editingLoadingScreen()) {
+  auto& e = editor();
+  if (e.holdsMode()) return;
+  if (e.editingLoadingScreen()) {
     TRACE("Ignore mode changes while editing loader");
     return;
   }
@@ -490,8 +486,8 @@ void Builder::showNativeMenu(bool show) {
     removeFromParent(ui::ToolTip::get_tip());
     removeFromParent(editButton);
     removeFromParent(homeButton);
-    if (!playOnly && editor()) {
-      homeScreen = editor()->createHomeScreen();
+    if (auto screen = playOnly ? nullptr : editor().createHomeScreen()) {
+      homeScreen = std::move(screen);
       homeScreenListeners_.add(*homeScreen, MenuScreen::MAKE, Listener::method(this, &Builder::newGame));
       homeScreenListeners_.add(*homeScreen, MenuScreen::PLAY, Listener::method(this, &Builder::showPlayScreen));
       homeScreenListeners_.add(*homeScreen, MenuScreen::MINE, Listener::method(this, &Builder::showMyGames));
@@ -515,8 +511,8 @@ void Builder::showNativeMenu(bool show) {
   }
   if (!embedded && (isHtml5() || pageBridgeAvailable()) && keyhandler) {
     keyhandler->addEventListener(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
-    if (auto* e = editor(); e && e->hasToolbar())
-      e->listenToToolbar(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
+    if (auto& e = editor(); e.hasToolbar())
+      e.listenToToolbar(ui::KeyHandler::MODE_CHANGE, Listener::method(this, &Builder::toggleModeFull));
     keyhandler->addEventListener(ui::KeyHandler::DEBUG_MODE, Listener::method(this, &Builder::debugMode));
     keyhandler->addEventListener(ui::KeyHandler::PING, Listener::method(this, &Builder::onPing));
     keyhandler->addEventListener(ui::KeyHandler::SCREEN_SHOT, Listener::method(this, &Builder::onScreenShotKey));
@@ -544,9 +540,9 @@ void Builder::goHome() {
 
 void Builder::setupGameScreen(bool mine) {
   cleanupNativeMenu();
-  auto* e = editor();
-  if (!e) return;  // the browser comes with the editor
-  playScreen = e->createPlayScreen(mine);
+  auto screen = editor().createPlayScreen(mine);
+  if (!screen) return;  // the browser comes with the editor
+  playScreen = std::move(screen);
   playScreenListeners_.add(*playScreen, MenuScreen::LOAD_GAME, Listener::method(this, &Builder::gameSelected));
   addChild(playScreen);
   addChild(homeButton);
@@ -559,8 +555,7 @@ void Builder::showPlayScreen() { setupGameScreen(false); }
 
 void Builder::gameSelected(Event& event) {
   TRACE("load game (builder)");
-  if (auto* e = editor())
-    if (auto id = e->pickedGame(event)) loadGame(*id);
+  if (auto id = editor().pickedGame(event)) loadGame(*id);
 }
 
 void Builder::newGame() {
@@ -632,9 +627,7 @@ void Builder::takeScreenshot() {
 
 void Builder::handlePaste(const std::string& text) {
   TRACE("Got paste:" + platform::system::traceClip(text, 256));
-  auto* e = editor();
-  if (!e) return;
-  if (const auto refused = e->paste(text)) TRACE("Paste refused: " + *refused);
+  if (const auto refused = editor().paste(text)) TRACE("Paste refused: " + *refused);
 }
 
 void Builder::debugMode() {
@@ -685,10 +678,10 @@ void Builder::resizeHandler() {
   }
 
   drawBg();
-  auto* e = editor();
-  if (e && e->hasToolbar()) e->layoutToolbar();
+  auto& e = editor();
+  if (e.hasToolbar()) e.layoutToolbar();
   if (homeScreen) homeScreen->updateLayout();
-  if (e) e->layoutTutorial();
+  e.layoutTutorial();
   const double margin = 10 * screenDensity;
   editButton->set_x(margin);
   editButton->set_y(HEIGHT - editButton->get_height() - margin);

@@ -1,14 +1,15 @@
 #pragma once
 // What the controller (Builder) asks of the in-application editor: its grid, toolbar and tutorial, the home
-// menu's screens, and whether a mode switch must wait for an editor window. The editor installs one port at
-// start-up (app/Editor); with none installed the run is play-only: start-up still sets the cell size and
-// plays the game, and a switch into build mode stays in play.
+// menu's screens, and whether a mode switch must wait for an editor window. The editor installs its side at
+// start-up (editor/shell/Editor); with none installed every call does nothing and the run is play-only:
+// start-up still sets the cell size and plays the game, no grid, toolbar or home menu is made, and a switch
+// into build mode stays in play. Like the class registry it is wiring, not state: the resets leave it alone.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
+#include "base/Hooks.hpp"
 #include "platform/display/Sprite.hpp"
 
 namespace game {
@@ -36,61 +37,55 @@ class MenuScreen : public platform::display::Sprite {
   virtual void cleanup() {}
 };
 
-class EditorPort {
+class EditorPort : public Hooks<EditorPort> {
  public:
   virtual ~EditorPort() = default;
 
-  // The installed editor, or null: a play-only run.
-  static EditorPort* get() { return installed_.get(); }
-  // Installed once, before the application starts; like the class registry it is wiring, not state, and the
-  // resets leave it alone. Null takes it away again. Returns the one installed before.
-  static std::shared_ptr<EditorPort> install(std::shared_ptr<EditorPort> port) {
-    return std::exchange(installed_, std::move(port));
-  }
-
   // --- start-up ---
   // Prepares what the editor builds once the controller is on the stage (the colour picker's gradients).
-  virtual void onStage() = 0;
+  virtual void onStage() {}
   // Makes the grid over the world with the given cell size.
-  virtual void createGrid(const std::shared_ptr<game::World>& world, std::int32_t cellSize) = 0;
+  virtual void createGrid(const std::shared_ptr<game::World>& world, std::int32_t cellSize) { (void)world, (void)cellSize; }
   // The grid made at start-up, or none.
-  virtual std::shared_ptr<platform::display::Sprite> grid() const = 0;
+  virtual std::shared_ptr<platform::display::Sprite> grid() const { return nullptr; }
   // Starts the tutorial on the grid (an empty game opened for editing).
-  virtual void showTutorial() = 0;
+  virtual void showTutorial() {}
 
   // --- run modes ---
   // True while a window of the editor holds the mode (the behaviour window is open).
-  virtual bool holdsMode() const = 0;
+  virtual bool holdsMode() const { return false; }
   // True while the loading screen is being edited: mode switches are ignored then.
-  virtual bool editingLoadingScreen() const = 0;
+  virtual bool editingLoadingScreen() const { return false; }
   // Whether an editor toolbar is attached; nothing in an exported game attaches one.
-  virtual bool hasToolbar() const = 0;
+  virtual bool hasToolbar() const { return false; }
   // Shows the toolbar's editing parts (true) or hides them for play.
-  virtual void toggleToolbar(bool editing) = 0;
+  virtual void toggleToolbar(bool editing) { (void)editing; }
   // The toolbar's mode-change requests reach `listener`.
-  virtual void listenToToolbar(const char* type, const platform::events::Listener& listener) = 0;
+  virtual void listenToToolbar(const char* type, const platform::events::Listener& listener) {
+    (void)type, (void)listener;
+  }
   // Enables (build mode) or disables the grid's editing.
-  virtual void setGridEnabled(bool enabled) = 0;
+  virtual void setGridEnabled(bool enabled) { (void)enabled; }
   // Sets the editing layer again, which re-applies the fading of the other layers.
-  virtual void refreshEditingLayer() = 0;
+  virtual void refreshEditingLayer() {}
 
   // --- layout ---
   // The toolbar lays itself out and the grid redraws (only with a toolbar).
-  virtual void layoutToolbar() = 0;
-  virtual void layoutTutorial() = 0;
+  virtual void layoutToolbar() {}
+  virtual void layoutTutorial() {}
 
   // --- home menu ---
-  virtual std::shared_ptr<MenuScreen> createHomeScreen() = 0;
+  // None without an editor: the home menu and the browser come with it.
+  virtual std::shared_ptr<MenuScreen> createHomeScreen() { return nullptr; }
   // The browser of published games, or of the user's own (mine).
-  virtual std::shared_ptr<MenuScreen> createPlayScreen(bool mine) = 0;
+  virtual std::shared_ptr<MenuScreen> createPlayScreen(bool mine) { return (void)mine, nullptr; }
   // The id of the game a LOAD_GAME event picked, or none for another event.
-  virtual std::optional<std::int32_t> pickedGame(const platform::events::Event& event) const = 0;
+  virtual std::optional<std::int32_t> pickedGame(const platform::events::Event& event) const {
+    return (void)event, std::nullopt;
+  }
 
   // --- the host page ---
   // The page's paste goes to the level on screen: none when it was taken (or nothing took it), else the
   // refusal the user sees.
-  virtual std::optional<std::string> paste(const std::string& text) = 0;
-
- private:
-  inline static std::shared_ptr<EditorPort> installed_;
+  virtual std::optional<std::string> paste(const std::string& text) { return (void)text, std::nullopt; }
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the behaviour graph and its live highlighting tell the editor, and ask of it. The editor installs its
-// side when its first workbench is made; a run that only plays has none, and then every call below does
-// nothing: no level is open, nothing is drawn or lit.
+// side once at start-up (editor/shell/Editor); a run that only plays has none, and then every call below does
+// nothing: no level is open, nothing is drawn or lit. Like the class registry it is wiring, not state: the
+// resets leave it alone.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,7 +91,6 @@ class IGraphEditor {
   virtual void renderLive(bool force) { (void)force; }
 };
 
-// State of the run like the workbenches that install it: the resets take it away again.
 struct GraphHooks : Hooks<IGraphEditor> {
   // The installed editor, else one that does nothing.
   static IGraphEditor& editor() { return get(); }

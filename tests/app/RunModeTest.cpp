@@ -46,8 +46,8 @@ TEST_F(RunModeTest, FirstSwitchKeepsBlocksLaterSwitchesResetThem) {
   EXPECT_EQ(Builder::mode, Builder::BUILD_MODE);
   EXPECT_EQ(node->resets, (std::vector<bool>{false, true}));
   EXPECT_EQ(Builder::scaleMode, ScaleMode::None);
-  EXPECT_TRUE(Editor::controllerGrid->get_enabled());
-  EXPECT_TRUE(Editor::controllerGrid->get_visible());
+  EXPECT_TRUE(EditorSession::current()->controllerGrid->get_enabled());
+  EXPECT_TRUE(EditorSession::current()->controllerGrid->get_visible());
   EXPECT_TRUE(builder->world->paused);
   EXPECT_EQ(builder->world->growl->label->get_text(), "saving is locked");
   EXPECT_TRUE(cap.contains("{\"gridSize\":32,\"viewHeight\":640,\"viewWidth\":960}"));
@@ -59,7 +59,7 @@ TEST_F(RunModeTest, FirstSwitchKeepsBlocksLaterSwitchesResetThem) {
   builder->toggleModeFull();
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_EQ(node->resets, (std::vector<bool>{false, true, false}));
-  EXPECT_FALSE(Editor::controllerGrid->get_enabled());
+  EXPECT_FALSE(EditorSession::current()->controllerGrid->get_enabled());
   EXPECT_FALSE(builder->world->paused);
   EXPECT_EQ(modeChanges, 2);
 }
@@ -77,7 +77,7 @@ TEST_F(RunModeTest, LivePlayRemembersWhereTheWorldStood) {
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_DOUBLE_EQ(builder->worldReturnPos.x, 5);
   EXPECT_DOUBLE_EQ(builder->worldReturnPos.y, 7);
-  EXPECT_TRUE(Editor::controllerGrid->get_visible());  // disabled, but left in place
+  EXPECT_TRUE(EditorSession::current()->controllerGrid->get_visible());  // disabled, but left in place
 
   world->set_x(40);
   world->set_y(40);

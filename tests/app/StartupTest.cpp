@@ -97,14 +97,14 @@ TEST_F(StartupTest, PackagedGameStartsInPlayModeWithLetterbox) {
   ASSERT_EQ(builder->get_numChildren(), 7);
   EXPECT_EQ(builder->getChildAt(0), builder->background);
   EXPECT_EQ(builder->getChildAt(1), builder->world);
-  EXPECT_EQ(builder->getChildAt(2), Editor::controllerGrid);
+  EXPECT_EQ(builder->getChildAt(2), EditorSession::current()->controllerGrid);
   EXPECT_EQ(builder->getChildAt(3), builder->world->growl);
   EXPECT_EQ(builder->getChildAt(4), builder->world->returnWindow);
   EXPECT_EQ(builder->getChildAt(5), builder->editButton);
   EXPECT_EQ(builder->getChildAt(6), builder->homeButton);
   EXPECT_EQ(ui::ToolTip::get_tip()->get_parent(), Main::overlay);
   EXPECT_FALSE(builder->background->get_visible());
-  EXPECT_FALSE(Editor::controllerGrid->get_visible());
+  EXPECT_FALSE(EditorSession::current()->controllerGrid->get_visible());
   EXPECT_TRUE(builder->keyhandler);
 
   // Letterbox of a 960 x 640 view on a 1280 x 720 stage.

@@ -14,6 +14,7 @@
 #include "logic/Port.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EntitySupport.hpp"
+#include "support/WithoutEditor.hpp"
 
 namespace graph_test {
 
@@ -112,7 +113,9 @@ TEST(Graph, RemovingABlockDropsItsLinksAndPortsFromTheLevelButKeepsTheLinks) {
   }
 }
 
-class PlayOnlyGraphTest : public GraphTest {};
+class PlayOnlyGraphTest : public GraphTest {
+  const testsupport::WithoutEditor playOnly;
+};
 
 // Without an editor the hooks answer "nothing open, nothing drawn", and every drawing request does nothing.
 TEST_F(PlayOnlyGraphTest, WithoutAnEditorNothingIsOpenOrDrawnAndBlocksStillPlaceAndRun) {

@@ -11,6 +11,7 @@
 #include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Clock.hpp"
+#include "support/ScopedPort.hpp"
 
 namespace live_mode_test {
 
@@ -35,22 +36,16 @@ class LiveModeTest : public ::testing::Test {
     void renderLive(bool force) override { test.log.push_back(force ? "render forced" : "render"); }
   };
 
-  LiveModeTest() {
-    Clock::setManual(true);
-    logic::GraphHooks::install(std::make_shared<Editor>(*this));
-  }
-
-  // The editor writes into this fixture: it goes with it.
-  ~LiveModeTest() override {
-    LiveMode::reset();
-    logic::GraphHooks::install(nullptr);
-  }
+  LiveModeTest() { Clock::setManual(true); }
+  ~LiveModeTest() override { LiveMode::reset(); }
 
   logic::EntityClassPtr cls = core::EntityClass::create(4);
   std::shared_ptr<Lamp> lamp = std::make_shared<Lamp>(cls);
   std::shared_ptr<logic::Link> link = std::make_shared<logic::Link>();
   std::vector<std::string> log;
   bool linkDrawn = true;
+  // The editor writes into this fixture: it goes first, and the installed one comes back.
+  const testsupport::ScopedPort<logic::GraphHooks> editor{std::make_shared<Editor>(*this)};
 };
 
 TEST_F(LiveModeTest, ABlockFiredOnceIsLitForExactlyTheDelayAndListedOnce) {

@@ -9,7 +9,7 @@ namespace testsupport {
 
 class WithoutEditor {
  public:
-  WithoutEditor() : hadEditor_(EditorPort::get() != nullptr) { Editor::uninstall(); }
+  WithoutEditor() : hadEditor_(EditorPort::installed()) { Editor::uninstall(); }
   ~WithoutEditor() {
     if (hadEditor_) Editor::install();
   }

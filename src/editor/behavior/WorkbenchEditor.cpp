@@ -1,5 +1,9 @@
 // The editor's side of the graph hooks, live mode's with them: levels are workbenches, blocks and links have
-// pictures on them. Installed with the first workbench; a run that only plays never makes one.
+// pictures on them.
+#include "editor/behavior/WorkbenchEditor.hpp"
+
+#include <utility>
+
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/LinkView.hpp"
 #include "editor/behavior/NodeView.hpp"
@@ -26,8 +30,13 @@ void setLinkPins(const logic::Link& link, std::int32_t rect) {
 // The editor's side of the graph hooks: levels are workbenches, blocks and links have views on them.
 class WorkbenchEditor final : public logic::IGraphEditor {
  public:
+  explicit WorkbenchEditor(std::shared_ptr<EditorSession> session_) : session(std::move(session_)) {}
+
   // The session of the editor that installed the hooks.
-  const std::shared_ptr<EditorSession> session = EditorSession::current();
+  const std::shared_ptr<EditorSession> session;
+  // What the session's levels share, once a level made it: before that the hooks have nothing to close or clear,
+  // and only looking makes nothing.
+  BehaviorSession* shared() const { return session->behavior.get(); }
 
   logic::GraphPtr inFocus() const override {
     const auto wb = session->inFocus();
@@ -38,14 +47,18 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     const auto focus = session->inFocus();
     if (graph && focus && focus->get_graph() == graph) Workbench::pop();
   }
-  void closeProps() override { Workbench::closeProps(); }
+  void closeProps() override {
+    if (auto* levels = shared()) levels->closeProps();
+  }
   void libraryChanged() override {
     if (session->behaviorWindow) session->behaviorWindow->palette.resetNodeGroupButtons();
   }
   void renderLinks(const logic::Graph& graph, bool force) override {
     if (auto wb = Workbench::existing(graph)) wb->renderLinks(false, force);
   }
-  void resetProps(logic::Node& node) override { Workbench::resetProps(node.shared_from_this()); }
+  void resetProps(logic::Node& node) override {
+    if (auto* levels = shared()) levels->resetProps(node.shared_from_this());
+  }
   logic::NodePtr bundle(const logic::GraphPtr& graph, const std::vector<logic::NodePtr>& blocks,
                         platform::Dynamic& linkRecords, const std::optional<std::string>& id) override {
     return graph ? Workbench::of(graph)->bundleSelectedNodes(blocks, linkRecords, id) : nullptr;
@@ -54,7 +67,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
     if (auto wb = Workbench::existing(graph)) wb->cleanup();
   }
   void nodeLeft(logic::Graph& graph, const logic::Node* node) override {
-    Workbench::state().overLink = nullptr;
+    if (auto* levels = shared()) levels->overLink = nullptr;
     const auto wb = Workbench::existing(graph);
     if (!node || !wb) return;
     for (const auto* side : {&node->inputs, &node->outputs})
@@ -140,10 +153,11 @@ class WorkbenchEditor final : public logic::IGraphEditor {
   void linkCleaned(logic::Link& link) override {
     if (auto view = Workbench::viewOfLink(link)) view->cleanup();
     setLinkPins(link, NodeView::rectId);
-    Workbench::closeWheel();
-    if (Workbench::state().pendingLink.get() == &link) {
-      Workbench::state().pendingLink = nullptr;
-      Workbench::state().pendingView = nullptr;
+    auto* levels = shared();
+    if (levels) levels->closeWheel();
+    if (levels && levels->pendingLink.get() == &link) {
+      levels->pendingLink = nullptr;
+      levels->pendingView = nullptr;
     }
   }
 
@@ -169,7 +183,7 @@ class WorkbenchEditor final : public logic::IGraphEditor {
   void renderLive(bool force) override {
     // Forced while a block is dragged in live play: the geometry moves. Otherwise the scrolled and
     // re-textured lists are only drawn again.
-    const auto wb = Workbench::get_inFocus();
+    const auto wb = session->inFocus();
     if (wb && force) wb->renderLinks(false, true);
     if (wb && !force) wb->drawTris(false);
   }
@@ -177,8 +191,11 @@ class WorkbenchEditor final : public logic::IGraphEditor {
 
 }  // namespace
 
-void Workbench::install() {
-  if (!logic::GraphHooks::installed()) logic::GraphHooks::install(std::make_shared<WorkbenchEditor>());
+std::shared_ptr<logic::IGraphEditor> makeGraphEditor(std::shared_ptr<EditorSession> session) {
+  return std::make_shared<WorkbenchEditor>(std::move(session));
 }
+
+// Editor::install fills the hooks before any workbench is made: nothing is left to do when one is.
+void Workbench::install() {}
 
 }  // namespace ui

@@ -8,10 +8,10 @@
 #include "base/RunState.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/behavior/WorkbenchEditor.hpp"
 #include "editor/content/LoadingScreenEditor.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/level/GridEditing.hpp"
-#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/HomeScreen.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
@@ -23,17 +23,13 @@
 #include "game/LevelEditor.hpp"
 #include "game/LoadingScreen.hpp"
 #include "input/KeyEditor.hpp"
-#include "platform/system/Resets.hpp"
+#include "logic/GraphEditor.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/PopUp.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
-std::shared_ptr<Grid> Editor::controllerGrid;
-
 namespace {
-const platform::system::ResetRegistration resetOfEditor{"Editor", [] { Editor::controllerGrid = nullptr; }};
-
 EditorSession& openSession() { return *EditorSession::current(); }
 
 // Runs `action` (a function of the grid, or one of its members) on the first grid, when there is one.
@@ -78,7 +74,7 @@ class LevelEditorPort final : public game::ILevelEditor {
   void hideHint() override { onGrid(&Grid::hideHint); }
   // The level hides the tutorial of the controller's grid.
   void hideTutorial() override {
-    if (Editor::controllerGrid) Editor::controllerGrid->hideTutorial();
+    if (const auto& grid = openSession().controllerGrid) grid->hideTutorial();
   }
   void setEditingLayer(std::int32_t layer) override { Grid::set_editingLayer(layer); }
   void cellSizeChanged(std::int32_t size) override { Grid::set_size(size); }
@@ -93,10 +89,10 @@ class LevelEditorPort final : public game::ILevelEditor {
 class KeyEditorPort final : public ui::IKeyEditor {
  public:
   void keyDown(platform::events::KeyboardEvent& event) override {
-    if (ui::EditorKeys::down) ui::EditorKeys::down(event);
+    if (openSession().keys.down) openSession().keys.down(event);
   }
   void keyUp(platform::events::KeyboardEvent& event) override {
-    if (ui::EditorKeys::up) ui::EditorKeys::up(event);
+    if (openSession().keys.up) openSession().keys.up(event);
   }
   // The clipboard keys wait while an entity window is open on the grid.
   bool clipboardReady() override { return openSession().grid && !openSession().grid->currentWindow; }
@@ -136,6 +132,7 @@ void Editor::install() {
   game::LevelHooks::install(std::make_shared<LevelEditorPort>());
   ui::KeyHooks::install(std::make_shared<KeyEditorPort>());
   ui::ColorChooserEnhanced::install(std::make_shared<ColorChooserHost>());
+  logic::GraphHooks::install(ui::makeGraphEditor(editor->session));
 }
 
 void Editor::uninstall() {
@@ -144,6 +141,7 @@ void Editor::uninstall() {
   game::LevelHooks::install(nullptr);
   ui::KeyHooks::install(nullptr);
   ui::ColorChooserEnhanced::install(nullptr);
+  logic::GraphHooks::install(nullptr);
 }
 
 namespace {
@@ -179,13 +177,13 @@ void Editor::closeAll() {
   ui::BehaviorWindow::_runningEntityLabel = nullptr;
   ui::ColorChooserEnhanced::cancelPopup();
   ui::Workbench::closeAll();
-  if (controllerGrid) closeGrid(controllerGrid);
-  if (open.grid && open.grid != controllerGrid) closeGrid(open.grid);
+  if (open.controllerGrid) closeGrid(open.controllerGrid);
+  if (open.grid && open.grid != open.controllerGrid) closeGrid(open.grid);
   if (open.toolbar)
     if (const auto parent = open.toolbar->get_parent()) parent->removeChild(open.toolbar);
   ui::ToolTip::clearTips();
   ui::Tutorial::reset();
-  controllerGrid = nullptr;
+  open.controllerGrid = nullptr;
   open.grid = nullptr;
   open.toolbar = nullptr;
 }
@@ -193,13 +191,13 @@ void Editor::closeAll() {
 void Editor::onStage() { ui::imageeditor::ColorPicker::buildGradients(); }
 
 void Editor::createGrid(const std::shared_ptr<game::World>& world, std::int32_t cellSize) {
-  controllerGrid = Grid::create(world, cellSize);
+  session->controllerGrid = Grid::create(world, cellSize);
 }
 
-std::shared_ptr<platform::display::Sprite> Editor::grid() const { return controllerGrid; }
+std::shared_ptr<platform::display::Sprite> Editor::grid() const { return session->controllerGrid; }
 
 void Editor::showTutorial() {
-  if (controllerGrid) controllerGrid->showTutorial();
+  if (session->controllerGrid) session->controllerGrid->showTutorial();
 }
 
 bool Editor::holdsMode() const { return session->behaviorWindow != nullptr; }
@@ -217,7 +215,7 @@ void Editor::listenToToolbar(const char* type, const platform::events::Listener&
 }
 
 void Editor::setGridEnabled(bool enabled) {
-  if (controllerGrid) controllerGrid->set_enabled(enabled);
+  if (session->controllerGrid) session->controllerGrid->set_enabled(enabled);
 }
 
 void Editor::refreshEditingLayer() { Grid::set_editingLayer(Grid::get_editingLayer()); }
@@ -225,7 +223,7 @@ void Editor::refreshEditingLayer() { Grid::set_editingLayer(Grid::get_editingLay
 void Editor::layoutToolbar() {
   if (!session->toolbar) return;
   session->toolbar->updateLayout();
-  if (controllerGrid) controllerGrid->buildGrid();
+  if (session->controllerGrid) session->controllerGrid->buildGrid();
 }
 
 void Editor::layoutTutorial() { ui::Tutorial::get_instance()->updateLayout(); }

@@ -1,8 +1,9 @@
 #pragma once
 // The in-application editor as the layers below it reach it: the controller's port (grid, toolbar, tutorial,
 // home menu, the page's paste) and the run-time's editor ports (the widgets' and blocks' IRunEditor, the
-// levels' and loading screen's game::ILevelEditor, the key router's ui::IKeyEditor). The program installs it
-// once before the application starts; a run without it is play-only.
+// levels' and loading screen's game::ILevelEditor, the key router's ui::IKeyEditor, the behaviour graph's and
+// live mode's logic::IGraphEditor). The program installs it once before the application starts; a run without
+// it is play-only.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,9 +25,6 @@ class Editor : public EditorPort {
   // canvas, the grid's entity window and menus, the tutorial, then the grid. Nothing is saved: no reply could
   // come any more. The program calls it when its loop has ended; no static holds a window of the editor after.
   static void closeAll();
-
-  // The grid the controller made at start-up, or none.
-  static std::shared_ptr<Grid> controllerGrid;
 
   // What the editor has open; made by install, held for as long as the editor is installed.
   std::shared_ptr<EditorSession> session = EditorSession::current();

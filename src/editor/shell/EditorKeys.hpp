@@ -1,26 +1,37 @@
 #pragma once
-// The editor window that holds the keys now (the tool bar, or the behaviour window while it is open) takes
-// each key event before the key router goes on; the editor's key port hands the events here. One holder at a
-// time: the last to take them has them.
+// The session's key holder by name, for the windows that take the keys: assigning `down` or `up` sets the
+// session's, testing one asks whether it is held, calling one hands the event to its holder.
 #include <functional>
+#include <utility>
 
-#include "platform/system/Resets.hpp"
-
-namespace platform::events {
-class KeyboardEvent;
-}
+#include "editor/shell/EditorSession.hpp"
 
 namespace ui {
 
-struct EditorKeys {
+// One of the session's two key holders; it keeps nothing of its own.
+class EditorKeySlot {
+ public:
   using Handler = std::function<void(platform::events::KeyboardEvent&)>;
-  inline static Handler down;
-  inline static Handler up;
+
+  explicit constexpr EditorKeySlot(Handler EditorSession::Keys::*held) : held_(held) {}
+  const EditorKeySlot& operator=(Handler handler) const {
+    held() = std::move(handler);
+    return *this;
+  }
+  explicit operator bool() const { return static_cast<bool>(held()); }
+  void operator()(platform::events::KeyboardEvent& event) const {
+    if (const auto& handler = held()) handler(event);
+  }
+
+ private:
+  Handler& held() const { return EditorSession::current()->keys.*held_; }
+  Handler EditorSession::Keys::*held_;
 };
 
-inline const platform::system::ResetRegistration resetOfEditorKeys{"ui::EditorKeys", [] {
-                                                                     EditorKeys::down = nullptr;
-                                                                     EditorKeys::up = nullptr;
-                                                                   }};
+struct EditorKeys {
+  using Handler = EditorKeySlot::Handler;
+  static constexpr EditorKeySlot down{&EditorSession::Keys::down};
+  static constexpr EditorKeySlot up{&EditorSession::Keys::up};
+};
 
 }  // namespace ui

@@ -17,10 +17,12 @@ const std::shared_ptr<EditorSession>& EditorSession::current() {
 
 void EditorSession::clear() {
   grid = nullptr;
+  controllerGrid = nullptr;
   toolbar = nullptr;
   tutorial = nullptr;
   behaviorWindow = nullptr;
   workbenches.clear();
   behavior = nullptr;
   behaviorClipboard = std::nullopt;
+  keys = {};
 }

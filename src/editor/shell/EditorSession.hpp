@@ -1,8 +1,9 @@
 #pragma once
 // What the editor has open: the level editor, the tool bar, the tutorial, the behaviour window and the stack of
-// levels it shows with what they share, the behaviour clipboard. Editor::install makes the one session and owns it; windows get it
-// when they are built and reach each other through it, never through each other's statics. The session only
-// holds; taking the windows down is Editor::closeAll's.
+// levels it shows with what they share, the window holding the keys, the behaviour clipboard. Editor::install
+// makes the one session and owns it; windows get it when they are built and reach each other through it, never
+// through each other's statics. The session only holds; taking the windows down is Editor::closeAll's.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 #include "editor/shell/LevelEditing.hpp"
 
 class Grid;
+namespace platform::events {
+class KeyboardEvent;
+}
 namespace ui {
 class BehaviorSession;
 class BehaviorWindow;
@@ -32,6 +36,8 @@ class EditorSession {
 
   // The level editor: the first grid built.
   std::shared_ptr<Grid> grid;
+  // The grid the controller made at start-up, or none (a test may build others first).
+  std::shared_ptr<Grid> controllerGrid;
   // What the tool bar and the tutorial ask of a grid; never null (the editor's install puts the grid's in).
   std::shared_ptr<LevelEditing> level = std::make_shared<LevelEditing>();
   // Attached by nothing in an exported game.
@@ -46,4 +52,12 @@ class EditorSession {
   std::shared_ptr<ui::BehaviorSession> behavior;
   // The blocks last copied in the behaviour window, as behaviour text.
   std::optional<std::string> behaviorClipboard;
+
+  // The window that holds the keys now (the tool bar, or the behaviour window while it is open) takes each key
+  // event before the key router goes on. One holder at a time: the last to take them has them.
+  struct Keys {
+    std::function<void(platform::events::KeyboardEvent&)> down;
+    std::function<void(platform::events::KeyboardEvent&)> up;
+  };
+  Keys keys;
 };

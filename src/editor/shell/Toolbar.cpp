@@ -6,13 +6,11 @@
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/math/Size.hpp"
-#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/events/MouseEvent.hpp"
-#include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "widgets/AtlasButton.hpp"
@@ -25,11 +23,7 @@ namespace ui {
 
 using com::corvix::components::Style;
 
-bool Toolbar::closingAllPopups = false;
-
 namespace {
-const platform::system::ResetRegistration resetOfToolbar{"ui::Toolbar", [] { Toolbar::closingAllPopups = false; }};
-
 // The hints sit centred 68 pixels above the bottom of the stage, on whole pixels.
 void placeHint(platform::display::DisplayObject& hint) {
   hint.set_x(std::floor(RunState::WIDTH / 2.0 - hint.get_width() / 2 + 0.5));
@@ -186,17 +180,16 @@ bool toolbarTyping(const Toolbar& toolbar) {
 
 void Toolbar::addKeyListeners() {
   std::weak_ptr<Toolbar> weak = std::static_pointer_cast<Toolbar>(shared_from_this());
-  EditorKeys::down = [weak](platform::events::KeyboardEvent& e) {
+  session->keys.down = [weak](platform::events::KeyboardEvent& e) {
     if (auto toolbar = weak.lock()) toolbar->onKeyDown(e);
   };
-  EditorKeys::up = [weak](platform::events::KeyboardEvent& e) {
+  session->keys.up = [weak](platform::events::KeyboardEvent& e) {
     if (auto toolbar = weak.lock()) toolbar->onKeyUp(e);
   };
 }
 
 void Toolbar::removeKeyListeners() {
-  EditorKeys::down = nullptr;
-  EditorKeys::up = nullptr;
+  session->keys = {};
 }
 
 void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {

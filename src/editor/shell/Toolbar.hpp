@@ -32,14 +32,14 @@ class PopUp;
 
 class Toolbar : public platform::display::Sprite {
  public:
-  // True while activateButton closes the open pop-up, so that a window whose closing would re-open itself
-  // can tell the toolbar is closing it.
-  static bool closingAllPopups;
-
   explicit Toolbar(std::shared_ptr<EditorSession> session = EditorSession::current());
 
   // What the editor has open: the other windows are reached through it.
   const std::shared_ptr<EditorSession> session;
+
+  // True while activateButton closes the open pop-up, so that a window whose closing would re-open itself
+  // can tell the toolbar is closing it.
+  bool closingAllPopups = false;
 
   // Shows the editing parts (true) or hides them for play.
   void toggleMode(bool editing);

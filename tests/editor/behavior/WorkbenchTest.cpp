@@ -21,6 +21,7 @@
 #include "platform/system/Trace.hpp"
 #include "render/TriList.hpp"
 #include "support/EntitySupport.hpp"
+#include "support/WithoutEditor.hpp"
 
 namespace workbench_test {
 
@@ -35,10 +36,8 @@ struct Block : logic::Node {
 TEST(Workbench, ALevelGetsOneWorkbenchWhoseFirstChildIsItsLinkLayer) {
   auto cls = core::EntityClass::create(7);
   auto level = logic::Graph::byGroupId("abc", cls);
-  EXPECT_FALSE(logic::GraphHooks::installed());
   auto wb = Workbench::of(level);
   ASSERT_TRUE(wb);
-  EXPECT_TRUE(logic::GraphHooks::installed());  // the first workbench brings the editor's hooks
   EXPECT_EQ(Workbench::of(level), wb);
   EXPECT_EQ(wb->get_graph(), level);
   EXPECT_EQ(wb->get_name(), "[Workbench] abc");
@@ -196,11 +195,13 @@ TEST(Workbench, ABundleOpensAndClosesItsInsideOnlyWithTheEditorThere) {
   auto cls = core::EntityClass::create(1);
   auto bundle = std::make_shared<logic::NodeGroup>(cls, Dynamic());
   bundle->initGroup();
-  bundle->zoomIn();  // a run that only plays opens nothing
-  EXPECT_EQ(Workbench::get_inFocus(), nullptr);
-  EXPECT_EQ(bundle->childGraph->view, nullptr);
+  {
+    const testsupport::WithoutEditor playOnly;
+    bundle->zoomIn();  // a run that only plays opens nothing
+    EXPECT_EQ(Workbench::get_inFocus(), nullptr);
+    EXPECT_EQ(bundle->childGraph->view, nullptr);
+  }
 
-  Workbench::install();
   bundle->zoomIn();
   ASSERT_TRUE(Workbench::get_inFocus());
   EXPECT_EQ(Workbench::get_inFocus()->get_graph(), bundle->childGraph);

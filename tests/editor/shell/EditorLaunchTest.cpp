@@ -224,14 +224,14 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   EXPECT_EQ(modeChanged, 1);
   EXPECT_TRUE(cap.contains("enable editor"));
   EXPECT_TRUE(cap.contains(" =============================== BUILD MODE ================================="));
-  EXPECT_TRUE(Editor::controllerGrid->get_visible());
+  EXPECT_TRUE(EditorSession::current()->controllerGrid->get_visible());
   EXPECT_FALSE(cap.contains("Cannot save, no permission"));
 
   escape();
   EXPECT_EQ(Builder::mode, Builder::PLAY_MODE);
   EXPECT_EQ(modeChanged, 2);
   EXPECT_EQ(page.count("resetSplash"), 2);
-  EXPECT_FALSE(Editor::controllerGrid->get_visible());
+  EXPECT_FALSE(EditorSession::current()->controllerGrid->get_visible());
 
   // The page's "openEditor" is the same switch.
   EXPECT_TRUE(page.invoke("openEditor"));
@@ -716,7 +716,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheBehaviorWindowDownWithItsSelection
   pointer.press();
   pointer.moveTo(static_cast<int>(grab.x) + 90, static_cast<int>(grab.y) + 40);
   app_->stepFrame();
-  const std::weak_ptr<Grid> grid = Editor::controllerGrid;
+  const std::weak_ptr<Grid> grid = EditorSession::current()->controllerGrid;
   const auto saves = [&] { return run_->server().count("behavior/update") + run_->server().count("entity/update"); };
   const int saved = saves();
 
@@ -766,7 +766,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheGridDownWithItsEntityWindowAndADra
 
   Editor::closeAll();
   EXPECT_FALSE(entityWindow.lock() && entityWindow.lock()->get_parent());
-  EXPECT_FALSE(Grid::instance() || Editor::controllerGrid);
+  EXPECT_FALSE(Grid::instance() || EditorSession::current()->controllerGrid);
   EXPECT_EQ(held.lock().use_count(), 2) << "only this test and its copy above still hold the grid";
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));
   EXPECT_EQ(run_->server().count("entity/update"), moves);

@@ -11,6 +11,7 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/level/GridEditing.hpp"
 #include "editor/shell/Editor.hpp"
+#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
@@ -19,6 +20,7 @@
 #include "editor/sprite/SpriteEdit.hpp"
 #include "game/LevelEditor.hpp"
 #include "input/KeyEditor.hpp"
+#include "logic/GraphEditor.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Resets.hpp"
 #include "support/EntitySupport.hpp"
@@ -76,7 +78,7 @@ TEST_F(EditorTest, StartUpSetsTheDefaultCellWithAnEditorOrWithout) {
     Main::launch(app.stage());
     EXPECT_EQ(RunState::cellSize, 32);
     EXPECT_EQ(RunState::halfCellSize, 0);  // only the game's own cell size sets it
-    EXPECT_EQ(static_cast<bool>(Editor::controllerGrid), withEditor);
+    EXPECT_EQ(static_cast<bool>(EditorSession::current()->controllerGrid), withEditor);
     EXPECT_EQ(static_cast<bool>(ui::imageeditor::ColorPicker::overlay), withEditor);
     EXPECT_FALSE(Builder::instance->homeScreen);  // a play-only run offers none either way
   }
@@ -84,22 +86,22 @@ TEST_F(EditorTest, StartUpSetsTheDefaultCellWithAnEditorOrWithout) {
 
 TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
   auto first = Grid::create(nullptr, 32);
-  Editor::controllerGrid = Grid::create(nullptr, 32);
+  EditorSession::current()->controllerGrid = Grid::create(nullptr, 32);
   ASSERT_EQ(Grid::instance(), first);
 
   game::LevelHooks::editor().editLevel(false);
   EXPECT_FALSE(first->editing);
-  EXPECT_TRUE(Editor::controllerGrid->editing);
+  EXPECT_TRUE(EditorSession::current()->controllerGrid->editing);
   EditHooks::editor().setProximitySize(64);
   EXPECT_EQ(first->get_proximitySize(), 64);
   EditHooks::editor().setProximitySize(0);
   EXPECT_EQ(first->get_proximitySize(), 0);
 
-  Editor::controllerGrid->showTutorial();
-  ASSERT_TRUE(Editor::controllerGrid->tutorial);
-  EXPECT_TRUE(Editor::controllerGrid->tutorial->get_running());
+  EditorSession::current()->controllerGrid->showTutorial();
+  ASSERT_TRUE(EditorSession::current()->controllerGrid->tutorial);
+  EXPECT_TRUE(EditorSession::current()->controllerGrid->tutorial->get_running());
   game::LevelHooks::editor().hideTutorial();
-  EXPECT_FALSE(Editor::controllerGrid->tutorial->get_running());
+  EXPECT_FALSE(EditorSession::current()->controllerGrid->tutorial->get_running());
 
   // The clipboard keys wait for an open entity window; a cut copies, then deletes.
   first->currentWindow = std::make_shared<platform::display::Sprite>();
@@ -115,19 +117,23 @@ TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
 // Every port comes with the editor in one call and goes with it; without them the calls do nothing.
 TEST_F(EditorTest, TheEditorsPortsComeAndGoTogether) {
   const auto installed = [] {
-    return std::vector<bool>{EditorPort::get() != nullptr, EditHooks::installed(), game::LevelHooks::installed(),
-                             ui::KeyHooks::installed()};
+    return std::vector<bool>{EditorPort::installed(), EditHooks::installed(), game::LevelHooks::installed(),
+                             ui::KeyHooks::installed(), logic::GraphHooks::installed()};
   };
-  EXPECT_EQ(installed(), std::vector<bool>(4, true));
+  EXPECT_EQ(installed(), std::vector<bool>(5, true));
   auto first = Grid::create(nullptr, 32);
   {
     testsupport::WithoutEditor playOnly;
-    EXPECT_EQ(installed(), std::vector<bool>(4, false));
+    EXPECT_EQ(installed(), std::vector<bool>(5, false));
     EXPECT_FALSE(ui::KeyHooks::editor().clipboardReady());
     game::LevelHooks::editor().editLevel(false);
     EXPECT_TRUE(first->editing);
+    // The controller's questions get a play-only run's answers: no grid, toolbar, home menu or held mode.
+    const auto& port = EditorPort::get();
+    EXPECT_FALSE(port.grid() || port.hasToolbar() || port.holdsMode() || port.editingLoadingScreen());
+    EXPECT_FALSE(EditorPort::get().createHomeScreen() || EditorPort::get().createPlayScreen(false));
   }
-  EXPECT_EQ(installed(), std::vector<bool>(4, true));
+  EXPECT_EQ(installed(), std::vector<bool>(5, true));
   EXPECT_TRUE(ui::KeyHooks::editor().clipboardReady());
 }
 
@@ -163,7 +169,7 @@ TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {
 
 TEST_F(EditorTest, TheInstalledEditorOwnsTheOneSessionItsWindowsShareAndTheResetEmptiesIt) {
   const auto session = EditorSession::current();
-  const auto* editor = dynamic_cast<const Editor*>(EditorPort::get());
+  const auto* editor = dynamic_cast<const Editor*>(&EditorPort::get());
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->session, session);
   EXPECT_TRUE(std::dynamic_pointer_cast<GridEditing>(session->level)) << "the tool bar reaches the grid";
@@ -181,16 +187,23 @@ TEST_F(EditorTest, TheInstalledEditorOwnsTheOneSessionItsWindowsShareAndTheReset
   const auto& shared = ui::Workbench::state();
   EXPECT_EQ(&shared, session->behavior.get());
   session->behaviorClipboard = "[]";
+  // The tool bar takes the keys: the session holds them, and the holder's name reaches them.
+  bar->addKeyListeners();
+  EXPECT_TRUE(session->keys.down && session->keys.up);
+  EXPECT_TRUE(ui::EditorKeys::down && ui::EditorKeys::up);
+  session->controllerGrid = grid;
 
   // Installing again keeps it; the reset between tests empties it and keeps the grid's answers.
   Editor::install();
   EXPECT_EQ(EditorSession::current(), session);
   platform::system::Resets::runAll();
   EXPECT_EQ(EditorSession::current(), session);
-  EXPECT_FALSE(session->grid || session->toolbar || session->tutorial || session->behaviorWindow ||
-               session->behavior || session->behaviorClipboard);
+  EXPECT_FALSE(session->grid || session->controllerGrid || session->toolbar || session->tutorial ||
+               session->behaviorWindow || session->behavior || session->behaviorClipboard || session->keys.down ||
+               session->keys.up);
   EXPECT_TRUE(session->workbenches.empty());
   EXPECT_TRUE(std::dynamic_pointer_cast<GridEditing>(session->level));
+  EXPECT_TRUE(logic::GraphHooks::installed()) << "the ports are wiring: the reset leaves them";
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ class ShellTest : public ::testing::Test {
     startApp();
     auto world = game::World::get_instance();
     RunState::cellSize = RunState::GRID_SIZE;
-    if (auto* editor = EditorPort::get()) editor->createGrid(world, RunState::GRID_SIZE);
+    EditorPort::get().createGrid(world, RunState::GRID_SIZE);
     app_->stage()->addChild(world);
     return world;
   }

@@ -39,10 +39,12 @@ class NotingPopUp : public PopUp {
  public:
   NotingPopUp() : PopUp(200, 100) {}
   void close(platform::events::Event* event) override {
-    seen.push_back(Toolbar::closingAllPopups);
+    seen.push_back(closing());
     PopUp::close(event);
-    seen.push_back(Toolbar::closingAllPopups);
+    seen.push_back(closing());
   }
+  // What a window reads: the session's tool bar.
+  static bool closing() { return EditorSession::current()->toolbar->closingAllPopups; }
   std::vector<bool> seen;
 };
 
@@ -101,7 +103,7 @@ TEST_F(ToolbarTest, OnePopUpAtATimeWithItsButtonActive) {
   ASSERT_TRUE(levels);
   EXPECT_FALSE(library->get_parent());
   EXPECT_EQ(library->seen, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(Toolbar::closingAllPopups);
+  EXPECT_FALSE(bar_->closingAllPopups);
   EXPECT_EQ(bar_->currentPop, levels);
   EXPECT_EQ(grid_->currentWindow, levels);
   EXPECT_EQ(active(), std::vector<std::string>{"levels"});
@@ -141,7 +143,7 @@ TEST_F(ToolbarTest, AResizeReplacesTheOpenPopUpAgainstItsTarget) {
   bar_->currentPop = pop;
   EXPECT_EQ(pop->direction, "west");
   RunState::WIDTH = 1400;
-  EditorPort::get()->layoutToolbar();  // what the controller's resize handler calls
+  EditorPort::get().layoutToolbar();  // what the controller's resize handler calls
   EXPECT_EQ(pop->direction, "east");
   EXPECT_EQ(pop->get_x(), 964);
 }
