@@ -134,9 +134,7 @@ NodeView::NodeView(const logic::NodePtr& node_, std::shared_ptr<EditorSession> s
       _portColorThrough(NodeDrawStyle::PORT_THROUGH),
       _portColorIn(NodeDrawStyle::PORT_TERMINAL),
       _portColorOut(NodeDrawStyle::PORT_THROUGH),
-      _portBorder(NodeDrawStyle::PORT_BORDER) {
-  Workbench::install();  // a picture of a block means the editor is there
-}
+      _portBorder(NodeDrawStyle::PORT_BORDER) {}
 
 NodeView::~NodeView() {
   if (flickerTimer) platform::app::clearTimeout(flickerTimer);

@@ -62,7 +62,6 @@ std::shared_ptr<Workbench> Workbench::existing(const logic::Graph& graph) {
 std::shared_ptr<Workbench> Workbench::of(const logic::GraphPtr& graph) {
   if (!graph) return nullptr;
   if (auto wb = existing(*graph)) return wb;
-  install();
   auto wb = std::make_shared<Workbench>();
   wb->graph = graph;
   wb->addChild(wb->links);

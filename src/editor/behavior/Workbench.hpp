@@ -2,8 +2,7 @@
 // The editor's view of one level of a behaviour graph (logic::Graph): the canvas its blocks and links are
 // drawn on, with the pictures of those blocks and links. The canvas's hit map, pointer, selection band and
 // menus are parts it owns; what the levels share is the session's. The editor shows the top of a stack of
-// open workbenches; a run that only plays makes none. Making the first workbench installs the editor's side
-// of the graph hooks.
+// open workbenches; a run that only plays makes none.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,8 +43,6 @@ class Workbench : public platform::display::Sprite, public logic::GraphView {
   // The workbench of a level if it has one.
   static std::shared_ptr<Workbench> existing(const logic::Graph& graph);
   explicit Workbench(std::shared_ptr<EditorSession> session = EditorSession::current());  // use of()
-  // Fills the graph's and live mode's editor hooks (once; again after a reset).
-  static void install();
 
   logic::GraphPtr get_graph() const { return graph.lock(); }
 

@@ -195,7 +195,4 @@ std::shared_ptr<logic::IGraphEditor> makeGraphEditor(std::shared_ptr<EditorSessi
   return std::make_shared<WorkbenchEditor>(std::move(session));
 }
 
-// Editor::install fills the hooks before any workbench is made: nothing is left to do when one is.
-void Workbench::install() {}
-
 }  // namespace ui
