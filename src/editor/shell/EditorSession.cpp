@@ -20,6 +20,9 @@ void EditorSession::clear() {
   toolbar = nullptr;
   tutorial = nullptr;
   behaviorWindow = nullptr;
+  behaviorWindowOpening.reset();
+  behaviorWindowsAwaiting.clear();
+  behaviorSaves.clear();
   workbenches.clear();
   behavior = nullptr;
   behaviorClipboard = std::nullopt;
