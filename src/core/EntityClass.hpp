@@ -120,6 +120,8 @@ class EntityClass : public platform::events::EventDispatcher {
 
   // --- behaviour ---
   void addNode(const std::shared_ptr<logic::Node>& node);
+  // Sends the graph with the component's own client: the run-time's save, after an interface block is
+  // dragged in build mode. The behaviour window sends its own.
   void saveBehaviors();
   // The behaviour component, made when the class has none.
   const std::shared_ptr<model::BehaviorComponent>& behaviors();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/events/VersionCheckEvent.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
 #include "logic/Link.hpp"
@@ -30,8 +29,6 @@ using platform::events::Listener;
 using server::RESTClientEvent;
 
 namespace {
-
-const char* const kController = "behavior";
 
 // A reply's parsed body; null for an event that is no web-API reply.
 Dynamic responseOf(const Event& event) {
@@ -164,7 +161,6 @@ BehaviorComponent::BehaviorComponent(const logic::EntityClassPtr& entityClass)
 BehaviorComponent::~BehaviorComponent() {
   // A reply arriving after the component is gone has nobody to tell.
   if (saveRestClient) saveRestClient->cleanup();
-  if (versionRestClient) versionRestClient->cleanup();
 }
 
 std::int32_t BehaviorComponent::triggerOrder(const logic::Node& a, const logic::Node& b) {
@@ -201,75 +197,54 @@ Dynamic BehaviorComponent::document() const {
       {{"behavior", Dynamic::record({{"nodes", nodeRecords}, {"v", BEHAVIOR_VERSION}, {"links", linkRecords}})}});
 }
 
-std::int32_t BehaviorComponent::save(std::int32_t entityClassId) {
+std::optional<BehaviorComponent::Save> BehaviorComponent::saveRecord(std::int32_t entityClassId) const {
   if (!core::Perms::get_canSave()) {
     TRACE("no permission to update class, skipping...");
-    return 0;
+    return std::nullopt;
   }
   const Dynamic doc = document();
+  Save save;
   const std::string text = platform::dynamic::Json::stringify(doc);
   TRACE("BEHAVIOR SAVE:" + text);
-
-  saveRestClient = std::make_shared<server::RESTClient>(kController, id);
-  saveRestClient->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &BehaviorComponent::saveFailure));
-  saveRestClient->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &BehaviorComponent::saveHandler));
-
-  platform::net::URLVariables form;
-  form.set("entity_class_id", std::to_string(entityClassId));
-  form.set("data", text);
-  const std::string action = id < 1 ? "new" : "update";
-  TRACE("Behavior save action:" + action);
-  // A packaged answer may arrive, and clear the field, before invoke returns.
-  const auto client = saveRestClient;
-  client->invoke(action, Dynamic(), server::PostData::fromUrlVars(std::move(form)));
-  return static_cast<std::int32_t>(doc.field("behavior").field("nodes").length());
+  save.form.set("entity_class_id", std::to_string(entityClassId));
+  save.form.set("data", text);
+  save.action = id < 1 ? "new" : "update";
+  save.blocks = static_cast<std::int32_t>(doc.field("behavior").field("nodes").length());
+  return save;
 }
 
-void BehaviorComponent::saveHandler(Event& event) {
-  const Dynamic response = responseOf(event);
-  if (response.hasField("version")) {
-    version = response.field("version").toInt();
+void BehaviorComponent::traceSaveAction(const Save& save) { TRACE("Behavior save action:" + save.action); }
+
+void BehaviorComponent::saved(const Dynamic& reply) {
+  if (reply.hasField("version")) {
+    version = reply.field("version").toInt();
     TRACE("Behavior save complete. new version:" + std::to_string(version));
   } else {
     TRACE("ERROR: Version not found on behavior update");
   }
+}
+
+std::int32_t BehaviorComponent::save(std::int32_t entityClassId) {
+  auto save = saveRecord(entityClassId);
+  if (!save) return 0;
+  saveRestClient = std::make_shared<server::RESTClient>(CONTROLLER, id);
+  saveRestClient->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &BehaviorComponent::saveFailure));
+  saveRestClient->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &BehaviorComponent::saveHandler));
+  traceSaveAction(*save);
+  // A packaged answer may arrive, and clear the field, before invoke returns.
+  const auto client = saveRestClient;
+  client->invoke(save->action, Dynamic(), server::PostData::fromUrlVars(std::move(save->form)));
+  return save->blocks;
+}
+
+void BehaviorComponent::saveHandler(Event& event) {
+  saved(responseOf(event));
   release(event, saveRestClient);
 }
 
 void BehaviorComponent::saveFailure(Event& event) {
-  ui::ConnectionAlert::create("Unable to save behaviors!");
+  ui::ConnectionAlert::create(SAVE_ALERT);
   release(event, saveRestClient);
-}
-
-void BehaviorComponent::checkVersion() {
-  TRACE("Checking behavior " + std::to_string(id) + " to see if version is stale:" + std::to_string(version));
-  versionRestClient = std::make_shared<server::RESTClient>(kController, id);
-  versionRestClient->addEventListener(RESTClientEvent::SUCCESS,
-                                      Listener::method(this, &BehaviorComponent::onVersionCheck));
-  versionRestClient->addEventListener(RESTClientEvent::FAILURE,
-                                      Listener::method(this, &BehaviorComponent::onVersionCheckFail));
-  const auto client = versionRestClient;
-  client->invoke("version");
-}
-
-void BehaviorComponent::onVersionCheck(Event& event) {
-  const Dynamic reply = responseOf(event);
-  // A reply that is no version must not pass for version 0: that would read as a change and reload the graph.
-  if (!reply.isNumber()) {
-    TRACE("ERROR: behavior version reply is no number: " + platform::dynamic::Json::stringify(reply).substr(0, 200));
-    onVersionCheckFail(event);
-    return;
-  }
-  const std::int32_t stored = reply.toInt();
-  TRACE("Behavior version check complete. old: " + std::to_string(version) + " new:" + std::to_string(stored));
-  dispatchEvent(std::make_shared<events::VersionCheckEvent>(version != stored));
-  release(event, versionRestClient);
-}
-
-void BehaviorComponent::onVersionCheckFail(Event& event) {
-  ui::ConnectionAlert::create("Unable to verify behavior version!");
-  release(event, versionRestClient);
-  dispatchEvent(std::make_shared<Event>(VERSION_CHECK_FAILED));
 }
 
 void BehaviorComponent::cleanup() {

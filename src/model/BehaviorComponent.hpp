@@ -1,7 +1,6 @@
 #pragma once
 // An entity class's register of live blocks and links, the id and version of its stored behaviour record, its
-// undo history, the order of its trigger blocks, and the saving and version checking of its graph on the web
-// API.
+// undo history, the order of its trigger blocks, and the save of its graph on the web API as it goes out.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/EventDispatcher.hpp"
+#include "platform/net/URLVariables.hpp"
 
 namespace platform::events {
 class Event;
@@ -75,8 +75,18 @@ class LinkRegister : public util::IdentitySet<logic::Link> {
 class BehaviorComponent : public platform::events::EventDispatcher {
  public:
   static constexpr const char* BEHAVIOR_VERSION = "2";
-  // A version check that got no usable answer; "VersionCheckComplete" does not follow.
-  static constexpr const char* VERSION_CHECK_FAILED = "VersionCheckFailed";
+  // The web API's controller of stored graphs.
+  static constexpr const char* CONTROLLER = "behavior";
+  // What the user is told when a save gets no answer.
+  static constexpr const char* SAVE_ALERT = "Unable to save behaviors!";
+
+  // A save of the graph as it goes out: "new" while the record has no id, else "update" of it; the form's
+  // "entity_class_id" and "data" (the document as JSON); the number of block records in it.
+  struct Save {
+    std::string action;
+    platform::net::URLVariables form;
+    std::int32_t blocks = 0;
+  };
 
   // The component keeps the class only through its history.
   explicit BehaviorComponent(const logic::EntityClassPtr& entityClass);
@@ -94,15 +104,19 @@ class BehaviorComponent : public platform::events::EventDispatcher {
   std::string undo();
   std::string redo();
 
-  // Sends the graph (every block and link of the class) to the web API under the class id: "new" while the
-  // record has no id, else "update". Answers the number of block records sent; 0 without the right to save.
+  // The save of the graph (every block and link of the class) under the class id, traced; none without the
+  // right to save.
+  std::optional<Save> saveRecord(std::int32_t entityClassId) const;
+  // Traces the action of a save once the client that sends it is made.
+  static void traceSaveAction(const Save& save);
+  // Takes the stored version from a save's reply.
+  void saved(const platform::Dynamic& reply);
+  // Sends the save with the component's own client. The run-time's way: a block of the interface layer
+  // dragged in build mode saves its class's graph through the class; the behaviour window sends its save as
+  // an editor request. Answers the number of block records sent; 0 without the right to save.
   std::int32_t save(std::int32_t entityClassId);
   void saveHandler(platform::events::Event& event);
   void saveFailure(platform::events::Event& event);
-  // Asks the web API for the stored version; "VersionCheckComplete" tells whether it differs from `version`.
-  void checkVersion();
-  void onVersionCheck(platform::events::Event& event);
-  void onVersionCheckFail(platform::events::Event& event);
   // Cleans up every block and link and empties both sets; ids, history and clients stay.
   void cleanup();
 
@@ -116,7 +130,6 @@ class BehaviorComponent : public platform::events::EventDispatcher {
   LinkRegister links;
   std::vector<std::string> globalTags;
   std::vector<std::string> customProps;
-  std::shared_ptr<server::RESTClient> versionRestClient;
   std::shared_ptr<server::RESTClient> saveRestClient;
   const std::shared_ptr<BehaviorHistory> history;
 };

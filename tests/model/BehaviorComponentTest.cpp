@@ -1,12 +1,11 @@
 // The behaviour component: trigger order and the class's collision filter, the edit history, saving the graph
-// and checking its stored version on the web API, and clean-up.
+// on the web API, and clean-up.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "base/events/VersionCheckEvent.hpp"
 #include "core/EntityClass.hpp"
 #include "core/Perms.hpp"
 #include "logic/components/Mailbox.hpp"
@@ -15,7 +14,6 @@
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
 #include "platform/dynamic/Json.hpp"
-#include "platform/events/Listener.hpp"
 #include "platform/net/Network.hpp"
 #include "platform/net/URLVariables.hpp"
 #include "platform/system/Trace.hpp"
@@ -153,19 +151,13 @@ TEST(BehaviorComponentTest, CleanupDropsEveryBlockAndLinkOnce) {
   EXPECT_TRUE(trace.contains("cleanup behaviorComponent:3"));
 }
 
-// Saves and version checks go to a local server that records what they send.
+// Saves go to a local server that records what they send.
 class BehaviorSaveTest : public servertest::WebClientTest {
  protected:
   void SetUp() override {
     WebClientTest::SetUp();
     for (const char* path : {"/api/behavior/new", "/api/behavior/update/17"})
       server.route(path, [](const nettest::Request&) { return nettest::Response{200, R"({"version":5})", {}, false}; });
-    server.route("/api/behavior/version/17", [this](const nettest::Request&) {
-      return nettest::Response{200, std::to_string(storedVersion), {}, false};
-    });
-    server.route("/api/behavior/version/18", [](const nettest::Request&) {
-      return nettest::Response{500, "down", {}, false};
-    });
     configure(server.url("/api"));
     core::Perms::initialized = true;
     core::Perms::perms = core::Perms::PERM_SAVE;
@@ -179,7 +171,6 @@ class BehaviorSaveTest : public servertest::WebClientTest {
   nettest::TestServer server;
   testblocks::Graph graph;
   std::shared_ptr<model::BehaviorComponent> component;
-  int storedVersion = 0;
 };
 
 TEST_F(BehaviorSaveTest, SavePostsTheGraphAsNewOrAsAnUpdateOfItsRecord) {
@@ -233,33 +224,6 @@ TEST_F(BehaviorSaveTest, EmptyGraphStillSavesAndWithoutTheRightNothingIsSent) {
   EXPECT_TRUE(trace.contains("no permission to update class, skipping..."));
   EXPECT_FALSE(component->saveRestClient);
   EXPECT_EQ(server.requests().size(), 1u);
-}
-
-TEST_F(BehaviorSaveTest, VersionCheckTellsWhetherTheStoredVersionDiffers) {
-  std::vector<bool> needs;
-  component->addEventListener(events::VersionCheckEvent::VERSION_CHECK_COMPLETE,
-                              platform::events::Listener([&](platform::events::Event& e) {
-                                needs.push_back(static_cast<events::VersionCheckEvent&>(e).needsUpdate);
-                              }));
-  component->id = 17;
-  component->version = 4;
-  for (int stored : {4, 6, 2}) {
-    storedVersion = stored;
-    const std::size_t before = needs.size();
-    component->checkVersion();
-    ASSERT_TRUE(pumpUntil([&] { return needs.size() > before; }));
-    EXPECT_FALSE(component->versionRestClient);
-  }
-  EXPECT_EQ(needs, (std::vector<bool>{false, true, true}));
-  EXPECT_EQ(component->version, 4);
-
-  // A failed check raises the alert and tells nobody.
-  TraceCapture trace;
-  component->id = 18;
-  component->checkVersion();
-  ASSERT_TRUE(heard(trace, "Unable to verify behavior version!"));
-  EXPECT_EQ(needs.size(), 3u);
-  EXPECT_FALSE(component->versionRestClient);
 }
 
 }  // namespace behavior_component_test

@@ -1,17 +1,19 @@
 #pragma once
 // The behaviour window of an entity class: the block palette and tool buttons in a 160-wide left column, the
-// class's workbench on its backdrop to the right, the drag layer that carries lifted blocks, undo and redo,
-// live play and the save on closing. `instance` is the open one, if any.
+// class's workbench on its backdrop to the right, the drag layer that carries lifted blocks, zoom and the
+// pointer on the canvas. Its parts: the content it builds, undo and redo, live play and the saving on
+// closing. `instance` is the open one, if any.
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "editor/behavior/BehaviorLive.hpp"
 #include "editor/behavior/BehaviorPalette.hpp"
+#include "editor/behavior/BehaviorSaving.hpp"
+#include "editor/behavior/BehaviorUndo.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/events/Subscription.hpp"
 #include "widgets/components/WindowComponent.hpp"
 
 namespace core {
@@ -24,14 +26,7 @@ class Stage;
 namespace platform::events {
 class Event;
 class MouseEvent;
-}
-namespace com::corvix::components {
-class Accordion;
-class HBox;
-class ScrollPane;
-class VBox;
-class WheelMenu;
-}  // namespace com::corvix::components
+}  // namespace platform::events
 
 namespace ui {
 
@@ -40,7 +35,6 @@ class ClearPanel;
 class ConflictAlert;
 class CustomButton;
 class IconButton;
-class KeyHandler;
 class TitleLabel;
 class WorkbenchPanel;
 
@@ -53,14 +47,11 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   static constexpr std::int32_t BTN_H = 26;
   static constexpr double MIN_ZOOM = 0.1;
   static constexpr double MAX_ZOOM = 1.0;
-  static constexpr double UNDO_MSG_TIMEOUT = 1000;
 
   // The session's open window (one-line accessor onto it).
   static std::shared_ptr<BehaviorWindow>& instance();
   // The status label: the watched entity during live play, an undo or redo message for a second.
   static std::shared_ptr<BitmapLabel> _runningEntityLabel;
-
-  // ===== window, keys, undo wiring, closing, live play, saving (BehaviorWindow.cpp) =====
 
   // Opens the window on a class's graph (closing an open one first); null without a class. `entity`: the
   // placed object it was opened for (its signals alone are shown live), none for the class. `parent`: where
@@ -107,56 +98,32 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   void onMouseWheel(platform::events::Event& event);
   // The backdrop's five pointer listeners, added or removed together.
   void followPanelPointer(bool follow);
+  // The wheel is heard on the stage the window is shown on.
+  void listenToStage();
 
-  void onKeyDown(platform::events::Event& event);
-
-  // --- undo and redo ---
-  void addUndoListeners();
-  void removeUndoListeners();
-  void onHistory();
-  void undoHandler();
-  void redoHandler();
-  void revertUndoMsg();
-
-  // --- live play ---
-  void onToggleMode(platform::events::Event& event);
-  void livePlay();
-  void livePause();
-  void liveStop();
-
-  // --- version checks and saving ---
-  void onLoadVersionCheckComplete(platform::events::Event& event);
-  void onBehaviorReload(platform::events::Event& event);
-  void onSaveVersionCheckComplete(platform::events::Event& event);
-  void onConflictOverwrite(platform::events::Event& event);
-  void onConflictRevert(platform::events::Event& event);
-  // The component could not tell its stored version (no answer, or no number).
-  void onLoadVersionCheckFailed(platform::events::Event& event);
-  void onSaveVersionCheckFailed(platform::events::Event& event);
-
-  // ===== the window's content =====
+  // Undo and redo keys.
+  void onKeyDown(platform::events::Event& event) { undoRedo.onKeyDown(event); }
+  // Live play, as the tool buttons and the launcher drive it.
+  void livePlay() { live.play(); }
+  void livePause() { live.pause(); }
+  void liveStop() { live.stop(); }
 
   // The status label's text during live play: the watched object, or every object of the class.
   static std::string runningTextFor(const std::string& className, const core::Entity* watched);
-
   // Builds the window's content once: palette, tool rows, OK, backdrop, status label, Undo and Redo.
   void buildUI();
   // Moves every block of the class's graph into the bundle it belongs to.
   void groupDisplay();
-  // The placed object the window was opened for (the status label names it); set before buildUI.
-  std::weak_ptr<core::Entity> watchedEntity;
-  // The class's "addBehaviors", for a graph that arrives after the window is built.
-  platform::events::Subscription addBehaviorsSub;
 
   // ===== fields =====
   // What the editor has open: the grid, the tool bar and the levels shown are reached through it.
   const std::shared_ptr<EditorSession> session;
-  // The block palette and the bundle buttons in the left column.
-  BehaviorPalette palette{*this};
   std::weak_ptr<core::EntityClass> entityClass;
+  // The placed object the window was opened for (the status label names it); set before buildUI.
+  std::weak_ptr<core::Entity> watchedEntity;
+  std::weak_ptr<platform::display::DisplayObjectContainer> container;
   // The backdrop behind the workbench.
   std::shared_ptr<WorkbenchPanel> panel;
-  std::weak_ptr<platform::display::DisplayObjectContainer> container;
   std::shared_ptr<IconButton> zoomInBtn, zoomOutBtn, selectBtn;
   std::shared_ptr<IconButton> playBtn, pauseBtn, stopBtn;
   std::shared_ptr<IconButton> undo, redo;
@@ -165,29 +132,28 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
   std::shared_ptr<platform::display::Sprite> dragArea;
   // Pending redraw of the hit map after a zoom (0: none).
   std::uint32_t renderClickmapTimer = 0;
-  std::uint32_t undoMsgTimer = 0;
+  // The dialog of a version conflict found on closing.
   std::shared_ptr<ConflictAlert> conflictAlert;
   std::string runningEntityText;
-
   // The body over the whole stage; its content carries the left column's fill and everything buildUI adds.
   std::shared_ptr<ClearPanel> body;
   bool built = false;
   bool closed = false;
-
-  // ----- window section: frame parts made but not shown, and what closing must undo -----
-  std::shared_ptr<TitleLabel> titleLabel;
-  // The key handler the mode-change listener went on.
-  std::weak_ptr<KeyHandler> modeKeyHandler;
-  // Set when the window closes without saving (its opening check failed).
+  // Set when the window closes without saving (its opening check failed, or the editor closes it).
   bool skipSave = false;
+  // Made for the base's sake, never shown.
+  std::shared_ptr<TitleLabel> titleLabel;
+
+  // ----- parts; each keeps a reference to the window and dies with it -----
+  // The block palette and the bundle buttons in the left column.
+  BehaviorPalette palette{*this};
+  BehaviorUndo undoRedo{*this};
+  BehaviorLive live{*this};
+  BehaviorSaving saving{*this};
+  // The class's "addBehaviors", for a graph that arrives after the window is built.
+  platform::events::Subscription addBehaviorsSub;
 
  private:
-  void listenToStage();
-  // Saves now, or after the team check; the window outlives its closing while an answer is due.
-  void saveOnClose();
-  void followVersionCheck(bool saving, bool follow);
-  void keepUntilAnswered(bool keep);
-  void showUndoMessage(const std::string& message);
   std::weak_ptr<platform::display::Stage> wheelStage_;
 };
 

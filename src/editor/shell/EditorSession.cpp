@@ -21,6 +21,9 @@ void EditorSession::clear() {
   toolbar = nullptr;
   tutorial = nullptr;
   behaviorWindow = nullptr;
+  behaviorWindowOpening.reset();
+  behaviorWindowsAwaiting.clear();
+  behaviorSaves.clear();
   workbenches.clear();
   behavior = nullptr;
   behaviorClipboard = std::nullopt;

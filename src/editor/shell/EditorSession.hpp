@@ -15,6 +15,9 @@ class Grid;
 namespace platform::events {
 class KeyboardEvent;
 }
+namespace edits {
+class Request;
+}
 namespace ui {
 class BehaviorSession;
 class BehaviorWindow;
@@ -46,6 +49,13 @@ class EditorSession {
   std::shared_ptr<ui::Tutorial> tutorial;
   // The open behaviour window, if any.
   std::shared_ptr<ui::BehaviorWindow> behaviorWindow;
+  // One still waiting for its opening check: not the open one yet, but the next window replaces it all the same.
+  std::weak_ptr<ui::BehaviorWindow> behaviorWindowOpening;
+  // Closed ones still waiting for a version answer or for the user's choice in the conflict dialog: nothing
+  // else holds them once they are off the display.
+  std::vector<std::shared_ptr<ui::BehaviorWindow>> behaviorWindowsAwaiting;
+  // Behaviour saves sent and not yet answered: they outlive the window that sent them.
+  std::vector<std::shared_ptr<edits::Request>> behaviorSaves;
   // The levels of the graph the behaviour window went into, the one shown last.
   std::vector<std::shared_ptr<ui::Workbench>> workbenches;
   // What those levels share (ui::BehaviorSession::of makes it).

@@ -419,7 +419,7 @@ TEST_F(BehaviorWindowTest, ControlZUndoesControlShiftZAndControlYRedoOnlyTheForm
   auto b = block("Velocity", 10, 10);
   auto window = BehaviorWindow::open(cls);
   withTools(*window);
-  window->addUndoListeners();
+  window->undoRedo.follow();
   EXPECT_FALSE(window->undo->get_enabled());
   recordMove(b, 300, 200);
   EXPECT_TRUE(window->undo->get_enabled());
@@ -581,7 +581,7 @@ TEST_F(BehaviorWindowTest, ClosingHandsBackTheKeysAndTheSidebarAndStopsFollowing
   auto b = block("Velocity");
   auto window = BehaviorWindow::open(cls);
   withTools(*window);
-  window->addUndoListeners();
+  window->undoRedo.follow();
   EXPECT_FALSE(toolbar->sidebar->get_visible());
   int windowKeys = 0;
   ui::EditorKeys::down = [&windowKeys](platform::events::KeyboardEvent&) { ++windowKeys; };
