@@ -13,7 +13,6 @@
 #include "core/EntityRelay.hpp"
 #include "core/IPhysics.hpp"
 #include "core/NapePhysics.hpp"
-#include "core/Perms.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "logic/Node.hpp"
@@ -31,7 +30,6 @@
 #include "platform/system/Trace.hpp"
 #include "render/IRenderSurface.hpp"
 #include "render/TileRenderSurface.hpp"
-#include "server/RESTClient.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "sim/CollisionListenerRegistry.hpp"
 #include "sim/CollisionMerger.hpp"
@@ -40,14 +38,12 @@
 #include "util/MessageRegistry.hpp"
 #include "util/NetworkRegistry.hpp"
 #include "util/Profiler.hpp"
-#include "widgets/ConnectionAlert.hpp"
 
 namespace core {
 
 namespace num = platform::system::num;
 using platform::Dynamic;
 using platform::events::Event;
-using platform::events::Listener;
 using server::RESTClientEvent;
 
 std::int32_t Entity::legacyOffsetX = 10;
@@ -901,56 +897,12 @@ Dynamic Entity::record() const {
   });
 }
 
-std::shared_ptr<server::RESTClient> Entity::restClient() {
-  auto client = std::make_shared<server::RESTClient>("entity", _id);
-  client->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &Entity::failureHandler));
-  client->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &Entity::saveHandler));
-  pendingClients_.push_back(client);
-  return client;
-}
-
-void Entity::forgetClient(const Event& event) {
-  const auto target = event.get_target();
-  std::erase_if(pendingClients_, [&](const auto& c) { return c == target; });
-}
-
-void Entity::save() {
-  if (!Perms::get_canSave()) {
-    TRACE("[WARN] no permission to update entity, skipping...");
-    return;
-  }
-  if (get_cleaned()) {
-    TRACE("ERROR - cannot save a cleaned entity:" + name);
-    return;
-  }
-  const std::string action = _id < 1 ? "new" : "update";
-  restClient()->invoke(action, record());
-}
-
-void Entity::destroy() {
-  if (!Perms::get_canSave()) {
-    TRACE("[WARN] no permission to update entity, skipping...");
-    return;
-  }
-  if (_id < 1) {
-    // Never stored: a delete would name no record.
-    TRACE("ERROR - cannot destroy an entity that was never stored:" + toString());
-    return;
-  }
-  restClient()->invoke("destroy");
-}
-
 void Entity::saveHandler(RESTClientEvent& event) {
   const Dynamic id = event.response.isObject() ? event.response.field("id") : Dynamic();
   if (!id.isNull() && id.toInt() != 0) _id = id.toInt();
-  forgetClient(event);
   dispatchEvent(event.clone());
 }
 
-void Entity::failureHandler(RESTClientEvent& event) {
-  ui::ConnectionAlert::create("Cannot Update Object - Network Error!");
-  forgetClient(event);
-  dispatchEvent(event.clone());
-}
+void Entity::failureHandler(RESTClientEvent& event) { dispatchEvent(event.clone()); }
 
 }  // namespace core

@@ -39,7 +39,6 @@ namespace platform::events {
 class Event;
 }
 namespace server {
-class RESTClient;
 class RESTClientEvent;
 }  // namespace server
 namespace sim {
@@ -139,9 +138,8 @@ class Entity : public platform::events::EventDispatcher {
   // --- stored record ---
   // The record as saved: entity_class_id, game_id, grid_pos_x, grid_pos_y, level_id, name, scale_x, scale_y.
   platform::Dynamic record() const;
-  void save();
-  // Deletes the stored record; an entity never stored (id below 1) is skipped with a trace.
-  void destroy();
+  // The replies to a save or delete of the record: an id in a success reply is the stored one from now on
+  // (0 keeps the old); either reply then goes on to the entity's own listeners.
   void saveHandler(server::RESTClientEvent& event);
   void failureHandler(server::RESTClientEvent& event);
 
@@ -198,8 +196,6 @@ class Entity : public platform::events::EventDispatcher {
   void init(const std::shared_ptr<EntityClass>& cls, std::int32_t x, std::int32_t y,
             const std::shared_ptr<assets::Image>& image);
   EntityPtr self();
-  std::shared_ptr<server::RESTClient> restClient();
-  void forgetClient(const platform::events::Event& event);
   // Whether `other` is this entity or hangs, directly or further down, from it.
   bool holds(const Entity& other) const;
   void addClassListeners();
@@ -216,8 +212,6 @@ class Entity : public platform::events::EventDispatcher {
   std::shared_ptr<EntityRelay> imageRelay_;
   std::uint32_t classSlot_ = 0xFFFFFFFFu;
   std::uint32_t imageSlot_ = 0xFFFFFFFFu;
-  // Save and delete requests stay alive until their replies are in.
-  std::vector<std::shared_ptr<server::RESTClient>> pendingClients_;
 };
 
 }  // namespace core

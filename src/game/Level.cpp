@@ -880,7 +880,6 @@ void Level::destroyEntity(const std::shared_ptr<core::Entity>& entity) {
     return;
   }
   removeEntity(entity);
-  entity->destroy();
   entity->cleanup();
 }
 

@@ -184,7 +184,7 @@ class Level : public platform::display::Sprite {
   void saveHandler(platform::events::Event& event);
   void saveFailure(platform::events::Event& event);
   void handleDynamic(const std::shared_ptr<core::Entity>& entity);
-  // The editor's deletion: the stored record goes, then the entity.
+  // The editor's deletion of an entity from the level; the editor then deletes its stored record.
   void destroyEntity(const std::shared_ptr<core::Entity>& entity);
   // Takes every entity off the dead list, last in first out: off the per-frame lists, and the transient
   // ones released.

@@ -7,6 +7,7 @@
 #include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
+#include "editor/edits/EntityEdits.hpp"
 #include "editor/level/GridSelection.hpp"
 #include "editor/level/GridView.hpp"
 #include "editor/level/WorldPan.hpp"
@@ -96,7 +97,7 @@ void EntityDrag::dropDraggingTile() {
       level->insert(e);
       image->physicsDirty = true;
       e->preRender();
-      e->save();
+      edits::saveEntity(e);
       TRACE("RESULT5 image - image:" + num::numberToString(image->get_x()) + "," + num::numberToString(image->get_y()));
     }
   }

@@ -5,6 +5,7 @@
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/edits/EntityEdits.hpp"
 #include "editor/level/ClonePainter.hpp"
 #include "editor/level/EntityDrag.hpp"
 #include "editor/level/EntityWindow.hpp"
@@ -77,7 +78,7 @@ void GridMenus::editMenuHandler(platform::events::Event& event) {
       break;
     case 2:
       if (const auto level = view.level(); level && entity) {
-        level->destroyEntity(entity);
+        edits::deleteEntity(*level, entity);
       } else {
         TRACE("ERROR - cannot delete without a level and a selected entity");
       }

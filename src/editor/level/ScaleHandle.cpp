@@ -7,6 +7,7 @@
 #include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
+#include "editor/edits/EntityEdits.hpp"
 #include "editor/level/GridSelection.hpp"
 #include "editor/level/GridView.hpp"
 #include "platform/display/Sprite.hpp"
@@ -78,7 +79,7 @@ void ScaleHandle::saveIfScaled() {
   if (!scaleDirty || !selection_.singleSelection()) return;
   scaleDirty = false;
   TRACE("save updated scale");
-  selection_.selectedList.front()->save();
+  edits::saveEntity(selection_.selectedList.front());
 }
 
 void ScaleHandle::letGo() {
