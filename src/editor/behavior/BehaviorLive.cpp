@@ -82,7 +82,7 @@ void BehaviorLive::play() {
   logic::Node::livePaused = false;
   Tutorial::get_instance()->clickToStop();
   liveShowEditing(window, false);
-  if (BehaviorWindow::_runningEntityLabel) BehaviorWindow::_runningEntityLabel->set_visible(true);
+  if (window.session->runningEntityLabel) window.session->runningEntityLabel->set_visible(true);
 }
 
 void BehaviorLive::pause() {
@@ -114,7 +114,7 @@ void BehaviorLive::stop() {
   logic::Node::livePaused = false;
   Tutorial::get_instance()->closeBehaviors();
   liveShowEditing(window, true);
-  if (BehaviorWindow::_runningEntityLabel) BehaviorWindow::_runningEntityLabel->set_visible(false);
+  if (window.session->runningEntityLabel) window.session->runningEntityLabel->set_visible(false);
 }
 
 }  // namespace ui

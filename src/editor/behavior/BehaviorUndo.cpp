@@ -4,6 +4,7 @@
 
 #include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorSession.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodePointer.hpp"
 #include "editor/behavior/Workbench.hpp"
@@ -70,9 +71,9 @@ void BehaviorUndo::onKeyDown(platform::events::Event& event) {
   const auto code = key->get_keyCode();
   if (code != kUndoKeyZ && code != kUndoKeyY) return;
   // Replaying an edit under a carried block or a half-drawn link would pull the graph from under the pointer.
-  if (NodePointer::dragging || Workbench::state().pendingLink) {
+  if (BehaviorSession::of(*window.session).blockPressed || BehaviorSession::of(*window.session).pendingLink) {
     TRACE(std::string("ignoring ") + (code == kUndoKeyY || key->get_shiftKey() ? "redo" : "undo") + " while " +
-          (NodePointer::dragging ? "a block is dragged" : "a link is being drawn"));
+          (BehaviorSession::of(*window.session).blockPressed ? "a block is dragged" : "a link is being drawn"));
     return;
   }
   if (code == kUndoKeyZ) {
@@ -87,7 +88,7 @@ void BehaviorUndo::onKeyDown(platform::events::Event& event) {
 }
 
 void BehaviorUndo::showMessage(const std::string& message) {
-  if (const auto& label = BehaviorWindow::_runningEntityLabel) {
+  if (const auto& label = window.session->runningEntityLabel) {
     label->set_text(message);
     label->set_visible(true);
   }
@@ -105,7 +106,7 @@ void BehaviorUndo::showMessage(const std::string& message) {
 }
 
 void BehaviorUndo::revertMessage() {
-  const auto& label = BehaviorWindow::_runningEntityLabel;
+  const auto& label = window.session->runningEntityLabel;
   if (!label) return;
   label->set_text(window.runningEntityText);
   label->set_visible(RunState::mode == RunState::PLAY_MODE);

@@ -7,13 +7,13 @@
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorSession.hpp"
 #include "editor/behavior/BehaviorWindowContent.hpp"
 #include "editor/behavior/NodePointer.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/level/Grid.hpp"
-#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
@@ -41,12 +41,8 @@
 namespace ui {
 
 std::shared_ptr<BehaviorWindow>& BehaviorWindow::instance() { return EditorSession::current()->behaviorWindow; }
-std::shared_ptr<BitmapLabel> BehaviorWindow::_runningEntityLabel;
 
 namespace {
-
-const platform::system::ResetRegistration resetOfBehaviorWindow{"ui::BehaviorWindow",
-                                                                [] { BehaviorWindow::_runningEntityLabel = nullptr; }};
 
 void behaviorWindowEnable(const std::shared_ptr<IconButton>& button, bool enabled) {
   if (button) button->set_enabled(enabled);
@@ -186,7 +182,7 @@ void BehaviorWindow::onClose(platform::events::Event*) {
   if (session->grid) session->grid->set_modalLock(false);
   if (session->toolbar && session->toolbar->sidebar) session->toolbar->sidebar->set_visible(true);
   if (live.running()) liveStop();
-  EditorKeys::down = nullptr;
+  session->keys.down = nullptr;
   undoRedo.stopFollowing();
   if (session->toolbar) session->toolbar->addKeyListeners();
   if (renderClickmapTimer) {
@@ -309,16 +305,16 @@ double BehaviorWindow::workbenchAlpha() const { return panel ? panel->get_faceAl
 
 // While a block is carried its own listeners follow the pointer; the canvas must not act on the same press.
 void BehaviorWindow::onMouseDown(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseDown(event);
+  if (auto wb = session->inFocus(); wb && !BehaviorSession::of(*session).blockPressed) wb->onMouseDown(event);
 }
 void BehaviorWindow::onMouseUp(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseUp(event);
+  if (auto wb = session->inFocus(); wb && !BehaviorSession::of(*session).blockPressed) wb->onMouseUp(event);
 }
 void BehaviorWindow::onMouseMove(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseMove(event);
+  if (auto wb = session->inFocus(); wb && !BehaviorSession::of(*session).blockPressed) wb->onMouseMove(event);
 }
 void BehaviorWindow::onMouseOut(platform::events::Event& event) {
-  if (auto wb = session->inFocus(); wb && !NodePointer::dragging) wb->onMouseOut(event);
+  if (auto wb = session->inFocus(); wb && !BehaviorSession::of(*session).blockPressed) wb->onMouseOut(event);
 }
 void BehaviorWindow::onMouseOver(platform::events::Event&) {}
 void BehaviorWindow::onMouseWheel(platform::events::Event& event) {

@@ -50,8 +50,6 @@ class BehaviorWindow : public com::corvix::components::WindowComponent {
 
   // The session's open window (one-line accessor onto it).
   static std::shared_ptr<BehaviorWindow>& instance();
-  // The status label: the watched entity during live play, an undo or redo message for a second.
-  static std::shared_ptr<BitmapLabel> _runningEntityLabel;
 
   // Opens the window on a class's graph (closing an open one first); null without a class. `entity`: the
   // placed object it was opened for (its signals alone are shown live), none for the class. `parent`: where

@@ -12,7 +12,6 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/level/Grid.hpp"
-#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/display/BitmapData.hpp"
@@ -163,7 +162,7 @@ void BehaviorWindowContent::buildBackdrop() {
   const auto cls = window.entityClass.lock();
   window.runningEntityText = BehaviorWindow::runningTextFor(cls ? cls->get_name() : std::string(),
                                                             window.watchedEntity.lock().get());
-  auto& label = BehaviorWindow::_runningEntityLabel;
+  auto& label = window.session->runningEntityLabel;
   label = BitmapLabel::create(host, 170, height - 42, window.runningEntityText);
   label->set_visible(false);
   label->set_alpha(0.7);
@@ -199,7 +198,7 @@ void BehaviorWindowContent::buildUndoButtons() {
 
 // The keys, and the history now or when the class's graph arrives.
 void BehaviorWindowContent::wire() {
-  EditorKeys::down = [weak = weakWindow](platform::events::KeyboardEvent& event) {
+  window.session->keys.down = [weak = weakWindow](platform::events::KeyboardEvent& event) {
     if (const auto shown = weak.lock()) shown->onKeyDown(event);
   };
   const auto cls = window.entityClass.lock();

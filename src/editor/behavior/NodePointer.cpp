@@ -7,6 +7,7 @@
 
 #include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorSession.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/LinkView.hpp"
 #include "editor/behavior/NodeNotesPopup.hpp"

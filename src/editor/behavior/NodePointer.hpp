@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "editor/behavior/SessionField.hpp"
 #include "logic/Signal.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"
@@ -20,10 +19,6 @@ class NodeView;
 
 class NodePointer {
  public:
-  // The session's press of a block and lit pin, under the names the windows use (one-line accessors).
-  static constexpr SessionField<&BehaviorSession::blockPressed> dragging{};
-  static constexpr SessionField<&BehaviorSession::activePort> activePort{};
-
   explicit NodePointer(NodeView& view) : view(view) {}
   NodePointer(const NodePointer&) = delete;
   NodePointer& operator=(const NodePointer&) = delete;

@@ -174,7 +174,7 @@ void Editor::closeAll() {
     window->close();
   }
   open.behaviorWindow = nullptr;
-  ui::BehaviorWindow::_runningEntityLabel = nullptr;
+  open.runningEntityLabel = nullptr;
   ui::ColorChooserEnhanced::cancelPopup();
   ui::Workbench::closeAll();
   if (open.controllerGrid) closeGrid(open.controllerGrid);

@@ -27,5 +27,6 @@ void EditorSession::clear() {
   workbenches.clear();
   behavior = nullptr;
   behaviorClipboard = std::nullopt;
+  runningEntityLabel = nullptr;
   keys = {};
 }

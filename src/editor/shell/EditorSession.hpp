@@ -20,6 +20,7 @@ class Request;
 }
 namespace ui {
 class BehaviorSession;
+class BitmapLabel;
 class BehaviorWindow;
 class Toolbar;
 class Tutorial;
@@ -62,6 +63,9 @@ class EditorSession {
   std::shared_ptr<ui::BehaviorSession> behavior;
   // The blocks last copied in the behaviour window, as behaviour text.
   std::optional<std::string> behaviorClipboard;
+  // What the behaviour window views while it plays live, or the last undo's message; made with the window's
+  // content and dropped with the editor's windows.
+  std::shared_ptr<ui::BitmapLabel> runningEntityLabel;
 
   // The window that holds the keys now (the tool bar, or the behaviour window while it is open) takes each key
   // event before the key router goes on. One holder at a time: the last to take them has them.

@@ -13,7 +13,7 @@
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
-#include "editor/shell/EditorKeys.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Node.hpp"
@@ -217,12 +217,12 @@ TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTe
   EXPECT_EQ(Workbench::state().widthDisplay, 800);
   EXPECT_EQ(Workbench::state().heightDisplay, 640);
   EXPECT_EQ(window->runningEntityText, "Viewing: All 'Hero' Objects");
-  ASSERT_TRUE(BehaviorWindow::_runningEntityLabel);
-  EXPECT_FALSE(BehaviorWindow::_runningEntityLabel->get_visible());
-  EXPECT_DOUBLE_EQ(BehaviorWindow::_runningEntityLabel->get_alpha(), 0.7);
-  EXPECT_EQ(BehaviorWindow::_runningEntityLabel->get_x(), 170);
-  EXPECT_EQ(BehaviorWindow::_runningEntityLabel->get_y(), 640 - 42);
-  EXPECT_TRUE(static_cast<bool>(ui::EditorKeys::down));
+  ASSERT_TRUE(EditorSession::current()->runningEntityLabel);
+  EXPECT_FALSE(EditorSession::current()->runningEntityLabel->get_visible());
+  EXPECT_DOUBLE_EQ(EditorSession::current()->runningEntityLabel->get_alpha(), 0.7);
+  EXPECT_EQ(EditorSession::current()->runningEntityLabel->get_x(), 170);
+  EXPECT_EQ(EditorSession::current()->runningEntityLabel->get_y(), 640 - 42);
+  EXPECT_TRUE(static_cast<bool>(EditorSession::current()->keys.down));
   // The palette takes the column less OK, the two tool rows and their gaps.
   EXPECT_EQ(window->palette.leftPane->get_height(), 640 - 20 - 32 - 8 - 34 - 8 - 34);
 }

@@ -20,7 +20,7 @@
 #include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/CursorManager.hpp"
-#include "editor/shell/EditorKeys.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "input/KeyEditor.hpp"
@@ -81,9 +81,9 @@ void withTools(BehaviorWindow& w) {
   give(w.undo, false, false);
   give(w.redo, false, false);
   if (w.runningEntityText.empty()) w.runningEntityText = "Viewing: All 'Player' Objects";
-  if (!BehaviorWindow::_runningEntityLabel) {
-    BehaviorWindow::_runningEntityLabel = ui::BitmapLabel::create(nullptr, 170, 598, w.runningEntityText);
-    BehaviorWindow::_runningEntityLabel->set_visible(false);
+  if (!EditorSession::current()->runningEntityLabel) {
+    EditorSession::current()->runningEntityLabel = ui::BitmapLabel::create(nullptr, 170, 598, w.runningEntityText);
+    EditorSession::current()->runningEntityLabel->set_visible(false);
   }
 }
 
@@ -391,14 +391,14 @@ TEST_F(BehaviorWindowTest, PointerGoesToTheCanvasUnlessABlockIsCarriedTheWheelAl
     e.set_delta(delta);
     return e;
   };
-  ui::NodePointer::dragging = true;
+  ui::BehaviorSession::current().blockPressed = true;
   auto press = at(MouseEvent::MOUSE_DOWN);
   window->onMouseDown(press);
   EXPECT_FALSE(Workbench::state().isDragging);
   auto wheel = at(MouseEvent::MOUSE_WHEEL, 1);
   window->onMouseWheel(wheel);
   EXPECT_DOUBLE_EQ(wb->get_scaleX(), 0.5 * 1.045);
-  ui::NodePointer::dragging = false;
+  ui::BehaviorSession::current().blockPressed = false;
   window->onMouseDown(press);
   EXPECT_TRUE(Workbench::state().isDragging);
 }
@@ -424,7 +424,7 @@ TEST_F(BehaviorWindowTest, ControlZUndoesControlShiftZAndControlYRedoOnlyTheForm
   recordMove(b, 300, 200);
   EXPECT_TRUE(window->undo->get_enabled());
   EXPECT_FALSE(window->redo->get_enabled());
-  const auto& label = BehaviorWindow::_runningEntityLabel;
+  const auto& label = EditorSession::current()->runningEntityLabel;
   const std::string running = window->runningEntityText;
 
   struct Case {
@@ -471,10 +471,10 @@ TEST_F(BehaviorWindowTest, UndoKeysWaitForADraggedBlockOrAHalfDrawnLinkAndForABe
   auto other = block("Keyboard");
   auto window = BehaviorWindow::open(cls);
   recordMove(b, 300, 200);
-  ui::NodePointer::dragging = true;
+  ui::BehaviorSession::current().blockPressed = true;
   pressKey(*window, 90, true);
   EXPECT_TRUE(trace.contains("ignoring undo while a block is dragged"));
-  ui::NodePointer::dragging = false;
+  ui::BehaviorSession::current().blockPressed = false;
   Workbench::state().pendingLink = std::make_shared<logic::Link>();
   Workbench::state().pendingLink->output = other->outputs.at(0);
   pressKey(*window, 89, true);
@@ -498,7 +498,7 @@ TEST_F(BehaviorWindowTest, LivePlayPauseAndStopFollowTheStateTable) {
   RunState::mode = RunState::BUILD_MODE;
   ASSERT_TRUE(window->panel->slicedRect);
   const auto face = window->panel->slicedRect->tilemap;
-  const auto& label = BehaviorWindow::_runningEntityLabel;
+  const auto& label = EditorSession::current()->runningEntityLabel;
   struct State {
     const char* name;
     bool play, pause, pauseSelected, stop, live;
@@ -584,15 +584,15 @@ TEST_F(BehaviorWindowTest, ClosingHandsBackTheKeysAndTheSidebarAndStopsFollowing
   window->undoRedo.follow();
   EXPECT_FALSE(toolbar->sidebar->get_visible());
   int windowKeys = 0;
-  ui::EditorKeys::down = [&windowKeys](platform::events::KeyboardEvent&) { ++windowKeys; };
+  EditorSession::current()->keys.down = [&windowKeys](platform::events::KeyboardEvent&) { ++windowKeys; };
 
   window->close();
   EXPECT_TRUE(toolbar->sidebar->get_visible());
-  ASSERT_TRUE(ui::EditorKeys::down);
+  ASSERT_TRUE(EditorSession::current()->keys.down);
   platform::events::KeyboardEvent key(platform::events::KeyboardEvent::KEY_DOWN, true, false, 0, 65);
   ui::KeyHooks::editor().keyDown(key);
   EXPECT_EQ(windowKeys, 0);
-  EXPECT_TRUE(ui::EditorKeys::up);
+  EXPECT_TRUE(EditorSession::current()->keys.up);
   EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CLOSE_ENT);
   recordMove(b, 10, 10);
   EXPECT_FALSE(window->undo->get_enabled());
@@ -607,7 +607,7 @@ TEST_F(BehaviorWindowTest, TheToolbarsKeysPickToolsAgainOnceTheWindowHasClosed) 
   grid->addChild(toolbar);
   toolbar->addTools();
   BehaviorWindow::open(cls)->close();
-  ASSERT_TRUE(ui::EditorKeys::down && ui::EditorKeys::up);
+  ASSERT_TRUE(EditorSession::current()->keys.down && EditorSession::current()->keys.up);
   const auto selected = [&] {
     std::string out;
     for (const auto& [name, b] : {std::pair{'P', toolbar->pointerBtn}, std::pair{'S', toolbar->selectBtn},

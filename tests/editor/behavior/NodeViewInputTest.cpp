@@ -11,6 +11,7 @@
 
 #include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorSession.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/LinkView.hpp"
 #include "editor/behavior/NodeView.hpp"
@@ -111,7 +112,7 @@ class NodeInput : public ::testing::Test {
     view(b)->pointer.onMouseMove(e);
   }
 
-  std::string activeId() const { return NodePointer::activePort ? NodePointer::activePort->get_id() : "none"; }
+  std::string activeId() const { return ui::BehaviorSession::current().activePort ? ui::BehaviorSession::current().activePort->get_id() : "none"; }
 
   // The real pointer: move, press, frames, release on the stage.
   void moveTo(double x, double y) {
@@ -209,7 +210,7 @@ TEST_F(NodeInput, HoverLightsThePinOfTheZoneAndBandUnderThePointer) {
   hover(three, 5, 27);
   platform::events::MouseEvent out0(platform::events::MouseEvent::ROLL_OUT);
   view(three)->pointer.onRollOut(out0);
-  EXPECT_EQ(NodePointer::activePort, nullptr);
+  EXPECT_EQ(ui::BehaviorSession::current().activePort, nullptr);
 }
 
 TEST_F(NodeInput, LeavingAPinLetsTheLinkBeingDrawnLetGoOfIt) {
@@ -220,11 +221,11 @@ TEST_F(NodeInput, LeavingAPinLetsTheLinkBeingDrawnLetGoOfIt) {
   ASSERT_TRUE(Workbench::state().pendingView);
   const double a = to->inputs[0]->offset.y;
   hover(to, 5, a);
-  EXPECT_EQ(NodePointer::activePort, to->inputs[0]);
+  EXPECT_EQ(ui::BehaviorSession::current().activePort, to->inputs[0]);
   EXPECT_EQ(Workbench::state().pendingView->targetPort, to->inputs[0]);
   // Onto the body: the pin goes out and the link has no target left to show as valid.
   hover(to, 60, a);
-  EXPECT_EQ(NodePointer::activePort, nullptr);
+  EXPECT_EQ(ui::BehaviorSession::current().activePort, nullptr);
   EXPECT_EQ(Workbench::state().pendingView->targetPort, nullptr);
 }
 
@@ -234,7 +235,7 @@ TEST_F(NodeInput, TheNotesMarkerWinsOverAPinAndAClickOnItTogglesTheBubble) {
   v->notesIcon = std::make_shared<platform::display::Tile>();
   // Over the first output pin and the marker at once: the marker dims and the pin stays out.
   hover(b, 110, 20);
-  EXPECT_EQ(NodePointer::activePort, nullptr);
+  EXPECT_EQ(ui::BehaviorSession::current().activePort, nullptr);
   EXPECT_EQ(v->notesIcon->get_alpha(), 0.5);
   hover(b, 60, 50);
   EXPECT_EQ(v->notesIcon->get_alpha(), 1);
@@ -258,7 +259,7 @@ TEST_F(NodeInput, APressThatStaysUnderTheThresholdLiftsNothingAndRecordsNothing)
   EXPECT_FALSE(v->pointer.poppedOut);
   EXPECT_FALSE(v->pointer.moved);
   EXPECT_FALSE(v->pointer.get_pressed());
-  EXPECT_FALSE(NodePointer::dragging);
+  EXPECT_FALSE(ui::BehaviorSession::current().blockPressed);
   EXPECT_EQ(v->sprite->get_parent(), wb);
   EXPECT_EQ(v->sprite->get_x(), 180);
   EXPECT_EQ(v->sprite->get_y(), 64);
@@ -388,7 +389,7 @@ TEST_F(NodeInput, ABlockCleanedMidDragEndsTheDragAndRecordsNothing) {
 
     a->cleanup();
     EXPECT_FALSE(v->pointer.get_pressed());
-    EXPECT_FALSE(NodePointer::dragging);
+    EXPECT_FALSE(ui::BehaviorSession::current().blockPressed);
     EXPECT_FALSE(v->pointer.poppedOut);
     EXPECT_EQ(v->sprite->get_parent(), nullptr);
     // The rest of the chain is back on the canvas and the drag layer has stopped.
@@ -431,7 +432,7 @@ TEST_F(NodeInput, PressesTheBlockMustIgnoreAreTracedAndStartNothing) {
     press();
     EXPECT_TRUE(cap.contains(c.trace)) << c.trace;
     EXPECT_FALSE(v->pointer.get_pressed());
-    EXPECT_FALSE(NodePointer::dragging);
+    EXPECT_FALSE(ui::BehaviorSession::current().blockPressed);
     Workbench::state().overLink = nullptr;
     Workbench::state().selectMode = false;
   }

@@ -18,6 +18,7 @@
 #include "base/events/ModeChangedEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/behavior/BehaviorSession.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
@@ -727,7 +728,7 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheBehaviorWindowDownWithItsSelection
   EXPECT_FALSE(grid.lock());
   EXPECT_FALSE(player->graph->view);
   EXPECT_FALSE(RunState::live);
-  EXPECT_FALSE(ui::NodePointer::dragging);
+  EXPECT_FALSE(ui::BehaviorSession::current().blockPressed);
   EXPECT_TRUE(ui::Workbench::stack().empty());
   EXPECT_FALSE(ui::Workbench::state().selectionMenu || ui::Workbench::state().selector || ui::Workbench::state().wheelMenu);
   EXPECT_FALSE(holdsEditorWindow(*app_->stage()));

@@ -7,14 +7,13 @@
 
 #include "base/RunEditor.hpp"
 #include "core/EntityClass.hpp"
-#include "editor/level/Grid.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/level/Grid.hpp"
 #include "editor/level/GridEditing.hpp"
 #include "editor/shell/Editor.hpp"
-#include "editor/shell/EditorKeys.hpp"
 #include "editor/shell/EditorSession.hpp"
-#include "editor/shell/Toolbar.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
+#include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "editor/sprite/ColorPicker.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
@@ -190,7 +189,7 @@ TEST_F(EditorTest, TheInstalledEditorOwnsTheOneSessionItsWindowsShareAndTheReset
   // The tool bar takes the keys: the session holds them, and the holder's name reaches them.
   bar->addKeyListeners();
   EXPECT_TRUE(session->keys.down && session->keys.up);
-  EXPECT_TRUE(ui::EditorKeys::down && ui::EditorKeys::up);
+  EXPECT_TRUE(EditorSession::current()->keys.down && EditorSession::current()->keys.up);
   session->controllerGrid = grid;
 
   // Installing again keeps it; the reset between tests empties it and keeps the grid's answers.
