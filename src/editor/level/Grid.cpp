@@ -408,7 +408,7 @@ void Grid::createNewObject() { menus_.createNewObject(); }
 
 void Grid::cloningFailed() {
   // Ends clone painting after a failed save, as the toolbar's done-cloning command does.
-  if (Grid::toolbar()) Grid::toolbar()->doneCloning();
+  if (const auto& toolbar = EditorSession::current()->toolbar) toolbar->doneCloning();
   clickHole();
 }
 
