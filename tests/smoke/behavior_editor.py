@@ -9,10 +9,18 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
   place on the level a multiple of 90 x 32); a link drawn from a Keyboard output to a free input of Velocity:
   the band follows the pointer, the pin under it turns valid, and after the release the level holds one link
   more;
-- live play (the window's play button): with Right held the Keyboard -> Number -> Velocity band shows the
-  active row and scrolls (its pixels change between two screenshots); the stop button ends it;
-- three Ctrl+Z undo the link, the move and the new block; OK saves, and the server gets the same graph as the
-  save without edits;
+- live play (the window's play button): the status label shows at the window's bottom left (a Ctrl+Z, undoing
+  the link, puts its message there for a second, then the running text comes back); with Right held the
+  Keyboard -> Number -> Velocity band shows the active row and scrolls (its pixels change between two
+  screenshots); the stop button ends it;
+- two more Ctrl+Z undo the move and the new block;
+- a click on the top Number block opens its settings: F12 lists "Label:", the stepper and the rounding choice,
+  and each shows on the screen; 4.25 typed in the stepper and the panel's OK store it; Ctrl+Z brings back the
+  old value (the panel opened again shows it);
+- the canvas panned by a drag on bare canvas up to the Save block: its type choice opened and Text List picked
+  with the pointer drop the links of its value's ports at once (the read input keeps its own); the panel's OK,
+  then Ctrl+Z brings them back;
+- OK saves, and the server gets the same graph as the save without edits, the Number block with its old value;
 - opened a third time: the Velocity block dragged lands snapped, a link drawn and then clicked away at zoom 1
   (one link fewer); a click on empty canvas opens the canvas wheel and the select button's band over a block the
   selection wheel, each read from the screen at the release (its wedges counted by their borders, a label's ink
@@ -23,14 +31,15 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 The launcher's F12 prints the grid's state line, ended by the window's state ("behavior:open blocks:41 links:35
 zoom:1 canvas:x,y live:false"), then a "behavior block:" line per block (stage position, size, pin anchors), a
 "behavior link:" line per link and a "behavior button:" line per button on screen (label, box, enabled); a
-block's line gives the look of each input's pin. Every step waits on the program's output or on the screen, and
-says what it saw.
+block's line gives the look of each input's pin. While a block's settings are open, the panel's rows follow (kind,
+field name, value, box) and the boxes of its OK and Delete. Every step waits on the program's output or on the
+screen, and says what it saw.
 
   behavior_editor.py --exe build/editor-launcher
 
 Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
-import argparse, math, os, re, sys, time
+import argparse, json, math, os, re, sys, time, urllib.parse
 
 sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, near, smoke
@@ -41,6 +50,8 @@ SKINS = {(0x69, 0xD2, 0xE7): ((0xEC, 0xEF, 0xF4), (0x00, 0xFF, 0x00)),
          (0x28, 0x2A, 0x36): ((0xF1, 0xFA, 0x8C), (0x50, 0xFA, 0x7B)),
          (0x09, 0x17, 0x26): ((0xFF, 0xEA, 0xA7), (0x00, 0xB8, 0x94))}
 WAIT = 30  # seconds: generous, for a busy machine
+# A settings panel's row on F12: its kind, field name, value (blanks allowed) and box on the stage.
+ROW = re.compile(r"row: kind:(?P<kind>\S+) field:(?P<field>\S+) value:(?P<value>.*?)(?: box:(?P<box>\S+))?$")
 
 
 def point(text):
@@ -62,9 +73,14 @@ class Behavior:
             # The block and link lines follow at once; give the program a moment to finish writing them.
             time.sleep(0.05)
             text = self.session.output()[at:]
+            if "settings panel " in text:
+                # The panel's rows come last; its host's buttons end them.
+                self.session.wait_for("row host:", WAIT, at)
+                text = self.session.output()[at:]
             first, _, rest = text.partition("\n")
             fields = dict(re.findall(r"(\w+):(\S+)", first))
             blocks, links, buttons = {}, [], {}
+            self.rows, self.host = None, {}
             for line in rest.split("\n"):
                 if line.startswith("behavior block:"):
                     b = dict(re.findall(r"(\w+):(\S+)", line[len("behavior block:"):]))
@@ -74,6 +90,13 @@ class Behavior:
                 elif line.startswith("behavior button:"):
                     button = dict(re.findall(r"(\w+):(\S+)", line[len("behavior button:"):]))
                     buttons[button["label"]] = button
+                elif re.search(r"settings panel .*: \d+ rows$", line):
+                    self.rows = []
+                elif self.rows is not None and ROW.search(line):
+                    self.rows.append(ROW.search(line).groupdict())
+                elif self.rows is not None and "row host:" in line:
+                    self.host = dict(re.findall(r"(ok|delete) box:(\S+)", line))
+                    break
                 elif line.strip():
                     break
             self.buttons = buttons
@@ -93,6 +116,16 @@ class Behavior:
         time.sleep(0.2)
         self.session.xdotool("click", "1")
         print("click: %s at %d,%d (%s)" % (label, round(x + w / 2), round(y + h / 2), what))
+
+    def drag(self, grab, drop):
+        """Pressed at `grab`, moved by steps to `drop` and released there."""
+        self.session.xdotool("mousemove", *map(str, grab))
+        time.sleep(0.2)
+        self.session.xdotool("mousedown", "1")
+        time.sleep(0.1)
+        self.glide([grab, drop])
+        time.sleep(0.1)
+        self.session.xdotool("mouseup", "1")
 
     def glide(self, points, pause=0.03):
         x, y = points[0]
@@ -192,13 +225,7 @@ def check_drag(b, name="Velocity", block_id=None):
     h = float(velocity["box"].split(",")[3])
     grab = (round(x + 60), round(y + min(h / 2, 30)))  # the body's middle, clear of the pin zones
     drop = (grab[0] + 100, grab[1] + 40)
-    b.session.xdotool("mousemove", *map(str, grab))
-    time.sleep(0.2)
-    b.session.xdotool("mousedown", "1")
-    time.sleep(0.1)
-    b.glide([grab, drop])
-    time.sleep(0.1)
-    b.session.xdotool("mouseup", "1")
+    b.drag(grab, drop)
 
     def landed(f, bl, li):
         v = bl.get(velocity["id"])
@@ -303,9 +330,39 @@ def check_unlink(b, link, on_band):
                                                                                  count - 1))
 
 
-def check_live(b, backdrop, band):
+# The window's bottom left, where the status label sits (x 170, 42 pixels above the bottom) with room for a
+# longer undo message.
+STATUS_BOX = (168, 674, 480, 700)
+
+
+def changed(shot, other, box):
+    x0, y0, x1, y1 = box
+    return sum(shot.at(x, y) != other.at(x, y) for y in range(y0, y1) for x in range(x0, x1))
+
+
+def check_status_label(b, undo):
+    """During live play the status label shows at the window's bottom left: an undo puts its message there for a
+    second, then the running text comes back."""
+    running = b.session.settled("the status label's corner to settle",
+                                lambda s: bytes(c for y in range(STATUS_BOX[1], STATUS_BOX[3])
+                                                for c in s.rgb[(y * s.width + STATUS_BOX[0]) * 3:
+                                                               (y * s.width + STATUS_BOX[2]) * 3]), WAIT)
+    b.session.xdotool("key", "ctrl+z")
+    want, what = undo
+    message = b.session.until("the undo's message in the status label",
+                              lambda shot: changed(shot, running, STATUS_BOX) >= 20, WAIT)
+    b.state(want, what)
+    back = b.session.until("the running text back in the status label",
+                           lambda shot: changed(shot, running, STATUS_BOX) <= 2, WAIT)
+    print("status label: in live play an undo (%s) changed %d pixels of the bottom left corner, and a second later "
+          "the running text came back" % (what, changed(message, running, STATUS_BOX)))
+    return back
+
+
+def check_live(b, backdrop, band, undo):
     b.click("play", "live play")
     b.state(lambda f, bl, li: f.get("live") == "true", "live play to start")
+    check_status_label(b, undo)
     box = band_box(*band, pad=4)
     b.session.xdotool("mousemove", "1270", "10")
     b.session.xdotool("keydown", "Right")
@@ -330,6 +387,145 @@ def check_live(b, backdrop, band):
     b.state(lambda f, bl, li: f.get("live") == "false", "live play to stop")
 
 
+def box_of(text):
+    return tuple(float(v) for v in text.split(","))
+
+
+def middle_of(text):
+    x, y, w, h = box_of(text)
+    return round(x + w / 2), round(y + h / 2)
+
+
+def press(b, at, what):
+    b.session.xdotool("mousemove", *map(str, at))
+    time.sleep(0.2)
+    b.session.xdotool("click", "1")
+    print("click: %s at %d,%d" % ((what,) + tuple(at)))
+
+
+def row_of(b, field):
+    found = [r for r in b.rows or [] if r["field"] == field]
+    if not found:
+        raise Failure("the open panel has no %s row (rows: %s)" % (field, b.rows))
+    return found[0]
+
+
+def open_panel(b, block, fields):
+    """A click on the block's title opens its settings; waits for F12 to list the rows named."""
+    x, y = point(block["at"])
+    start = len(b.session.output())
+    press(b, (round(x + 40), round(y + 12)), "the %s block" % block["name"])
+    b.session.wait_for("OPEN PROPS", WAIT, start)
+    b.state(lambda f, bl, li: b.rows is not None and b.host.get("ok") and
+            all(any(r["field"] == want and r["box"] for r in b.rows) for want in fields),
+            "the %s block's settings" % block["name"])
+    print("panel of %s: %s" % (block["name"], "; ".join("%s %s=%s" % (r["kind"], r["field"], r["value"])
+                                                       for r in b.rows)))
+    return b.rows
+
+
+def close_panel(b, what):
+    """The panel's own OK; returns what the program printed meanwhile."""
+    start = len(b.session.output())
+    press(b, middle_of(b.host["ok"]), "the panel's OK (%s)" % what)
+    b.state(lambda f, bl, li: b.rows is None, "the panel to close")
+    return b.session.output()[start:]
+
+
+def check_number_panel(b):
+    """The top Number block's settings: "Label:", the stepper and the rounding choice on screen; 4.25 typed and
+    kept by OK; Ctrl+Z brings the old value back. Returns the block's id and its old value."""
+    _, blocks, _ = b.state()
+    number = min(by_name(blocks, "Number"), key=lambda k: point(k["at"])[1])
+    rows = open_panel(b, number, ("tagText", "stepper", "roundMode"))
+    if not any(r["kind"] == "caption" and r["value"] == "Label:" for r in rows):
+        raise Failure("the Number panel has no \"Label:\" caption")
+    shot = b.session.settled("the panel to settle", lambda s: bytes(s.rgb[::997]), WAIT)
+    caption = next(r for r in rows if r["value"] == "Label:")
+    cx, cy, cw, ch = box_of(caption["box"])
+    face = shot.at(int(cx) - 6, int(cy + ch / 2))
+    inks = []
+    for r in (caption, row_of(b, "stepper"), row_of(b, "roundMode")):
+        x, y, w, h = box_of(r["box"])
+        ink = differs(shot, (x, y, x + w, y + h), face, 30)
+        if ink < 10:
+            raise Failure("the %s row shows nothing on the panel's face at %s" % (r["field"], r["box"]))
+        inks.append("%s %d" % (r["value"] if r["kind"] == "caption" else r["field"], ink))
+    print("panel on screen: pixels off the panel's face: " + ", ".join(inks))
+    old = row_of(b, "stepper")["value"]
+    x, y, w, h = box_of(row_of(b, "stepper")["box"])
+    press(b, (round(x + 24), round(y + h / 2)), "the stepper's text")
+    b.session.xdotool("key", "End")
+    b.session.xdotool("key", "--repeat", "8", "BackSpace")
+    b.session.xdotool("type", "4.25")
+    b.state(lambda f, bl, li: row_of(b, "stepper")["value"] == "4.25", "the stepper to read 4.25")
+    said = close_panel(b, "4.25 typed")
+    if not re.search(r'state2:.*"startVal":4\.25\b', said):
+        raise Failure("the panel's OK did not store 4.25 in the block")
+    print("number: 4.25 typed in the stepper; the panel's OK stored it (was %s)" % old)
+    start = len(b.session.output())
+    b.session.xdotool("key", "ctrl+z")
+    b.session.wait_for("new history index:", WAIT, b.session.wait_for("--- Behavior Undo ---", WAIT, start))
+    _, blocks, _ = b.state()
+    open_panel(b, blocks[number["id"]], ("stepper",))
+    if row_of(b, "stepper")["value"] != old:
+        raise Failure("after Ctrl+Z the stepper reads %s, not the old %s" % (row_of(b, "stepper")["value"], old))
+    close_panel(b, "nothing changed")
+    print("number: after Ctrl+Z the panel reads %s again" % old)
+    return number["id"], old
+
+
+def links_of(links, block_id):
+    return sorted((l["from"], l["to"]) for l in links
+                  if l["from"].startswith(block_id + "/") or l["to"].startswith(block_id + "/"))
+
+
+def check_save_panel(b, backdrop):
+    """A Save block's type changed with the pointer drops its links while the panel is open; Ctrl+Z brings them
+    back."""
+    fields, blocks, links = b.state()
+    saves = by_name(blocks, "Save")  # F12's names end at a blank: "Save Number" reads "Save"
+    if not saves:
+        raise Failure("the Player's graph has no Save block")
+    save = saves[0]
+    linked = links_of(links, save["id"])
+    if not [l for l in linked if l[1] != save["id"] + "/1"]:
+        raise Failure("the Save block has no links on its value's ports to drop")
+    count = int(fields["links"])
+    # A drag on bare canvas pans: the block is brought up, clear room below it for the panel and the list.
+    shot = b.session.shot()
+    spots = [p for p in empty_spots(shot, backdrop, blocks, 12) if p[1] > 560 and 900 < p[0] < 1150]
+    if not spots:
+        raise Failure("no bare canvas at the lower right to pan by")
+    grab = spots[0]
+    lift = round(point(save["at"])[1] - 120)
+    drop = (grab[0], grab[1] - lift)
+    b.drag(grab, drop)
+    _, blocks, _ = b.state(lambda f, bl, li: point(bl[save["id"]]["at"])[1] < 400, "the canvas to pan")
+    save = blocks[save["id"]]
+    print("pan: the canvas dragged up from %d,%d; %s now at %s" % (grab + (save["name"], save["at"])))
+    open_panel(b, save, ("nameText", "type"))
+    was = row_of(b, "type")["value"]
+    choice = row_of(b, "type")
+    x, y, w, h = box_of(choice["box"])
+    press(b, (round(x + w / 2), round(y + 16)), "the type choice")
+    time.sleep(0.4)
+    # The list opens below the box, a row of 32 pixels each: Number, Text, Number List, Text List.
+    press(b, (round(x + w / 2), round(y + 32 + 3 * 32 + 16)), "Text List in the list")
+    fields, _, links = b.state(lambda f, bl, li: row_of(b, "type")["value"] == "Text List", "the type Text List")
+    # The value's ports lose their links; the read trigger (input 1) carries no value and keeps its own.
+    read = [l for l in linked if l[1] == save["id"] + "/1"]
+    if links_of(links, save["id"]) != read or int(fields["links"]) != count - len(linked) + len(read):
+        raise Failure("changed to Text List the Save block has the links %s (the read input's: %s)" %
+                      (links_of(links, save["id"]), read))
+    print("save: the type changed from %s to Text List with the panel open: %d links of its value dropped at once, "
+          "the read input kept its %d" % (was, len(linked) - len(read), len(read)))
+    close_panel(b, "Text List")
+    b.session.xdotool("key", "ctrl+z")
+    _, blocks, links = b.state(lambda f, bl, li: links_of(li, save["id"]) == linked, "the links back")
+    print("save: Ctrl+Z brought back its %d links" % len(linked))
+
+
 def behavior_saves(work):
     """The bodies the server got for the behaviour graph, oldest first (the run folder's saves.log)."""
     try:
@@ -338,6 +534,26 @@ def behavior_saves(work):
         return []
     return [entry.partition("\n")[2].strip() for entry in text.split("POST ")[1:]
             if re.match(r"\S*/behavior/(update|new)\b", entry)]
+
+
+def saved_block(body, block_id):
+    """The block's record in a posted graph (the form's data field, JSON)."""
+    fields = urllib.parse.parse_qs(body)
+    if "data" not in fields:
+        raise Failure("the behaviour post has no data field: %s" % body[:200])
+
+    def find(value):
+        if isinstance(value, dict):
+            if value.get("id") == block_id:
+                return value
+            value = list(value.values())
+        if isinstance(value, list):
+            return next((found for found in map(find, value) if found is not None), None)
+        return None
+    block = find(json.loads(fields["data"][0]))
+    if block is None:
+        raise Failure("the behaviour post holds no block %s" % block_id)
+    return block
 
 
 def close_with_ok(b, work):
@@ -376,19 +592,25 @@ def check_edit_undo(b, work, backdrop, keyboard, unedited):
     placed = after[new_id]["at"]
     check_drag(b, block_id=new_id)
     check_link(b, backdrop, new_id)
-    check_live(b, backdrop, band_of_chain(b, keyboard))
-    steps = [(lambda f, bl, li: int(f["links"]) == link_count, "the link undone"),
-             (lambda f, bl, li: new_id in bl and bl[new_id]["at"] == placed, "the move undone"),
+    # The first undo comes in live play, where its message takes the status label's place for a second.
+    check_live(b, backdrop, band_of_chain(b, keyboard),
+               (lambda f, bl, li: int(f["links"]) == link_count, "the link undone"))
+    steps = [(lambda f, bl, li: new_id in bl and bl[new_id]["at"] == placed, "the move undone"),
              (lambda f, bl, li: int(f["blocks"]) == count and new_id not in bl, "the new block undone")]
     for want, what in steps:
         b.session.xdotool("key", "ctrl+z")
         b.state(want, what)
         print("undo: " + what)
+    number_id, old_value = check_number_panel(b)
+    check_save_panel(b, backdrop)
     saved = close_with_ok(b, work)
     if saved != unedited:
-        raise Failure("the save after three undos differs from the save without edits:\n%s\n%s" %
+        raise Failure("the save after the undos differs from the save without edits:\n%s\n%s" %
                       (unedited[:400], saved[:400]))
-    print("undone: the server got the same graph as the save without edits")
+    value = saved_block(saved, number_id).get("startVal")
+    if value is None or float(value) != float(old_value):
+        raise Failure("the saved Number block %s holds %s, not its old value %s" % (number_id, value, old_value))
+    print("undone: the server got the same graph as the save without edits; its Number block holds %s" % value)
 
 
 def empty_spots(shot, backdrop, blocks, radius=92):

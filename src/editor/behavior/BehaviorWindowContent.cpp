@@ -163,7 +163,9 @@ void BehaviorWindowContent::buildBackdrop() {
   window.runningEntityText = BehaviorWindow::runningTextFor(cls ? cls->get_name() : std::string(),
                                                             window.watchedEntity.lock().get());
   auto& label = window.session->runningEntityLabel;
-  label = BitmapLabel::create(host, 170, height - 42, window.runningEntityText);
+  // A tile map of its own: the font's shared one goes with the last label made in it (a link's hidden count
+  // badge on the canvas), which would carry this label's glyphs off the screen.
+  label = BitmapLabel::create(host, 170, height - 42, window.runningEntityText, nullptr, false);
   label->set_visible(false);
   label->set_alpha(0.7);
 

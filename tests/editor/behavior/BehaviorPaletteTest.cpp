@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
@@ -25,17 +26,20 @@
 #include "model/BehaviorStateCommand.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "server/RESTClientEvent.hpp"
 #include "widgets/BitmapLabel.hpp"
+#include "widgets/BitmapLabelTestSupport.hpp"
 #include "widgets/CustomButton.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/Accordion.hpp"
 #include "widgets/components/ScrollPane.hpp"
+#include "widgets/components/Style.hpp"
 #include "widgets/components/VBox.hpp"
 #include "widgets/components/WheelMenu.hpp"
 #include "widgets/components/WindowComponent.hpp"
@@ -225,6 +229,38 @@ TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTe
   EXPECT_TRUE(static_cast<bool>(EditorSession::current()->keys.down));
   // The palette takes the column less OK, the two tool rows and their gaps.
   EXPECT_EQ(window->palette.leftPane->get_height(), 640 - 20 - 32 - 8 - 34 - 8 - 34);
+}
+
+// Labels made later in the same font (a link's count badge on the canvas, hidden until a count shows) must not
+// take the status label's glyphs away with them: what live play shows is drawn under the label itself.
+TEST_F(BehaviorPaletteTest, TheStatusLabelShownInLivePlayDrawsItsOwnGlyphs) {
+  labeltest::cacheFont(com::corvix::components::Style::BITMAP_FONT);
+  RunState::mode = RunState::BUILD_MODE;
+  const auto window = open();
+  const auto label = EditorSession::current()->runningEntityLabel;
+  ASSERT_TRUE(label);
+  label->drawNow();
+  auto hiddenBadge = std::make_shared<platform::display::Sprite>();
+  hiddenBadge->set_visible(false);
+  window->panel->content->addChild(hiddenBadge);
+  ui::BitmapLabel::create(hiddenBadge, 0, 0, "0")->drawNow();
+
+  window->livePlay();
+  ASSERT_TRUE(label->get_visible());
+  ASSERT_TRUE(label->bmTextField && label->bmTextField->tilemap);
+  EXPECT_GT(label->get_width(), 0);
+  // From the tile map that holds the label's glyphs up to the window: every step shown, through the label.
+  bool throughLabel = false;
+  bool shown = true;
+  const platform::display::DisplayObject* at = label->bmTextField->tilemap.get();
+  for (; at && at != window.get(); at = at->get_parent().get()) {
+    shown = shown && at->get_visible();
+    throughLabel = throughLabel || at == label.get();
+  }
+  EXPECT_EQ(at, window.get()) << "the glyphs are drawn off the window";
+  EXPECT_TRUE(throughLabel) << "the glyphs are drawn in another label";
+  EXPECT_TRUE(shown);
+  window->liveStop();
 }
 
 TEST_F(BehaviorPaletteTest, LayerClassesLoseTheirHiddenEntriesAndABackgroundClassTheLaterSections) {
