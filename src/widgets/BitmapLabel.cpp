@@ -84,10 +84,12 @@ std::string BitmapLabel::definitionUrl(const std::string& name) {
 }
 
 void BitmapLabel::makeTextField(const FontPtr& font) {
-  tilemap = sharedTilemap ? font->tilemap
-                          : std::make_shared<platform::display::Tilemap>(static_cast<int>(std::trunc(_width)),
-                                                                         static_cast<int>(std::trunc(_height)),
-                                                                         font->tileset);
+  // The font's one tile map can sit under one label only: taking it from a label that shows it would draw that
+  // label's text here, and this label's where it goes next. A label shares it only while no other holds it.
+  const bool share = sharedTilemap && font->tilemap && !font->tilemap->get_parent();
+  tilemap = share ? font->tilemap
+                  : std::make_shared<platform::display::Tilemap>(static_cast<int>(std::trunc(_width)),
+                                                                 static_cast<int>(std::trunc(_height)), font->tileset);
   bmTextField = bitmapFont::BitmapTextField::create(font, get_text(), true, tilemap);
 }
 

@@ -36,6 +36,14 @@ TEST(BitmapLabelTest, CachedFontGivesTheFieldAtOnceAndDescribesItself) {
   EXPECT_EQ(l->tilemap->get_tileset(), font->tileset);
   auto shared = BitmapLabel::create(nullptr, 0, 0, "OK", nullptr, true, std::string("din_ui-2x"), 1);
   EXPECT_EQ(shared->tilemap, font->tilemap);
+  // A second sharing label while the first shows the font's map: one of its own, so both texts draw where
+  // their labels are.
+  auto second = BitmapLabel::create(nullptr, 0, 0, "KO", nullptr, true, std::string("din_ui-2x"), 1);
+  EXPECT_NE(second->tilemap, font->tilemap);
+  EXPECT_EQ(second->tilemap->get_tileset(), font->tileset);
+  EXPECT_TRUE(second->contains(second->tilemap));
+  EXPECT_TRUE(shared->contains(font->tilemap));
+  EXPECT_EQ(glyphTiles(*second), 2);
   EXPECT_FALSE(l->isLoading());
   EXPECT_EQ(l->toString(), "[BitmapLabel](din_ui-2x):OK");
   EXPECT_EQ(BitmapLabel::fontPath("din_ui-2x", "png"), "/fonts/din_ui-2x/din_ui-2x.png");
