@@ -275,6 +275,9 @@ class Serializer {
   using EnumWriter = void (*)(Serializer& s, const Dynamic& v);
   using EnumReader = Dynamic (*)(Serializer& s);
   static void registerEnum(std::string serializerName, EnumWriter write, EnumReader read);
+  // An enumeration the program knows, by its dotted name, with its type annotations. One annotated
+  // "skipSerialize" and without a serializer reads as one Int passed over, giving none; it is never written.
+  static void registerEnumType(std::string enumName, std::vector<std::string> annotations);
 
   // --- saved streams ---
   // A save frames what is written between beginSave and endSave with a header: the classes written, by name,

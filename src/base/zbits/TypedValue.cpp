@@ -45,6 +45,18 @@ bool servesEnum(std::string_view serializerName, std::string_view enumName) {
   return true;
 }
 
+// Known enumerations and their type annotations.
+std::unordered_map<std::string, std::vector<std::string>>& enumTypes() {
+  static std::unordered_map<std::string, std::vector<std::string>> types;
+  return types;
+}
+
+bool skipsSerialize(const std::string& enumName) {
+  const auto& types = enumTypes();
+  const auto it = types.find(enumName);
+  return it != types.end() && std::ranges::find(it->second, "skipSerialize") != it->second.end();
+}
+
 const EnumCodec* findEnumCodec(const std::string& enumName) {
   for (const EnumCodec& c : enumCodecs())
     if (servesEnum(c.name, enumName)) return &c;
@@ -79,6 +91,10 @@ void Serializer::registerEnum(std::string serializerName, EnumWriter write, Enum
       return;
     }
   codecs.push_back({std::move(serializerName), write, read});
+}
+
+void Serializer::registerEnumType(std::string enumName, std::vector<std::string> annotations) {
+  enumTypes()[std::move(enumName)] = std::move(annotations);
 }
 
 // Refusals of the stream are handed back; those of the classes and enumerations read through their own
@@ -129,7 +145,14 @@ bool Serializer::readTyped(const PropType& t, Dynamic& value) {
     }
     case Kind::PEnum: {
       const EnumCodec* codec = findEnumCodec(t->name());
-      if (!codec) return refuse(noEnumCodec(t->name()));
+      if (!codec) {
+        if (!skipsSerialize(t->name())) return refuse(noEnumCodec(t->name()));
+        // Its place in the stream is one Int that carries nothing.
+        std::int32_t skipped;
+        if (!takeInt(skipped)) return false;
+        value = Dynamic();
+        return true;
+      }
       if (codec->read != &readTypeDesc) {
         value = codec->read(*this);
         return true;

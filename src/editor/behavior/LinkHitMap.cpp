@@ -28,7 +28,9 @@ void LinkHitMap::checkSize() {
     TRACE("Initialize clickmap w:" + std::to_string(w) + "," + std::to_string(h));
     data = std::make_shared<platform::display::BitmapData>(w, h, true, BACKGROUND);
     bitmap = std::make_shared<platform::display::Bitmap>(data);
-  } else if (width != w || height != h) {
+  }
+  // The size starts out at 16 x 16, so the first check also runs the resize.
+  if (width != w || height != h) {
     TRACE("clickmap needs to be resized:" + std::to_string(w) + "," + std::to_string(h));
     data->dispose();
     data = std::make_shared<platform::display::BitmapData>(w, h, true, BACKGROUND);

@@ -51,6 +51,13 @@ std::int32_t NodeView::rectIdList = 0;
 std::shared_ptr<com::corvix::components::NineSlice> NodeView::nineSlice;
 std::shared_ptr<com::corvix::components::NineSlice> NodeView::nineSliceActive;
 std::shared_ptr<com::corvix::components::NineSlice> NodeView::nineSliceTrigger;
+std::array<std::int32_t, 5> NodeView::colors = std::to_array(logic::Node::colors);
+
+std::int32_t NodeView::get_nextColor() {
+  const std::int32_t first = colors.front();
+  std::ranges::rotate(colors, colors.begin() + 1);
+  return first;
+}
 
 namespace {
 
@@ -67,6 +74,8 @@ const platform::system::ResetRegistration resetOfNodeViewDrawing{"ui::NodeView d
                                                                     NodeView::nineSlice = nullptr;
                                                                     NodeView::nineSliceActive = nullptr;
                                                                     NodeView::nineSliceTrigger = nullptr;
+                                                                    std::ranges::copy(logic::Node::colors,
+                                                                                      NodeView::colors.begin());
                                                                   }};
 
 // The pin pictures of the block atlas, in the order they are registered (ids follow this order).

@@ -2,6 +2,7 @@
 // The editor's picture of one block: its sprite, labels, notes marker, pins and pointer state. The workbench
 // of the block's level owns it and holds the block weakly; the block itself keeps only what a running graph
 // and its saved record need.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,6 +89,10 @@ class NodeView {
   logic::NodePtr get_node() const { return node.lock(); }
   // Whether the block has been laid out.
   bool get_renderable() const { return renderable; }
+  // The first colour of the blocks' shared palette, which then moves to the palette's end: successive reads,
+  // from any block, cycle through its five colours.
+  static std::int32_t get_nextColor();
+  static std::array<std::int32_t, 5> colors;
 
   // --- drawing ---
   // Makes the sprite (on the block's workbench, else the one in focus) and loads the node atlas; the layout

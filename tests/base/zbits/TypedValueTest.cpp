@@ -229,6 +229,65 @@ void expectTypedRefused(const Bytes& bytes, const std::function<void(Serializer&
   EXPECT_EQ(s.inPos(), consumed) << zbitstest::hex(bytes) << " " << text;
 }
 
+// Enumerations known to the program for these tests: one whose values are never written, one plain, and one
+// annotated the same way that still has a serializer of its own.
+void registerTestEnums() {
+  Serializer::registerEnumType("zbitstest.Hidden", {"skipSerialize"});
+  Serializer::registerEnumType("zbitstest.Plain", {"other"});
+  Serializer::registerEnumType("zbitstest.Coded", {"skipSerialize"});
+  Serializer::registerEnum(
+      "zbits.enumSer.zbitstest_Coded", [](Serializer& s, const Dynamic& v) { s.addInt(v.toInt() + 10); },
+      [](Serializer& s) { return Dynamic(s.getInt() - 10); });
+}
+
+TEST(ZbitsTypedValue, AnEnumerationMarkedNotToBeSerializedReadsAsOneDiscardedInt) {
+  using P = PropTypeDesc;
+  registerTestEnums();
+  // Short and long Ints alike are passed over, also inside lists; what follows is read as it stands.
+  Serializer s;
+  const Bytes bytes = zbitstest::bytes("07 80 01 02 03 04 03 05 80 00 00 00 01 09");
+  s.setInput(bytes, 0);
+  EXPECT_TRUE(s.readValue(P::PEnum("zbitstest.Hidden")).isNull());
+  EXPECT_EQ(s.inPos(), 1);
+  EXPECT_TRUE(s.readValue(P::PEnum("zbitstest.Hidden")).isNull());
+  EXPECT_EQ(s.inPos(), 6);
+  const Dynamic list = s.readValue(P::PArray(P::PEnum("zbitstest.Hidden")));
+  ASSERT_TRUE(list.listPtr());
+  ASSERT_EQ(list.listPtr()->size(), 2u);
+  EXPECT_TRUE((*list.listPtr())[0].isNull());
+  EXPECT_TRUE((*list.listPtr())[1].isNull());
+  EXPECT_EQ(s.getInt(), 9);
+
+  // A serializer of its own still serves an annotated enumeration.
+  Serializer coded;
+  const Bytes twelve = zbitstest::bytes("0C");
+  coded.setInput(twelve, 0);
+  EXPECT_EQ(coded.readValue(P::PEnum("zbitstest.Coded")).toInt(), 2);
+
+  // A cut Int is the Int reader's refusal, thrown or told alike; nothing is written for such a value, and a known
+  // enumeration without the annotation is refused as an unknown one.
+  const Bytes cut = zbitstest::bytes("80 01 02");
+  Serializer thrower, teller;
+  thrower.setInput(cut, 0);
+  teller.setInput(cut, 0);
+  std::string thrown, refusal;
+  try {
+    thrower.readValue(P::PEnum("zbitstest.Hidden"));
+  } catch (const zbits::Error& e) {
+    thrown = e.what();
+  }
+  EXPECT_FALSE(thrown.empty());
+  EXPECT_FALSE(teller.tryReadValue(P::PEnum("zbitstest.Hidden"), refusal));
+  EXPECT_EQ(refusal, thrown);
+  const Bytes some = zbitstest::bytes("09 04");
+  expectTypedRefused(some, [](Serializer& w) { w.writeValue(1, P::PEnum("zbitstest.Hidden")); },
+                     "No enum unserializer found for zbitstest.Hidden");
+  expectTypedRefused(some, [](Serializer& w) { w.writeValue(Dynamic(), P::PEnum("zbitstest.Hidden")); },
+                     "No enum unserializer found for zbitstest.Hidden");
+  expectTypedRefused(some, [](Serializer& r) { r.readValue(P::PEnum("zbitstest.Plain")); },
+                     "No enum unserializer found for zbitstest.Plain");
+}
+
 TEST(ZbitsTypedValue, RefusesWhatItCannotCarry) {
   using P = PropTypeDesc;
   const Bytes some = zbitstest::bytes("09 04");

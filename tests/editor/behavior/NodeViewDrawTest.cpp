@@ -431,4 +431,18 @@ TEST_F(NodeViewDraw, TheBlockAtlasIsPackagedAndDrawsTheFace) {
   EXPECT_EQ(picture->getPixel32(40 - 6, static_cast<int>(10 + b->inputs[0]->offset.y + 4)), plainPin);
 }
 
+// The palette is shared: reads from two blocks continue one cycle, and the blocks' own colour list is left as it
+// is.
+TEST_F(NodeViewDraw, NextColorCyclesThroughTheSharedPalette) {
+  auto a = drawn(block({.name = "A"})), b = drawn(block({.name = "B"}, 200));
+  const std::vector<std::int32_t> palette(std::begin(logic::Node::colors), std::end(logic::Node::colors));
+  ASSERT_EQ(palette, (std::vector<std::int32_t>{0x84A3B2, 0xBACFC3, 0xD9E0BC, 0xF0CE67, 0xE0A45E}));
+  std::vector<std::int32_t> read;
+  for (int i = 0; i < 7; ++i) read.push_back(i % 2 ? b->get_nextColor() : a->get_nextColor());
+  EXPECT_EQ(read, (std::vector<std::int32_t>{0x84A3B2, 0xBACFC3, 0xD9E0BC, 0xF0CE67, 0xE0A45E, 0x84A3B2, 0xBACFC3}));
+  EXPECT_EQ(std::vector<std::int32_t>(NodeView::colors.begin(), NodeView::colors.end()),
+            (std::vector<std::int32_t>{0xD9E0BC, 0xF0CE67, 0xE0A45E, 0x84A3B2, 0xBACFC3}));
+  EXPECT_EQ(std::vector<std::int32_t>(std::begin(logic::Node::colors), std::end(logic::Node::colors)), palette);
+}
+
 }  // namespace nodeview_draw_test

@@ -24,6 +24,7 @@
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
 #include "model/BehaviorStateCommand.hpp"
+#include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
 #include "platform/display/Shape.hpp"
@@ -156,6 +157,36 @@ TEST(WorkbenchCanvas, HitMapIsAFifthOfTheWindowAndOnlyLinkIdsReadAsLinks) {
   c.wb->renderClickMap();
   EXPECT_EQ(c.wb->hitMap.data->get_width(), 256);
   EXPECT_EQ(c.wb->hitMap.linkAt(101, 53), nullptr);
+}
+
+// The map starts out at 16 x 16, so the first check makes it and then sizes it; later checks at the same size
+// are silent, and one after a release makes it again without resizing it.
+TEST(WorkbenchCanvas, FirstHitMapCheckMakesTheMapAndThenResizesIt) {
+  RunState::WIDTH = 1280;
+  RunState::HEIGHT = 720;
+  TraceCapture trace;
+  const auto clickmapTraces = [&trace] {
+    std::vector<std::string> found = trace.messages();
+    std::erase_if(found, [](const std::string& m) { return m.find("clickmap") == std::string::npos; });
+    return found;
+  };
+  // Bringing the level on screen makes the map.
+  Canvas c;
+  EXPECT_EQ(clickmapTraces(), (std::vector<std::string>{"Initialize clickmap w:256,144",
+                                                        "clickmap needs to be resized:256,144"}));
+  ASSERT_TRUE(c.wb->hitMap.data);
+  EXPECT_EQ(c.wb->hitMap.data->get_width(), 256);
+  EXPECT_EQ(c.wb->hitMap.data->get_height(), 144);
+  EXPECT_EQ(c.wb->hitMap.data->getPixel32(255, 143), ui::LinkHitMap::BACKGROUND);
+  EXPECT_EQ(c.wb->hitMap.bitmap->get_bitmapData(), c.wb->hitMap.data);
+
+  trace.clear();
+  c.wb->hitMap.checkSize();
+  EXPECT_TRUE(clickmapTraces().empty());
+
+  c.wb->hitMap.release();
+  c.wb->hitMap.checkSize();
+  EXPECT_EQ(clickmapTraces(), std::vector<std::string>{"Initialize clickmap w:256,144"});
 }
 
 TEST(WorkbenchCanvas, AClickOnAHoveredLinkDeletesItOnlyAtZoomOne) {
