@@ -1,7 +1,7 @@
 // The shipped game, started as the program starts it: its classes load with their pictures, animations and
 // graph, the class tree links, Meadow builds its entities from the packaged records into the right layers and
-// lists, its crates come to rest on the merged floor, its critter sways by script, and a pending switch takes the
-// game to Cavern.
+// lists, its crates come to rest on the merged floor, its ball rolls off the ledge and comes to rest, its critter
+// sways by script, and a pending switch takes the game to Cavern.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,9 +110,9 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   const auto lines = cap.messages();
   const int worldDone = indexOf(lines, "WORLD LOAD COMPLETE, load level...");
   ASSERT_GE(worldDone, 0);
-  EXPECT_GE(indexOf(lines, "14 entity classes found"), 0);
+  EXPECT_GE(indexOf(lines, "15 entity classes found"), 0);
   for (const char* name : {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill",
-                           "Heart", "Door", "Exit", "Cave Player"}) {
+                           "Heart", "Door", "Exit", "Cave Player", "Ball"}) {
     const auto cls = world->library->byName(name);
     ASSERT_TRUE(cls) << name;
     EXPECT_TRUE(cls->loadInfo.complete) << name;
@@ -152,12 +152,12 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   ASSERT_EQ(world->levels.size(), 2u);
   EXPECT_EQ(world->levels[1]->get_name(), "Cavern");
   const Counts recorded = recordedClasses(*level);
-  EXPECT_EQ(recorded, (Counts{{"BigCrate", 1}, {"Cloud", 2}, {"Coin", 2}, {"Crate", 3}, {"Critter", 1}, {"Door", 1},
+  EXPECT_EQ(recorded, (Counts{{"Ball", 1}, {"BigCrate", 1}, {"Cloud", 2}, {"Coin", 2}, {"Crate", 3}, {"Critter", 1}, {"Door", 1},
                               {"Ground", 43}, {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
   EXPECT_EQ(allClasses(*level), recorded);
   EXPECT_EQ(classesOf(level->bgEntities), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesOf(level->uiEntities), (Counts{{"Heart", 1}}));
-  EXPECT_GE(indexOf(cap.messages(), "found 59 sets of entity data"), 0);
+  EXPECT_GE(indexOf(cap.messages(), "found 60 sets of entity data"), 0);
   // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners (the coins and the
   // heart, whose labels show the count, too) think, the behaviour-less movers are placed from physics, the rest
   // stay put.
@@ -165,7 +165,7 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_UI), (Counts{{"Heart", 1}}));
   EXPECT_EQ(classesOf(level->smartObjects),
             (Counts{{"Coin", 2}, {"Critter", 1}, {"Heart", 1}, {"Hero", 1}, {"Player", 1}}));
-  EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"BigCrate", 1}, {"Crate", 3}, {"Rock", 1}}));
+  EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"Ball", 1}, {"BigCrate", 1}, {"Crate", 3}, {"Rock", 1}}));
 
   // The ground cells merge into static colliders as the level starts; no body is left without mass and no step
   // fails.
@@ -220,6 +220,39 @@ TEST_F(SampleGame, CratesComeToRestOnTheMergedFloor) {
     EXPECT_LT(y, kFloorTop) << falling[i]->name;
     EXPECT_GT(y, kFloorTop - 40) << falling[i]->name;
   }
+}
+
+TEST_F(SampleGame, TheBallRollsOffTheLedgeAndComesToRestOnTheFloor) {
+  const auto level = startGame();
+  ASSERT_TRUE(level);
+  const auto ball = named(*level, "Ball");
+  ASSERT_TRUE(ball);
+  const auto nape = std::dynamic_pointer_cast<core::NapePhysics>(ball->physics);
+  ASSERT_TRUE(nape && nape->body);
+  const auto& body = *nape->body;
+  const double start = body.get_position().x;
+  // It tips off the ledge's left corner and rolls to the left along the floor, turning the way it rolls.
+  ASSERT_TRUE(logicFrames(45));
+  EXPECT_LT(body.get_velocity().x, -10);
+  EXPECT_LT(body.get_angularVel(), -0.3);
+  EXPECT_NEAR(body.get_position().y, kFloorTop - 21, 2);  // the ball's 21 px radius above the floor
+  // Its rolling friction brings it to rest on the open floor between the coins and the ledge, where nothing else
+  // would stop it: without it the ball would roll on to the player at the left wall.
+  double slowest = 1e9, x = 0;
+  bool rested = false;
+  for (int i = 0; i < 20 * 30 && !rested; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    rested = body.isSleeping();
+    EXPECT_LE(std::abs(body.get_velocity().x), slowest + 1e-6) << "frame " << i;  // it never speeds up again
+    slowest = std::abs(body.get_velocity().x);
+    x = body.get_position().x;
+  }
+  ASSERT_TRUE(rested);
+  EXPECT_EQ(body.get_angularVel(), 0);
+  EXPECT_LT(x, start - 30);
+  EXPECT_GT(x, 8 * 32);
+  ASSERT_TRUE(logicFrames(30));
+  EXPECT_EQ(body.get_position().x, x);
 }
 
 TEST_F(SampleGame, TheCritterSwaysByItsScriptsEveryFrame) {
