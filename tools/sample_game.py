@@ -37,16 +37,17 @@ def write(path, data):
 def dump(value):
     return json.dumps(value, indent=1) + "\n"
 
+# Meadow's ball: half red, half white, so that its turning shows.
+def ball(x, y):
+    if (x - 15.5) ** 2 + (y - 15.5) ** 2 > 15.5 ** 2: return art.CLEAR
+    return (210, 50, 40, 255) if y < 16 else (245, 245, 240, 255)
+
 # Class pictures, the packaged splash and the default logo.
 pictures = {3101: (64, 32, art.critter(2)), 3102: (32, 32, art.hero), 3103: (32, 32, art.ground),
             3104: (64, 32, art.cloud), 3105: (32, 32, art.player), 3106: (32, 32, art.crate(32)),
             3107: (64, 64, art.crate(64)), 3108: (64, 32, art.coin), 3109: (32, 32, art.rock),
             3110: (96, 64, art.hill), 3111: (32, 32, art.heart), 3112: (32, 32, art.door),
-            3113: (32, 32, art.exit_sign), 3114: (32, 32, art.player), 3115: (32, 32, lambda x, y: ball(x, y))}
-# Meadow's ball: half red, half white, so that its turning shows.
-def ball(x, y):
-    if (x - 15.5) ** 2 + (y - 15.5) ** 2 > 15.5 ** 2: return art.CLEAR
-    return (210, 50, 40, 255) if y < 16 else (245, 245, 240, 255)
+            3113: (32, 32, art.exit_sign), 3114: (32, 32, art.player), 3115: (32, 32, ball)}
 for class_id, (width, height, pixel) in pictures.items():
     write(image_name(class_id), art.png(width, height, pixel))
 write(image_file("splash"), art.png(160, 90, art.splash))
@@ -83,6 +84,7 @@ def cls(ident, name, **own):
     return record
 
 falls = {"moves": True, "gravity": True}
+# The ball's rolling friction is 2.5 (a thousandth of this), the ground's 0.0008: mixed, sqrt(2.5 × 0.0008) ≈ 0.045.
 BALL_FRICTION = 2500
 ghost = {"collides": False, "solid": False, "collider": None, "collisionFilter": 0, "friction": 0}
 classes = [
