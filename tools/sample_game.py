@@ -84,8 +84,8 @@ def cls(ident, name, **own):
     return record
 
 falls = {"moves": True, "gravity": True}
-# The ball's rolling friction is 2.5 (a thousandth of this), the ground's 0.0008: mixed, sqrt(2.5 × 0.0008) ≈ 0.045.
-BALL_FRICTION = 2500
+# The ball's rolling friction is 30 (a thousandth of this), the ground's 0.0008: mixed, sqrt(30 × 0.0008) ≈ 0.15.
+BALL_FRICTION = 30000
 ghost = {"collides": False, "solid": False, "collider": None, "collisionFilter": 0, "friction": 0}
 classes = [
     cls(3101, "Critter", **falls, collider="circle", restitution=0.2, assets_count=1, behaviors_count=1),
@@ -103,7 +103,7 @@ classes = [
     cls(3113, "Exit", solid=False, layer=1),
     # Cavern's player: the Player's graph with a camera that keeps to Cavern's width.
     cls(3114, "Cave Player", **falls, collider="player", layer=4, behaviors_count=1),
-    # Meadow's ball rolls off the ledge; its rolling friction (a thousandth of its friction) brings it to rest.
+    # Meadow's ball rolls off the big crate; its rolling friction (a thousandth of its friction) brings it to rest.
     cls(3115, "Ball", **falls, collider="circle", physics_rot=True, friction=BALL_FRICTION, layer=3),
 ]
 MEADOW, CAVERN = 90211, 90212
@@ -367,7 +367,7 @@ write(answer("behavior", "for_entity_class", 3111), dump({"id": 7304, "version":
 # so that the sky shows there. Cavern: floor, ceiling, walls, the player with the exit six cells to its right, two
 # crates beyond it and the same heart (same id: it persists across levels).
 HEART = 81500
-BALL_CELL, BALL_SCALE = (10, 3), 1.5  # over the ledge's left corner, so that it rolls off to the left
+BALL_CELL, BALL_SCALE = (18, 4), 1.5  # over the big crate's left corner, so that it rolls off to the left
 def entity(ident, class_id, x, y, name, level, scale=1):
     return {"entity": {"id": ident, "entity_class_id": class_id, "game_id": GAME_ID, "level_id": level,
                        "grid_pos_x": x, "grid_pos_y": y, "name": name, "scale_x": scale, "scale_y": scale}}

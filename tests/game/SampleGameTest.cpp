@@ -1,6 +1,6 @@
 // The shipped game, started as the program starts it: its classes load with their pictures, animations and
 // graph, the class tree links, Meadow builds its entities from the packaged records into the right layers and
-// lists, its crates come to rest on the merged floor, its ball rolls off the ledge and comes to rest, its critter
+// lists, its crates come to rest on the merged floor, its ball rolls off the big crate and comes to rest, its critter
 // sways by script, and a pending switch takes the game to Cavern.
 #include <gtest/gtest.h>
 
@@ -222,7 +222,7 @@ TEST_F(SampleGame, CratesComeToRestOnTheMergedFloor) {
   }
 }
 
-TEST_F(SampleGame, TheBallRollsOffTheLedgeAndComesToRestOnTheFloor) {
+TEST_F(SampleGame, TheBallRollsOffTheBigCrateAndComesToRestOnTheFloor) {
   const auto level = startGame();
   ASSERT_TRUE(level);
   const auto ball = named(*level, "Ball");
@@ -230,27 +230,29 @@ TEST_F(SampleGame, TheBallRollsOffTheLedgeAndComesToRestOnTheFloor) {
   const auto nape = std::dynamic_pointer_cast<core::NapePhysics>(ball->physics);
   ASSERT_TRUE(nape && nape->body);
   const auto& body = *nape->body;
-  const double start = body.get_position().x;
-  // It tips off the ledge's left corner and rolls to the left along the floor, turning the way it rolls.
-  ASSERT_TRUE(logicFrames(45));
-  EXPECT_LT(body.get_velocity().x, -10);
-  EXPECT_LT(body.get_angularVel(), -0.3);
-  EXPECT_NEAR(body.get_position().y, kFloorTop - 21, 2);  // the ball's 21 px radius above the floor
-  // Its rolling friction brings it to rest on the open floor between the coins and the ledge, where nothing else
-  // would stop it: without it the ball would roll on to the player at the left wall.
-  double slowest = 1e9, x = 0;
-  bool rested = false;
+  const double start = body.get_position().x, radius = 21;
+  // It tips off the big crate's left corner and rolls to the left along the floor, turning the way it rolls;
+  // its rolling friction slows it to rest on the open floor before the third crate, which it would reach without.
+  bool rolled = false, rested = false;
+  double slowest = 1e9;
   for (int i = 0; i < 20 * 30 && !rested; ++i) {
     ASSERT_TRUE(logicFrames(1));
+    const bool onFloor = body.get_position().y > kFloorTop - radius - 2;
+    rolled = rolled || (onFloor && body.get_velocity().x < -15 && body.get_angularVel() < -0.5);
+    if (onFloor) {
+      EXPECT_LE(std::abs(body.get_velocity().x), slowest + 1e-6) << "frame " << i;  // it never speeds up again
+      slowest = std::abs(body.get_velocity().x);
+      EXPECT_LE(body.get_angularVel(), 0) << "frame " << i;  // nor turns back
+    }
     rested = body.isSleeping();
-    EXPECT_LE(std::abs(body.get_velocity().x), slowest + 1e-6) << "frame " << i;  // it never speeds up again
-    slowest = std::abs(body.get_velocity().x);
-    x = body.get_position().x;
   }
+  EXPECT_TRUE(rolled);
   ASSERT_TRUE(rested);
+  const double x = body.get_position().x;
   EXPECT_EQ(body.get_angularVel(), 0);
   EXPECT_LT(x, start - 30);
-  EXPECT_GT(x, 8 * 32);
+  EXPECT_GT(x - radius, 16 * 32 + 4);  // clear of the third crate, whose right side is at column 16
+  EXPECT_NEAR(body.get_position().y, kFloorTop - radius, 2);
   ASSERT_TRUE(logicFrames(30));
   EXPECT_EQ(body.get_position().x, x);
 }
