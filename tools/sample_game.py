@@ -37,12 +37,17 @@ def write(path, data):
 def dump(value):
     return json.dumps(value, indent=1) + "\n"
 
+# Meadow's ball: half red, half white, so that its turning shows.
+def ball(x, y):
+    if (x - 15.5) ** 2 + (y - 15.5) ** 2 > 15.5 ** 2: return art.CLEAR
+    return (210, 50, 40, 255) if y < 16 else (245, 245, 240, 255)
+
 # Class pictures, the packaged splash and the default logo.
 pictures = {3101: (64, 32, art.critter(2)), 3102: (32, 32, art.hero), 3103: (32, 32, art.ground),
             3104: (64, 32, art.cloud), 3105: (32, 32, art.player), 3106: (32, 32, art.crate(32)),
             3107: (64, 64, art.crate(64)), 3108: (64, 32, art.coin), 3109: (32, 32, art.rock),
             3110: (96, 64, art.hill), 3111: (32, 32, art.heart), 3112: (32, 32, art.door),
-            3113: (32, 32, art.exit_sign), 3114: (32, 32, art.player)}
+            3113: (32, 32, art.exit_sign), 3114: (32, 32, art.player), 3115: (32, 32, ball)}
 for class_id, (width, height, pixel) in pictures.items():
     write(image_name(class_id), art.png(width, height, pixel))
 write(image_file("splash"), art.png(160, 90, art.splash))
@@ -79,6 +84,8 @@ def cls(ident, name, **own):
     return record
 
 falls = {"moves": True, "gravity": True}
+# The ball's rolling friction is 30 (a thousandth of this), the ground's 0.0008: mixed, sqrt(30 × 0.0008) ≈ 0.15.
+BALL_FRICTION = 30000
 ghost = {"collides": False, "solid": False, "collider": None, "collisionFilter": 0, "friction": 0}
 classes = [
     cls(3101, "Critter", **falls, collider="circle", restitution=0.2, assets_count=1, behaviors_count=1),
@@ -96,6 +103,8 @@ classes = [
     cls(3113, "Exit", solid=False, layer=1),
     # Cavern's player: the Player's graph with a camera that keeps to Cavern's width.
     cls(3114, "Cave Player", **falls, collider="player", layer=4, behaviors_count=1),
+    # Meadow's ball rolls off the big crate; its rolling friction (a thousandth of its friction) brings it to rest.
+    cls(3115, "Ball", **falls, collider="circle", physics_rot=True, friction=BALL_FRICTION, layer=3),
 ]
 MEADOW, CAVERN = 90211, 90212
 # The interface's colours and places (scripts/screenshots looks for them on the screen).
@@ -358,6 +367,7 @@ write(answer("behavior", "for_entity_class", 3111), dump({"id": 7304, "version":
 # so that the sky shows there. Cavern: floor, ceiling, walls, the player with the exit six cells to its right, two
 # crates beyond it and the same heart (same id: it persists across levels).
 HEART = 81500
+BALL_CELL, BALL_SCALE = (18, 4), 1.5  # over the big crate's left corner, so that it rolls off to the left
 def entity(ident, class_id, x, y, name, level, scale=1):
     return {"entity": {"id": ident, "entity_class_id": class_id, "game_id": GAME_ID, "level_id": level,
                        "grid_pos_x": x, "grid_pos_y": y, "name": name, "scale_x": scale, "scale_y": scale}}
@@ -376,7 +386,7 @@ entities += [meadow(81100, 3101, 25, 6, "Critter 1"), meadow(81101, 3102, 27, 7,
              meadow(81420, 3108, 4, 7, "Coin 1"), meadow(81421, 3108, 7, 7, "Coin 2"),
              meadow(81430, 3109, 22, 7, "Rock"), meadow(81450, 3112, LEVEL_CELLS - 2, 7, "Door"),
              meadow(81440, 3110, 0, 6, "Hill 1"), meadow(81441, 3110, 6, 6, "Hill 2"),
-             meadow(HEART, 3111, 1, 0, "Heart")]
+             meadow(HEART, 3111, 1, 0, "Heart"), meadow(81460, 3115, BALL_CELL[0], BALL_CELL[1], "Ball", BALL_SCALE)]
 write(answer("entity", "for_level", MEADOW), dump(entities))
 
 def cavern(ident, class_id, x, y, name):

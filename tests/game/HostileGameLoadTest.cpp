@@ -65,7 +65,8 @@ std::string answerName(const std::string& marker) {
 std::function<void(const fs::path&)> cutInHalf(const std::string& file) {
   return [file](const fs::path& dir) {
     const std::string text = readFile(dir / file);
-    writeFile(dir / file, text.substr(0, text.size() / 2));
+    // At a line end, so that the cut never falls inside a string, whatever the file holds.
+    writeFile(dir / file, text.substr(0, text.find('\n', text.size() / 2)));
   };
 }
 

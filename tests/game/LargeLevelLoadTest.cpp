@@ -108,7 +108,7 @@ class LargeLevelLoad : public GameCopyShell {
 };
 
 TEST_F(LargeLevelLoad, FramesKeepComingTheLoadingScreenShowsProgressAndTheLevelPlays) {
-  constexpr std::size_t kMeadowEntities = 54;  // its foreground
+  constexpr std::size_t kMeadowEntities = 55;  // its foreground
   const std::vector<Case> cases{
       {"50,000 more entities", [](const fs::path& dir) { addGrounds(dir, 50000); }, kMeadowEntities + 50000},
       {"200,000 more entities", [](const fs::path& dir) { addGrounds(dir, 200000); }, kMeadowEntities + 200000},

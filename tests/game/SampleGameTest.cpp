@@ -1,7 +1,7 @@
 // The shipped game, started as the program starts it: its classes load with their pictures, animations and
 // graph, the class tree links, Meadow builds its entities from the packaged records into the right layers and
-// lists, its crates come to rest on the merged floor, its critter sways by script, and a pending switch takes the
-// game to Cavern.
+// lists, its crates come to rest on the merged floor, its ball rolls off the big crate and comes to rest, its critter
+// sways by script, and a pending switch takes the game to Cavern.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,9 +110,9 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   const auto lines = cap.messages();
   const int worldDone = indexOf(lines, "WORLD LOAD COMPLETE, load level...");
   ASSERT_GE(worldDone, 0);
-  EXPECT_GE(indexOf(lines, "14 entity classes found"), 0);
+  EXPECT_GE(indexOf(lines, "15 entity classes found"), 0);
   for (const char* name : {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill",
-                           "Heart", "Door", "Exit", "Cave Player"}) {
+                           "Heart", "Door", "Exit", "Cave Player", "Ball"}) {
     const auto cls = world->library->byName(name);
     ASSERT_TRUE(cls) << name;
     EXPECT_TRUE(cls->loadInfo.complete) << name;
@@ -152,12 +152,12 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   ASSERT_EQ(world->levels.size(), 2u);
   EXPECT_EQ(world->levels[1]->get_name(), "Cavern");
   const Counts recorded = recordedClasses(*level);
-  EXPECT_EQ(recorded, (Counts{{"BigCrate", 1}, {"Cloud", 2}, {"Coin", 2}, {"Crate", 3}, {"Critter", 1}, {"Door", 1},
+  EXPECT_EQ(recorded, (Counts{{"Ball", 1}, {"BigCrate", 1}, {"Cloud", 2}, {"Coin", 2}, {"Crate", 3}, {"Critter", 1}, {"Door", 1},
                               {"Ground", 43}, {"Heart", 1}, {"Hero", 1}, {"Hill", 2}, {"Player", 1}, {"Rock", 1}}));
   EXPECT_EQ(allClasses(*level), recorded);
   EXPECT_EQ(classesOf(level->bgEntities), (Counts{{"Cloud", 2}, {"Hill", 2}}));
   EXPECT_EQ(classesOf(level->uiEntities), (Counts{{"Heart", 1}}));
-  EXPECT_GE(indexOf(cap.messages(), "found 59 sets of entity data"), 0);
+  EXPECT_GE(indexOf(cap.messages(), "found 60 sets of entity data"), 0);
   // Layers: hills and clouds behind, the heart in the interface. Lists: the graph's owners (the coins and the
   // heart, whose labels show the count, too) think, the behaviour-less movers are placed from physics, the rest
   // stay put.
@@ -165,7 +165,7 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   EXPECT_EQ(classesInLayer(*level, game::Level::MAP_UI), (Counts{{"Heart", 1}}));
   EXPECT_EQ(classesOf(level->smartObjects),
             (Counts{{"Coin", 2}, {"Critter", 1}, {"Heart", 1}, {"Hero", 1}, {"Player", 1}}));
-  EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"BigCrate", 1}, {"Crate", 3}, {"Rock", 1}}));
+  EXPECT_EQ(classesOf(level->dynamicObjects), (Counts{{"Ball", 1}, {"BigCrate", 1}, {"Crate", 3}, {"Rock", 1}}));
 
   // The ground cells merge into static colliders as the level starts; no body is left without mass and no step
   // fails.
@@ -220,6 +220,41 @@ TEST_F(SampleGame, CratesComeToRestOnTheMergedFloor) {
     EXPECT_LT(y, kFloorTop) << falling[i]->name;
     EXPECT_GT(y, kFloorTop - 40) << falling[i]->name;
   }
+}
+
+TEST_F(SampleGame, TheBallRollsOffTheBigCrateAndComesToRestOnTheFloor) {
+  const auto level = startGame();
+  ASSERT_TRUE(level);
+  const auto ball = named(*level, "Ball");
+  ASSERT_TRUE(ball);
+  const auto nape = std::dynamic_pointer_cast<core::NapePhysics>(ball->physics);
+  ASSERT_TRUE(nape && nape->body);
+  const auto& body = *nape->body;
+  const double start = body.get_position().x, radius = 21;
+  // It tips off the big crate's left corner and rolls to the left along the floor, turning the way it rolls;
+  // its rolling friction slows it to rest on the open floor before the third crate, which it would reach without.
+  bool rolled = false, rested = false;
+  double slowest = 1e9;
+  for (int i = 0; i < 20 * 30 && !rested; ++i) {
+    ASSERT_TRUE(logicFrames(1));
+    const bool onFloor = body.get_position().y > kFloorTop - radius - 2;
+    rolled = rolled || (onFloor && body.get_velocity().x < -15 && body.get_angularVel() < -0.5);
+    if (onFloor) {
+      EXPECT_LE(std::abs(body.get_velocity().x), slowest + 1e-6) << "frame " << i;  // it never speeds up again
+      slowest = std::abs(body.get_velocity().x);
+      EXPECT_LE(body.get_angularVel(), 0) << "frame " << i;  // nor turns back
+    }
+    rested = body.isSleeping();
+  }
+  EXPECT_TRUE(rolled);
+  ASSERT_TRUE(rested);
+  const double x = body.get_position().x;
+  EXPECT_EQ(body.get_angularVel(), 0);
+  EXPECT_LT(x, start - 30);
+  EXPECT_GT(x - radius, 16 * 32 + 4);  // clear of the third crate, whose right side is at column 16
+  EXPECT_NEAR(body.get_position().y, kFloorTop - radius, 2);
+  ASSERT_TRUE(logicFrames(30));
+  EXPECT_EQ(body.get_position().x, x);
 }
 
 TEST_F(SampleGame, TheCritterSwaysByItsScriptsEveryFrame) {

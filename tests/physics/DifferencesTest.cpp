@@ -48,16 +48,6 @@ TEST_F(World, FrictionIsTheGeometricMeanOfDynamicFrictionsAndStaticFrictionDoesN
   EXPECT_DOUBLE_EQ(mixedStatic, std::sqrt(3.0));  // reported, not used by the solver
 }
 
-TEST_F(World, RollingFrictionIsNotSimulated) {
-  auto floorMat = std::make_shared<Material>(0, 1, 2, 1, 1.0);
-  makeBox(space, BodyType::STATIC, {0, 100}, 4000, 20, floorMat);
-  auto ball = makeBall(space, BodyType::DYNAMIC, {0, 79.9}, 10, std::make_shared<Material>(0, 1, 2, 1, 1.0));
-  ball->set_velocity({100, 0});
-  ball->set_angularVel(10);  // already rolling
-  stepFor(*space, 2);
-  EXPECT_GT(ball->get_velocity().x, 90);
-}
-
 TEST_F(World, ElasticityIsTheMeanOfBothShapes) {
   makeBox(space, BodyType::STATIC, {0, 100}, 400, 20, std::make_shared<Material>(0.0));
   auto ball = makeBall(space, BodyType::DYNAMIC, {0, 0}, 5, std::make_shared<Material>(1.0));

@@ -56,6 +56,9 @@ TEST(Limits, EveryPathToTheEngineRefusesBadNumbersNamingTheOwner) {
       {"density inf", [&] { material->set_density(kInf); }, "must be finite"},
       {"elasticity huge", [&] { material->set_elasticity(kHuge); }, "out of range"},
       {"friction huge", [&] { material->set_dynamicFriction(kHuge); }, "out of range"},
+      {"rolling friction NaN", [&] { material->set_rollingFriction(kNaN); }, "cannot be NaN"},
+      {"rolling friction inf", [&] { material->set_rollingFriction(kInf); }, "must be finite"},
+      {"rolling friction huge", [&] { material->set_rollingFriction(kHuge); }, "out of range"},
       {"scale huge and 0", [&] { box->scaleShapes(kHuge, 0); }, "must be finite and non-zero"},
       {"scale beyond the range", [&] { box->scaleShapes(1e7, 1); }, "out of range"},
       {"scale to nothing", [&] { box->scaleShapes(1e-300, 1e-300); }, ""},
@@ -79,6 +82,7 @@ TEST(Limits, EveryPathToTheEngineRefusesBadNumbersNamingTheOwner) {
   EXPECT_EQ(box->get_velocity(), (Vec2{0, 0}));
   EXPECT_EQ(box->get_angularVel(), 0);
   EXPECT_EQ(box->get_mass(), mass);
+  EXPECT_EQ(material->get_rollingFriction(), 0.001);
   EXPECT_EQ(ball->get_radius(), 5);
   EXPECT_EQ(poly->get_localVerts(), Polygon::box(10, 10));
   stepFor(*space, 1);
@@ -89,17 +93,19 @@ TEST(Limits, TheLargestValuesAcceptedKeepMassAndMotionFinite) {
   auto space = std::make_shared<Space>(Vec2{0, limits::kMaxMagnitude});
   const double edge = limits::kMaxCoordinate;
   auto dense = std::make_shared<Material>(limits::kMaxSurface, limits::kMaxSurface, limits::kMaxSurface,
-                                          limits::kMaxDensity);
+                                          limits::kMaxDensity, limits::kMaxSurface);
   auto big = makeBox(space, BodyType::DYNAMIC, {edge, -edge}, edge, edge, dense);
   auto light = makeBall(space, BodyType::DYNAMIC, {-edge, edge}, limits::kMinRadius);
   auto floor = makeBox(space, BodyType::STATIC, {edge, 0}, edge, 10, dense);
+  auto wheel = makeBall(space, BodyType::DYNAMIC, {edge * 0.75, -edge / 8 - 5}, edge / 8, dense);
+  wheel->set_angularVel(limits::kMaxAngularSpeed);
   EXPECT_TRUE(std::isfinite(big->get_mass()) && std::isfinite(big->get_inertia()));
   big->set_force({limits::kMaxMagnitude, -limits::kMaxMagnitude});
   big->set_torque(limits::kMaxMagnitude);
   light->applyImpulse({limits::kMaxMagnitude, limits::kMaxMagnitude}, Vec2{-edge, edge});
   light->set_gravMass(limits::kMaxMagnitude);
   stepFor(*space, 1);
-  for (const auto& body : {big, light}) {
+  for (const auto& body : {big, light, wheel}) {
     EXPECT_TRUE(body->get_position().isFinite());
     EXPECT_LE(std::abs(body->get_velocity().x), limits::kMaxSpeed);
     EXPECT_LE(std::abs(body->get_angularVel()), limits::kMaxAngularSpeed);

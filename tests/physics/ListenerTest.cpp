@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Fixtures.hpp"
+#include "platform/physics/Material.hpp"
 #include "platform/physics/PhysicsError.hpp"
 
 using namespace physics_test;
@@ -37,11 +38,14 @@ struct Contacts : ::testing::Test {
     return l;
   }
 
-  // A body with two circles side by side, so that it rests on the floor through two shape contacts.
+  // A body with two circles side by side, so that it rests on the floor through two shape contacts. Its feet
+  // have no rolling friction: it keeps the slight rocking of the landing, without which a crate that lands
+  // level rests at exactly touching distance and the engine drops both contacts for one step.
   std::shared_ptr<Body> twoFootedCrate(Vec2 pos) {
     auto body = std::make_shared<Body>(BodyType::DYNAMIC, pos);
-    body->addShape(std::make_shared<Circle>(5, Vec2{-10, 0}));
-    body->addShape(std::make_shared<Circle>(5, Vec2{10, 0}));
+    auto feet = std::make_shared<Material>(0.0, 1.0, 2.0, 1.0, 0.0);
+    body->addShape(std::make_shared<Circle>(5, Vec2{-10, 0}, feet));
+    body->addShape(std::make_shared<Circle>(5, Vec2{10, 0}, feet));
     body->get_cbTypes().add(crate);
     body->set_space(space);
     return body;

@@ -29,13 +29,13 @@ start_program
 wait_for_line "window open" 20 || fail "the window did not open within 20 s"
 # The first level has started: frames have run.
 wait_for_line "[endTransition]" 20 || fail "the first level did not start within 20 s"
-grep -qF "14 entity classes found" "$out" || fail "the game record did not list its 14 classes"
-for class in Critter Hero Ground Cloud Player BigCrate Crate Coin Rock Hill Heart Door Exit "Cave Player"; do
+grep -qF "15 entity classes found" "$out" || fail "the game record did not list its 15 classes"
+for class in Critter Hero Ground Cloud Player BigCrate Crate Coin Rock Hill Heart Door Exit "Cave Player" Ball; do
   grep -qF "load complete:[EntityClass] $class " "$out" || fail "the class $class did not finish loading"
 done
 grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not finish loading its classes"
 grep -qF "switching to new level:[Level 'Meadow' id:90211]" "$out" || fail "the world did not switch to Meadow"
-grep -qF "found 59 sets of entity data" "$out" || fail "Meadow did not get its entity records"
+grep -qF "found 60 sets of entity data" "$out" || fail "Meadow did not get its entity records"
 grep -qF "+Use Tile Rendering" "$out" || fail "the level did not set up its tile renderer"
 grep -qF "[LoadingScreen] showSplashImage" "$out" || fail "the loading screen did not show the splash"
 grep -qF "[endTransition]" "$out" || fail "the cover over the first level did not start to fade"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics/PhysicsError.hpp"
+#include "platform/physics/RollingFriction.hpp"
 
 namespace platform::physics::detail {
 
@@ -444,6 +445,7 @@ void World::step(double dt, int iterations) {
   stepping = true;
   inStep = true;
   cpSpaceStep(cp, dt);
+  resistRolling(cp);
   inStep = false;
   ++timeStamp;
   elapsed += dt;

@@ -6,8 +6,9 @@
 // - Friction: the solver has one Coulomb coefficient per contact, the geometric mean sqrt(a × b) of the two
 //   shapes' dynamic frictions. Static friction is stored and reported (materials, arbiters) but does not hold a
 //   resting body any harder than the dynamic friction does.
-// - Rolling friction is stored and reported but not simulated: a rolling circle slows only through the world
-//   angular drag.
+// - Rolling friction acts on contacts that involve a circle, after the solver: the relative spin of the two
+//   bodies loses at most sqrt(a × b) × normal impulse × rolling radius per step (RollingFriction.hpp), so the
+//   contact's friction turns it into lost speed one step later.
 // - Elasticity of a contact is the mean (a + b) / 2 of the two shapes' elasticities; above 1 adds energy.
 // - Bullets: isBullet is stored but there is no continuous collision detection; a body that moves further than a
 //   thin shape's thickness in one step can pass through it.
