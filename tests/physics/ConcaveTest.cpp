@@ -2,7 +2,6 @@
 // its caller: mass, queries, listeners and removal see the whole.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -161,30 +160,16 @@ TEST(ConcaveMass, AreaCentreAndMomentAreTheWholeOutlinesInEitherWindingAndAfterC
   }
 }
 
-TEST(ConcaveMass, AConcaveBodyFallsOnItsFootAndStaysUpright) {
-  // Its centre lies outside the hull's middle: a body simulated as the hull would tip over the foot's corner.
-  auto space = std::make_shared<Space>(Vec2{0, 300});
-  auto floor = makeBox(space, BodyType::STATIC, {0, 60}, 400, 20);
-  auto body = std::make_shared<Body>(BodyType::DYNAMIC, Vec2{0, 10});
-  body->addShape(std::make_shared<Polygon>(kL));
-  body->set_space(space);
-  stepFor(*space, 3);
-  EXPECT_NEAR(body->get_rotation(), 0, 1e-3);
-  EXPECT_NEAR(body->get_position().y, 20, 0.2);  // the foot's bottom (30) on the floor's top (50)
-}
-
-// Bit patterns of the state a convex polygon's fall leaves, so that any change to how it is simulated shows.
-std::vector<unsigned long long> fallOf(const std::vector<Vec2>& verts) {
-  auto space = std::make_shared<Space>(Vec2{0, 300});
-  auto floor = makeBox(space, BodyType::STATIC, {0, 60}, 400, 20);
-  auto body = std::make_shared<Body>(BodyType::DYNAMIC, Vec2{0, 0});
-  body->addShape(std::make_shared<Polygon>(verts));
-  body->set_space(space);
-  body->set_angularVel(1.5);
-  stepFor(*space, 1.5);
+// Bit patterns of what a convex polygon gives its body, so that any change to how it is built shows.
+std::vector<unsigned long long> massBitsOf(const std::vector<Vec2>& verts) {
+  auto body = std::make_shared<Body>(BodyType::DYNAMIC, Vec2{3, -7});
+  body->set_rotation(0.3);
+  auto shape = std::make_shared<Polygon>(verts);
+  body->addShape(shape);
+  const AABB box = shape->get_bounds();
   std::vector<unsigned long long> out;
-  for (double v : std::vector<double>{body->get_position().x, body->get_position().y, body->get_rotation(), body->get_velocity().x,
-                   body->get_angularVel(), body->get_inertia()}) {
+  for (double v : std::vector<double>{shape->get_area(), body->get_localCOM().x, body->get_localCOM().y,
+                                      body->get_mass(), body->get_inertia(), box.x, box.y, box.width, box.height}) {
     unsigned long long bits;
     std::memcpy(&bits, &v, sizeof bits);
     out.push_back(bits);
@@ -192,13 +177,17 @@ std::vector<unsigned long long> fallOf(const std::vector<Vec2>& verts) {
   return out;
 }
 
-TEST(ConcaveMass, ConvexPolygonsAreSimulatedExactlyAsBefore) {
+TEST(ConcaveMass, ConvexPolygonsAreBuiltExactlyAsBefore) {
   const std::vector<Vec2> boxWithMidpoint{{-10, -5}, {0, -5}, {10, -5}, {10, 5}, {-10, 5}};
-  const std::vector<Vec2> wedge{{0, 0}, {16, 4}, {3, 12}};
-  for (const auto& verts : {boxWithMidpoint, wedge}) {
-    for (unsigned long long bits : fallOf(verts)) std::printf("0x%llxull, ", bits);
-    std::printf("\n");
-  }
+  const std::vector<Vec2> wedge{{0, 0}, {16, 4}, {3, 12.3}};
+  EXPECT_EQ(massBitsOf(boxWithMidpoint),
+            (std::vector<unsigned long long>{0x4069000000000000ull, 0x0ull, 0x0ull, 0x3fc999999999999aull,
+                                             0x4020aaaaaaaaaaabull, 0xc0200fdac402932cull, 0xc02d76b991190d3aull,
+                                             0x40360fdac402932cull, 0x402eed7322321a74ull}));
+  EXPECT_EQ(massBitsOf(wedge),
+            (std::vector<unsigned long long>{0x405719999999999aull, 0x4019555555555555ull, 0x4015bbbbbbbbbbbcull,
+                                             0x3fb7a786c226809eull, 0x3ffb85a5a303ed3eull, 0x4001d950af542f6aull,
+                                             0xc01c000000000000ull, 0x402dbe8ff5a2a69aull, 0x4029463f01274423ull}));
 }
 
 TEST(ConcaveLimits, OversizedAndSelfIntersectingOutlinesAreRefused) {

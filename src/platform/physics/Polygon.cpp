@@ -86,10 +86,15 @@ Geometry geometryOf(const std::vector<Vec2>& verts, std::string_view owner = {})
   if (verts.size() > limits::kMaxConcaveVertices)
     guard::refuse("Polygon", "is concave with more than " + std::to_string(limits::kMaxConcaveVertices) + " vertices",
                   owner);
-  if (!outline.isSimple()) guard::refuse("Polygon", "intersects itself", owner);
+  std::vector<GeomPoly> parts;
+  try {
+    parts = outline.convexDecomposition();  // repeated and collinear points dropped first
+  } catch (const PhysicsError&) {
+    guard::refuse("Polygon", "intersects itself", owner);
+  }
   std::vector<Mass> masses;
   Vec2 moment;
-  for (const GeomPoly& piece : outline.convexDecomposition()) {
+  for (const GeomPoly& piece : parts) {
     std::vector<Vec2> v = piece.get_vertices();
     if (!piece.isClockwise()) std::reverse(v.begin(), v.end());  // positive winding, as the engine's polygons
     std::vector<cpVect> cv;
