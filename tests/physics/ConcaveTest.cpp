@@ -2,6 +2,7 @@
 // its caller: mass, queries, listeners and removal see the whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -74,23 +75,33 @@ TEST(ConcavePieces, TheShapesFilterSensorFlagAndRemovalReachEveryPiece) {
 }
 
 TEST_F(Notch, ListenersHearTheWholeShapeOnceWhereTwoPiecesTouch) {
-  auto ball = makeBall(space, BodyType::DYNAMIC, {20, 10}, 3);
-  auto ballType = std::make_shared<CbType>();
-  ball->get_cbTypes().add(ballType);
-  std::vector<std::vector<const Shape*>> heard;
+  // A ball pressed into the corner touches the post's side and the foot's top, which lie in different pieces.
+  // A second ball given to its body later rests on the foot.
+  auto bell = makeBall(space, BodyType::DYNAMIC, {20, 10}, 3);
+  const Shape* left = bell->get_shapes().front().get();
+  bell->set_allowRotation(false);
+  auto bellType = std::make_shared<CbType>();
+  bell->get_cbTypes().add(bellType);
+  using Pair = std::pair<const Shape*, const Shape*>;
+  std::vector<Pair> heard;
   space->get_listeners().add(std::make_shared<InteractionListener>(
-      CbEvent::ONGOING, InteractionType::COLLISION, ballType, CbType::ANY_BODY(), [&](InteractionCallback& cb) {
-        std::vector<const Shape*> shapes;
-        for (const Arbiter& a : cb.get_arbiters()) shapes.push_back(a.get_shape2().get());
-        heard.push_back(shapes);
+      CbEvent::ONGOING, InteractionType::COLLISION, bellType, CbType::ANY_BODY(), [&](InteractionCallback& cb) {
+        heard.clear();
+        for (const Arbiter& a : cb.get_arbiters()) heard.emplace_back(a.get_shape1().get(), a.get_shape2().get());
       }));
-  // Pressed into the corner it touches the post's side and the foot's top, which lie in different pieces.
   space->set_gravity({-300, 300});
-  stepFor(*space, 2);
-  ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.back(), (std::vector<const Shape*>{l.get()}));
-  EXPECT_NEAR(ball->get_position().x, 13, 0.5);
-  EXPECT_NEAR(ball->get_position().y, 17, 0.5);
+  bell->set_force({-1, 0});  // kept awake, so that its contacts go on
+  stepFor(*space, 1);
+  EXPECT_NEAR(bell->get_position().x, 13, 0.5);
+  EXPECT_NEAR(bell->get_position().y, 17, 0.5);
+  EXPECT_EQ(heard, (std::vector<Pair>{{left, l.get()}}));
+  auto right = std::make_shared<Circle>(3, Vec2{10, 0});
+  bell->addShape(right);
+  stepFor(*space, 0.2);
+  std::sort(heard.begin(), heard.end());
+  std::vector<Pair> both{{right.get(), l.get()}, {left, l.get()}};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(heard, both);
 }
 
 TEST_F(Notch, QueriesHitItAsOneShapeAlongItsOutline) {
