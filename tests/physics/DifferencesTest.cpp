@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "Fixtures.hpp"
-#include "platform/physics/GeomPoly.hpp"
 #include "platform/physics/PhysicsError.hpp"
 
 using namespace physics_test;
@@ -128,14 +127,6 @@ TEST_F(World, UnequalScalingKeepsACircleRound) {
   body->scaleShapes(4, 1);
   EXPECT_DOUBLE_EQ(circle->get_radius(), 8);
   EXPECT_EQ(circle->get_localCOM(), (Vec2{4, 1}));
-}
-
-TEST_F(World, ConcavePolygonsAreSimulatedAsTheirHull) {
-  std::vector<Vec2> l{{0, 0}, {10, 0}, {10, 20}, {30, 20}, {30, 30}, {0, 30}};
-  Polygon shape(l);
-  EXPECT_EQ(shape.get_localVerts(), l);
-  EXPECT_NEAR(shape.get_area(), 30 * 30 - 20 * 20 / 2.0, 1e-9);
-  EXPECT_LT(GeomPoly(l).area(), shape.get_area());
 }
 
 TEST_F(World, RunawaySpeedsAreClamped) {

@@ -73,8 +73,8 @@ TEST(ShapeGeometry, RectangleBoxAndRegularVertices) {
   EXPECT_EQ(p.get_localCOM(), (Vec2{0.5, 0.5}));
 }
 
-TEST(ShapeGeometry, HullOfTracedOutlinesDropsInnerCollinearAndRepeatedPoints) {
-  // Outlines traced from sprites: area and mass come from the convex hull of the given points.
+TEST(ShapeGeometry, OutlinesDropCollinearAndRepeatedPoints) {
+  // Outlines traced from sprites: area and mass come from the outline, whatever points it repeats.
   const struct {
     std::vector<Vec2> verts;
     double area;
@@ -83,7 +83,8 @@ TEST(ShapeGeometry, HullOfTracedOutlinesDropsInnerCollinearAndRepeatedPoints) {
       {{{10.96382916908774, 2.5019607843137255}, {16, 2.5019607843137255}, {16, 10.498039215686275},
         {12, 6.4980392156862745}},
        26.054623679803125},
-      {{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1, 1}, {0, 2}, {0, 2}}, 4},  // collinear, inner and repeated points
+      {{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 2}}, 4},          // collinear and repeated points
+      {{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {1, 1}, {0, 2}, {0, 2}}, 3},  // with a notch: concave
       {{{0, 2}, {2, 2}, {2, 0}, {0, 0}}, 4},                            // clockwise
   };
   for (const auto& c : cases) EXPECT_NEAR(Polygon(c.verts).get_area(), c.area, 1e-9);

@@ -51,7 +51,7 @@ Body::Body(BodyType type, Vec2 position) : id_(detail::nextId()), type_(type) {
 
 Body::~Body() {
   for (auto& s : shapes_) {
-    cpShapeSetBody(s->cp_, nullptr);
+    s->bindBody(nullptr);
     s->body_ = nullptr;
   }
   cpBodyFree(cp_);
@@ -266,13 +266,13 @@ bool Body::removeShape(const std::shared_ptr<Shape>& shape) {
 
 void Body::attach(Shape& shape) {
   shape.body_ = this;
-  cpShapeSetBody(shape.cp_, cp_);
-  if (space_) cpSpaceAddShape(space_->world_->cp, shape.cp_);
+  shape.bindBody(cp_);
+  if (space_) shape.enterSpace(space_->world_->cp);
 }
 
 void Body::detach(Shape& shape) {
-  if (space_) cpSpaceRemoveShape(space_->world_->cp, shape.cp_);
-  cpShapeSetBody(shape.cp_, nullptr);
+  if (space_) shape.leaveSpace(space_->world_->cp);
+  shape.bindBody(nullptr);
   shape.body_ = nullptr;
 }
 

@@ -216,7 +216,7 @@ cpBool World::onPreSolve(cpArbiter* arb, cpSpace* cpspace, cpDataPointer) {
   } else if (!w.preListeners.empty() && c->unmatchedVersion != w.listenerVersion) {
     if (c->kind == ArbiterType::COLLISION) {
       Vec2 n = fromCp(cpArbiterGetNormal(arb));
-      c->normal = arb->a == c->shapeA->cp_ ? n : -n;
+      c->normal = cpShapeGetUserData(arb->a) == c->shapeA ? n : -n;
     }
     try {
       Arbiter& view = w.preCallback.arbiter_;
@@ -285,7 +285,7 @@ cpBool World::onPreSolve(cpArbiter* arb, cpSpace* cpspace, cpDataPointer) {
   if (c->kind == ArbiterType::COLLISION && !w.onOngoingListeners.empty()) {
     // The engine may swap a pair's shapes between steps; keep the normal pointing from shapeA to shapeB.
     Vec2 n = fromCp(cpArbiterGetNormal(arb));
-    c->normal = arb->a == c->shapeA->cp_ ? n : -n;
+    c->normal = cpShapeGetUserData(arb->a) == c->shapeA ? n : -n;
   }
   return accept;
 }
@@ -361,7 +361,7 @@ void World::integrateVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpF
 void World::addBody(const std::shared_ptr<Body>& body) {
   cpSpaceAddBody(cp, body->cp_);
   body->space_ = &space;
-  for (auto& s : body->shapes_) cpSpaceAddShape(cp, s->cp_);
+  for (auto& s : body->shapes_) s->enterSpace(cp);
   body->spaceOrder_ = ++orderCounter;
   body->wasSleeping_ = false;
   body->posCacheStamp_ = timeStamp;
@@ -370,7 +370,7 @@ void World::addBody(const std::shared_ptr<Body>& body) {
 
 void World::removeBody(Body& body) {
   auto keep = body.shared_from_this();
-  for (auto& s : body.shapes_) cpSpaceRemoveShape(cp, s->cp_);
+  for (auto& s : body.shapes_) s->leaveSpace(cp);
   body.posCacheValid_ = body.posCacheValid_ && body.type_ == BodyType::STATIC;
   cpSpaceRemoveBody(cp, body.cp_);
   body.space_ = nullptr;
@@ -568,9 +568,17 @@ void World::dispatchInteraction(Pending& ev) {
     cb.arbiters_.push_back(std::move(lead));
     if (ev.event != CbEvent::END) {
       if (const PairState* pair = pairs.find(std::min(ev.a->id_, ev.b->id_), std::max(ev.a->id_, ev.b->id_))) {
+        // A concave shape touches through several of its pieces: each pair of shapes is one arbiter.
+        const auto same = [](const Contact& x, const Contact& y) {
+          return (x.shapeA == y.shapeA && x.shapeB == y.shapeB) || (x.shapeA == y.shapeB && x.shapeB == y.shapeA);
+        };
         for (const Contact* c = pair->head; c; c = c->next) {
-          if (c->shapeA == first.shapeA && c->shapeB == first.shapeB) continue;
+          if (same(*c, first)) continue;
           if (!kindMatches(l->interactionType_, c->kind)) continue;
+          bool seen = false;
+          for (const Contact* d = pair->head; d != c && !seen; d = d->next)
+            seen = same(*d, *c) && kindMatches(l->interactionType_, d->kind);
+          if (seen) continue;
           Arbiter a;
           fillArbiter(a, *c, c->shapeA->body_ != cb.int1_.get());
           cb.arbiters_.push_back(std::move(a));
@@ -588,7 +596,7 @@ void World::dispatchInteraction(Pending& ev) {
 void World::clearAll() {
   muted = true;
   for (auto& body : space.bodies_) {
-    for (auto& s : body->shapes_) cpSpaceRemoveShape(cp, s->cp_);
+    for (auto& s : body->shapes_) s->leaveSpace(cp);
     cpSpaceRemoveBody(cp, body->cp_);
     body->space_ = nullptr;
     body->wasSleeping_ = false;

@@ -2,6 +2,7 @@
 // The range of every number the physics layer hands to the engine, written once. The engine's own checks abort
 // the process, so a value outside is refused with a PhysicsError (speeds are clamped instead) before any engine
 // call; game files, blocks, scripts and peers all reach the engine through these.
+#include <cstddef>
 #include <string_view>
 
 #include "platform/physics/Vec2.hpp"
@@ -24,6 +25,9 @@ inline constexpr double kMaxAngle = 1e9;         // radians, of a body or a shap
 inline constexpr double kMaxDensity = 1e6;
 // Friction and elasticity (absolute value): a contact's impulse must stay finite.
 inline constexpr double kMaxSurface = 1e6;
+// Vertices of a polygon shape, and of a concave one, which is split into convex pieces when it is built.
+inline constexpr std::size_t kMaxPolygonVertices = 4096;
+inline constexpr std::size_t kMaxConcaveVertices = 2000;
 
 }  // namespace platform::physics::limits
 

@@ -40,30 +40,83 @@ std::vector<cpVect> convexHull(std::vector<cpVect> points) {
   return hull;
 }
 
-struct Hull {
-  std::vector<cpVect> verts;
+struct Geometry {
+  std::vector<std::vector<Vec2>> pieces;  // convex, in positive winding; one for a convex outline
   double area = 0;
   Vec2 centroid;
   double unitInertia = 0;
 };
 
-Hull hullOf(const std::vector<Vec2>& verts, std::string_view owner = {}) {
+struct Mass {
+  double area;
+  Vec2 centroid;
+  double unitInertia;
+};
+
+Mass massOf(const std::vector<cpVect>& verts) {
+  const int n = static_cast<int>(verts.size());
+  Mass m{cpAreaForPoly(n, verts.data(), 0.0), {}, 0};
+  m.centroid = detail::fromCp(cpCentroidForPoly(n, verts.data()));
+  m.unitInertia = cpMomentForPoly(1.0, n, verts.data(), cpvneg(detail::toCp(m.centroid)), 0.0);
+  return m;
+}
+
+// An outline whose own area falls short of its hull's is concave: the engine's polygons are convex, so it is
+// split into convex pieces whose masses add up to the whole's.
+Geometry geometryOf(const std::vector<Vec2>& verts, std::string_view owner = {}) {
   if (verts.size() < 3) throw PhysicsError("Error: Polygon must have at least 3 vertices");
-  Hull h;
-  h.verts.reserve(verts.size());
-  for (Vec2 v : verts) h.verts.push_back(detail::toCp(guard::point(v, owner)));
-  h.verts = convexHull(std::move(h.verts));
-  const int n = static_cast<int>(h.verts.size());
-  h.area = n >= 3 ? cpAreaForPoly(n, h.verts.data(), 0.0) : 0.0;
-  if (n < 3 || !(h.area > 1e-12)) guard::refuse("Polygon", "is degenerate", owner);
-  h.centroid = detail::fromCp(cpCentroidForPoly(n, h.verts.data()));
-  h.unitInertia = cpMomentForPoly(1.0, n, h.verts.data(), cpvneg(detail::toCp(h.centroid)), 0.0);
-  return h;
+  if (verts.size() > limits::kMaxPolygonVertices)
+    guard::refuse("Polygon", "has more than " + std::to_string(limits::kMaxPolygonVertices) + " vertices", owner);
+  std::vector<cpVect> hull;
+  hull.reserve(verts.size());
+  for (Vec2 v : verts) hull.push_back(detail::toCp(guard::point(v, owner)));
+  hull = convexHull(std::move(hull));
+  const Mass whole = hull.size() >= 3 ? massOf(hull) : Mass{0, {}, 0};
+  if (hull.size() < 3 || !(whole.area > 1e-12)) guard::refuse("Polygon", "is degenerate", owner);
+  Geometry g;
+  const GeomPoly outline(verts);
+  if (std::abs(outline.area() - whole.area) <= 1e-9 * whole.area) {
+    g.pieces.emplace_back();
+    for (cpVect v : hull) g.pieces.back().push_back(detail::fromCp(v));
+    g.area = whole.area;
+    g.centroid = whole.centroid;
+    g.unitInertia = whole.unitInertia;
+    return g;
+  }
+  if (verts.size() > limits::kMaxConcaveVertices)
+    guard::refuse("Polygon", "is concave with more than " + std::to_string(limits::kMaxConcaveVertices) + " vertices",
+                  owner);
+  std::vector<GeomPoly> parts;
+  try {
+    parts = outline.convexDecomposition();  // repeated and collinear points dropped first
+  } catch (const PhysicsError&) {
+    guard::refuse("Polygon", "intersects itself", owner);
+  }
+  std::vector<Mass> masses;
+  Vec2 moment;
+  for (const GeomPoly& piece : parts) {
+    std::vector<Vec2> v = piece.get_vertices();
+    if (!piece.isClockwise()) std::reverse(v.begin(), v.end());  // positive winding, as the engine's polygons
+    std::vector<cpVect> cv;
+    for (Vec2 p : v) cv.push_back(detail::toCp(p));
+    const Mass m = massOf(cv);
+    g.area += m.area;
+    moment += m.centroid * m.area;
+    masses.push_back(m);
+    g.pieces.push_back(std::move(v));
+  }
+  if (g.pieces.empty() || !(g.area > 1e-12)) guard::refuse("Polygon", "is degenerate", owner);
+  g.centroid = moment / g.area;
+  // Each piece's moment moved to the whole's centre (parallel axes), weighted by its share of the area.
+  for (const Mass& m : masses) g.unitInertia += m.area * (m.unitInertia + (m.centroid - g.centroid).get_lengthSq()) / g.area;
+  return g;
 }
 
 cpShape* makePolygon(const std::vector<Vec2>& verts) {
-  Hull h = hullOf(verts);
-  return cpPolyShapeNewRaw(nullptr, static_cast<int>(h.verts.size()), h.verts.data(), 0.0);
+  Geometry g = geometryOf(verts);
+  std::vector<cpVect> first;
+  for (Vec2 v : g.pieces.front()) first.push_back(detail::toCp(v));
+  return cpPolyShapeNewRaw(nullptr, static_cast<int>(first.size()), first.data(), 0.0);
 }
 
 }  // namespace
@@ -71,8 +124,7 @@ cpShape* makePolygon(const std::vector<Vec2>& verts) {
 Polygon::Polygon(std::vector<Vec2> localVerts, const std::shared_ptr<Material>& material,
                  const std::shared_ptr<InteractionFilter>& filter)
     : Shape(ShapeType::POLYGON, makePolygon(localVerts), material, filter), verts_(std::move(localVerts)) {
-  Hull h = hullOf(verts_);
-  geometryChanged(h.area, h.centroid, h.unitInertia);
+  apply();
 }
 
 Polygon::Polygon(const GeomPoly& poly, const std::shared_ptr<Material>& material,
@@ -109,12 +161,18 @@ void Polygon::set_localCOM(Vec2 value) {
   translate(guard::point(value, owner()) - get_localCOM());
 }
 
+bool Polygon::contains(Vec2 point) const {
+  if (pieceCount() == 1 || !point.isFinite()) return Shape::contains(point);
+  auto body = get_body();
+  return GeomPoly(verts_).contains(body ? body->worldPointToLocal(point) : point);
+}
+
 void Polygon::translate(Vec2 displacement) {
   guard::point(displacement, owner());
   checkUnlocked("Shape geometry");
   std::vector<Vec2> next = verts_;
   for (Vec2& v : next) v += displacement;
-  hullOf(next, owner());  // refuses results that leave the finite range before anything changes
+  geometryOf(next, owner());  // refuses results that leave the finite range before anything changes
   verts_ = std::move(next);
   apply();
 }
@@ -124,7 +182,7 @@ void Polygon::rotate(double angle) {
   checkUnlocked("Shape geometry");
   std::vector<Vec2> next = verts_;
   for (Vec2& v : next) v = v.rotated(angle);
-  hullOf(next, owner());
+  geometryOf(next, owner());
   verts_ = std::move(next);
   apply();
 }
@@ -134,7 +192,7 @@ void Polygon::scale(double sx, double sy) {
   checkUnlocked("Shape geometry");
   std::vector<Vec2> next = verts_;
   for (Vec2& v : next) v = {v.x * sx, v.y * sy};
-  hullOf(next, owner());
+  geometryOf(next, owner());
   verts_ = std::move(next);
   apply();
 }
@@ -148,9 +206,9 @@ std::string Polygon::toString() const {
 }
 
 void Polygon::apply() {
-  Hull h = hullOf(verts_);
-  cpPolyShapeSetVertsRaw(engine(), static_cast<int>(h.verts.size()), h.verts.data());
-  geometryChanged(h.area, h.centroid, h.unitInertia);
+  Geometry g = geometryOf(verts_);
+  setPieces(g.pieces);
+  geometryChanged(g.area, g.centroid, g.unitInertia);
 }
 
 }  // namespace platform::physics

@@ -9,8 +9,10 @@ class GeomPoly;
 
 class Polygon : public Shape {
  public:
-  // Vertices in body coordinates, in either winding. A convex outline is simulated as given; a concave one as its
-  // convex hull. Fewer than 3 points, a non-finite coordinate or (nearly) no area is refused (PhysicsError).
+  // Vertices in body coordinates, in either winding. A convex outline is simulated as given; a concave one as
+  // convex pieces on the one body, with the area, centre and moment of the whole. Fewer than 3 points, more than
+  // the limit (Limits.hpp), a self-intersecting concave outline, a non-finite coordinate or (nearly) no area is
+  // refused (PhysicsError).
   explicit Polygon(std::vector<Vec2> localVerts, const std::shared_ptr<Material>& material = nullptr,
                    const std::shared_ptr<InteractionFilter>& filter = nullptr);
   explicit Polygon(const GeomPoly& poly, const std::shared_ptr<Material>& material = nullptr,
@@ -28,6 +30,8 @@ class Polygon : public Shape {
   // Moves the vertices so that the centre of mass lands on value.
   void set_localCOM(Vec2 value) override;
 
+  // A concave outline is asked itself: a point on a seam between two pieces is inside neither.
+  bool contains(Vec2 point) const override;
   void translate(Vec2 displacement) override;
   void rotate(double angle) override;
   void scale(double sx, double sy) override;

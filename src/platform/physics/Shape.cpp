@@ -33,6 +33,7 @@ Shape::Shape(ShapeType type, cpShape* engineShape, const std::shared_ptr<Materia
 Shape::~Shape() {
   unregisterFrom(material_->users_, this);
   unregisterFrom(filter_->users_, this);
+  for (cpShape* piece : extra_) cpShapeFree(piece);
   cpShapeFree(cp_);
 }
 
@@ -72,7 +73,7 @@ bool Shape::set_sensorEnabled(bool value) {
   if (value != sensor_) {
     checkUnlocked("Shape::sensorEnabled");
     sensor_ = value;
-    cpShapeSetSensor(cp_, sensor_ || fluid_);
+    forEachPiece([&](cpShape* piece) { cpShapeSetSensor(piece, sensor_ || fluid_); });
     filterChanged();
   }
   return sensor_;
@@ -82,7 +83,7 @@ bool Shape::set_fluidEnabled(bool value) {
   if (value != fluid_) {
     checkUnlocked("Shape::fluidEnabled");
     fluid_ = value;
-    cpShapeSetSensor(cp_, sensor_ || fluid_);
+    forEachPiece([&](cpShape* piece) { cpShapeSetSensor(piece, sensor_ || fluid_); });
     filterChanged();
   }
   return fluid_;
@@ -91,7 +92,10 @@ bool Shape::set_fluidEnabled(bool value) {
 Vec2 Shape::get_worldCOM() const { return body_ ? body_->localPointToWorld(localCOM_) : localCOM_; }
 
 AABB Shape::get_bounds() const {
-  cpBB bb = body_ ? cpShapeCacheBB(cp_) : cpShapeUpdate(cp_, cpTransformIdentity);
+  cpBB bb = cpBBNew(INFINITY, INFINITY, -INFINITY, -INFINITY);
+  forEachPiece([&](cpShape* piece) {
+    bb = cpBBMerge(bb, body_ ? cpShapeCacheBB(piece) : cpShapeUpdate(piece, cpTransformIdentity));
+  });
   return {bb.l, bb.b, bb.r - bb.l, bb.t - bb.b};
 }
 
@@ -99,7 +103,9 @@ bool Shape::contains(Vec2 point) const {
   if (!point.isFinite()) return false;
   get_bounds();  // refreshes the engine's cached world geometry
   cpPointQueryInfo info;
-  return cpShapePointQuery(cp_, detail::toCp(point), &info) < 0;
+  bool inside = false;
+  forEachPiece([&](cpShape* piece) { inside = inside || cpShapePointQuery(piece, detail::toCp(point), &info) < 0; });
+  return inside;
 }
 
 std::string_view Shape::owner() const { return body_ ? std::string_view(body_->get_owner()) : std::string_view(); }
@@ -121,10 +127,7 @@ void Shape::materialChanged(bool massChanged) {
   ++detail::materialEpoch;  // contacts recompute their mixed values
   frictionRoot_ = std::sqrt(material_->get_dynamicFriction());
   elasticity_ = material_->get_elasticity();
-  cpShapeSetFriction(cp_, frictionRoot_);
-  // The engine refuses (aborts on) a negative elasticity, which a material accepts; contacts of such a shape
-  // always take the mixed value from us (see World::tag), so the engine's copy only needs to be valid.
-  cpShapeSetElasticity(cp_, std::max(0.0, elasticity_));
+  forEachPiece([&](cpShape* piece) { copySurface(piece); });
   if (massChanged && body_) body_->updateMass();
 }
 
@@ -133,8 +136,57 @@ void Shape::filterChanged() {
   if (body_ && body_->space_) {
     body_->checkUnlocked("Shape::filter");
     cpSpace* space = body_->space_->world_->cp;
-    cpSpaceRemoveShape(space, cp_);
-    cpSpaceAddShape(space, cp_);
+    leaveSpace(space);
+    enterSpace(space);
+  }
+}
+
+void Shape::copySurface(cpShape* piece) const {
+  cpShapeSetFriction(piece, frictionRoot_);
+  // The engine refuses (aborts on) a negative elasticity, which a material accepts; contacts of such a shape
+  // always take the mixed value from us (see World::tag), so the engine's copy only needs to be valid.
+  cpShapeSetElasticity(piece, std::max(0.0, elasticity_));
+}
+
+void Shape::enterSpace(cpSpace* space) const {
+  forEachPiece([&](cpShape* piece) { cpSpaceAddShape(space, piece); });
+}
+
+void Shape::leaveSpace(cpSpace* space) const {
+  forEachPiece([&](cpShape* piece) { cpSpaceRemoveShape(space, piece); });
+}
+
+void Shape::bindBody(cpBody* body) const {
+  forEachPiece([&](cpShape* piece) { cpShapeSetBody(piece, body); });
+}
+
+void Shape::setPieces(const std::vector<std::vector<Vec2>>& pieces) {
+  std::vector<cpVect> verts;
+  const auto load = [&](const std::vector<Vec2>& piece) {
+    verts.clear();
+    for (Vec2 v : piece) verts.push_back(detail::toCp(v));
+  };
+  cpSpace* space = body_ && body_->space_ ? body_->space_->world_->cp : nullptr;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    load(pieces[i]);
+    const int n = static_cast<int>(verts.size());
+    if (i == 0) {
+      cpPolyShapeSetVertsRaw(cp_, n, verts.data());
+    } else if (i <= extra_.size()) {
+      cpPolyShapeSetVertsRaw(extra_[i - 1], n, verts.data());
+    } else {
+      cpShape* piece = cpPolyShapeNewRaw(body_ ? body_->cp_ : nullptr, n, verts.data(), 0.0);
+      cpShapeSetUserData(piece, this);
+      cpShapeSetSensor(piece, sensor_ || fluid_);
+      copySurface(piece);
+      if (space) cpSpaceAddShape(space, piece);
+      extra_.push_back(piece);
+    }
+  }
+  while (extra_.size() + 1 > std::max<std::size_t>(pieces.size(), 1)) {
+    if (space) cpSpaceRemoveShape(space, extra_.back());
+    cpShapeFree(extra_.back());
+    extra_.pop_back();
   }
 }
 

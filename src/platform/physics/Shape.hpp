@@ -5,12 +5,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/physics/InteractionFilter.hpp"
 #include "platform/physics/Material.hpp"
 #include "platform/physics/Vec2.hpp"
 
 struct cpShape;
+struct cpBody;
+struct cpSpace;
 
 namespace platform::physics {
 
@@ -53,7 +56,9 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // World-space bounds (body-local when the shape has no body).
   AABB get_bounds() const;
   // Whether a world point lies inside the shape.
-  bool contains(Vec2 point) const;
+  virtual bool contains(Vec2 point) const;
+  // The engine's convex pieces that simulate the shape: more than one for a concave polygon.
+  std::size_t pieceCount() const { return extra_.size() + 1; }
 
   // Geometry in body coordinates; a zero, NaN, infinite or out-of-range argument or result is refused
   // (PhysicsError).
@@ -66,6 +71,10 @@ class Shape : public std::enable_shared_from_this<Shape> {
  protected:
   Shape(ShapeType type, cpShape* engineShape, const std::shared_ptr<Material>& material,
         const std::shared_ptr<InteractionFilter>& filter);
+  // A concave polygon is simulated as convex pieces on its body, the first being the engine shape given to the
+  // constructor. Each piece is given the vertices of one, in body coordinates and positive winding; pieces are
+  // made or freed to match, in the body and space the shape is in.
+  void setPieces(const std::vector<std::vector<Vec2>>& pieces);
   // Called by the subclasses after their geometry changed: mass data, engine shape, body and index.
   void geometryChanged(double area, Vec2 centroid, double unitInertia);
   void checkUnlocked(const char* what) const;
@@ -81,10 +90,21 @@ class Shape : public std::enable_shared_from_this<Shape> {
   friend struct detail::World;
   void materialChanged(bool massChanged);
   void filterChanged();
+  // Every engine shape that stands for this one: the engine's data of each points back here.
+  template <class F>
+  void forEachPiece(F&& f) const {
+    f(cp_);
+    for (cpShape* piece : extra_) f(piece);
+  }
+  void enterSpace(cpSpace* space) const;
+  void leaveSpace(cpSpace* space) const;
+  void bindBody(cpBody* body) const;
+  void copySurface(cpShape* piece) const;
 
   ShapeType type_;
   std::uint64_t id_;
   cpShape* cp_;
+  std::vector<cpShape*> extra_;  // the pieces after the first
   Body* body_ = nullptr;  // not owned: the body owns its shapes and clears this when it lets one go
   std::shared_ptr<Material> material_;
   std::shared_ptr<InteractionFilter> filter_;

@@ -30,12 +30,30 @@ struct RayContext {
   cpVect a, b, dir;
 };
 
+// The pieces of a concave polygon meet inside it: a piece's hit counts only where the ray crosses the outline of
+// the whole, and a ray that starts inside the whole skips it, or with inner casts finds where it leaves it.
+void collectPieceRay(RayContext& ctx, Shape& s, cpShape* piece, cpVect normal, cpFloat alpha) {
+  const cpVect step = cpvmult(ctx.dir, 1e-6);
+  if (s.contains(fromCp(ctx.a))) {
+    cpPointQueryInfo point;
+    cpSegmentQueryInfo exit;
+    if (ctx.inner && cpShapePointQuery(piece, ctx.b, &point) >= 0 && cpShapeSegmentQuery(piece, ctx.b, ctx.a, 0.0, &exit) &&
+        !s.contains(fromCp(cpvadd(exit.point, step))))
+      ctx.out->push_back({s.shared_from_this(), (1.0 - exit.alpha) * ctx.length, fromCp(exit.normal), true});
+    return;
+  }
+  const cpVect hit = cpvlerp(ctx.a, ctx.b, alpha);
+  if (s.contains(fromCp(cpvsub(hit, step))) || !s.contains(fromCp(cpvadd(hit, step)))) return;
+  ctx.out->push_back({s.shared_from_this(), alpha * ctx.length, fromCp(normal), false});
+}
+
 // The engine reports a shape that holds the ray's start as a hit at distance 0; such a shape is skipped, or with
 // inner casts reported where the ray leaves it.
 void collectRay(cpShape* shape, cpVect, cpVect normal, cpFloat alpha, void* data) {
   auto& ctx = *static_cast<RayContext*>(data);
   Shape* s = static_cast<Shape*>(cpShapeGetUserData(shape));
   if (!passes(ctx.filter, *s)) return;
+  if (s->pieceCount() > 1) return collectPieceRay(ctx, *s, shape, normal, alpha);
   cpPointQueryInfo point;
   if (cpShapePointQuery(shape, ctx.a, &point) < 0) {
     cpSegmentQueryInfo exit;
@@ -134,6 +152,15 @@ RayResultList& Space::rayMultiCast(const Ray& ray, bool inner, const Interaction
     if (x.distance != y.distance) return x.distance < y.distance;
     return x.shape->get_id() < y.shape->get_id();
   });
+  // A concave polygon is one shape: its nearest entry (or exit) only.
+  for (std::size_t i = first; i < output.size();) {
+    bool again = false;
+    if (output[i].shape->pieceCount() > 1)
+      for (std::size_t j = first; j < i && !again; ++j)
+        again = output[j].shape == output[i].shape && output[j].inner == output[i].inner;
+    if (again) output.erase(output.begin() + static_cast<std::ptrdiff_t>(i));
+    else ++i;
+  }
   return output;
 }
 
@@ -184,14 +211,17 @@ BodyList& Space::bodiesInCircle(Vec2 position, double radius, bool containment, 
   candidates.clear();
   cpSpaceBBQuery(w.cp, cpBBNewForCircle(centre, radius), CP_SHAPE_FILTER_ALL, collectShape, &candidates);
   auto inside = [&](const Shape& s) {
-    const cpShape* shape = s.cp_;
     if (s.isCircle()) {
+      const cpShape* shape = s.cp_;
       cpVect c = cpBodyLocalToWorld(cpShapeGetBody(shape), cpCircleShapeGetOffset(shape));
       return cpvdist(c, centre) + cpCircleShapeGetRadius(shape) <= radius;
     }
-    for (int i = 0, n = cpPolyShapeGetCount(shape); i < n; ++i)
-      if (cpvdist(cpBodyLocalToWorld(cpShapeGetBody(shape), cpPolyShapeGetVert(shape, i)), centre) > radius) return false;
-    return true;
+    bool all = true;
+    s.forEachPiece([&](const cpShape* shape) {
+      for (int i = 0, n = cpPolyShapeGetCount(shape); all && i < n; ++i)
+        all = cpvdist(cpBodyLocalToWorld(cpShapeGetBody(shape), cpPolyShapeGetVert(shape, i)), centre) <= radius;
+    });
+    return all;
   };
 
   w.collectBodies(
@@ -231,7 +261,12 @@ BodyList& Space::bodiesInAABB(const AABB& aabb, bool containment, bool strict, c
       [&](cpShape* shape) {
         return strict ? cpShapesCollide(shape, w.queryBox).count > 0 : cpBBIntersects(cpShapeGetBB(shape), box);
       },
-      [&](const Shape& other) { return cpBBContainsBB(box, cpShapeCacheBB(other.cp_)); }, output);
+      [&](const Shape& other) {
+        bool all = true;
+        other.forEachPiece([&](cpShape* piece) { all = all && cpBBContainsBB(box, cpShapeCacheBB(piece)); });
+        return all;
+      },
+      output);
   return output;
 }
 

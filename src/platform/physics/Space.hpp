@@ -28,7 +28,6 @@
 // - A dynamic body without shapes is simulated as a point of mass 1 that does not turn (reading its mass is still
 //   an error).
 // - A circle scaled unequally stays a circle whose radius is scaled by sqrt(|sx × sy|).
-// - A concave polygon is simulated as its convex hull; traced outlines are decomposed into convex pieces first.
 // - Marching squares returns outer outlines only: a hole in a traced region is filled.
 // - A speed above 1e7 px/s (or spin above 1e5 rad/s) is clamped, so a runaway body never turns the engine's
 //   numbers into infinities; coordinates beyond ±1e15 px are refused like NaN.
