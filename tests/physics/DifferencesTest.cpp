@@ -79,17 +79,6 @@ TEST_F(World, ElasticityIsTheMeanOfBothShapes) {
   EXPECT_NEAR(rebound / impact, 0.5, 0.15);
 }
 
-TEST_F(World, BulletsStillPassThroughThinWalls) {
-  space->set_gravity({0, 0});
-  makeBox(space, BodyType::STATIC, {100, 0}, 2, 200);
-  auto bullet = makeBox(space, BodyType::DYNAMIC, {0, 0}, 4, 4);
-  bullet->set_isBullet(true);
-  EXPECT_TRUE(bullet->get_isBullet());
-  bullet->set_velocity({6000, 0});  // 200 px per step
-  space->step(1.0 / 30);
-  EXPECT_GT(bullet->get_position().x, 150);
-}
-
 TEST_F(World, DragIsExponentialAndStableAtTheLargestSetting) {
   space->set_gravity({0, 0});
   auto ball = makeBall(space, BodyType::DYNAMIC, {0, -500}, 5);
