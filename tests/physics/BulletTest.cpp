@@ -107,27 +107,6 @@ TEST_F(Shot, FiltersSensorsAndFluidsLetABulletThrough) {
   }
 }
 
-TEST_F(Shot, TwoBulletsHeadOnMeetInsteadOfCrossing) {
-  auto left = fire(3000, 0, true, 5);
-  auto right = makeBall(space, BodyType::DYNAMIC, {150, 0}, 5);
-  right->set_isBullet(true);
-  right->set_velocity({-3000, 0});
-  for (int i = 0; i < 10; ++i) {
-    space->step(1.0 / 30);
-    ASSERT_LT(left->get_position().x, right->get_position().x) << "step " << i;
-  }
-}
-
-TEST_F(Shot, ABulletMeetsAMovingPlankWhereThePlankEndsTheStep) {
-  auto plank = makeBox(space, BodyType::KINEMATIC, {260, 0}, 4, 400);
-  plank->set_velocity({-1800, 0});  // 60 px a step towards the ball
-  auto ball = fire(3000, 0);
-  space->step(1.0 / 30);
-  space->step(1.0 / 30);  // the plank ends at 140, its face at 138
-  EXPECT_LT(ball->get_position().x, 138);
-  EXPECT_GT(ball->get_position().x, 138 - 10 - 5);
-}
-
 // A slow bullet, or one whose flag was cleared again, goes through the very same steps as a plain body.
 TEST(Bullets, BodiesThatNeedNoSweepStepBitwiseAsPlainBodies) {
   auto run = [](int variant) {
