@@ -108,8 +108,9 @@ struct BurstWorld {
   explicit BurstWorld(bool bullets) {
     auto room = std::make_shared<ph::Body>(ph::BodyType::STATIC);
     auto bouncy = std::make_shared<ph::Material>(0.6);
-    for (const cpBB& bb : {cpBBNew(-400 - kWall, 0, 400 + kWall, kWall), cpBBNew(-400 - kWall, -600 - kWall, 400 + kWall, -600),
-                           cpBBNew(-400 - kWall, -600, -400, 0), cpBBNew(400, -600, 400 + kWall, 0)})
+    for (const cpBB& bb : {cpBBNew(-400 - kWall, 0, 400 + kWall, kWall),
+                           cpBBNew(-400 - kWall, -600 - kWall, 400 + kWall, -600), cpBBNew(-400 - kWall, -600, -400, 0),
+                           cpBBNew(400, -600, 400 + kWall, 0)})
       room->addShape(std::make_shared<ph::Polygon>(ph::Polygon::rect(bb.l, bb.b, bb.r - bb.l, bb.t - bb.b), bouncy));
     room->set_space(space);
     // Particles meet the walls but not each other, so that both scenes solve the same kind of contacts.

@@ -110,7 +110,7 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   const auto lines = cap.messages();
   const int worldDone = indexOf(lines, "WORLD LOAD COMPLETE, load level...");
   ASSERT_GE(worldDone, 0);
-  EXPECT_GE(indexOf(lines, "14 entity classes found"), 0);
+  EXPECT_GE(indexOf(lines, "16 entity classes found"), 0);
   for (const char* name : {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill",
                            "Heart", "Door", "Exit", "Cave Player"}) {
     const auto cls = world->library->byName(name);
@@ -258,7 +258,7 @@ TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
   EXPECT_EQ(allClasses(*cavern), recordedClasses(*cavern));
   EXPECT_EQ(recordedClasses(*cavern),
-            (Counts{{"Cave Player", 1}, {"Crate", 2}, {"Exit", 1}, {"Ground", 46}, {"Heart", 1}}));
+            (Counts{{"Cave Player", 1}, {"Crate", 2}, {"Exit", 1}, {"Fountain", 1}, {"Ground", 46}, {"Heart", 1}}));
   EXPECT_TRUE(meadow->entities.empty());
 }
 

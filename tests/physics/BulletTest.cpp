@@ -46,7 +46,8 @@ TEST_F(Shot, AFastCircleNeverPassesThroughAThinWallAtAnySpeedOrAngle) {
   for (double speed : {300.0, 1000.0, 3000.0, 10000.0, 1e5, 1e7}) {
     for (double degrees : {0.0, 30.0, 60.0, -75.0}) {
       for (double dt : {1.0 / 30, 1.0 / 60}) {
-        SCOPED_TRACE(std::to_string(speed) + " px/s at " + std::to_string(degrees) + " degrees, dt " + std::to_string(dt));
+        SCOPED_TRACE(std::to_string(speed) + " px/s at " + std::to_string(degrees) + " degrees, dt " +
+                     std::to_string(dt));
         auto ball = fire(speed, degrees);
         double most = furthest(*ball, 200 / (speed * std::cos(degrees * M_PI / 180)) + 0.5, dt);
         EXPECT_LT(most, kWallFace - 10 + 5);  // never more than half its radius into the wall

@@ -29,7 +29,7 @@ start_program
 wait_for_line "window open" 20 || fail "the window did not open within 20 s"
 # The first level has started: frames have run.
 wait_for_line "[endTransition]" 20 || fail "the first level did not start within 20 s"
-grep -qF "14 entity classes found" "$out" || fail "the game record did not list its 14 classes"
+grep -qF "16 entity classes found" "$out" || fail "the game record did not list its 16 classes"
 for class in Critter Hero Ground Cloud Player BigCrate Crate Coin Rock Hill Heart Door Exit "Cave Player"; do
   grep -qF "load complete:[EntityClass] $class " "$out" || fail "the class $class did not finish loading"
 done

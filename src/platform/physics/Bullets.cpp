@@ -64,9 +64,9 @@ struct BulletSweep {
   double fraction;  // of the motion the body may make, lowest so far
 };
 
-// A static shape whose box the path of the swept circle's centre crosses (one beside
-// that path takes less than the circle's radius into it: the engine sees that contact with the centre still
-// outside). Filtered as the contact would be: sensors and fluids pass, and so does whatever the filters keep apart.
+// A static shape whose box the path of the swept circle's centre crosses (one beside that path takes less than the
+// circle's radius into it: the engine sees that contact with the centre still outside). Filtered as the contact
+// would be: sensors and fluids pass, and so does whatever the filters keep apart.
 cpFloat onPath(void* data, void* targetShape, void*) {
   auto& sweep = *static_cast<BulletSweep*>(data);
   const cpShape* target = static_cast<const cpShape*>(targetShape);
@@ -83,8 +83,9 @@ cpFloat onPath(void* data, void* targetShape, void*) {
   return 1.0;
 }
 
-// Swept against the engine's index of static shapes. Bodies that move are met by the engine's own contacts, as without the sweep: looking them up for
-// every bullet in every step would cost three times the step itself for a burst of particles.
+// Swept against the engine's index of static shapes only. Bodies that move are met by the engine's own contacts,
+// as without the sweep: looking them up for every bullet in every step cost three times the step itself for a
+// burst of particles.
 void sweepShape(cpBody* body, cpShape* shape, void* data) {
   auto& sweep = *static_cast<BulletSweep*>(data);
   if (!sweeps(shape, sweep.motion, sweep.centre, sweep.radius)) return;
