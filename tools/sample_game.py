@@ -397,7 +397,10 @@ write(answer("entity", "for_level", CAVERN), dump(entities))
 
 # The fountain's graph: every frame a counter turns the spray 137 degrees on and the emitter throws one spark that
 # way (force 60: sparks fly at over 2,000 px/s), each spark living 45 frames.
-write(image_name(SPARK), art.png(8, 8, lambda x, y: (255, 200, 80, 255) if (x - 3.5) ** 2 + (y - 3.5) ** 2 < 16 else art.CLEAR))
+def spark(x, y):
+    d = (x - 15.5) ** 2 + (y - 15.5) ** 2
+    return (255, 240, 160, 255) if d < 30 else (255, 170, 40, 255) if d < 225 else art.CLEAR
+write(image_name(SPARK), art.png(32, 32, spark))
 write(image_name(FOUNTAIN), art.png(32, 32, lambda x, y: (90, 110, 140, 255) if (x - 15.5) ** 2 + (y - 15.5) ** 2 < 36 else art.CLEAR))
 spray, spin, throw = "5a3c0c1e00b1a601", "5a3c0c1e00b1a602", "5a3c0c1e00b1a603"
 graph = {"behavior": {"v": "2", "nodes": [
