@@ -1,13 +1,19 @@
 // A pile of 2,000 dynamic boxes stepped through our physics layer and through Chipmunk directly, from the same
 // start, for the same number of steps. BM_PhysicsPileRatio reports layer time / engine time.
+// A burst of 1,000 fast particles in a closed room, once as bullets and once as plain bodies (the walls are thick
+// enough to hold the plain ones too); BM_PhysicsBurstRatio reports bullet time / plain time.
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/physics/Body.hpp"
+#include "platform/physics/Circle.hpp"
+#include "platform/physics/InteractionFilter.hpp"
 #include "platform/physics/Listener.hpp"
 #include "platform/physics/Polygon.hpp"
 #include "platform/physics/Space.hpp"
@@ -93,6 +99,38 @@ struct EngineWorld {
   void step() { cpSpaceStep(space, kDt); }
 };
 
+constexpr int kParticles = 1000;
+constexpr double kWall = 60;  // thicker than any plain particle moves in a step
+
+struct BurstWorld {
+  std::shared_ptr<ph::Space> space = std::make_shared<ph::Space>(ph::Vec2{0, 300});
+
+  explicit BurstWorld(bool bullets) {
+    auto room = std::make_shared<ph::Body>(ph::BodyType::STATIC);
+    auto bouncy = std::make_shared<ph::Material>(0.6);
+    for (const cpBB& bb : {cpBBNew(-400 - kWall, 0, 400 + kWall, kWall),
+                           cpBBNew(-400 - kWall, -600 - kWall, 400 + kWall, -600), cpBBNew(-400 - kWall, -600, -400, 0),
+                           cpBBNew(400, -600, 400 + kWall, 0)})
+      room->addShape(std::make_shared<ph::Polygon>(ph::Polygon::rect(bb.l, bb.b, bb.r - bb.l, bb.t - bb.b), bouncy));
+    room->set_space(space);
+    // Particles meet the walls but not each other, so that both scenes solve the same kind of contacts.
+    auto apart = std::make_shared<ph::InteractionFilter>(2, ~2);
+    // From a few emitters, thrown every way at 300 to 1,500 px/s (10 to 50 px a step).
+    for (int i = 0; i < kParticles; ++i) {
+      double angle = i * 2.399963, speed = 300 + (i * 337 % 1200);
+      ph::Vec2 at{-300.0 + (i % 7) * 100, -300.0 + (i % 3) * 100 - (i / 7 % 10)};
+      auto p = std::make_shared<ph::Body>(ph::BodyType::DYNAMIC, at);
+      auto spark = std::make_shared<ph::Circle>(3, ph::Vec2{}, bouncy);
+      spark->set_filter(apart);
+      p->addShape(spark);
+      p->set_isBullet(bullets);
+      p->set_velocity({speed * std::cos(angle), speed * std::sin(angle)});
+      p->set_space(space);
+    }
+  }
+  void step() { space->step(kDt); }
+};
+
 template <class World, class... Args>
 void runPile(benchmark::State& state, Args... args) {
   for (auto _ : state) {
@@ -111,30 +149,46 @@ void runPile(benchmark::State& state, Args... args) {
 void BM_PhysicsPileLayer(benchmark::State& state) { runPile<LayerWorld>(state, false); }
 void BM_PhysicsPileLayerWithListeners(benchmark::State& state) { runPile<LayerWorld>(state, true); }
 void BM_PhysicsPileChipmunk(benchmark::State& state) { runPile<EngineWorld>(state); }
+void BM_PhysicsBurstPlain(benchmark::State& state) { runPile<BurstWorld>(state, false); }
+void BM_PhysicsBurstBullets(benchmark::State& state) { runPile<BurstWorld>(state, true); }
 
-// Both worlds in turn, each timed on its own; the counter "ratio" is layer time / engine time.
-void BM_PhysicsPileRatio(benchmark::State& state) {
+// Two worlds from the same start in turn, each timed on its own: milliseconds per step of each, and the counter
+// "ratio", first time / second time.
+template <class MakeFirst, class MakeSecond>
+void runInTurn(benchmark::State& state, const char* first, const char* second, MakeFirst makeFirst,
+               MakeSecond makeSecond) {
   using Clock = std::chrono::steady_clock;
-  double layer = 0, engine = 0;
+  double a = 0, b = 0;
   for (auto _ : state) {
-    LayerWorld a(false);
-    EngineWorld b;
+    auto one = makeFirst();
+    auto other = makeSecond();
     auto t0 = Clock::now();
-    for (int s = 0; s < kSteps; ++s) a.step();
+    for (int s = 0; s < kSteps; ++s) one.step();
     auto t1 = Clock::now();
-    for (int s = 0; s < kSteps; ++s) b.step();
+    for (int s = 0; s < kSteps; ++s) other.step();
     auto t2 = Clock::now();
-    layer += std::chrono::duration<double>(t1 - t0).count();
-    engine += std::chrono::duration<double>(t2 - t1).count();
+    a += std::chrono::duration<double>(t1 - t0).count();
+    b += std::chrono::duration<double>(t2 - t1).count();
   }
-  state.counters["layer_ms_per_step"] = layer * 1000 / (kSteps * static_cast<double>(state.iterations()));
-  state.counters["chipmunk_ms_per_step"] = engine * 1000 / (kSteps * static_cast<double>(state.iterations()));
-  state.counters["ratio"] = engine > 0 ? layer / engine : 0;
+  const double steps = kSteps * static_cast<double>(state.iterations());
+  state.counters[std::string(first) + "_ms_per_step"] = a * 1000 / steps;
+  state.counters[std::string(second) + "_ms_per_step"] = b * 1000 / steps;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+void BM_PhysicsPileRatio(benchmark::State& state) {
+  runInTurn(state, "layer", "chipmunk", [] { return LayerWorld(false); }, [] { return EngineWorld(); });
+}
+void BM_PhysicsBurstRatio(benchmark::State& state) {
+  runInTurn(state, "bullet", "plain", [] { return BurstWorld(true); }, [] { return BurstWorld(false); });
 }
 
 BENCHMARK(BM_PhysicsPileLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsPileLayerWithListeners)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsPileChipmunk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsPileRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PhysicsBurstPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsBurstBullets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsBurstRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -113,6 +113,11 @@ ALERT_BODY, ALERT_BUTTON = 0x202020, 0x2E8B57
 TIMES_X, TIMES_Y = 176, 206
 LEVEL_CELLS = 32  # Meadow's width: two screens
 CAVERN_CELLS = 16  # Cavern's width: one screen
+# Cavern's fountain sprays sparks: small colliding particles (so the emitter makes them bullets) flying at over
+# 2,000 px/s, which bounce about inside Cavern's walls instead of passing through them.
+SPARK, FOUNTAIN = 3120, 3121
+classes += [cls(SPARK, "Spark", **falls, collider="circle", restitution=0.6, friction=0.2),
+            cls(FOUNTAIN, "Fountain", **ghost, layer=1, behaviors_count=1)]
 game_file = os.path.join(ASSETS, "875fd6da5c769bbfd827ead317fed7a5.json")
 record = json.load(open(game_file))
 record["game"]["entity_classes"] = classes
@@ -397,7 +402,29 @@ entities = [cavern(82000 + k, 3103, x, y, "%s %d" % (part, k + 1)) for k, (part,
 entities += [cavern(82100, 3114, 2, 7, "Player"), cavern(82300, 3113, 8, 7, "Exit"),
              cavern(82200, 3106, 11, 7, "Crate 1"),
              cavern(82201, 3106, 13, 6, "Crate 2"), cavern(HEART, 3111, 1, 0, "Heart")]
+entities += [cavern(82400, FOUNTAIN, 12, 3, "Fountain")]
 write(answer("entity", "for_level", CAVERN), dump(entities))
+
+# The fountain's graph: every frame a counter turns the spray 137 degrees on and the emitter throws one spark that
+# way (force 60: sparks fly at over 2,000 px/s), each spark living 45 frames.
+def spark(x, y):
+    d = (x - 15.5) ** 2 + (y - 15.5) ** 2
+    return (255, 240, 160, 255) if d < 30 else (255, 170, 40, 255) if d < 225 else art.CLEAR
+write(image_name(SPARK), art.png(32, 32, spark))
+write(image_name(FOUNTAIN), art.png(32, 32, lambda x, y: (90, 110, 140, 255) if (x - 15.5) ** 2 + (y - 15.5) ** 2 < 36 else art.CLEAR))
+spray, spin, throw = "5a3c0c1e00b1a601", "5a3c0c1e00b1a602", "5a3c0c1e00b1a603"
+graph = {"behavior": {"v": "2", "nodes": [
+    block(spray, "logic.triggers.Always", "Always", 0, 0, "", 0, 1),
+    block(spin, "logic.logic.Expression", "Expression", 180, 0, "", 3, 1, params=2, version=1, expression="A + 137"),
+    block(throw, "logic.components.Emitter", "Emitter", 360, 0, "", 2, 1, entityClassId=SPARK, maxAge=45, force=60,
+          rotate=False, angle=0, independent=True),
+], "links": [
+    {"input_id": spin + "i2", "output_id": spray + "o0"},
+    {"input_id": spin + "i0", "output_id": spin + "o0"},
+    {"input_id": throw + "i1", "output_id": spin + "o0"},
+    {"input_id": throw + "i0", "output_id": spray + "o0"},
+]}}
+write(answer("behavior", "for_entity_class", FOUNTAIN), dump({"id": 7310, "version": 1, "data": graph}))
 
 # The leaderboard window's default avatar and page-button atlas.
 def leaderboard_pictures():

@@ -1,7 +1,7 @@
 // The shipped game played through by keys, as a player would: walk right from the start, jump and land, pick up
 // both coins (each counted and chimed from the player), follow the camera along Meadow hopping over what stands in
 // the way, take the door at its far end to Cavern and walk into its exit, whose alert's button ends the run with
-// code 0.
+// code 0. All the while in Cavern its fountain's sparks, flying at over 2,000 px/s, stay inside its walls.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "core/NapePhysics.hpp"
+#include "core/Particle.hpp"
+#include "core/ParticleEmitter.hpp"
 #include "game/Level.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "logic/logic/Global.hpp"
@@ -43,6 +45,29 @@ class SampleGamePlay : public SampleGameShell {
   }
   void right(bool down) { key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, down); }
   void up(bool down) { key(SDLK_UP, SDL_SCANCODE_UP, down); }
+
+  // The sparks in flight, each frame: how many, the fastest, and any whose centre is outside Cavern's walls (one
+  // cell thick all round a level of 16 × 9 cells of 32 px), which a spark would only reach through a wall.
+  struct Sparks {
+    int seen = 0, outside = 0;
+    double fastest = 0;
+  } sparks;
+  void watchSparks(const game::Level& level) {
+    constexpr double kSlack = 4;  // half a spark: its centre may sink that far into a wall as it lands
+    for (const auto& emitter : core::ParticleEmitter::emittersOf(level))
+      for (const auto& particle : emitter->liveParticles()) {
+        const auto nape = particle->entity ? std::dynamic_pointer_cast<core::NapePhysics>(particle->entity->physics)
+                                           : nullptr;
+        if (!nape || !nape->body || !nape->body->get_space()) continue;
+        const auto at = nape->body->get_position();
+        ++sparks.seen;
+        sparks.fastest = std::max(sparks.fastest, nape->body->get_velocity().get_length());
+        if (at.x < 32 - kSlack || at.x > 15 * 32 + kSlack || at.y < 32 - kSlack || at.y > 8 * 32 + kSlack) {
+          ++sparks.outside;
+          ADD_FAILURE() << "a spark at " << at.x << ", " << at.y << " left Cavern's walls";
+        }
+      }
+  }
 };
 
 TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
@@ -108,6 +133,7 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
   ASSERT_TRUE(runUntil(
       [&] {
         cavernFarthest = std::min(cavernFarthest, scrollX(*cavern));
+        watchSparks(*cavern);
         return (alert = shownAlert(*cavern)) != nullptr;
       },
       1000));
@@ -115,8 +141,12 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
   for (int i = 0; i < 180; ++i) {
     ASSERT_TRUE(logicFrames(1));
     cavernFarthest = std::min(cavernFarthest, scrollX(*cavern));
+    watchSparks(*cavern);
   }
   EXPECT_EQ(cavernFarthest, 0) << "the view scrolled past Cavern's right wall";
+  EXPECT_GT(sparks.seen, 1000);
+  EXPECT_GT(sparks.fastest, 2000);
+  EXPECT_EQ(sparks.outside, 0);
   right(false);
   ASSERT_TRUE(logicFrames(2));  // drawn, as a player sees it before clicking
   EXPECT_FALSE(app_->exitRequested());

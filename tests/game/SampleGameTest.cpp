@@ -110,9 +110,9 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   const auto lines = cap.messages();
   const int worldDone = indexOf(lines, "WORLD LOAD COMPLETE, load level...");
   ASSERT_GE(worldDone, 0);
-  EXPECT_GE(indexOf(lines, "15 entity classes found"), 0);
+  EXPECT_GE(indexOf(lines, "17 entity classes found"), 0);
   for (const char* name : {"Critter", "Hero", "Ground", "Cloud", "Player", "BigCrate", "Crate", "Coin", "Rock", "Hill",
-                           "Heart", "Door", "Exit", "Cave Player", "Ball"}) {
+                           "Heart", "Door", "Exit", "Cave Player", "Ball", "Spark", "Fountain"}) {
     const auto cls = world->library->byName(name);
     ASSERT_TRUE(cls) << name;
     EXPECT_TRUE(cls->loadInfo.complete) << name;
@@ -293,7 +293,7 @@ TEST_F(SampleGame, APendingSwitchTakesTheGameToCavernInTheSecondFrame) {
   ASSERT_TRUE(runUntil([&] { return cavern->get_loaded(); }, 300));
   EXPECT_EQ(allClasses(*cavern), recordedClasses(*cavern));
   EXPECT_EQ(recordedClasses(*cavern),
-            (Counts{{"Cave Player", 1}, {"Crate", 2}, {"Exit", 1}, {"Ground", 46}, {"Heart", 1}}));
+            (Counts{{"Cave Player", 1}, {"Crate", 2}, {"Exit", 1}, {"Fountain", 1}, {"Ground", 46}, {"Heart", 1}}));
   EXPECT_TRUE(meadow->entities.empty());
 }
 

@@ -68,15 +68,18 @@ TEST_F(World, ElasticityIsTheMeanOfBothShapes) {
   EXPECT_NEAR(rebound / impact, 0.5, 0.15);
 }
 
-TEST_F(World, BulletsStillPassThroughThinWalls) {
+TEST_F(World, BulletsAreSweptOnlyAgainstShapesThatStayPut) {
   space->set_gravity({0, 0});
-  makeBox(space, BodyType::STATIC, {100, 0}, 2, 200);
-  auto bullet = makeBox(space, BodyType::DYNAMIC, {0, 0}, 4, 4);
-  bullet->set_isBullet(true);
-  EXPECT_TRUE(bullet->get_isBullet());
-  bullet->set_velocity({6000, 0});  // 200 px per step
+  auto plank = makeBox(space, BodyType::KINEMATIC, {100, 0}, 2, 200);
+  plank->set_velocity({0, 1});  // moving, however slowly
+  auto bullet = makeBall(space, BodyType::DYNAMIC, {0, 0}, 5);
+  auto other = makeBall(space, BodyType::DYNAMIC, {200, 0}, 5);
+  for (auto& b : {bullet, other}) b->set_isBullet(true);
+  bullet->set_velocity({4500, 0});  // 150 px a step
+  other->set_velocity({-4500, 0});
   space->step(1.0 / 30);
-  EXPECT_GT(bullet->get_position().x, 150);
+  EXPECT_DOUBLE_EQ(bullet->get_position().x, 150);  // through the plank
+  EXPECT_DOUBLE_EQ(other->get_position().x, 50);    // and the two bullets through each other
 }
 
 TEST_F(World, DragIsExponentialAndStableAtTheLargestSetting) {

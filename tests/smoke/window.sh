@@ -29,8 +29,8 @@ start_program
 wait_for_line "window open" 20 || fail "the window did not open within 20 s"
 # The first level has started: frames have run.
 wait_for_line "[endTransition]" 20 || fail "the first level did not start within 20 s"
-grep -qF "15 entity classes found" "$out" || fail "the game record did not list its 15 classes"
-for class in Critter Hero Ground Cloud Player BigCrate Crate Coin Rock Hill Heart Door Exit "Cave Player" Ball; do
+grep -qF "17 entity classes found" "$out" || fail "the game record did not list its 17 classes"
+for class in Critter Hero Ground Cloud Player BigCrate Crate Coin Rock Hill Heart Door Exit "Cave Player" Ball Spark Fountain; do
   grep -qF "load complete:[EntityClass] $class " "$out" || fail "the class $class did not finish loading"
 done
 grep -qF "WORLD LOAD COMPLETE, load level..." "$out" || fail "the world did not finish loading its classes"

@@ -81,8 +81,11 @@ class Body : public std::enable_shared_from_this<Body> {
   // false: the body never turns under contacts, impulses or torque.
   bool get_allowRotation() const { return allowRotation_; }
   bool set_allowRotation(bool value);
+  // A bullet that moves further in one step than its shapes' own size is swept along its motion and stopped at
+  // the first static surface it would collide with, so it cannot pass through a thin wall (see
+  // Bullets.cpp).
   bool get_isBullet() const { return isBullet_; }
-  bool set_isBullet(bool value) { return isBullet_ = value; }
+  bool set_isBullet(bool value);
   bool isSleeping() const;
 
   UserData& get_userData() { return userData_; }

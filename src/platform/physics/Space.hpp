@@ -10,8 +10,11 @@
 //   bodies loses at most sqrt(a × b) × normal impulse × rolling radius per step (RollingFriction.hpp), so the
 //   contact's friction turns it into lost speed one step later.
 // - Elasticity of a contact is the mean (a + b) / 2 of the two shapes' elasticities; above 1 adds energy.
-// - Bullets: isBullet is stored but there is no continuous collision detection; a body that moves further than a
-//   thin shape's thickness in one step can pass through it.
+// - Bullets: a bullet that moves further in a step than half its size is swept against the shapes of static
+//   bodies and stopped just inside the first, as a circle (a polygon as its
+//   inscribed circle, its turning not swept). Against bodies that move, other bullets included, it meets only
+//   the contacts the engine finds after the step, as every body that is not a bullet does: a shape thinner than
+//   the step can be passed through.
 // - Sleeping: a body that touches something sleeps once it and everything it touches have stayed for 0.5 s below
 //   the speed gravity adds in one step (10 px/s for gravity 300 at 1/30 s); a body touching nothing sleeps only
 //   below 0.2 px/s and 0.05 rad/s, and one under a standing force or torque never does. A body that falls asleep

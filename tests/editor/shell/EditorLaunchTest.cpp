@@ -196,12 +196,12 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   std::set<std::string> distinct;
   for (const auto& r : server.requests())
     if (r.path.ends_with(".png")) ++pictures, distinct.insert(r.path);
-  // Fifteen class pictures, the default logo, the banner's lock icon, the page of the heart labels' font and
+  // Seventeen class pictures, the default logo, the banner's lock icon, the page of the heart labels' font and
   // the page of the theme's font, which the titles of the banner and the return window show. A label asks for its
   // page unless another's has arrived by then, so the heart's three labels may ask for theirs three times and the
   // two titles for theirs twice.
-  EXPECT_EQ(distinct.size(), 19u);
-  EXPECT_LE(pictures, 22);
+  EXPECT_EQ(distinct.size(), 21u);
+  EXPECT_LE(pictures, 24);
   // The editor's sound list is the one request the packaged game has no answer for.
   EXPECT_EQ(server.count("asset_sound/list"), 1);
   EXPECT_EQ(server.notFound(), 1);
