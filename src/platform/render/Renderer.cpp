@@ -47,6 +47,8 @@ in vec4 v_colorOffset;
 uniform sampler2D u_texture;
 uniform int u_blendFix;
 uniform float u_alphaTest;
+uniform sampler2D u_backdrop;
+uniform vec4 u_backdropMap;  // xy: the copied region's origin in target pixels, zw: 1 / its texture's size
 out vec4 fragColor;
 void main() {
   vec4 c = texture(u_texture, v_texCoord);
@@ -54,6 +56,24 @@ void main() {
   c = clamp(c * v_colorMultiplier + v_colorOffset, 0.0, 1.0);
   c.a *= clamp(v_alpha, 0.0, 1.0);
   if (c.a < u_alphaTest) discard;
+  if (u_blendFix >= 4) {
+    // Modes fixed-function blending cannot express, on straight colour, with the copied target as
+    // the backdrop: 4 difference, 5 overlay, 6 hard light. Blending is off; this is the result.
+    vec4 d = texture(u_backdrop, (gl_FragCoord.xy - u_backdropMap.xy) * u_backdropMap.zw);
+    vec3 b = d.a > 0.0 ? d.rgb / d.a : vec3(0.0);
+    vec3 mixed;
+    if (u_blendFix == 4) {
+      mixed = abs(b - c.rgb);
+    } else {
+      vec3 lo = 2.0 * c.rgb * b;
+      vec3 hi = 1.0 - 2.0 * (1.0 - c.rgb) * (1.0 - b);
+      mixed = mix(hi, lo, vec3(lessThanEqual(u_blendFix == 5 ? b : c.rgb, vec3(0.5))));
+    }
+    // Where one side is transparent the other shows as it is.
+    fragColor = vec4(c.a * (1.0 - d.a) * c.rgb + d.a * (1.0 - c.a) * b + c.a * d.a * mixed,
+                     c.a + d.a * (1.0 - c.a));
+    return;
+  }
   c.rgb *= c.a;
   if (u_blendFix == 1) c.rgb += vec3(1.0 - c.a);
   else if (u_blendFix == 2) c.rgb = vec3(c.a);
@@ -170,6 +190,9 @@ RendererState::RendererState(GLContext& ctx) : context(ctx), token(ctx.token()) 
   uTexture = glGetUniformLocation(program, "u_texture");
   uBlendFix = glGetUniformLocation(program, "u_blendFix");
   uAlphaTest = glGetUniformLocation(program, "u_alphaTest");
+  uBackdropMap = glGetUniformLocation(program, "u_backdropMap");
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "u_backdrop"), 1);
   GLuint ids[2] = {0, 0};
   glGenVertexArrays(1, ids);
   vao = ids[0];
@@ -185,6 +208,7 @@ RendererState::~RendererState() {
   for (auto& t : targets) destroyTarget(*t);
   targets.clear();
   white.reset();
+  backdrop.reset();
   if (vao) {
     GLuint id = vao;
     glDeleteVertexArrays(1, &id);

@@ -81,12 +81,15 @@ struct RendererState {
   int uTexture = -1;
   int uBlendFix = -1;
   int uAlphaTest = -1;
+  int uBackdropMap = -1;
   unsigned vao = 0;
   unsigned vbo = 0;
   unsigned ibo = 0;
   std::size_t vboCapacity = 0;
   std::size_t iboCapacity = 0;
   TexturePtr white;  // 1 × 1 opaque white, for solid fills
+  // What is under a draw whose mode reads it, copied from the target (grows to the largest region).
+  TexturePtr backdrop;
   int maxTextureSize = 4096;
   std::vector<std::unique_ptr<OffscreenTarget>> targets;
   RenderStats lastStats;
