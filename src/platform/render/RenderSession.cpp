@@ -367,7 +367,7 @@ struct RenderSession::Impl {
   // Sets the GL blend state; returns the shader's blend fix for the mode.
   int applyBlend(BlendMode mode);
   // Copies the part of the target the queued batch covers into the backdrop texture (unit 1) and
-  // points the shader at it. False when the batch covers nothing of the target.
+  // points the backdrop program (in use) at it. False when the batch covers nothing of the target.
   bool copyBackdrop();
   // Whether the container's mode or fading must apply to what its children make together: it is
   // drawn into a target of its own, which is blended once.
@@ -494,7 +494,7 @@ bool RenderSession::Impl::copyBackdrop() {
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.x, r.y, r.w, r.h);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, batchTexture->id());  // a new backdrop texture was bound on unit 0
-  glUniform4f(gl.uBackdropMap, static_cast<float>(r.x), static_cast<float>(r.y), 1.0f / static_cast<float>(tex->width()),
+  glUniform4f(gl.backdropUniforms.map, static_cast<float>(r.x), static_cast<float>(r.y), 1.0f / static_cast<float>(tex->width()),
               1.0f / static_cast<float>(tex->height()));
   return true;
 }
@@ -531,8 +531,8 @@ int RenderSession::Impl::applyBlend(BlendMode mode) {
       glBlendFunc(GL_ONE, GL_ONE);
       break;
     case BlendMode::DIFFERENCE:
-      // Our own program reads the backdrop (see readsBackdrop); a custom one gets exclusion
-      // (s + d - 2sd), as fixed-function blending has no absolute value.
+      // Without the backdrop program: exclusion (s + d - 2sd), as fixed-function blending has no
+      // absolute value.
       glBlendEquation(GL_FUNC_ADD);
       glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
@@ -552,7 +552,7 @@ int RenderSession::Impl::applyBlend(BlendMode mode) {
       break;
     case BlendMode::OVERLAY:
     case BlendMode::HARDLIGHT:
-      // For a custom program: 2·s·d over mid grey (exact where either side is dark).
+      // Without the backdrop program: 2·s·d over mid grey (exact where either side is dark).
       fix = 3;
       glBlendEquation(GL_FUNC_ADD);
       glBlendFuncSeparate(GL_DST_COLOR, GL_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -653,7 +653,20 @@ void RenderSession::Impl::draw() {
       custom = true;
     }
   }
-  if (!custom) {
+  // A mode that reads what is under it draws through the backdrop program; a custom program gets the
+  // fixed-function approximation.
+  const int backdrop = custom || stencilWrite != 0 || !gl.backdropProgram ? 0 : backdropFix(key.blendMode);
+  if (backdrop) {
+    glUseProgram(gl.backdropProgram);
+    glUniformMatrix4fv(gl.backdropUniforms.projection, 1, GL_FALSE, projection);
+    glUniform1i(gl.backdropUniforms.mode, backdrop);
+    if (!copyBackdrop()) {
+      glUseProgram(gl.program);
+      vertices.clear();
+      indices.clear();
+      return;
+    }
+  } else if (!custom) {
     glUseProgram(gl.program);
     glUniformMatrix4fv(gl.uProjection, 1, GL_FALSE, projection);
     glUniform1i(gl.uTexture, 0);
@@ -693,24 +706,18 @@ void RenderSession::Impl::draw() {
     } else {
       glDisable(GL_STENCIL_TEST);
     }
-    // A custom program gets the blend state only (the fixes live in our shader).
-    if (const int fix = custom ? 0 : backdropFix(key.blendMode)) {
-      if (!copyBackdrop()) {
-        vertices.clear();
-        indices.clear();
-        return;
-      }
+    if (backdrop) {
       glDisable(GL_BLEND);
-      glUniform1i(gl.uBlendFix, fix);
     } else {
-      const int fixed = applyBlend(key.blendMode);
-      if (!custom) glUniform1i(gl.uBlendFix, fixed);
+      // A custom program gets the blend state only (the fixes live in our shader).
+      const int fix = applyBlend(key.blendMode);
+      if (!custom) glUniform1i(gl.uBlendFix, fix);
     }
   }
 
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
   ++stats.drawCalls;
-  if (custom) glUseProgram(gl.program);
+  if (custom || backdrop) glUseProgram(gl.program);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   vertices.clear();
   indices.clear();

@@ -81,7 +81,14 @@ struct RendererState {
   int uTexture = -1;
   int uBlendFix = -1;
   int uAlphaTest = -1;
-  int uBackdropMap = -1;
+  // The program of the modes that read what is under the draw (0 when it did not build: those
+  // modes are approximated by fixed-function blending then).
+  unsigned backdropProgram = 0;
+  struct {
+    int projection = -1;
+    int mode = -1;
+    int map = -1;
+  } backdropUniforms;
   unsigned vao = 0;
   unsigned vbo = 0;
   unsigned ibo = 0;
