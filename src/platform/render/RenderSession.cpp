@@ -1186,6 +1186,17 @@ void RenderSession::drawCached(const display::DisplayObject& obj) {
   drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, place, q);
 }
 
+namespace {
+// Filters draw beyond the bounds of what they filter, by margins only the filter code knows.
+bool subtreeHasFilters(const display::DisplayObject& obj) {
+  if (!obj.get_filters().empty()) return true;
+  const auto* container = dynamic_cast<const display::DisplayObjectContainer*>(&obj);
+  if (!container) return false;
+  return std::any_of(container->children().begin(), container->children().end(),
+                     [](const auto& child) { return child->get_visible() && subtreeHasFilters(*child); });
+}
+}  // namespace
+
 void RenderSession::drawGroup(const display::DisplayObject& obj) {
   const Matrix world = impl_->matrix;
   const DrawStyle s = impl_->style;
@@ -1195,8 +1206,10 @@ void RenderSession::drawGroup(const display::DisplayObject& obj) {
   // The whole pixels it may change, with one of margin for antialiased edges, inside the clip.
   IRect area{0, 0, targetWidth(), targetHeight()};
   if (const IRect* clip = impl_->clipRect()) area = intersect(area, *clip);
-  if (any && std::isfinite(bounds.x) && std::isfinite(bounds.y) && std::isfinite(bounds.width) &&
-      std::isfinite(bounds.height)) {
+  if (subtreeHasFilters(obj)) {
+    // What the filters add may reach anywhere in the area.
+  } else if (any && std::isfinite(bounds.x) && std::isfinite(bounds.y) && std::isfinite(bounds.width) &&
+             std::isfinite(bounds.height)) {
     const double x0 = std::max<double>(area.x, std::floor(bounds.x) - 1);
     const double y0 = std::max<double>(area.y, std::floor(bounds.y) - 1);
     const double x1 = std::min<double>(area.x + area.w, std::ceil(bounds.get_right()) + 1);

@@ -9,6 +9,7 @@
 
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/display/DropShadowFilter.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/render/Renderer.hpp"
 #include "render/RenderTestSupport.hpp"
@@ -181,6 +182,19 @@ TEST_F(BlendGroupTest, ContainerWithAModeBlendsItsChildrenOnce) {
   EXPECT_TRUE(pixelNear(*picture, 5, 5, 0xFF404040, 1));
   EXPECT_TRUE(pixelNear(*picture, 15, 5, 0xFF606060, 1));
   EXPECT_TRUE(pixelNear(*picture, 35, 5, 0xFF808080, 1));
+}
+
+TEST_F(BlendGroupTest, AGroupKeepsWhatItsChildrensFiltersDrawBeyondTheirBounds) {
+  // The square covers 10 … 17, its shadow 14 … 21: outside the bounds of everything in the group.
+  auto square = solid(8, 8, 0xFFFF0000, 10, 10);
+  square->set_filters({std::make_shared<DropShadowFilter>(4, 0, 0x0000FF, 1, 0, 0, 1, 1)});
+  auto group = std::make_shared<Sprite>();
+  group->addChild(square);
+  group->set_blendMode(BlendMode::LAYER);
+  auto bd = renderToBitmap(*group, 32, 32, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(pixelNear(*bd, 13, 13, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 20, 12, 0xFF0000FF));
 }
 
 }  // namespace
