@@ -366,6 +366,16 @@ struct RenderSession::Impl {
   void useScissor(const IRect* want);
   // Sets the GL blend state; returns the shader's blend fix for the mode.
   int applyBlend(BlendMode mode);
+  // Copies the part of the target the queued batch covers into the backdrop texture (unit 1) and
+  // points the backdrop program (in use) at it. False when the batch covers nothing of the target.
+  bool copyBackdrop();
+  // Whether the container's mode or fading must apply to what its children make together: it is
+  // drawn into a target of its own, which is blended once.
+  bool startsGroup(const display::DisplayObject& obj);
+  // Whether pieces drawn one by one would show through each other: two of the container's pieces
+  // (its own drawing and its children) overlap, or those of a child container drawn into it.
+  bool piecesOverlap(const display::DisplayObjectContainer& container);
+  std::vector<Rectangle> pieces;  // piecesOverlap's scratch, shared by its nested calls
   void draw();
   void beginBatch(const TexturePtr& texture, const DrawStyle& style);
   void pushStencil(std::function<void()> redraw, RenderSession& session);
@@ -447,6 +457,48 @@ void RenderSession::Impl::useScissor(const IRect* want) {
   glScissor(want->x, want->y, want->w, want->h);
 }
 
+namespace {
+// Modes the shader computes from a copy of what is under the draw; its blend fix for each.
+int backdropFix(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::DIFFERENCE: return 4;
+    case BlendMode::OVERLAY: return 5;
+    case BlendMode::HARDLIGHT: return 6;
+    default: return 0;
+  }
+}
+}  // namespace
+
+bool RenderSession::Impl::copyBackdrop() {
+  TargetLevel& l = level();
+  float x0 = vertices.front().x, y0 = vertices.front().y, x1 = x0, y1 = y0;
+  for (const Vertex& v : vertices) {
+    x0 = std::min(x0, v.x);
+    y0 = std::min(y0, v.y);
+    x1 = std::max(x1, v.x);
+    y1 = std::max(y1, v.y);
+  }
+  IRect r{std::max(0, static_cast<int>(std::floor(x0))), std::max(0, static_cast<int>(std::floor(y0))), 0, 0};
+  r.w = std::min(l.width, static_cast<int>(std::ceil(x1))) - r.x;
+  r.h = std::min(l.height, static_cast<int>(std::ceil(y1))) - r.y;
+  if (glScissorOn) r = intersect(r, glScissorRect);
+  if (r.w <= 0 || r.h <= 0) return false;
+  auto& tex = gl.backdrop;
+  if (!tex || tex->width() < r.w || tex->height() < r.h) {
+    tex = std::make_shared<Texture>(std::max(r.w, tex ? tex->width() : 0), std::max(r.h, tex ? tex->height() : 0));
+    if (!tex->valid()) return false;
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, tex->id());
+  // Target rows and GL rows run alike (the projection flips y), so the region copies as it stands.
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.x, r.y, r.w, r.h);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, batchTexture->id());  // a new backdrop texture was bound on unit 0
+  glUniform4f(gl.backdropUniforms.map, static_cast<float>(r.x), static_cast<float>(r.y), 1.0f / static_cast<float>(tex->width()),
+              1.0f / static_cast<float>(tex->height()));
+  return true;
+}
+
 int RenderSession::Impl::applyBlend(BlendMode mode) {
   int fix = 0;
   glEnable(GL_BLEND);
@@ -479,7 +531,8 @@ int RenderSession::Impl::applyBlend(BlendMode mode) {
       glBlendFunc(GL_ONE, GL_ONE);
       break;
     case BlendMode::DIFFERENCE:
-      // Approximated by exclusion (s + d - 2sd): fixed-function blending has no absolute value.
+      // Without the backdrop program: exclusion (s + d - 2sd), as fixed-function blending has no
+      // absolute value.
       glBlendEquation(GL_FUNC_ADD);
       glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
@@ -499,7 +552,7 @@ int RenderSession::Impl::applyBlend(BlendMode mode) {
       break;
     case BlendMode::OVERLAY:
     case BlendMode::HARDLIGHT:
-      // Approximated as 2·s·d over mid grey (exact where either side is dark).
+      // Without the backdrop program: 2·s·d over mid grey (exact where either side is dark).
       fix = 3;
       glBlendEquation(GL_FUNC_ADD);
       glBlendFuncSeparate(GL_DST_COLOR, GL_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -512,6 +565,51 @@ int RenderSession::Impl::applyBlend(BlendMode mode) {
       break;
   }
   return fix;
+}
+
+bool RenderSession::Impl::startsGroup(const display::DisplayObject& obj) {
+  const bool blends = obj.get_blendMode() != BlendMode::NORMAL;
+  if (!blends && obj.get_alpha() >= 1 && obj.get_colorTransform().alphaMultiplier >= 1) return false;
+  const auto* container = dynamic_cast<const display::DisplayObjectContainer*>(&obj);
+  if (!container || container->get_numChildren() == 0) return false;
+  return blends || piecesOverlap(*container);
+}
+
+bool RenderSession::Impl::piecesOverlap(const display::DisplayObjectContainer& container) {
+  const std::size_t base = pieces.size();
+  Rectangle own;
+  bool any = false;
+  container.DisplayObject::collectBounds(Matrix(), own, any, true);
+  if (any && !own.isEmpty()) pieces.push_back(own);
+  bool overlap = false;
+  for (const auto& child : container.children()) {
+    if (!child->get_visible() || child->isUsedAsMask()) continue;
+    Rectangle b;
+    bool has = false;
+    child->collectBounds(child->contentToParent(), b, has, true);
+    if (!has || b.isEmpty()) continue;
+    pieces.push_back(b);
+    const auto* inner = dynamic_cast<const display::DisplayObjectContainer*>(child.get());
+    if (inner && !startsGroup(*inner) && piecesOverlap(*inner)) {
+      overlap = true;
+      break;
+    }
+  }
+  const auto first = pieces.begin() + static_cast<std::ptrdiff_t>(base);
+  if (!overlap) {
+    // Swept from the left: a row of pieces side by side costs one sort, not every pair.
+    std::sort(first, pieces.end(), [](const Rectangle& a, const Rectangle& b) { return a.x < b.x; });
+    for (auto i = first; i != pieces.end() && !overlap; ++i) {
+      for (auto j = i + 1; j != pieces.end() && j->x < i->get_right(); ++j) {
+        if (j->y < i->get_bottom() && i->y < j->get_bottom()) {
+          overlap = true;
+          break;
+        }
+      }
+    }
+  }
+  pieces.resize(base);
+  return overlap;
 }
 
 void RenderSession::Impl::draw() {
@@ -555,7 +653,20 @@ void RenderSession::Impl::draw() {
       custom = true;
     }
   }
-  if (!custom) {
+  // A mode that reads what is under it draws through the backdrop program; a custom program gets the
+  // fixed-function approximation.
+  const int backdrop = custom || stencilWrite != 0 || !gl.backdropProgram ? 0 : backdropFix(key.blendMode);
+  if (backdrop) {
+    glUseProgram(gl.backdropProgram);
+    glUniformMatrix4fv(gl.backdropUniforms.projection, 1, GL_FALSE, projection);
+    glUniform1i(gl.backdropUniforms.mode, backdrop);
+    if (!copyBackdrop()) {
+      glUseProgram(gl.program);
+      vertices.clear();
+      indices.clear();
+      return;
+    }
+  } else if (!custom) {
     glUseProgram(gl.program);
     glUniformMatrix4fv(gl.uProjection, 1, GL_FALSE, projection);
     glUniform1i(gl.uTexture, 0);
@@ -595,14 +706,18 @@ void RenderSession::Impl::draw() {
     } else {
       glDisable(GL_STENCIL_TEST);
     }
-    // A custom program gets the blend state only (the fixes live in our shader).
-    const int fix = applyBlend(key.blendMode);
-    if (!custom) glUniform1i(gl.uBlendFix, fix);
+    if (backdrop) {
+      glDisable(GL_BLEND);
+    } else {
+      // A custom program gets the blend state only (the fixes live in our shader).
+      const int fix = applyBlend(key.blendMode);
+      if (!custom) glUniform1i(gl.uBlendFix, fix);
+    }
   }
 
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
   ++stats.drawCalls;
-  if (custom) glUseProgram(gl.program);
+  if (custom || backdrop) glUseProgram(gl.program);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   vertices.clear();
   indices.clear();
@@ -621,7 +736,8 @@ void RenderSession::flush() {
 void RenderSession::Impl::beginBatch(const TexturePtr& texture, const DrawStyle& s) {
   BatchKey k{texture.get(), s.smoothing, s.repeat, s.blendMode, stencilWrite != 0 ? nullptr : s.program.get()};
   if (stencilWrite != 0) k.blendMode = BlendMode::NORMAL;
-  if (!(k == key) || vertices.size() >= kMaxBatchVertices) {
+  // A mode that reads what is under it sees the draws before it: each draw is a batch of its own.
+  if (!(k == key) || vertices.size() >= kMaxBatchVertices || backdropFix(k.blendMode) != 0) {
     if (!indices.empty()) draw();
     batchHasColorTransform = false;
     key = k;
@@ -972,6 +1088,8 @@ void RenderSession::renderChild(const display::DisplayObject& obj) {
     obj.clearRenderDirty();
   } else if (obj.get_cacheAsBitmap() && impl_->stencilWrite == 0) {
     drawCached(obj);
+  } else if (impl_->stencilWrite == 0 && impl_->startsGroup(obj)) {
+    drawGroup(obj);
   } else {
     renderContent(obj, world, s);
   }
@@ -1066,6 +1184,56 @@ void RenderSession::drawCached(const display::DisplayObject& obj) {
   DrawStyle q = s;
   q.smoothing = !(axisAligned(world) && std::abs(std::abs(world.a) - sx) < 1e-9);
   drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, place, q);
+}
+
+namespace {
+// Filters draw beyond the bounds of what they filter, by margins only the filter code knows.
+bool subtreeHasFilters(const display::DisplayObject& obj) {
+  if (!obj.get_filters().empty()) return true;
+  const auto* container = dynamic_cast<const display::DisplayObjectContainer*>(&obj);
+  if (!container) return false;
+  return std::any_of(container->children().begin(), container->children().end(),
+                     [](const auto& child) { return child->get_visible() && subtreeHasFilters(*child); });
+}
+}  // namespace
+
+void RenderSession::drawGroup(const display::DisplayObject& obj) {
+  const Matrix world = impl_->matrix;
+  const DrawStyle s = impl_->style;
+  Rectangle bounds;
+  bool any = false;
+  obj.collectBounds(world, bounds, any, true);
+  // The whole pixels it may change, with one of margin for antialiased edges, inside the clip.
+  IRect area{0, 0, targetWidth(), targetHeight()};
+  if (const IRect* clip = impl_->clipRect()) area = intersect(area, *clip);
+  if (subtreeHasFilters(obj)) {
+    // What the filters add may reach anywhere in the area.
+  } else if (any && std::isfinite(bounds.x) && std::isfinite(bounds.y) && std::isfinite(bounds.width) &&
+             std::isfinite(bounds.height)) {
+    const double x0 = std::max<double>(area.x, std::floor(bounds.x) - 1);
+    const double y0 = std::max<double>(area.y, std::floor(bounds.y) - 1);
+    const double x1 = std::min<double>(area.x + area.w, std::ceil(bounds.get_right()) + 1);
+    const double y1 = std::min<double>(area.y + area.h, std::ceil(bounds.get_bottom()) + 1);
+    area = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::max(0.0, x1 - x0)),
+            static_cast<int>(std::max(0.0, y1 - y0))};
+  } else {
+    area.w = 0;
+  }
+  if (area.w <= 0 || area.h <= 0) {
+    obj.clearRenderDirty();
+    return;
+  }
+  beginOffscreen(area.w, area.h);
+  Matrix inner = world;
+  inner.translate(-area.x, -area.y);
+  renderContent(obj, inner, DrawStyle{});
+  const TexturePtr group = endOffscreen();
+  if (!group) return;
+  DrawStyle q = s;
+  q.smoothing = false;
+  q.repeat = false;
+  q.program = nullptr;
+  drawQuad(group, {0, 0, double(area.w), double(area.h)}, Matrix(1, 0, 0, 1, area.x, area.y), q);
 }
 
 void RenderSession::drawSolidRects(const std::vector<SolidRect>& rects) {
@@ -1262,7 +1430,15 @@ void renderFrame(RendererState& gl, const FrameRequest& req, const std::function
       DrawStyle s;
       s.colorTransform = req.colorTransform;
       s.blendMode = req.blendMode;
-      session.renderContent(*req.root, req.matrix, s);
+      const auto* container = dynamic_cast<const display::DisplayObjectContainer*>(req.root);
+      if (s.blendMode != BlendMode::NORMAL && container && container->get_numChildren() > 0) {
+        // A container drawn with a mode blends once, as a whole.
+        impl.matrix = req.matrix;
+        impl.style = s;
+        session.drawGroup(*req.root);
+      } else {
+        session.renderContent(*req.root, req.matrix, s);
+      }
     }
     if (req.clip) session.popClipRect();
     session.flush();

@@ -180,6 +180,8 @@ class RenderSession {
  private:
   friend void renderFrame(RendererState&, const FrameRequest&, const std::function<void(unsigned)>&);
   void drawCached(const display::DisplayObject& object);
+  // Draws the object at matrix() into a target of its own, then that target once with style().
+  void drawGroup(const display::DisplayObject& object);
   // Solid rectangles (local space) at matrix() with style(), as quads; matrix() keeps them axis-aligned.
   void drawSolidRects(const std::vector<SolidRect>& rects);
   std::unique_ptr<Impl> impl_;

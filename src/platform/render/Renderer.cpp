@@ -38,21 +38,28 @@ void main() {
 )";
 
 // Textures hold premultiplied colour; the colour transform works on straight colour, so the
-// texel is divided out, transformed, clamped and multiplied back.
-constexpr const char* kFragmentShader = R"(#version 330 core
+// texel is divided out, transformed and clamped (straightTexel); the programs multiply it back.
+constexpr const char* kFragmentHead = R"(#version 330 core
 in vec2 v_texCoord;
 in float v_alpha;
 in vec4 v_colorMultiplier;
 in vec4 v_colorOffset;
 uniform sampler2D u_texture;
-uniform int u_blendFix;
-uniform float u_alphaTest;
 out vec4 fragColor;
-void main() {
+vec4 straightTexel() {
   vec4 c = texture(u_texture, v_texCoord);
   if (c.a > 0.0) c.rgb /= c.a;
   c = clamp(c * v_colorMultiplier + v_colorOffset, 0.0, 1.0);
   c.a *= clamp(v_alpha, 0.0, 1.0);
+  return c;
+}
+)";
+
+constexpr const char* kFragmentMain = R"(
+uniform int u_blendFix;
+uniform float u_alphaTest;
+void main() {
+  vec4 c = straightTexel();
   if (c.a < u_alphaTest) discard;
   c.rgb *= c.a;
   if (u_blendFix == 1) c.rgb += vec3(1.0 - c.a);
@@ -62,9 +69,37 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* text) {
+// Modes fixed-function blending cannot express, on straight colour, with a copy of the target under
+// the draw as the backdrop: 4 difference, 5 overlay, 6 hard light. Blending is off; this is the
+// result. A program of its own, so that the common draws do not pay for the backdrop.
+constexpr const char* kBackdropMain = R"(
+uniform int u_blendFix;
+uniform sampler2D u_backdrop;
+uniform vec4 u_backdropMap;  // xy: the copied region's origin in target pixels, zw: 1 / its texture's size
+void main() {
+  vec4 c = straightTexel();
+  vec4 d = texture(u_backdrop, (gl_FragCoord.xy - u_backdropMap.xy) * u_backdropMap.zw);
+  vec3 b = d.a > 0.0 ? d.rgb / d.a : vec3(0.0);
+  vec3 mixed;
+  if (u_blendFix == 4) {
+    mixed = abs(b - c.rgb);
+  } else {
+    vec3 lo = 2.0 * c.rgb * b;
+    vec3 hi = 1.0 - 2.0 * (1.0 - c.rgb) * (1.0 - b);
+    mixed = mix(hi, lo, vec3(lessThanEqual(u_blendFix == 5 ? b : c.rgb, vec3(0.5))));
+  }
+  // Source over the backdrop with the mixed colour where both are: where one side is transparent
+  // the other shows as it is.
+  fragColor = vec4(c.a * (1.0 - d.a) * c.rgb + d.a * (1.0 - c.a) * b + c.a * d.a * mixed,
+                   c.a + d.a * (1.0 - c.a));
+}
+)";
+
+// The text may come in two parts, read as one.
+GLuint compile(GLenum type, const char* text, const char* rest = "") {
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &text, nullptr);
+  const char* parts[2] = {text, rest};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -161,15 +196,26 @@ RendererState::RendererState(GLContext& ctx) : context(ctx), token(ctx.token()) 
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   if (maxSize > 0) maxTextureSize = maxSize;
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentHead, kFragmentMain);
+  GLuint bfs = compile(GL_FRAGMENT_SHADER, kFragmentHead, kBackdropMain);
   if (vs && fs) program = link(vs, fs);
-  if (vs) glDeleteShader(vs);
-  if (fs) glDeleteShader(fs);
+  if (vs && bfs) backdropProgram = link(vs, bfs);
+  for (GLuint shader : {vs, fs, bfs}) {
+    if (shader) glDeleteShader(shader);
+  }
   if (!program) return;
   uProjection = glGetUniformLocation(program, "u_projection");
   uTexture = glGetUniformLocation(program, "u_texture");
   uBlendFix = glGetUniformLocation(program, "u_blendFix");
   uAlphaTest = glGetUniformLocation(program, "u_alphaTest");
+  if (backdropProgram) {
+    backdropUniforms.projection = glGetUniformLocation(backdropProgram, "u_projection");
+    backdropUniforms.mode = glGetUniformLocation(backdropProgram, "u_blendFix");
+    backdropUniforms.map = glGetUniformLocation(backdropProgram, "u_backdropMap");
+    glUseProgram(backdropProgram);
+    glUniform1i(glGetUniformLocation(backdropProgram, "u_texture"), 0);
+    glUniform1i(glGetUniformLocation(backdropProgram, "u_backdrop"), 1);
+  }
   GLuint ids[2] = {0, 0};
   glGenVertexArrays(1, ids);
   vao = ids[0];
@@ -185,6 +231,7 @@ RendererState::~RendererState() {
   for (auto& t : targets) destroyTarget(*t);
   targets.clear();
   white.reset();
+  backdrop.reset();
   if (vao) {
     GLuint id = vao;
     glDeleteVertexArrays(1, &id);
@@ -192,6 +239,7 @@ RendererState::~RendererState() {
   GLuint buffers[2] = {vbo, ibo};
   if (vbo || ibo) glDeleteBuffers(2, buffers);
   if (program) glDeleteProgram(program);
+  if (backdropProgram) glDeleteProgram(backdropProgram);
 }
 
 OffscreenTarget* RendererState::acquireTarget(int width, int height) {

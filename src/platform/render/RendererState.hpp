@@ -81,12 +81,22 @@ struct RendererState {
   int uTexture = -1;
   int uBlendFix = -1;
   int uAlphaTest = -1;
+  // The program of the modes that read what is under the draw (0 when it did not build: those
+  // modes are approximated by fixed-function blending then).
+  unsigned backdropProgram = 0;
+  struct {
+    int projection = -1;
+    int mode = -1;
+    int map = -1;
+  } backdropUniforms;
   unsigned vao = 0;
   unsigned vbo = 0;
   unsigned ibo = 0;
   std::size_t vboCapacity = 0;
   std::size_t iboCapacity = 0;
   TexturePtr white;  // 1 × 1 opaque white, for solid fills
+  // What is under a draw whose mode reads it, copied from the target (grows to the largest region).
+  TexturePtr backdrop;
   int maxTextureSize = 4096;
   std::vector<std::unique_ptr<OffscreenTarget>> targets;
   RenderStats lastStats;

@@ -167,8 +167,7 @@ TEST_F(RendererTest, BlendModesCombineWithWhatIsUnder) {
       {BlendMode::DARKEN, 0xFF404040},   {BlendMode::INVERT, 0xFF7F7F7F},  {BlendMode::LAYER, 0xFF404040},
       {BlendMode::ERASE, 0x00000000},
       {BlendMode::ALPHA, 0xFF808080, 0x00000000},  // the source's alpha becomes the ground's
-      // Approximated as 2·s·d over mid grey, exact enough where one side is dark.
-      {BlendMode::OVERLAY, 0xFF404040},  {BlendMode::HARDLIGHT, 0xFF404040},
+      {BlendMode::DIFFERENCE, 0xFF404040}, {BlendMode::OVERLAY, 0xFF414141}, {BlendMode::HARDLIGHT, 0xFF404040},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(blendModeName(c.mode));
