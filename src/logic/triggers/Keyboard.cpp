@@ -78,7 +78,7 @@ std::int32_t Keyboard::set_keyCode(std::int32_t code) {
   for (const auto& port : outputs) {
     if (!port) continue;
     port->dataType = type;
-    port->setColor(colors[type]);
+    port->showType();
     if (type != kText) continue;
     // Text cannot feed a number input: those links go.
     const auto links = port->links;

@@ -2,6 +2,8 @@
 // in its think; repeats, any key as text, peers' keys on remote player entities, and what it forgets.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "input/KeyHandler.hpp"
+#include "logic/GraphEditor.hpp"
 #include "logic/Link.hpp"
 #include "logic/Port.hpp"
 #include "logic/support/TestBlocks.hpp"
@@ -16,6 +19,7 @@
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EntitySupport.hpp"
+#include "support/ScopedPort.hpp"
 
 namespace {
 
@@ -142,6 +146,22 @@ TEST_F(KeyboardTest, AnyKeySendsTheCharacterAsTextOnTextPorts) {
   block->set_keyCode(39);
   for (const auto& port : block->outputs) EXPECT_EQ(port->dataType, 2);
   EXPECT_EQ(block->get_status(), "Right");
+}
+
+// A pin takes the plain picture of its new type when the key changes its data type: the editor is asked for the
+// type's pin, not given a colour (a colour is no pin picture).
+TEST_F(KeyboardTest, ChangingTheKeyShowsEachPinForItsNewType) {
+  struct Pins : logic::IGraphEditor {
+    std::vector<std::optional<std::int32_t>> asked;
+    void pinColor(logic::Port&, std::optional<std::int32_t> color) override { asked.push_back(color); }
+  };
+  auto block = keyboard(0);
+  const auto pins = std::make_shared<Pins>();
+  const testsupport::ScopedPort<logic::GraphHooks> editor{pins};
+  block->set_keyCode(Keyboard::KEYCODE_ANY);
+  block->set_keyCode(39);
+  ASSERT_EQ(pins->asked.size(), 2 * block->outputs.size());
+  for (const auto& color : pins->asked) EXPECT_EQ(color, std::nullopt);
 }
 
 TEST_F(KeyboardTest, CharacterTextIsValidUtf8OrEmpty) {
