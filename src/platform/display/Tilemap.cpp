@@ -12,6 +12,29 @@ namespace platform::display {
 
 namespace {
 
+// Every picture of the block lies off the map's `w` × `h` rectangle, with a pixel to spare for rounding:
+// none of them would draw.
+bool offMap(const TileContainer::BlockBounds& b, const geom::Matrix& m, double w, double h) {
+  if (!b.skippable) return false;
+  if (b.empty) return true;
+  if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d) ||
+      !std::isfinite(m.tx) || !std::isfinite(m.ty))
+    return false;
+  const double xs[4] = {b.left, b.right, b.left, b.right};
+  const double ys[4] = {b.top, b.top, b.bottom, b.bottom};
+  double left = 0, right = 0, top = 0, bottom = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double x = m.a * xs[k] + m.c * ys[k] + m.tx;
+    const double y = m.b * xs[k] + m.d * ys[k] + m.ty;
+    left = k ? std::min(left, x) : x;
+    right = k ? std::max(right, x) : x;
+    top = k ? std::min(top, y) : y;
+    bottom = k ? std::max(bottom, y) : y;
+  }
+  constexpr double kSpare = 1;
+  return right < -kSpare || bottom < -kSpare || left > w + kSpare || top > h + kSpare;
+}
+
 // One frame's walk over a tilemap's tree. Per tile it computes the tile's transform into the map's
 // space, cuts the picture to the map's rectangle (or, for a turned tile across the edge, clips by the
 // session), and queues one quad. Nothing is allocated per tile; the session batches the quads.
@@ -106,7 +129,7 @@ class TileDrawer {
     const bool blocks = tiles.size() > TileContainer::kBlock;  // a short list is walked as it is
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       if (blocks && i % TileContainer::kBlock == 0 &&
-          offMap(c.blockBounds(i / TileContainer::kBlock, level.tileset), level.world)) {
+          offMap(c.blockBounds(i / TileContainer::kBlock, level.tileset), level.world, clipW_, clipH_)) {
         i += TileContainer::kBlock - 1;
         continue;
       }
@@ -116,29 +139,6 @@ class TileDrawer {
       else
         drawTile(*t, level);
     }
-  }
-
-  // Every picture of the block lies off the map's rectangle, with a pixel to spare for rounding: none of
-  // them would draw.
-  bool offMap(const TileContainer::BlockBounds& b, const geom::Matrix& m) const {
-    if (!b.skippable) return false;
-    if (b.empty) return true;
-    if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d) ||
-        !std::isfinite(m.tx) || !std::isfinite(m.ty))
-      return false;
-    const double xs[4] = {b.left, b.right, b.left, b.right};
-    const double ys[4] = {b.top, b.top, b.bottom, b.bottom};
-    double left = 0, right = 0, top = 0, bottom = 0;
-    for (int k = 0; k < 4; ++k) {
-      const double x = m.a * xs[k] + m.c * ys[k] + m.tx;
-      const double y = m.b * xs[k] + m.d * ys[k] + m.ty;
-      left = k ? std::min(left, x) : x;
-      right = k ? std::max(right, x) : x;
-      top = k ? std::min(top, y) : y;
-      bottom = k ? std::max(bottom, y) : y;
-    }
-    constexpr double kSpare = 1;
-    return right < -kSpare || bottom < -kSpare || left > clipW_ + kSpare || top > clipH_ + kSpare;
   }
 
   void drawTile(const Tile& t, const Level& level) {
@@ -318,6 +318,40 @@ void Tilemap::render(render::RenderSession& session) const {
   if (width_ <= 0 || height_ <= 0 || root_->get_numTiles() == 0) return;
   TileDrawer drawer(session, *this, tileAlphaEnabled_, tileColorTransformEnabled_, tileBlendModeEnabled_, smoothing_);
   drawer.drawTree(*root_, tileset_.get());
+}
+
+namespace {
+void collectBoxes(const TileContainer& c, const geom::Matrix& toMap, const Tileset* inherited, double w, double h,
+                  std::vector<geom::Rectangle>& out) {
+  const Tileset* ts = c.get_tileset() ? c.get_tileset().get() : inherited;
+  const auto& tiles = c.tiles();
+  const bool blocks = tiles.size() > TileContainer::kBlock;
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    if (blocks && i % TileContainer::kBlock == 0 && offMap(c.blockBounds(i / TileContainer::kBlock, ts), toMap, w, h)) {
+      i += TileContainer::kBlock - 1;
+      continue;
+    }
+    const auto& t = tiles[i];
+    if (!t->get_visible()) continue;
+    geom::Matrix m = t->localTransform();
+    m.concat(toMap);
+    if (t->isContainer()) {
+      collectBoxes(static_cast<const TileContainer&>(*t), m, ts, w, h, out);
+      continue;
+    }
+    geom::Rectangle box;
+    bool any = false;
+    t->collectBounds(m, ts, box, any);
+    if (!any) continue;
+    box = box.intersection({0, 0, w, h});
+    if (!box.isEmpty()) out.push_back(box);
+  }
+}
+}  // namespace
+
+void Tilemap::collectTileBoxes(std::vector<geom::Rectangle>& out) const {
+  if (width_ <= 0 || height_ <= 0 || !root_->get_visible()) return;
+  collectBoxes(*root_, root_->localTransform(), tileset_.get(), width_, height_, out);
 }
 
 bool Tilemap::hitTestOwn(double localX, double localY, bool) const {

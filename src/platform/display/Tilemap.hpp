@@ -70,6 +70,9 @@ class Tilemap : public DisplayObject {
   }
 
   void render(render::RenderSession& session) const override;
+  // Appends the boxes, in the map's space and cut to its rectangle, of the pictures its visible tiles
+  // draw: what a faded map must know to tell whether its tiles would show through each other.
+  void collectTileBoxes(std::vector<geom::Rectangle>& out) const;
 
  protected:
   bool ownBounds(geom::Rectangle& out, bool withStroke) const override;

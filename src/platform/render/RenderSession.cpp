@@ -375,6 +375,10 @@ struct RenderSession::Impl {
   // Whether pieces drawn one by one would show through each other: two of the container's pieces
   // (its own drawing and its children) overlap, or those of a child container drawn into it.
   bool piecesOverlap(const display::DisplayObjectContainer& container);
+  // The same for a tile map's tiles, drawn one by one into the map's target.
+  bool tilesOverlap(const display::Tilemap& map);
+  // Whether two of the pieces from `base` on overlap; takes them off the list.
+  bool overlapFrom(std::size_t base);
   std::vector<Rectangle> pieces;  // piecesOverlap's scratch, shared by its nested calls
   void draw();
   void beginBatch(const TexturePtr& texture, const DrawStyle& style);
@@ -570,6 +574,10 @@ int RenderSession::Impl::applyBlend(BlendMode mode) {
 bool RenderSession::Impl::startsGroup(const display::DisplayObject& obj) {
   const bool blends = obj.get_blendMode() != BlendMode::NORMAL;
   if (!blends && obj.get_alpha() >= 1 && obj.get_colorTransform().alphaMultiplier >= 1) return false;
+  if (const auto* map = dynamic_cast<const display::Tilemap*>(&obj)) {
+    if (map->clipWidth() <= 0 || map->clipHeight() <= 0 || map->get_numTiles() == 0) return false;
+    return blends || tilesOverlap(*map);
+  }
   const auto* container = dynamic_cast<const display::DisplayObjectContainer*>(&obj);
   if (!container || container->get_numChildren() == 0) return false;
   return blends || piecesOverlap(*container);
@@ -581,7 +589,6 @@ bool RenderSession::Impl::piecesOverlap(const display::DisplayObjectContainer& c
   bool any = false;
   container.DisplayObject::collectBounds(Matrix(), own, any, true);
   if (any && !own.isEmpty()) pieces.push_back(own);
-  bool overlap = false;
   for (const auto& child : container.children()) {
     if (!child->get_visible() || child->isUsedAsMask()) continue;
     Rectangle b;
@@ -589,22 +596,33 @@ bool RenderSession::Impl::piecesOverlap(const display::DisplayObjectContainer& c
     child->collectBounds(child->contentToParent(), b, has, true);
     if (!has || b.isEmpty()) continue;
     pieces.push_back(b);
+    if (startsGroup(*child)) continue;  // drawn as one picture of its own
     const auto* inner = dynamic_cast<const display::DisplayObjectContainer*>(child.get());
-    if (inner && !startsGroup(*inner) && piecesOverlap(*inner)) {
-      overlap = true;
-      break;
+    const auto* map = dynamic_cast<const display::Tilemap*>(child.get());
+    if ((inner && piecesOverlap(*inner)) || (map && tilesOverlap(*map))) {
+      pieces.resize(base);
+      return true;
     }
   }
+  return overlapFrom(base);
+}
+
+bool RenderSession::Impl::tilesOverlap(const display::Tilemap& map) {
+  const std::size_t base = pieces.size();
+  map.collectTileBoxes(pieces);
+  return overlapFrom(base);
+}
+
+bool RenderSession::Impl::overlapFrom(std::size_t base) {
   const auto first = pieces.begin() + static_cast<std::ptrdiff_t>(base);
-  if (!overlap) {
-    // Swept from the left: a row of pieces side by side costs one sort, not every pair.
-    std::sort(first, pieces.end(), [](const Rectangle& a, const Rectangle& b) { return a.x < b.x; });
-    for (auto i = first; i != pieces.end() && !overlap; ++i) {
-      for (auto j = i + 1; j != pieces.end() && j->x < i->get_right(); ++j) {
-        if (j->y < i->get_bottom() && i->y < j->get_bottom()) {
-          overlap = true;
-          break;
-        }
+  bool overlap = false;
+  // Swept from the left: a row of pieces side by side costs one sort, not every pair.
+  std::sort(first, pieces.end(), [](const Rectangle& a, const Rectangle& b) { return a.x < b.x; });
+  for (auto i = first; i != pieces.end() && !overlap; ++i) {
+    for (auto j = i + 1; j != pieces.end() && j->x < i->get_right(); ++j) {
+      if (j->y < i->get_bottom() && i->y < j->get_bottom()) {
+        overlap = true;
+        break;
       }
     }
   }

@@ -11,6 +11,8 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/DropShadowFilter.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/display/Tilemap.hpp"
+#include "platform/display/Tileset.hpp"
 #include "platform/render/Renderer.hpp"
 #include "render/RenderTestSupport.hpp"
 
@@ -27,6 +29,19 @@ std::shared_ptr<Bitmap> solid(int w, int h, std::uint32_t argb, double x = 0, do
   b->set_x(x);
   b->set_y(y);
   return b;
+}
+
+// A map of `w` × 10 with one tile per entry of `tiles` (picture id, x): the pictures 0 and 1 are
+// 20 × 10 of `left` and `right`, 2 and 3 their first 10 columns.
+std::shared_ptr<Tilemap> twoColourMap(int w, std::uint32_t left, std::uint32_t right,
+                                      std::initializer_list<std::pair<int, double>> tiles) {
+  auto bd = std::make_shared<BitmapData>(40, 10, true, left);
+  bd->fillRect({20, 0, 20, 10}, right);
+  auto tileset = std::make_shared<Tileset>(
+      bd, std::vector<platform::geom::Rectangle>{{0, 0, 20, 10}, {20, 0, 20, 10}, {0, 0, 10, 10}, {20, 0, 10, 10}});
+  auto map = std::make_shared<Tilemap>(w, 10, tileset);
+  for (const auto& [id, x] : tiles) map->addTile(std::make_shared<Tile>(id, x));
+  return map;
 }
 
 double channelOf(BlendMode mode, double d, double s) {
@@ -130,7 +145,14 @@ TEST_F(BlendGroupTest, FadedContainerShowsItsOverlappingChildrenAsOnePicture) {
   auto nested = std::make_shared<Sprite>();
   nested->addChild(overlapping());
   nested->set_alpha(0.5);
-  for (const auto& faded : {direct, nested}) {
+  // The same with tiles: a faded tile map, and one under a faded parent.
+  auto map = twoColourMap(30, 0xFFFF0000, 0xFF0000FF, {{0, 0}, {1, 10}});
+  map->set_alpha(0.5);
+  auto nestedMap = std::make_shared<Sprite>();
+  nestedMap->addChild(twoColourMap(30, 0xFFFF0000, 0xFF0000FF, {{0, 0}, {1, 10}}));
+  nestedMap->set_alpha(0.5);
+  for (const std::shared_ptr<DisplayObject>& faded :
+       std::initializer_list<std::shared_ptr<DisplayObject>>{direct, nested, map, nestedMap}) {
     auto bd = renderToBitmap(*faded, 30, 10, 0xFFFFFFFF);
     ASSERT_TRUE(bd);
     EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFF8080, 1));
@@ -139,16 +161,20 @@ TEST_F(BlendGroupTest, FadedContainerShowsItsOverlappingChildrenAsOnePicture) {
     EXPECT_EQ(offscreenTargets(), 1);
   }
 
-  // Children side by side fade one by one, as cheaply as before: no target of their own.
+  // Children side by side (or tiles, as a label's glyphs) fade one by one, as cheaply as before: no
+  // target of their own.
   auto apart = std::make_shared<Sprite>();
   apart->addChild(solid(10, 10, 0xFFFF0000));
   apart->addChild(solid(10, 10, 0xFF0000FF, 10));
-  apart->set_alpha(0.5);
-  auto bd = renderToBitmap(*apart, 20, 10, 0xFFFFFFFF);
-  ASSERT_TRUE(bd);
-  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFF8080, 1));
-  EXPECT_TRUE(pixelNear(*bd, 15, 5, 0xFF8080FF, 1));
-  EXPECT_EQ(offscreenTargets(), 0);
+  auto tilesApart = twoColourMap(20, 0xFFFF0000, 0xFF0000FF, {{2, 0}, {3, 10}});
+  for (const std::shared_ptr<DisplayObject>& faded : std::initializer_list<std::shared_ptr<DisplayObject>>{apart, tilesApart}) {
+    faded->set_alpha(0.5);
+    auto bd = renderToBitmap(*faded, 20, 10, 0xFFFFFFFF);
+    ASSERT_TRUE(bd);
+    EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFFFF8080, 1));
+    EXPECT_TRUE(pixelNear(*bd, 15, 5, 0xFF8080FF, 1));
+    EXPECT_EQ(offscreenTargets(), 0);
+  }
 }
 
 TEST_F(BlendGroupTest, ContainerWithAModeBlendsItsChildrenOnce) {
@@ -161,16 +187,21 @@ TEST_F(BlendGroupTest, ContainerWithAModeBlendsItsChildrenOnce) {
     c->set_blendMode(BlendMode::DIFFERENCE);
     return c;
   };
-  auto root = std::make_shared<Sprite>();
-  root->addChild(solid(40, 10, 0xFF808080));
-  root->addChild(group());
-  auto bd = renderToBitmap(*root, 40, 10, 0xFF808080);
-  ASSERT_TRUE(bd);
-  EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFF404040, 1));
-  EXPECT_TRUE(pixelNear(*bd, 15, 5, 0xFF606060, 1));
-  EXPECT_TRUE(pixelNear(*bd, 25, 5, 0xFF606060, 1));
-  EXPECT_TRUE(pixelNear(*bd, 35, 5, 0xFF808080, 1));
-  EXPECT_EQ(offscreenTargets(), 1);
+  // A tile map of the same two pictures blends its tiles once as well.
+  auto map = twoColourMap(40, 0xFF404040, 0xFF202020, {{0, 0}, {1, 10}});
+  map->set_blendMode(BlendMode::DIFFERENCE);
+  for (const std::shared_ptr<DisplayObject>& blended : std::initializer_list<std::shared_ptr<DisplayObject>>{group(), map}) {
+    auto root = std::make_shared<Sprite>();
+    root->addChild(solid(40, 10, 0xFF808080));
+    root->addChild(blended);
+    auto bd = renderToBitmap(*root, 40, 10, 0xFF808080);
+    ASSERT_TRUE(bd);
+    EXPECT_TRUE(pixelNear(*bd, 5, 5, 0xFF404040, 1));
+    EXPECT_TRUE(pixelNear(*bd, 15, 5, 0xFF606060, 1));
+    EXPECT_TRUE(pixelNear(*bd, 25, 5, 0xFF606060, 1));
+    EXPECT_TRUE(pixelNear(*bd, 35, 5, 0xFF808080, 1));
+    EXPECT_EQ(offscreenTargets(), 1);
+  }
 
   // Drawn into a picture with the mode as an argument, the container blends as a whole too.
   auto previous = platform::render::Renderer::installBitmapDrawer();
