@@ -95,7 +95,6 @@ std::string Port::toString() const {
          (flow == INPUT ? "input" : "output") + " on Node:" + (node ? node->toString() : std::string("null"));
 }
 
-void Port::setColor(std::int32_t color) { GraphHooks::editor().pinColor(*this, color); }
 
 void Port::showType() { GraphHooks::editor().pinColor(*this, std::nullopt); }
 

@@ -46,8 +46,7 @@ class Port : public std::enable_shared_from_this<Port> {
   // Number list, text list or any list (3, 4, 5): the types the editor draws as lists.
   static bool isListType(std::int32_t dataType) { return dataType >= 3 && dataType <= 5; }
   std::string toString() const;
-  // The editor recolours the pin: with a colour, or for its data type.
-  void setColor(std::int32_t color);
+  // The editor shows the pin's plain picture for its data type.
   void showType();
 
   bool flow;
