@@ -114,9 +114,11 @@ TIMES_X, TIMES_Y = 176, 206
 LEVEL_CELLS = 32  # Meadow's width: two screens
 CAVERN_CELLS = 16  # Cavern's width: one screen
 # Cavern's fountain sprays sparks: small colliding particles (so the emitter makes them bullets) flying at over
-# 2,000 px/s, which bounce about inside Cavern's walls instead of passing through them.
+# 2,000 px/s, which bounce about inside Cavern's walls instead of passing through them. They are light (the
+# emitter's push is a momentum, so a light spark flies fast on a small push) and so knock the crates and the player
+# about only a little: a heavy one hurled a crate through the wall. Pale blue, no player takes them for coins.
 SPARK, FOUNTAIN = 3120, 3121
-classes += [cls(SPARK, "Spark", **falls, collider="circle", restitution=0.6, friction=0.2),
+classes += [cls(SPARK, "Spark", **falls, collider="circle", restitution=0.6, friction=0.2, density=0.1),
             cls(FOUNTAIN, "Fountain", **ghost, layer=1, behaviors_count=1)]
 game_file = os.path.join(ASSETS, "875fd6da5c769bbfd827ead317fed7a5.json")
 record = json.load(open(game_file))
@@ -406,17 +408,17 @@ entities += [cavern(82400, FOUNTAIN, 12, 3, "Fountain")]
 write(answer("entity", "for_level", CAVERN), dump(entities))
 
 # The fountain's graph: every frame a counter turns the spray 137 degrees on and the emitter throws one spark that
-# way (force 60: sparks fly at over 2,000 px/s), each spark living 45 frames.
+# way (force 8: sparks fly at over 2,000 px/s), each spark living 15 frames, so about 15 are about at once.
 def spark(x, y):
     d = (x - 15.5) ** 2 + (y - 15.5) ** 2
-    return (255, 240, 160, 255) if d < 30 else (255, 170, 40, 255) if d < 225 else art.CLEAR
+    return (235, 250, 255, 255) if d < 30 else (120, 200, 255, 255) if d < 225 else art.CLEAR
 write(image_name(SPARK), art.png(32, 32, spark))
 write(image_name(FOUNTAIN), art.png(32, 32, lambda x, y: (90, 110, 140, 255) if (x - 15.5) ** 2 + (y - 15.5) ** 2 < 36 else art.CLEAR))
 spray, spin, throw = "5a3c0c1e00b1a601", "5a3c0c1e00b1a602", "5a3c0c1e00b1a603"
 graph = {"behavior": {"v": "2", "nodes": [
     block(spray, "logic.triggers.Always", "Always", 0, 0, "", 0, 1),
     block(spin, "logic.logic.Expression", "Expression", 180, 0, "", 3, 1, params=2, version=1, expression="A + 137"),
-    block(throw, "logic.components.Emitter", "Emitter", 360, 0, "", 2, 1, entityClassId=SPARK, maxAge=45, force=60,
+    block(throw, "logic.components.Emitter", "Emitter", 360, 0, "", 2, 1, entityClassId=SPARK, maxAge=15, force=8,
           rotate=False, angle=0, independent=True),
 ], "links": [
     {"input_id": spin + "i2", "output_id": spray + "o0"},

@@ -147,6 +147,11 @@ TEST_F(SampleGamePlay, WalkJumpCollectTheCoinsTakeTheDoorAndLeave) {
   EXPECT_GT(sparks.seen, 1000);
   EXPECT_GT(sparks.fastest, 2000);
   EXPECT_EQ(sparks.outside, 0);
+  // The sparks knock the crates about, never out through a wall (a crate is no bullet: hurled hard, it would be).
+  for (const auto& held : allOf(*cavern, "Crate")) {
+    const auto at = where(held.lock());
+    EXPECT_TRUE(at.x > 32 && at.x < 15 * 32 && at.y > 32 && at.y < 8 * 32) << "a crate at " << at.x << ", " << at.y;
+  }
   right(false);
   ASSERT_TRUE(logicFrames(2));  // drawn, as a player sees it before clicking
   EXPECT_FALSE(app_->exitRequested());
