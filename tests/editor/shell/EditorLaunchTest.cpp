@@ -37,6 +37,7 @@
 #include "support/EditorRun.hpp"
 #include "support/ScopedPort.hpp"
 #include "support/SdlPointer.hpp"
+#include "widgets/BitmapLabel.hpp"
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/PopUp.hpp"
@@ -609,6 +610,19 @@ TEST_F(EditorLaunch, TheBehaviorWindowAndLivePlayLeaveNoSelectionForTheNextDrag)
   EXPECT_EQ(server.count("entity/update/" + std::to_string(block->get_id())), 0);
 }
 
+// At least one bitmap label under `root`, and none of them still loading its font.
+static bool labelsReady(const std::shared_ptr<platform::display::DisplayObject>& root) {
+  int labels = 0;
+  bool loading = false;
+  const std::function<void(const std::shared_ptr<platform::display::DisplayObject>&)> visit = [&](const auto& at) {
+    if (const auto label = std::dynamic_pointer_cast<ui::BitmapLabel>(at)) ++labels, loading |= label->isLoading();
+    const auto box = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(at);
+    for (int i = 0; box && i < box->get_numChildren(); ++i) visit(box->getChildAt(i));
+  };
+  visit(root);
+  return labels > 0 && !loading;
+}
+
 // The editor entered after play shows what a fresh start of it shows: the bodies at their placed cells and the
 // level's layers drawn once, nothing of the last play frame.
 TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
@@ -627,6 +641,8 @@ TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
     Grid::instance()->buildGrid();
     pointer.moveTo(1270, 710);
     for (int i = 0; i < 60; ++i) app_->stepFrame();  // the layers' fades are over
+    // The interface's labels drawn: on a busy machine their font can still be on its way after the fades.
+    EXPECT_TRUE(online([&] { return labelsReady(app_->stage()); }));
     Grid::instance()->set_cursorVisible(false);  // its label tells where the pointer went in between
     return rendertest::renderToBitmap(*app_->stage(), 1280, 720);
   };
