@@ -131,7 +131,8 @@ struct BurstWorld {
     }
     // Five rows above the emitters, falling through the spray and thrown sideways and up at up to 200 px/s.
     for (int i = 0; i < crates; ++i) {
-      auto crate = std::make_shared<ph::Body>(ph::BodyType::DYNAMIC, ph::Vec2{-380.0 + 40 * (i % 20), -560.0 + 40 * (i / 20)});
+      auto crate =
+          std::make_shared<ph::Body>(ph::BodyType::DYNAMIC, ph::Vec2{-380.0 + 40 * (i % 20), -560.0 + 40 * (i / 20)});
       crate->addShape(std::make_shared<ph::Polygon>(ph::Polygon::box(16, 16), bouncy));
       crate->set_velocity({(i * 73 % 400) - 200.0, -(i * 41 % 200) * 1.0});
       crate->set_angularVel((i % 5) - 2.0);
@@ -161,6 +162,8 @@ void BM_PhysicsPileLayerWithListeners(benchmark::State& state) { runPile<LayerWo
 void BM_PhysicsPileChipmunk(benchmark::State& state) { runPile<EngineWorld>(state); }
 void BM_PhysicsBurstPlain(benchmark::State& state) { runPile<BurstWorld>(state, false); }
 void BM_PhysicsBurstBullets(benchmark::State& state) { runPile<BurstWorld>(state, true); }
+void BM_PhysicsCratesPlain(benchmark::State& state) { runPile<BurstWorld>(state, false, kCrates); }
+void BM_PhysicsCratesBullets(benchmark::State& state) { runPile<BurstWorld>(state, true, kCrates); }
 
 // Two worlds from the same start in turn, each timed on its own: milliseconds per step of each, and the counter
 // "ratio", first time / second time.
@@ -192,12 +195,9 @@ void BM_PhysicsPileRatio(benchmark::State& state) {
 void BM_PhysicsBurstRatio(benchmark::State& state) {
   runInTurn(state, "bullet", "plain", [] { return BurstWorld(true); }, [] { return BurstWorld(false); });
 }
-void BM_PhysicsCratesBullets(benchmark::State& state) { runPile<BurstWorld>(state, true, kCrates); }
-void BM_PhysicsCratesPlain(benchmark::State& state) { runPile<BurstWorld>(state, false, kCrates); }
-BENCHMARK(BM_PhysicsCratesPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PhysicsCratesBullets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_PhysicsCratesRatio(benchmark::State& state) {
-  runInTurn(state, "bullet", "plain", [] { return BurstWorld(true, kCrates); }, [] { return BurstWorld(false, kCrates); });
+  runInTurn(
+      state, "bullet", "plain", [] { return BurstWorld(true, kCrates); }, [] { return BurstWorld(false, kCrates); });
 }
 
 BENCHMARK(BM_PhysicsPileLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -207,6 +207,8 @@ BENCHMARK(BM_PhysicsPileRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PhysicsBurstPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsBurstBullets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsBurstRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PhysicsCratesPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsCratesBullets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsCratesRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

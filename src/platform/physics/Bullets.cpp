@@ -65,11 +65,12 @@ struct BulletSweep {
   cpVect centre;         // of the circle that stands for it
   double radius;
   cpVect motion;    // the body's displacement over the step
-  double fraction;  // of the motion relative to what it meets first, lowest so far
+  double fraction;  // of the step, when it meets what it meets first (a little after), lowest so far
   cpVect carry;     // the displacement over the step of what it meets first
 };
 
-// Filtered as the contact would be: sensors and fluids pass, and so does whatever the filters keep apart.
+// Filtered as the contact would be: whatever the filters keep apart passes (sensors and fluids are left out
+// before).
 bool meets(const BulletSweep& sweep, const cpShape* target) {
   return ownShape(sweep.shape).get_filter()->shouldCollide(*ownShape(target).get_filter());
 }
