@@ -172,10 +172,6 @@ struct World {
   PreCallback preCallback;
   BodyCallback bodyCallback;
 
-  // The furthest a body that moves and is not a bullet goes in the step stamped (negative: there is none).
-  std::uint64_t bulletReachStamp = ~std::uint64_t(0);
-  double bulletReach = -1;
-
   // The shapes of the bodies that move and are not bullets, as bullets sweep against them in the step stamped
   // (Bullets.cpp): narrow ones sorted by the left edge of the box they sweep, no wider than `width`.
   struct Mover {
