@@ -1,7 +1,8 @@
 // A pile of 2,000 dynamic boxes stepped through our physics layer and through Chipmunk directly, from the same
 // start, for the same number of steps. BM_PhysicsPileRatio reports layer time / engine time.
 // A burst of 1,000 fast particles in a closed room, once as bullets and once as plain bodies (the walls are thick
-// enough to hold the plain ones too); BM_PhysicsBurstRatio reports bullet time / plain time.
+// enough to hold the plain ones too); BM_PhysicsBurstRatio reports bullet time / plain time. BM_PhysicsCratesRatio
+// does the same for the burst among 100 crates thrown about the room, which the particles hit.
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
 
@@ -101,11 +102,12 @@ struct EngineWorld {
 
 constexpr int kParticles = 1000;
 constexpr double kWall = 60;  // thicker than any plain particle moves in a step
+constexpr int kCrates = 100;
 
 struct BurstWorld {
   std::shared_ptr<ph::Space> space = std::make_shared<ph::Space>(ph::Vec2{0, 300});
 
-  explicit BurstWorld(bool bullets) {
+  explicit BurstWorld(bool bullets, int crates = 0) {
     auto room = std::make_shared<ph::Body>(ph::BodyType::STATIC);
     auto bouncy = std::make_shared<ph::Material>(0.6);
     for (const cpBB& bb : {cpBBNew(-400 - kWall, 0, 400 + kWall, kWall),
@@ -126,6 +128,15 @@ struct BurstWorld {
       p->set_isBullet(bullets);
       p->set_velocity({speed * std::cos(angle), speed * std::sin(angle)});
       p->set_space(space);
+    }
+    // Five rows above the emitters, falling through the spray and thrown sideways and up at up to 200 px/s.
+    for (int i = 0; i < crates; ++i) {
+      auto crate =
+          std::make_shared<ph::Body>(ph::BodyType::DYNAMIC, ph::Vec2{-380.0 + 40 * (i % 20), -560.0 + 40 * (i / 20)});
+      crate->addShape(std::make_shared<ph::Polygon>(ph::Polygon::box(16, 16), bouncy));
+      crate->set_velocity({(i * 73 % 400) - 200.0, -(i * 41 % 200) * 1.0});
+      crate->set_angularVel((i % 5) - 2.0);
+      crate->set_space(space);
     }
   }
   void step() { space->step(kDt); }
@@ -151,6 +162,8 @@ void BM_PhysicsPileLayerWithListeners(benchmark::State& state) { runPile<LayerWo
 void BM_PhysicsPileChipmunk(benchmark::State& state) { runPile<EngineWorld>(state); }
 void BM_PhysicsBurstPlain(benchmark::State& state) { runPile<BurstWorld>(state, false); }
 void BM_PhysicsBurstBullets(benchmark::State& state) { runPile<BurstWorld>(state, true); }
+void BM_PhysicsCratesPlain(benchmark::State& state) { runPile<BurstWorld>(state, false, kCrates); }
+void BM_PhysicsCratesBullets(benchmark::State& state) { runPile<BurstWorld>(state, true, kCrates); }
 
 // Two worlds from the same start in turn, each timed on its own: milliseconds per step of each, and the counter
 // "ratio", first time / second time.
@@ -182,6 +195,10 @@ void BM_PhysicsPileRatio(benchmark::State& state) {
 void BM_PhysicsBurstRatio(benchmark::State& state) {
   runInTurn(state, "bullet", "plain", [] { return BurstWorld(true); }, [] { return BurstWorld(false); });
 }
+void BM_PhysicsCratesRatio(benchmark::State& state) {
+  runInTurn(
+      state, "bullet", "plain", [] { return BurstWorld(true, kCrates); }, [] { return BurstWorld(false, kCrates); });
+}
 
 BENCHMARK(BM_PhysicsPileLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsPileLayerWithListeners)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -190,5 +207,8 @@ BENCHMARK(BM_PhysicsPileRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PhysicsBurstPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsBurstBullets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PhysicsBurstRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PhysicsCratesPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsCratesBullets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PhysicsCratesRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

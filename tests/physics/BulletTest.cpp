@@ -82,7 +82,7 @@ TEST_F(Shot, ABodyThatIsNotABulletStillJumpsOverTheWall) {
   EXPECT_DOUBLE_EQ(ball->get_position().x, 270);  // 90 px a step, as if the wall were not there
 }
 
-TEST_F(Shot, FiltersSensorsAndFluidsLetABulletThrough) {
+TEST_F(Shot, FiltersSensorsAndFluidsLetABulletThroughWhatStaysPutAndWhatMoves) {
   struct Row {
     const char* name;
     std::function<void(Shape& wallShape, Shape& ballShape)> set;
@@ -95,17 +95,122 @@ TEST_F(Shot, FiltersSensorsAndFluidsLetABulletThrough) {
          b.set_filter(std::make_shared<InteractionFilter>(1, ~2));
        }},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    auto s = std::make_shared<Space>(Vec2{0, 0});
-    auto w = makeBox(s, BodyType::STATIC, {kWallX, 0}, 4, 1e6);
-    auto ball = makeBall(s, BodyType::DYNAMIC, {0, 0}, 10);
-    ball->set_isBullet(true);
-    ball->set_velocity({3000, 0});
-    row.set(*w->get_shapes()[0], *ball->get_shapes()[0]);
-    stepFor(*s, 0.1);
-    EXPECT_DOUBLE_EQ(ball->get_position().x, 300);
+  for (BodyType type : {BodyType::STATIC, BodyType::KINEMATIC, BodyType::DYNAMIC}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", wall type " + std::to_string(static_cast<int>(type)));
+      auto s = std::make_shared<Space>(Vec2{0, 0});
+      auto w = makeBox(s, type, {kWallX, 0}, 4, 1e6);
+      if (type != BodyType::STATIC) w->set_velocity({0, 30});  // along itself
+      auto ball = makeBall(s, BodyType::DYNAMIC, {0, 0}, 10);
+      ball->set_isBullet(true);
+      ball->set_velocity({3000, 0});
+      row.set(*w->get_shapes()[0], *ball->get_shapes()[0]);
+      stepFor(*s, 0.1);
+      EXPECT_DOUBLE_EQ(ball->get_position().x, 300);
+    }
   }
+}
+
+// A thin box that moves, shot at from the left of its near face; `turn` turns the whole scene, so that the box
+// lies across the shot whichever way the shot goes.
+struct MovingTarget {
+  const char* name;
+  BodyType type;
+  Vec2 velocity;  // in the scene before it is turned; the shot goes along +x
+  double turn = 0;
+};
+
+// The ball's centre in the box's own frame over a shot: the furthest it got past the near face (negative: short
+// of it, by at least its radius when it only touched).
+double deepest(const MovingTarget& target, double speed, double degrees, double dt, Vec2* ballVelocity = nullptr) {
+  auto space = std::make_shared<Space>(Vec2{0, 0});
+  const double a = degrees * M_PI / 180;
+  const Vec2 shot{speed * std::cos(a), speed * std::sin(a)};
+  // Where the box must start for the shot to meet it about its middle.
+  const double meet = (kWallX - 2 - 10) / (shot.x - target.velocity.x);
+  const Vec2 start = Vec2{kWallX, (shot.y - target.velocity.y) * meet};
+  auto box = makeBox(space, target.type, start.rotated(target.turn), 4, 400);
+  box->set_rotation(target.turn);
+  box->set_velocity(target.velocity.rotated(target.turn));
+  auto ball = makeBall(space, BodyType::DYNAMIC, {0, 0}, 10);
+  ball->set_isBullet(true);
+  ball->set_velocity(shot.rotated(target.turn));
+  double most = -1e9;
+  for (int i = 0, n = static_cast<int>((meet + 0.3) / dt); i < n; ++i) {
+    space->step(dt);
+    most = std::max(most, box->worldPointToLocal(ball->get_position()).x + 2);
+  }
+  if (ballVelocity) *ballVelocity = (ball->get_velocity() - box->get_velocity()).rotated(-box->get_rotation());
+  return most;
+}
+
+TEST(Bullets, AFastCircleNeverPassesThroughAThinBoxThatMoves) {
+  const MovingTarget targets[] = {
+      {"dynamic box coming", BodyType::DYNAMIC, {-300, 0}},
+      {"dynamic box going away", BodyType::DYNAMIC, {600, 0}},
+      {"kinematic box coming", BodyType::KINEMATIC, {-600, 0}},
+      {"kinematic box coming 50 px a step", BodyType::KINEMATIC, {-1500, 0}},
+      {"kinematic box sliding along itself", BodyType::KINEMATIC, {0, 900}},
+      {"kinematic plank coming up, wider than a step", BodyType::KINEMATIC, {-450, 0}, M_PI / 2},
+      {"dynamic box coming, turned", BodyType::DYNAMIC, {-300, 0}, 2.5},
+  };
+  for (const auto& target : targets) {
+    for (double speed : {1500.0, 3000.0, 10000.0}) {
+      for (double degrees : {0.0, 30.0, -50.0}) {
+        for (double dt : {1.0 / 30, 1.0 / 60}) {
+          SCOPED_TRACE(std::string(target.name) + ", " + std::to_string(speed) + " px/s at " +
+                       std::to_string(degrees) + " degrees, dt " + std::to_string(dt));
+          Vec2 after;
+          const double most = deepest(target, speed, degrees, dt, &after);
+          EXPECT_LT(most, -10 + 5);  // never more than half its radius into the box
+          EXPECT_GT(most, -10 - 1);  // and it did reach it
+          EXPECT_LE(after.x, 1e-6);  // and is not going on into it
+        }
+      }
+    }
+  }
+}
+
+TEST(Bullets, ALightBulletPushesAHeavyBoxOnlyAsFarAsItsMomentumAllows) {
+  for (double elasticity : {0.0, 0.5}) {
+    for (double dt : {1.0 / 30, 1.0 / 60}) {
+      SCOPED_TRACE("elasticity " + std::to_string(elasticity) + ", dt " + std::to_string(dt));
+      auto space = std::make_shared<Space>(Vec2{0, 0});
+      auto heavy = std::make_shared<Material>(elasticity, 0.0, 0.0, 10.0);
+      auto box = makeBox(space, BodyType::DYNAMIC, {kWallX, 0}, 4, 400, heavy);
+      box->set_velocity({-100, 0});
+      auto ball = makeBall(space, BodyType::DYNAMIC, {0, 0}, 10, std::make_shared<Material>(elasticity, 0.0, 0.0));
+      ball->set_isBullet(true);
+      ball->set_velocity({3000, 0});
+      const double m = ball->get_mass(), big = box->get_mass();
+      ASSERT_GT(big, 40 * m);
+      const double before = m * 3000 + big * -100;
+      stepFor(*space, 0.3, dt);
+      EXPECT_NEAR(m * ball->get_velocity().x + big * box->get_velocity().x, before, 0.01 * m * 3000);
+      // The box gains what a collision of this elasticity gives it, and no more.
+      const double gain = (1 + elasticity) * m * 3100 / (m + big);
+      EXPECT_NEAR(box->get_velocity().x + 100, gain, 0.05 * gain);
+      EXPECT_LT(ball->get_position().x, box->get_position().x - 2 - 10 + 5);
+    }
+  }
+}
+
+TEST(Bullets, ABulletStopsAtACrateAsleepAndWakesIt) {
+  auto space = std::make_shared<Space>(Vec2{0, 300});
+  makeBox(space, BodyType::STATIC, {0, 100}, 1000, 20);
+  auto crate = makeBox(space, BodyType::DYNAMIC, {kWallX, 70}, 4, 40);
+  stepFor(*space, 2);
+  ASSERT_TRUE(crate->isSleeping());
+  auto ball = makeBall(space, BodyType::DYNAMIC, {0, 70}, 10);
+  ball->set_gravMass(0);
+  ball->set_isBullet(true);
+  ball->set_velocity({6000, 0});  // 200 px a step
+  space->step(1.0 / 30);
+  EXPECT_LT(ball->get_position().x, kWallFace - 10 + 5);
+  stepFor(*space, 0.1);
+  EXPECT_FALSE(crate->isSleeping());
+  EXPECT_GT(crate->get_velocity().x, 0);
+  EXPECT_LT(crate->worldPointToLocal(ball->get_position()).x, -2 - 10 + 5);
 }
 
 // A slow bullet, or one whose flag was cleared again, goes through the very same steps as a plain body.

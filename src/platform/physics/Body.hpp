@@ -82,8 +82,8 @@ class Body : public std::enable_shared_from_this<Body> {
   bool get_allowRotation() const { return allowRotation_; }
   bool set_allowRotation(bool value);
   // A bullet that moves further in one step than its shapes' own size is swept along its motion and stopped at
-  // the first static surface it would collide with, so it cannot pass through a thin wall (see
-  // Bullets.cpp).
+  // the first surface it would collide with, static or moving, so it cannot pass through a thin wall or crate;
+  // other bullets it meets only as plain bodies meet (see Bullets.cpp).
   bool get_isBullet() const { return isBullet_; }
   bool set_isBullet(bool value);
   bool isSleeping() const;

@@ -172,6 +172,19 @@ struct World {
   PreCallback preCallback;
   BodyCallback bodyCallback;
 
+  // The shapes of the bodies that move and are not bullets, as bullets sweep against them in the step stamped
+  // (Bullets.cpp): narrow ones sorted by the left edge of the box they sweep, no wider than `width`.
+  struct Mover {
+    cpBB swept;
+    const cpShape* shape;
+    cpVect carry;  // the body's displacement over the step
+  };
+  struct MoverIndex {
+    std::vector<Mover> narrow, wide;
+    double width = 0;
+    std::uint64_t stamp = ~std::uint64_t(0);
+  } bulletMovers;
+
   std::vector<cpShape*> scratchShapes;
   std::vector<Body*> scratchBodies;
   cpShape* queryBox = nullptr;

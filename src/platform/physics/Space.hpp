@@ -11,10 +11,10 @@
 //   contact's friction turns it into lost speed one step later.
 // - Elasticity of a contact is the mean (a + b) / 2 of the two shapes' elasticities; above 1 adds energy.
 // - Bullets: a bullet that moves further in a step than half its size is swept against the shapes of static
-//   bodies and stopped just inside the first, as a circle (a polygon as its
-//   inscribed circle, its turning not swept). Against bodies that move, other bullets included, it meets only
-//   the contacts the engine finds after the step, as every body that is not a bullet does: a shape thinner than
-//   the step can be passed through.
+//   bodies, and in its motion relative to them against those of moving bodies that are not bullets (held at their
+//   start-of-step turn), as a circle (a polygon as its inscribed circle, its turning not swept); it is stopped
+//   just inside the first and carried on with it to the end of the step. Two bullets meet only in the contacts
+//   the engine finds after the step, as every body that is not a bullet does: one can pass through the other.
 // - Sleeping: a body that touches something sleeps once it and everything it touches have stayed for 0.5 s below
 //   the speed gravity adds in one step (10 px/s for gravity 300 at 1/30 s); a body touching nothing sleeps only
 //   below 0.2 px/s and 0.05 rad/s, and one under a standing force or torque never does. A body that falls asleep
