@@ -39,18 +39,25 @@ bool checkResult(benchmark::State& state, const Dynamic& got, double expected) {
   return false;
 }
 
-void BM_Zscript(benchmark::State& state, std::string_view source, double expected) {
+// The setup runs once, untimed, and leaves what the program reads in globals (as a game's data is there before
+// its scripts run).
+void BM_ZscriptAfter(benchmark::State& state, std::string_view setup, std::string_view source, double expected) {
   zscript::Parser parser;
   zscript::Interp interp;
   interp.limits().maxSteps = 100'000'000;  // a million rounds is over the default bound for one run
   interp.variables().set("Math", zscript::HostMath::make());
   try {
+    if (!setup.empty()) interp.execute(parser.parseString(setup));
     const zscript::ExprPtr tree = parser.parseString(source);
     if (!checkResult(state, interp.execute(tree), expected)) return;
     for (auto _ : state) benchmark::DoNotOptimize(interp.execute(tree));
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
+}
+
+void BM_Zscript(benchmark::State& state, std::string_view source, double expected) {
+  BM_ZscriptAfter(state, {}, source, expected);
 }
 
 // 0 + 1 + … + 999999: past the 32-bit range, so the sum ends as a Float.
@@ -99,6 +106,129 @@ BENCHMARK_CAPTURE(BM_Zscript, rotate_points,
                   "  xs[i] = x * c - y * s; ys[i] = x * s + y * c; sum += xs[i] + ys[i];"
                   "} sum",
                   rotatedSum())
+    ->Unit(benchmark::kMillisecond);
+
+// Programs of the kinds authors write, beyond the hot loops above. The numbers come from a Park-Miller
+// generator, exact in doubles, so Lua makes the same ones (`%` binds tighter than `*` here, hence the
+// brackets). Results that would pass the 32-bit range are combined by addition, which does not wrap.
+BENCHMARK_CAPTURE(BM_Zscript, quicksort, R"(
+var n = 100000; var a = []; var seed = 42;
+for (i in 0...n) { seed = (seed * 16807) % 2147483647; a.push(seed % 1000000); }
+function qsort(a, lo, hi) {
+  while (lo < hi) {
+    var p = a[(lo + hi) >> 1];
+    var i = lo; var j = hi;
+    while (i <= j) {
+      while (a[i] < p) i++;
+      while (a[j] > p) j--;
+      if (i <= j) { var t = a[i]; a[i] = a[j]; a[j] = t; i++; j--; }
+    }
+    if (j - lo < hi - i) { qsort(a, lo, j); lo = i; } else { qsort(a, i, hi); hi = j; }
+  }
+}
+qsort(a, 0, n - 1);
+var ordered = 0;
+for (i in 1...n) if (a[i - 1] <= a[i]) ordered++;
+ordered + a[n >> 1] / 1000000)",
+                  99'999.498978)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Zscript, tak, R"(
+function tak(x, y, z) {
+  if (y >= x) return z;
+  return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y));
+}
+tak(22, 16, 8))",
+                  9.0)
+    ->Unit(benchmark::kMillisecond);
+// The list has no reduce: a function of the program's own stands in for it.
+BENCHMARK_CAPTURE(BM_Zscript, pipeline, R"(
+var reduce = function(list, f, acc) { for (v in list) acc = f(acc, v); return acc; };
+var xs = []; for (i in 0...100000) xs.push(i);
+var even = xs.map(function(x) x * 3).filter(function(x) x % 2 == 0);
+reduce(even, function(acc, x) acc + x, 0))",
+                  7'499'850'000.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Zscript, sort_compare, R"(
+var n = 100000; var a = []; var seed = 42;
+for (i in 0...n) { seed = (seed * 16807) % 2147483647; a.push(seed % 1000000); }
+a.sort(function(x, y) y - x);
+var check = 0;
+for (v in a) check = (check * 31 + v) % 1000003;
+check)",
+                  615'004.0)
+    ->Unit(benchmark::kMillisecond);
+// The text is made once; the run splits it and counts. The language has no empty map: the first word seeds it.
+BENCHMARK_CAPTURE(BM_ZscriptAfter, word_count, R"(
+var parts = []; var seed = 42;
+for (i in 0...100000) { seed = (seed * 16807) % 2147483647; parts.push('w' + seed % 5000); }
+text = parts.join(' ');)",
+                  R"(
+var words = text.split(' ');
+var counts = [words[0] => 0];
+for (w in words) { var c = counts[w]; counts[w] = c == null ? 1 : c + 1; }
+var distinct = 0; var squares = 0;
+for (c in counts) { distinct++; squares += c * c; }
+distinct * 1000 + squares)",
+                  7'099'900.0)
+    ->Name("BM_Zscript/word_count")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Zscript, text_search, R"(
+var lines = [];
+for (i in 0...50000) lines.push('item' + i + '=' + (i * 7) % 1000);
+var hits = 0; var total = 0;
+for (line in lines) {
+  var eq = line.indexOf('=');
+  var name = line.substr(0, eq);
+  var value = line.substr(eq + 1);
+  if (value.indexOf('7') >= 0) hits++;
+  total += name.length * value.length;
+}
+hits * 1000 + total)",
+                  14'818'409.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Zscript, objects, R"(
+var ps = [];
+for (i in 0...200000) ps.push({id: i, x: i * 0.5, y: 0, vx: 1, vy: -1});
+for (p in ps) { p.x += p.vx; p.y += p.vy; if (p.id % 3 == 0) p.vx = -p.vx; }
+var s = 0;
+for (p in ps) s += p.x + p.y + p.vx;
+s)",
+                  10'000'016'666.0)
+    ->Unit(benchmark::kMillisecond);
+// Three rounds of a five-point stencil over a 300x300 grid held as a list of rows.
+BENCHMARK_CAPTURE(BM_Zscript, grid, R"(
+var w = 300; var h = 300; var g = [];
+for (y in 0...h) { var row = []; for (x in 0...w) row.push((x * 7 + y * 13) % 10); g.push(row); }
+for (step in 0...3) {
+  var next = [];
+  for (y in 0...h) { var row = []; for (x in 0...w) row.push(0); next.push(row); }
+  for (y in 1...(h - 1)) {
+    var up = g[y - 1]; var row = g[y]; var down = g[y + 1]; var out = next[y];
+    for (x in 1...(w - 1)) out[x] = (up[x] + down[x] + row[x - 1] + row[x + 1] + row[x]) % 10;
+  }
+  g = next;
+}
+var total = 0;
+for (row in g) for (v in row) total += v;
+total)",
+                  219'050.0)
+    ->Unit(benchmark::kMillisecond);
+// A four-state recogniser over 300,000 symbols, counting where it accepts.
+BENCHMARK_CAPTURE(BM_Zscript, state_machine, R"(
+var state = 0; var count = 0; var seed = 42;
+for (i in 0...300000) {
+  seed = (seed * 16807) % 2147483647;
+  var c = seed % 3;
+  switch (state) {
+    case 0: if (c == 0) state = 1;
+    case 1: if (c == 1) state = 2; else if (c == 2) state = 0;
+    case 2: if (c == 2) { count++; state = 3; } else state = 0;
+    case 3: state = c;
+    default: state = 0;
+  }
+}
+count)",
+                  11'061.0)
     ->Unit(benchmark::kMillisecond);
 
 // The real use case: one small expression run for every entity of a class each frame, the entity's values bound
