@@ -1,6 +1,7 @@
 // Links on a behaviour workbench of 500 blocks and 1,000 links: every band tessellated again, a clean redraw
-// (each link re-appends its cached band), the workbench's draw of its in-place list, and one live scroll step
-// of every link. The clean redraw and the scroll step must not allocate.
+// (each link re-appends its cached band), the workbench's draw of its in-place list, one live scroll step of
+// every link, and a live frame with every link lit. The clean redraw, the scroll step and the live frame must
+// not allocate.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -49,7 +49,7 @@ void BM_List_BuildAndDraw(benchmark::State& state) {
 BENCHMARK(BM_List_BuildAndDraw)->Unit(benchmark::kMicrosecond);
 
 // One notch through the stage (hit test, dispatch, the rows refilled) and the next draw pass; the notches
-// alternate, so the view moves every time.
+// alternate, so the view moves every time. A steady notch allocates nothing.
 void BM_List_WheelStep(benchmark::State& state) {
   com::corvix::components::Style::setStyle("zembrix");
   platform::app::Application app(platform::app::Application::headlessConfig());
@@ -60,6 +60,11 @@ void BM_List_WheelStep(benchmark::State& state) {
   list->get_scrollbar()->set_value(100);
   app.stage()->onMouseMove(50, 100);
   int delta = -1;
+  // One notch each way first: the rows' texts and layouts grow their storage to these items once.
+  for (int warm = 0; warm < 2; ++warm, delta = -delta) {
+    app.stage()->onMouseWheel(50, 100, delta);
+    Component::drawAll();
+  }
   bench::AllocScope allocs;
   for (auto _ : state) {
     app.stage()->onMouseWheel(50, 100, delta);

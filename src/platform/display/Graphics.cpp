@@ -49,15 +49,23 @@ Point cubicAt(const Point& p0, const Point& p1, const Point& p2, const Point& p3
   return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
 }
 
-// Parameters in (0, 1) where one coordinate of the curve has an extreme.
-void quadExtrema(double p0, double p1, double p2, std::vector<double>& ts) {
+// Parameters in (0, 1) where a coordinate of a curve has an extreme: at most two per coordinate of a cubic.
+struct Extrema {
+  std::array<double, 4> ts{};
+  std::size_t count = 0;
+  void push_back(double t) { ts[count++] = t; }
+  const double* begin() const { return ts.data(); }
+  const double* end() const { return ts.data() + count; }
+};
+
+void quadExtrema(double p0, double p1, double p2, Extrema& ts) {
   double den = p0 - 2 * p1 + p2;
   if (den == 0) return;
   double t = (p0 - p1) / den;
   if (t > 0 && t < 1) ts.push_back(t);
 }
 
-void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& ts) {
+void cubicExtrema(double p0, double p1, double p2, double p3, Extrema& ts) {
   // Derivative: 3[(p1-p0)(1-t)^2 + 2(p2-p1)(1-t)t + (p3-p2)t^2] = a t^2 + b t + c.
   double a = -p0 + 3 * p1 - 3 * p2 + p3;
   double b = 2 * (p0 - 2 * p1 + p2);
@@ -84,11 +92,11 @@ double segmentDistance2(const Point& p, const Point& a, const Point& b) {
 }
 
 // Even-odd crossing count of a horizontal ray from p against a closed polygon.
-int crossings(const Point& p, const std::vector<Point>& poly) {
-  int n = static_cast<int>(poly.size()), count = 0;
-  for (int i = 0, j = n - 1; i < n; j = i++) {
-    const Point& a = poly[static_cast<std::size_t>(i)];
-    const Point& b = poly[static_cast<std::size_t>(j)];
+int crossings(const Point& p, const Point* poly, std::size_t n) {
+  int count = 0;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point& a = poly[i];
+    const Point& b = poly[j];
     if ((a.y > p.y) != (b.y > p.y)) {
       double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
       if (p.x < x) ++count;
@@ -108,82 +116,129 @@ bool inTriangle(const Point& p, const std::array<Point, 3>& t) {
 
 }  // namespace
 
-// The commands turned into outlines: polygons per fill, polylines per stroke, and exact extents.
+// The commands turned into outlines: polygons per fill, polylines per stroke, and exact extents. Every list is
+// flat (a fill's contours and triangles, a contour's and a stroke's points, are ranges of shared lists), so a
+// rebuild after a change refills the same storage.
 struct Graphics::Geometry {
+  struct Range {
+    std::size_t begin = 0, end = 0;
+  };
   struct Fill {
-    std::vector<std::vector<Point>> contours;
-    std::vector<std::array<Point, 3>> triangles;
+    Range contours;   // into contours
+    Range triangles;  // into triangles
   };
   struct Stroke {
-    std::vector<Point> points;
+    Range points;  // into strokePoints
     double half;
   };
   std::vector<Fill> fills;
+  std::vector<Range> contours;  // into points
+  std::vector<Point> points;
+  std::vector<std::array<Point, 3>> triangles;
   std::vector<Stroke> strokes;
+  std::vector<Point> strokePoints;
   Extent fillExtent;    // fill outlines and stroke centre lines
   Extent strokeExtent;  // strokes with half their thickness
 
   void build(const std::vector<GraphicsCommand>& commands);
 
  private:
-  // Indices, not pointers: the vectors grow while the commands are read.
-  int fillIndex = -1;
-  std::vector<Point> contour;
-  int strokeIndex = -1;
+  bool filling = false;  // a fill is open: the last of fills
+  std::size_t contourStart = 0;  // the open contour: the points from here on
+  bool stroking = false;         // a stroke is open: the last of strokes
   double half = std::numeric_limits<double>::quiet_NaN();
   Point pen;
 
-  bool lineOn() const { return !std::isnan(half); }
-  Fill* fill() { return fillIndex < 0 ? nullptr : &fills[static_cast<std::size_t>(fillIndex)]; }
-  void closeContour() {
-    if (fill() && contour.size() > 1) fill()->contours.push_back(contour);
-    contour.clear();
+  void reset() {
+    fills.clear();
+    contours.clear();
+    points.clear();
+    triangles.clear();
+    strokes.clear();
+    strokePoints.clear();
+    fillExtent = strokeExtent = Extent{};
+    filling = stroking = false;
+    contourStart = 0;
+    half = std::numeric_limits<double>::quiet_NaN();
+    pen = {};
   }
-  void endStroke() { strokeIndex = -1; }
+  bool lineOn() const { return !std::isnan(half); }
+  void closeContour() {
+    if (filling && points.size() - contourStart > 1) {
+      contours.push_back({contourStart, points.size()});
+      fills.back().contours.end = contours.size();
+    } else {
+      points.resize(contourStart);
+    }
+    contourStart = points.size();
+  }
+  void endStroke() { stroking = false; }
   void extent(double x, double y) {
     fillExtent.add(x, y);
     if (lineOn()) strokeExtent.add(x, y, half);
   }
   void startFill() {
     closeContour();
-    fills.emplace_back();
-    fillIndex = static_cast<int>(fills.size()) - 1;
+    fills.push_back({{contours.size(), contours.size()}, {triangles.size(), triangles.size()}});
+    filling = true;
     endStroke();
   }
   void endFill() {
     closeContour();
-    fillIndex = -1;
+    filling = false;
+  }
+  void strokeTo(const Point& p) {
+    strokePoints.push_back(p);
+    strokes.back().points.end = strokePoints.size();
+  }
+  void startStroke(const Point& from) {
+    strokes.push_back({{strokePoints.size(), strokePoints.size()}, half});
+    strokeTo(from);
   }
   // Appends the segment from the pen to p (already part of a path).
   void pathTo(const Point& p) {
-    if (fill()) {
-      if (contour.empty()) contour.push_back(pen);
-      contour.push_back(p);
+    if (filling) {
+      if (points.size() == contourStart) points.push_back(pen);
+      points.push_back(p);
     }
     if (lineOn()) {
-      if (strokeIndex < 0) {
-        strokes.push_back({{pen}, half});
-        strokeIndex = static_cast<int>(strokes.size()) - 1;
+      if (!stroking) {
+        startStroke(pen);
+        stroking = true;
       }
-      strokes[static_cast<std::size_t>(strokeIndex)].points.push_back(p);
+      strokeTo(p);
     }
     pen = p;
   }
-  // A closed outline of its own (rectangles, circles, …); the pen does not move.
-  void closedShape(const std::vector<Point>& pts) {
-    if (pts.empty()) return;
+  // A closed outline of its own (rectangles, circles, ...), its points given one by one between beginShape and
+  // endShape; the pen does not move.
+  void beginShape() {
     closeContour();
     endStroke();
-    if (fill()) fill()->contours.push_back(pts);
+  }
+  void shapePoint(const Point& p) {
+    points.push_back(p);
+    extent(p.x, p.y);
+  }
+  void endShape() {
+    const std::size_t first = contourStart;
+    if (points.size() == first) return;
     if (lineOn()) {
-      Stroke s{pts, half};
-      s.points.push_back(pts.front());
-      strokes.push_back(std::move(s));
+      startStroke(points[first]);
+      for (std::size_t i = first + 1; i < points.size(); ++i) strokeTo(points[i]);
+      strokeTo(points[first]);
     }
-    for (const auto& p : pts) extent(p.x, p.y);
+    // Without a fill the points only served the stroke and the extents.
+    if (filling) {
+      contours.push_back({first, points.size()});
+      fills.back().contours.end = contours.size();
+    } else {
+      points.resize(first);
+    }
+    contourStart = points.size();
   }
   void ellipse(double cx, double cy, double rx, double ry) {
-    std::vector<Point> pts;
+    beginShape();
     for (int i = 0; i < kCircleSegments; ++i) {
       double a = 2 * M_PI * i / kCircleSegments;
       double cs = std::cos(a), sn = std::sin(a);
@@ -192,13 +247,14 @@ struct Graphics::Geometry {
         cs = q == 0 ? 1 : q == 2 ? -1 : 0;
         sn = q == 1 ? 1 : q == 3 ? -1 : 0;
       }
-      pts.push_back({cx + rx * cs, cy + ry * sn});
+      shapePoint({cx + rx * cs, cy + ry * sn});
     }
-    closedShape(pts);
+    endShape();
   }
 };
 
 void Graphics::Geometry::build(const std::vector<GraphicsCommand>& commands) {
+  reset();
   for (const auto& command : commands) {
     std::visit(
         [&](const auto& c) {
@@ -223,7 +279,7 @@ void Graphics::Geometry::build(const std::vector<GraphicsCommand>& commands) {
             pathTo({c.x, c.y});
           } else if constexpr (std::is_same_v<T, gfx::CurveTo>) {
             Point p0 = pen, p1{c.controlX, c.controlY}, p2{c.anchorX, c.anchorY};
-            std::vector<double> ts;
+            Extrema ts;
             quadExtrema(p0.x, p1.x, p2.x, ts);
             quadExtrema(p0.y, p1.y, p2.y, ts);
             extent(p0.x, p0.y);
@@ -232,7 +288,7 @@ void Graphics::Geometry::build(const std::vector<GraphicsCommand>& commands) {
             for (int i = 1; i <= kCurveSegments; ++i) pathTo(quadAt(p0, p1, p2, double(i) / kCurveSegments));
           } else if constexpr (std::is_same_v<T, gfx::CubicCurveTo>) {
             Point p0 = pen, p1{c.controlX1, c.controlY1}, p2{c.controlX2, c.controlY2}, p3{c.anchorX, c.anchorY};
-            std::vector<double> ts;
+            Extrema ts;
             cubicExtrema(p0.x, p1.x, p2.x, p3.x, ts);
             cubicExtrema(p0.y, p1.y, p2.y, p3.y, ts);
             extent(p0.x, p0.y);
@@ -240,14 +296,19 @@ void Graphics::Geometry::build(const std::vector<GraphicsCommand>& commands) {
             for (double t : ts) { Point q = cubicAt(p0, p1, p2, p3, t); extent(q.x, q.y); }
             for (int i = 1; i <= kCurveSegments; ++i) pathTo(cubicAt(p0, p1, p2, p3, double(i) / kCurveSegments));
           } else if constexpr (std::is_same_v<T, gfx::DrawRect>) {
-            closedShape({{c.x, c.y}, {c.x + c.width, c.y}, {c.x + c.width, c.y + c.height}, {c.x, c.y + c.height}});
+            beginShape();
+            shapePoint({c.x, c.y});
+            shapePoint({c.x + c.width, c.y});
+            shapePoint({c.x + c.width, c.y + c.height});
+            shapePoint({c.x, c.y + c.height});
+            endShape();
           } else if constexpr (std::is_same_v<T, gfx::DrawRoundRect>) {
             double rx = std::min(std::abs(c.ellipseWidth) / 2, std::abs(c.width) / 2);
             double eh = std::isnan(c.ellipseHeight) ? c.ellipseWidth : c.ellipseHeight;
             double ry = std::min(std::abs(eh) / 2, std::abs(c.height) / 2);
             double l = std::min(c.x, c.x + c.width), r = std::max(c.x, c.x + c.width);
             double t = std::min(c.y, c.y + c.height), b = std::max(c.y, c.y + c.height);
-            std::vector<Point> pts;
+            beginShape();
             const int quarter = kCircleSegments / 4;
             // Corners clockwise from the top right; each arc includes both of its end points.
             const double cxs[4] = {r - rx, r - rx, l + rx, l + rx};
@@ -261,10 +322,10 @@ void Graphics::Geometry::build(const std::vector<GraphicsCommand>& commands) {
                   cs = q == 0 ? 1 : q == 2 ? -1 : 0;
                   sn = q == 1 ? 1 : q == 3 ? -1 : 0;
                 }
-                pts.push_back({cxs[k] + rx * cs, cys[k] + ry * sn});
+                shapePoint({cxs[k] + rx * cs, cys[k] + ry * sn});
               }
             }
-            closedShape(pts);
+            endShape();
           } else if constexpr (std::is_same_v<T, gfx::DrawCircle>) {
             ellipse(c.x, c.y, std::abs(c.radius), std::abs(c.radius));
           } else if constexpr (std::is_same_v<T, gfx::DrawEllipse>) {
@@ -276,12 +337,16 @@ void Graphics::Geometry::build(const std::vector<GraphicsCommand>& commands) {
             auto vertex = [&](std::size_t i) { return Point{c.vertices[2 * i], c.vertices[2 * i + 1]}; };
             auto add = [&](std::size_t a, std::size_t b, std::size_t d) {
               const std::array<Point, 3> tri{vertex(a), vertex(b), vertex(d)};
-              if (fill()) fill()->triangles.push_back(tri);
-              if (lineOn()) strokes.push_back({{tri[0], tri[1], tri[2], tri[0]}, half});
+              if (filling) {
+                triangles.push_back(tri);
+                fills.back().triangles.end = triangles.size();
+              }
+              if (lineOn()) {
+                startStroke(tri[0]);
+                for (const auto& p : {tri[1], tri[2], tri[0]}) strokeTo(p);
+              }
               for (const auto& p : tri) extent(p.x, p.y);
             };
-            const std::size_t count = (c.indices.empty() ? nv : c.indices.size()) / 3;
-            if (fill()) fill()->triangles.reserve(fill()->triangles.size() + count);
             if (c.indices.empty()) {
               for (std::size_t i = 0; i + 2 < nv; i += 3) add(i, i + 1, i + 2);
             } else {
@@ -315,6 +380,8 @@ void Graphics::changed() {
 
 void Graphics::clear() {
   if (commands_.empty()) return;
+  for (auto& command : commands_)
+    if (auto* triangles = std::get_if<gfx::DrawTriangles>(&command)) spareTriangles_.push_back(std::move(*triangles));
   commands_.clear();
   changed();
 }
@@ -353,7 +420,17 @@ void Graphics::drawCircle(double x, double y, double r) { push(gfx::DrawCircle{x
 void Graphics::drawEllipse(double x, double y, double w, double h) { push(gfx::DrawEllipse{x, y, w, h}); }
 void Graphics::drawTriangles(const std::vector<double>& vertices, const std::vector<int>& indices,
                              const std::vector<double>& uvtData, TriangleCulling culling) {
-  push(gfx::DrawTriangles{vertices, indices, uvtData, culling});
+  if (spareTriangles_.empty()) {
+    push(gfx::DrawTriangles{vertices, indices, uvtData, culling});
+    return;
+  }
+  gfx::DrawTriangles triangles = std::move(spareTriangles_.back());
+  spareTriangles_.pop_back();
+  triangles.vertices.assign(vertices.begin(), vertices.end());
+  triangles.indices.assign(indices.begin(), indices.end());
+  triangles.uvtData.assign(uvtData.begin(), uvtData.end());
+  triangles.culling = culling;
+  push(std::move(triangles));
 }
 void Graphics::endFill() { push(gfx::EndFill{}); }
 
@@ -365,7 +442,7 @@ void Graphics::copyFrom(const Graphics& other) {
 
 const Graphics::Geometry& Graphics::geometry() const {
   if (!geometry_ || geometryVersion_ != version_) {
-    geometry_ = std::make_unique<Geometry>();
+    if (!geometry_) geometry_ = std::make_unique<Geometry>();
     geometry_->build(commands_);
     geometryVersion_ = version_;
   }
@@ -392,16 +469,19 @@ bool Graphics::hitTest(double x, double y, bool withStroke) const {
   Point p{x, y};
   for (const auto& f : g.fills) {
     int count = 0;
-    for (const auto& c : f.contours) count += crossings(p, c);
+    for (std::size_t c = f.contours.begin; c < f.contours.end; ++c) {
+      const auto& contour = g.contours[c];
+      count += crossings(p, g.points.data() + contour.begin, contour.end - contour.begin);
+    }
     if (count % 2 == 1) return true;
-    for (const auto& t : f.triangles)
-      if (inTriangle(p, t)) return true;
+    for (std::size_t t = f.triangles.begin; t < f.triangles.end; ++t)
+      if (inTriangle(p, g.triangles[t])) return true;
   }
   if (withStroke) {
     for (const auto& s : g.strokes) {
       double reach = std::max(s.half, 0.5);  // a hairline still takes a pixel
-      for (std::size_t i = 1; i < s.points.size(); ++i)
-        if (segmentDistance2(p, s.points[i - 1], s.points[i]) <= reach * reach) return true;
+      for (std::size_t i = s.points.begin + 1; i < s.points.end; ++i)
+        if (segmentDistance2(p, g.strokePoints[i - 1], g.strokePoints[i]) <= reach * reach) return true;
     }
   }
   return false;

@@ -138,6 +138,9 @@ class Graphics {
   const Geometry& geometry() const;
 
   std::vector<GraphicsCommand> commands_;
+  // The triangle lists of cleared commands, whose storage the next drawTriangles calls fill again: a picture
+  // redrawn every frame from the same lists allocates nothing.
+  std::vector<gfx::DrawTriangles> spareTriangles_;
   std::uint64_t version_ = 0;
   mutable std::unique_ptr<Geometry> geometry_;
   mutable std::uint64_t geometryVersion_ = ~std::uint64_t{0};

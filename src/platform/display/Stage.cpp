@@ -142,11 +142,19 @@ void Stage::dispatchMouse(const std::shared_ptr<InteractiveObject>& target, cons
                           int delta, const std::shared_ptr<InteractiveObject>& related) {
   if (!target) return;
   geom::Point local = target->globalToLocal({mouseX_, mouseY_});
-  auto e = std::make_shared<events::MouseEvent>(type, bubbles, false, local.x, local.y, related, ctrl_, alt_, shift_,
-                                                buttonDown_[0], delta);
+  if (mouseDepth_ == mouseEvents_.size()) mouseEvents_.push_back(std::make_shared<events::MouseEvent>(type));
+  const auto e = mouseEvents_[mouseDepth_];
+  struct Level {
+    std::size_t& depth;
+    explicit Level(std::size_t& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(mouseDepth_);
+  *e = events::MouseEvent(type, bubbles, false, local.x, local.y, related, ctrl_, alt_, shift_, buttonDown_[0], delta);
   e->set_stageX(mouseX_);
   e->set_stageY(mouseY_);
   target->dispatchEvent(e);
+  // Until the next dispatch the event keeps neither its target nor the related object alive.
+  *e = events::MouseEvent(type);
 }
 
 void Stage::updateHover(const std::shared_ptr<InteractiveObject>& target) {

@@ -8,6 +8,10 @@
 
 #include "platform/display/DisplayObjectContainer.hpp"
 
+namespace platform::events {
+class MouseEvent;
+}
+
 namespace platform::display {
 
 class Sprite;
@@ -129,6 +133,10 @@ class Stage : public DisplayObjectContainer {
   std::vector<std::weak_ptr<InteractiveObject>> hoverChain_;  // target first, up to the stage
   // Reused by updateHover, so the per-frame hover check allocates nothing.
   std::vector<std::shared_ptr<InteractiveObject>> hoverOld_, hoverNew_;
+  // The pointer's events, one per nesting level of dispatchMouse: a listener holds the event only while it
+  // runs, so the same objects serve every dispatch.
+  std::vector<std::shared_ptr<events::MouseEvent>> mouseEvents_;
+  std::size_t mouseDepth_ = 0;
   std::weak_ptr<InteractiveObject> lastClick_;
   double lastClickTime_ = -1e18;
   DragState drag_;

@@ -58,6 +58,14 @@ std::u32string decode(std::string_view utf8) {
   return out;
 }
 
+// Whether the text decodes to these characters.
+bool sameChars(std::u32string_view chars, std::string_view utf8) {
+  std::size_t i = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++i)
+    if (i >= chars.size() || chars[i] != Utf8::decode(utf8, pos)) return false;
+  return i == chars.size();
+}
+
 std::string encode(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -164,6 +172,18 @@ std::uint32_t TextField::formatIndex(const TextFormat& resolved) {
 }
 
 void TextField::compactFormats() {
+  // Every format in use and first used in table order (the usual case): the table is compact already.
+  std::uint32_t used = 0;
+  bool inOrder = true;
+  for (const auto fi : formatOf_) {
+    if (fi == used) {
+      ++used;
+    } else if (fi > used) {
+      inOrder = false;
+      break;
+    }
+  }
+  if (inOrder && used == formats_.size()) return;
   std::vector<std::uint32_t> remap(formats_.size(), std::numeric_limits<std::uint32_t>::max());
   std::vector<TextFormat> kept;
   for (auto& fi : formatOf_) {
@@ -201,11 +221,14 @@ std::string TextField::get_text() const {
 }
 
 void TextField::set_text(const std::string& utf8) {
-  std::u32string next = decode(utf8);
   std::uint32_t fi = formatIndex(defaultFormat_);
-  bool same = next == chars_ && std::all_of(formatOf_.begin(), formatOf_.end(), [fi](std::uint32_t f) { return f == fi; });
+  bool same = sameChars(chars_, utf8) &&
+              std::all_of(formatOf_.begin(), formatOf_.end(), [fi](std::uint32_t f) { return f == fi; });
   if (same) return;
-  chars_ = std::move(next);
+  // Decoded into the field's own storage: a field whose text changes often allocates nothing.
+  chars_.clear();
+  chars_.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) chars_.push_back(Utf8::decode(utf8, pos));
   formatOf_.assign(chars_.size(), fi);
   compactFormats();
   clampSelection();

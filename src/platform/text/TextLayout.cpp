@@ -66,6 +66,7 @@ void TextLayout::build(const Input& input) {
   for (const auto& f : *input.formats) styles_.push_back(TextStyle::from(f));
   styles_.push_back(TextStyle::from(*input.defaultFormat));
   const auto defaultIndex = static_cast<std::uint32_t>(input.formats->size());
+  for (auto& line : lines_) spareCharX_.push_back(std::move(line.charX));
   lines_.clear();
   textWidth_ = contentWidth_ = textHeight_ = 0;
 
@@ -97,6 +98,11 @@ void TextLayout::build(const Input& input) {
     bool first = true;
     while (true) {
       TextLine line;
+      if (!spareCharX_.empty()) {
+        line.charX = std::move(spareCharX_.back());
+        spareCharX_.pop_back();
+        line.charX.clear();
+      }
       line.begin = lineStart;
       line.paragraphFormat = static_cast<int>(paraFormat);
       line.firstInParagraph = first;

@@ -94,6 +94,8 @@ class TextLayout {
   Input in_;
   std::vector<TextStyle> styles_;
   std::vector<TextLine> lines_;
+  // The character positions of the lines of the last build, whose storage the next build's lines take over.
+  std::vector<std::vector<double>> spareCharX_;
   double textWidth_ = 0;
   double contentWidth_ = 0;
   double textHeight_ = 0;

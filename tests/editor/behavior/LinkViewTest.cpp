@@ -16,6 +16,7 @@
 #include "editor/behavior/Workbench.hpp"
 #include "logic/Graph.hpp"
 #include "logic/Link.hpp"
+#include "logic/LiveMode.hpp"
 #include "logic/Node.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
@@ -23,6 +24,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/TriList.hpp"
 #include "widgets/BitmapLabel.hpp"
@@ -330,6 +332,46 @@ TEST_F(LinkViewTest, ScrollAndRowsWriteOnlyIntoTheListThatHoldsTheLinksBand) {
   a->selectTexture(LinkView::T_INDEX_NORMAL, *wb->triList);
   a->selectTexture(LinkView::T_INDEX_ACTIVE, *wb->triList);
   EXPECT_EQ(wb->triList->uvs, before);
+}
+
+// Live play draws the links' lists into the same picture frame after frame: the picture always holds what the
+// lists hold, a lit link shows the active row, and once its highlight ends its data type's row again.
+TEST_F(LinkViewTest, ALinkThatGoesDarkInLivePlayIsDrawnInItsOwnRowAgain) {
+  using logic::LiveMode;
+  platform::system::Clock::setManual(true);
+  Workbench::push(wb);
+  auto [a, b] = twoDrawnLinks();
+  const auto picture = [&] {
+    for (const auto& command : wb->links->get_graphics().get_commands())
+      if (const auto* triangles = std::get_if<platform::display::gfx::DrawTriangles>(&command)) return triangles->uvtData;
+    return std::vector<double>{};
+  };
+  const auto rows = [](const std::vector<double>& uvs) {
+    std::vector<double> v;
+    for (std::size_t j = 1; j < uvs.size(); j += 2) v.push_back(uvs[j]);
+    return v;
+  };
+  LiveMode::think(LiveMode::now());  // nothing lit: the lists drawn as they stand
+  ASSERT_EQ(picture(), wb->triList->uvs);
+  const auto dark = rows(picture());
+
+  const auto link = b->get_link();
+  link->activate();
+  LiveMode::enableLink(link);
+  for (int frame = 0; frame < 3; ++frame) {
+    platform::system::Clock::advance(100);
+    LiveMode::think(LiveMode::now());
+    ASSERT_EQ(picture(), wb->triList->uvs) << "frame " << frame;
+  }
+  EXPECT_EQ(rows(picture())[50], 0.5);  // the second band (from vertex 50): the active row
+  EXPECT_EQ(rows(picture())[0], dark[0]);
+
+  platform::system::Clock::advance(700);
+  LiveMode::think(LiveMode::now());
+  EXPECT_FALSE(link->isActive);
+  EXPECT_EQ(picture(), wb->triList->uvs);
+  EXPECT_EQ(rows(picture()), dark);
+  LiveMode::reset();
 }
 
 TEST_F(LinkViewTest, ALinkOfALiftedBlockIsDrawnInTheDragLayersCoordinates) {

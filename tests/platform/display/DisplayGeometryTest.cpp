@@ -230,6 +230,59 @@ TEST(DisplayGeometry, GraphicsContainment) {
   EXPECT_TRUE(bad.hitTest(2, 2));
 }
 
+// A Graphics redrawn keeps the storage of its outlines and triangle lists: whatever it drew before, it answers
+// bounds and hit tests, and holds the triangles, as a fresh one with the same drawing does.
+TEST(DisplayGeometry, AGraphicsDrawnAgainAnswersAsAFreshOne) {
+  using Draw = void (*)(Graphics&);
+  const Draw drawings[] = {
+      [](Graphics& g) { g.beginFill(0); g.drawRect(0, 0, 100, 100); g.drawRect(25, 25, 50, 50); g.endFill(); },
+      [](Graphics& g) { g.beginFill(0); g.lineStyle(6); g.moveTo(0, 0); g.lineTo(100, 0); g.lineTo(0, 100); },
+      [](Graphics& g) { g.lineStyle(4); g.moveTo(10, 90); g.curveTo(50, -40, 90, 90); g.lineStyle(); g.lineTo(0, 0); },
+      [](Graphics& g) {
+        g.beginFill(0);
+        g.drawTriangles({0, 0, 60, 0, 0, 60, 90, 90}, {0, 1, 2, 1, 3, 2});
+        g.endFill();
+        g.beginFill(0);
+        g.drawTriangles({70, 0, 100, 0, 100, 30});
+      },
+      [](Graphics& g) { g.beginFill(0); g.drawTriangles({5, 5, 20, 5, 5, 20}); },
+      [](Graphics& g) { g.lineStyle(2); g.beginFill(0); g.drawCircle(50, 50, 30); g.drawRoundRect(10, 60, 40, 30, 12); },
+      [](Graphics& g) { g.beginFill(0); g.moveTo(0, 50); g.cubicCurveTo(0, 0, 100, 0, 100, 50); g.endFill(); g.drawEllipse(0, 0, 20, 10); },
+      [](Graphics&) {},
+  };
+  const auto sameAnswers = [](const Graphics& reused, const Graphics& fresh) {
+    for (const bool stroke : {true, false}) {
+      Rectangle a, b;
+      ASSERT_EQ(reused.getBounds(a, stroke), fresh.getBounds(b, stroke));
+      EXPECT_EQ(a, b);
+      for (double y = -10; y <= 110; y += 5)
+        for (double x = -10; x <= 110; x += 5)
+          ASSERT_EQ(reused.hitTest(x, y, stroke), fresh.hitTest(x, y, stroke)) << x << ", " << y << " stroke " << stroke;
+    }
+    ASSERT_EQ(reused.get_commands().size(), fresh.get_commands().size());
+    for (std::size_t i = 0; i < fresh.get_commands().size(); ++i) {
+      const auto* a = std::get_if<gfx::DrawTriangles>(&reused.get_commands()[i]);
+      const auto* b = std::get_if<gfx::DrawTriangles>(&fresh.get_commands()[i]);
+      ASSERT_EQ(a == nullptr, b == nullptr);
+      if (!a) continue;
+      EXPECT_EQ(a->vertices, b->vertices);
+      EXPECT_EQ(a->indices, b->indices);
+      EXPECT_EQ(a->uvtData, b->uvtData);
+    }
+  };
+  Graphics reused;
+  const std::size_t n = std::size(drawings);
+  for (std::size_t step = 0; step < 2 * n; ++step) {
+    const std::size_t k = step < n ? step : 2 * n - 1 - step;  // forth, then back: other drawings before each
+    SCOPED_TRACE(testing::Message() << "drawing " << k);
+    reused.clear();
+    drawings[k](reused);
+    Graphics fresh;
+    drawings[k](fresh);
+    sameAnswers(reused, fresh);
+  }
+}
+
 TEST(DisplayGeometry, GraphicsCommandsAndVersion) {
   Graphics g;
   auto v0 = g.get_version();

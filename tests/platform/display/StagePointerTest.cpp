@@ -286,6 +286,36 @@ TEST_F(StagePointer, EventFieldsAreInTargetSpace) {
   EXPECT_TRUE(shift);
 }
 
+// The stage hands its listeners the same event objects again and again: a handler that moves the pointer
+// (out, over and move sent meanwhile) still reads its own event's fields afterwards, and so does every
+// listener further up the way.
+TEST_F(StagePointer, PointerEventsSentFromAHandlerLeaveItsOwnEventAsItWas) {
+  auto parent = std::make_shared<Sprite>();
+  auto a = box("a", 0, 0, 50, 50);
+  auto b = box("b", 100, 0, 50, 50);
+  parent->addChild(a);
+  parent->addChild(b);
+  stage->addChild(parent);
+  std::vector<std::string> seen;
+  const auto fields = [](const Event& e) {
+    const auto& m = static_cast<const MouseEvent&>(e);
+    return e.get_type() + " " + std::to_string(static_cast<int>(m.get_localX())) + " " +
+           std::to_string(m.get_delta()) + " " + (e.get_target() ? e.targetAs<Sprite>()->get_name() : "none");
+  };
+  int nested = 0;
+  a->addEventListener("mouseWheel", on([&](Event& e) {
+    seen.push_back("a before: " + fields(e));
+    if (nested++ == 0) stage->onMouseMove(120, 10);  // onto b, with mouseOut, mouseOver and mouseMove
+    seen.push_back("a after: " + fields(e));
+  }));
+  b->addEventListener("mouseOver", on([&](Event& e) { seen.push_back("b: " + fields(e)); }));
+  parent->addEventListener("mouseWheel", on([&](Event& e) { seen.push_back("parent: " + fields(e)); }));
+  stage->onMouseMove(10, 10);
+  stage->onMouseWheel(10, 10, -3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a before: mouseWheel 10 -3 a", "b: mouseOver 20 0 b",
+                                            "a after: mouseWheel 10 -3 a", "parent: mouseWheel 10 -3 a"}));
+}
+
 TEST_F(StagePointer, HandlersMayRemoveTheTargetMidEvent) {
   auto b = box("b", 0, 0, 50, 50);
   stage->addChild(b);

@@ -270,6 +270,36 @@ TEST(TextLayoutTest, ChangesMadeAtOnceSettleAsTheSameChangesOneByOne) {
   EXPECT_DOUBLE_EQ(atOnce->get_textWidth(), oneByOne->get_textWidth());
 }
 
+// A field keeps its characters' and lines' storage from one text to the next: each text it is given is laid
+// out as a fresh field lays it out, shorter, longer, of the same length, over fewer lines, after formatted text.
+TEST(TextLayoutTest, AFieldGivenTextAfterTextLaysEachOutAsAFreshFieldDoes) {
+  auto reused = field(16, 300, false);
+  reused->set_text("one\ntwo words\nthree");
+  TextFormat bold;
+  bold.bold = true;
+  reused->setTextFormat(bold, 0, 3);
+  for (const std::string text : {"item 10", "item 1", "item 100", "item 200", "a\nbb\nccc", "x", "", "bad \xff\xfe utf",
+                                 "one\ntwo words\nthree", "item 10"}) {
+    SCOPED_TRACE("\"" + text + "\"");
+    reused->set_text(text);
+    auto fresh = field(16, 300, false);
+    fresh->set_text(text);
+    EXPECT_EQ(reused->get_text(), fresh->get_text());
+    EXPECT_EQ(reused->getTextFormat().bold, fresh->getTextFormat().bold);
+    ASSERT_EQ(reused->get_numLines(), fresh->get_numLines());
+    for (int i = 0; i < fresh->get_numLines(); ++i) EXPECT_EQ(reused->getLineText(i), fresh->getLineText(i));
+    EXPECT_DOUBLE_EQ(reused->get_textWidth(), fresh->get_textWidth());
+    EXPECT_DOUBLE_EQ(reused->get_textHeight(), fresh->get_textHeight());
+    for (int i = 0; i < fresh->get_length(); ++i) {
+      const auto a = reused->getCharBoundaries(i), b = fresh->getCharBoundaries(i);
+      ASSERT_EQ(a.has_value(), b.has_value()) << "character " << i;
+      if (a) {
+        EXPECT_EQ(*a, *b) << "character " << i;
+      }
+    }
+  }
+}
+
 TEST(TextLayoutTest, VerticalScrollingCountsWholeLines) {
   auto f = sans();
   auto tf = field(12, 200, false);

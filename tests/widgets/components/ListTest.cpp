@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "platform/app/Application.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/text/TextField.hpp"
+#include "render/RenderTestSupport.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/List.hpp"
@@ -170,6 +173,43 @@ TEST_F(ListTest, WheelScrollsTwoItemsANotchWithinTheRangeAndStopsThere) {
   app_.stage()->onMouseWheel(x, y, 0);  // no delta counts as upward
   EXPECT_EQ(list->get_scrollbar()->get_value(), 9);
   EXPECT_EQ(parentWheels_, 0);
+}
+
+// The rows keep their texts' layouts and their pictures' outlines from one notch to the next: items whose texts
+// changed while scrolled away, or while shown, come back with their new texts, drawn as a list that shows them
+// from the start draws them.
+TEST_F(ListTest, ItemsChangedBetweenTwoNotchesAreDrawnWithTheirNewTexts) {
+  ASSERT_NE(rendertest::renderer(), nullptr) << "no headless OpenGL (EGL surfaceless) on this machine";
+  const auto items = numbered(20);
+  const auto list = listOnStage(items);
+  const double x = 60, y = 100;
+  app_.stage()->onMouseMove(x, y);
+  app_.stage()->onMouseWheel(x, y, -1);
+  EXPECT_EQ(shown(*list).front(), "item 2");
+  (*items)[0] = Dynamic("a much longer text than before");  // scrolled away
+  (*items)[1] = Dynamic("item 7");                          // scrolled away, the same length
+  (*items)[4] = Dynamic("item");                            // shown, cut short
+  app_.stage()->onMouseWheel(x, y, 1);
+  app_.stage()->onMouseMove(300, 400);  // off the list: no row lit
+  auto want = std::vector<std::string>{"a much longer text than before", "item 7", "item 2", "item 3", "item"};
+  for (const auto& text : itemTexts(5, 9)) want.push_back(text);
+  EXPECT_EQ(shown(*list), want);
+  const auto rows = rowsOf(*list);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i]->get_label()->get_textField()->get_text(), want[i]) << "row " << i;
+
+  const auto fresh = List::create(nullptr, 10, 20, items, 200);
+  Component::drawAll();
+  const auto picture = rendertest::renderToBitmap(*list, 220, 330);
+  const auto expected = rendertest::renderToBitmap(*fresh, 220, 330);
+  ASSERT_TRUE(picture && expected);
+  int differing = 0;
+  for (int py = 0; py < 330; ++py)
+    for (int px = 0; px < 220; ++px) differing += picture->getPixel32(px, py) != expected->getPixel32(px, py);
+  EXPECT_EQ(differing, 0);
+  // The row under a click is still found on the rows' redrawn pictures.
+  click(60, 20 + 4 * 32 + 10);
+  EXPECT_EQ(list->get_selectedIndex(), 4);
 }
 
 TEST_F(ListTest, ClickOnARowSelectsItsItemOnceAndGoesNoFurther) {
