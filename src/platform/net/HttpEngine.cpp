@@ -7,7 +7,6 @@
 // loads it, nor the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH ...), nor their start-up work.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,10 +15,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <type_traits>
 
 #include "platform/net/Redact.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/system/SharedLibrary.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::net::detail {
@@ -64,40 +63,37 @@ const CurlApi& curlApi() { return curlApiStore(); }
 bool initCurl() {
   static const bool done = [] {
     CurlApi& api = curlApiStore();
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-      const char* why = dlerror();
-      api.problem = std::string("the network library libcurl.so.4 could not be loaded: ") + (why ? why : "unknown");
+    static system::SharedLibrary library;
+    if (!library.open("libcurl.so.4", "the network library")) {
+      api.problem = library.problem();
       return false;
     }
-    const auto bind = [library, &api](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(library, name));
-      if (!fn && api.problem.empty()) api.problem = std::string("the network library has no ") + name;
-      return fn != nullptr;
-    };
     bool ok = true;
-      ok = bind(api.global_init, "curl_global_init") && ok;
-      ok = bind(api.easy_init, "curl_easy_init") && ok;
-      ok = bind(api.easy_cleanup, "curl_easy_cleanup") && ok;
-      ok = bind(api.easy_setopt, "curl_easy_setopt") && ok;
-      ok = bind(api.easy_getinfo, "curl_easy_getinfo") && ok;
-      ok = bind(api.easy_strerror, "curl_easy_strerror") && ok;
-      ok = bind(api.free, "curl_free") && ok;
-      ok = bind(api.multi_init, "curl_multi_init") && ok;
-      ok = bind(api.multi_cleanup, "curl_multi_cleanup") && ok;
-      ok = bind(api.multi_add_handle, "curl_multi_add_handle") && ok;
-      ok = bind(api.multi_remove_handle, "curl_multi_remove_handle") && ok;
-      ok = bind(api.multi_perform, "curl_multi_perform") && ok;
-      ok = bind(api.multi_poll, "curl_multi_poll") && ok;
-      ok = bind(api.multi_info_read, "curl_multi_info_read") && ok;
-      ok = bind(api.multi_wakeup, "curl_multi_wakeup") && ok;
-      ok = bind(api.slist_append, "curl_slist_append") && ok;
-      ok = bind(api.slist_free_all, "curl_slist_free_all") && ok;
-      ok = bind(api.url, "curl_url") && ok;
-      ok = bind(api.url_cleanup, "curl_url_cleanup") && ok;
-      ok = bind(api.url_get, "curl_url_get") && ok;
-      ok = bind(api.url_set, "curl_url_set") && ok;
-    if (!ok) return false;
+    ok = library.bind(api.global_init, "curl_global_init") && ok;
+    ok = library.bind(api.easy_init, "curl_easy_init") && ok;
+    ok = library.bind(api.easy_cleanup, "curl_easy_cleanup") && ok;
+    ok = library.bind(api.easy_setopt, "curl_easy_setopt") && ok;
+    ok = library.bind(api.easy_getinfo, "curl_easy_getinfo") && ok;
+    ok = library.bind(api.easy_strerror, "curl_easy_strerror") && ok;
+    ok = library.bind(api.free, "curl_free") && ok;
+    ok = library.bind(api.multi_init, "curl_multi_init") && ok;
+    ok = library.bind(api.multi_cleanup, "curl_multi_cleanup") && ok;
+    ok = library.bind(api.multi_add_handle, "curl_multi_add_handle") && ok;
+    ok = library.bind(api.multi_remove_handle, "curl_multi_remove_handle") && ok;
+    ok = library.bind(api.multi_perform, "curl_multi_perform") && ok;
+    ok = library.bind(api.multi_poll, "curl_multi_poll") && ok;
+    ok = library.bind(api.multi_info_read, "curl_multi_info_read") && ok;
+    ok = library.bind(api.multi_wakeup, "curl_multi_wakeup") && ok;
+    ok = library.bind(api.slist_append, "curl_slist_append") && ok;
+    ok = library.bind(api.slist_free_all, "curl_slist_free_all") && ok;
+    ok = library.bind(api.url, "curl_url") && ok;
+    ok = library.bind(api.url_cleanup, "curl_url_cleanup") && ok;
+    ok = library.bind(api.url_get, "curl_url_get") && ok;
+    ok = library.bind(api.url_set, "curl_url_set") && ok;
+    if (!ok) {
+      api.problem = library.problem();
+      return false;
+    }
     api.global_init(CURL_GLOBAL_DEFAULT);
     api.loaded = true;
     return true;
