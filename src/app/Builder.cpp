@@ -158,7 +158,9 @@ void Builder::build() {
 void Builder::onAddedToStage(Event&) {
   auto stage = get_stage();
   TRACE("added to stage, winscale:" + numText(windowScale()));
-  editor().onStage();
+  // What the editor prepares serves only a run that can open it; the colour picker builds its own
+  // gradients when it is first shown.
+  if (pageBridgeAvailable()) editor().onStage();
   if (stage) stage->set_frameRate(RENDER_FPS);
   auto* app = platform::app::Application::current();
   const double dpi = app ? app->screenDPI() : 72.0;

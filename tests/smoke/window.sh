@@ -5,7 +5,8 @@
 # the screen (xwininfo) and that the first level fills it: its sky above, its ground entities along the
 # bottom and the interface's heart near the top left, drawn above them (pixels read from an xwd screenshot),
 # that holding the Right key (xdotool) walks the player to the right, that I inverts the level's colours, and
-# that Ctrl+Shift+M shows the network overlay's panel and hides it again.
+# that Ctrl+Shift+M shows the network overlay's panel and hides it again. Start-up leaves the network and
+# sound libraries unloaded until they are needed.
 # Usage: window.sh path/to/CopyofMOBRA
 set -u
 exe="$(realpath "${1:?usage: window.sh path/to/CopyofMOBRA}")"  # the program is started from its own folder
@@ -41,6 +42,11 @@ grep -qF "[LoadingScreen] showSplashImage" "$out" || fail "the loading screen di
 grep -qF "[endTransition]" "$out" || fail "the cover over the first level did not start to fade"
 grep -qF "+++ BUILD MERGED COLLISIONS +++" "$out" || fail "the first level did not merge its ground colliders"
 grep -qE "merged collisions in [0-9]+ms" "$out" || fail "the merge of the ground colliders did not finish"
+# A game that answers from its packaged files and has played no sound yet has not loaded the network and
+# sound libraries (nor OpenSSL, which only the network library needs).
+for library in libcurl libSDL2_mixer libcrypto; do
+  grep -qF "/$library" "/proc/$pid/maps" && fail "start-up loaded $library, which the first level does not use"
+done
 for bad in "Error: body has no mass:" "ERROR - simulation exception occurred: " "[ERROR]"; do
   grep -qF "$bad" "$out" && fail "the program traced \"$bad\""
 done

@@ -7,14 +7,83 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/media/SoundChannel.hpp"
 #include "platform/media/SoundMixer.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/system/SharedLibrary.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::media::detail {
+
+namespace {
+
+// SDL_mixer is opened with the audio device, by the first sound, not at start-up: a game that has not played a
+// sound yet does not load it nor the decoders it brings (FluidSynth with its own dozen, FLAC, MP3, Opus ...).
+struct MixerApi {
+  decltype(&::Mix_Init) Init = nullptr;
+  decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&::Mix_ChannelFinished) ChannelFinished = nullptr;
+  decltype(&::Mix_QuerySpec) QuerySpec = nullptr;
+  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&::Mix_GetChunk) GetChunk = nullptr;
+  decltype(&::Mix_SetPanning) SetPanning = nullptr;
+  decltype(&::Mix_Playing) Playing = nullptr;
+  decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+  decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&::Mix_VolumeChunk) VolumeChunk = nullptr;
+};
+
+MixerApi& mixerApi() {
+  static MixerApi api;
+  return api;
+}
+
+// Opens the library once; false, with the reason, when it cannot be had.
+bool loadMixer(std::string& problem) {
+  static system::SharedLibrary library;
+  static const bool loaded = [] {
+    if (!library.open("libSDL2_mixer-2.0.so.0", "the sound library")) return false;
+    MixerApi& api = mixerApi();
+    bool ok = true;
+    ok = library.bind(api.Init, "Mix_Init") && ok;
+    ok = library.bind(api.OpenAudio, "Mix_OpenAudio") && ok;
+    ok = library.bind(api.AllocateChannels, "Mix_AllocateChannels") && ok;
+    ok = library.bind(api.ChannelFinished, "Mix_ChannelFinished") && ok;
+    ok = library.bind(api.QuerySpec, "Mix_QuerySpec") && ok;
+    ok = library.bind(api.LoadWAV_RW, "Mix_LoadWAV_RW") && ok;
+    ok = library.bind(api.FreeChunk, "Mix_FreeChunk") && ok;
+    ok = library.bind(api.GetChunk, "Mix_GetChunk") && ok;
+    ok = library.bind(api.SetPanning, "Mix_SetPanning") && ok;
+    ok = library.bind(api.Playing, "Mix_Playing") && ok;
+    ok = library.bind(api.PlayChannel, "Mix_PlayChannel") && ok;
+    ok = library.bind(api.HaltChannel, "Mix_HaltChannel") && ok;
+    ok = library.bind(api.VolumeChunk, "Mix_VolumeChunk") && ok;
+    return ok;
+  }();
+  problem = library.problem();
+  return loaded;
+}
+
+}  // namespace
+
+#define Mix_Init (mixerApi().Init)
+#define Mix_OpenAudio (mixerApi().OpenAudio)
+#define Mix_AllocateChannels (mixerApi().AllocateChannels)
+#define Mix_ChannelFinished (mixerApi().ChannelFinished)
+#define Mix_QuerySpec (mixerApi().QuerySpec)
+#define Mix_LoadWAV_RW (mixerApi().LoadWAV_RW)
+#define Mix_FreeChunk (mixerApi().FreeChunk)
+#define Mix_GetChunk (mixerApi().GetChunk)
+#define Mix_SetPanning (mixerApi().SetPanning)
+#define Mix_Playing (mixerApi().Playing)
+#define Mix_PlayChannel (mixerApi().PlayChannel)
+#define Mix_HaltChannel (mixerApi().HaltChannel)
+#define Mix_VolumeChunk (mixerApi().VolumeChunk)
 
 namespace {
 // Larger encoded data is refused rather than handed to a decoder.
@@ -80,6 +149,10 @@ bool AudioEngine::tryOpen(std::string& error) {
 bool AudioEngine::open() {
   if (tried_) return opened_;
   tried_ = true;
+  if (std::string problem; !loadMixer(problem)) {
+    TRACE("audio: " + problem + "; sounds neither load nor play");
+    return false;
+  }
   const int flags = Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
   if (!(flags & MIX_INIT_OGG)) TRACE(std::string("audio: OGG Vorbis cannot be decoded: ") + Mix_GetError());
   if (!(flags & MIX_INIT_MP3)) TRACE(std::string("audio: MP3 cannot be decoded: ") + Mix_GetError());
@@ -356,3 +429,17 @@ void AudioEngine::pump() {
 }
 
 }  // namespace platform::media::detail
+
+#undef Mix_Init
+#undef Mix_OpenAudio
+#undef Mix_AllocateChannels
+#undef Mix_ChannelFinished
+#undef Mix_QuerySpec
+#undef Mix_LoadWAV_RW
+#undef Mix_FreeChunk
+#undef Mix_GetChunk
+#undef Mix_SetPanning
+#undef Mix_Playing
+#undef Mix_PlayChannel
+#undef Mix_HaltChannel
+#undef Mix_VolumeChunk

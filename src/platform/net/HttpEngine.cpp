@@ -3,6 +3,9 @@
 #include <array>
 #include <string_view>
 
+// libcurl is opened by the first request, not at start-up: a game that answers from its packaged files never
+// loads it, nor the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH ...), nor their start-up work.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,13 +13,119 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/net/Redact.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/system/SharedLibrary.hpp"
 #include "platform/system/Trace.hpp"
 
 namespace platform::net::detail {
+
+namespace {
+
+// The functions of libcurl this file calls, found once in the library opened by the first request.
+struct CurlApi {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_free) free = nullptr;
+  decltype(&::curl_multi_init) multi_init = nullptr;
+  decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&::curl_multi_perform) multi_perform = nullptr;
+  decltype(&::curl_multi_poll) multi_poll = nullptr;
+  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  bool loaded = false;
+  std::string problem;  // why it could not be loaded
+};
+
+CurlApi& curlApiStore() {
+  static CurlApi api;
+  return api;
+}
+
+const CurlApi& curlApi() { return curlApiStore(); }
+
+// Opens the library and initialises it, once; false (with the reason in `problem`) when it cannot be had.
+bool initCurl() {
+  static const bool done = [] {
+    CurlApi& api = curlApiStore();
+    static system::SharedLibrary library;
+    if (!library.open("libcurl.so.4", "the network library")) {
+      api.problem = library.problem();
+      return false;
+    }
+    bool ok = true;
+    ok = library.bind(api.global_init, "curl_global_init") && ok;
+    ok = library.bind(api.easy_init, "curl_easy_init") && ok;
+    ok = library.bind(api.easy_cleanup, "curl_easy_cleanup") && ok;
+    ok = library.bind(api.easy_setopt, "curl_easy_setopt") && ok;
+    ok = library.bind(api.easy_getinfo, "curl_easy_getinfo") && ok;
+    ok = library.bind(api.easy_strerror, "curl_easy_strerror") && ok;
+    ok = library.bind(api.free, "curl_free") && ok;
+    ok = library.bind(api.multi_init, "curl_multi_init") && ok;
+    ok = library.bind(api.multi_cleanup, "curl_multi_cleanup") && ok;
+    ok = library.bind(api.multi_add_handle, "curl_multi_add_handle") && ok;
+    ok = library.bind(api.multi_remove_handle, "curl_multi_remove_handle") && ok;
+    ok = library.bind(api.multi_perform, "curl_multi_perform") && ok;
+    ok = library.bind(api.multi_poll, "curl_multi_poll") && ok;
+    ok = library.bind(api.multi_info_read, "curl_multi_info_read") && ok;
+    ok = library.bind(api.multi_wakeup, "curl_multi_wakeup") && ok;
+    ok = library.bind(api.slist_append, "curl_slist_append") && ok;
+    ok = library.bind(api.slist_free_all, "curl_slist_free_all") && ok;
+    ok = library.bind(api.url, "curl_url") && ok;
+    ok = library.bind(api.url_cleanup, "curl_url_cleanup") && ok;
+    ok = library.bind(api.url_get, "curl_url_get") && ok;
+    ok = library.bind(api.url_set, "curl_url_set") && ok;
+    if (!ok) {
+      api.problem = library.problem();
+      return false;
+    }
+    api.global_init(CURL_GLOBAL_DEFAULT);
+    api.loaded = true;
+    return true;
+  }();
+  return done;
+}
+
+}  // namespace
+
+#define curl_global_init (curlApi().global_init)
+#define curl_easy_init (curlApi().easy_init)
+#define curl_easy_cleanup (curlApi().easy_cleanup)
+#undef curl_easy_setopt  // curl.h names these two itself
+#define curl_easy_setopt (curlApi().easy_setopt)
+#undef curl_easy_getinfo
+#define curl_easy_getinfo (curlApi().easy_getinfo)
+#define curl_easy_strerror (curlApi().easy_strerror)
+#define curl_free (curlApi().free)
+#define curl_multi_init (curlApi().multi_init)
+#define curl_multi_cleanup (curlApi().multi_cleanup)
+#define curl_multi_add_handle (curlApi().multi_add_handle)
+#define curl_multi_remove_handle (curlApi().multi_remove_handle)
+#define curl_multi_perform (curlApi().multi_perform)
+#define curl_multi_poll (curlApi().multi_poll)
+#define curl_multi_info_read (curlApi().multi_info_read)
+#define curl_multi_wakeup (curlApi().multi_wakeup)
+#define curl_slist_append (curlApi().slist_append)
+#define curl_slist_free_all (curlApi().slist_free_all)
+#define curl_url (curlApi().url)
+#define curl_url_cleanup (curlApi().url_cleanup)
+#define curl_url_get (curlApi().url_get)
+#define curl_url_set (curlApi().url_set)
 
 namespace {
 
@@ -30,14 +139,6 @@ struct MainQueue {
 MainQueue& mainQueue() {
   static MainQueue& queue = *new MainQueue();
   return queue;
-}
-
-void initCurl() {
-  static const bool done = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)done;
 }
 
 std::string upper(std::string s) {
@@ -110,6 +211,8 @@ class Engine {
   }
   // True once the engine has stopped at exit: a loader held by a static and dropped after it reaches it no more.
   static bool ended() { return stopped.load(); }
+  // True once a request has made the engine (and opened the library).
+  static bool made() { return madeOnce.load(); }
 
   void start(const std::shared_ptr<Transfer>& transfer) {
     {
@@ -139,6 +242,7 @@ class Engine {
     mainQueue();  // made first, so it outlives the worker at exit
     initCurl();
     multi_ = curl_multi_init();
+    madeOnce = true;
   }
 
   ~Engine() {
@@ -154,6 +258,7 @@ class Engine {
   }
 
   static inline std::atomic<bool> stopped{false};
+  static inline std::atomic<bool> madeOnce{false};
 
   void run() {
     for (;;) {
@@ -351,7 +456,10 @@ class Engine {
 }  // namespace
 
 bool buildSpec(const URLRequest& request, TransferSpec& spec, std::string& error) {
-  initCurl();
+  if (!initCurl()) {
+    error = curlApi().problem;
+    return false;
+  }
   spec = TransferSpec{};
   spec.settings = transferSettings();
   spec.method = upper(request.method.empty() ? std::string("GET") : request.method);
@@ -433,7 +541,8 @@ void cancel(const std::shared_ptr<Transfer>& transfer) {
   if (!transfer || transfer->cancelled) return;
   transfer->cancelled = true;
   transfer->clearCallbacks();
-  if (!Engine::ended()) Engine::instance().wake();
+  // No engine yet: nothing was started that could wait for this.
+  if (!Engine::ended() && Engine::made()) Engine::instance().wake();
 }
 
 void failLater(const std::shared_ptr<Transfer>& transfer, std::string error) {
@@ -521,3 +630,25 @@ void fetchBytes(const std::string& url, FetchDone done) {
 }
 
 }  // namespace platform::net
+
+#undef curl_global_init
+#undef curl_easy_init
+#undef curl_easy_cleanup
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
+#undef curl_easy_strerror
+#undef curl_free
+#undef curl_multi_init
+#undef curl_multi_cleanup
+#undef curl_multi_add_handle
+#undef curl_multi_remove_handle
+#undef curl_multi_perform
+#undef curl_multi_poll
+#undef curl_multi_info_read
+#undef curl_multi_wakeup
+#undef curl_slist_append
+#undef curl_slist_free_all
+#undef curl_url
+#undef curl_url_cleanup
+#undef curl_url_get
+#undef curl_url_set

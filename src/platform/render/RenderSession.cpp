@@ -673,7 +673,8 @@ void RenderSession::Impl::draw() {
   }
   // A mode that reads what is under it draws through the backdrop program; a custom program gets the
   // fixed-function approximation.
-  const int backdrop = custom || stencilWrite != 0 || !gl.backdropProgram ? 0 : backdropFix(key.blendMode);
+  int backdrop = custom || stencilWrite != 0 ? 0 : backdropFix(key.blendMode);
+  if (backdrop && !gl.backdropReady()) backdrop = 0;
   if (backdrop) {
     glUseProgram(gl.backdropProgram);
     glUniformMatrix4fv(gl.backdropUniforms.projection, 1, GL_FALSE, projection);

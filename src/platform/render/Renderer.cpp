@@ -197,10 +197,8 @@ RendererState::RendererState(GLContext& ctx) : context(ctx), token(ctx.token()) 
   if (maxSize > 0) maxTextureSize = maxSize;
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
   GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentHead, kFragmentMain);
-  GLuint bfs = compile(GL_FRAGMENT_SHADER, kFragmentHead, kBackdropMain);
   if (vs && fs) program = link(vs, fs);
-  if (vs && bfs) backdropProgram = link(vs, bfs);
-  for (GLuint shader : {vs, fs, bfs}) {
+  for (GLuint shader : {vs, fs}) {
     if (shader) glDeleteShader(shader);
   }
   if (!program) return;
@@ -208,14 +206,6 @@ RendererState::RendererState(GLContext& ctx) : context(ctx), token(ctx.token()) 
   uTexture = glGetUniformLocation(program, "u_texture");
   uBlendFix = glGetUniformLocation(program, "u_blendFix");
   uAlphaTest = glGetUniformLocation(program, "u_alphaTest");
-  if (backdropProgram) {
-    backdropUniforms.projection = glGetUniformLocation(backdropProgram, "u_projection");
-    backdropUniforms.mode = glGetUniformLocation(backdropProgram, "u_blendFix");
-    backdropUniforms.map = glGetUniformLocation(backdropProgram, "u_backdropMap");
-    glUseProgram(backdropProgram);
-    glUniform1i(glGetUniformLocation(backdropProgram, "u_texture"), 0);
-    glUniform1i(glGetUniformLocation(backdropProgram, "u_backdrop"), 1);
-  }
   GLuint ids[2] = {0, 0};
   glGenVertexArrays(1, ids);
   vao = ids[0];
@@ -240,6 +230,26 @@ RendererState::~RendererState() {
   if (vbo || ibo) glDeleteBuffers(2, buffers);
   if (program) glDeleteProgram(program);
   if (backdropProgram) glDeleteProgram(backdropProgram);
+}
+
+bool RendererState::backdropReady() {
+  if (backdropTried) return backdropProgram != 0;
+  // Most games never draw with these modes: the program is built by the first draw that does.
+  backdropTried = true;
+  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+  GLuint bfs = compile(GL_FRAGMENT_SHADER, kFragmentHead, kBackdropMain);
+  if (vs && bfs) backdropProgram = link(vs, bfs);
+  for (GLuint shader : {vs, bfs}) {
+    if (shader) glDeleteShader(shader);
+  }
+  if (!backdropProgram) return false;
+  backdropUniforms.projection = glGetUniformLocation(backdropProgram, "u_projection");
+  backdropUniforms.mode = glGetUniformLocation(backdropProgram, "u_blendFix");
+  backdropUniforms.map = glGetUniformLocation(backdropProgram, "u_backdropMap");
+  glUseProgram(backdropProgram);
+  glUniform1i(glGetUniformLocation(backdropProgram, "u_texture"), 0);
+  glUniform1i(glGetUniformLocation(backdropProgram, "u_backdrop"), 1);
+  return true;
 }
 
 OffscreenTarget* RendererState::acquireTarget(int width, int height) {

@@ -81,9 +81,12 @@ struct RendererState {
   int uTexture = -1;
   int uBlendFix = -1;
   int uAlphaTest = -1;
-  // The program of the modes that read what is under the draw (0 when it did not build: those
-  // modes are approximated by fixed-function blending then).
+  // The program of the modes that read what is under the draw, built by the first draw with one of them
+  // (0 until then, and when it did not build: those modes are approximated by fixed-function blending then).
   unsigned backdropProgram = 0;
+  bool backdropTried = false;
+  // Builds the backdrop program on first use; false when there is none.
+  bool backdropReady();
   struct {
     int projection = -1;
     int mode = -1;

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/display/BitmapData.hpp"
@@ -45,9 +46,17 @@ Texture::Texture(int width, int height) {
   width_ = width;
   height_ = height;
   glBindTexture(GL_TEXTURE_2D, id_);
-  // Zeros, so that a texture nobody drew into reads as transparent.
-  std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Zeros, so that a texture nobody drew into reads as transparent; written a band of rows at a time, as a
+  // picture of zeros as large as a window's frame would be held beside the texture's own storage.
+  constexpr std::size_t kBandBytes = std::size_t{64} << 10;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  const int bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / rowBytes));
+  const std::vector<std::uint8_t> zeros(rowBytes * static_cast<std::size_t>(std::min(bandRows, height)), 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (int y = 0; y < height; y += bandRows)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, std::min(bandRows, height - y), GL_RGBA, GL_UNSIGNED_BYTE,
+                    zeros.data());
   applySampling(false, false);
 }
 

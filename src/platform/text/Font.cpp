@@ -64,6 +64,11 @@ struct Font::Data {
     if (mapped) munmap(mapped, mappedSize);
   }
   const std::uint8_t* data() const { return mapped ? static_cast<const std::uint8_t*>(mapped) : owned.data(); }
+  // Gives back the mapped pages read so far: they come again from the file when read, and a face parsed at
+  // start-up (the packaged fonts are, every one) would otherwise keep its tables resident unused.
+  void releasePages() const {
+    if (mapped) madvise(mapped, mappedSize, MADV_DONTNEED);
+  }
   std::size_t size() const { return mapped ? mappedSize : owned.size(); }
   bool operator==(const Data& other) const {
     if (mapped && other.mapped && device == other.device && inode == other.inode) return true;
@@ -160,6 +165,7 @@ bool Font::load(std::shared_ptr<const Data> data) {
                : bold         ? FontStyle::BOLD
                : italic       ? FontStyle::ITALIC
                               : FontStyle::REGULAR;
+  face_->bytes->releasePages();
   return true;
 }
 

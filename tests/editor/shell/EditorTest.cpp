@@ -78,7 +78,8 @@ TEST_F(EditorTest, StartUpSetsTheDefaultCellWithAnEditorOrWithout) {
     EXPECT_EQ(RunState::cellSize, 32);
     EXPECT_EQ(RunState::halfCellSize, 0);  // only the game's own cell size sets it
     EXPECT_EQ(static_cast<bool>(EditorSession::current()->controllerGrid), withEditor);
-    EXPECT_EQ(static_cast<bool>(ui::imageeditor::ColorPicker::overlay), withEditor);
+    // No page to open the editor from: the colour picker's gradients wait for a picker to be shown.
+    EXPECT_FALSE(ui::imageeditor::ColorPicker::overlay);
     EXPECT_FALSE(Builder::instance->homeScreen);  // a play-only run offers none either way
   }
 }
