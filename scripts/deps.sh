@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev
   libpugixml-dev
   libpcre2-dev
-  libssl-dev zlib1g-dev
+  zlib1g-dev
   xvfb xauth x11-utils x11-apps xdotool
 )
 # scripts/fuzz (`deps.sh fuzz`, also run by CI) needs clang and libFuzzer. The benchmarks' comparisons
