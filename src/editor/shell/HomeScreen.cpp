@@ -5,6 +5,7 @@
 #include "base/RunState.hpp"
 #include "editor/edits/ShellEdits.hpp"
 #include "editor/shell/AuthScreen.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
@@ -42,6 +43,11 @@ void HomeScreen::build() {
   for (const auto& icon : kHomeIcons) loader->enqueue(icon.url, icon.tag);
   loader->addEventListener(util::AssetLoader::LOAD_COMPLETE, Listener::method(this, &HomeScreen::addButtons));
   state = STATE_AUTH;
+  // The tip sprite is off the overlay on the home road, yet it follows the pointer over the row: hidden as the
+  // screen goes, a tip of a button no longer there does not come up over the game.
+  addEventListener(Event::REMOVED_FROM_STAGE, Listener([](Event&) {
+    if (const auto& tip = ui::ToolTip::get_tip()) tip->set_visible(false);
+  }));
   // Packaged icons complete inside load(): the row may exist before the check starts.
   const auto loading = loader;
   loading->load();

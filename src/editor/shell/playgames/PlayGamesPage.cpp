@@ -131,7 +131,7 @@ void PlayGamesPage::addGame(const Dynamic& game, std::int32_t id, std::int32_t c
   button->set_scaleY(scale);
   addThumbnail(*button, game);
   const std::string text = shelltext::shown(game.field("name")) + " by " + shelltext::shown(game.field("username"));
-  com::corvix::components::Label::create(button, 0, SHOT_SIZE, text);
+  com::corvix::components::Label::create(button, 0, SHOT_SIZE, text, -1, true);
   if (!mine) return;
   auto del = DeleteGameButton::create(id);
   del->set_alpha(0.7);
