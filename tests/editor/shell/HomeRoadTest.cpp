@@ -262,7 +262,9 @@ TEST_F(HomeRoadTest, RepliesOfTheWrongShapeBuildOnlyTheGamesWithAWholeId) {
     auto page = PlayGamesPage::create(0);
     ASSERT_TRUE(until([&] { return cap.contains("RESTClient.responseHandler"); }));
     EXPECT_EQ(page->get_count(), built);
-    if (built == 0 && reply != "{}") EXPECT_TRUE(cap.contains("ERROR - "));
+    if (built == 0 && reply != "{}") {
+      EXPECT_TRUE(cap.contains("ERROR - "));
+    }
   }
 }
 
