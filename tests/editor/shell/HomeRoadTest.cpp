@@ -17,7 +17,9 @@
 #include "editor/shell/playgames/LoadGameEvent.hpp"
 #include "editor/shell/playgames/PlayGamesPage.hpp"
 #include "editor/shell/playgames/PlayGamesScreen.hpp"
+#include "base/Config.hpp"
 #include "game/World.hpp"
+#include "platform/display/Stage.hpp"
 #include "model/User.hpp"
 #include "net/NetTestSupport.hpp"
 #include "platform/events/MouseEvent.hpp"
@@ -26,6 +28,7 @@
 #include "platform/tween/Tween.hpp"
 #include "server/ServerTestSupport.hpp"
 #include "support/TestServer.hpp"
+#include "widgets/ToolTip.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/PushButton.hpp"
@@ -206,6 +209,17 @@ TEST_F(HomeRoadTest, OnlyAPositiveWholeIdFromTheTokenCheckShowsTheMenu) {
   }
 }
 
+TEST_F(HomeRoadTest, LeavingTheHomeScreenHidesTheTipOfItsButtons) {
+  // The tip follows the pointer over the row while it is off the overlay; shown over the game it would name a
+  // button that is gone.
+  auto stage = platform::display::Stage::create(1280, 720);
+  auto home = HomeScreen::create();
+  stage->addChild(home);
+  ui::ToolTip::get_tip()->set_visible(true);
+  stage->removeChild(home);
+  EXPECT_FALSE(ui::ToolTip::get_tip()->get_visible());
+}
+
 TEST_F(HomeRoadTest, ASignInFadesTheRowInOverTwoSeconds) {
   answer("users/get_id", "0");
   answer("users/sign_in.json", R"({"user":{"id":3,"authentication_token":"t"}})");
@@ -248,13 +262,17 @@ TEST_F(HomeRoadTest, APageAsksFromItsOffsetAndBuildsARowOfNinePerLine) {
 
 TEST_F(HomeRoadTest, RepliesOfTheWrongShapeBuildOnlyTheGamesWithAWholeId) {
   const std::string longName(100000, 'n');
+  std::string manyGames = "[";
+  for (int i = 1; i <= 1000; ++i) manyGames += std::string(i > 1 ? "," : "") + R"({"game":{"id":)" + std::to_string(i) + "}}";
+  manyGames += "]";
   for (const auto& [reply, built] : std::vector<std::pair<std::string, int>>{
            {"{}", 0},
            {R"({"game":{"id":1}})", 0},
            {"17", 0},
            {R"([1,"x",null,{"nogame":1},{"game":"x"}])", 0},
            {R"([{"game":{"id":"x"}},{"game":{"id":1.5}},{"game":{"id":0}},{"game":{"id":-3}},{"game":{}}])", 0},
-           {R"([{"game":{"id":4,"name":")" + longName + R"(","has_screenshot":true}},{"game":{"id":5}}])", 2}}) {
+           {R"([{"game":{"id":4,"name":")" + longName + R"(","has_screenshot":true}},{"game":{"id":5}}])", 2},
+           {manyGames, static_cast<int>(PlayGamesPage::MAX_GAMES)}}) {
     SCOPED_TRACE(reply.substr(0, 80));
     answers.clear();
     answer("game/play_games", reply);
@@ -266,6 +284,25 @@ TEST_F(HomeRoadTest, RepliesOfTheWrongShapeBuildOnlyTheGamesWithAWholeId) {
       EXPECT_TRUE(cap.contains("ERROR - "));
     }
   }
+}
+
+TEST_F(HomeRoadTest, AScreenshotThatDoesNotDecodeLeavesTheButtonWithItsLabel) {
+  root.text(util::Config::CONFIG_ASSET, "<config><servicesURL>" + http.url("/api") + "</servicesURL><assetURL>" +
+                                            http.url("") + "</assetURL><platform>desktop</platform></config>");
+  root.install();
+  std::make_shared<util::Config>()->load();
+  model::User::assetRoot = "assets";  // as start-up sets it
+  answer("game/play_games", R"([{"game":{"id":61,"name":"Shot","username":"u","has_screenshot":true}}])");
+  http.route("/assets/users/10/user_0/game_61/screenshot.png",
+             [](const nettest::Request&) { return nettest::Response{200, "not a picture", {}, false}; });
+  TraceCapture cap;
+  auto page = PlayGamesPage::create(0);
+  ASSERT_TRUE(until([&] { return cap.contains("the screenshot of game 61 did not load"); }));
+  ASSERT_EQ(page->get_count(), 1);
+  EXPECT_EQ(http.count("/assets/users/10/user_0/game_61/screenshot.png"), 1);
+  const auto label = std::dynamic_pointer_cast<com::corvix::components::Label>(page->buttons[0]->getChildAt(1));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->get_text(), "Shot by u");
 }
 
 TEST_F(HomeRoadTest, AConfirmedDeleteSlidesTheLaterGamesAndAFailedOneIsTold) {
