@@ -10,7 +10,8 @@ read from the run folder's logs of the local game server:
 - Play Games: "game/play_games" with page 0, 9 and 18; a throw to the left glides on, slowing, and a run of throws
   stops at the strip's right end, one to the right at its left end; the sample game's thumbnail loads it;
 - a second run, My Games: "play_games" with mine "true"; the second game's delete button and the bar's Delete send
-  "game/delete" of that game, and the third game slides into its place;
+  "game/delete" of that game, which the server fails (--fail-once): the connection alert comes up, and the third
+  game slides into its place;
 - a third run, New Game: "game/new", and the empty game it makes loads.
 
   editor_shell.py --exe build/editor-launcher
@@ -30,6 +31,7 @@ FIELD = (67, 76, 94)            # the face of an input field and of a push butto
 PLUG_EDGE = (90, 96, 108)       # the rim of the picture of a game without a screenshot
 ORANGE = (220, 140, 40)         # the New Game icon
 SKY = (0x87, 0xCE, 0xEB)        # the sample game's first level
+ALERT = (0x20, 0x20, 0x20)      # the connection alert's face
 # At 1280 x 720 a games page has padding 144 and thumbnails 432 wide; the strip rests at x -60.
 PADDING, THUMB, MARGIN = 144, 432, 60
 FIRST = PADDING - MARGIN        # the first thumbnail's left edge at rest: 84
@@ -221,14 +223,17 @@ def check_my_games(session, run):
     session.xdotool("mousemove", str(x + THUMB - 32 + 12), str(PADDING + THUMB + 4 + 12), "click", "1")
     time.sleep(1.2)
     session.xdotool("mousemove", str(x + 4 + 90), str(PADDING + THUMB - 40 + 4 + 16), "click", "1")
-    wait_log(run, "requests.log", r"^GET \S*/game/delete\?game\[id\]=%d\S* 200$" % TEST_BED,
-             "the delete of Test Bed")
+    # The server fails this delete (--fail-once game/delete): the connection alert tells it.
+    wait_log(run, "requests.log", r"^GET \S*/game/delete\?game\[id\]=%d\S* 500$" % TEST_BED,
+             "the failed delete of Test Bed")
+    session.until("the connection alert", lambda s: near(s.at(640, 300), ALERT, 12) and near(s.at(800, 440), ALERT, 12),
+                  WAIT)
     time.sleep(1.5)
     after = settle(session, "the later game to slide left")
     if FIRST + STEP not in after or FIRST + 2 * STEP in after:
         raise Failure("after the delete the games are at %s" % after)
-    print("my games: play_games with mine true; Test Bed's Delete sent game/delete of %d and Old Draft slid into "
-          "its place (thumbnail rims at %s)" % (TEST_BED, after))
+    print("my games: play_games with mine true; Test Bed's Delete sent game/delete of %d, which the server failed: "
+          "the connection alert came up, and Old Draft slid into its place (thumbnail rims at %s)" % (TEST_BED, after))
 
 
 def check_new_game(session, run):
@@ -246,9 +251,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", required=True)
     exe = parser.parse_args().exe
-    args = lambda work: ["--home", "--run", os.path.join(work, "run"), "--seconds", "600"]
     code = 0
-    for road in (check_play_games, check_my_games, check_new_game):
+    for road, more in ((check_play_games, []), (check_my_games, ["--fail-once", "game/delete"]), (check_new_game, [])):
+        args = lambda work: ["--home", "--run", os.path.join(work, "run"), "--seconds", "600", *more]
         code = smoke(exe, lambda session, work: road(session, os.path.join(work, "run")), args)
         if code != 0:
             return code
