@@ -71,8 +71,8 @@ void AuthScreen::build() {
   loginEmail = authField(loginBox, "email");
   loginPass = authField(loginBox, "password");
   loginPass->set_password(true);
-  loginSubmit = PushButton::create(loginBox, 0, 0, "Log In", Listener([this](Event&) { login(); }));
-  switchToReg = authSwitch(loginBox, "Register", Listener([this](Event&) { showReg(); }));
+  loginSubmit = PushButton::create(loginBox, 0, 0, "Log In", Listener::method(this, &AuthScreen::login));
+  switchToReg = authSwitch(loginBox, "Register", Listener::method(this, &AuthScreen::showReg));
 
   if (const Dynamic email = model::User::readSetting("email"); remembered(email)) loginEmail->set_text(email.asText());
   if (const Dynamic pass = model::User::readSetting("pass"); remembered(pass)) loginPass->set_text(pass.asText());
@@ -83,8 +83,8 @@ void AuthScreen::build() {
   regEmail = authField(regBox, "email");
   regPass = authField(regBox, "password");
   regConfirm = authField(regBox, "confirm password");
-  regSubmit = PushButton::create(regBox, 0, 0, "Create Account", Listener([this](Event&) { register_(); }));
-  switchToLogin = authSwitch(regBox, "Log In", Listener([this](Event&) { showLogin(); }));
+  regSubmit = PushButton::create(regBox, 0, 0, "Create Account", Listener::method(this, &AuthScreen::register_));
+  switchToLogin = authSwitch(regBox, "Log In", Listener::method(this, &AuthScreen::showLogin));
   regForm->set_visible(false);
 
   // Only the registration fields clear their placeholders; the password fields also on the keyboard's focus,
@@ -98,12 +98,14 @@ void AuthScreen::build() {
                 {regPass, "password", true},
                 {regConfirm, "confirm password", true}};
   for (const auto& b : blanks) {
-    InputText* field = b.field.get();
+    const std::weak_ptr<InputText> field = b.field;
     const std::string placeholder = b.placeholder;
     const bool masked = b.masked;
-    const Listener blank([field, placeholder, masked](Event&) { blankText(*field, placeholder, masked); });
-    field->addEventListener(MouseEvent::CLICK, blank);
-    if (masked) field->get_textField()->addEventListener(platform::events::FocusEvent::FOCUS_IN, blank);
+    const Listener blank([field, placeholder, masked](Event&) {
+      if (const auto f = field.lock()) blankText(*f, placeholder, masked);
+    });
+    b.field->addEventListener(MouseEvent::CLICK, blank);
+    if (masked) b.field->get_textField()->addEventListener(platform::events::FocusEvent::FOCUS_IN, blank);
   }
 
   addChild(loginForm);
