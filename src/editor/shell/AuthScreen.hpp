@@ -3,6 +3,7 @@
 // the web API. A good sign-in stores the user's id and session token and sends "login"; the home screen owns
 // the screen and shows its menu then. The password goes to the service only: never to the settings store or a
 // trace line.
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -3,6 +3,7 @@
 // stored session token checks out, and the sign-in screen in its place while it does not. The icons load and the
 // token is checked side by side; either may come first, and the screen ends the same way. A click dispatches
 // "make", "mine" or "play"; the controller acts on it.
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -4,6 +4,7 @@
 // "loadGame" on. In the user's own games a delete button opens a bar over the thumbnail, whose Delete removes the
 // button, slides the later ones one place left and sends the delete.
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
