@@ -29,6 +29,7 @@ TOKEN = "sample-session-7f3a"   # the session the local server gives (tests/supp
 SAMPLE, TEST_BED, OLD_DRAFT = 5318807, 5318810, 5318811
 FIELD = (67, 76, 94)            # the face of an input field and of a push button
 PLUG_EDGE = (90, 96, 108)       # the rim of the picture of a game without a screenshot
+FACE = (60, 66, 78)             # that picture's face inside its rim
 ORANGE = (220, 140, 40)         # the New Game icon
 SKY = (0x87, 0xCE, 0xEB)        # the sample game's first level
 ALERT = (0x20, 0x20, 0x20)      # the connection alert's face
@@ -86,13 +87,18 @@ def edges(shot, y=150):
     return xs[:1] + [b for a, b in zip(xs, xs[1:]) if b - a > 3]
 
 
+def left_rims(shot, y=150):
+    """The left edges of the thumbnails on the row at y: a rim with the picture's face on its right."""
+    return [x for x in edges(shot, y) if x + 8 < 1280 and near(shot.at(x + 8, y), FACE, 12)]
+
+
 def throw(session, x0, x1):
     """A quick drag from x0 to x1 across the strip and a release."""
-    session.xdotool("mousemove", str(x0), "650", "mousedown", "1")
+    # One xdotool for the whole gesture: the moves come a frame apart and the release right after the last.
+    steps = []
     for i in range(1, 11):
-        session.xdotool("mousemove", str(round(x0 + (x1 - x0) * i / 10)), "650")
-        time.sleep(0.016)
-    session.xdotool("mouseup", "1")
+        steps += ["mousemove", str(round(x0 + (x1 - x0) * i / 10)), "650", "sleep", "0.02"]
+    session.xdotool("mousemove", str(x0), "650", "mousedown", "1", "sleep", "0.05", *steps[:-2], "mouseup", "1")
 
 
 def settle(session, what):
@@ -175,13 +181,14 @@ def check_play_games(session, run):
     throw(session, 900, 700)
     trail = []
     for _ in range(8):
-        trail.append(edges(session.shot())[0])
+        trail.append((min(left_rims(session.shot())) - FIRST) % STEP)
         time.sleep(0.1)
-    # Thumbnails leave on the left as it goes: the strip's moves count modulo one thumbnail's step.
+    # Thumbnails leave on the left as it goes: the strip's offset counts modulo one thumbnail's step.
     moves = [(a - b) % STEP for a, b in zip(trail, trail[1:])]
-    if not (moves[0] > 0 and moves[-1] < moves[0]):
-        raise Failure("no glide after the release: the first edge over time %s" % trail)
-    print("play games: after a throw left the strip glides on and slows (first edge %s)" % trail)
+    if not (0 < moves[0] < STEP // 2 and moves[-1] < moves[0]):
+        raise Failure("no glide after the release: the strip's offset over time %s" % trail)
+    print("play games: after a throw left the strip glides on and slows (its offset, modulo a thumbnail's step, "
+          "every 0.1 s: %s)" % trail)
 
     # Throws to the left until it stops: the last thumbnail then ends one padding before the screen's edge.
     for _ in range(20):
