@@ -24,6 +24,12 @@ const platform::system::ResetRegistration resetOfShellEdits{"edits::ShellEdits",
   unansweredDeletes.clear();
 }};
 
+// The sign-in's replies carry the session: they are not traced at all, masked or not.
+std::shared_ptr<Request> quietRequest(std::shared_ptr<Request> request) {
+  request->client().verbose = false;
+  return request;
+}
+
 void postForm(Request& request, const std::string& action, platform::net::URLVariables form) {
   request.send(action, Dynamic(), server::PostData::fromUrlVars(std::move(form)));
 }
@@ -31,13 +37,13 @@ void postForm(Request& request, const std::string& action, platform::net::URLVar
 }  // namespace
 
 std::shared_ptr<Request> tokenCheckRequest(ReplyHandler onSuccess, ReplyHandler onFailure) {
-  return Request::create("users", 0, {}, std::move(onSuccess), std::move(onFailure));
+  return quietRequest(Request::create("users", 0, {}, std::move(onSuccess), std::move(onFailure)));
 }
 
 void checkToken(Request& request) { request.send("get_id"); }
 
 std::shared_ptr<Request> signInRequest(ReplyHandler onSuccess, ReplyHandler onFailure) {
-  return Request::create("users", 0, {}, std::move(onSuccess), std::move(onFailure));
+  return quietRequest(Request::create("users", 0, {}, std::move(onSuccess), std::move(onFailure)));
 }
 
 void signIn(Request& request, const std::string& email, const std::string& password) {
@@ -48,7 +54,7 @@ void signIn(Request& request, const std::string& email, const std::string& passw
 }
 
 std::shared_ptr<Request> registrationRequest(ReplyHandler onSuccess, ReplyHandler onFailure) {
-  return Request::create("users.json", 0, {}, std::move(onSuccess), std::move(onFailure));
+  return quietRequest(Request::create("users.json", 0, {}, std::move(onSuccess), std::move(onFailure)));
 }
 
 void registerUser(Request& request, const std::string& username, const std::string& email,

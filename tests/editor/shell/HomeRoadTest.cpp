@@ -90,6 +90,7 @@ TEST_F(HomeRoadTest, SignInPostsTheFormAndStoresTheUserWithoutLoggingOrStoringTh
   for (const auto& line : cap.messages()) {
     EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     EXPECT_EQ(line.find("tok-9q"), std::string::npos) << line;
+    EXPECT_EQ(line.find("authentication_token"), std::string::npos) << line;  // the reply is not traced, even masked
   }
   // The e-mail may be remembered; the password never reaches the store.
   EXPECT_TRUE(cap.contains("write setting:email"));
