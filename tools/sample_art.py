@@ -344,3 +344,60 @@ def behavior_window_pictures():
         "assets/icons/toolbar/ok.png": (16, 16, tool_ok),
     })
     return pictures
+
+
+# --- Home screen and games carousel pictures: the three home icons, the delete icon, the thumbnail stand-in ---
+
+HOME_INK = (250, 250, 252, 255)
+
+
+def _home_disc(colour, mark):
+    """A 64-pixel disc of the colour with a light mark(x, y) inside it."""
+    def pixel(x, y):
+        d = (x - 31.5) ** 2 + (y - 31.5) ** 2
+        if d > 30.5 ** 2: return CLEAR
+        if d > 28.5 ** 2: return (255, 255, 255, 255)
+        return HOME_INK if mark(x, y) else colour
+    return pixel
+
+
+def _play_mark(x, y):
+    # A triangle pointing right, its tip at x 46.
+    return 24 <= x < 46 and abs(y - 31.5) <= (46 - x) * 0.6
+
+
+def _mine_mark(x, y):
+    # Three stacked cartridges.
+    return 18 <= x < 46 and any(top <= y < top + 7 for top in (18, 29, 40))
+
+
+def _make_mark(x, y):
+    # A plus.
+    return (abs(x - 31.5) < 4 and 16 <= y < 48) or (abs(y - 31.5) < 4 and 16 <= x < 48)
+
+
+def delete_icon(x, y):
+    """A white cross on red, 24 pixels."""
+    if not (1 <= x < 23 and 1 <= y < 23): return CLEAR
+    if abs(x - y) < 2.2 and 5 <= x < 19 or abs(x + y - 23) < 2.2 and 5 <= x < 19: return (255, 255, 255, 255)
+    return (200, 50, 45, 255)
+
+
+def plug(x, y):
+    """A game without a screenshot: a grey square with an unplugged plug, 300 pixels."""
+    if x < 3 or y < 3 or x >= 297 or y >= 297: return (90, 96, 108, 255)
+    body = 110 <= x < 190 and 120 <= y < 190
+    prongs = (125 <= x < 140 or 160 <= x < 175) and 80 <= y < 120
+    cord = 143 <= x < 157 and 190 <= y < 250
+    return (232, 236, 242, 255) if body or prongs or cord else (60, 66, 78, 255)
+
+
+def home_screen_pictures():
+    """URL -> (width, height, pixel) of the home screen's and the games carousel's pictures."""
+    return {
+        "/assets/icons/home/play.png": (64, 64, _home_disc((52, 150, 90, 255), _play_mark)),
+        "/assets/icons/home/mine.png": (64, 64, _home_disc((70, 120, 200, 255), _mine_mark)),
+        "/assets/icons/home/make.png": (64, 64, _home_disc((220, 140, 40, 255), _make_mark)),
+        "/assets/icons/toolbar/buddha_white_24/delete.png": (24, 24, delete_icon),
+        "assets/images/plug.png": (300, 300, plug),
+    }

@@ -453,3 +453,14 @@ def write_behavior_editor_art():
 
 
 write_behavior_editor_art()
+
+
+def write_home_screen_art():
+    """The home screen's icons, the games carousel's delete icon and its picture for a game without a screenshot."""
+    for url, (width, height, pixel) in art.home_screen_pictures().items():
+        path = image_file(url) if url.startswith("/") else os.path.join(GAME, url)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write(path, art.png(width, height, pixel))
+
+
+write_home_screen_art()

@@ -6,6 +6,8 @@
 #include "editor/shell/Editor.hpp"
 #include "editor/shell/HomeScreen.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
+#include "editor/shell/playgames/LoadGameEvent.hpp"
+#include "editor/shell/playgames/PlayGamesPage.hpp"
 #include "editor/shell/playgames/PlayGamesScreen.hpp"
 #include "game/Level.hpp"
 #include "platform/display/Stage.hpp"
@@ -174,11 +176,11 @@ TEST_F(RunModeTest, HomeScreenActionsReachTheController) {
   auto browser = std::dynamic_pointer_cast<ui::playgames::PlayGamesScreen>(builder->playScreen);
   ASSERT_TRUE(browser);
   EXPECT_TRUE(browser->mine);
-  EXPECT_TRUE(browser->get_active());
+  EXPECT_EQ(browser->pages.size(), 3u);
 
   // Picking a game loads it; the browser goes when the layers are put in place. Without the edit right
   // the run becomes play-only again and enters play mode.
-  browser->selectGame(5318807);
+  browser->pages[0]->dispatchEvent(std::make_shared<ui::playgames::LoadGameEvent>(5318807));
   ASSERT_TRUE(runUntil([&] { return !builder->playScreen; }));
   EXPECT_EQ(builder->getChildIndex(builder->world), 1);
   EXPECT_TRUE(Builder::playOnly);

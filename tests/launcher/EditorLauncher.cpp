@@ -10,8 +10,10 @@
 // view; F12's line then tells the window's state, followed by a line per block, per link and per button on
 // screen.
 //
-//   editor-launcher [--seconds N] [--run DIR] [--fail-once CONTROLLER/ACTION ...]
+//   editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...]
 //
+// --home starts without a game id, on the editor's home screen: the server takes the session's token for no user
+// until the sign-in form is posted, lists the sample game among the published games and makes an empty new game.
 // It stops when its window closes, or by itself after N seconds (default 7200). --fail-once has the server
 // fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
 // While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
@@ -284,7 +286,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
 }
 
 int usage() {
-  std::cerr << "usage: editor-launcher [--seconds N] [--run DIR] [--fail-once CONTROLLER/ACTION ...]\n";
+  std::cerr << "usage: editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...]\n";
   return 2;
 }
 
@@ -295,6 +297,7 @@ int main(int argc, char** argv) {
   const std::string gameDir = platform::assets::Assets::executableDir();
   std::string runDir = gameDir + "/editor-run";
   std::vector<std::string> failing;
+  bool home = false;  // no game id: the editor's home screen
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
@@ -302,6 +305,8 @@ int main(int argc, char** argv) {
       if (!(seconds > 0)) return usage();
     } else if (arg == "--run" && i + 1 < argc) {
       runDir = argv[++i];
+    } else if (arg == "--home") {
+      home = true;
     } else if (arg == "--fail-once" && i + 1 < argc) {
       failing.emplace_back(argv[++i]);
     } else {
@@ -309,7 +314,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    editorrun::EditorRun run(gameDir, runDir);
+    editorrun::EditorRun run(gameDir, runDir, home);
     for (const auto& action : failing) run.server().failNext(action);
     std::cout << "editor run folder: " << run.runDir() << "\ngame server: " << run.server().servicesURL()
               << "\nstops by itself after " << seconds << " s" << std::endl;

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "base/buildconfig/BuildConfig.hpp"
+#include "platform/system/Num.hpp"
 #include "support/GameServer.hpp"
 #include "support/PageText.hpp"
 #include "support/TestPageBridge.hpp"
@@ -23,11 +25,13 @@ namespace fs = std::filesystem;
 
 class EditorRun {
  public:
-  // `gameDir`: the built packaged game (its manifest/ and assets/). `runDir` is made afresh.
-  EditorRun(const std::string& gameDir, const std::string& runDir) : runDir_(runDir) {
+  // `gameDir`: the built packaged game (its manifest/ and assets/). `runDir` is made afresh. With `home` the run
+  // has no game id, so it starts on the editor's home screen.
+  EditorRun(const std::string& gameDir, const std::string& runDir, bool home = false) : runDir_(runDir), home_(home) {
     makeRunFolder(gameDir);
     server_ = std::make_unique<nettest::GameServer>(gameDir, runDir_);
     writeConfig();
+    answerShell();
     // The owner's right: edit and save.
     server_->answer(server_->gameServicesURL() + "/game/perms/" + std::to_string(gameId) + "?auth_token=null",
                     "{\"perms\":3}");
@@ -42,6 +46,30 @@ class EditorRun {
   const std::int32_t gameId = buildconfig::BuildConfig::gameId;
   // The first id the server gives a new entity; each new one takes the next.
   static constexpr std::int32_t kFirstNewId = 700001;
+  // The signed-in user (the sample game's author), the session the server gives it, and the game "game/new"
+  // makes: empty, one level.
+  static constexpr std::int32_t kUserId = 48213;
+  static constexpr const char* kSessionToken = "sample-session-7f3a";
+  static constexpr std::int32_t kNewGameId = 5318901;
+  static constexpr std::int32_t kNewLevelId = 5318902;
+  // The games "game/play_games" lists after the sample game: everyone's on three pages, and the user's own.
+  static constexpr std::int32_t kPublicGames[3] = {9, 9, 4};
+
+  // The value of one query parameter of a request target, its name decoded ("game[page]"); none when missing.
+  static std::optional<std::string> queryValue(const std::string& target, const std::string& name) {
+    const std::size_t q = target.find('?');
+    if (q == std::string::npos) return std::nullopt;
+    const std::string query = target.substr(q + 1);
+    for (std::size_t at = 0; at <= query.size();) {
+      const std::size_t amp = std::min(query.find('&', at), query.size());
+      const std::string pair = query.substr(at, amp - at);
+      const std::size_t eq = pair.find('=');
+      if (eq != std::string::npos && pagetext::urlDecode(pair.substr(0, eq)) == name)
+        return pagetext::urlDecode(pair.substr(eq + 1));
+      at = amp + 1;
+    }
+    return std::nullopt;
+  }
 
   // The value of one form variable of a posted body, decoded; empty when it is missing.
   static std::string formValue(const std::string& body, const std::string& name) {
@@ -91,6 +119,65 @@ class EditorRun {
       });
   }
 
+  // The shell's requests: the token check (the user's id for the session this server gave, else 0), sign-in
+  // and registration, the pages of published games (the sample game first), a game's delete, and a new game
+  // that loads empty.
+  void answerShell() {
+    const std::string token = kSessionToken;
+    server_->respond("users/get_id", [token](const nettest::Request& r) {
+      return queryValue(r.target, "auth_token").value_or("") == token ? std::to_string(kUserId) : std::string("0");
+    });
+    const std::string user = "{\"user\":{\"id\":" + std::to_string(kUserId) +
+                             ",\"username\":\"sample\",\"authentication_token\":\"" + token + "\"}}";
+    server_->respond("users/sign_in.json", [user](const nettest::Request&) { return user; });
+    server_->respond("users.json", [user](const nettest::Request&) { return user; });
+    const std::int32_t sample = gameId;
+    server_->respond("game/play_games", [sample](const nettest::Request& r) {
+      const bool mine = queryValue(r.target, "game[mine]").value_or("") == "true";
+      const std::int32_t offset = platform::system::num::parseIntOr0(queryValue(r.target, "game[page]").value_or("0"));
+      return gamesPage(sample, mine, offset);
+    });
+    server_->respond("game/delete", [](const nettest::Request&) { return std::string("{\"method\":\"delete\"}"); });
+    server_->respond("game/new", [](const nettest::Request&) { return std::to_string(kNewGameId); });
+    const std::string fresh = std::to_string(kNewGameId);
+    server_->respond("game/fetch/" + fresh, [](const nettest::Request&) {
+      const std::string id = std::to_string(kNewGameId), level = std::to_string(kNewLevelId);
+      return "{\"game\":{\"id\":" + id + ",\"name\":\"New Game\",\"gridSize\":32,\"width\":30,\"height\":20," +
+             "\"gravityX\":0,\"gravityY\":10,\"user_id\":" + std::to_string(kUserId) +
+             ",\"zembrix_version\":2,\"entity_classes\":[],\"levels\":[{\"id\":" + level +
+             ",\"name\":\"Level 1\",\"ordinal\":1,\"bg_color\":\"0xFFFFFF\",\"game_id\":" + id + "}]}}";
+    });
+    server_->respond("game/perms/" + fresh, [](const nettest::Request&) { return std::string("{\"perms\":3}"); });
+    server_->respond("entity/for_level/" + std::to_string(kNewLevelId),
+                     [](const nettest::Request&) { return std::string("[]"); });
+  }
+
+  // One page of "play_games" from `offset`: the sample game first, then made-up games (the third of them with a
+  // screenshot the server does not have); the user's own are the sample game and two more, all on the first.
+  static std::string gamesPage(std::int32_t sample, bool mine, std::int32_t offset) {
+    const auto record = [](std::int32_t id, const std::string& name, bool shot) {
+      return "{\"game\":{\"id\":" + std::to_string(id) + ",\"name\":\"" + name +
+             "\",\"username\":\"sample\",\"has_screenshot\":" + (shot ? "true" : "false") + "}}";
+    };
+    std::string out = "[";
+    const auto add = [&out](const std::string& item) { out += (out.size() > 1 ? "," : "") + item; };
+    if (mine) {
+      if (offset == 0)
+        for (const auto& item : {record(sample, "Sample Game", false), record(sample + 3, "Test Bed", false),
+                                 record(sample + 4, "Old Draft", false)})
+          add(item);
+      return out + "]";
+    }
+    const std::int32_t page = offset / 9;
+    if (page < 0 || page > 2) return out + "]";
+    for (std::int32_t i = 0; i < kPublicGames[page]; ++i) {
+      const std::int32_t n = offset + i;
+      add(n == 0 ? record(sample, "Sample Game", false)
+                 : record(sample + 100 + n, "Game " + std::to_string(n + 1), n == 2));
+    }
+    return out + "]";
+  }
+
   // The game's manifest and every packaged file by symbolic link, except the configuration, which is the run's.
   void makeRunFolder(const std::string& gameDir) {
     const fs::path game = fs::absolute(gameDir);
@@ -119,12 +206,13 @@ class EditorRun {
         << "<audioAssetURL>" << assets << "/audio/</audioAssetURL>\n"
         << "<audioUploadURL>" << assets << "/audio/uploads/</audioUploadURL>\n"
         << "<platform>desktop</platform>\n"
-        << "<gameId>" << gameId << "</gameId>\n"
+        << "<gameId>" << (home_ ? 0 : gameId) << "</gameId>\n"
         << "<mode>play</mode>\n"
         << "</config>\n";
   }
 
   std::string runDir_;
+  bool home_ = false;
   std::unique_ptr<nettest::GameServer> server_;
   std::shared_ptr<pagetest::TestPageBridge> page_;
 };

@@ -107,12 +107,12 @@ class GameServer {
       std::function<std::string(const Request&)> make;
       {
         std::lock_guard lock(mutex_);
-        if (auto it = answers_.find(*url); it != answers_.end()) body = it->second;
+        if (auto it = answers_.find(asGuest(*url)); it != answers_.end()) body = it->second;
         for (const auto& [path, responder] : responders_)
           if (!body && (request.path == path || request.path.rfind(path + "/", 0) == 0)) make = responder;
       }
       if (make) body = make(request);
-      if (!body) body = packaged(platform::system::md5Hex(*url) + ".json");
+      if (!body) body = packaged(platform::system::md5Hex(asGuest(*url)) + ".json");
     } else if (request.path.ends_with(".xml")) {
       body = packaged(platform::system::md5Hex(gameAssets_ + request.path) + ".xml");
       type = "text/xml";
@@ -130,6 +130,16 @@ class GameServer {
       return Response{404, "no answer", {}, false};
     }
     return Response{200, std::move(*body), {{"Content-Type", type}}, false};
+  }
+
+  // The URL as a guest's request names it: a signed-in session's token is "null" in the packaged answers'
+  // names, so a signed-in editor is answered as the game's packaged client is.
+  static std::string asGuest(const std::string& url) {
+    const std::string key = "auth_token=";
+    const std::size_t at = url.find(key);
+    if (at == std::string::npos || (at > 0 && url[at - 1] != '?' && url[at - 1] != '&')) return url;
+    const std::size_t end = std::min(url.find('&', at), url.size());
+    return url.substr(0, at + key.size()) + "null" + url.substr(end);
   }
 
   bool takeFailing(const Request& request) {

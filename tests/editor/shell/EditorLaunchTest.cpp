@@ -23,7 +23,14 @@
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/shell/AuthScreen.hpp"
 #include "editor/shell/Editor.hpp"
+#include "editor/shell/HomeScreen.hpp"
+#include "editor/shell/playgames/GameButton.hpp"
+#include "editor/shell/playgames/PlayGamesPage.hpp"
+#include "editor/shell/playgames/PlayGamesScreen.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "widgets/components/InputText.hpp"
 #include "game/Library.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "logic/Graph.hpp"
@@ -239,6 +246,46 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   EXPECT_TRUE(page.invoke("openEditor"));
   EXPECT_EQ(Builder::mode, Builder::BUILD_MODE);
   EXPECT_EQ(modeChanged, 3);
+}
+
+TEST_F(EditorLaunch, TheHomeRoadSignsInAndLoadsTheSampleGameFromTheCarousel) {
+  run_.reset();
+  run_ = std::make_unique<editorrun::EditorRun>(MOBRA_BUILD_DIR, runDir_, true);
+  auto& app = startApp();
+  ASSERT_TRUE(platform::assets::Assets::init(run_->runDir()));
+  TraceCapture cap;
+  Main::launch(app.stage());
+  std::shared_ptr<HomeScreen> home;
+  ASSERT_TRUE(online([&] {
+    home = std::dynamic_pointer_cast<HomeScreen>(Builder::instance->homeScreen);
+    return home && home->authScreen && home->authScreen->get_visible() && home->hBox;
+  }));
+  EXPECT_EQ(run_->server().count("users/get_id"), 1);
+  home->authScreen->loginEmail->set_text("sample@example.com");
+  home->authScreen->loginPass->set_text("pw-road-2");
+  home->authScreen->login();
+  ASSERT_TRUE(online([&] { return home->state == HomeScreen::STATE_MENU; }));
+  EXPECT_EQ(model::User::id, editorrun::EditorRun::kUserId);
+  EXPECT_EQ(run_->server().count("users/sign_in.json"), 1);
+
+  home->playBtn->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
+  std::shared_ptr<ui::playgames::PlayGamesScreen> carousel;
+  ASSERT_TRUE(online([&] {
+    carousel = std::dynamic_pointer_cast<ui::playgames::PlayGamesScreen>(Builder::instance->playScreen);
+    return carousel && carousel->get_loadedWidth() == (144 + 432) * 22 + 144;
+  }));
+  EXPECT_EQ(run_->server().count("game/play_games"), 3);
+  const auto& first = carousel->pages[0]->buttons[0];
+  EXPECT_EQ(first->gameId, run_->gameId);
+  // The session the server gave goes with every request since, and its packaged answers still serve the game.
+  first->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
+  const auto world = game::World::get_instance();
+  ASSERT_TRUE(online([&] { return !Builder::instance->playScreen && world->get_level() && world->get_level()->get_loaded(); }));
+  EXPECT_EQ(world->id, run_->gameId);
+  for (const auto& line : cap.messages()) {
+    EXPECT_EQ(line.find("pw-road-2"), std::string::npos) << line;
+    EXPECT_EQ(line.find(editorrun::EditorRun::kSessionToken), std::string::npos) << line;
+  }
 }
 
 TEST_F(EditorLaunch, ThePagesCallbacksReachTheControllerAndPostsAreKept) {
