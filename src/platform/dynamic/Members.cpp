@@ -74,11 +74,11 @@ void madeText(std::size_t bytes) {
 
 // Calls a script's function argument as a script call would: null cannot be called, any other value that is
 // no function gives 0. Each call is a unit of work, whatever the function does.
-Dynamic callArg(const Dynamic& fn, const std::vector<Dynamic>& args) {
+Dynamic callArg(const Dynamic& fn, const Dynamic* args, std::size_t count) {
   chargeWork(1);
   if (fn.isNull()) throw ValueError("Null Object Reference");
   if (!fn.isFunction()) return Dynamic(0);
-  return fn.call(args);
+  return fn.call(args, count);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -453,7 +453,7 @@ Dynamic listSort(const Dynamic& self, Args args) {
   }
   std::vector<Dynamic> work(items(self).begin(), items(self).end());
   std::vector<Dynamic> merged(work.size());
-  std::vector<Dynamic> pair(2);
+  Dynamic pair[2];
   const std::size_t n = work.size();
   for (std::size_t width = 1; width < n; width *= 2) {
     for (std::size_t lo = 0; lo < n; lo += 2 * width) {
@@ -462,7 +462,7 @@ Dynamic listSort(const Dynamic& self, Args args) {
       while (a < mid && b < hi) {
         pair[0] = work[a];
         pair[1] = work[b];
-        bool takeLeft = callArg(compare, pair).toInt() <= 0;
+        bool takeLeft = callArg(compare, pair, 2).toInt() <= 0;
         merged[out++] = std::move(takeLeft ? work[a++] : work[b++]);
       }
       while (a < mid) merged[out++] = std::move(work[a++]);
@@ -495,10 +495,10 @@ Dynamic listFilter(const Dynamic& self, Args args) {
   auto out = std::make_shared<DynamicList>();
   const std::size_t n = items(self).size();
   chargeWork(n);
-  std::vector<Dynamic> one(1);
+  Dynamic one[1];
   for (std::size_t i = 0; i < n && i < items(self).size(); ++i) {
     one[0] = items(self)[i];
-    if (callArg(arg(args, 0), one).isTrue()) {
+    if (callArg(arg(args, 0), one, 1).isTrue()) {
       chargeBytes(madeBytes(one[0]));
       out->push_back(std::move(one[0]));
     }
@@ -510,10 +510,10 @@ Dynamic listMap(const Dynamic& self, Args args) {
   auto out = std::make_shared<DynamicList>();
   const std::size_t n = items(self).size();
   chargeWork(n);
-  std::vector<Dynamic> one(1);
+  Dynamic one[1];
   for (std::size_t i = 0; i < n && i < items(self).size(); ++i) {
     one[0] = items(self)[i];
-    Dynamic made = callArg(arg(args, 0), one);
+    Dynamic made = callArg(arg(args, 0), one, 1);
     chargeBytes(madeBytes(made));
     out->push_back(std::move(made));
   }
