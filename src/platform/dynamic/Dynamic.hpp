@@ -287,6 +287,10 @@ class Dynamic {
   // but without making the bound function or an argument vector. False (result untouched) when the value is
   // of another kind or has no built-in method of that name.
   bool callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const;
+  // The same split for a call site that meets values of one kind again and again: the method's number for
+  // this value's kind (-1 when it has none), then the call by number on any value of that kind.
+  int memberNumber(std::string_view name) const;
+  bool callMember(int number, const Dynamic* args, std::size_t count, Dynamic& result) const;
 
   // Calls a function value; null when this is no function.
   Dynamic call(const std::vector<Dynamic>& args = {}) const;

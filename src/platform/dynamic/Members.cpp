@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -602,16 +603,33 @@ Dynamic Dynamic::member(std::string_view name) const {
   }
 }
 
-bool Dynamic::callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const {
-  Method method = nullptr;
-  switch (kind()) {
-    case Kind::Text: method = findMethod(std::begin(kTextMethods), std::end(kTextMethods), name); break;
-    case Kind::List: method = findMethod(std::begin(kListMethods), std::end(kListMethods), name); break;
-    case Kind::Map: method = findMethod(std::begin(kMapMethods), std::end(kMapMethods), name); break;
-    default: break;
+namespace {
+// The method table of a value's kind; empty for kinds without built-in methods.
+std::span<const MethodEntry> methodsOf(Dynamic::Kind kind) {
+  switch (kind) {
+    case Dynamic::Kind::Text: return kTextMethods;
+    case Dynamic::Kind::List: return kListMethods;
+    case Dynamic::Kind::Map: return kMapMethods;
+    default: return {};
   }
-  if (!method) return false;
-  result = method(*this, Args{args, count});
+}
+}  // namespace
+
+bool Dynamic::callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const {
+  return callMember(memberNumber(name), args, count, result);
+}
+
+int Dynamic::memberNumber(std::string_view name) const {
+  std::span<const MethodEntry> table = methodsOf(kind());
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool Dynamic::callMember(int number, const Dynamic* args, std::size_t count, Dynamic& result) const {
+  std::span<const MethodEntry> table = methodsOf(kind());
+  if (number < 0 || static_cast<std::size_t>(number) >= table.size()) return false;
+  result = table[static_cast<std::size_t>(number)].method(*this, Args{args, count});
   return true;
 }
 
