@@ -153,12 +153,15 @@ struct Ins {
   std::int32_t d = 0;
 };
 
-// What a method call site remembers: the name, and the host object it last met with that object's number.
+// What a method call site remembers: the name, the host object it last met with that object's number, and the
+// method's number for the kind of built-in value (text, list, map) it last met.
 struct MethodCache {
   std::string name;
   const void* host = nullptr;
   const std::type_info* type = nullptr;
   int number = -1;
+  Dynamic::Kind valueKind = Dynamic::Kind::Null;
+  int valueNumber = -1;
 };
 
 struct Program;

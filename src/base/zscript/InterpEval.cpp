@@ -4,7 +4,6 @@
 // A failure is an exception: the loop finds the innermost try handler of its own frames and goes on there.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <typeinfo>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/zscript/InterpCore.hpp"
+#include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
 
 namespace zscript {
@@ -22,8 +22,9 @@ using platform::dynamic::ValueError;
 namespace {
 
 // A function's captured record n; null when it has none (the name then falls back to the global).
-const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
-  static const Dynamic none;
+const Dynamic kNoValue;
+[[gnu::always_inline]] inline const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
+  const Dynamic& none = kNoValue;
   return upvals && static_cast<std::size_t>(n) < upvals->size() ? (*upvals)[static_cast<std::size_t>(n)] : none;
 }
 
@@ -91,6 +92,12 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
     }
   }
   return false;
+}
+
+// An item written one past a list's end, charged as setAt charges it: amortised growth, no null first.
+[[gnu::noinline]] void appendItem(platform::dynamic::DynamicList& list, const Dynamic& value) {
+  platform::dynamic::chargeBytes(sizeof(Dynamic));
+  list.push_back(value);
 }
 
 // A comparison's truth, numbers first.
@@ -313,9 +320,12 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
   // Held in locals: a store through a register could otherwise alias the frame's fields.
   Dynamic* base = ci.base;
+  std::uint8_t* flags = ci.flags;
   const std::uint32_t size = ci.size;
-  for (std::uint32_t i = 0; i < size; ++i) base[i] = Dynamic();
-  std::memset(ci.flags, 0, size);
+  for (std::uint32_t i = 0; i < size; ++i) {
+    base[i] = Dynamic();
+    flags[i] = 0;
+  }
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
   if (ci.call) --depth;
@@ -851,6 +861,8 @@ next:
         std::size_t at;
         if (list && position(index, list->size(), at))
           (*list)[at] = RK(I->c);
+        else if (list && position(index, list->size() + 1, at) && at < Dynamic::kMaxLength)
+          appendItem(*list, RK(I->c));  // one past the end: the list grows by one, as setAt would make it
         else
           access::setElement(container, index, RK(I->c));
         DISPATCH();
@@ -931,7 +943,11 @@ next:
             DISPATCH();
           }
         } else if (object->isText() || object->isList() || object->isMap()) {
-          if (object->callMember(cache.name, args, count, result)) {
+          if (cache.valueKind != object->kind()) {
+            cache.valueNumber = object->memberNumber(cache.name);
+            cache.valueKind = object->kind();
+          }
+          if (object->callMember(cache.valueNumber, args, count, result)) {
             R[I->c] = std::move(result);
             DISPATCH();
           }
