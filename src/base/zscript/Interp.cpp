@@ -72,6 +72,24 @@ InterpCore::InterpCore() {
   id = next++;
 }
 
+InterpCore::~InterpCore() {
+  for (Program* p = programs; p; p = p->next) p->core = nullptr;
+}
+
+Program::Program(InterpCore& owner) : coreId(owner.id), core(&owner), next(owner.programs) {
+  if (next) next->prev = this;
+  owner.programs = this;
+}
+
+Program::~Program() {
+  if (!core) return;
+  if (prev)
+    prev->next = next;
+  else
+    core->programs = next;
+  if (next) next->prev = prev;
+}
+
 int InterpCore::symbol(std::string_view name) {
   auto [it, added] = symbols.try_emplace(std::string(name), static_cast<int>(symbolNames.size()));
   if (added) {

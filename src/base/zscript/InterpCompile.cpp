@@ -32,6 +32,9 @@ struct SlotInfo {
   std::vector<int> uses;
   bool used = false;
   bool unsure = false;
+  // Some use in its function (a read, a write, a function made that captures it) could meet the binding the
+  // function was made with: the name is used before the function's own declaration, or after one was undone.
+  bool unboundUse = false;
 };
 
 struct FnState;
@@ -121,6 +124,7 @@ class Compiler {
       topState.proto = &program_.protos.front();
       emitBody(topState, top_, tree);
       if (final_) break;
+      pruneCaptures();
     }
   }
 
@@ -219,8 +223,40 @@ class Compiler {
   }
   SlotInfo* lookup(const std::string& name) {
     SlotInfo* s = lookup(*cur_->scope, name);
+    if (s) {
+      noteUse(s);
+      noteBinding(s);
+    }
+    return s;
+  }
+  // The slot a declaration binds: the name's use there is the binding itself.
+  SlotInfo* binding(const std::string& name) {
+    SlotInfo* s = lookup(*cur_->scope, name);
     if (s) noteUse(s);
     return s;
+  }
+  void noteBinding(SlotInfo* s) {
+    if (!final_ && !knownBound(s)) s->unboundUse = true;
+  }
+
+  // A function that declares a name its maker has too captures the maker's record only for the uses that could
+  // meet it before its own binding. When none can, the capture goes, and so does the boxing it forced. What
+  // stays captured is numbered again.
+  void pruneCaptures() {
+    for (FnState& fs : fns_) {
+      std::erase_if(fs.captures, [&](const std::pair<SlotInfo*, SlotInfo*>& c) {
+        return c.second->upval < 0 && !c.second->unboundUse && c.first != fs.self;
+      });
+    }
+    for (SlotInfo& slot : slotPool_) slot.boxed = false;
+    for (FnState& fs : fns_) {
+      for (std::size_t i = 0; i < fs.captures.size(); ++i) {
+        auto [outer, inner] = fs.captures[i];
+        outer->boxed = true;
+        inner->boxed = true;
+        if (inner->upval >= 0) inner->upval = static_cast<int>(i);
+      }
+    }
   }
   void noteUse(SlotInfo* s) {
     if (final_) return;
@@ -246,12 +282,14 @@ class Compiler {
            !cur_->blockContinues.empty() && !cur_->blockContinues.back();
   }
 
-  bool isBound(const SlotInfo* s) const {
+  // Whether the slot has a binding of this frame here; a boxed one may also hold a captured record, so its
+  // reads check all the same.
+  bool knownBound(const SlotInfo* s) const {
     auto i = static_cast<std::size_t>(s->index);
-    return !s->boxed && i < cur_->bound.size() && cur_->bound[i];
+    return i < cur_->bound.size() && cur_->bound[i];
   }
+  bool isBound(const SlotInfo* s) const { return !s->boxed && knownBound(s); }
   void setBound(const SlotInfo* s) {
-    if (s->boxed) return;
     auto i = static_cast<std::size_t>(s->index);
     if (cur_->bound.size() <= i) cur_->bound.resize(i + 1, 0);
     cur_->bound[i] = 1;
@@ -442,6 +480,8 @@ class Compiler {
     p.selfSlot = fs.self ? fs.self->index : kNone;
     p.selfBoxed = fs.self && fs.self->boxed;
     emitBody(fs, fs.scope, f.e);
+    // Made here, it takes the records its captured names hold now.
+    for (auto [outer, inner] : fs.captures) noteBinding(outer);
     p.captureFrom.clear();
     p.captureCopies.clear();
     p.selfCapture = -1;
@@ -611,7 +651,7 @@ class Compiler {
   }
 
   void genVar(const Expr::EVar& v, int dst) {
-    SlotInfo* s = lookup(v.name);
+    SlotInfo* s = binding(v.name);
     bool keep = !elidable(s);
     if (!keep) {
       // Nothing reads this slot's bound flag (every use relies on the binding), so the value goes straight in.
@@ -777,7 +817,7 @@ class Compiler {
   void genFor(const Expr::EFor& f, int dst) {
     BoundScope scope(*cur_);
     ScopeState forScope(*cur_, false);
-    SlotInfo* s = lookup(f.v);
+    SlotInfo* s = binding(f.v);
     std::uint8_t boxed = s->boxed ? kBoxed : 0;
     int m = tmp();
     emit(Code::Mark, m);
@@ -824,7 +864,7 @@ class Compiler {
   }
 
   void genTry(const Expr::ETry& t, int dst) {
-    SlotInfo* s = lookup(t.v);
+    SlotInfo* s = binding(t.v);
     int m = tmp();
     int caught = tmp();
     emit(Code::Mark, m);
@@ -1143,8 +1183,7 @@ std::shared_ptr<Program> InterpCore::compile(const ExprPtr& tree) {
       return cache.back();
     }
   }
-  auto program = std::make_shared<Program>();
-  program->coreId = id;
+  auto program = std::make_shared<Program>(*this);
   program->tree = tree;
   Compiler(*this, *program).compileProgram(tree);
   constexpr std::size_t kCached = 8;

@@ -153,12 +153,15 @@ struct Ins {
   std::int32_t d = 0;
 };
 
-// What a method call site remembers: the name, and the host object it last met with that object's number.
+// What a method call site remembers: the name, the host object it last met with that object's number, and the
+// method's number for the kind of built-in value (text, list, map) it last met.
 struct MethodCache {
   std::string name;
   const void* host = nullptr;
   const std::type_info* type = nullptr;
   int number = -1;
+  Dynamic::Kind valueKind = Dynamic::Kind::Null;
+  int valueNumber = -1;
 };
 
 struct Program;
@@ -192,9 +195,18 @@ struct Proto {
   int globalSymbol = -1;           // a named top-level function sets this global
 };
 
-// A compiled tree. Function values keep it alive.
+// A compiled tree. Function values keep it alive; it knows its interpreter while that lives (the interpreter
+// forgets every program it made when it goes), so a host's call of a function finds it without a lock.
+struct InterpCore;
 struct Program : std::enable_shared_from_this<Program> {
+  explicit Program(InterpCore& owner);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   std::uint64_t coreId = 0;  // the interpreter whose symbols it uses
+  InterpCore* core = nullptr;
+  Program* prev = nullptr;  // the interpreter's other programs
+  Program* next = nullptr;
   ExprPtr tree;
   std::deque<Proto> protos;  // the top level first
 };
@@ -296,6 +308,10 @@ struct Handler {
 
 struct InterpCore : std::enable_shared_from_this<InterpCore> {
   InterpCore();
+  ~InterpCore();
+  InterpCore(const InterpCore&) = delete;
+  InterpCore& operator=(const InterpCore&) = delete;
+  Program* programs = nullptr;  // every program alive that it made
   std::uint64_t id;
   InterpLimits limits;
   std::unordered_map<std::string, int> symbols;
@@ -333,8 +349,10 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   // The machine (InterpEval.cpp).
   Dynamic execute(std::size_t entry);
   Dynamic callValue(const Dynamic& self, const Dynamic& fn, Dynamic* args, std::size_t count);
+  // A script function called from C++ inside a run, its arguments moved from `args`, or copied when const.
   Dynamic callScript(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count);
-  Dynamic callFromHost(const Proto& proto, const Dynamic& captured, const std::vector<Dynamic>& args);
+  Dynamic callScript(const Proto& proto, const Dynamic& captured, const Dynamic* args, std::size_t count);
+  Dynamic callFromHost(const Proto& proto, const Dynamic& captured, const Dynamic* args, std::size_t count);
   [[gnu::always_inline]] void step() { budget.step(); }
   void checkStack();
   // The machine stack's current frame (not a local's address, which a sanitizer may move to the heap).
@@ -350,6 +368,8 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   void popFrame();
 
  private:
+  template <class Fill>
+  Dynamic callScriptWith(const Proto& proto, const Dynamic& captured, std::size_t count, Fill fill);
   Dynamic loop(std::size_t entry);
   bool handle(std::size_t entry, const std::exception& e);
   void unwind(std::size_t entry);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/zscript/InterpCore.hpp"
+#include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
 
 namespace zscript {
@@ -21,8 +22,9 @@ using platform::dynamic::ValueError;
 namespace {
 
 // A function's captured record n; null when it has none (the name then falls back to the global).
-const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
-  static const Dynamic none;
+const Dynamic kNoValue;
+[[gnu::always_inline]] inline const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
+  const Dynamic& none = kNoValue;
   return upvals && static_cast<std::size_t>(n) < upvals->size() ? (*upvals)[static_cast<std::size_t>(n)] : none;
 }
 
@@ -74,6 +76,28 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
     case Code::MulF: return values::fromDouble(values::numberOf(a) * values::numberOf(b));
     default: return Dynamic();
   }
+}
+
+// The item an index names in a list of `size` items, when it is one: an Int, or a Float with the same whole
+// part (the index rules truncate it), inside the list.
+[[gnu::always_inline]] inline bool position(const Dynamic& index, std::size_t size, std::size_t& at) {
+  if (const std::int32_t* i = index.intPtr()) {
+    at = static_cast<std::size_t>(static_cast<std::uint32_t>(*i));
+    return *i >= 0 && at < size;
+  }
+  if (const double* d = index.floatPtr()) {
+    if (*d >= 0 && *d < static_cast<double>(size)) {
+      at = static_cast<std::size_t>(*d);
+      return true;
+    }
+  }
+  return false;
+}
+
+// An item written one past a list's end, charged as setAt charges it: amortised growth, no null first.
+[[gnu::noinline]] void appendItem(platform::dynamic::DynamicList& list, const Dynamic& value) {
+  platform::dynamic::chargeBytes(sizeof(Dynamic));
+  list.push_back(value);
 }
 
 // A comparison's truth, numbers first.
@@ -294,9 +318,13 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   CallInfo& ci = calls.back();
   if (declared.size() > ci.declared) restore(ci.declared);
   if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
-  for (std::uint32_t i = 0; i < ci.size; ++i) {
-    ci.base[i] = Dynamic();
-    ci.flags[i] = 0;
+  // Held in locals: a store through a register could otherwise alias the frame's fields.
+  Dynamic* base = ci.base;
+  std::uint8_t* flags = ci.flags;
+  const std::uint32_t size = ci.size;
+  for (std::uint32_t i = 0; i < size; ++i) {
+    base[i] = Dynamic();
+    flags[i] = 0;
   }
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
@@ -364,17 +392,18 @@ Dynamic InterpCore::callValue(const Dynamic& self, const Dynamic& fn, Dynamic* a
   return (*f)(list);
 }
 
-// A script function called from C++ inside a run: a nested loop over a frame of its own.
-Dynamic InterpCore::callScript(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count) {
+// A script function called from C++ inside a run: a nested loop over a frame of its own. `fill` puts the
+// arguments at the top of the stack, where the frame will start.
+template <class Fill>
+Dynamic InterpCore::callScriptWith(const Proto& proto, const Dynamic& captured, std::size_t count, Fill fill) {
   checkStack();
   std::size_t entry = calls.size();
-  // The arguments are copied to the top of the stack, where the frame will start.
   std::uint32_t chunk = stack.chunk;
   Dynamic* top = stack.top;
   Dynamic* at = stack.reserve(top, std::max(count, static_cast<std::size_t>(proto.frameSize)));
-  for (std::size_t i = 0; i < count; ++i) at[i] = std::move(args[i]);
+  fill(at);
   try {
-    pushFrame(proto, captured, at, count, kNone);
+    if (!pushSimple(proto, captured, at, count, kNone)) pushFrame(proto, captured, at, count, kNone);
   } catch (...) {
     for (std::size_t i = 0; i < count; ++i) at[i] = Dynamic();
     stack.restoreChunk(chunk);
@@ -385,9 +414,20 @@ Dynamic InterpCore::callScript(const Proto& proto, const Dynamic& captured, Dyna
   return execute(entry);
 }
 
-Dynamic InterpCore::callFromHost(const Proto& proto, const Dynamic& captured, const std::vector<Dynamic>& args) {
-  std::vector<Dynamic> copy = args;
-  if (running > 0) return callScript(proto, captured, copy.data(), copy.size());
+Dynamic InterpCore::callScript(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count) {
+  return callScriptWith(proto, captured, count, [&](Dynamic* at) {
+    for (std::size_t i = 0; i < count; ++i) at[i] = std::move(args[i]);
+  });
+}
+
+Dynamic InterpCore::callScript(const Proto& proto, const Dynamic& captured, const Dynamic* args, std::size_t count) {
+  return callScriptWith(proto, captured, count, [&](Dynamic* at) {
+    for (std::size_t i = 0; i < count; ++i) at[i] = args[i];
+  });
+}
+
+Dynamic InterpCore::callFromHost(const Proto& proto, const Dynamic& captured, const Dynamic* args, std::size_t count) {
+  if (running > 0) return callScript(proto, captured, args, count);
   // Called by the host outside any run: the call is a run of its own.
   const char* here = stackTop();
   struct Running {
@@ -400,27 +440,40 @@ Dynamic InterpCore::callFromHost(const Proto& proto, const Dynamic& captured, co
     }
     ~Running() { --core.running; }
   } guard(*this, here);
-  return callScript(proto, captured, copy.data(), copy.size());
+  return callScript(proto, captured, args, count);
 }
+
+namespace {
+// A function made here called by the host (a list's sort comparator, a block) with its arguments in place.
+Dynamic callDirect(const platform::dynamic::DynamicFunction& f, const Dynamic* args, std::size_t count) {
+  const auto* proto = static_cast<const Proto*>(f.payload());
+  InterpCore* interp = proto->program->core;
+  if (!interp) throw ValueError(kNullReference);
+  return interp->callFromHost(*proto, f.captured(), args, count);
+}
+}  // namespace
 
 Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
                                  const platform::dynamic::DynamicList* upvals) {
-  auto cells = std::make_shared<platform::dynamic::DynamicList>();
-  cells->reserve(proto.captureFrom.size());
-  for (std::int32_t from : proto.captureFrom) {
-    const Dynamic& holder = from >= 0 ? frame[from] : upval(upvals, ~from);
-    cells->push_back(holder.isList() ? holder : Dynamic());
+  // A function that captures nothing needs no record list.
+  std::shared_ptr<platform::dynamic::DynamicList> cells;
+  if (!proto.captureFrom.empty()) {
+    cells = std::make_shared<platform::dynamic::DynamicList>();
+    cells->reserve(proto.captureFrom.size());
+    for (std::int32_t from : proto.captureFrom) {
+      const Dynamic& holder = from >= 0 ? frame[from] : upval(upvals, ~from);
+      cells->push_back(holder.isList() ? holder : Dynamic());
+    }
   }
   std::shared_ptr<Program> program = proto.program->shared_from_this();
-  std::weak_ptr<InterpCore> core = weak_from_this();
   const Proto* target = &proto;
   Dynamic fn = Dynamic::closure(
-      [core, program, target](const Dynamic& captured, const std::vector<Dynamic>& args) {
-        auto interp = core.lock();
+      [program, target](const Dynamic& captured, const std::vector<Dynamic>& args) {
+        InterpCore* interp = program->core;
         if (!interp) throw ValueError(kNullReference);
-        return interp->callFromHost(*target, captured, args);
+        return interp->callFromHost(*target, captured, args.data(), args.size());
       },
-      Dynamic(cells), &kScriptFunctionTag, target);
+      cells ? Dynamic(cells) : Dynamic(), &kScriptFunctionTag, target, callDirect);
   if (proto.globalSymbol >= 0) {
     setGlobal(proto.globalSymbol, fn);
   } else if (proto.selfSlot != kNone) {
@@ -618,7 +671,30 @@ next:
         R[I->a].setBool(compare(jump, RK(I->b), RK(I->c)));
         DISPATCH();
       }
-      L_Mod:
+      L_Mod: {
+        // Two Ints: the remainder has the dividend's sign, as fmod's has (INT_MIN % -1 overflows: fmod's way).
+        const std::int32_t* i = RK(I->b).intPtr();
+        const std::int32_t* j = RK(I->c).intPtr();
+        if (i && j && *j != 0 && *j != -1) {
+          values::storeDouble(R[I->a], *i % *j);
+          DISPATCH();
+        }
+        // Whole numbers within 2^53 are exact as 64-bit integers: their remainder is fmod's.
+        double x;
+        double y;
+        constexpr double kExact = 9007199254740992.0;
+        if (values::numeric(RK(I->b), x) && values::numeric(RK(I->c), y) && std::fabs(x) <= kExact &&
+            std::fabs(y) <= kExact && y != 0) {
+          auto p = static_cast<std::int64_t>(x);
+          auto q = static_cast<std::int64_t>(y);
+          if (static_cast<double>(p) == x && static_cast<double>(q) == y) {
+            values::storeDouble(R[I->a], p % q == 0 && x < 0 ? -0.0 : static_cast<double>(p % q));
+            DISPATCH();
+          }
+        }
+        R[I->a] = binary(I->op, RK(I->b), RK(I->c));
+        DISPATCH();
+      }
       L_And:
       L_Or:
       L_Xor:
@@ -681,6 +757,13 @@ next:
         DISPATCH();
       }
       L_IncName: {
+        double x;
+        if (I->a != kNone && !(I->flag & kBoxed) && B[I->a] && values::numeric(R[I->a], x)) {
+          if (I->b != kNone && !(I->flag & kPrefix)) R[I->b] = R[I->a];
+          values::storeDouble(R[I->a], x + I->c);
+          if (I->b != kNone && (I->flag & kPrefix)) R[I->b] = R[I->a];
+          DISPATCH();
+        }
         // An unknown name counts as null here and becomes a global.
         Dynamic current;
         bool local = false;
@@ -719,6 +802,15 @@ next:
         DISPATCH();
       }
       L_IncElem: {
+        std::size_t at;
+        if (auto* list = RK(I->a).listPtr(); list && position(RK(I->b), list->size(), at)) {
+          Dynamic& item = (*list)[at];
+          std::int32_t current = values::intOf(item);
+          std::int32_t after = num::add(current, I->c);
+          item = Dynamic(after);
+          if (I->d != kNone) R[I->d] = (I->flag & kPrefix) ? after : current;
+          DISPATCH();
+        }
         Dynamic container = RK(I->a);
         const Dynamic& index = RK(I->b);
         std::int32_t current = values::intOf(access::element(container, index));
@@ -755,9 +847,9 @@ next:
         const Dynamic& container = RK(I->b);
         const Dynamic& index = RK(I->c);
         const auto* list = container.listPtr();
-        const std::int32_t* i = index.intPtr();
-        if (list && i && *i >= 0 && static_cast<std::size_t>(*i) < list->size())
-          R[I->a] = (*list)[static_cast<std::size_t>(*i)];
+        std::size_t at;
+        if (list && position(index, list->size(), at))
+          R[I->a] = (*list)[at];
         else
           R[I->a] = access::element(container, index);
         DISPATCH();
@@ -766,9 +858,11 @@ next:
         const Dynamic& container = RK(I->a);
         const Dynamic& index = RK(I->b);
         auto* list = container.listPtr();
-        const std::int32_t* i = index.intPtr();
-        if (list && i && *i >= 0 && static_cast<std::size_t>(*i) < list->size())
-          (*list)[static_cast<std::size_t>(*i)] = RK(I->c);
+        std::size_t at;
+        if (list && position(index, list->size(), at))
+          (*list)[at] = RK(I->c);
+        else if (list && position(index, list->size() + 1, at) && at < Dynamic::kMaxLength)
+          appendItem(*list, RK(I->c));  // one past the end: the list grows by one, as setAt would make it
         else
           access::setElement(container, index, RK(I->c));
         DISPATCH();
@@ -849,7 +943,11 @@ next:
             DISPATCH();
           }
         } else if (object->isText() || object->isList() || object->isMap()) {
-          if (object->callMember(cache.name, args, count, result)) {
+          if (cache.valueKind != object->kind()) {
+            cache.valueNumber = object->memberNumber(cache.name);
+            cache.valueKind = object->kind();
+          }
+          if (object->callMember(cache.valueNumber, args, count, result)) {
             R[I->c] = std::move(result);
             DISPATCH();
           }

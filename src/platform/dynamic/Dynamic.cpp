@@ -169,9 +169,9 @@ Dynamic::Dynamic(Function fn) {
   if (fn) value_ = std::make_shared<DynamicFunction>(std::move(fn));
 }
 
-Dynamic Dynamic::closure(Closure fn, Dynamic captured, const void* tag, const void* payload) {
+Dynamic Dynamic::closure(Closure fn, Dynamic captured, const void* tag, const void* payload, Direct direct) {
   Dynamic d;
-  if (fn) d.value_ = std::make_shared<DynamicFunction>(std::move(fn), std::move(captured), tag, payload);
+  if (fn) d.value_ = std::make_shared<DynamicFunction>(std::move(fn), std::move(captured), tag, payload, direct);
   return d;
 }
 
@@ -541,6 +541,12 @@ Dynamic Dynamic::call(const std::vector<Dynamic>& args) const {
   return (**f)(args);
 }
 
+Dynamic Dynamic::call(const Dynamic* args, std::size_t count) const {
+  auto* f = detail::get_if<FunctionPtr>(&value_);
+  if (!f || !*f) return Dynamic();
+  return (**f)(args, count);
+}
+
 bool operator==(const Dynamic& a, const Dynamic& b) {
   if (a.isNumber() && b.isNumber()) {
     if (a.isInt() && b.isInt()) return a.asInt() == b.asInt();
@@ -574,12 +580,14 @@ bool deepEquals(const Dynamic& a, const Dynamic& b) {
 // Functions, enum values, host objects
 
 DynamicFunction::DynamicFunction(Dynamic::Function fn) : Container(Type::Function), fn_(std::move(fn)) {}
-DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured, const void* tag, const void* payload)
+DynamicFunction::DynamicFunction(Dynamic::Closure fn, Dynamic captured, const void* tag, const void* payload,
+                                 Dynamic::Direct direct)
     : Container(Type::Function),
       closure_(std::move(fn)),
       captured_(std::move(captured)),
       tag_(tag),
-      payload_(payload) {}
+      payload_(payload),
+      direct_(direct) {}
 DynamicFunction::~DynamicFunction() {
   detail::Release::contents(
       [this] {
@@ -595,9 +603,15 @@ DynamicFunction::~DynamicFunction() {
 }
 
 Dynamic DynamicFunction::operator()(const std::vector<Dynamic>& args) const {
+  if (direct_ && closure_) return direct_(*this, args.data(), args.size());
   if (closure_) return closure_(captured_, args);
   if (fn_) return fn_(args);
   return Dynamic();  // emptied by the cycle collector
+}
+
+Dynamic DynamicFunction::operator()(const Dynamic* args, std::size_t count) const {
+  if (direct_ && closure_) return direct_(*this, args, count);
+  return (*this)(std::vector<Dynamic>(args, args + count));
 }
 
 DynamicEnum::DynamicEnum(std::string type, std::string constructor, std::int32_t index, std::vector<Dynamic> args)

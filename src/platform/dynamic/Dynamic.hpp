@@ -101,6 +101,8 @@ class Dynamic {
   using Function = std::function<Dynamic(const std::vector<Dynamic>&)>;
   // A function that keeps a value the cycle collector can see through (a receiver, a captured scope).
   using Closure = std::function<Dynamic(const Dynamic& captured, const std::vector<Dynamic>& args)>;
+  // A closure's maker may also give an entry for arguments in an array: calls then build no vector.
+  using Direct = Dynamic (*)(const DynamicFunction& self, const Dynamic* args, std::size_t count);
   using FunctionPtr = std::shared_ptr<DynamicFunction>;
   using Field = std::pair<std::string, Dynamic>;
 
@@ -151,7 +153,8 @@ class Dynamic {
   static Dynamic function(Function fn) { return Dynamic(std::move(fn)); }
   // A function called with `captured` and its arguments; the collector sees `captured`. `tag` (an address the
   // maker owns) and `payload` let the maker recognise its own functions later and reach them directly.
-  static Dynamic closure(Closure fn, Dynamic captured, const void* tag = nullptr, const void* payload = nullptr);
+  static Dynamic closure(Closure fn, Dynamic captured, const void* tag = nullptr, const void* payload = nullptr,
+                         Direct direct = nullptr);
   // A new empty map whose keys are of one kind (see DynamicMap).
   static Dynamic map(MapKeys keys);
   // An enumeration value: its type and constructor names, the constructor's index and its arguments.
@@ -284,9 +287,14 @@ class Dynamic {
   // but without making the bound function or an argument vector. False (result untouched) when the value is
   // of another kind or has no built-in method of that name.
   bool callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const;
+  // The same split for a call site that meets values of one kind again and again: the method's number for
+  // this value's kind (-1 when it has none), then the call by number on any value of that kind.
+  int memberNumber(std::string_view name) const;
+  bool callMember(int number, const Dynamic* args, std::size_t count, Dynamic& result) const;
 
   // Calls a function value; null when this is no function.
   Dynamic call(const std::vector<Dynamic>& args = {}) const;
+  Dynamic call(const Dynamic* args, std::size_t count) const;
 
   // Equality of the run-time: numbers by value (1 == 1.0, NaN equals nothing), bools and texts by value,
   // enum values by type, constructor and equal arguments, lists, objects, maps, functions and host objects by
@@ -370,9 +378,11 @@ class DynamicObject : public detail::Container {
 class DynamicFunction : public detail::Container {
  public:
   explicit DynamicFunction(Dynamic::Function fn);
-  DynamicFunction(Dynamic::Closure fn, Dynamic captured, const void* tag = nullptr, const void* payload = nullptr);
+  DynamicFunction(Dynamic::Closure fn, Dynamic captured, const void* tag = nullptr, const void* payload = nullptr,
+                  Dynamic::Direct direct = nullptr);
   ~DynamicFunction();
   Dynamic operator()(const std::vector<Dynamic>& args) const;
+  Dynamic operator()(const Dynamic* args, std::size_t count) const;
   const Dynamic& captured() const { return captured_; }
   // What the closure's maker passed to tell its own functions apart; null for others. Only a maker that finds
   // its own tag may read the payload.
@@ -386,6 +396,7 @@ class DynamicFunction : public detail::Container {
   Dynamic captured_;
   const void* tag_ = nullptr;
   const void* payload_ = nullptr;
+  Dynamic::Direct direct_ = nullptr;
 };
 
 // A map with keys of one kind behind one interface, entries in the order their keys were first set.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,11 +75,11 @@ void madeText(std::size_t bytes) {
 
 // Calls a script's function argument as a script call would: null cannot be called, any other value that is
 // no function gives 0. Each call is a unit of work, whatever the function does.
-Dynamic callArg(const Dynamic& fn, const std::vector<Dynamic>& args) {
+Dynamic callArg(const Dynamic& fn, const Dynamic* args, std::size_t count) {
   chargeWork(1);
   if (fn.isNull()) throw ValueError("Null Object Reference");
   if (!fn.isFunction()) return Dynamic(0);
-  return fn.call(args);
+  return fn.call(args, count);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -453,7 +454,7 @@ Dynamic listSort(const Dynamic& self, Args args) {
   }
   std::vector<Dynamic> work(items(self).begin(), items(self).end());
   std::vector<Dynamic> merged(work.size());
-  std::vector<Dynamic> pair(2);
+  Dynamic pair[2];
   const std::size_t n = work.size();
   for (std::size_t width = 1; width < n; width *= 2) {
     for (std::size_t lo = 0; lo < n; lo += 2 * width) {
@@ -462,7 +463,7 @@ Dynamic listSort(const Dynamic& self, Args args) {
       while (a < mid && b < hi) {
         pair[0] = work[a];
         pair[1] = work[b];
-        bool takeLeft = callArg(compare, pair).toInt() <= 0;
+        bool takeLeft = callArg(compare, pair, 2).toInt() <= 0;
         merged[out++] = std::move(takeLeft ? work[a++] : work[b++]);
       }
       while (a < mid) merged[out++] = std::move(work[a++]);
@@ -495,10 +496,10 @@ Dynamic listFilter(const Dynamic& self, Args args) {
   auto out = std::make_shared<DynamicList>();
   const std::size_t n = items(self).size();
   chargeWork(n);
-  std::vector<Dynamic> one(1);
+  Dynamic one[1];
   for (std::size_t i = 0; i < n && i < items(self).size(); ++i) {
     one[0] = items(self)[i];
-    if (callArg(arg(args, 0), one).isTrue()) {
+    if (callArg(arg(args, 0), one, 1).isTrue()) {
       chargeBytes(madeBytes(one[0]));
       out->push_back(std::move(one[0]));
     }
@@ -510,10 +511,10 @@ Dynamic listMap(const Dynamic& self, Args args) {
   auto out = std::make_shared<DynamicList>();
   const std::size_t n = items(self).size();
   chargeWork(n);
-  std::vector<Dynamic> one(1);
+  Dynamic one[1];
   for (std::size_t i = 0; i < n && i < items(self).size(); ++i) {
     one[0] = items(self)[i];
-    Dynamic made = callArg(arg(args, 0), one);
+    Dynamic made = callArg(arg(args, 0), one, 1);
     chargeBytes(madeBytes(made));
     out->push_back(std::move(made));
   }
@@ -602,16 +603,33 @@ Dynamic Dynamic::member(std::string_view name) const {
   }
 }
 
-bool Dynamic::callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const {
-  Method method = nullptr;
-  switch (kind()) {
-    case Kind::Text: method = findMethod(std::begin(kTextMethods), std::end(kTextMethods), name); break;
-    case Kind::List: method = findMethod(std::begin(kListMethods), std::end(kListMethods), name); break;
-    case Kind::Map: method = findMethod(std::begin(kMapMethods), std::end(kMapMethods), name); break;
-    default: break;
+namespace {
+// The method table of a value's kind; empty for kinds without built-in methods.
+std::span<const MethodEntry> methodsOf(Dynamic::Kind kind) {
+  switch (kind) {
+    case Dynamic::Kind::Text: return kTextMethods;
+    case Dynamic::Kind::List: return kListMethods;
+    case Dynamic::Kind::Map: return kMapMethods;
+    default: return {};
   }
-  if (!method) return false;
-  result = method(*this, Args{args, count});
+}
+}  // namespace
+
+bool Dynamic::callMember(std::string_view name, const Dynamic* args, std::size_t count, Dynamic& result) const {
+  return callMember(memberNumber(name), args, count, result);
+}
+
+int Dynamic::memberNumber(std::string_view name) const {
+  std::span<const MethodEntry> table = methodsOf(kind());
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool Dynamic::callMember(int number, const Dynamic* args, std::size_t count, Dynamic& result) const {
+  std::span<const MethodEntry> table = methodsOf(kind());
+  if (number < 0 || static_cast<std::size_t>(number) >= table.size()) return false;
+  result = table[static_cast<std::size_t>(number)].method(*this, Args{args, count});
   return true;
 }
 

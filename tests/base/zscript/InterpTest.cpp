@@ -423,6 +423,9 @@ TEST(InterpLimits, StepsCountLoopRoundsAndCalls) {
       {"for (i in 0...10) {}", 10},
       {"for (x in [1, 2, 3]) {}", 3},
       {"function f(n) return n < 2 ? n : f(n - 1) + f(n - 2); f(5)", 15},
+      // A list method's work and each call of its function, which counts as a call too.
+      {"[1, 2, 3].map(function(v) v);", 9},
+      {"[3, 1, 2].sort(function(a, b) a - b);", 12},
   };
   for (const Steps& c : cases) {
     Interp interp;
@@ -466,6 +469,92 @@ TEST(InterpValues, CaughtErrorsAreEnumValuesOfTheirConstructor) {
   EXPECT_EQ(Interp::errorValue(Error::unterminatedString()).asEnum()->args().size(), 0u);
   EXPECT_EQ(Interp::binops().size(), 32u);
   EXPECT_EQ(_Interp::stopTable().indexOf("SReturn"), 2);
+}
+
+TEST(InterpNames, AFunctionSeesItsMakersRecordWhereverItsOwnBindingMayBeAbsent) {
+  expectAll({
+      // Before its own `var`, a write goes to the maker's variable.
+      {"var y = 5; var f = function() { y = 7; var y = 1; return y; }; [f(), y]", "List [1,7]"},
+      // A block, a loop or a catch that undoes the function's binding brings the maker's back.
+      {"var y = 5; var f = function() { { var y = 1; } return y; }; f()", "Int 5"},
+      {"var i = 9; var f = function() { for (i in 0...2) {} return i; }; f()", "Int 9"},
+      {"var e = 5; var f = function() { try throw 1 catch (e : Dynamic) {} return e; }; f()", "Int 5"},
+      // A function made before the `var` keeps the maker's record; one made after it, the function's own.
+      {"var y = 5; var f = function() { var g = function() return y; var y = 1; return [g(), y]; }; f()",
+       "List [5,1]"},
+      {"var y = 5; var f = function() { var y = 1; var g = function() return y; y = 2; return [g(), y]; }; [f(), y]",
+       "List [[2,2],5]"},
+      // Where no use can meet the maker's record, the two stay apart all the same.
+      {"var out = []; for (i in 0...3) out.push(i); function f() { var i = 300; i++; ++i; return i; }; [f(), f(), out]",
+       "List [302,302,[0,1,2]]"},
+      // A closure reads a captured variable as it is when it runs, also through a list method.
+      {"var k = 1; var f = function(v) return v * k; k = 3; [f(2), [1, 2].map(f), [1, 2, 3].filter(function(v) v > k)]",
+       "List [6,[3,6],[]]"},
+      {"var n = 0; var count = function() return ++n; [3, 1, 2].sort(function(a, b) { count(); return a - b; }); n > 0",
+       "Bool true"},
+  });
+}
+
+TEST(InterpValues, ListItemsTakeWholeFloatIndicesInPlace) {
+  // Sums past 255 are Floats: an index built by arithmetic is one.
+  expectAll({
+      {"var a = []; for (k in 0...300) a.push(k); [a[255 + 1], a[256.7], a[-0.5], a[299 + 1], a[0.0 / 0]]",
+       "List [256,256,0,null,null]"},
+      {"var a = []; for (k in 0...300) a.push(k); a[255 + 2] = 'x'; a[258.9]++; a[259.5] += 2; [a[257], a[258], a[259]]",
+       "List [x,259,261]"},
+      {"var a = [1]; a[1.5] = 2; a[3.0] = 4; a", "List [1,2,null,4]"},
+      {"[7 % 3, -7 % 3, -8 % 3, 7 % -3, -6 % 3, (200 + 100) % 7, -(200 + 100) % 7, 7.5 % 2, 1e20 % 7 == 1e20 % 7.0]",
+       "List [1,-1,-2,1,0,6,-6,1.5,true]"},
+      {"[5 % 0, (200 + 100) % 0]", "List [NaN,NaN]"},
+      {"var i = 300; var a = i++; var b = ++i; var c = i--; [a, b, c, i]", "List [300,302,302,301]"},
+  });
+}
+
+TEST(InterpLimits, ListsGrowByIndexAndPushOnlyToTheirCap) {
+  InterpLimits limits;
+  limits.maxSteps = 100'000'000;
+  Interp interp(limits);
+  EXPECT_EQ(failure(interp, "var a = []; while (true) a.push(1)"), "List too long");
+  platform::system::TraceCapture capture;
+  // A write past the cap is skipped with a trace, whether the index is an Int or a whole Float.
+  EXPECT_EQ(shown(run(interp, "var a = [0]; a[1048576] = 1; a[1048575 + 1] = 1; a[2097152.5] = 1; a.length")), "Int 1");
+  EXPECT_TRUE(capture.contains("past the longest a list may be"));
+  EXPECT_TRUE(capture.contains("too far past the end"));
+  EXPECT_EQ(run(interp, "1 + 1").asInt(), 2);
+}
+
+TEST(InterpLimits, ACallbackThatThrowsOrRunsTooDeepLeavesTheListAndTheInterpreterWhole) {
+  Interp interp;
+  EXPECT_EQ(shown(run(interp,
+                      "var a = [3, 1, 2]; var r = try a.sort(function(x, y) { if (x == 2 || y == 2) throw 'no';"
+                      " return x - y; }) catch (e : Dynamic) e; [r, a]")),
+            "List [no,[3,1,2]]");
+  EXPECT_EQ(failure(interp, "[1, 2].map(function(v) null())"), "Null Object Reference");
+  EXPECT_EQ(failure(interp, "[2, 1].sort(function(x, y) null())"), "Null Object Reference");
+  // A value that is no function compares as 0, so the order stays.
+  EXPECT_EQ(shown(run(interp, "var b = [3, 1, 2]; b.sort(7); [[2, 1].map(function(v) try null() catch (e : Dynamic) e), b]")),
+            "List [[Null Object Reference,Null Object Reference],[3,1,2]]");
+  InterpLimits deep;
+  deep.maxCallDepth = 50;
+  Interp shallow(deep);
+  std::string message = failure(shallow, "function g(n) return [n].map(function(x) g(x + 1))[0]; g(0)");
+  EXPECT_NE(message.find("Call depth limit"), std::string::npos) << message;
+  EXPECT_EQ(shown(run(shallow, "[3, 1, 2].map(function(v) v * 2)")), "List [6,2,4]");
+}
+
+TEST(InterpHost, FunctionsOutlivingTheirInterpreterOrProgramFailCleanly) {
+  std::vector<Dynamic> made;
+  {
+    Interp interp;
+    // More programs than the interpreter keeps compiled: some end before the interpreter, some after.
+    for (int i = 0; i < 40; ++i) {
+      Dynamic f = run(interp, "var k = " + std::to_string(i) + "; function(x) return x + k");
+      if (i % 3 == 0) made.push_back(f);
+    }
+    EXPECT_EQ(made[2].call({1}).asInt(), 7);
+    made.erase(made.begin());
+  }
+  for (const Dynamic& f : made) EXPECT_THROW(f.call({1}), platform::dynamic::ValueError);
 }
 
 }  // namespace interp_test
