@@ -129,7 +129,7 @@ class Parser {
     skipSpace();
     if (pos_ < s_.size() && s_[pos_] == '}') {
       ++pos_;
-      out = Dynamic(std::make_shared<DynamicObject>());
+      out = Dynamic(makeRef<DynamicObject>());
       return true;
     }
     const std::size_t base = fields_.size();
@@ -151,7 +151,7 @@ class Parser {
       }
       if (pos_ < s_.size() && s_[pos_] == '}') {
         ++pos_;
-        auto obj = std::make_shared<DynamicObject>();
+        auto obj = makeRef<DynamicObject>();
         obj->reserve(fields_.size() - base);
         for (std::size_t i = base; i < fields_.size(); ++i) obj->set(std::move(fields_[i]));
         fields_.resize(base);
@@ -168,7 +168,7 @@ class Parser {
     skipSpace();
     if (pos_ < s_.size() && s_[pos_] == ']') {
       ++pos_;
-      out = Dynamic(std::make_shared<Dynamic::List>());
+      out = Dynamic(makeRef<Dynamic::List>());
       return true;
     }
     const std::size_t base = items_.size();
@@ -186,7 +186,7 @@ class Parser {
         ++pos_;
         const auto first = items_.begin() + static_cast<std::ptrdiff_t>(base);
         auto list =
-            std::make_shared<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+            makeRef<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
         items_.resize(base);
         out = Dynamic(std::move(list));
         return true;
@@ -423,7 +423,7 @@ class Printer {
       }
       case Dynamic::Kind::Text: quoteInto(out, *v.textPtr()); break;
       case Dynamic::Kind::List: {
-        const auto& items = *v.asList();
+        const auto& items = *v.listPtr();
         out.push_back('[');
         for (std::size_t i = 0; i < items.size(); ++i) {
           if (i) out.push_back(',');

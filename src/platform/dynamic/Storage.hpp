@@ -1,7 +1,7 @@
 #pragma once
 // The tagged union a Dynamic keeps its value in. Null, bools and numbers are copied, moved and dropped inline
 // without a dispatch, which std::variant does not manage for a type list with strings and pointers in it; the
-// rest go through one out-of-line switch.
+// rest (each a pointer with the use count in the node) go through one out-of-line switch.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -12,7 +12,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/dynamic/Meter.hpp"
 
 namespace platform::dynamic::detail {
 
@@ -26,13 +25,6 @@ constexpr int kIndexOf = [] {
 }();
 
 // Ts starts with the trivially copyable alternatives, Trivial of them, each at most 8 bytes.
-// Texts are held by value, so a copy is work in proportion to the length: a script run counts it (more cheaply
-// than reading a text, since it is one memory copy), or a loop copying a long text would be one step a round.
-inline constexpr std::size_t kCopiedBytesPerUnit = 1024;
-inline void copying(const std::string& text) { chargeWork(text.size() / kCopiedBytesPerUnit); }
-template <class T>
-void copying(const T&) {}
-
 template <int Trivial, class... Ts>
 class Storage {
   template <std::size_t I>
@@ -154,10 +146,7 @@ class Storage {
   }
   [[gnu::noinline]] void copyHeavy(const Storage& o) {
     index_ = 0;
-    onHeavy(o.index_, [&](auto i) {
-      copying(*o.template at<i>());
-      construct<Alt<i>>(*o.template at<i>());
-    });
+    onHeavy(o.index_, [&](auto i) { construct<Alt<i>>(*o.template at<i>()); });
   }
   [[gnu::noinline]] void moveHeavy(Storage&& o) noexcept {
     index_ = 0;
