@@ -111,7 +111,7 @@ class Parser {
       case '"': {
         std::string text;
         if (!parseString(text)) return false;
-        out = Dynamic(std::move(text));
+        out = sharedText(std::move(text));
         return true;
       }
       case 't': out = true; return literal("true");
@@ -324,8 +324,20 @@ class Parser {
     return true;
   }
 
+  // Short texts repeat through a document (names, kinds, tags): the values of one text share it, as copies of a
+  // value do, which spares a node each and a change in place still copies.
+  static constexpr std::size_t kSharedTextMax = 15;
+  Dynamic sharedText(std::string&& text) {
+    if (text.size() > kSharedTextMax) return Dynamic(std::move(text));
+    Dynamic& slot = texts_[std::hash<std::string_view>{}(text) % texts_.size()];
+    const std::string* held = slot.textPtr();
+    if (!held || *held != text) slot = Dynamic(std::move(text));
+    return slot;
+  }
+
   std::string_view s_;
   std::size_t pos_ = 0;
+  std::array<Dynamic, 64> texts_;  // the latest short text of each hash
   std::string error_;
   std::string utf8_;                    // one escaped character's UTF-8
   std::vector<Dynamic> items_;          // the items of the lists being read, innermost last
