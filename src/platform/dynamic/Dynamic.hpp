@@ -68,7 +68,7 @@ class Release;
 
 // The node every list and object is: it sits in one process-wide list while it lives, so the collector
 // can visit them all. A copy is a new node, with no uses.
-class Container {
+class Container : public Counted {
  protected:
   enum class Type : std::uint8_t { List, Object, Map, Enum, Function };
   explicit Container(Type type = Type::List) noexcept;  // the default serves a list's inherited constructors
@@ -78,27 +78,19 @@ class Container {
 
  private:
   friend class CycleCollector;
-  template <class>
-  friend class platform::dynamic::Ref;
+  Type type_;  // beside the count, in the word it starts
+  bool reachable_ = false;
+  bool old_ = false;  // has been through a pass
   Container* prev_ = nullptr;
   Container* next_ = nullptr;
   std::int64_t refs_ = 0;  // the collector's scratch: use count less the references from other nodes
-  mutable std::uint32_t uses_ = 0;  // the Refs that hold it; none for a node held by value
-  Type type_;
-  bool reachable_ = false;
-  bool old_ = false;  // has been through a pass
 };
 
 // A text value: shared by the values it was copied to, and copied only when one of them changes it.
-class TextNode {
+class TextNode : public Counted {
  public:
   explicit TextNode(std::string t) noexcept : text(std::move(t)) {}
   std::string text;
-
- private:
-  template <class>
-  friend class platform::dynamic::Ref;
-  mutable std::uint32_t uses_ = 0;
 };
 }  // namespace detail
 
@@ -111,15 +103,10 @@ struct DynamicHost {
 
 namespace detail {
 // A host value's object behind one pointer, so that a host costs a value no more room than a list does.
-class HostNode {
+class HostNode : public Counted {
  public:
   explicit HostNode(DynamicHost h) noexcept : host(std::move(h)) {}
   DynamicHost host;
-
- private:
-  template <class>
-  friend class platform::dynamic::Ref;
-  mutable std::uint32_t uses_ = 0;
 };
 }  // namespace detail
 
@@ -359,7 +346,7 @@ class Dynamic {
 static_assert(sizeof(Dynamic) <= 16, "a value is a word of payload and its kind");
 
 // The items of a list value: a vector that the cycle collector can find.
-class DynamicList : public std::vector<Dynamic>, public detail::Container {
+class DynamicList : public detail::Container, public std::vector<Dynamic> {  // the count first, as in every node
  public:
   using std::vector<Dynamic>::vector;
   DynamicList() noexcept = default;

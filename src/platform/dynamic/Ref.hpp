@@ -1,6 +1,6 @@
 #pragma once
-// The pointer a value holds its heap part by: one word, with the use count inside the node (`uses_`, mutable,
-// so a pointer to const counts too). Values belong to one thread, so the count is plain: copying a value costs
+// The pointer a value holds its heap part by: one word, with the use count inside the node (detail::Counted,
+// mutable, so a pointer to const counts too). Values belong to one thread, so the count is plain: copying a value costs
 // an increment, not a locked one.
 #include <compare>
 #include <cstddef>
@@ -10,6 +10,20 @@
 #include <utility>
 
 namespace platform::dynamic {
+namespace detail {
+// What every node a value points at starts with: its use count, first, so that a value is copied or dropped
+// with one increment or decrement whatever kind of node it points at. A copy of a node is a new node, unused.
+class Counted {
+ public:
+  mutable std::uint32_t uses_ = 0;  // the Refs that hold it; none for a node held by value
+
+ protected:
+  Counted() noexcept = default;
+  Counted(const Counted&) noexcept {}
+  Counted& operator=(const Counted&) noexcept { return *this; }
+  ~Counted() = default;
+};
+}  // namespace detail
 
 template <class T>
 class Ref {

@@ -183,6 +183,38 @@ TEST(DynamicValue, ASharedTextChangedInPlaceLeavesItsCopiesAlone) {
   EXPECT_EQ(number.textMut(), nullptr);
 }
 
+// A value copies and drops any node through the use count at the node's start, whatever the node's kind.
+TEST(DynamicValue, EveryNodeStartsWithItsUseCount) {
+  namespace dyn = platform::dynamic;
+  dyn::DynamicList list;
+  dyn::DynamicObject object;
+  dyn::DynamicMap map(dyn::MapKeys::Text);
+  dyn::DynamicEnum value("E", "C", 0, {});
+  dyn::DynamicFunction function(Dynamic::Function{});
+  dyn::detail::TextNode text("t");
+  dyn::detail::HostNode host({});
+  const auto atStart = [](const dyn::detail::Counted& count, const void* node) {
+    return static_cast<const void*>(&count) == node;
+  };
+  EXPECT_TRUE(atStart(list, &list));
+  EXPECT_TRUE(atStart(object, &object));
+  EXPECT_TRUE(atStart(map, &map));
+  EXPECT_TRUE(atStart(value, &value));
+  EXPECT_TRUE(atStart(function, &function));
+  EXPECT_TRUE(atStart(text, &text));
+  EXPECT_TRUE(atStart(host, &host));
+
+  Dynamic shared = Dynamic::list({"a"});
+  {
+    Dynamic copy = shared;
+    Dynamic moved = std::move(copy);
+    EXPECT_EQ(shared.asList().use_count(), 3);  // shared, moved and the pointer asked for
+    EXPECT_TRUE(copy.isNull());
+  }
+  EXPECT_EQ(shared.asList().use_count(), 2);
+  EXPECT_TRUE(Dynamic(Dynamic::ListPtr()).isNull());
+}
+
 TEST(DynamicObject, LargeObjectsKeepOrderThroughTheIndex) {
   Dynamic obj = Dynamic::object();
   for (int i = 0; i < 100; ++i) obj.setField("f" + std::to_string(99 - i), i);
