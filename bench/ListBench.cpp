@@ -28,7 +28,7 @@ namespace {
 constexpr int kItems = 10000;
 
 Dynamic::ListPtr manyItems() {
-  auto items = std::make_shared<Dynamic::List>();
+  auto items = Dynamic::makeList();
   items->reserve(kItems);
   for (int i = 0; i < kItems; ++i) items->push_back(Dynamic("item number " + std::to_string(i)));
   return items;

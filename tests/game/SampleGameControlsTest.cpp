@@ -82,7 +82,7 @@ class SampleGameControls : public SampleGameShell {
     area->setSize(150, 60);
     FPSMeter::create(panel, 10, 260);
     HUISlider::create(panel, 10, 300, "SIZE");
-    auto items = std::make_shared<Dynamic::List>();
+    auto items = Dynamic::makeList();
     for (const char* name : {"Apple", "Banana", "Cherry", "Damson", "Elder"}) items->push_back(Dynamic(name));
     List::create(panel, 300, 80, items, 150, 100);
     combo = ComboBox::create(panel, 300, 300, "Select Font", items, 190, 32);

@@ -134,7 +134,7 @@ TEST_F(WorldTest, SelfReferringValuesAreReclaimedBetweenFrames) {
   ASSERT_TRUE(runUntil([&] { return completes > 0; }));
   const std::size_t before = platform::dynamic::liveContainers();
   {
-    auto list = std::make_shared<Dynamic::List>();
+    auto list = Dynamic::makeList();
     list->push_back(Dynamic(list));  // a script's list that holds itself
   }
   EXPECT_EQ(platform::dynamic::liveContainers(), before + 1);
@@ -149,7 +149,7 @@ TEST_F(WorldTest, ACollectionAskedForRunsAtTheNextLogicFrame) {
   app_->runFrames(4);
   const std::size_t before = platform::dynamic::liveContainers();
   {
-    auto list = std::make_shared<Dynamic::List>();
+    auto list = Dynamic::makeList();
     list->push_back(Dynamic(list));
   }
   platform::dynamic::requestCollection();  // as a script stopped at a limit does

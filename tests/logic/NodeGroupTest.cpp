@@ -36,7 +36,7 @@ TEST_F(BundleTest, SignalAtAPortLeavesItsBundleInputUnchangedForTheSameEntity) {
   auto r1 = g.recorder(bundle->get_id());
   Graph::link(in0, 0, r0, 0);
   Graph::link(in1, 0, r1, 1);
-  auto list = std::make_shared<Dynamic::List>(Dynamic::List{1, 2});
+  auto list = Dynamic::makeList(Dynamic::List{1, 2});
 
   bundle->evaluate(entity, 1, 5.0, std::string("five"), list);
   ASSERT_EQ(hits.size(), 1u);
@@ -73,7 +73,7 @@ TEST_F(BundleTest, BundleOutputReachesEveryOutsideTargetWithItsIndexBeforeAnyLin
   for (const auto& link : bundle->outputs[0]->links) EXPECT_TRUE(link->isActive);
 
   // What the outside links show: the number, else the text, else the list's length, else "null".
-  auto four = std::make_shared<Dynamic::List>(Dynamic::List{1, 2, 3, 4});
+  auto four = Dynamic::makeList(Dynamic::List{1, 2, 3, 4});
   out->evaluate(entity, 0, std::nullopt, std::nullopt, four);
   EXPECT_EQ(bundle->outputs[0]->links[0]->indicatedValue, "[4]");
   out->evaluate(entity, 0, std::nullopt, std::nullopt, nullptr);

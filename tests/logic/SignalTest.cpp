@@ -186,7 +186,7 @@ TEST_F(SignalTest, LiveModeMarksOnlyTheWatchedEntitysSignals) {
   RunState::live = true;
   ui::BehaviorWindow::set_watching(entity);  // the window tells live mode
 
-  const auto list = std::make_shared<Dynamic::List>(Dynamic::List{1, 2, 3});
+  const auto list = Dynamic::makeList(Dynamic::List{1, 2, 3});
   source->evaluate(other, 0, std::nullopt, std::nullopt, list);
   source->evaluateOutputs(other, 0, std::nullopt, std::nullopt, list);
   EXPECT_TRUE(logic::LiveMode::liveNodes.empty());

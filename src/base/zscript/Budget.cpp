@@ -142,7 +142,7 @@ std::size_t Budget::measureHeld() const {
     if (!node || !seen.insert(node).second) continue;
     switch (value.kind()) {
       case Dynamic::Kind::List: {
-        const auto& items = *value.asList();
+        const auto& items = *value.listPtr();
         total += (items.capacity() - items.size()) * sizeof(Dynamic);
         for (const Dynamic& item : items) pending.push_back(&item);
         break;

@@ -257,7 +257,7 @@ Interp::Interp(InterpLimits limits) : core_(std::make_shared<InterpCore>()), var
     Dynamic position = posInfos();
     std::string message = args.empty() ? "null" : values::textOf(args.front());
     if (args.size() > 1) {
-      auto rest = std::make_shared<platform::dynamic::DynamicList>(args.begin() + 1, args.end());
+      auto rest = platform::dynamic::Dynamic::makeList(args.begin() + 1, args.end());
       for (const Dynamic& extra : *rest) {
         message += ", " + values::textOf(extra);
         if (message.size() > TraceGate::kLineBytes) break;

@@ -20,7 +20,7 @@
 namespace zscript {
 
 using platform::Dynamic;
-using Cell = std::shared_ptr<platform::dynamic::DynamicList>;  // a local record shared with functions: one item
+using Cell = platform::dynamic::Dynamic::ListPtr;  // a local record shared with functions: one item
 
 // The value rules every operator shares.
 namespace values {

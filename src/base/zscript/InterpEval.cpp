@@ -34,7 +34,7 @@ const char* const kNullReference = "Null Object Reference";
 const char kScriptFunctionTag = 0;
 
 Dynamic newCell(Dynamic value) {
-  auto cell = std::make_shared<platform::dynamic::DynamicList>();
+  auto cell = platform::dynamic::Dynamic::makeList();
   cell->push_back(std::move(value));
   return Dynamic(std::move(cell));
 }
@@ -456,9 +456,9 @@ Dynamic callDirect(const platform::dynamic::DynamicFunction& f, const Dynamic* a
 Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
                                  const platform::dynamic::DynamicList* upvals) {
   // A function that captures nothing needs no record list.
-  std::shared_ptr<platform::dynamic::DynamicList> cells;
+  platform::dynamic::Dynamic::ListPtr cells;
   if (!proto.captureFrom.empty()) {
-    cells = std::make_shared<platform::dynamic::DynamicList>();
+    cells = platform::dynamic::Dynamic::makeList();
     cells->reserve(proto.captureFrom.size());
     for (std::int32_t from : proto.captureFrom) {
       const Dynamic& holder = from >= 0 ? frame[from] : upval(upvals, ~from);
@@ -985,7 +985,7 @@ next:
         DISPATCH();
       }
       L_NewList: {
-        auto list = std::make_shared<platform::dynamic::DynamicList>();
+        auto list = platform::dynamic::Dynamic::makeList();
         list->reserve(static_cast<std::size_t>(I->c));
         for (std::int32_t i = 0; i < I->c; ++i) list->push_back(std::move(R[I->b + i]));
         R[I->a] = Dynamic(std::move(list));

@@ -129,7 +129,7 @@ void FormPanel::build(Built& built) {
       break;
     }
     case RowKind::choice: {
-      auto items = std::make_shared<platform::Dynamic::List>();
+      auto items = platform::Dynamic::makeList();
       for (const auto& option : row.options) items->push_back(platform::Dynamic(option.caption));
       built.widget = ComboBox::create(column, 0, 0, row.caption, items, static_cast<int>(row.width),
                                       static_cast<int>(row.height));

@@ -75,7 +75,7 @@ Dynamic ListBlock::item(const Dynamic& value) const {
 }
 
 Dynamic::ListPtr ListBlock::itemsOf(const Dynamic::List& from) const {
-  auto out = std::make_shared<Dynamic::List>();
+  auto out = Dynamic::makeList();
   out->reserve(from.size());
   for (const auto& value : from) out->push_back(item(value));
   return out;
@@ -100,7 +100,7 @@ Dynamic::ListPtr ListBlock::listOf(const EntityPtr& entity) const {
 void ListBlock::set(const EntityPtr& entity, const SignalList& list) {
   Dynamic::ListPtr kept;
   if (!list)
-    kept = std::make_shared<Dynamic::List>();
+    kept = Dynamic::makeList();
   else if (_texts && holdsTexts(*list))
     kept = list;  // shared with the sender
   else
@@ -117,7 +117,7 @@ void ListBlock::push(Dynamic::ListPtr& held, const SignalNum& num, const SignalS
     if (mayGrow(*held, 1, where)) held->push_back(_texts ? Dynamic(num::numberToString(*num)) : Dynamic(*num));
   } else if (list) {
     if (!mayGrow(*held, list->size(), where)) return;
-    auto joined = std::make_shared<Dynamic::List>();
+    auto joined = Dynamic::makeList();
     joined->reserve(held->size() + list->size());
     joined->insert(joined->end(), held->begin(), held->end());
     for (const auto& value : *list) joined->push_back(item(value));

@@ -47,7 +47,7 @@ class ListBlock : public Node {
   void sendItem(const EntityPtr& entity, std::int32_t output, const platform::Dynamic& value);
 
   const bool _texts;  // a Text List's items are texts, a Number List's numbers
-  platform::Dynamic::ListPtr _startVal = std::make_shared<platform::Dynamic::List>();
+  platform::Dynamic::ListPtr _startVal = platform::Dynamic::makeList();
 };
 
 }  // namespace logic::data

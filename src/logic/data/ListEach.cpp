@@ -113,7 +113,7 @@ void ListEach::tick(const EntityPtr& entity, double nowMS) {
   record.prevStampMS = nowMS;
   // Held by value: the record goes with the last item, and what the item reaches may drop it too.
   const std::int32_t at = record.iteration;
-  const Dynamic::ListPtr list = record.list ? record.list : std::make_shared<Dynamic::List>();
+  const Dynamic::ListPtr list = record.list ? record.list : Dynamic::makeList();
   const bool last = at >= length - 1;
   if (last) {
     iterStates.erase(it);

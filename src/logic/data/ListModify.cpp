@@ -78,7 +78,7 @@ void ListModify::evaluate(const EntityPtr& entity, std::int32_t index, const Sig
   if (index == 0) {
     TRACE("Set list:" + (list ? Dynamic(list).toText() : std::string("null")));
     if (list)
-      state.list = copy ? std::make_shared<Dynamic::List>(*list) : list;
+      state.list = copy ? Dynamic::makeList(*list) : list;
     else
       TRACE("Error! null list input in ListModify");
     endProfile();

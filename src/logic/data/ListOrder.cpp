@@ -39,7 +39,7 @@ void ListOrder::evaluate(const EntityPtr& entity, std::int32_t index, const Sign
     endProfile();
     return;
   }
-  const auto items = copy ? std::make_shared<Dynamic::List>(*list) : list;
+  const auto items = copy ? Dynamic::makeList(*list) : list;
   switch (_mode) {
     case ORDER_SORT: {
       const PortPtr in = inputAt(0);

@@ -25,7 +25,7 @@ struct Registry {
   std::size_t oldFloor = 0;
 };
 constinit Registry registry;
-// Nodes that no shared pointer owns (a list on the stack, an object held by value) hold what they hold.
+// Nodes that no Ref owns (a list on the stack, an object held by value) hold what they hold.
 constexpr std::int64_t kNotShared = std::numeric_limits<std::int64_t>::max() / 2;
 }  // namespace
 
@@ -55,7 +55,7 @@ class CycleCollector {
   // an older node holds as held from outside, so it frees only garbage among the young. Either way the
   // survivors are old afterwards.
   static std::size_t collect(bool full) {
-    std::vector<std::shared_ptr<Container>> garbage;
+    std::vector<Container*> garbage;  // each held by one use of its own until it is cleared
     {
       std::lock_guard lock(registry.mutex);
       if (full) {
@@ -64,8 +64,7 @@ class CycleCollector {
       }
       auto inPass = [](const Container* n) { return n && !n->old_; };
       for (Container* n = registry.head; inPass(n); n = n->next_) {
-        const long uses = n->weak_from_this().use_count();
-        n->refs_ = uses > 0 ? uses : kNotShared;
+        n->refs_ = n->uses_ > 0 ? static_cast<std::int64_t>(n->uses_) : kNotShared;
         n->reachable_ = false;
       }
       for (Container* n = registry.head; inPass(n); n = n->next_)
@@ -91,7 +90,10 @@ class CycleCollector {
       }
       Container* n = registry.head;
       for (; inPass(n); n = n->next_) {
-        if (!n->reachable_) garbage.push_back(n->shared_from_this());
+        if (!n->reachable_) {
+          garbage.push_back(n);
+          ++n->uses_;
+        }
         n->old_ = true;
       }
       registry.young = 0;
@@ -99,7 +101,8 @@ class CycleCollector {
     }
     // Outside the lock: clearing ends texts, functions and host objects, whose destructors may make values.
     // Every garbage node is held above, so none dies while another is being cleared.
-    for (const auto& n : garbage) clear(n.get());
+    for (Container* n : garbage) clear(n);
+    for (Container* n : garbage) drop(n);
     return garbage.size();
   }
 
@@ -159,6 +162,18 @@ class CycleCollector {
         for (const Dynamic& item : static_cast<const DynamicEnum&>(*n).args_) each(item);
         break;
       case Container::Type::Function: each(static_cast<const DynamicFunction&>(*n).captured_); break;
+    }
+  }
+
+  // Ends the collector's own use of a node: the last one deletes it as the Ref of its type would.
+  static void drop(Container* n) {
+    if (--n->uses_ > 0) return;
+    switch (n->type_) {
+      case Container::Type::List: delete static_cast<DynamicList*>(n); break;
+      case Container::Type::Object: delete static_cast<DynamicObject*>(n); break;
+      case Container::Type::Map: delete static_cast<DynamicMap*>(n); break;
+      case Container::Type::Enum: delete static_cast<DynamicEnum*>(n); break;
+      case Container::Type::Function: delete static_cast<DynamicFunction*>(n); break;
     }
   }
 

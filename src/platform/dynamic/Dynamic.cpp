@@ -157,6 +157,16 @@ std::vector<std::string> DynamicObject::keys() const {
 // ---------------------------------------------------------------------------------------------------------------
 // Dynamic
 
+// A text shared with other values is copied before one of them changes it. The copy is one memory copy, so it
+// counts as work more cheaply than reading a text does; a loop that changes a long text shared with another
+// value still pays in proportion to its length.
+constexpr std::size_t kCopiedBytesPerUnit = 1024;
+
+void Dynamic::unshare(TextRef& text) {
+  chargeWork(text->text.size() / kCopiedBytesPerUnit);
+  text = TextRef(new detail::TextNode(text->text));
+}
+
 Dynamic::Dynamic(ListPtr v) {
   if (v) value_ = std::move(v);
 }
@@ -166,32 +176,32 @@ Dynamic::Dynamic(ObjectPtr v) {
 }
 
 Dynamic::Dynamic(Function fn) {
-  if (fn) value_ = std::make_shared<DynamicFunction>(std::move(fn));
+  if (fn) value_ = makeRef<DynamicFunction>(std::move(fn));
 }
 
 Dynamic Dynamic::closure(Closure fn, Dynamic captured, const void* tag, const void* payload, Direct direct) {
   Dynamic d;
-  if (fn) d.value_ = std::make_shared<DynamicFunction>(std::move(fn), std::move(captured), tag, payload, direct);
+  if (fn) d.value_ = makeRef<DynamicFunction>(std::move(fn), std::move(captured), tag, payload, direct);
   return d;
 }
 
 Dynamic Dynamic::map(MapKeys keys) {
   Dynamic d;
-  d.value_ = std::make_shared<DynamicMap>(keys);
+  d.value_ = makeRef<DynamicMap>(keys);
   return d;
 }
 
 Dynamic Dynamic::enumValue(std::string type, std::string constructor, std::int32_t index, std::vector<Dynamic> args) {
   Dynamic d;
-  d.value_ = EnumPtr(std::make_shared<DynamicEnum>(std::move(type), std::move(constructor), index, std::move(args)));
+  d.value_ = EnumPtr(makeRef<DynamicEnum>(std::move(type), std::move(constructor), index, std::move(args)));
   return d;
 }
 
-Dynamic Dynamic::list(std::initializer_list<Dynamic> items) { return Dynamic(std::make_shared<List>(items)); }
+Dynamic Dynamic::list(std::initializer_list<Dynamic> items) { return Dynamic(makeRef<List>(items)); }
 
-Dynamic Dynamic::list(List items) { return Dynamic(std::make_shared<List>(std::move(items))); }
+Dynamic Dynamic::list(List items) { return Dynamic(makeRef<List>(std::move(items))); }
 
-Dynamic Dynamic::object() { return Dynamic(std::make_shared<DynamicObject>()); }
+Dynamic Dynamic::object() { return Dynamic(makeRef<DynamicObject>()); }
 
 Dynamic Dynamic::record(std::initializer_list<Field> fields) { return record(std::vector<Field>(fields)); }
 
@@ -208,7 +218,7 @@ Dynamic Dynamic::record(std::vector<Field> fields) {
   }
   std::stable_sort(unique.begin(), unique.end(),
                    [](const Field& a, const Field& b) { return fieldHash(a.first) < fieldHash(b.first); });
-  auto obj = std::make_shared<DynamicObject>();
+  auto obj = makeRef<DynamicObject>();
   for (auto& f : unique) obj->set(f.first, std::move(f.second));
   return Dynamic(std::move(obj));
 }
@@ -248,7 +258,7 @@ double Dynamic::asFloat(double def) const {
 }
 
 std::string Dynamic::asText(std::string def) const {
-  auto* s = detail::get_if<std::string>(&value_);
+  auto* s = textPtr();
   return s ? *s : def;
 }
 
@@ -278,8 +288,8 @@ Dynamic::EnumPtr Dynamic::asEnum() const {
 }
 
 HostObject* Dynamic::asHostObject() const {
-  auto* h = detail::get_if<Host>(&value_);
-  return h ? h->members : nullptr;
+  auto* h = detail::get_if<HostRef>(&value_);
+  return h ? (*h)->host.members : nullptr;
 }
 
 const void* Dynamic::identity() const {
@@ -287,7 +297,7 @@ const void* Dynamic::identity() const {
     case Kind::List: return detail::get_if<ListPtr>(&value_)->get();
     case Kind::Object: return detail::get_if<ObjectPtr>(&value_)->get();
     case Kind::Function: return detail::get_if<FunctionPtr>(&value_)->get();
-    case Kind::Host: return detail::get_if<Host>(&value_)->ptr.get();
+    case Kind::Host: return (*detail::get_if<HostRef>(&value_))->host.ptr.get();
     case Kind::Map: return detail::get_if<MapPtr>(&value_)->get();
     case Kind::Enum: return detail::get_if<EnumPtr>(&value_)->get();
     default: return nullptr;
@@ -299,7 +309,7 @@ double Dynamic::toNumber() const {
     case Kind::Bool: return detail::get<bool>(value_) ? 1 : 0;
     case Kind::Int: return detail::get<std::int32_t>(value_);
     case Kind::Float: return detail::get<double>(value_);
-    case Kind::Text: return num::parseFloat(detail::get<std::string>(value_));
+    case Kind::Text: return num::parseFloat(*textPtr());
     default: return 0;
   }
 }
@@ -309,7 +319,7 @@ std::int32_t Dynamic::toInt() const {
     case Kind::Bool: return detail::get<bool>(value_) ? 1 : 0;
     case Kind::Int: return detail::get<std::int32_t>(value_);
     case Kind::Float: return num::toInt(detail::get<double>(value_));
-    case Kind::Text: return num::parseIntOr0(detail::get<std::string>(value_));
+    case Kind::Text: return num::parseIntOr0(*textPtr());
     default: return 0;
   }
 }
@@ -439,7 +449,7 @@ bool deepEqualsAt(const Dynamic& a, const Dynamic& b, int depth, ComparePath& pa
 }  // namespace
 
 std::string Dynamic::toText() const {
-  if (auto* s = detail::get_if<std::string>(&value_)) return *s;
+  if (auto* s = textPtr()) return *s;
   TextWriter writer;
   writer.write(*this, 0);
   if (writer.cut) {
@@ -450,7 +460,7 @@ std::string Dynamic::toText() const {
 }
 
 std::string Dynamic::toScriptText() const {
-  if (auto* s = detail::get_if<std::string>(&value_)) return *s;
+  if (auto* s = textPtr()) return *s;
   TextWriter writer;
   writer.write(*this, 0);
   if (writer.cut || writer.out.size() > kMaxLength) throw ValueError("Text too long");

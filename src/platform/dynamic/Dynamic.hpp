@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/dynamic/Ref.hpp"
 #include "platform/dynamic/Storage.hpp"
 
 namespace platform::dynamic {
@@ -66,8 +67,8 @@ class CycleCollector;
 class Release;
 
 // The node every list and object is: it sits in one process-wide list while it lives, so the collector
-// can visit them all. A copy is a new node.
-class Container : public std::enable_shared_from_this<Container> {
+// can visit them all. A copy is a new node, with no uses.
+class Container : public Counted {
  protected:
   enum class Type : std::uint8_t { List, Object, Map, Enum, Function };
   explicit Container(Type type = Type::List) noexcept;  // the default serves a list's inherited constructors
@@ -77,12 +78,35 @@ class Container : public std::enable_shared_from_this<Container> {
 
  private:
   friend class CycleCollector;
+  Type type_;  // beside the count, in the word it starts
+  bool reachable_ = false;
+  bool old_ = false;  // has been through a pass
   Container* prev_ = nullptr;
   Container* next_ = nullptr;
   std::int64_t refs_ = 0;  // the collector's scratch: use count less the references from other nodes
-  Type type_;
-  bool reachable_ = false;
-  bool old_ = false;  // has been through a pass
+};
+
+// A text value: shared by the values it was copied to, and copied only when one of them changes it.
+class TextNode : public Counted {
+ public:
+  explicit TextNode(std::string t) noexcept : text(std::move(t)) {}
+  std::string text;
+};
+}  // namespace detail
+
+// What a host value holds: the object, its type, and its member table when it answers members by name.
+struct DynamicHost {
+  std::shared_ptr<void> ptr;
+  std::type_index type = typeid(void);
+  HostObject* members = nullptr;  // set when the object answers member reads and writes by name
+};
+
+namespace detail {
+// A host value's object behind one pointer, so that a host costs a value no more room than a list does.
+class HostNode : public Counted {
+ public:
+  explicit HostNode(DynamicHost h) noexcept : host(std::move(h)) {}
+  DynamicHost host;
 };
 }  // namespace detail
 
@@ -94,23 +118,18 @@ class Dynamic {
   enum class Kind { Null, Bool, Int, Float, Text, List, Object, Function, Host, Map, Enum };
 
   using List = DynamicList;
-  using ListPtr = std::shared_ptr<List>;
-  using ObjectPtr = std::shared_ptr<DynamicObject>;
-  using MapPtr = std::shared_ptr<DynamicMap>;
-  using EnumPtr = std::shared_ptr<const DynamicEnum>;
+  using ListPtr = Ref<List>;
+  using ObjectPtr = Ref<DynamicObject>;
+  using MapPtr = Ref<DynamicMap>;
+  using EnumPtr = Ref<const DynamicEnum>;
   using Function = std::function<Dynamic(const std::vector<Dynamic>&)>;
   // A function that keeps a value the cycle collector can see through (a receiver, a captured scope).
   using Closure = std::function<Dynamic(const Dynamic& captured, const std::vector<Dynamic>& args)>;
   // A closure's maker may also give an entry for arguments in an array: calls then build no vector.
   using Direct = Dynamic (*)(const DynamicFunction& self, const Dynamic* args, std::size_t count);
-  using FunctionPtr = std::shared_ptr<DynamicFunction>;
+  using FunctionPtr = Ref<DynamicFunction>;
   using Field = std::pair<std::string, Dynamic>;
-
-  struct Host {
-    std::shared_ptr<void> ptr;
-    std::type_index type = typeid(void);
-    HostObject* members = nullptr;  // set when the object answers member reads and writes by name
-  };
+  using Host = DynamicHost;
 
   // The most items a list and the most bytes a text may hold; growing past it throws or is refused.
   static constexpr std::size_t kMaxLength = 1u << 20;
@@ -134,9 +153,9 @@ class Dynamic {
   }
   Dynamic(double v) : value_(v) {}
   Dynamic(float v) : value_(static_cast<double>(v)) {}
-  Dynamic(const char* v) : value_(std::string(v ? v : "")) {}
-  Dynamic(std::string v) : value_(std::move(v)) {}
-  Dynamic(std::string_view v) : value_(std::string(v)) {}
+  Dynamic(const char* v) : Dynamic(std::string(v ? v : "")) {}
+  Dynamic(std::string v) : value_(TextRef(new detail::TextNode(std::move(v)))) {}
+  Dynamic(std::string_view v) : Dynamic(std::string(v)) {}
   Dynamic(ListPtr v);
   Dynamic(ObjectPtr v);
   explicit Dynamic(Function fn);
@@ -146,6 +165,12 @@ class Dynamic {
   static Dynamic list(List items);
   // A new empty object.
   static Dynamic object();
+  // A new list node built from the arguments as a vector of values is (no items, a count and a value, a range,
+  // another list), for code that fills it before it becomes a value.
+  template <class... Args>
+  static ListPtr makeList(Args&&... args) {
+    return makeRef<List>(std::forward<Args>(args)...);
+  }
   // A new object built with the given fields: they enumerate in ascending order of fieldHash(name); fields set
   // afterwards follow in the order they are added. A repeated name keeps the last value.
   static Dynamic record(std::initializer_list<Field> fields);
@@ -170,8 +195,9 @@ class Dynamic {
     if (object) {
       HostObject* members = nullptr;
       if constexpr (std::is_base_of_v<HostObject, T>) members = const_cast<std::remove_const_t<T>*>(object.get());
-      d.value_ = Host{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)),
-                      typeid(T), members};
+      d.value_ = HostRef(new detail::HostNode(
+          Host{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)), typeid(T),
+               members}));
     }
     return d;
   }
@@ -196,8 +222,8 @@ class Dynamic {
   bool isEnum() const { return kind() == Kind::Enum; }
   template <class T>
   bool isHostOf() const {
-    auto* h = detail::get_if<Host>(&value_);
-    return h && h->type == typeid(T);
+    auto* h = detail::get_if<HostRef>(&value_);
+    return h && (*h)->host.type == typeid(T);
   }
   static const char* kindName(Kind kind);
 
@@ -208,14 +234,18 @@ class Dynamic {
   double asFloat(double def = 0) const;
   std::string asText(std::string def = {}) const;
   // The text in place, without a copy; null when not a text. Not for temporaries, whose text dies with them.
-  const std::string* textPtr() const& { return detail::get_if<std::string>(&value_); }
+  const std::string* textPtr() const& {
+    auto* t = detail::get_if<TextRef>(&value_);
+    return t ? &(*t)->text : nullptr;
+  }
   const std::string* textPtr() const&& = delete;
   // Numbers and flags in place; null when of another kind. Inline, for evaluation loops.
   const std::int32_t* intPtr() const { return detail::get_if<std::int32_t>(&value_); }
   const double* floatPtr() const { return detail::get_if<double>(&value_); }
   const bool* boolPtr() const { return detail::get_if<bool>(&value_); }
   // Lists, objects and texts in place, for evaluation loops; null when of another kind. A text changed through
-  // textMut changes this value only (texts are not shared).
+  // textMut changes this value only: a text shared with other values is copied first (work in proportion to
+  // its length), one held by this value alone is changed where it is.
   [[gnu::always_inline]] DynamicList* listPtr() const {
     auto* l = detail::get_if<ListPtr>(&value_);
     return l ? l->get() : nullptr;
@@ -224,7 +254,12 @@ class Dynamic {
     auto* o = detail::get_if<ObjectPtr>(&value_);
     return o ? o->get() : nullptr;
   }
-  [[gnu::always_inline]] std::string* textMut() & { return detail::get_if<std::string>(&value_); }
+  [[gnu::always_inline]] std::string* textMut() & {
+    auto* t = detail::get_if<TextRef>(&value_);
+    if (!t) return nullptr;
+    if ((*t).use_count() > 1) unshare(*t);
+    return &(*t)->text;
+  }
   ListPtr asList() const;       // null when not a list
   ObjectPtr asObject() const;   // null when not an object
   FunctionPtr asFunction() const;
@@ -234,6 +269,10 @@ class Dynamic {
     return f ? f->get() : nullptr;
   }
   MapPtr asMap() const;    // null when not a map
+  [[gnu::always_inline]] DynamicMap* mapPtr() const {  // in place, without a count
+    auto* m = detail::get_if<MapPtr>(&value_);
+    return m ? m->get() : nullptr;
+  }
   EnumPtr asEnum() const;  // null when not an enum value
   HostObject* asHostObject() const;  // the host's member table; null for other values and plain hosts
   // The shared node a reference value points at (list, object, map, enum value, function, host); null for
@@ -241,9 +280,9 @@ class Dynamic {
   const void* identity() const;
   template <class T>
   std::shared_ptr<T> asHost() const {
-    auto* h = detail::get_if<Host>(&value_);
-    if (!h || h->type != typeid(T)) return nullptr;
-    return std::static_pointer_cast<T>(h->ptr);
+    auto* h = detail::get_if<HostRef>(&value_);
+    if (!h || (*h)->host.type != typeid(T)) return nullptr;
+    return std::static_pointer_cast<T>((*h)->host.ptr);
   }
 
   // Conversions of any kind.
@@ -304,13 +343,18 @@ class Dynamic {
  private:
   friend class detail::CycleCollector;
   friend class detail::Release;
-  detail::Storage<4, std::monostate, bool, std::int32_t, double, std::string, ListPtr, ObjectPtr, FunctionPtr, Host,
+  using TextRef = Ref<detail::TextNode>;
+  using HostRef = Ref<detail::HostNode>;
+  static void unshare(TextRef& text);
+  // Eight bytes of payload (a number or one pointer) and the kind.
+  detail::Storage<4, std::monostate, bool, std::int32_t, double, TextRef, ListPtr, ObjectPtr, FunctionPtr, HostRef,
                   MapPtr, EnumPtr>
       value_;
 };
+static_assert(sizeof(Dynamic) <= 16, "a value is a word of payload and its kind");
 
 // The items of a list value: a vector that the cycle collector can find.
-class DynamicList : public std::vector<Dynamic>, public detail::Container {
+class DynamicList : public detail::Container, public std::vector<Dynamic> {  // the count first, as in every node
  public:
   using std::vector<Dynamic>::vector;
   DynamicList() noexcept = default;

@@ -111,7 +111,7 @@ class Parser {
       case '"': {
         std::string text;
         if (!parseString(text)) return false;
-        out = Dynamic(std::move(text));
+        out = sharedText(std::move(text));
         return true;
       }
       case 't': out = true; return literal("true");
@@ -129,7 +129,7 @@ class Parser {
     skipSpace();
     if (pos_ < s_.size() && s_[pos_] == '}') {
       ++pos_;
-      out = Dynamic(std::make_shared<DynamicObject>());
+      out = Dynamic(makeRef<DynamicObject>());
       return true;
     }
     const std::size_t base = fields_.size();
@@ -151,7 +151,7 @@ class Parser {
       }
       if (pos_ < s_.size() && s_[pos_] == '}') {
         ++pos_;
-        auto obj = std::make_shared<DynamicObject>();
+        auto obj = makeRef<DynamicObject>();
         obj->reserve(fields_.size() - base);
         for (std::size_t i = base; i < fields_.size(); ++i) obj->set(std::move(fields_[i]));
         fields_.resize(base);
@@ -168,7 +168,7 @@ class Parser {
     skipSpace();
     if (pos_ < s_.size() && s_[pos_] == ']') {
       ++pos_;
-      out = Dynamic(std::make_shared<Dynamic::List>());
+      out = Dynamic(makeRef<Dynamic::List>());
       return true;
     }
     const std::size_t base = items_.size();
@@ -186,7 +186,7 @@ class Parser {
         ++pos_;
         const auto first = items_.begin() + static_cast<std::ptrdiff_t>(base);
         auto list =
-            std::make_shared<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+            makeRef<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
         items_.resize(base);
         out = Dynamic(std::move(list));
         return true;
@@ -324,8 +324,20 @@ class Parser {
     return true;
   }
 
+  // Short texts repeat through a document (names, kinds, tags): the values of one text share it, as copies of a
+  // value do, which spares a node each and a change in place still copies.
+  static constexpr std::size_t kSharedTextMax = 15;
+  Dynamic sharedText(std::string&& text) {
+    if (text.size() > kSharedTextMax) return Dynamic(std::move(text));
+    Dynamic& slot = texts_[std::hash<std::string_view>{}(text) % texts_.size()];
+    const std::string* held = slot.textPtr();
+    if (!held || *held != text) slot = Dynamic(std::move(text));
+    return slot;
+  }
+
   std::string_view s_;
   std::size_t pos_ = 0;
+  std::array<Dynamic, 64> texts_;  // the latest short text of each hash
   std::string error_;
   std::string utf8_;                    // one escaped character's UTF-8
   std::vector<Dynamic> items_;          // the items of the lists being read, innermost last
@@ -423,7 +435,7 @@ class Printer {
       }
       case Dynamic::Kind::Text: quoteInto(out, *v.textPtr()); break;
       case Dynamic::Kind::List: {
-        const auto& items = *v.asList();
+        const auto& items = *v.listPtr();
         out.push_back('[');
         for (std::size_t i = 0; i < items.size(); ++i) {
           if (i) out.push_back(',');

@@ -86,7 +86,7 @@ Dynamic callArg(const Dynamic& fn, const Dynamic* args, std::size_t count) {
 // Iterators: an object with hasNext and next bound to a small state list, so the collector sees what they hold.
 
 Dynamic makeIterator(Dynamic state, Method hasNext, Method next) {
-  auto object = std::make_shared<DynamicObject>();
+  auto object = makeRef<DynamicObject>();
   object->set("hasNext", bindMethod(hasNext, state));
   object->set("next", bindMethod(next, state));
   return Dynamic(std::move(object));
@@ -199,7 +199,7 @@ Dynamic textSplit(const Dynamic& self, Args args) {
   const std::string& s = text(self);
   std::string delimiter = arg(args, 0).toScriptText();
   chargeText(s.size());
-  auto out = std::make_shared<DynamicList>();
+  auto out = makeRef<DynamicList>();
   // Each piece: an item made, and its bytes.
   auto piece = [&](std::size_t from, std::size_t count) {
     ensureRoom(out->size(), 1);
@@ -281,7 +281,7 @@ constexpr MethodEntry kTextMethods[] = {
 // ---------------------------------------------------------------------------------------------------------------
 // Lists
 
-DynamicList& items(const Dynamic& self) { return *self.asList(); }
+DynamicList& items(const Dynamic& self) { return *self.listPtr(); }
 
 // A position argument: negative counts from the end, then clamped to 0..length.
 std::size_t position(const Dynamic& v, std::size_t length, std::int64_t fallback) {
@@ -298,7 +298,7 @@ Dynamic listConcat(const Dynamic& self, Args args) {
   ensureRoom(items(self).size(), more->size());
   chargeWork(items(self).size() + more->size());
   chargeBytes(madeBytes(items(self), 0, items(self).size()) + madeBytes(*more, 0, more->size()));
-  auto out = std::make_shared<DynamicList>(items(self));
+  auto out = makeRef<DynamicList>(items(self));
   out->insert(out->end(), more->begin(), more->end());
   return Dynamic(std::move(out));
 }
@@ -317,7 +317,7 @@ Dynamic listCopy(const Dynamic& self, Args) {
   const auto& list = items(self);
   chargeWork(list.size());
   chargeBytes(madeBytes(list, 0, list.size()));
-  return Dynamic(std::make_shared<DynamicList>(list));
+  return Dynamic(makeRef<DynamicList>(list));
 }
 
 Dynamic listIterator(const Dynamic& self, Args) { return Dynamic::iterator(self); }
@@ -416,7 +416,7 @@ Dynamic listSplice(const Dynamic& self, Args args) {
   auto& list = items(self);
   std::size_t at = position(arg(args, 0), list.size(), 0);
   std::int32_t count = arg(args, 1).toInt();
-  auto removed = std::make_shared<DynamicList>();
+  auto removed = makeRef<DynamicList>();
   if (count <= 0) return Dynamic(std::move(removed));
   std::size_t end = at + std::min<std::size_t>(static_cast<std::size_t>(count), list.size() - at);
   chargeWork(list.size() - at);
@@ -431,7 +431,7 @@ Dynamic listSlice(const Dynamic& self, Args args) {
   const auto& list = items(self);
   std::size_t from = position(arg(args, 0), list.size(), 0);
   std::size_t to = position(arg(args, 1), list.size(), static_cast<std::int64_t>(list.size()));
-  auto out = std::make_shared<DynamicList>();
+  auto out = makeRef<DynamicList>();
   if (from < to) {
     chargeWork(to - from);
     chargeBytes(madeBytes(list, from, to));
@@ -493,7 +493,7 @@ Dynamic listUnshift(const Dynamic& self, Args args) {
 
 // filter and map visit the items there were at the start; the function may change the list meanwhile.
 Dynamic listFilter(const Dynamic& self, Args args) {
-  auto out = std::make_shared<DynamicList>();
+  auto out = makeRef<DynamicList>();
   const std::size_t n = items(self).size();
   chargeWork(n);
   Dynamic one[1];
@@ -508,7 +508,7 @@ Dynamic listFilter(const Dynamic& self, Args args) {
 }
 
 Dynamic listMap(const Dynamic& self, Args args) {
-  auto out = std::make_shared<DynamicList>();
+  auto out = makeRef<DynamicList>();
   const std::size_t n = items(self).size();
   chargeWork(n);
   Dynamic one[1];
@@ -534,7 +534,7 @@ constexpr MethodEntry kListMethods[] = {
 // ---------------------------------------------------------------------------------------------------------------
 // Maps
 
-DynamicMap& entries(const Dynamic& self) { return *self.asMap(); }
+DynamicMap& entries(const Dynamic& self) { return *self.mapPtr(); }
 
 Dynamic mapGet(const Dynamic& self, Args args) { return entries(self).get(arg(args, 0)); }
 Dynamic mapSet(const Dynamic& self, Args args) {

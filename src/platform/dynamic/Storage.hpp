@@ -1,7 +1,8 @@
 #pragma once
-// The tagged union a Dynamic keeps its value in. Null, bools and numbers are copied, moved and dropped inline
-// without a dispatch, which std::variant does not manage for a type list with strings and pointers in it; the
-// rest go through one out-of-line switch.
+// The tagged union a Dynamic keeps its value in: a word and the kind. Null, bools and numbers are copied, moved
+// and dropped inline without a dispatch, which std::variant does not manage for a type list with pointers in it.
+// The rest are each a Ref, one pointer to a node that starts with its use count (detail::Counted): a copy is
+// the word and an increment, a move the word, and only the end of a node's last use goes through a switch.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -12,7 +13,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/dynamic/Meter.hpp"
+#include "platform/dynamic/Ref.hpp"
+
 
 namespace platform::dynamic::detail {
 
@@ -26,19 +28,13 @@ constexpr int kIndexOf = [] {
 }();
 
 // Ts starts with the trivially copyable alternatives, Trivial of them, each at most 8 bytes.
-// Texts are held by value, so a copy is work in proportion to the length: a script run counts it (more cheaply
-// than reading a text, since it is one memory copy), or a loop copying a long text would be one step a round.
-inline constexpr std::size_t kCopiedBytesPerUnit = 1024;
-inline void copying(const std::string& text) { chargeWork(text.size() / kCopiedBytesPerUnit); }
-template <class T>
-void copying(const T&) {}
-
 template <int Trivial, class... Ts>
 class Storage {
   template <std::size_t I>
   using Alt = std::tuple_element_t<I, std::tuple<Ts...>>;
   static constexpr std::size_t kSize = std::max({sizeof(Ts)...});
   static constexpr std::size_t kAlign = std::max({alignof(Ts)...});
+  static_assert(kSize == sizeof(std::uint64_t), "every alternative fits the one word copied");
 
  public:
   Storage() noexcept : bits_(0) {}  // the first alternative, which has no content
@@ -47,20 +43,16 @@ class Storage {
   Storage(T&& v) {  // NOLINT: converting, like a variant
     construct<std::decay_t<T>>(std::forward<T>(v));
   }
-  [[gnu::always_inline]] Storage(const Storage& o) {
-    if (o.index_ < Trivial)
-      copyTrivial(o);
-    else
-      copyHeavy(o);
+  [[gnu::always_inline]] Storage(const Storage& o) noexcept {
+    copyTrivial(o);
+    if (index_ >= Trivial) ++node()->uses_;
   }
   [[gnu::always_inline]] Storage(Storage&& o) noexcept {
-    if (o.index_ < Trivial)
-      copyTrivial(o);
-    else
-      moveHeavy(std::move(o));
+    copyTrivial(o);
+    if (index_ >= Trivial) o.clearMoved();  // the use is this one's now
   }
   [[gnu::always_inline]] ~Storage() {
-    if (index_ >= Trivial) destroyHeavy();
+    if (index_ >= Trivial) drop();
   }
   [[gnu::always_inline]] Storage& operator=(const Storage& o) {
     if (index_ < Trivial && o.index_ < Trivial) {
@@ -76,11 +68,9 @@ class Storage {
       copyTrivial(o);
     } else if (this != &o) {
       Storage moved(std::move(o));
-      if (index_ >= Trivial) destroyHeavy();
-      if (moved.index_ < Trivial)
-        copyTrivial(moved);
-      else
-        moveHeavy(std::move(moved));
+      if (index_ >= Trivial) drop();
+      copyTrivial(moved);
+      if (index_ >= Trivial) moved.clearMoved();
     }
     return *this;
   }
@@ -89,7 +79,7 @@ class Storage {
   [[gnu::always_inline]] Storage& operator=(T&& v) {
     using D = std::decay_t<T>;
     if constexpr (kIndexOf<D, Ts...> < Trivial) {
-      if (index_ >= Trivial) destroyHeavy();
+      if (index_ >= Trivial) drop();
       construct<D>(std::forward<T>(v));
       return *this;
     } else {
@@ -126,6 +116,12 @@ class Storage {
       ::new (static_cast<void*>(buf_)) T(std::forward<A>(v));
     }
     index_ = static_cast<std::uint8_t>(kIndexOf<T, Ts...>);
+    if constexpr (kIndexOf<T, Ts...> >= Trivial)
+      if (!at<kIndexOf<T, Ts...>>()->get()) index_ = 0;  // a null pointer is the null value
+  }
+  void clearMoved() noexcept {
+    bits_ = 0;
+    index_ = 0;
   }
   void copyTrivial(const Storage& o) noexcept {
     bits_ = o.bits_;
@@ -152,16 +148,13 @@ class Storage {
   [[gnu::always_inline]] static void heavyAt(F& f) {
     if constexpr (I < sizeof...(Ts)) f(std::integral_constant<std::size_t, I>{});
   }
-  [[gnu::noinline]] void copyHeavy(const Storage& o) {
-    index_ = 0;
-    onHeavy(o.index_, [&](auto i) {
-      copying(*o.template at<i>());
-      construct<Alt<i>>(*o.template at<i>());
-    });
-  }
-  [[gnu::noinline]] void moveHeavy(Storage&& o) noexcept {
-    index_ = 0;
-    onHeavy(o.index_, [&](auto i) { construct<Alt<i>>(std::move(*o.template at<i>())); });
+  // The node a heavy alternative points at, through its count at the node's start.
+  Counted* node() const noexcept { return reinterpret_cast<Counted*>(static_cast<std::uintptr_t>(bits_)); }
+  [[gnu::always_inline]] void drop() noexcept {
+    if (Counted* n = node(); n->uses_ > 1)
+      --n->uses_;
+    else
+      destroyHeavy();  // the last use: the node's own type ends it
   }
   [[gnu::noinline]] void destroyHeavy() noexcept {
     onHeavy(index_, [&](auto i) { at<i>()->~Alt<i>(); });

@@ -35,7 +35,7 @@ std::shared_ptr<List> List::create(const std::shared_ptr<platform::display::Disp
 }
 
 List::List(const Dynamic::ListPtr& items, int width, int height, ItemPopulateCallback itemPopulateCallback)
-    : _items(items ? items : std::make_shared<Dynamic::List>()),
+    : _items(items ? items : Dynamic::makeList()),
       _listItemClass(&ListItem::create),
       _defaultColor(Style::LIST_DEFAULT),
       _alternateColor(Style::LIST_ALTERNATE),
@@ -192,7 +192,7 @@ void List::removeItemAt(std::int32_t index) {
 }
 
 void List::removeAll() {
-  _items = std::make_shared<Dynamic::List>();
+  _items = Dynamic::makeList();
   itemsChanged();
 }
 
@@ -335,7 +335,7 @@ const ListItemFactory& List::set_listItemClass(const ListItemFactory& value) {
 }
 
 const Dynamic::ListPtr& List::set_items(const Dynamic::ListPtr& value) {
-  _items = value ? value : std::make_shared<Dynamic::List>();
+  _items = value ? value : Dynamic::makeList();
   // Rows for the new count at once: the rows made for the old items may be too few.
   itemsChanged();
   return _items;

@@ -156,6 +156,9 @@ TEST(InterpNames, GlobalsScopesAndDeclarations) {
       {"x++; x", "Int 1"},
       {"++x", "Int 1"},
       {"var s = 'a'; s += 1; s", "Text a1"},
+      {"var s = 'a'; var t = s; s += 'b'; t + s", "Text aab"},  // a copied text is not changed with it
+      {"var s = 'a'; var l = [s]; s += 'b'; l[0] + s", "Text aab"},
+      {"s = 'a'; t = s; s += t; t += 'c'; s + t", "Text aaac"},
       {"var s = 'a'; var t = s++; t + s", "Text aa1"},
       {"var s = 'a'; s--; s", "Text a-1"},
       {"var a = [1.5]; var r = a[0]++; [r, a[0]]", "List [1,2]"},

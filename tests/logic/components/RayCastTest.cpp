@@ -72,7 +72,7 @@ TEST_F(RayCastBlockTest, ClassesWallsAndTheMissThatPassesTheSignalOn) {
     logic::Link::connect(block->outputs[1], recorder->inputs[0]);
     testblocks::Recorder::hits().clear();
     me->lastRaycast.reset();
-    auto list = std::make_shared<Dynamic::List>(Dynamic::List{Dynamic(4)});
+    auto list = Dynamic::makeList(Dynamic::List{Dynamic(4)});
     send(block, me, 2, 7, std::string("go"), list);
     const auto& hits = testblocks::Recorder::hits();
     if (std::string(c.name) == "any class") {

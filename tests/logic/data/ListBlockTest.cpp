@@ -113,7 +113,7 @@ TEST_F(ListHolderTest, PushTakesTheValueOfTheListsKind) {
 
 TEST_F(ListHolderTest, PushPastTheValueModelsLimitIsRefused) {
   auto block = textList("[]");
-  const auto full = std::make_shared<Dynamic::List>(Dynamic::kMaxLength, Dynamic("x"));
+  const auto full = Dynamic::makeList(Dynamic::kMaxLength, Dynamic("x"));
   send(block, placed, ListBlock::SET, std::nullopt, std::nullopt, full);
   send(block, placed, ListBlock::PUSH, std::nullopt, std::string("one more"));
   send(block, placed, ListBlock::PUSH, std::nullopt, std::nullopt, listOf(R"(["two"])"));

@@ -70,7 +70,7 @@ TEST_F(LabelBlockTest, ValueShowsTheTextTheListOrTheNumberAndPassesTheSignalOn) 
   auto block = label();
   ASSERT_TRUE(block && block->compOK());
   EXPECT_TRUE(level->uiLayer->contains(block->comp));
-  auto list = std::make_shared<Dynamic::List>();
+  auto list = Dynamic::makeList();
   list->push_back(Dynamic(1));
   list->push_back(Dynamic(2.5));
   struct Case {

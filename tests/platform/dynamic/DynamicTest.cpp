@@ -5,6 +5,7 @@
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/dynamic/Meter.hpp"
 #include "platform/system/Trace.hpp"
 
 using platform::Dynamic;
@@ -143,6 +144,75 @@ TEST(DynamicValue, FunctionsAndHostObjects) {
   EXPECT_EQ(h.asHost<Other>(), nullptr);
   EXPECT_EQ(h, Dynamic::host(w));
   EXPECT_TRUE(Dynamic::host(std::shared_ptr<Widget>()).isNull());
+}
+
+// Texts are shared by the values they were copied to: a copy costs nothing in proportion to the length, and a
+// value changed in place is copied first when it shares its text, so no other value sees the change.
+TEST(DynamicValue, ASharedTextChangedInPlaceLeavesItsCopiesAlone) {
+  struct Counting : platform::dynamic::Meter {
+    std::size_t units = 0;
+    void work(std::size_t n) override { units += n; }
+    void bytes(std::size_t) override {}
+  } meter;
+  platform::dynamic::MeterScope metered(&meter);
+
+  const std::string long1MiB(1u << 20, 'x');
+  Dynamic text(long1MiB);
+  std::vector<Dynamic> copies(1000, text);
+  EXPECT_EQ(meter.units, 0u) << "copying a text is no work";
+  EXPECT_EQ(copies[7].textPtr(), text.textPtr());
+
+  Dynamic held = Dynamic::list({text});
+  copies[7].textMut()->append("y");
+  EXPECT_EQ(meter.units, (1u << 20) / 1024) << "changing a shared text copies it, and that is work";
+  EXPECT_EQ(copies[7].textPtr()->size(), long1MiB.size() + 1);
+  EXPECT_TRUE(*text.textPtr() == long1MiB);
+  EXPECT_TRUE(*copies[8].textPtr() == long1MiB);
+  const Dynamic inList = held.at(0);
+  EXPECT_TRUE(*inList.textPtr() == long1MiB);
+
+  meter.units = 0;
+  const std::string* own = copies[7].textPtr();
+  copies[7].textMut()->append("z");
+  EXPECT_EQ(copies[7].textPtr(), own) << "a text held by one value alone changes where it is";
+  EXPECT_EQ(meter.units, 0u);
+
+  Dynamic moved = std::move(copies[7]);
+  EXPECT_EQ(moved.textPtr(), own);
+  Dynamic number(1);
+  EXPECT_EQ(number.textMut(), nullptr);
+}
+
+// A value copies and drops any node through the use count at the node's start, whatever the node's kind.
+TEST(DynamicValue, EveryNodeStartsWithItsUseCount) {
+  namespace dyn = platform::dynamic;
+  dyn::DynamicList list;
+  dyn::DynamicObject object;
+  dyn::DynamicMap map(dyn::MapKeys::Text);
+  dyn::DynamicEnum value("E", "C", 0, {});
+  dyn::DynamicFunction function(Dynamic::Function{});
+  dyn::detail::TextNode text("t");
+  dyn::detail::HostNode host({});
+  const auto atStart = [](const dyn::detail::Counted& count, const void* node) {
+    return static_cast<const void*>(&count) == node;
+  };
+  EXPECT_TRUE(atStart(list, &list));
+  EXPECT_TRUE(atStart(object, &object));
+  EXPECT_TRUE(atStart(map, &map));
+  EXPECT_TRUE(atStart(value, &value));
+  EXPECT_TRUE(atStart(function, &function));
+  EXPECT_TRUE(atStart(text, &text));
+  EXPECT_TRUE(atStart(host, &host));
+
+  Dynamic shared = Dynamic::list({"a"});
+  {
+    Dynamic copy = shared;
+    Dynamic moved = std::move(copy);
+    EXPECT_EQ(shared.asList().use_count(), 3);  // shared, moved and the pointer asked for
+    EXPECT_TRUE(copy.isNull());
+  }
+  EXPECT_EQ(shared.asList().use_count(), 2);
+  EXPECT_TRUE(Dynamic(Dynamic::ListPtr()).isNull());
 }
 
 TEST(DynamicObject, LargeObjectsKeepOrderThroughTheIndex) {

@@ -32,6 +32,16 @@ TEST(Json, ParseKeepsTextOrderAndNumberKinds) {
   for (const char* scalar : {"42", "\"s\"", "null", "[]"}) EXPECT_TRUE(Json::parse(scalar).has_value()) << scalar;
 }
 
+// A short text met again in a document is shared, and changing one of its values in place changes that one only.
+TEST(Json, RepeatedTextsStaySeparateValues) {
+  auto v = Json::parse(R"([{"kind":"crate"},{"kind":"crate"},"crate"])");
+  ASSERT_TRUE(v.has_value());
+  Dynamic first = v->at(0);
+  first.asObject()->find("kind")->textMut()->append("s");
+  (*v->listPtr())[2].textMut()->insert(0, "a ");
+  EXPECT_EQ(Json::stringify(*v), R"([{"kind":"crates"},{"kind":"crate"},"a crate"])");
+}
+
 TEST(Json, StringEscapesBothWays) {
   auto v = Json::parse(R"("q\"b\\s\/n\n\u00e9\ud83d\ude00\ud800x")");
   ASSERT_TRUE(v);

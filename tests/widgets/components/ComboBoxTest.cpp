@@ -39,7 +39,7 @@ using platform::events::MouseEvent;
 using platform::system::TraceCapture;
 
 Dynamic::ListPtr texts(const std::vector<std::string>& values) {
-  auto items = std::make_shared<Dynamic::List>();
+  auto items = Dynamic::makeList();
   for (const auto& v : values) items->push_back(Dynamic(v));
   return items;
 }

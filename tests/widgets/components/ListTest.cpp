@@ -37,7 +37,7 @@ using platform::events::MouseEvent;
 using platform::system::TraceCapture;
 
 Dynamic::ListPtr numbered(int count) {
-  auto items = std::make_shared<Dynamic::List>();
+  auto items = Dynamic::makeList();
   for (int i = 0; i < count; ++i) items->push_back(Dynamic("item " + std::to_string(i)));
   return items;
 }
@@ -286,12 +286,12 @@ TEST_F(ListTest, RowsShowTextsLabelsOrTheStandardFormAndOddItemsLeaveADefinedSta
   };
   for (const Case& c : {Case{5, "5"}, Case{2.5, "2.5"}, Case{labelled, "Named"}, Case{numberLabel, "{label: 3}"},
                         Case{nested, "[[1,2],x]"}, Case{Dynamic(), ""}, Case{std::string("bad \xff\xfe utf"), "bad \xff\xfe utf"}}) {
-    auto items = std::make_shared<Dynamic::List>();
+    auto items = Dynamic::makeList();
     items->push_back(c.item);
     const auto list = List::create(nullptr, 0, 0, items, 200);
     EXPECT_EQ(shown(*list), std::vector<std::string>{c.text}) << c.text;
   }
-  auto items = std::make_shared<Dynamic::List>();
+  auto items = Dynamic::makeList();
   items->push_back(self);
   const auto list = List::create(nullptr, 0, 0, items, 200);
   EXPECT_FALSE(shown(*list).front().empty());
