@@ -453,3 +453,8 @@ def write_behavior_editor_art():
 
 
 write_behavior_editor_art()
+
+
+# The editor toolbar's pictures and the tool tips' help icon, fetched by URL.
+for url, (width, height, pixel) in art.toolbar_pictures().items():
+    write(image_file(url), art.png(width, height, pixel))
