@@ -11,6 +11,7 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/events/EventType.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Resets.hpp"
@@ -59,6 +60,20 @@ TipState& state() {
   // Never destroyed: a widget dropped at exit may still look its tip up.
   static auto& s = *new TipState();
   return s;
+}
+
+// Interned once: a name converted at each call is looked up each time.
+const platform::events::EventType& rollOverType() {
+  static const platform::events::EventType type(MouseEvent::ROLL_OVER);
+  return type;
+}
+const platform::events::EventType& rollOutType() {
+  static const platform::events::EventType type(MouseEvent::ROLL_OUT);
+  return type;
+}
+const platform::events::EventType& clickType() {
+  static const platform::events::EventType type(MouseEvent::CLICK);
+  return type;
 }
 
 // The handlers as listeners of one identity each, so that adding one again changes nothing and removing
@@ -136,9 +151,9 @@ void ToolTip::addTip(const std::shared_ptr<DisplayObject>& target, const std::st
   if (s.tipMap.size() >= s.sweepAt) sweepGone();
   s.tipMap.insert_or_assign(target.get(),
                             TipDef{target, message, position.value_or(TipPos::Center), keep, std::move(snippet)});
-  target->addEventListener(MouseEvent::ROLL_OVER, showListener());
-  target->addEventListener(MouseEvent::ROLL_OUT, hideListener());
-  target->addEventListener(MouseEvent::CLICK, hideListener());
+  // Only the roll-over waits on every object; leaving and clicking matter for the object whose tip is
+  // configured, which gets those listeners while it is (thousands of tips stay cheap to register).
+  target->addEventListener(rollOverType(), showListener());
   if (!s.iconAsked && !s.helpIcon && !RunState::bundled) {
     s.iconAsked = true;
     s.loader = std::make_shared<util::AssetLoader>();
@@ -153,8 +168,8 @@ void ToolTip::clearTips() {
 }
 
 void ToolTip::removeListeners(DisplayObject& target) {
-  target.removeEventListener(MouseEvent::ROLL_OVER, showListener());
-  target.removeEventListener(MouseEvent::ROLL_OUT, hideListener());
+  target.removeEventListener(rollOverType(), showListener());
+  target.removeEventListener(rollOutType(), hideListener());
 }
 
 void ToolTip::dumpTips() {
@@ -185,6 +200,8 @@ void ToolTip::showTip(Event& event) {
   configureTip(object);
   s.showTimer->start();
   object->addEventListener(MouseEvent::MOUSE_MOVE, moveListener());
+  object->addEventListener(rollOutType(), hideListener());
+  object->addEventListener(clickType(), hideListener());
 }
 
 void ToolTip::resetShowTimer() {
@@ -235,6 +252,8 @@ void ToolTip::hideTipNow() {
   s.activeObj.reset();
   if (!active) return;
   active->removeEventListener(MouseEvent::MOUSE_MOVE, moveListener());
+  active->removeEventListener(rollOutType(), hideListener());
+  active->removeEventListener(clickType(), hideListener());
   get_tip()->set_visible(false);
 }
 

@@ -60,7 +60,7 @@ class ToolTip {
   // Drops the tips not kept; hides nothing and removes no listener (a dropped object loses them on its next
   // roll-over).
   static void clearTips();
-  // The roll-over and roll-out listeners of addTip leave the object; the click listener stays.
+  // The roll-over listener of addTip leaves the object (and a roll-out one, should it have any).
   static void removeListeners(platform::display::DisplayObject& target);
   // Traces each tip's message and the count.
   static void dumpTips();

@@ -262,7 +262,8 @@ void printGridState(const Grid& grid) {
   printBehaviorState();
 }
 
-// "toolbar: y:672 width:1280 visible:true window:none" (the open pop-up's title, or none), then one line per
+// "toolbar: y:672 width:1280 visible:true window:none layer:1" (the open pop-up's kind, or none; the editing
+// layer), while the behaviour window is closed, then one line per
 // button on the bar or the strip: "toolbar button: label:Done_Cloning box:x,y,w,h enabled:true selected:true
 // green:true" (the tools go by their part: pointer, select, hand, zoom), and "tip: text:... box:x,y,w,h" while a
 // tip is shown.
@@ -334,7 +335,8 @@ void listenForTestKeys(platform::display::Stage& stage) {
     if (!Grid::instance()) return;
     if (code == 123) {
       printGridState(*Grid::instance());
-      printToolbar();
+      // Under the behaviour window the toolbar is covered; its lines would come between the window's.
+      if (!ui::BehaviorWindow::instance()) printToolbar();
       printAlerts();
     }
   }));

@@ -151,6 +151,7 @@ TEST_F(ToolTipTest, ASecondTipReplacesTheFirstAndClearingKeepsTheKeptOnes) {
   ToolTip::addTip(kept, "first", TipPos::Left, false, std::string("Keep"));
   ToolTip::addTip(kept, "second", TipPos::Top, true);
   ToolTip::addTip(passing, "passing");
+  EXPECT_FALSE(kept->hasEventListener(MouseEvent::ROLL_OUT)) << "leaving matters only once its tip is configured";
   EXPECT_EQ(*ToolTip::messageOf(*kept), "second");
   EXPECT_EQ(*ToolTip::helpOf(*kept), "");
   EXPECT_EQ(ToolTip::positionOf(*kept), TipPos::Top);
@@ -166,12 +167,12 @@ TEST_F(ToolTipTest, ASecondTipReplacesTheFirstAndClearingKeepsTheKeptOnes) {
   EXPECT_TRUE(trace.contains("ToolTip error! try to close anyway..."));
   EXPECT_FALSE(shown());
 
-  // Its next roll-over finds no tip and takes its roll listeners away; the click listener stays.
+  // Its next roll-over finds no tip and takes its listener away; nothing listens for its leaving or clicks.
   send(passing, MouseEvent::ROLL_OVER);
   EXPECT_TRUE(trace.contains("no tooltip found for object:"));
   EXPECT_FALSE(passing->hasEventListener(MouseEvent::ROLL_OVER));
   EXPECT_FALSE(passing->hasEventListener(MouseEvent::ROLL_OUT));
-  EXPECT_TRUE(passing->hasEventListener(MouseEvent::CLICK));
+  EXPECT_FALSE(passing->hasEventListener(MouseEvent::CLICK));
   // Registered twice, the kept object still has one listener of each: one removal takes it.
   ToolTip::removeListeners(*kept);
   EXPECT_FALSE(kept->hasEventListener(MouseEvent::ROLL_OVER));

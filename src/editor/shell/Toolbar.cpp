@@ -168,9 +168,10 @@ void Toolbar::toggleMode(bool editing) {
   // All three: entering the editor re-applies the editing layer, which leaves only its own hint.
   for (const auto* hint : {&uiLayerHint, &bgLayerHint, &fgLayerHint})
     if (*hint) (*hint)->set_visible(editing);
-  if (editing)
+  // The open behaviour window keeps the keys it holds; it hands them back when it closes.
+  if (editing && !session->behaviorWindow)
     addKeyListeners();
-  else
+  else if (!editing)
     removeKeyListeners();
 }
 

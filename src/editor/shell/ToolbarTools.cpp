@@ -1,5 +1,6 @@
 // The toolbar's tool strip, its keys, the layer hints and clone painting.
 #include <cmath>
+#include <functional>
 
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
@@ -120,17 +121,33 @@ bool toolbarTyping(const Toolbar& toolbar) {
 }
 }  // namespace
 
+namespace {
+// The toolbar's key callback, a named type so that the toolbar can tell its own from another holder's.
+struct ToolbarKeys {
+  std::weak_ptr<Toolbar> bar;
+  bool down;
+  void operator()(platform::events::KeyboardEvent& e) const {
+    if (const auto toolbar = bar.lock()) down ? toolbar->onKeyDown(e) : toolbar->onKeyUp(e);
+  }
+  // Whether `slot` holds this toolbar's callback.
+  static bool held(const std::function<void(platform::events::KeyboardEvent&)>& slot, const Toolbar* toolbar) {
+    const auto* keys = slot.target<ToolbarKeys>();
+    return keys && keys->bar.lock().get() == toolbar;
+  }
+};
+}  // namespace
+
 void Toolbar::addKeyListeners() {
   std::weak_ptr<Toolbar> weak = std::static_pointer_cast<Toolbar>(shared_from_this());
-  session->keys.down = [weak](platform::events::KeyboardEvent& e) {
-    if (auto toolbar = weak.lock()) toolbar->onKeyDown(e);
-  };
-  session->keys.up = [weak](platform::events::KeyboardEvent& e) {
-    if (auto toolbar = weak.lock()) toolbar->onKeyUp(e);
-  };
+  session->keys.down = ToolbarKeys{weak, true};
+  session->keys.up = ToolbarKeys{weak, false};
 }
 
-void Toolbar::removeKeyListeners() { session->keys = {}; }
+void Toolbar::removeKeyListeners() {
+  // Only its own: the behaviour window may hold them (live play switches modes under it).
+  if (ToolbarKeys::held(session->keys.down, this)) session->keys.down = nullptr;
+  if (ToolbarKeys::held(session->keys.up, this)) session->keys.up = nullptr;
+}
 
 void Toolbar::onKeyDown(platform::events::KeyboardEvent& event) {
   if (toolbarTyping(*this) || event.get_ctrlKey()) return;

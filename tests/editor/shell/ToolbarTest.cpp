@@ -24,6 +24,7 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/events/KeyboardEvent.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/WidgetKitTest.hpp"
@@ -475,6 +476,24 @@ TEST_F(ToolbarToolsTest, WithoutTheOkPictureOnlyTheLabelAndHintsAreMadeAndEveryO
   bar_->resetTool();
   bar_->play();
   EXPECT_FALSE(bar_->showEntityEdit(core::EntityClass::create(9))->get_parent() == nullptr);
+}
+
+TEST_F(ToolbarToolsTest, PlayTakesOnlyTheToolbarsOwnKeysAway) {
+  const auto& keys = EditorSession::current()->keys;
+  bar_->toggleMode(true);
+  ASSERT_TRUE(keys.down && keys.up);
+  bar_->toggleMode(false);
+  EXPECT_FALSE(keys.down || keys.up);
+  // Another holder's keys (the behaviour window's, while live play switches modes under it) stay.
+  bar_->toggleMode(true);
+  int heard = 0;
+  EditorSession::current()->keys.down = [&heard](platform::events::KeyboardEvent&) { ++heard; };
+  bar_->toggleMode(false);
+  ASSERT_TRUE(keys.down);
+  EXPECT_FALSE(keys.up) << "the toolbar's own release callback goes";
+  platform::events::KeyboardEvent key(platform::events::KeyboardEvent::KEY_DOWN);
+  keys.down(key);
+  EXPECT_EQ(heard, 1);
 }
 
 }  // namespace toolbar_test
