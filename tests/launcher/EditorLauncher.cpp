@@ -26,6 +26,7 @@
 #include "app/Builder.hpp"
 #include "app/Main.hpp"
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
@@ -280,14 +281,22 @@ void printToolbar() {
                        : dynamic_cast<const ui::LevelsWindow*>(pop) ? "levels"
                        : dynamic_cast<const ui::SettingsWindow*>(pop) ? "settings"
                                                                        : "other";
-  std::cout << "toolbar: y:" << platform::system::num::numberToString(bar->get_y())
-            << " width:" << platform::system::num::numberToString(bar->get_width())
-            << " visible:" << (bar->get_visible() ? "true" : "false") << " window:" << window
-            << " layer:" << RunState::editingLayer << std::endl;
   const auto box = [](const platform::display::DisplayObject& object) {
     const auto b = object.getBounds(object.get_stage().get());
     return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
-  };
+  };  std::cout << "toolbar: y:" << platform::system::num::numberToString(bar->get_y())
+            << " width:" << platform::system::num::numberToString(bar->get_width())
+            << " visible:" << (bar->get_visible() ? "true" : "false") << " window:" << window
+            << " layer:" << RunState::editingLayer;
+  // The layer hint shown, if any: "hint:NOW_EDITING_BACKGROUND_LAYER@x,y,w,h".
+  for (const auto& hint : {bar->uiLayerHint, bar->bgLayerHint, bar->fgLayerHint}) {
+    if (!hint || !shownOnStage(*hint) || hint->get_alpha() <= 0) continue;
+    std::string text = hint->get_text().value_or("");
+    std::replace(text.begin(), text.end(), ' ', '_');
+    std::cout << " hint:" << text << "@" << box(*hint);
+  }
+  std::cout << std::endl;
+
   const std::pair<std::shared_ptr<ui::IconButton>, const char*> buttons[] = {
       {bar->playBtn, "Play"}, {bar->libraryBtn, "Library"}, {bar->okBtn, "Done_Cloning"},
       {bar->levelsBtn, "Game_Levels"}, {bar->layersBtn, "Layer"}, {bar->settingsBtn, "Settings"}};
