@@ -482,7 +482,8 @@ def check_behavior_window(session, run):
     if s["selected"] != "0" or s["under"] != "0":
         raise Failure("back on the sky at 9/2 the grid still holds a selection: %s" % s)
     shot = session.shot()
-    handle = sum(shot.at(px, py) == HANDLE for py in range(shot.height) for px in range(shot.width))
+    # Above the toolbar's layer hint, which entering the editor flashes in the theme's highlight blue.
+    handle = sum(shot.at(px, py) == HANDLE for py in range(640) for px in range(shot.width))
     if handle:
         raise Failure("%d pixels of the selection's blue (glow or scale handle) show on the grid" % handle)
     saves = len(editor.log("requests.log"))

@@ -92,7 +92,14 @@ void Toolbar::addButtons(const Images& images) {
     return;
   }
   auto self = std::static_pointer_cast<Toolbar>(shared_from_this());
-  version = BitmapLabel::create(self, 5, 30, "v0.1." + std::to_string(ZembrixBuildVersion::version));
+  std::weak_ptr<Toolbar> weak = self;
+  // The hints are made again in the theme's bitmap font once the label has it: the built-in one shows nothing.
+  version = BitmapLabel::create(self, 5, 30, "v0.1." + std::to_string(ZembrixBuildVersion::version),
+                                [weak](const BitmapLabel::FontPtr& font) {
+                                  const auto bar = weak.lock();
+                                  if (!bar || !font || !bar->fgLayerHint) return;
+                                  bar->addHints(font);
+                                });
   version->set_alpha(0.4);
   toolBox = com::corvix::components::HBox::create(self, 0, 0);
   if (!images("ok")) {
@@ -101,7 +108,9 @@ void Toolbar::addButtons(const Images& images) {
     buildButtons(images);
     addTools(images("tools_strip"));
   }
-  addHints();
+  // The theme's bitmap font when it is there already (its label then asked for it before the hints existed).
+  const auto cached = BitmapLabel::fontCache.find(Style::BITMAP_FONT);
+  addHints(cached != BitmapLabel::fontCache.end() ? cached->second : nullptr);
   centreRow();
 }
 
@@ -179,11 +188,7 @@ void Toolbar::updateLayout() {
   set_width(RunState::WIDTH);
   set_y(RunState::HEIGHT - TBAR_HEIGHT);
   centreRow();
-  for (const auto* hint : {&uiLayerHint, &bgLayerHint, &fgLayerHint})
-    if (*hint) {
-      (*hint)->set_x(nearest(RunState::WIDTH / 2.0 - (*hint)->get_width() / 2));
-      (*hint)->set_y(RunState::HEIGHT - 68);
-    }
+  placeHints();
   if (currentPop) currentPop->updateLayout();
   if (sidebar) {
     sidebar->set_x(RunState::WIDTH - 50);

@@ -15,8 +15,9 @@
 enum class EditingTool;
 
 namespace bitmapFont {
+class BitmapFont;
 class BitmapTextField;
-}
+}  // namespace bitmapFont
 namespace core {
 class EntityClass;
 }
@@ -106,8 +107,11 @@ class Toolbar : public com::corvix::components::Component {
   // The tool strip (pointer, select, hand, zoom; cells of `strip` when given), made in the toolbar's parent;
   // without a parent nothing is made.
   void addTools(const BitmapPtr& strip = nullptr);
-  // The three layer hints, made in the toolbar's parent.
-  void addHints();
+  // The three layer hints, made in the toolbar's parent; with a bitmap font, made again in it where they
+  // stand, shown or not as they were.
+  void addHints(const std::shared_ptr<bitmapFont::BitmapFont>& font = nullptr);
+  // Each hint centred on whole pixels, 68 above the bottom of the stage.
+  void placeHints();
   // The pointer tool again (nothing before the strip exists).
   void resetTool();
   // Releases the tool buttons other than `button`.

@@ -3,11 +3,13 @@
 #include <functional>
 
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/math/Size.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Trace.hpp"
@@ -68,7 +70,7 @@ void Toolbar::addTools(const BitmapPtr& strip) {
   sidebar->set_y((RunState::HEIGHT - sidebar->get_height()) / 2);
 }
 
-void Toolbar::addHints() {
+void Toolbar::addHints(const std::shared_ptr<bitmapFont::BitmapFont>& font) {
   const auto parent = get_parent();
   if (!parent) {
     TRACE("toolbar: no parent to put the layer hints in");
@@ -79,12 +81,35 @@ void Toolbar::addHints() {
       {&bgLayerHint, "NOW EDITING BACKGROUND LAYER"},
       {&fgLayerHint, "NOW EDITING GAME LAYER"}};
   for (const auto& [slot, text] : hints) {
-    *slot = bitmapFont::BitmapTextField::create(nullptr, text);
-    parent->addChild(*slot);
-    (*slot)->set_x(std::floor(RunState::WIDTH / 2.0 - (*slot)->get_width() / 2 + 0.5));
-    (*slot)->set_y(RunState::HEIGHT - 68);
-    (*slot)->set_textColor(0xFF000000u | (static_cast<std::uint32_t>(Style::BUTTON_HL) & 0xFFFFFF));
-    (*slot)->set_visible(false);
+    // The glyphs go on a tile map of the field's own, which the field shows.
+    auto hint = font && font->tileset
+                    ? bitmapFont::BitmapTextField::create(
+                          font, text, true, std::make_shared<platform::display::Tilemap>(640, 40, font->tileset))
+                    : bitmapFont::BitmapTextField::create(nullptr, text);
+    hint->set_textColor(0xFF000000u | (static_cast<std::uint32_t>(Style::BUTTON_HL) & 0xFFFFFF));
+    const auto old = *slot;
+    if (old && old->get_parent() == parent) {
+      hint->set_visible(old->get_visible());
+      hint->set_alpha(old->get_alpha());
+      parent->addChildAt(hint, parent->getChildIndex(old));
+      parent->removeChild(old);
+    } else {
+      hint->set_visible(false);
+      parent->addChild(hint);
+    }
+    *slot = hint;
+  }
+  placeHints();
+}
+
+void Toolbar::placeHints() {
+  for (const auto* slot : {&uiLayerHint, &bgLayerHint, &fgLayerHint}) {
+    const auto& hint = *slot;
+    if (!hint) continue;
+    // The text's own width: the field's tile map is wider than its line.
+    const double width = hint->textWidth() > 0 ? hint->textWidth() : hint->get_width();
+    hint->set_x(std::floor(RunState::WIDTH / 2.0 - width / 2 + 0.5));
+    hint->set_y(RunState::HEIGHT - 68);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/events/ModeChangedEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -638,6 +639,9 @@ TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
     pointer.moveTo(1270, 710);
     for (int i = 0; i < 60; ++i) app_->stepFrame();  // the layers' fades are over
     Grid::instance()->set_cursorVisible(false);  // its label tells where the pointer went in between
+    // Entering the editor flashes the layer's hint for a while: the two entries are at different points of it.
+    if (const auto& bar = EditorSession::current()->toolbar; bar && bar->fgLayerHint)
+      bar->fgLayerHint->set_visible(false);
     return rendertest::renderToBitmap(*app_->stage(), 1280, 720);
   };
   const auto fresh = editorFrame();

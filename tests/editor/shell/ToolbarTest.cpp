@@ -218,7 +218,7 @@ TEST_F(ToolbarToolsTest, TheStripAndTheHintsLiveInTheGrid) {
   RunState::HEIGHT = 720;
   bar_->updateLayout();
   EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
-  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->get_width() / 2 + 0.5));
+  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->textWidth() / 2 + 0.5));
   EXPECT_EQ(bar_->sidebar->get_x(), 1230);
   EXPECT_DOUBLE_EQ(bar_->sidebar->get_y(), (720 - bar_->sidebar->get_height()) / 2);
   bar_->toggleMode(true);
@@ -302,6 +302,11 @@ TEST_F(ToolbarToolsTest, AtTheStageSizeTheBarSpansTheBottomWithItsRowCentredOnWh
   EXPECT_FALSE(bar_->playBtn->get_toggle());
   EXPECT_TRUE(bar_->libraryBtn->get_toggle());
   EXPECT_EQ(bar_->sidebar->get_x(), 1230);
+  EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
+  // Once the label's bitmap font is there, the hints are laid out in it, centred.
+  com::corvix::components::Component::drawAll();
+  EXPECT_GT(bar_->fgLayerHint->textWidth(), 100);
+  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->textWidth() / 2 + 0.5));
   EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
   EXPECT_EQ(bar_->version->get_text(), "v0.1.3904");
   EXPECT_EQ(bar_->version->get_x(), 5);
