@@ -401,3 +401,115 @@ def home_screen_pictures():
         "/assets/icons/toolbar/buddha_white_24/delete.png": (24, 24, delete_icon),
         "assets/images/plug.png": (300, 300, plug),
     }
+
+
+# --- The editor toolbar's pictures: five white icons of 24 x 24, the check mark, the tool strip, the help icon ---
+
+BAR_INK = (255, 255, 255, 255)
+
+
+def _bar_play(x, y):
+    return BAR_INK if 6 <= x < 19 and abs(y - 11.5) <= (19 - x) * 0.62 else CLEAR
+
+
+def _bar_library(x, y):
+    # Three books on a shelf, the last one leaning.
+    if 20 <= y < 22 and 2 <= x < 22: return BAR_INK
+    if 4 <= y < 20 and (3 <= x < 7 or 8 <= x < 12): return BAR_INK if y % 5 else CLEAR
+    if 4 <= y < 20 and 0 <= (x - 13) - (20 - y) * 0.3 < 4: return BAR_INK
+    return CLEAR
+
+
+def _bar_settings(x, y):
+    # Three sliders, each with its knob somewhere else.
+    for row, knob in ((5, 15), (12, 6), (19, 12)):
+        if abs(y - row) < 1 and 2 <= x < 22: return BAR_INK
+        if abs(y - row) < 3 and abs(x - knob) < 2: return BAR_INK
+    return CLEAR
+
+
+def _bar_levels(x, y):
+    # A staircase of three steps.
+    for step in range(3):
+        left, top = 2 + step * 7, 16 - step * 6
+        if left <= x < left + 6 and top <= y < 21: return BAR_INK
+    return CLEAR
+
+
+def _bar_layers(x, y):
+    # Two stacked diamonds, outlines only for the lower one.
+    top = abs(x - 11.5) / 2 + abs(y - 8) <= 5
+    low = abs(abs(x - 11.5) / 2 + abs(y - 14) - 5) < 0.8 and y > 10
+    return BAR_INK if top or low else CLEAR
+
+
+def _bar_ok(x, y):
+    short = 4 <= x < 10 and abs(y - (x + 6)) < 2
+    long_ = 9 <= x < 21 and abs(y - (24 - x)) < 2
+    return BAR_INK if short or long_ else CLEAR
+
+
+STRIP_INK = (40, 48, 64, 255)
+STRIP_FACE = (232, 238, 246, 255)
+
+
+def _strip_cell(draw):
+    """A light rounded face with the tool drawn on it in dark ink; draw(x, y) with cell coordinates."""
+    def pixel(x, y):
+        inside = 1 <= x < 23 and 1 <= y < 23 and not ((x in (1, 22)) and (y in (1, 22)))
+        if not inside: return CLEAR
+        return STRIP_INK if draw(x, y) else STRIP_FACE
+    return pixel
+
+
+def _tool_hand(x, y):
+    fingers = any(abs(x - fx) < 1.2 and 4 <= y < 13 for fx in (7, 10, 13, 16))
+    palm = 6 <= x < 18 and 12 <= y < 20
+    thumb = abs(y - (x + 8)) < 1.5 and 3 <= x < 7
+    return fingers or palm or thumb
+
+
+def _tool_pointer(x, y):
+    return 6 <= x and y <= 19 and x - 6 <= (y - 3) * 0.75 and (y - 3) >= 0 or (11 <= x < 14 and 14 <= y < 21 and abs(x - 6 - (y - 3) * 0.45) < 2)
+
+
+def _tool_zoom(x, y):
+    d = ((x - 10) ** 2 + (y - 10) ** 2) ** 0.5
+    return 4.5 <= d < 6.5 or (13 <= x < 20 and abs(y - x) < 1.6)
+
+
+def _tool_select(x, y):
+    edge = (x in (4, 19) and 4 <= y <= 19) or (y in (4, 19) and 4 <= x <= 19)
+    return edge and (x + y) % 4 < 2
+
+
+def _tools_strip(x, y):
+    # Cells of 24 x 24 with 2-pixel gaps from x 1: hand, pointer, zoom, select.
+    for cell, draw in enumerate((_tool_hand, _tool_pointer, _tool_zoom, _tool_select)):
+        left = 1 + cell * 26
+        if left <= x < left + 24:
+            return _strip_cell(draw)(x - left, y)
+    return CLEAR
+
+
+def _help_icon(x, y):
+    d = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+    if d >= 15: return CLEAR
+    mark = (abs(((x - 15.5) ** 2 + (y - 12) ** 2) ** 0.5 - 5) < 1.6 and not (y > 12 and x < 15.5)) or \
+           (14 <= x < 18 and 15 <= y < 20) or (14 <= x < 18 and 22 <= y < 25)
+    return (40, 110, 220, 255) if mark else BAR_INK
+
+
+def toolbar_pictures():
+    """URL -> (width, height, pixel) of every picture the editor toolbar and the tool tips ask for."""
+    bar = "/assets/icons/toolbar/buddha_white_24/"
+    return {
+        bar + "play.png": (24, 24, _bar_play),
+        bar + "library.png": (24, 24, _bar_library),
+        bar + "settings.png": (24, 24, _bar_settings),
+        bar + "levels.png": (24, 24, _bar_levels),
+        bar + "layers.png": (24, 24, _bar_layers),
+        bar + "ok.png": (24, 24, _bar_ok),
+        "/assets/icons/toolbar/tools_strip.png": (104, 24, _tools_strip),
+        "/assets/icons/behaviors/help_icon_white.png": (32, 32, _help_icon),
+    }

@@ -445,8 +445,13 @@ def write_behavior_editor_art():
                  "speaker.png", "speedometer.png", "spring.png", "tag_green.png", "things_digital.png", "video.png",
                  "world.png"]:
         write(image_file("/assets/icons/behaviors/" + icon), art.png(16, 16, art.block_icon(icon)))
-    # URLs are fetched (packaged under their answer names); bare paths are packaged bitmaps read by their path.
-    for url, (width, height, pixel) in art.behavior_window_pictures().items():
+    write_pictures(art.behavior_window_pictures())
+
+
+def write_pictures(pictures):
+    """URL or path -> (width, height, pixel): URLs are fetched (packaged under their answer names); bare paths are
+    packaged bitmaps read by their path."""
+    for url, (width, height, pixel) in pictures.items():
         path = image_file(url) if url.startswith("/") else os.path.join(GAME, url)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         write(path, art.png(width, height, pixel))
@@ -455,12 +460,7 @@ def write_behavior_editor_art():
 write_behavior_editor_art()
 
 
-def write_home_screen_art():
-    """The home screen's icons, the games carousel's delete icon and its picture for a game without a screenshot."""
-    for url, (width, height, pixel) in art.home_screen_pictures().items():
-        path = image_file(url) if url.startswith("/") else os.path.join(GAME, url)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        write(path, art.png(width, height, pixel))
-
-
-write_home_screen_art()
+# The home screen's icons, the games carousel's delete icon and its picture for a game without a screenshot; the
+# editor toolbar's pictures and the tool tips' help icon.
+write_pictures(art.home_screen_pictures())
+write_pictures(art.toolbar_pictures())

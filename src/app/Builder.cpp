@@ -333,6 +333,7 @@ void Builder::teamsLoadedCallback() {
   keyhandler = ui::KeyHandler::create(stage);
   ui::ControllerHandler::get_instance();
   if (stage) stage->set_quality(StageQuality::Low);
+  if (!playOnly) editor().attachToolbar();
   showNativeMenu(false);
   if (world && world->empty && !playOnly) editor().showTutorial();
   resizeHandler();

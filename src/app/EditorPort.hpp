@@ -56,6 +56,8 @@ class EditorPort : public Hooks<EditorPort> {
   virtual bool holdsMode() const { return false; }
   // True while the loading screen is being edited: mode switches are ignored then.
   virtual bool editingLoadingScreen() const { return false; }
+  // Makes the toolbar on the grid made at start-up, once: the controller asks in a run that is not play-only.
+  virtual void attachToolbar() {}
   // Whether an editor toolbar is attached; nothing in an exported game attaches one.
   virtual bool hasToolbar() const { return false; }
   // Shows the toolbar's editing parts (true) or hides them for play.

@@ -31,7 +31,7 @@ void Growl::build() {
   set_width(WIDTH);
   set_height(HEIGHT);
   hideBg();
-  ToolTip::addTip(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()), TIP);
+  ToolTip::addTip(std::static_pointer_cast<platform::display::DisplayObject>(shared_from_this()), TIP, TipPos::Top);
 
   icon = std::make_shared<platform::net::Loader>();
   addChild(icon);

@@ -4,6 +4,7 @@
 #include "base/buildconfig/BuildConfig.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/Editor.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "editor/shell/ShellTestSupport.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Stage.hpp"
@@ -234,6 +235,7 @@ TEST_F(StartupTest, ConfigurationOverridesModeAndGameId) {
     if (c.gameId > 0) {
       ASSERT_TRUE(runUntil([] { return Builder::startupComplete; }));
       EXPECT_EQ(Builder::mode, 2);
+      EXPECT_FALSE(EditorSession::current()->toolbar) << "the exported game makes no toolbar";
     } else {
       // The home menu of a play-only run: no world, no home screen, the background hidden.
       app.runFrames(3);

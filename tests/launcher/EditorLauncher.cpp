@@ -3,9 +3,9 @@
 // answering from the game's packaged answer files, and a test page bridge, so start-up takes the web road
 // (not play-only, online, with the right to save). It starts in play mode; Escape switches to the editor
 // and back. What the editor posts is kept in the run folder's saves.log, every request in requests.log.
-// The program attaches no tool bar, so F1 to F4 pick the grid's tool here (pointer, hand, select, zoom) and F5
-// ends clone painting; F12 prints a line of the grid's state, for the smoke test that drives the launcher.
-// The class window is not attached either: F6 opens the behaviour window on the sample game's Player class
+// The editor's toolbar picks the tools (its strip, V, S, H, Z, Space) and ends clone painting ("Done Cloning");
+// F12 prints a line of the grid's state and one per toolbar button, for the smoke tests that drive the launcher.
+// The class window is not attached: F6 opens the behaviour window on the sample game's Player class
 // (F6 again closes it), F7 starts and stops live play under it, F8 brings the graph's top-left corner into
 // view; F12's line then tells the window's state, followed by a line per block, per link and per button on
 // screen.
@@ -28,13 +28,20 @@
 #include "app/Builder.hpp"
 #include "app/Main.hpp"
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/content/LevelsWindow.hpp"
+#include "editor/content/LibraryWindow.hpp"
+#include "editor/content/SettingsWindow.hpp"
 #include "editor/shell/Editor.hpp"
+#include "editor/shell/EditorSession.hpp"
+#include "editor/shell/SelectLayerWindow.hpp"
+#include "editor/shell/Toolbar.hpp"
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
@@ -51,7 +58,11 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "support/EditorRun.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/text/TextField.hpp"
+#include "widgets/AtlasButton.hpp"
 #include "widgets/ConnectionAlert.hpp"
+#include "widgets/ToolTip.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/PushButton.hpp"
@@ -254,6 +265,64 @@ void printGridState(const Grid& grid) {
   printBehaviorState();
 }
 
+// "toolbar: y:672 width:1280 visible:true window:none layer:1" (the open pop-up's kind, or none; the editing
+// layer), while the behaviour window is closed, then one line per
+// button on the bar or the strip: "toolbar button: label:Done_Cloning box:x,y,w,h enabled:true selected:true
+// green:true" (the tools go by their part: pointer, select, hand, zoom), and "tip: text:... box:x,y,w,h" while a
+// tip is shown.
+void printToolbar() {
+  const auto bar = EditorSession::current()->toolbar;
+  if (!bar) {
+    std::cout << "toolbar: none" << std::endl;
+    return;
+  }
+  const auto* pop = bar->currentPop.get();
+  std::string window = !pop ? "none"
+                       : dynamic_cast<const ui::SelectLayerWindow*>(pop) ? "layer"
+                       : dynamic_cast<const ui::LibraryWindow*>(pop) ? "library"
+                       : dynamic_cast<const ui::LevelsWindow*>(pop) ? "levels"
+                       : dynamic_cast<const ui::SettingsWindow*>(pop) ? "settings"
+                                                                       : "other";
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(object.get_stage().get());
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };  std::cout << "toolbar: y:" << platform::system::num::numberToString(bar->get_y())
+            << " width:" << platform::system::num::numberToString(bar->get_width())
+            << " visible:" << (bar->get_visible() ? "true" : "false") << " window:" << window
+            << " layer:" << RunState::editingLayer;
+  // The layer hint shown, if any: "hint:NOW_EDITING_BACKGROUND_LAYER@x,y,w,h".
+  for (const auto& hint : {bar->uiLayerHint, bar->bgLayerHint, bar->fgLayerHint}) {
+    if (!hint || !shownOnStage(*hint) || hint->get_alpha() <= 0) continue;
+    std::string text = hint->get_text().value_or("");
+    std::replace(text.begin(), text.end(), ' ', '_');
+    std::cout << " hint:" << text << "@" << box(*hint);
+  }
+  std::cout << std::endl;
+
+  const std::pair<std::shared_ptr<ui::IconButton>, const char*> buttons[] = {
+      {bar->playBtn, "Play"}, {bar->libraryBtn, "Library"}, {bar->okBtn, "Done_Cloning"},
+      {bar->levelsBtn, "Game_Levels"}, {bar->layersBtn, "Layer"}, {bar->settingsBtn, "Settings"}};
+  for (const auto& [button, label] : buttons) {
+    if (!button || !shownOnStage(*button)) continue;
+    const bool green = button->icon && button->icon->get_colorTransform().redOffset == bar->greenXform.redOffset &&
+                       button->icon->get_colorTransform().greenOffset == bar->greenXform.greenOffset;
+    std::cout << "toolbar button: label:" << label << " box:" << box(*button)
+              << " enabled:" << (button->get_enabled() ? "true" : "false")
+              << " selected:" << (button->get_selected() ? "true" : "false") << " green:" << (green ? "true" : "false")
+              << std::endl;
+  }
+  const std::pair<std::shared_ptr<ui::AtlasButton>, const char*> tools[] = {
+      {bar->pointerBtn, "pointer"}, {bar->selectBtn, "select"}, {bar->handBtn, "hand"}, {bar->zoomBtn, "zoom"}};
+  for (const auto& [button, label] : tools) {
+    if (!button || !shownOnStage(*button)) continue;
+    std::cout << "toolbar button: label:" << label << " box:" << box(*button)
+              << " enabled:" << (button->get_enabled() ? "true" : "false")
+              << " selected:" << (button->get_selected() ? "true" : "false") << " green:false" << std::endl;
+  }
+  if (const auto& tip = ui::ToolTip::get_tip(); tip->get_visible() && shownOnStage(*tip) && ui::ToolTip::get_field())
+    std::cout << "tip: text:" << ui::ToolTip::get_field()->get_text() << " box:" << box(*tip) << std::endl;
+}
+
 // "alert: ok:x,y,w,h" for each connection alert on the overlay: its OK button's box on the stage.
 void printAlerts() {
   const auto& overlay = RunState::overlay;
@@ -266,9 +335,8 @@ void printAlerts() {
   }
 }
 
-// F1 to F4 (key codes 112 to 115) choose the tools in the order of their numbers, F5 (116) ends clone painting
-// (the tool bar's "done cloning"), F6 (117) opens or closes the behaviour window, F7 (118) starts or stops live
-// play, F8 (119) shows the graph's corner, F12 (123) prints the state.
+// F6 (117) opens or closes the behaviour window, F7 (118) starts or stops live play, F8 (119) shows the graph's
+// corner, F12 (123) prints the state.
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
@@ -276,10 +344,10 @@ void listenForTestKeys(platform::display::Stage& stage) {
     if (code == 118) toggleLivePlay();
     if (code == 119) showGraphCorner();
     if (!Grid::instance()) return;
-    if (code >= 112 && code <= 115) Grid::instance()->selectTool(static_cast<EditingTool>(code - 112));
-    if (code == 116) Grid::instance()->set_clone(nullptr);
     if (code == 123) {
       printGridState(*Grid::instance());
+      // Under the behaviour window the toolbar is covered; its lines would come between the window's.
+      if (!ui::BehaviorWindow::instance()) printToolbar();
       printAlerts();
     }
   }));

@@ -105,7 +105,7 @@ def road_entity_window(session):
 
 def road_grid_band(session):
     editor = open_editor(session, None)
-    session.xdotool("key", "F3")
+    session.xdotool("key", "s")
     editor.state(lambda s: s.get("tool") == "Select", "the select tool")
     editor.stroke([(10, 3), (12, 4), (14, 5)], wait=False)
     editor.state(lambda s: int(s.get("selected", "0")) > 1, "the band to select the ledge's blocks")

@@ -18,9 +18,10 @@ play shows the same screen; a floor block hovered through the behaviour window a
 F7, OK) is no longer selected, nothing of the selection's blue shows, and a drag from the empty sky pans the view
 and moves no block.
 
-The launcher's own test keys stand in for the tool bar the program does not attach: F1 pointer, F3 select, F4 zoom,
-F5 ends clone painting, F6 the behaviour window, F7 live play, F12 prints the grid's state. Every step waits on the
-program's output or the run folder's logs.
+The editor's toolbar picks the tools: the select button of its strip, the V and Z keys, the pointer button; its
+"Done Cloning" button ends clone painting (green and the only main button enabled while cloning, the row back
+after it). The launcher's own keys: F6 the behaviour window, F7 live play, F12 prints the grid's state and the
+toolbar's buttons. Every step waits on the program's output or the run folder's logs.
 
   editor_grid.py --exe build/editor-launcher
 
@@ -73,6 +74,35 @@ class Editor:
             if time.monotonic() > end:
                 raise Failure("the behaviour window shows no %s button" % label)
             time.sleep(0.05)
+
+    def toolbar(self, want=None, what="the toolbar's buttons"):
+        """The toolbar's buttons from F12's lines: label -> dict of box (x, y, w, h), enabled, selected, green;
+        asked again until `want` holds for them."""
+        end = time.monotonic() + WAIT
+        pattern = re.compile(r"toolbar button: label:(\S+) box:(\S+) enabled:(\w+) selected:(\w+) green:(\w+)")
+        while True:
+            start = len(self.session.output())
+            self.session.xdotool("key", "F12")
+            self.session.wait_for("grid state:", WAIT, start)
+            time.sleep(0.1)
+            # The lines of this F12 only: up to the next state line, if any.
+            text = self.session.output()[start:].split("grid state:")[1]
+            buttons = {m.group(1): {"box": tuple(float(v) for v in m.group(2).split(",")),
+                                    "enabled": m.group(3) == "true", "selected": m.group(4) == "true",
+                                    "green": m.group(5) == "true"} for m in pattern.finditer(text)}
+            if buttons and (want is None or want(buttons)):
+                return buttons
+            if time.monotonic() > end:
+                raise Failure("waited %g s for %s; the last: %s" % (WAIT, what, buttons))
+            time.sleep(0.1)
+
+    def press(self, label, want, what):
+        """A click on the toolbar's button with that label; then waits for the grid's state `want`."""
+        x, y, w, h = self.toolbar(lambda b: label in b, "the %s button" % label)[label]["box"]
+        self.session.xdotool("mousemove", str(round(x + w / 2)), str(round(y + h / 2)))
+        time.sleep(0.1)
+        self.session.xdotool("click", "1")
+        return self.state(want, what)
 
     def log(self, name):
         path = os.path.join(self.run, name)
@@ -263,8 +293,24 @@ def check_clone(editor):
     form = editor.posted("clone", saves)
     if form.get("positions") != "4/3,5/3,6/3":
         raise Failure("the clone request does not name the three cells in order: %s" % form)
-    editor.session.xdotool("key", "F5")
-    s = editor.state(lambda s: int(s["level"]) == count + 3, "three copies in the level")
+    row = editor.toolbar(lambda b: "Done_Cloning" in b, "Done Cloning in the row")
+    main = [label for label in ("Play", "Done_Cloning", "Game_Levels", "Layer", "Settings") if label in row]
+    if main != ["Play", "Done_Cloning", "Game_Levels", "Layer", "Settings"] or "Library" in row:
+        raise Failure("while cloning the row reads %s" % sorted(row))
+    if [label for label in main if row[label]["enabled"]] != ["Done_Cloning"] or not row["Done_Cloning"]["green"]:
+        raise Failure("while cloning not only a green Done Cloning is enabled: %s" % row)
+    editor.state(lambda s: int(s["level"]) == count + 3, "three copies in the level")
+    editor.press("Done_Cloning", lambda s: s["tool"] == "Pointer", "the pointer tool after Done Cloning")
+    row = editor.toolbar(lambda b: "Library" in b, "Library back in the row")
+    if "Done_Cloning" in row or not all(row[l]["enabled"] and not row[l]["selected"] for l in
+                                        ("Play", "Library", "Game_Levels", "Layer", "Settings")):
+        raise Failure("after Done Cloning the row is not back, all enabled and none active: %s" % row)
+    shot = editor.session.shot()
+    x, y, w, h = row["Library"]["box"]
+    if not any(near(shot.at(int(px), int(py)), (255, 255, 255), 60) for px in range(int(x), int(x + w))
+               for py in range(int(y), int(y + h))):
+        raise Failure("the Library button shows nothing white where it stands")
+    s = editor.state()
     ids = [editor.point(cell)["under"] for cell in stroke]
     if "0" in ids or len(set(ids)) != 3 or str(LEDGE_3) in ids:
         raise Failure("the three cells hold %s, not three new entities" % ids)
@@ -273,7 +319,8 @@ def check_clone(editor):
     shot = editor.session.until("three copies on screen, alike", lambda s: all(
         editor.area(s, cell) != editor.area(sky, cell) for cell in stroke) and
         editor.area(s, stroke[0]) == editor.area(s, stroke[1]) == editor.area(s, stroke[2]), WAIT)
-    print("clone: three copies on screen, one \"clone\" request for 4/3,5/3,6/3, ids %s" % ", ".join(ids))
+    print("clone: three copies on screen, one \"clone\" request for 4/3,5/3,6/3, ids %s; a green Done Cloning, the "
+          "only main button enabled, ended it and the row came back" % ", ".join(ids))
 
     # Hovered and deleted: its id goes in one "destroy_list".
     editor.point(stroke[1])
@@ -294,15 +341,14 @@ def check_clone(editor):
 def check_paste(editor, copies):
     """The select tool's rubber band over the two copies left, Ctrl+C, then Ctrl+V with the pointer tool."""
     count = int(editor.state()["level"])
-    editor.session.xdotool("key", "F3")
-    editor.state(lambda s: s["tool"] == "Select", "the select tool")
+    editor.press("select", lambda s: s["tool"] == "Select", "the select tool from the strip")
     # The select tool moves no cursor; the first press after choosing it is already the band's.
     editor.stroke([(4, 3), (5, 3), (6, 3)], wait=False)
     editor.state(lambda s: s["selected"] == "2", "the rubber band to select the two copies")
     editor.session.xdotool("key", "ctrl+c")
     editor.state(lambda s: s["clipboard"] == "2", "two rows on the clipboard")
-    editor.session.xdotool("key", "F1")
-    editor.state(lambda s: s["tool"] == "Pointer", "the pointer tool")
+    editor.session.xdotool("key", "v")
+    editor.state(lambda s: s["tool"] == "Pointer", "the pointer tool from V")
     editor.point((9, 3))
     saves = len(editor.log("saves.log"))
     editor.session.xdotool("key", "ctrl+v")
@@ -367,8 +413,8 @@ HANDLE = (0x74, 0xB9, 0xFF)  # the scale handle's outline
 
 def zoom_to_one(editor):
     """The zoom tool's click (the first press after choosing the tool): scale 1 about the middle of the stage."""
-    editor.session.xdotool("key", "F4")
-    editor.state(lambda s: s["tool"] == "Zoom", "the zoom tool")
+    editor.session.xdotool("key", "z")
+    editor.state(lambda s: s["tool"] == "Zoom", "the zoom tool from Z")
     editor.session.xdotool("mousemove", "640", "360")
     time.sleep(0.1)
     editor.session.xdotool("click", "1")
@@ -413,7 +459,7 @@ def check_behavior_window(session, run):
     F7, F7, OK): back on the level nothing is selected, no scale handle shows, and a drag from empty sky pans the
     view and moves no block."""
     editor = Editor(session, run)
-    session.xdotool("key", "F1")
+    editor.press("pointer", lambda s: s["tool"] == "Pointer", "the pointer tool from the strip")
     editor.calibrate()
     floor = (1, 8)
     block = editor.point(floor)["under"]
@@ -436,7 +482,8 @@ def check_behavior_window(session, run):
     if s["selected"] != "0" or s["under"] != "0":
         raise Failure("back on the sky at 9/2 the grid still holds a selection: %s" % s)
     shot = session.shot()
-    handle = sum(shot.at(px, py) == HANDLE for py in range(shot.height) for px in range(shot.width))
+    # Above the toolbar's layer hint, which entering the editor flashes in the theme's highlight blue.
+    handle = sum(shot.at(px, py) == HANDLE for py in range(640) for px in range(shot.width))
     if handle:
         raise Failure("%d pixels of the selection's blue (glow or scale handle) show on the grid" % handle)
     saves = len(editor.log("requests.log"))

@@ -2,6 +2,7 @@
 // banner built on one, and the pop-up's themed body.
 #include <gtest/gtest.h>
 
+#include "platform/app/TimerQueue.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
@@ -9,6 +10,7 @@
 #include "platform/events/MouseEvent.hpp"
 #include "platform/net/Loader.hpp"
 #include "platform/render/Renderer.hpp"
+#include "platform/system/Clock.hpp"
 #include "platform/text/TextField.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "widgets/ClearPanel.hpp"
@@ -84,6 +86,12 @@ TEST_F(WindowFramesTest, BannerExplainsItselfOnRollOverAndPlaysTheAlertWhenFlash
   const auto& tip = ui::ToolTip::get_tip();
   EXPECT_FALSE(tip->get_visible());
   growl->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::ROLL_OVER));
+  EXPECT_FALSE(tip->get_visible()) << "the pointer must rest on it first";
+  EXPECT_EQ(ui::ToolTip::positionOf(*growl), ui::TipPos::Top);
+  platform::system::Clock::setManual(true);
+  platform::system::Clock::advance(500);
+  platform::app::TimerQueue::instance().runDue();
+  platform::system::Clock::setManual(false);
   EXPECT_TRUE(tip->get_visible());
   EXPECT_EQ(ui::ToolTip::get_field()->get_text(), "Don't worry, this game just has public updates disabled");
   growl->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::ROLL_OUT));

@@ -360,7 +360,9 @@ std::shared_ptr<IconButton> BehaviorPalette::addButton(const std::shared_ptr<com
   }
   auto button = IconButton::create(box, kPaletteIconPath + icon + ".png", 0, 0, label, std::move(click), true, 20, 16);
   button->setSize(kPaletteButtonW, BehaviorWindow::BTN_H);
-  if (!tip.empty()) ToolTip::addTip(button, tip, "", false, noHelp ? std::string() : helpNameFor(label));
+  if (!tip.empty())
+    ToolTip::addTip(button, tip, TipPos::Right, false,
+                    noHelp ? std::nullopt : std::optional<std::string>(helpNameFor(label)));
   return button;
 }
 

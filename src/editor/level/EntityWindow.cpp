@@ -3,6 +3,7 @@
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "platform/events/Event.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/components/Label.hpp"
 
@@ -37,6 +38,31 @@ std::shared_ptr<EntityWindow> EntityWindow::buildEditWindow(
   return window;
 }
 
+std::shared_ptr<EntityWindow> EntityWindow::buildEditWindow(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+    const std::shared_ptr<core::EntityClass>& cls) {
+  if (!cls) {
+    TRACE("cannot create edit window without a class");
+    return nullptr;
+  }
+  auto window = makeWidget<EntityWindow>(parent, 0, 0, cls->get_name(), nullptr);
+  window->class_ = cls;
+  window->layer = RunState::editingLayer;
+  window->build();
+  return window;
+}
+
+std::shared_ptr<core::EntityClass> EntityWindow::get_entityClass() const {
+  return entity_ && !entity_->get_cleaned() ? entity_->entityClass : class_;
+}
+
+void EntityWindow::close(platform::events::Event* event) {
+  auto keep = shared_from_this();
+  const bool wasOpen = isOpen();
+  PopUp::close(event);
+  if (wasOpen) dispatchEvent(std::make_shared<platform::events::Event>(CLOSE));
+}
+
 EntityWindow::EntityWindow(std::string title, std::shared_ptr<core::Entity> entity)
     : PopUp(WIDTH, HEIGHT, title), heading_(std::move(title)), entity_(std::move(entity)) {}
 
@@ -55,11 +81,12 @@ std::shared_ptr<EntityWindowHost> EntityWindow::grid() const {
 
 void EntityWindow::cloneObject() {
   const auto g = grid();
-  if (!g || !entity_ || entity_->get_cleaned()) {
+  const auto cls = get_entityClass();
+  if (!g || !cls) {
     TRACE("cannot clone without a grid and a live object");
     return;
   }
-  g->cloneClass(entity_->entityClass);
+  g->cloneClass(cls);
 }
 
 void EntityWindow::classDeleted(std::int32_t classId) {

@@ -38,11 +38,17 @@ class EntityWindow : public PopUp {
   static std::shared_ptr<EntityWindow> buildEditWindow(
       const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
       const std::shared_ptr<core::Entity>& entity);
+  // The window that edits a class picked in the library; none, traced, for no class.
+  static std::shared_ptr<EntityWindow> buildEditWindow(
+      const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+      const std::shared_ptr<core::EntityClass>& cls);
 
   EntityWindow(std::string title, std::shared_ptr<core::Entity> entity);  // use the builders
 
   // The OK button.
   void onOk();
+  // Closes as a pop-up does, then tells "close" to whoever opened it (the library shows itself again).
+  void close(platform::events::Event* event = nullptr) override;
   // Starts clone painting the edited entity's class on the grid below the window.
   void cloneObject();
   // A class was deleted: the grid below the window forgets its clipboard rows.
@@ -56,6 +62,8 @@ class EntityWindow : public PopUp {
   std::int32_t layer = 0;
 
   const std::shared_ptr<core::Entity>& get_entity() const { return entity_; }
+  // The class edited: the entity's, or the one picked in the library.
+  std::shared_ptr<core::EntityClass> get_entityClass() const;
   const std::string& get_heading() const { return heading_; }
 
  private:
@@ -64,6 +72,7 @@ class EntityWindow : public PopUp {
 
   std::string heading_;
   std::shared_ptr<core::Entity> entity_;
+  std::shared_ptr<core::EntityClass> class_;
 };
 
 }  // namespace ui

@@ -430,7 +430,9 @@ void Grid::createWindowOpened(const std::shared_ptr<platform::display::DisplayOb
 void Grid::fadeToolbar(const platform::geom::Point& pos) {
   if (!get_stage() || !toolbar() || !toolbar()->okBtn) return;
   toolbar()->set_alpha(toolbar()->okBtn->get_selected() || GridTool::inToolbarBand(pos.y) ? 1.0 : 0.4);
-  if (toolbar()->sidebar) toolbar()->sidebar->set_alpha(pos.x < 150 ? (150 - pos.x) / 100 + 0.4 : 0.4);
+  // The strip stands at the right edge: it brightens as the pointer comes within 150 pixels of that edge.
+  const double fromRight = RunState::WIDTH - pos.x;
+  if (toolbar()->sidebar) toolbar()->sidebar->set_alpha(fromRight < 150 ? (150 - fromRight) / 100 + 0.4 : 0.4);
 }
 
 bool Grid::tutorialRunning() const { return tutorial && tutorial->get_running(); }

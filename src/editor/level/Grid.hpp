@@ -181,7 +181,11 @@ class Grid : public platform::display::Sprite, public ui::EntityWindowHost, publ
   void cloningFailed() override;
   void cloningStarted() override;
   void createWindowOpened(const std::shared_ptr<platform::display::DisplayObject>& window) override;
-  void cloneClass(const ClassPtr& eClass) override { set_clone(eClass); }
+  // The entity window's Clone: painting starts as from the edit menu, "Done Cloning" on the toolbar.
+  void cloneClass(const ClassPtr& eClass) override {
+    set_clone(eClass);
+    cloningStarted();
+  }
   void forgetClass(std::int32_t classId) override { deleteFromClipboard(classId); }
   void fadeToolbar(const platform::geom::Point& pos) override;
   bool tutorialRunning() const override;

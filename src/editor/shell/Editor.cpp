@@ -204,6 +204,15 @@ bool Editor::holdsMode() const { return session->behaviorWindow != nullptr; }
 
 bool Editor::editingLoadingScreen() const { return game::LoadingScreen::isEditing; }
 
+void Editor::attachToolbar() {
+  if (session->toolbar || !session->controllerGrid) return;
+  // On the grid before its pictures come: the strip and the hints go into the toolbar's parent.
+  auto bar = ui::Toolbar::create(session);
+  session->controllerGrid->addChild(bar);
+  session->toolbar = bar;
+  bar->loadImages();
+}
+
 bool Editor::hasToolbar() const { return session->toolbar != nullptr; }
 
 void Editor::toggleToolbar(bool editing) {

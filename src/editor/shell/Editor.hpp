@@ -35,6 +35,7 @@ class Editor : public EditorPort {
   void showTutorial() override;
   bool holdsMode() const override;
   bool editingLoadingScreen() const override;
+  void attachToolbar() override;
   bool hasToolbar() const override;
   void toggleToolbar(bool editing) override;
   void listenToToolbar(const char* type, const platform::events::Listener& listener) override;

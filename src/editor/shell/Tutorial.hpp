@@ -27,6 +27,11 @@ class Tutorial : public platform::display::Sprite {
   static constexpr const char* WORLD = "world";
   static constexpr const char* ENTITY_WINDOW = "entityWin";
   static constexpr const char* CLONE_BUTTON = "cloneBtn";
+  static constexpr const char* PLAY_BUTTON = "playBtn";
+  static constexpr const char* LEVELS_BUTTON = "levelsBtn";
+  static constexpr const char* SETTINGS_BUTTON = "settingsBtn";
+  static constexpr const char* LEVELS_WINDOW = "levelsWin";
+  static constexpr const char* SETTINGS_WINDOW = "settingsWin";
   // Steps (0: not running).
   static constexpr std::int32_t STEP_BG_COLOR = 4;
   static constexpr std::int32_t STEP_CREATE_BLOCK = 5;

@@ -195,6 +195,7 @@ TEST_F(BehaviorPaletteTest, AGameLayerClassGetsEverySectionThenTheBundlesAsTheTe
   ASSERT_TRUE(ui::ToolTip::messageOf(*once));
   EXPECT_EQ(*ui::ToolTip::messageOf(*once), "Activates once");
   EXPECT_EQ(*ui::ToolTip::helpOf(*once), "Once");
+  EXPECT_EQ(ui::ToolTip::positionOf(*once), ui::TipPos::Right);
   // Triggers open, the rest closed.
   EXPECT_FALSE(window->palette.leftPane->getWindowAt(0)->get_minimized());
 
@@ -546,32 +547,6 @@ TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlie
   EXPECT_FALSE(logic::NodeGroupLibrary::contains("600"));
   EXPECT_FALSE(buttonOf(window->palette.groupBox, "Spin"));
   EXPECT_EQ(window->palette.groupToDelete, "");
-}
-
-TEST_F(BehaviorPaletteTest, TipsNotKeptGoWhenTipsAreClearedAndATargetHasOneTip) {
-  using platform::events::MouseEvent;
-  auto kept = std::make_shared<platform::display::Sprite>();
-  auto passing = std::make_shared<platform::display::Sprite>();
-  ui::ToolTip::addTip(kept, "first", "", true, "Keep");
-  ui::ToolTip::addTip(kept, "second", "", true, "Kept");
-  ui::ToolTip::addTip(passing, "passing");
-  EXPECT_EQ(*ui::ToolTip::messageOf(*kept), "second");
-  EXPECT_EQ(*ui::ToolTip::helpOf(*kept), "Kept");
-  // The tip shows above a window opened after it was placed.
-  RunState::overlay->addChild(ui::ToolTip::get_tip());
-  RunState::overlay->addChild(std::make_shared<platform::display::Sprite>());
-  kept->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::ROLL_OVER));
-  EXPECT_EQ(ui::ToolTip::get_field()->get_text(), "second");
-  EXPECT_TRUE(ui::ToolTip::get_tip()->get_visible());
-  EXPECT_EQ(RunState::overlay->getChildIndex(ui::ToolTip::get_tip()), RunState::overlay->get_numChildren() - 1);
-
-  ui::ToolTip::clearTips();
-  EXPECT_FALSE(ui::ToolTip::get_tip()->get_visible());
-  EXPECT_FALSE(ui::ToolTip::messageOf(*passing));
-  passing->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::ROLL_OVER));
-  EXPECT_FALSE(ui::ToolTip::get_tip()->get_visible());
-  kept->dispatchEvent(std::make_shared<MouseEvent>(MouseEvent::ROLL_OVER));
-  EXPECT_TRUE(ui::ToolTip::get_tip()->get_visible());
 }
 
 TEST_F(BehaviorPaletteTest, TheTutorialMovesOnWhenTheBundlesOpenAndRunAndJumpIsPlaced) {

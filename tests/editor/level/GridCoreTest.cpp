@@ -259,7 +259,7 @@ TEST_F(GridLayerTest, EachLayerFadesTheOthersAndTakesThePointer) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
   Grid::toolbar() = bar;
-  bar->addTools();
+  bar->addHints();
   ASSERT_TRUE(bar->uiLayerHint);
   struct Case {
     std::int32_t layer;
@@ -295,7 +295,7 @@ TEST_F(GridLayerTest, TheHintFadesInAndFiveSecondsLaterOut) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
   Grid::toolbar() = bar;
-  bar->addTools();
+  bar->addHints();
   const double fps = app_->stage()->get_frameRate();
   Grid::set_editingLayer(Grid::LAYER_BG);
   EXPECT_TRUE(bar->bgLayerHint->fading());

@@ -507,7 +507,7 @@ TEST_F(GridEditsTest, TheEditWindowRefusesAMissingOrReleasedObject) {
   level->removeEntity(e);
   e->cleanup();
   trace.clear();
-  EXPECT_FALSE(ui::EntityWindow::buildEditWindow(grid, nullptr));
+  EXPECT_FALSE(ui::EntityWindow::buildEditWindow(grid, std::shared_ptr<core::Entity>()));
   EXPECT_TRUE(trace.contains("cannot create edit window without an object"));
   EXPECT_FALSE(ui::EntityWindow::buildEditWindow(grid, e));
   EXPECT_TRUE(trace.contains("ERROR - somehow we tried to edit a cleaned object!"));

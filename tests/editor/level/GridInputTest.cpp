@@ -348,7 +348,7 @@ TEST_F(GridInputTest, AGridClickClosesTheEntityWindow) {
 }
 
 // With a toolbar attached, pointer moves fade it back except over its band or while "Done Cloning" is down,
-// and brighten its tool strip near the left edge.
+// and brighten its tool strip within 150 pixels of the right edge, where it stands.
 TEST_F(GridInputTest, PointerMovesFadeTheAttachedToolbar) {
   auto bar = std::make_shared<ui::Toolbar>();
   grid->addChild(bar);
@@ -364,9 +364,11 @@ TEST_F(GridInputTest, PointerMovesFadeTheAttachedToolbar) {
     bool okDown;
     double bar, sidebar;
   };
-  const Case cases[] = {{300, 300, false, 0.4, 0.4}, {300, 593, false, 1, 0.4}, {300, 592, false, 0.4, 0.4},
-                        {300, 300, true, 1, 0.4},    {120, 300, false, 0.4, 0.7}, {149, 300, false, 0.4, 0.41},
-                        {150, 300, false, 0.4, 0.4}};
+  const int right = RunState::WIDTH;
+  const Case cases[] = {{300, 300, false, 0.4, 0.4},          {300, 593, false, 1, 0.4},
+                        {300, 592, false, 0.4, 0.4},          {300, 300, true, 1, 0.4},
+                        {right - 120, 300, false, 0.4, 0.7},  {right - 149, 300, false, 0.4, 0.41},
+                        {right - 150, 300, false, 0.4, 0.4},  {120, 300, false, 0.4, 0.4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.okDown ? " ok down" : ""));
     bar->okBtn->set_selected(c.okDown);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/events/ModeChangedEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -25,12 +26,12 @@
 #include "editor/level/Grid.hpp"
 #include "editor/shell/AuthScreen.hpp"
 #include "editor/shell/Editor.hpp"
+#include "editor/shell/EditorSession.hpp"
 #include "editor/shell/HomeScreen.hpp"
+#include "editor/shell/Toolbar.hpp"
 #include "editor/shell/playgames/GameButton.hpp"
 #include "editor/shell/playgames/PlayGamesPage.hpp"
 #include "editor/shell/playgames/PlayGamesScreen.hpp"
-#include "platform/events/MouseEvent.hpp"
-#include "widgets/components/InputText.hpp"
 #include "game/Library.hpp"
 #include "game/SampleGameSupport.hpp"
 #include "logic/Graph.hpp"
@@ -39,15 +40,18 @@
 #include "model/BehaviorHistory.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Shape.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/net/Network.hpp"
 #include "render/RenderTestSupport.hpp"
 #include "support/EditorRun.hpp"
 #include "support/ScopedPort.hpp"
 #include "support/SdlPointer.hpp"
+#include "widgets/AssetLoader.hpp"
 #include "widgets/BitmapLabel.hpp"
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/PopUp.hpp"
+#include "widgets/components/InputText.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
@@ -192,6 +196,13 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   EXPECT_TRUE(core::Perms::get_canSave());
   EXPECT_FALSE(cap.contains("REST CACHE HIT"));
 
+  // A run that is not play-only has the toolbar on the controller's grid, built once its pictures came.
+  const auto session = EditorSession::current();
+  ASSERT_TRUE(session->toolbar);
+  EXPECT_EQ(session->toolbar->get_parent(), session->controllerGrid);
+  ASSERT_TRUE(online([&] { return session->toolbar->libraryBtn != nullptr; }));
+  ASSERT_TRUE(online([&] { return !session->toolbar->loader || session->toolbar->loader->complete; }));
+
   // Every start-up request reached the server, answered from the packaged files named by the game's own base.
   const std::string base = run_->server().gameServicesURL();
   const auto urls = server.gameUrls();
@@ -205,11 +216,11 @@ TEST_F(EditorLaunch, TheGameLoadsFromTheServerInPlayModeAndEscapeSwitchesToTheEd
   for (const auto& r : server.requests())
     if (r.path.ends_with(".png")) ++pictures, distinct.insert(r.path);
   // Seventeen class pictures, the default logo, the banner's lock icon, the page of the heart labels' font and
-  // the page of the theme's font, which the titles of the banner and the return window show. A label asks for its
-  // page unless another's has arrived by then, so the heart's three labels may ask for theirs three times and the
-  // two titles for theirs twice.
-  EXPECT_EQ(distinct.size(), 21u);
-  EXPECT_LE(pictures, 24);
+  // the page of the theme's font, which the titles of the banner and the return window show, the toolbar's seven
+  // pictures and the tips' help icon. A label asks for its page unless another's has arrived by then, so the
+  // heart's three labels may ask for theirs three times and the two titles for theirs twice.
+  EXPECT_EQ(distinct.size(), 29u);
+  EXPECT_LE(pictures, 32);
   // The editor's sound list is the one request the packaged game has no answer for.
   EXPECT_EQ(server.count("asset_sound/list"), 1);
   EXPECT_EQ(server.notFound(), 1);
@@ -691,6 +702,9 @@ TEST_F(EditorLaunch, TheEditorAfterPlayLooksLikeAFreshOne) {
     // The interface's labels drawn: on a busy machine their font can still be on its way after the fades.
     EXPECT_TRUE(online([&] { return labelsReady(app_->stage()); }));
     Grid::instance()->set_cursorVisible(false);  // its label tells where the pointer went in between
+    // Entering the editor flashes the layer's hint for a while: the two entries are at different points of it.
+    if (const auto& bar = EditorSession::current()->toolbar; bar && bar->fgLayerHint)
+      bar->fgLayerHint->set_visible(false);
     return rendertest::renderToBitmap(*app_->stage(), 1280, 720);
   };
   const auto fresh = editorFrame();

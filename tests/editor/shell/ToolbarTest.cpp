@@ -11,18 +11,29 @@
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/EntityClass.hpp"
+#include "game/Library.hpp"
+#include "game/World.hpp"
+#include "editor/content/LevelsWindow.hpp"
+#include "editor/content/LibraryWindow.hpp"
+#include "editor/content/SettingsWindow.hpp"
+#include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/shell/SelectLayerWindow.hpp"
 #include "editor/shell/Toolbar.hpp"
 #include "editor/shell/Tutorial.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/events/KeyboardEvent.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/system/Trace.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "widgets/AtlasButton.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/PopUp.hpp"
+#include "widgets/ToolTip.hpp"
 #include "widgets/components/Component.hpp"
+#include "widgets/components/HBox.hpp"
 #include "widgets/components/Style.hpp"
 #include "widgets/components/VBox.hpp"
 
@@ -148,18 +159,23 @@ TEST_F(ToolbarTest, AResizeReplacesTheOpenPopUpAgainstItsTarget) {
   EXPECT_EQ(pop->get_x(), 964);
 }
 
-// The toolbar as the editor builds it: the main row, the tool strip and the hints in the grid.
+// The toolbar as the editor builds it from its pictures: the main row, the tool strip and the hints in the grid.
 class ToolbarToolsTest : public ToolbarTest {
  protected:
   void SetUp() override {
     ToolbarTest::SetUp();
-    bar_->playBtn = IconButton::create(bar_, std::make_shared<platform::display::BitmapData>(8, 8));
-    bar_->toolBox = std::make_shared<platform::display::Sprite>();
-    bar_->addChild(bar_->toolBox);
-    for (const auto& b : {bar_->playBtn, bar_->libraryBtn, bar_->levelsBtn, bar_->layersBtn, bar_->settingsBtn})
-      bar_->toolBox->addChild(b);
-    bar_->okBtn->get_parent()->removeChild(bar_->okBtn);  // in the row only while cloning
-    bar_->addTools();
+    grid_->removeChild(bar_);
+    bar_ = Toolbar::create();
+    Grid::toolbar() = bar_;
+    grid_->addChild(bar_);
+    bar_->addButtons(pictures());
+  }
+  // Every picture, or all but the missing one.
+  static Toolbar::Images pictures(const std::string& missing = "") {
+    return [missing](const std::string& id) -> Toolbar::BitmapPtr {
+      if (id == missing) return nullptr;
+      return std::make_shared<platform::display::BitmapData>(id == "tools_strip" ? 104 : 24, 24);
+    };
   }
   std::vector<std::shared_ptr<ui::AtlasButton>> tools() const {
     return {bar_->pointerBtn, bar_->selectBtn, bar_->handBtn, bar_->zoomBtn};
@@ -202,7 +218,7 @@ TEST_F(ToolbarToolsTest, TheStripAndTheHintsLiveInTheGrid) {
   RunState::HEIGHT = 720;
   bar_->updateLayout();
   EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
-  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->get_width() / 2 + 0.5));
+  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->textWidth() / 2 + 0.5));
   EXPECT_EQ(bar_->sidebar->get_x(), 1230);
   EXPECT_DOUBLE_EQ(bar_->sidebar->get_y(), (720 - bar_->sidebar->get_height()) / 2);
   bar_->toggleMode(true);
@@ -263,6 +279,226 @@ TEST_F(ToolbarToolsTest, CloningSwapsLibraryForDoneCloningAndBack) {
   EXPECT_TRUE(active().empty());
   EXPECT_FALSE(grid_->get_clone());
   EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CREATE_CHAR) << "the tutorial goes on";
+}
+
+TEST_F(ToolbarToolsTest, AtTheStageSizeTheBarSpansTheBottomWithItsRowCentredOnWholePixels) {
+  RunState::WIDTH = 1280;
+  RunState::HEIGHT = 720;
+  bar_->updateLayout();
+  EXPECT_EQ(bar_->get_y(), 672);
+  EXPECT_EQ(bar_->get_width(), 1280);
+  EXPECT_EQ(bar_->get_height(), Toolbar::TBAR_HEIGHT);
+  EXPECT_EQ(bar_->bgTex->get_width(), 1280);
+  EXPECT_EQ(bar_->toolBox->get_x(), std::floor(640 - bar_->toolBox->get_width() / 2 + 0.5));
+  for (const auto& b : {bar_->playBtn, bar_->libraryBtn, bar_->levelsBtn, bar_->layersBtn, bar_->settingsBtn}) {
+    const auto at = b->localToGlobal({0, 0});
+    EXPECT_EQ(at.x, std::floor(at.x)) << b->get_label();
+    EXPECT_EQ(at.y, 672) << b->get_label();
+    EXPECT_EQ(b->get_height(), 48);
+    EXPECT_TRUE(b->suppressToggleHighlight);
+  }
+  EXPECT_EQ(row(), (std::vector<std::shared_ptr<platform::display::DisplayObject>>{
+                       bar_->playBtn, bar_->libraryBtn, bar_->levelsBtn, bar_->layersBtn, bar_->settingsBtn}));
+  EXPECT_FALSE(bar_->playBtn->get_toggle());
+  EXPECT_TRUE(bar_->libraryBtn->get_toggle());
+  EXPECT_EQ(bar_->sidebar->get_x(), 1230);
+  EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
+  // Once the label's bitmap font is there, the hints are laid out in it, centred.
+  com::corvix::components::Component::drawAll();
+  EXPECT_GT(bar_->fgLayerHint->textWidth(), 100);
+  EXPECT_EQ(bar_->fgLayerHint->get_x(), std::floor(640 - bar_->fgLayerHint->textWidth() / 2 + 0.5));
+  EXPECT_EQ(bar_->fgLayerHint->get_y(), 652);
+  EXPECT_EQ(bar_->version->get_text(), "v0.1.3904");
+  EXPECT_EQ(bar_->version->get_x(), 5);
+  EXPECT_EQ(bar_->version->get_y(), 30);
+  EXPECT_DOUBLE_EQ(bar_->version->get_alpha(), 0.4);
+  // Kept tips: above the main buttons, left of the tools.
+  const std::pair<std::shared_ptr<platform::display::DisplayObject>, const char*> tips[] = {
+      {bar_->playBtn, "play test this game"}, {bar_->libraryBtn, "all game objects"},
+      {bar_->okBtn, "stop cloning object"},   {bar_->levelsBtn, "add, edit, and switch between levels"},
+      {bar_->layersBtn, "edit a different layer"}, {bar_->settingsBtn, "global game settings"},
+      {bar_->pointerBtn, "pointer tool (v)"}, {bar_->zoomBtn, "adjust zoom (z)"}};
+  for (const auto& [button, text] : tips) {
+    ASSERT_TRUE(ui::ToolTip::messageOf(*button)) << text;
+    EXPECT_EQ(*ui::ToolTip::messageOf(*button), text);
+  }
+  EXPECT_EQ(ui::ToolTip::positionOf(*bar_->libraryBtn), ui::TipPos::Top);
+  EXPECT_EQ(ui::ToolTip::positionOf(*bar_->pointerBtn), ui::TipPos::Left);
+  ui::ToolTip::clearTips();
+  EXPECT_TRUE(ui::ToolTip::messageOf(*bar_->libraryBtn)) << "kept when windows clear theirs";
+}
+
+TEST_F(ToolbarToolsTest, TheOpenersOpenOneWindowAgainstTheirButtonAndASecondPressClosesIt) {
+  bar_->library();
+  ASSERT_TRUE(std::dynamic_pointer_cast<ui::LibraryWindow>(bar_->currentPop));
+  const auto library = bar_->currentPop;
+  EXPECT_EQ(library->get_parent(), grid_);
+  EXPECT_EQ(grid_->currentWindow, library);
+  EXPECT_TRUE(library->northOnly);
+  EXPECT_EQ(active(), std::vector<std::string>{"library"});
+
+  bar_->levels();
+  EXPECT_FALSE(library->get_parent());
+  const auto levels = std::dynamic_pointer_cast<ui::LevelsWindow>(bar_->currentPop);
+  ASSERT_TRUE(levels);
+  EXPECT_EQ(levels->get_width(), 466);
+  EXPECT_EQ(grid_->currentWindow, levels);
+  EXPECT_EQ(active(), std::vector<std::string>{"levels"});
+  bar_->levels();
+  EXPECT_FALSE(levels->get_parent());
+  EXPECT_FALSE(bar_->currentPop);
+  EXPECT_FALSE(grid_->currentWindow);
+  EXPECT_TRUE(active().empty());
+
+  bar_->settings();
+  ASSERT_TRUE(std::dynamic_pointer_cast<ui::SettingsWindow>(bar_->currentPop));
+  EXPECT_EQ(bar_->currentPop->get_width(), 331);
+  bar_->settings();
+  EXPECT_TRUE(active().empty());
+
+  // Play is no window: one mode change, and it never shows as active.
+  int changes = 0;
+  bar_->addEventListener("modeChange", platform::events::Listener([&changes](platform::events::Event&) { ++changes; }));
+  bar_->play();
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(bar_->playBtn->get_selected());
+}
+
+TEST_F(ToolbarToolsTest, TheLayerWindowShowsTheEditedLayerDisabledAndAChoiceClosesIt) {
+  Grid::set_editingLayer(RunState::LAYER_FG);
+  bar_->layers();
+  auto window = std::dynamic_pointer_cast<ui::SelectLayerWindow>(bar_->currentPop);
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(window->northOnly);
+  EXPECT_EQ(window->get_width(), 164);
+  EXPECT_EQ(window->get_height(), 182);
+  EXPECT_FALSE(window->fg->get_enabled()) << "Game World is the layer being edited";
+  EXPECT_TRUE(window->bg->get_enabled());
+  EXPECT_TRUE(window->uiBtn->get_enabled());
+  EXPECT_EQ(active(), std::vector<std::string>{"layers"});
+  platform::system::TraceCapture trace;
+  window->bg->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
+  EXPECT_EQ(trace.messages(), std::vector<std::string>{"set editing layer:0"}) << "the grid is asked for layer 0";
+  EXPECT_FALSE(window->get_parent());
+  EXPECT_FALSE(grid_->currentWindow);
+  EXPECT_FALSE(bar_->currentPop);
+  EXPECT_TRUE(active().empty());
+
+  // Closed without a choice: the layer stays, the grid forgets the window.
+  trace.clear();
+  bar_->layers();
+  bar_->currentPop->close();
+  EXPECT_FALSE(trace.contains("set editing layer"));
+  EXPECT_FALSE(grid_->currentWindow);
+}
+
+TEST_F(ToolbarToolsTest, AClassPickedInTheLibraryOpensItsWindowAndTheLibraryComesBackWhenItCloses) {
+  const auto world = game::World::get_instance();
+  auto crate = core::EntityClass::create(7);
+  crate->set_name("Crate");
+  world->library->insert(crate);
+  bar_->library();
+  const auto library = std::dynamic_pointer_cast<ui::LibraryWindow>(bar_->currentPop);
+  ASSERT_TRUE(library);
+  ASSERT_EQ(library->classButtons.size(), 1u);
+  EXPECT_EQ(library->get_width(), 2 * 104 + 22);
+  EXPECT_EQ(library->get_height(), 64 + 78);
+  library->classButtons[0]->dispatchEvent(
+      std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
+  const auto edit = std::dynamic_pointer_cast<ui::EntityWindow>(bar_->currentPop);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->get_entityClass(), crate);
+  EXPECT_FALSE(edit->closeOnGridClick);
+  EXPECT_FALSE(library->get_visible());
+  EXPECT_EQ(grid_->currentWindow, edit);
+  EXPECT_EQ(active(), std::vector<std::string>{"library"}) << "Library stays active";
+
+  edit->onOk();
+  EXPECT_TRUE(library->get_visible());
+  EXPECT_EQ(bar_->currentPop, library);
+  EXPECT_EQ(grid_->currentWindow, library);
+  EXPECT_EQ(active(), std::vector<std::string>{"library"});
+
+  // Cloning from the class window: "Done Cloning" takes over and the hidden library leaves the grid.
+  library->classButtons[0]->dispatchEvent(
+      std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
+  std::dynamic_pointer_cast<ui::EntityWindow>(bar_->currentPop)->cloneObject();
+  EXPECT_EQ(grid_->get_clone(), crate);
+  EXPECT_TRUE(bar_->get_cloning());
+  EXPECT_EQ(active(), std::vector<std::string>{"ok"});
+  EXPECT_FALSE(library->get_parent());
+  EXPECT_FALSE(bar_->currentPop);
+}
+
+TEST_F(ToolbarToolsTest, CloningTwiceOrEndingItOutsideCloningLeavesTheRowRight) {
+  grid_->set_clone(core::EntityClass::create(4));
+  bar_->showDoneCloning();
+  bar_->showDoneCloning();  // once used to release "Done Cloning" while cloning went on
+  EXPECT_EQ(active(), std::vector<std::string>{"ok"});
+  EXPECT_TRUE(bar_->okBtn->get_enabled());
+  EXPECT_EQ(row()[1], bar_->okBtn);
+
+  // A pop-up closing on the grid releases every button; ending cloning then must not make "ok" active.
+  auto pop = PopUp::create(grid_, 0, 0);
+  pop->close();
+  bar_->doneCloning();
+  EXPECT_TRUE(active().empty());
+  EXPECT_EQ(row()[1], bar_->libraryBtn);
+
+  // Outside cloning it only clears the clone source.
+  grid_->set_clone(core::EntityClass::create(5));
+  bar_->doneCloning();
+  EXPECT_FALSE(grid_->get_clone());
+  EXPECT_TRUE(active().empty()) << "the hidden button stays released";
+  EXPECT_EQ(row()[1], bar_->libraryBtn);
+  EXPECT_EQ(enabled(), (std::vector<bool>(6, true)));
+}
+
+TEST_F(ToolbarToolsTest, WithoutTheOkPictureOnlyTheLabelAndHintsAreMadeAndEveryOperationSkipsTheRest) {
+  grid_->removeChild(bar_);
+  bar_ = Toolbar::create();
+  Grid::toolbar() = bar_;
+  grid_->addChild(bar_);
+  platform::system::TraceCapture trace;
+  bar_->addButtons(pictures("ok"));
+  EXPECT_TRUE(trace.contains("toolbar: no \"ok\" picture, so no buttons and no tools"));
+  EXPECT_TRUE(bar_->version);
+  EXPECT_TRUE(bar_->fgLayerHint);
+  EXPECT_FALSE(bar_->libraryBtn || bar_->okBtn || bar_->sidebar || bar_->pointerBtn);
+  bar_->updateLayout();
+  bar_->toggleMode(true);
+  bar_->toggleMode(false);
+  bar_->editLevel(false);
+  bar_->set_enabled(false);
+  bar_->set_enabled(true);
+  EXPECT_TRUE(bar_->activateButton(nullptr));
+  for (auto open : {&Toolbar::library, &Toolbar::levels, &Toolbar::layers, &Toolbar::settings}) ((*bar_).*open)();
+  EXPECT_TRUE(trace.contains("toolbar: no button for the library window"));
+  EXPECT_FALSE(bar_->currentPop);
+  bar_->showDoneCloning();
+  EXPECT_TRUE(trace.contains("toolbar: no Done Cloning button"));
+  bar_->doneCloning();
+  bar_->resetTool();
+  bar_->play();
+  EXPECT_FALSE(bar_->showEntityEdit(core::EntityClass::create(9))->get_parent() == nullptr);
+}
+
+TEST_F(ToolbarToolsTest, PlayTakesOnlyTheToolbarsOwnKeysAway) {
+  const auto& keys = EditorSession::current()->keys;
+  bar_->toggleMode(true);
+  ASSERT_TRUE(keys.down && keys.up);
+  bar_->toggleMode(false);
+  EXPECT_FALSE(keys.down || keys.up);
+  // Another holder's keys (the behaviour window's, while live play switches modes under it) stay.
+  bar_->toggleMode(true);
+  int heard = 0;
+  EditorSession::current()->keys.down = [&heard](platform::events::KeyboardEvent&) { ++heard; };
+  bar_->toggleMode(false);
+  ASSERT_TRUE(keys.down);
+  EXPECT_FALSE(keys.up) << "the toolbar's own release callback goes";
+  platform::events::KeyboardEvent key(platform::events::KeyboardEvent::KEY_DOWN);
+  keys.down(key);
+  EXPECT_EQ(heard, 1);
 }
 
 }  // namespace toolbar_test
