@@ -401,3 +401,18 @@ def home_screen_pictures():
         "/assets/icons/toolbar/buddha_white_24/delete.png": (24, 24, delete_icon),
         "assets/images/plug.png": (300, 300, plug),
     }
+
+
+def tutorial_thumb(x, y):
+    """The welcome dialog's tutorial picture, 133 x 100: a sky, a row of ground tiles and a player on them."""
+    if y >= 80: return (120, 84, 52, 255) if (x // 19 + y // 10) % 2 else (136, 96, 60, 255)
+    if y >= 76: return (70, 160, 70, 255)
+    if 40 <= x < 56 and 52 <= y < 76: return (230, 120, 40, 255)
+    if (x - 48) ** 2 + (y - 46) ** 2 < 36: return (250, 210, 170, 255)
+    if 90 <= x < 120 and 40 <= y < 50: return (150, 110, 70, 255)
+    return (140, 200, 240, 255)
+
+
+def tutorial_pictures():
+    """Packaged path -> (width, height, pixel) of the tutorial's pictures."""
+    return {"assets/tutorial-thumb.png": (133, 100, tutorial_thumb)}
