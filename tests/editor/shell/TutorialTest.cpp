@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -14,7 +16,11 @@
 #include "base/RunState.hpp"
 #include "editor/shell/Circle.hpp"
 #include "editor/shell/Tutorial.hpp"
+#include "platform/app/Application.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
+#include "platform/render/Renderer.hpp"
+#include "widgets/components/Component.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Clock.hpp"
@@ -338,6 +344,36 @@ TEST_F(TutorialTest, CloningPointsAtTheBottomRowAndTheDoneButton) {
   tutorial->createNewObject();
   EXPECT_EQ(tutorial->currentStep, Tutorial::STEP_CREATE_CHAR);
   EXPECT_TRUE(tutorial->screen->get_visible());
+}
+
+TEST_F(TutorialTest, TheRingIsPaintedAroundTheSettingsButton) {
+  auto config = platform::app::Application::headlessConfig();
+  config.width = 960;
+  config.height = 640;
+  platform::app::Application app(config);
+  auto stage = std::make_shared<platform::display::Sprite>();
+  app.stage()->addChild(stage);
+  stage->addChild(tutorial);
+  tutorial->setTarget(Tutorial::SETTINGS_BUTTON, partAt(600, 580));
+  tutorial->pleaseClickSettings();  // circle (650, 602) r 32, line up and right, "Start here"
+  com::corvix::components::Component::drawAll();
+  auto* renderer = platform::render::Renderer::current();
+  if (!renderer) GTEST_SKIP() << "no headless OpenGL on this machine";
+  const auto bd = renderer->renderToNewBitmap(*stage, 960, 640, 0xFFFFFFFF);
+  ASSERT_TRUE(bd);
+  if (const char* out = std::getenv("TUTORIAL_RENDER_PNG")) {
+    const auto png = bd->encode(platform::geom::Rectangle(0, 0, 960, 640));
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  const auto orange = [&](int x, int y) {
+    const auto c = bd->getPixel32(x, y);
+    return ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0x80 && (c & 0xFF) < 0x60;
+  };
+  EXPECT_TRUE(orange(650 - 32, 602)) << "the rim, left";
+  EXPECT_TRUE(orange(650, 602 + 32)) << "the rim, below";
+  EXPECT_FALSE(orange(650, 602)) << "the button itself is not covered";
+  EXPECT_TRUE(orange(650 + 100 * std::cos(-55 * std::numbers::pi / 180), 602 + 100 * std::sin(-55 * std::numbers::pi / 180)))
+      << "the line";
 }
 
 }  // namespace
