@@ -513,3 +513,18 @@ def toolbar_pictures():
         "/assets/icons/toolbar/tools_strip.png": (104, 24, _tools_strip),
         "/assets/icons/behaviors/help_icon_white.png": (32, 32, _help_icon),
     }
+
+
+def tutorial_thumb(x, y):
+    """The welcome dialog's tutorial picture, 133 x 100: a sky, a row of ground tiles and a player on them."""
+    if y >= 80: return (120, 84, 52, 255) if (x // 19 + y // 10) % 2 else (136, 96, 60, 255)
+    if y >= 76: return (70, 160, 70, 255)
+    if 40 <= x < 56 and 52 <= y < 76: return (230, 120, 40, 255)
+    if (x - 48) ** 2 + (y - 46) ** 2 < 36: return (250, 210, 170, 255)
+    if 90 <= x < 120 and 40 <= y < 50: return (150, 110, 70, 255)
+    return (140, 200, 240, 255)
+
+
+def tutorial_pictures():
+    """Packaged path -> (width, height, pixel) of the tutorial's pictures."""
+    return {"assets/tutorial-thumb.png": (133, 100, tutorial_thumb)}

@@ -464,3 +464,4 @@ write_behavior_editor_art()
 # editor toolbar's pictures and the tool tips' help icon.
 write_pictures(art.home_screen_pictures())
 write_pictures(art.toolbar_pictures())
+write_pictures(art.tutorial_pictures())

@@ -12,7 +12,6 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/level/Grid.hpp"
-#include "editor/shell/Tutorial.hpp"
 #include "platform/assets/Assets.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
@@ -101,7 +100,6 @@ void BehaviorWindowContent::build() {
 
   // Open.
   window.session->behaviorWindow = self;
-  Tutorial::get_instance()->setTarget(Tutorial::BEHAVIOR_WINDOW, self);
   util::Metrics::trackEvent("ui", "behaviorWinOpen");
   if (window.session->grid) window.session->grid->set_modalLock(true);
   window.invalidate();

@@ -274,23 +274,12 @@ void Toolbar::library() {
   });
 }
 
-namespace {
-// The tutorial looks at a window once it has been placed.
-void laterUpdateTutorial() {
-  std::weak_ptr<Tutorial> weak = Tutorial::get_instance();
-  platform::tween::Tween::delayedCall(0.1, [weak] {
-    if (const auto tutorial = weak.lock()) tutorial->updateLayout();
-  });
-}
-}  // namespace
-
 void Toolbar::levels() {
   const auto window = openWindow(levelsBtn, "levels", true, [](const auto& parent) -> std::shared_ptr<PopUp> {
     return LevelsWindow::create(parent, 0, 0);
   });
   if (!window) return;
-  Tutorial::get_instance()->setTarget(Tutorial::LEVELS_WINDOW, window);
-  laterUpdateTutorial();
+  Tutorial::get_instance()->levelsWindowOpened(window);
 }
 
 void Toolbar::layers() {
@@ -304,8 +293,7 @@ void Toolbar::settings() {
     return SettingsWindow::create(parent, 0, 0);
   });
   if (!window) return;
-  Tutorial::get_instance()->setTarget(Tutorial::SETTINGS_WINDOW, window);
-  laterUpdateTutorial();
+  Tutorial::get_instance()->settingsWindowOpened(window);
 }
 
 std::shared_ptr<PopUp> Toolbar::showEntityEdit(const std::shared_ptr<core::EntityClass>& cls) {
@@ -324,7 +312,10 @@ std::shared_ptr<PopUp> Toolbar::showEntityEdit(const std::shared_ptr<core::Entit
   return window;
 }
 
-void Toolbar::play() { dispatchEvent(std::make_shared<platform::events::Event>(ui::KeyHandler::MODE_CHANGE)); }
+void Toolbar::play() {
+  dispatchEvent(std::make_shared<platform::events::Event>(ui::KeyHandler::MODE_CHANGE));
+  Tutorial::get_instance()->complete();  // ends the tutorial when it stands at its last step
+}
 
 void Toolbar::onIconMouseOver() {
   if (platform::app::PageBridge::available()) platform::app::PageBridge::call("setCursor", std::string("pointer"));

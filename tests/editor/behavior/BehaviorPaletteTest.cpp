@@ -34,6 +34,7 @@
 #include "server/RESTClientEvent.hpp"
 #include "widgets/BitmapLabel.hpp"
 #include "widgets/BitmapLabelTestSupport.hpp"
+#include "widgets/components/Label.hpp"
 #include "widgets/CustomButton.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
@@ -551,18 +552,18 @@ TEST_F(BehaviorPaletteTest, HoldingASavedBundleOpensTheDeleteMenuReleasingEarlie
 
 TEST_F(BehaviorPaletteTest, TheTutorialMovesOnWhenTheBundlesOpenAndRunAndJumpIsPlaced) {
   const auto tutorial = ui::Tutorial::get_instance();
-  tutorial->currentStep = ui::Tutorial::STEP_OPEN_PREFABS;
+  tutorial->currentStep = ui::Tutorial::STEP_OPEN_BUNDLES;
   auto window = open();
   // Placing before the section was opened is not the step the tutorial waits for.
   window->palette.addGroup("-1");
-  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_OPEN_PREFABS);
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_OPEN_BUNDLES);
   window->palette.leftPane->getWindowAt(9)->dispatchEvent(
       std::make_shared<platform::events::Event>(com::corvix::components::WindowComponent::SELECT));
-  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_ADD_CONTROLS);
-  EXPECT_EQ(tutorial->hint, "Click to add a default 'Run & Jump' logic bundle");
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_ADD_RUN);
+  EXPECT_EQ(tutorial->hintText->get_text(), "Click to add a default 'Run & Jump' logic bundle");
   window->palette.addGroup("-1");
-  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CLICK_TO_RUN);
-  EXPECT_EQ(tutorial->hint, "Click to run");
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CLICK_RUN);
+  EXPECT_EQ(tutorial->hintText->get_text(), "Click to run");
 }
 
 }  // namespace behavior_palette_test

@@ -99,6 +99,7 @@ TEST_F(EditorTest, HooksReachTheFirstGridAndTheTutorialTheControllersGrid) {
 
   EditorSession::current()->controllerGrid->showTutorial();
   ASSERT_TRUE(EditorSession::current()->controllerGrid->tutorial);
+  EditorSession::current()->controllerGrid->tutorial->cancelWelcome();  // "OK" with the tutorial chosen
   EXPECT_TRUE(EditorSession::current()->controllerGrid->tutorial->get_running());
   game::LevelHooks::editor().hideTutorial();
   EXPECT_FALSE(EditorSession::current()->controllerGrid->tutorial->get_running());
