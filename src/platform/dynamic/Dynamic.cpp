@@ -573,9 +573,9 @@ bool operator==(const Dynamic& a, const Dynamic& b) {
     case Dynamic::Kind::Map: return a.asMap() == b.asMap();
     case Dynamic::Kind::Enum: return DynamicEnum::equal(*a.asEnum(), *b.asEnum());
     case Dynamic::Kind::Host: {
-      auto& ha = detail::get<Dynamic::Host>(a.value_);
-      auto& hb = detail::get<Dynamic::Host>(b.value_);
-      return ha.ptr == hb.ptr;
+      const auto& ha = detail::get<Dynamic::HostRef>(a.value_);
+      const auto& hb = detail::get<Dynamic::HostRef>(b.value_);
+      return ha->host.ptr == hb->host.ptr;
     }
     default: return false;
   }

@@ -91,10 +91,12 @@ class Storage {
 
   template <class T>
   T* getIf() noexcept {
+    static_assert(kIndexOf<T, Ts...> >= 0, "not a kind this storage holds");
     return index_ == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<T*>(buf_)) : nullptr;
   }
   template <class T>
   const T* getIf() const noexcept {
+    static_assert(kIndexOf<T, Ts...> >= 0, "not a kind this storage holds");
     return index_ == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<const T*>(buf_)) : nullptr;
   }
 

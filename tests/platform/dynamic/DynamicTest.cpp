@@ -143,6 +143,7 @@ TEST(DynamicValue, FunctionsAndHostObjects) {
   EXPECT_EQ(h.asHost<Widget>(), w);
   EXPECT_EQ(h.asHost<Other>(), nullptr);
   EXPECT_EQ(h, Dynamic::host(w));
+  EXPECT_NE(h, Dynamic::host(std::make_shared<Widget>()));  // another object, though alike
   EXPECT_TRUE(Dynamic::host(std::shared_ptr<Widget>()).isNull());
 }
 
