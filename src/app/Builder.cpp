@@ -312,7 +312,7 @@ void Builder::onGameLoaded(Event&) {
   TRACE("** Game Loaded **");
   core::Perms::init(gameId);
   // The permissions answered at once, so the mode switch has already run here.
-  if (!playOnly) background->set_visible(true);
+  if (!playOnly) showBackground(true);
 }
 
 void Builder::permissionLoadCallback() {
@@ -367,7 +367,7 @@ void Builder::toggleMode() {
   const bool wasEditing = get_editing();
   if (e.hasToolbar()) {
     e.toggleToolbar(!wasEditing);
-    background->set_visible(!wasEditing);
+    showBackground(!wasEditing);
   }
   editButton->set_visible(wasEditing);
   homeButton->set_visible(!wasEditing);
@@ -462,7 +462,7 @@ void Builder::toggleModeFull() {
 void Builder::setVisible(bool visible) {
   if (auto grid = editorGrid()) grid->set_visible(visible);
   if (world) world->set_visible(visible);
-  background->set_visible(visible);
+  showBackground(visible);
 }
 
 void Builder::showNativeMenu(bool show) {
@@ -727,8 +727,6 @@ void Builder::drawBg() {
     TRACE("Can't draw BG: null refs");
     return;
   }
-  auto& g = background->get_graphics();
-  g.clear();
   m.identity();
   const double sx = world->get_scaleX(), sy = world->get_scaleY();
   if (screenDensity != 1.0)
@@ -737,9 +735,33 @@ void Builder::drawBg() {
     m.scale(sx, sy);
   const double half = cellSize / 2.0;
   m.translate(world->get_x() + half * sx, world->get_y() + half * sy);
-  g.beginBitmapFill(com::corvix::components::Style::get_background(), m, true, false);
-  g.drawRect(0, -100, WIDTH, HEIGHT + 200);
+  backgroundArea_ = platform::geom::Rectangle(0, -100, WIDTH, HEIGHT + 200);
+  // The tile is drawn on the GPU at its first use, and a play-only run never shows the background: a hidden
+  // one keeps the same area with a plain fill and gets its tiles when shown.
+  if (background->get_visible()) {
+    fillBackground();
+    return;
+  }
+  backgroundPending_ = true;
+  auto& g = background->get_graphics();
+  g.clear();
+  g.beginFill(0);
+  g.drawRect(backgroundArea_.x, backgroundArea_.y, backgroundArea_.width, backgroundArea_.height);
   g.endFill();
+}
+
+void Builder::fillBackground() {
+  backgroundPending_ = false;
+  auto& g = background->get_graphics();
+  g.clear();
+  g.beginBitmapFill(com::corvix::components::Style::get_background(), m, true, false);
+  g.drawRect(backgroundArea_.x, backgroundArea_.y, backgroundArea_.width, backgroundArea_.height);
+  g.endFill();
+}
+
+void Builder::showBackground(bool visible) {
+  background->set_visible(visible);
+  if (visible && backgroundPending_) fillBackground();
 }
 
 void Builder::resizeCanvas() {

@@ -15,6 +15,7 @@
 #include "base/math/Vector2D.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/geom/Matrix.hpp"
+#include "platform/geom/Rectangle.hpp"
 
 namespace platform::display {
 class Shape;
@@ -108,6 +109,7 @@ class Builder : public platform::display::Sprite, public RunState {
   void resizeHandler();
   void scaleWorld();
   void drawBg();
+  void showBackground(bool visible);
   void resizeCanvas();
   static double get_mousePosX();
   static double get_mousePosY();
@@ -130,6 +132,11 @@ class Builder : public platform::display::Sprite, public RunState {
   void onResizeEvent(platform::events::Event& event);
   void onPing();
   void onScreenShotKey();
+  void fillBackground();
+
+  // The background's last area and whether its tiles wait for it to be shown.
+  platform::geom::Rectangle backgroundArea_;
+  bool backgroundPending_ = false;
 
   // The menu screens' listeners, removed when the screen is dropped.
   platform::events::Subscriptions homeScreenListeners_, playScreenListeners_;

@@ -13,6 +13,7 @@
 #include "support/TestServer.hpp"
 #include "widgets/Growl.hpp"
 #include "widgets/ToolTip.hpp"
+#include "widgets/components/Style.hpp"
 
 namespace {
 
@@ -118,6 +119,32 @@ TEST_F(StartupTest, PackagedGameStartsInPlayModeWithLetterbox) {
   EXPECT_DOUBLE_EQ(builder->world->get_x(), 100);
   EXPECT_DOUBLE_EQ(builder->world->get_y(), 0);
   EXPECT_TRUE(cap.contains("- Scale Mode: Letterbox -"));
+
+  // A play-only run never shows the background: its tiles come when it is first shown, where the last
+  // layout put them, over the same area.
+  using platform::display::gfx::BeginBitmapFill;
+  using platform::display::gfx::DrawRect;
+  const auto& commands = builder->background->get_graphics().get_commands();
+  const auto find = [&commands]<typename T>(const T*) -> const T* {
+    for (const auto& c : commands)
+      if (const auto* found = std::get_if<T>(&c)) return found;
+    return nullptr;
+  };
+  EXPECT_FALSE(find(static_cast<const BeginBitmapFill*>(nullptr)));
+  const auto* hiddenArea = find(static_cast<const DrawRect*>(nullptr));
+  ASSERT_TRUE(hiddenArea);
+  EXPECT_EQ(std::vector<double>({hiddenArea->x, hiddenArea->y, hiddenArea->width, hiddenArea->height}),
+            std::vector<double>({0, -100, 1280, 920}));
+  builder->setVisible(true);
+  const auto* fill = find(static_cast<const BeginBitmapFill*>(nullptr));
+  ASSERT_TRUE(fill);
+  EXPECT_EQ(fill->bitmap, com::corvix::components::Style::get_background());
+  EXPECT_EQ(fill->matrix, std::optional(builder->m));
+  EXPECT_DOUBLE_EQ(builder->m.a, 1.125);
+  EXPECT_DOUBLE_EQ(builder->m.tx, 100 + Builder::cellSize / 2.0 * 1.125);
+  const auto* area = find(static_cast<const DrawRect*>(nullptr));
+  ASSERT_TRUE(area);
+  EXPECT_EQ(std::vector<double>({area->x, area->y, area->width, area->height}), std::vector<double>({0, -100, 1280, 920}));
 }
 
 TEST_F(StartupTest, FixtureAndSampleGameAnswerTheGameFetch) {
