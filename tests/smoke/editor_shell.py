@@ -12,7 +12,9 @@ read from the run folder's logs of the local game server:
 - a second run, My Games: "play_games" with mine "true"; the second game's delete button and the bar's Delete send
   "game/delete" of that game, which the server fails (--fail-once): the connection alert comes up, and the third
   game slides into its place;
-- a third run, New Game: "game/new", and the empty game it makes loads.
+- a third run, New Game: "game/new", and the empty game it makes loads; in the editor the tutorial's welcome
+  dialog comes up in the middle, its OK rings the toolbar's Settings, and Settings opens the settings window, into
+  which the tutorial points next.
 
   editor_shell.py --exe build/editor-launcher
 
@@ -33,6 +35,7 @@ FACE = (60, 66, 78)             # that picture's face inside its rim
 ORANGE = (220, 140, 40)         # the New Game icon
 SKY = (0x87, 0xCE, 0xEB)        # the sample game's first level
 ALERT = (0x20, 0x20, 0x20)      # the connection alert's face
+POINTER = (0xE8, 0xA5, 0x00)    # the tutorial's rings, lines and hints
 # At 1280 x 720 a games page has padding 144 and thumbnails 432 wide; the strip rests at x -60.
 PADDING, THUMB, MARGIN = 144, 432, 60
 FIRST = PADDING - MARGIN        # the first thumbnail's left edge at rest: 84
@@ -252,6 +255,40 @@ def check_new_game(session, run):
     session.wait_for("world was empty", WAIT, start)
     session.wait_for("** Perms Loaded **", WAIT, start)
     print("new game: game/new, then the empty game 5318901 loaded")
+    check_tutorial(session, start)
+
+
+def pointer_ink(shot, x0, y0, x1, y1):
+    """The tutorial's orange in a box (every second pixel)."""
+    return sum(near(shot.at(x, y), POINTER, 60) for y in range(y0, y1, 2) for x in range(x0, x1, 2))
+
+
+def check_tutorial(session, start):
+    """The empty game in the editor: the welcome dialog's OK, the ring on Settings, the pointer into its window."""
+    # The editor takes Escape once the play-mode window has come and gone: pressed again until it does.
+    session.wait_for("[endTransition]", WAIT, start)
+    end = time.monotonic() + WAIT
+    while "BUILD MODE" not in session.output()[start:]:
+        if time.monotonic() > end:
+            raise Failure("Escape did not open the editor on the empty game")
+        session.xdotool("key", "Escape")
+        time.sleep(1)
+    # The dialog's dark face in the middle of the empty (white) level.
+    session.until("the welcome dialog", lambda s: sum(s.at(640, 300)) < 300, WAIT)
+    time.sleep(0.5)  # the editor's fade-in is over
+    shot = session.shot()
+    top = next(y for y in range(100, 400) if sum(shot.at(640, y)) < 300)
+    left = next(x for x in range(300, 640) if sum(shot.at(x, top + 20)) < 300)
+    if abs((left + 178) - 640) > 2:
+        raise Failure("the welcome dialog is not centred: its left edge at x %d" % left)
+    session.xdotool("mousemove", str(left + 178), str(top + 218), "click", "1")
+    settings = (800, 640, 900, 720)
+    session.until("the ring on Settings", lambda s: pointer_ink(s, *settings) > 40, WAIT)
+    print("tutorial: the welcome dialog's OK rings the toolbar's Settings")
+    session.xdotool("mousemove", "850", "696", "click", "1")
+    shot = session.until("the pointer into the settings window",
+                         lambda s: pointer_ink(s, *settings) < 10 and pointer_ink(s, 680, 240, 1280, 640) > 100, WAIT)
+    print("tutorial: Settings opens its window and the tutorial points into it")
 
 
 def main():
