@@ -141,7 +141,8 @@ void NumericStepper::onValueTextChange(Event& event) {
   // The stepper's listeners hear its own "change", not the field's.
   event.stopImmediatePropagation();
   const std::string& text = _valueText->get_text();
-  if (!text.empty() && text.back() == '.') floatPending = true;
+  // The last edit before the next draw decides: a point typed on the way and deleted again does not come back.
+  floatPending = !text.empty() && text.back() == '.';
   const double typed = platform::system::num::parseFloat(text);
   // Words, a lone sign or point, and digits past the largest float give no usable number.
   if (!std::isfinite(typed) || !(_minimum <= typed && typed <= _maximum)) return;

@@ -240,6 +240,21 @@ TEST_F(NumericStepperTest, TypedNumbersWithinTheBoundsAreTakenAndAnnounced) {
   EXPECT_EQ(parentChanges, 0);  // the field's own "change" stops at the stepper
 }
 
+// Several edits before one draw (a slow frame while the user types): the last text decides whether the drawn
+// number keeps a trailing point, not one typed on the way.
+TEST_F(NumericStepperTest, OnlyTheLastEditBeforeADrawKeepsItsTrailingPoint) {
+  const auto s = onStage();
+  s->set_maximum(100);
+  s->set_labelPrecision(3);
+  for (const char* typed : {"3.", "3", "", "4", "4.", "4.2", "4.25"}) type(*s, typed);
+  Component::drawAll();
+  EXPECT_EQ(shown(*s), "4.25");
+  EXPECT_EQ(s->get_value(), 4.25);
+  type(*s, "4.");
+  Component::drawAll();
+  EXPECT_EQ(shown(*s), "4.");  // the point typed last stays for the next digit
+}
+
 TEST_F(NumericStepperTest, LettersTypedIntoTheFieldAreKeptOut) {
   const auto s = onStage();
   pointer_.click(10 + 18, 26);  // the field takes the focus
