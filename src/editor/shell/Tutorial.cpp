@@ -12,6 +12,7 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/DropShadowFilter.hpp"
 #include "platform/events/MouseEvent.hpp"
+#include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/text/TextField.hpp"
 #include "platform/tween/Tween.hpp"
@@ -139,8 +140,8 @@ void Tutorial::drawPointer() {
   const platform::geom::Point c(t.x + shape.x, t.y + shape.y);
   moveToTop();
   if (shape.isCircle())
-    pointerShape = std::make_shared<Circle>(static_cast<std::int32_t>(std::trunc(c.x)),
-                                            static_cast<std::int32_t>(std::trunc(c.y)), shape.w);
+    pointerShape = std::make_shared<Circle>(platform::system::num::toInt(c.x),
+                                            platform::system::num::toInt(c.y), shape.w);
   else
     pointerShape = p.shape;
 

@@ -20,6 +20,7 @@
 #include "platform/net/Loader.hpp"
 #include "platform/net/LoaderInfo.hpp"
 #include "platform/net/URLRequest.hpp"
+#include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/tween/Tween.hpp"
@@ -44,7 +45,6 @@ const platform::system::ResetRegistration resetOfPlayGamesPage{"ui::playgames::P
   PlayGamesPage::calcHeight = 0;
 }};
 
-std::int32_t pageWhole(double v) { return static_cast<std::int32_t>(std::trunc(v)); }
 }  // namespace
 
 std::optional<std::int32_t> listedGameId(const Dynamic& game) {
@@ -65,8 +65,8 @@ std::shared_ptr<PlayGamesPage> PlayGamesPage::create(std::int32_t page, bool min
 
 void PlayGamesPage::build() {
   const double h = RunState::HEIGHT;
-  padding = pageWhole(h * PAD / ROWS);
-  thumbsize = pageWhole((h - 2 * padding) / ROWS);
+  padding = platform::system::num::toInt(h * PAD / ROWS);
+  thumbsize = platform::system::num::toInt((h - 2 * padding) / ROWS);
   calcWidth = thumbsize * COLS + padding * COLS;
   calcHeight = thumbsize + 2 * padding + 10;
   auto background = std::make_shared<platform::display::Shape>();
