@@ -46,6 +46,10 @@ struct TipState {
   // Past this size addTip first drops the entries of objects that are gone.
   std::size_t sweepAt = 256;
   std::weak_ptr<DisplayObject> activeObj;
+  // The object whose tip a click hid, while the pointer has not left its box: something drawn over it for a
+  // while (a window's caption before its first layout) takes the pointer and gives it back, which is no
+  // leaving.
+  std::weak_ptr<DisplayObject> clicked;
   std::shared_ptr<platform::text::TextField> tf;
   std::shared_ptr<IconButton> helpButton;
   std::shared_ptr<util::AssetLoader> loader;
@@ -90,11 +94,26 @@ const Listener& moveListener() {
   static const Listener l([](Event&) { ToolTip::resetShowTimer(); });
   return l;
 }
+void forgetClick();
+// The clicked object's roll-out: only a pointer outside its box has left it.
+const Listener& clickedOutListener() {
+  static const Listener l([](Event& e) {
+    const auto* mouse = dynamic_cast<MouseEvent*>(&e);
+    const auto clicked = state().clicked.lock();
+    if (!mouse || !clicked || !clicked->hitTestPoint(mouse->get_stageX(), mouse->get_stageY())) forgetClick();
+  });
+  return l;
+}
+void forgetClick() {
+  if (const auto clicked = std::exchange(state().clicked, {}).lock())
+    clicked->removeEventListener(MouseEvent::ROLL_OUT, clickedOutListener());
+}
 
 const platform::system::ResetRegistration resetOfToolTip{"ui::ToolTip", [] {
                                                            auto& s = state();
                                                            if (s.showTimer) s.showTimer->stop();
                                                            if (s.hideTimer) s.hideTimer->stop();
+                                                           forgetClick();
                                                            s = TipState();
                                                          }};
 
@@ -186,7 +205,8 @@ void ToolTip::showTip(Event& event) {
   auto& s = state();
   if (s.hideTimer) s.hideTimer->reset();
   const auto object = std::dynamic_pointer_cast<DisplayObject>(event.get_currentTarget());
-  if (!object || object == s.activeObj.lock()) return;
+  if (!object || object == s.activeObj.lock() || object == s.clicked.lock()) return;
+  forgetClick();
   if (!defOf(object.get())) {
     TRACE("no tooltip found for object:" + describe(*object) + ", removing listeners...");
     removeListeners(*object);
@@ -218,9 +238,14 @@ void ToolTip::displayTip() {
     parent->setChildIndex(tip, parent->get_numChildren() - 1);
 }
 
-void ToolTip::hideTip(Event&) {
+void ToolTip::hideTip(Event& event) {
   auto& s = state();
   const auto active = s.activeObj.lock();
+  if (active && event.get_type() == MouseEvent::CLICK) {
+    forgetClick();
+    s.clicked = active;
+    active->addEventListener(MouseEvent::ROLL_OUT, clickedOutListener());
+  }
   if (!active) {
     TRACE("null obj in hideTip");
     hideTipNow();

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "base/RunState.hpp"
+#include "platform/app/Application.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
@@ -93,6 +95,45 @@ TEST_F(ToolTipTest, AClickHidesTheTipUntilThePointerEntersAgain) {
   EXPECT_FALSE(shown()) << "moves after the click re-arm nothing";
   send(o, MouseEvent::ROLL_OUT);
   send(o, MouseEvent::ROLL_OVER);
+  step(500);
+  EXPECT_TRUE(shown());
+}
+
+// The stage's own hover rules, with something drawn over the still pointer for a frame after the click (a window's
+// caption before its first layout): the pointer never left the object's box, so its tip stays away.
+TEST_F(ToolTipTest, AfterAClickOnlyAPointerThatLeavesTheObjectsBoxBringsTheTipBack) {
+  platform::app::Application app(platform::app::Application::headlessConfig());
+  const auto stage = app.stage();
+  stage->addChild(root);
+  const auto o = object(200, 100);
+  o->set_buttonMode(true);
+  ToolTip::addTip(o, "edit a different layer", TipPos::Top, true);
+  stage->onMouseMove(220, 110);
+  step(500);
+  ASSERT_TRUE(shown());
+  stage->onMouseButton(220, 110, platform::display::MouseButton::Left, true);
+  stage->onMouseButton(220, 110, platform::display::MouseButton::Left, false);
+  EXPECT_FALSE(shown());
+
+  const auto cover = object(150, 50);
+  cover->set_width(200);
+  cover->set_height(100);
+  stage->onEnterFrame();
+  root->removeChild(cover);
+  stage->onEnterFrame();
+  step(1000);
+  EXPECT_FALSE(shown()) << "uncovered, the pointer is where it was clicked";
+
+  // Out of its box and back: the wait starts again, and so it does for the next click.
+  stage->onMouseMove(220, 300);
+  stage->onMouseMove(220, 110);
+  step(500);
+  EXPECT_TRUE(shown());
+  stage->onMouseButton(220, 110, platform::display::MouseButton::Left, true);
+  stage->onMouseButton(220, 110, platform::display::MouseButton::Left, false);
+  EXPECT_FALSE(shown());
+  stage->onMouseMove(220, 300);
+  stage->onMouseMove(220, 110);
   step(500);
   EXPECT_TRUE(shown());
 }
