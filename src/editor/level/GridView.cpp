@@ -9,6 +9,7 @@
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/level/GridTool.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
 #include "platform/app/PageBridge.hpp"
@@ -171,6 +172,8 @@ void GridView::updateCursorPos(const Sprite* dragged) {
   selectY = num::toInt(local.y);
   cursor->set_x(selectX);
   cursor->set_y(selectY);
+  // Over the toolbar no click places anything: the cell's coordinates would only stand over the bar's hints.
+  if (posLabel) posLabel->set_visible(dragged || !GridTool::inToolbarBand(pointerPos().y));
 }
 
 bool GridView::set_cursorVisible(bool v) {

@@ -411,6 +411,13 @@ TEST_F(GridInputTest, CursorSnapsToTheCellUnderThePointerInGridCoordinates) {
   grid->set_x(10);
   pointer->moveTo(40, 200);
   EXPECT_EQ(grid->cursor->get_x(), 22);
+
+  // Over the toolbar's band the cell under the pointer takes no click: its coordinates hide until it leaves.
+  ASSERT_TRUE(grid->posLabel->get_visible());
+  pointer->moveTo(40, RunState::HEIGHT - 10);
+  EXPECT_FALSE(grid->posLabel->get_visible());
+  pointer->moveTo(40, RunState::HEIGHT - 60);
+  EXPECT_TRUE(grid->posLabel->get_visible());
 }
 
 TEST_F(GridInputTest, ADraggedEntitySnapsByItsOriginToTheNearestCell) {
