@@ -3,7 +3,7 @@
 (Xvfb), driven with the real pointer and keys (xdotool) and read back from screenshots (xwd); every request is
 read from the run folder's logs of the local game server:
 
-- the token check "users/get_id" (answered 0) brings up the sign-in form at twice its size;
+- the token check "users/get_id" (answered 0) brings up the sign-in form at twice its size, centred on the row;
 - an e-mail and a password typed in and Log In: one POST of "users/sign_in.json" with user[email] and
   user[password], neither the password nor the session token in any log; the row New Game, My Games, Play Games
   fades in;
@@ -138,6 +138,9 @@ def sign_in(session, run):
     if not (300 <= ew <= 340 and 300 <= pw <= 340 and 190 <= bw <= 210 and 36 <= e1 - e0 <= 42):
         raise Failure("the sign-in form's parts (rows and widths) are %s, not twice their size" % form_rows(form)[:3])
     left = min(x for x in range(1280) if near(form.at(x, (e0 + e1) // 2), FIELD, 10))
+    # Centred on the row, whose screen stands 24 left of the middle; measured by the sizes the form shows.
+    if abs(left + ew / 2 - (640 - 24)) > 3:
+        raise Failure("the sign-in form is off-centre: its fields from x %d, %d wide" % (left, ew))
     print("home: the token check answered 0 and the sign-in form shows at scale 2 (fields %d by %d pixels)" %
           (ew, e1 - e0 + 2))
     retype(session, left + ew - 10, (e0 + e1) // 2, "email", EMAIL)

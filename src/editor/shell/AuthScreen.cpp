@@ -114,8 +114,21 @@ void AuthScreen::build() {
 
 void AuthScreen::updateLayout(const std::shared_ptr<platform::display::DisplayObject>& target) {
   if (!target) return;
+  drawForms();
   set_x(std::trunc((target->get_width() - get_width()) / 2.0));
   set_y(std::trunc((target->get_height() - get_height()) / 2.0));
+}
+
+void AuthScreen::drawForms() {
+  // Widgets size their faces and the boxes place them in the next redraw pass; measured before it, the screen
+  // would be centred by the sizes they start with.
+  using com::corvix::components::Component;
+  const std::shared_ptr<Component> widgets[] = {loginError, loginEmail,  loginPass, loginSubmit, switchToReg, regError,
+                                                regUser,    regEmail,    regPass,   regConfirm,  regSubmit,  switchToLogin};
+  for (const auto& widget : widgets)
+    if (widget) widget->drawNow();
+  for (const auto& field : {loginEmail, regUser})
+    if (const auto box = field ? std::dynamic_pointer_cast<Component>(field->get_parent()) : nullptr) box->drawNow();
 }
 
 void AuthScreen::blankText(InputText& field, const std::string& placeholder, bool masked) {

@@ -66,4 +66,6 @@ class AuthScreen : public platform::display::Sprite {
 
  private:
   void build();
+  // Both forms drawn now, so that they measure as they will show.
+  void drawForms();
 };

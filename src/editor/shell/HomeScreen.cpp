@@ -107,9 +107,11 @@ void HomeScreen::showAuth() {
   authScreen->addEventListener(AuthScreen::LOGIN, Listener::method(this, &HomeScreen::loginOK));
   addChild(authScreen);
   if (!hBox) authScreen->set_visible(false);
-  updateLayout();
+  // Scaled before it is placed: laid out at its unscaled size it would stay off-centre until a resize when the
+  // row came first (packaged icons always do).
   authScreen->set_scaleX(AUTH_SCALE);
   authScreen->set_scaleY(AUTH_SCALE);
+  updateLayout();
 }
 
 void HomeScreen::loginOK() {

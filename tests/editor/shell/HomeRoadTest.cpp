@@ -3,6 +3,7 @@
 // delete of one of the user's own games, and the carousel's glide.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/PushButton.hpp"
+#include "widgets/components/Component.hpp"
 #include "widgets/components/HBox.hpp"
 
 namespace home_road_test {
@@ -208,6 +210,21 @@ TEST_F(HomeRoadTest, OnlyAPositiveWholeIdFromTheTokenCheckShowsTheMenu) {
       EXPECT_EQ(home->authScreen->get_scaleX(), 2);
     }
   }
+}
+
+// Packaged icons come before the check's answer, and the form's widgets take their sizes in the next redraw: the
+// sign-in screen is centred on the row all the same, at the size it shows.
+TEST_F(HomeRoadTest, TheSignInScreenIsCentredOnTheRowAtTheSizeItShows) {
+  answer("users/get_id", "0");
+  auto home = HomeScreen::create();
+  home->addButtons();
+  ASSERT_FALSE(home->authScreen);
+  ASSERT_TRUE(until([&] { return home->authScreen != nullptr; }));
+  com::corvix::components::Component::drawAll();
+  const auto& auth = *home->authScreen;
+  EXPECT_EQ(auth.get_scaleX(), 2);
+  EXPECT_EQ(auth.get_x(), std::trunc((home->hBox->get_width() - auth.get_width()) / 2.0));
+  EXPECT_EQ(auth.get_y(), std::trunc((home->hBox->get_height() - auth.get_height()) / 2.0));
 }
 
 TEST_F(HomeRoadTest, LeavingTheHomeScreenHidesTheTipOfItsButtons) {
