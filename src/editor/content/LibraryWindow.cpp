@@ -275,8 +275,6 @@ void LibraryWindow::populateLibraryItems() {
 
     if (const auto& label = button->getLabelRef()) {
       label->setSize(90, 32);
-      label->set_maxWidth(80);
-      label->set_textAlign("center");
     }
   }
 
