@@ -4,11 +4,12 @@
 // (not play-only, online, with the right to save). It starts in play mode; Escape switches to the editor
 // and back. What the editor posts is kept in the run folder's saves.log, every request in requests.log.
 // The editor's toolbar picks the tools (its strip, V, S, H, Z, Space) and ends clone painting ("Done Cloning");
-// F12 prints a line of the grid's state and one per toolbar button, for the smoke tests that drive the launcher.
-// The class window is not attached: F6 opens the behaviour window on the sample game's Player class
-// (F6 again closes it), F7 starts and stops live play under it, F8 brings the graph's top-left corner into
-// view; F12's line then tells the window's state, followed by a line per block, per link and per button on
-// screen.
+// F12 prints a line of the grid's state, one per toolbar button and one per button and field of the open pop-up,
+// for the smoke tests that drive the launcher. Until the class window has its Behaviors button, F6 opens the
+// behaviour window on the sample game's Player class (F6 again closes it) and F7 starts and stops live play under
+// it; F8 (bringing the graph's top-left corner into view) and F12 stay as conveniences of the tests. With the
+// behaviour window open, F12's line tells the window's state, followed by a line per block, per link and per
+// button on screen.
 //
 //   editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...]
 //
