@@ -7,7 +7,7 @@ with the real pointer and keys (xdotool) and read back from screenshots (xwd) an
   "Search" field;
 - a click in the field empties it; "cr*" typed leaves BigCrate, Crate and Critter (the fourth cell is drawn
   empty now); three Backspaces bring every class back;
-- Player opens its class window with the library hidden; the class window's Behaviors button, when it has one,
+- Player opens its class window with the library hidden (its cells gone from the screen); the class window's Behaviors button, when it has one,
   opens the Player's graph, whose OK closes it again; the class window's OK brings the library back with Library
   still active; the library's OK closes it with no button active.
 
@@ -108,6 +108,11 @@ def run(session, shots=None):
     buttons, _ = popup(editor, lambda b, f: "Player" not in b and "OK" in b, "Player's class window")
     if not library_active(editor):
         raise Failure("Library is not active with the class window open from it")
+    hidden = session.settled("the class window to settle", lambda s: bytes(s.rgb[::991]), WAIT)
+    if changed_share(shot, hidden, fourth) < 0.3:
+        raise Failure("the library's fourth cell at %s still shows with the class window open" % (fourth,))
+    if shots:
+        open(os.path.join(shots, "library-class.png"), "wb").write(hidden.png())
     if "Behaviors" in buttons:
         start = len(session.output())
         click(editor, buttons["Behaviors"])
