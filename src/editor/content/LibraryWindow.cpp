@@ -58,7 +58,8 @@ std::string lowered(std::string_view text) { return platform::system::Utf8::toLo
 constexpr std::size_t LABEL_CHARS = 64;
 
 // The typed text as a pattern: every metacharacter literal, a star any run of characters. A run of stars
-// is one wildcard, so a field full of stars cannot make the match backtrack without end.
+// makes one wildcard: the same matches, and no chain of wildcards for a failing match to try every split of a
+// long name among (the matcher's own limits bound what is left).
 std::string searchPattern(const std::string& typed) {
   static const platform::system::Regex special("([\\.\\[\\]\\{\\}\\(\\)\\*\\+\\?\\^\\$\\|\\\\])", "g");
   static const platform::system::Regex star("(\\\\\\*)", "g");
