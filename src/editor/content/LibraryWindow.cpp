@@ -56,6 +56,8 @@ std::string lowered(std::string_view text) { return platform::system::Utf8::toLo
 // The most of a name a button lays out: it shows about a dozen characters, and a name of thousands would
 // cost its layout every rebuild.
 constexpr std::size_t LABEL_CHARS = 64;
+// The most characters of a name that fit a button's width.
+constexpr std::size_t CENTRED_CHARS = 12;
 
 // The typed text as a pattern: every metacharacter literal, a star any run of characters. A run of stars
 // makes one wildcard: the same matches, and no chain of wildcards for a failing match to try every split of a
@@ -274,9 +276,11 @@ void LibraryWindow::populateLibraryItems() {
       row->set_spacing(BOX_SPACING);
     }
 
-    if (const auto& label = button->getLabelRef()) {
-      label->setSize(90, 32);
-    }
+    // A short name is laid out at its own width, centred under the picture; a longer one in the 90-wide box,
+    // its start shown.
+    if (const auto& caption = button->getLabelRef();
+        caption && platform::system::Utf8::length(label) > CENTRED_CHARS)
+      caption->setSize(90, 32);
   }
 
   subContainer->set_x(PADDING);
