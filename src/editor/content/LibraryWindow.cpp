@@ -297,9 +297,22 @@ std::int32_t LibraryWindow::set_page(std::int32_t p) {
   prev->set_enabled(p > 0);
   next->set_enabled(p < totalPages - 1);
   _page = p;
-  const double w = std::trunc(subContainer->get_width());
-  platform::tween::Tween::to(pages, 0.5, {{"x", 4 - p * (w - 3)}}).ease(platform::tween::Quad::easeOut);
+  const double step = std::trunc(subContainer->get_width()) - 3;
+  // Only the pages the slide crosses are drawn, and once it ends only the page shown.
+  const double at = step > 0 ? (4 - pages->get_x()) / step : 0;
+  showPages(std::min<double>(p, std::floor(at)), std::max<double>(p, std::ceil(at)));
+  std::weak_ptr<LibraryWindow> weak = std::static_pointer_cast<LibraryWindow>(shared_from_this());
+  platform::tween::Tween::to(pages, 0.5, {{"x", 4 - p * step}})
+      .ease(platform::tween::Quad::easeOut)
+      .onComplete([weak] {
+        if (const auto window = weak.lock()) window->showPages(window->_page, window->_page);
+      });
   return p;
+}
+
+void LibraryWindow::showPages(double first, double last) {
+  for (int i = 0; i < pages->get_numChildren(); ++i)
+    if (const auto page = pages->getChildAt(i)) page->set_visible(i >= first && i <= last);
 }
 
 void LibraryWindow::select(platform::events::Event& event) {

@@ -95,6 +95,8 @@ class LibraryWindow : public PopUp {
   // The edit window has left the grid: the library comes back now.
   void onEditWindowRemoved(platform::events::Event& event);
   void comeBack();
+  // Pages first to last are drawn, the others hidden.
+  void showPages(double first, double last);
 
   const std::shared_ptr<EditorSession> session_;
   std::int32_t _page = 0;

@@ -175,9 +175,16 @@ TEST_F(LibraryWindowTest, PagesAreClampedAndSlideIntoView) {
   EXPECT_EQ(window->get_page(), 1);
   EXPECT_TRUE(window->prev->get_enabled());
   EXPECT_FALSE(window->next->get_enabled());
+  const auto shown = [&window] {
+    std::vector<bool> out;
+    for (int i = 0; i < window->pages->get_numChildren(); ++i) out.push_back(window->pages->getChildAt(i)->get_visible());
+    return out;
+  };
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true})) << "both drawn while the pages slide";
   Clock::advance(600);
   platform::tween::Tween::update();
   EXPECT_EQ(window->pages->get_x(), 4 - (5 * 104 + 4 - 3));
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true})) << "only the page shown once they stop";
   EXPECT_EQ(window->set_page(-1), 0);
   EXPECT_FALSE(window->prev->get_enabled());
   EXPECT_TRUE(window->next->get_enabled());
