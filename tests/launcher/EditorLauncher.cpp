@@ -4,11 +4,12 @@
 // (not play-only, online, with the right to save). It starts in play mode; Escape switches to the editor
 // and back. What the editor posts is kept in the run folder's saves.log, every request in requests.log.
 // The editor's toolbar picks the tools (its strip, V, S, H, Z, Space) and ends clone painting ("Done Cloning");
-// F12 prints a line of the grid's state and one per toolbar button, for the smoke tests that drive the launcher.
-// The class window is not attached: F6 opens the behaviour window on the sample game's Player class
-// (F6 again closes it), F7 starts and stops live play under it, F8 brings the graph's top-left corner into
-// view; F12's line then tells the window's state, followed by a line per block, per link and per button on
-// screen.
+// F12 prints a line of the grid's state, one per toolbar button and one per button and field of the open pop-up,
+// for the smoke tests that drive the launcher. Until the class window has its Behaviors button, F6 opens the
+// behaviour window on the sample game's Player class (F6 again closes it) and F7 starts and stops live play under
+// it; F8 (bringing the graph's top-left corner into view) and F12 stay as conveniences of the tests. With the
+// behaviour window open, F12's line tells the window's state, followed by a line per block, per link and per
+// button on screen.
 //
 //   editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...]
 //
@@ -52,6 +53,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/app/TimerQueue.hpp"
 #include "platform/assets/Assets.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/Tile.hpp"
 #include "platform/events/KeyboardEvent.hpp"
@@ -64,6 +66,7 @@
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/IconButton.hpp"
+#include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/WheelMenu.hpp"
@@ -323,6 +326,43 @@ void printToolbar() {
     std::cout << "tip: text:" << ui::ToolTip::get_field()->get_text() << " box:" << box(*tip) << std::endl;
 }
 
+// The open pop-up's parts, so that a check can click them: "pop-up button: label:Crate box:x,y,w,h enabled:true"
+// for each shown push button or captioned button (blanks in captions as "_"), and "pop-up field: text:Search
+// box:x,y,w,h" for each shown input field.
+void printPopUp(const platform::display::DisplayObjectContainer& root) {
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(object.get_stage().get());
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  const auto blanks = [](std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+  };
+  for (int i = 0; i < root.get_numChildren(); ++i) {
+    const auto child = root.getChildAt(i);
+    if (!child || !child->get_visible() || !shownOnStage(*child)) continue;
+    if (const auto button = std::dynamic_pointer_cast<com::corvix::components::PushButton>(child)) {
+      std::cout << "pop-up button: label:" << blanks(button->get_label()) << " box:" << box(*button)
+                << " enabled:" << (button->get_enabled() ? "true" : "false") << std::endl;
+      continue;
+    }
+    if (const auto field = std::dynamic_pointer_cast<com::corvix::components::InputText>(child)) {
+      std::cout << "pop-up field: text:" << blanks(field->get_text()) << " box:" << box(*field) << std::endl;
+      continue;
+    }
+    const auto sprite = std::dynamic_pointer_cast<platform::display::Sprite>(child);
+    if (sprite && sprite->get_buttonMode() && sprite->get_numChildren() > 0) {
+      if (const auto caption = std::dynamic_pointer_cast<com::corvix::components::Label>(sprite->getChildAt(0))) {
+        std::cout << "pop-up button: label:" << blanks(caption->get_text()) << " box:" << box(*sprite)
+                  << " enabled:true" << std::endl;
+        continue;
+      }
+    }
+    if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child))
+      printPopUp(*inner);
+  }
+}
+
 // "alert: ok:x,y,w,h" for each connection alert on the overlay: its OK button's box on the stage.
 void printAlerts() {
   const auto& overlay = RunState::overlay;
@@ -348,6 +388,8 @@ void listenForTestKeys(platform::display::Stage& stage) {
       printGridState(*Grid::instance());
       // Under the behaviour window the toolbar is covered; its lines would come between the window's.
       if (!ui::BehaviorWindow::instance()) printToolbar();
+      if (const auto bar = EditorSession::current()->toolbar; bar && bar->currentPop && !ui::BehaviorWindow::instance())
+        printPopUp(*bar->currentPop);
       printAlerts();
     }
   }));

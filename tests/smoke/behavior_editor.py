@@ -2,7 +2,8 @@
 """The behaviour editor in the editor launcher (the real start-up as a page hosts the editor) on a 1280 x 720
 virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back from screenshots (xwd):
 
-- Escape opens the editor, F6 the behaviour window on the Player class, F8 brings the graph's top-left corner
+- Escape opens the editor; Library, Player and the class window's Behaviors open the behaviour window on the
+  Player class (F6 while the class window has no Behaviors button), F8 brings the graph's top-left corner
   into view: the screen shows the left column with the palette, the backdrop, the block bodies and the link
   bands; OK closes the window, and the local server gets the graph saved without edits;
 - opened again: a click on the palette's "Once" places a new block; dragged by its body it lands snapped (its
@@ -43,7 +44,8 @@ import argparse, json, math, os, re, sys, time, urllib.parse
 
 sys.dont_write_bytecode = True  # the shared module sits in the source tree
 from screen import Failure, near, smoke
-from editor_grid import check_play
+from editor_grid import Editor, check_play
+from content_library import click, popup
 
 # By the backdrop's colour, the skin's colours of an active link and of a valid one (default, then the dark skins).
 SKINS = {(0x69, 0xD2, 0xE7): ((0xEC, 0xEF, 0xF4), (0x00, 0xFF, 0x00)),
@@ -59,9 +61,14 @@ def point(text):
     return x, y
 
 
+# What the level grid traces of a press and a release that reach it.
+GRID_TRACES = ("grid mouse down", "onMouseUp")
+
+
 class Behavior:
     def __init__(self, session):
         self.session = session
+        self.road_traces = {}  # of GRID_TRACES, how many the toolbar's presses on the way to the window made
 
     def state(self, want=None, what="the behaviour window's state", seconds=WAIT):
         """F12's lines as (window fields, blocks by id, list of links), asked again until `want` holds."""
@@ -169,9 +176,35 @@ def band_box(p1, p2, pad=6):
     return left, min(y1, y2) - pad, max(left + 1, right), max(y1, y2) + pad
 
 
+def open_from_library(b):
+    """Library, Player, Behaviors: the editor's own road to the Player's graph, once the class window has its
+    Behaviors button; while it has none, the class window and the library are closed again and False."""
+    editor = Editor(b.session, None)
+    before = {t: b.session.output().count(t) for t in GRID_TRACES}
+    library = editor.toolbar(lambda t: "Library" in t, "the Library button")["Library"]
+    click(editor, library["box"])
+    buttons, _ = popup(editor, lambda bt, f: "Player" in bt, "the library's Player")
+    click(editor, buttons["Player"])
+    buttons, _ = popup(editor, lambda bt, f: "Player" not in bt and "OK" in bt, "the Player's class window")
+    if "Behaviors" in buttons:
+        click(editor, buttons["Behaviors"])
+    else:
+        click(editor, buttons["OK"])
+        buttons, _ = popup(editor, lambda bt, f: "Player" in bt, "the library back")
+        click(editor, buttons["OK"])
+        popup(editor, lambda bt, f: not bt and not f, "no pop-up open")
+    # The toolbar's Library press is seen by the grid (which leaves it alone): not one of the window's clicks.
+    for t in GRID_TRACES:
+        b.road_traces[t] = b.road_traces.get(t, 0) + b.session.output().count(t) - before[t]
+    return "Behaviors" in buttons
+
+
 def open_window(b):
     start = len(b.session.output())
-    b.session.xdotool("key", "F6")
+    if open_from_library(b):
+        print("window: Library, Player, Behaviors")
+    else:
+        b.session.xdotool("key", "F6")  # until the class window has its Behaviors button
     b.session.wait_for("New behavior window created c:Player", WAIT, start)
     b.session.xdotool("key", "F8")
     fields, blocks, links = b.state(lambda f, bl, li: f.get("behavior") == "open" and bl,
@@ -745,8 +778,8 @@ def check(session, work):
     print("closed: F6 took the window down")
     # Every click of this run was the window's: none reached the grid beneath it.
     editing = session.output()[session.output().find("BUILD MODE"):]
-    for grid_trace in ("grid mouse down", "onMouseUp"):
-        if grid_trace in editing:
+    for grid_trace in GRID_TRACES:
+        if editing.count(grid_trace) > b.road_traces.get(grid_trace, 0):
             raise Failure("a click in the behaviour window reached the level grid (%r in the output)" % grid_trace)
     print("grid: no click of the window reached the level grid beneath it")
 

@@ -75,26 +75,31 @@ class Editor:
                 raise Failure("the behaviour window shows no %s button" % label)
             time.sleep(0.05)
 
-    def toolbar(self, want=None, what="the toolbar's buttons"):
-        """The toolbar's buttons from F12's lines: label -> dict of box (x, y, w, h), enabled, selected, green;
-        asked again until `want` holds for them."""
+    def asked(self, parse, want=None, what="the state"):
+        """`parse` of the lines of one F12 (up to the next state line, if any), asked again until `want` holds
+        for what it gives (and that is not empty)."""
         end = time.monotonic() + WAIT
-        pattern = re.compile(r"toolbar button: label:(\S+) box:(\S+) enabled:(\w+) selected:(\w+) green:(\w+)")
         while True:
             start = len(self.session.output())
             self.session.xdotool("key", "F12")
             self.session.wait_for("grid state:", WAIT, start)
             time.sleep(0.1)
-            # The lines of this F12 only: up to the next state line, if any.
-            text = self.session.output()[start:].split("grid state:")[1]
-            buttons = {m.group(1): {"box": tuple(float(v) for v in m.group(2).split(",")),
-                                    "enabled": m.group(3) == "true", "selected": m.group(4) == "true",
-                                    "green": m.group(5) == "true"} for m in pattern.finditer(text)}
-            if buttons and (want is None or want(buttons)):
-                return buttons
+            found = parse(self.session.output()[start:].split("grid state:")[1])
+            if found and (want is None or want(found)):
+                return found
             if time.monotonic() > end:
-                raise Failure("waited %g s for %s; the last: %s" % (WAIT, what, buttons))
+                raise Failure("waited %g s for %s; the last: %s" % (WAIT, what, found))
             time.sleep(0.1)
+
+    def toolbar(self, want=None, what="the toolbar's buttons"):
+        """The toolbar's buttons from F12's lines: label -> dict of box (x, y, w, h), enabled, selected, green;
+        asked again until `want` holds for them."""
+        pattern = re.compile(r"toolbar button: label:(\S+) box:(\S+) enabled:(\w+) selected:(\w+) green:(\w+)")
+        return self.asked(lambda text: {m.group(1): {"box": tuple(float(v) for v in m.group(2).split(",")),
+                                                     "enabled": m.group(3) == "true",
+                                                     "selected": m.group(4) == "true",
+                                                     "green": m.group(5) == "true"} for m in pattern.finditer(text)},
+                          want, what)
 
     def press(self, label, want, what):
         """A click on the toolbar's button with that label; then waits for the grid's state `want`."""

@@ -205,6 +205,9 @@ bool Toolbar::activateButton(const std::shared_ptr<IconButton>& button) {
     activateButton(nullptr);
     return false;
   }
+  // Kept for the whole close: the pop-up's own close calls back here with none, and a window told of its
+  // closing after that must still see the toolbar closing it.
+  const bool wasClosing = closingAllPopups;
   closingAllPopups = true;
   // A pop-up on the grid clears currentPop and calls back here with none while it closes.
   if (const auto pop = currentPop) {
@@ -212,7 +215,12 @@ bool Toolbar::activateButton(const std::shared_ptr<IconButton>& button) {
     // A pop-up elsewhere than on the grid is not cleared by its close; it is closed all the same.
     if (currentPop == pop) currentPop = nullptr;
   }
-  closingAllPopups = false;
+  closingAllPopups = wasClosing;
+  markActive(button);
+  return true;
+}
+
+void Toolbar::markActive(const std::shared_ptr<IconButton>& button) {
   const platform::geom::ColorTransform normal =
       Style::ICON_COLOR_XFORM ? *Style::ICON_COLOR_XFORM : platform::geom::ColorTransform();
   for (const auto* slot : {&libraryBtn, &settingsBtn, &levelsBtn, &layersBtn, &okBtn}) {
@@ -223,7 +231,6 @@ bool Toolbar::activateButton(const std::shared_ptr<IconButton>& button) {
     b->set_selected(active);
     b->set_tag(active ? 1 : 0);
   }
-  return true;
 }
 
 bool Toolbar::set_enabled(bool value) {

@@ -65,8 +65,8 @@ class Toolbar : public com::corvix::components::Component {
   // What the editor has open: the other windows are reached through it.
   const std::shared_ptr<EditorSession> session;
 
-  // True while activateButton closes the open pop-up, so that a window whose closing would re-open itself
-  // can tell the toolbar is closing it.
+  // True while activateButton closes the open pop-up (from the start of its close to its end), so that a
+  // window whose closing would re-open itself can tell the toolbar is closing it.
   bool closingAllPopups = false;
 
   // Asks for the seven pictures; addButtons runs when they have come (or failed).
@@ -82,6 +82,9 @@ class Toolbar : public com::corvix::components::Component {
   // Closes the open pop-up and makes the button the active one (none releases every button). A press on the
   // active button releases it instead: then false.
   bool activateButton(const std::shared_ptr<IconButton>& button);
+  // Shows the button as the active one (none releases every button) and closes nothing: the library coming
+  // back marks Library so while it still is active.
+  void markActive(const std::shared_ptr<IconButton>& button);
 
   bool get_editing() const { return editing_; }
   // Play, Library, Game Levels, Settings and Layer follow it; "Done Cloning" and the tools do not.

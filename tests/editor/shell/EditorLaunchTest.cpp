@@ -23,6 +23,7 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/content/LibraryWindow.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/AuthScreen.hpp"
 #include "editor/shell/Editor.hpp"
@@ -42,9 +43,11 @@
 #include "platform/display/Shape.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/net/Network.hpp"
+#include "platform/system/Clock.hpp"
 #include "render/RenderTestSupport.hpp"
 #include "support/EditorRun.hpp"
 #include "support/ScopedPort.hpp"
+#include "support/SdlKeyboard.hpp"
 #include "support/SdlPointer.hpp"
 #include "widgets/AssetLoader.hpp"
 #include "widgets/BitmapLabel.hpp"
@@ -850,4 +853,58 @@ TEST_F(EditorLaunch, TheEditorsCleanUpTakesTheGridDownWithItsEntityWindowAndADra
   EXPECT_EQ(run_->server().count("entity/update"), moves);
   pointer.release();
   app_->stepFrame();
+}
+
+// The library over the sample game's game layer, opened with the Library button and searched by typing.
+TEST_F(EditorLaunch, TheLibraryShowsTheGameLayerSortedAndSearchesOnceAfterABurstOfKeys) {
+  ASSERT_TRUE(launchEditor());
+  const auto bar = EditorSession::current()->toolbar;
+  ASSERT_TRUE(bar && bar->libraryBtn);
+  testsupport::SdlPointer pointer(*app_);
+  const auto centre = [this](const platform::display::DisplayObject& object) {
+    const auto box = object.getBounds(app_->stage());
+    return std::pair<int, int>(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + box.height / 2));
+  };
+  const auto [lx, ly] = centre(*bar->libraryBtn);
+  pointer.click(lx, ly);
+  app_->stepFrame();
+  const auto library = std::dynamic_pointer_cast<ui::LibraryWindow>(bar->currentPop);
+  ASSERT_TRUE(library);
+  const auto names = [&library] {
+    std::vector<std::string> out;
+    for (const auto& b : library->classButtons) out.push_back(b->get_label());
+    return out;
+  };
+  // Fourteen classes on the game layer: 4 x 4 in one page, with the search field.
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ball", "BigCrate", "Cave Player", "Coin", "Crate", "Critter", "Door",
+                                               "Exit", "Fountain", "Ground", "Hero", "Player", "Rock", "Spark"}));
+  EXPECT_EQ(library->grid.x, 4);
+  EXPECT_EQ(library->grid.y, 4);
+  EXPECT_EQ(library->get_width(), 438);
+  EXPECT_EQ(library->get_height(), 334);
+  ASSERT_TRUE(library->search);
+  EXPECT_EQ(library->search->get_text(), "Search");
+  EXPECT_TRUE(library->classButtons[1]->icon) << "BigCrate shows its picture";
+
+  // A click in the field empties it; three keys, one search 600 ms after the first.
+  const auto [sx, sy] = centre(*library->search);
+  pointer.click(sx, sy);
+  app_->stepFrame();
+  EXPECT_EQ(library->search->get_text(), "");
+  const double first = platform::system::Clock::now();
+  for (const char* key : {"c", "r", "*"}) {
+    testsupport::sdlType(*app_, key);
+    app_->stepFrame();
+  }
+  ASSERT_TRUE(runUntil([&] { return library->searchTerm.has_value(); }));
+  EXPECT_GE(platform::system::Clock::now() - first, ui::LibraryWindow::SEARCH_DELAY);
+  EXPECT_LT(platform::system::Clock::now() - first, ui::LibraryWindow::SEARCH_DELAY + 100);
+  EXPECT_EQ(library->searchTerm, "cr*");
+  EXPECT_EQ(names(), (std::vector<std::string>{"BigCrate", "Crate", "Critter"}));
+
+  // A block's name finds the classes whose graphs hold one.
+  library->search->set_text("keyboard");
+  library->searchChange();
+  ASSERT_TRUE(runUntil([&] { return !library->searchUpdatePending; }, 120));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Cave Player", "Player"}));
 }

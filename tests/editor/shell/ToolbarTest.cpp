@@ -113,7 +113,8 @@ TEST_F(ToolbarTest, OnePopUpAtATimeWithItsButtonActive) {
   const auto levels = open(bar_->levelsBtn);
   ASSERT_TRUE(levels);
   EXPECT_FALSE(library->get_parent());
-  EXPECT_EQ(library->seen, (std::vector<bool>{true, false}));
+  // True to the end of its close, past the nested release its own close makes.
+  EXPECT_EQ(library->seen, (std::vector<bool>{true, true}));
   EXPECT_FALSE(bar_->closingAllPopups);
   EXPECT_EQ(bar_->currentPop, levels);
   EXPECT_EQ(grid_->currentWindow, levels);
