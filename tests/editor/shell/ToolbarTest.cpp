@@ -413,7 +413,7 @@ TEST_F(ToolbarToolsTest, AClassPickedInTheLibraryOpensItsWindowAndTheLibraryCome
   EXPECT_EQ(grid_->currentWindow, edit);
   EXPECT_EQ(active(), std::vector<std::string>{"library"}) << "Library stays active";
 
-  edit->onOk();
+  edit->onOK();
   EXPECT_TRUE(library->get_visible());
   EXPECT_EQ(bar_->currentPop, library);
   EXPECT_EQ(grid_->currentWindow, library);
@@ -422,7 +422,7 @@ TEST_F(ToolbarToolsTest, AClassPickedInTheLibraryOpensItsWindowAndTheLibraryCome
   // Cloning from the class window: "Done Cloning" takes over and the hidden library leaves the grid.
   library->classButtons[0]->dispatchEvent(
       std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
-  std::dynamic_pointer_cast<ui::EntityWindow>(bar_->currentPop)->cloneObject();
+  std::dynamic_pointer_cast<ui::EntityWindow>(bar_->currentPop)->clone();
   EXPECT_EQ(grid_->get_clone(), crate);
   EXPECT_TRUE(bar_->get_cloning());
   EXPECT_EQ(active(), std::vector<std::string>{"ok"});
