@@ -13,6 +13,7 @@
 #include "game/Level.hpp"
 #include "game/Library.hpp"
 #include "game/World.hpp"
+#include "platform/assets/Assets.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/Listener.hpp"
@@ -92,6 +93,13 @@ std::vector<std::shared_ptr<core::EntityClass>> layerClasses(std::int32_t layer,
   }
 }
 
+// The packaged picture of the path, else the path itself, fetched from the asset server.
+IconButton::Picture iconPicture(const char* path) {
+  if (platform::assets::Assets::exists(path, platform::assets::AssetType::IMAGE))
+    if (auto picture = platform::assets::Assets::getBitmapData(path)) return picture;
+  return std::string(path);
+}
+
 std::string selectedText(const ComboBox& box) {
   const Dynamic item = box.get_selectedItem();
   return item.isNull() ? std::string() : item.toText();
@@ -163,13 +171,13 @@ void EntityClassForm::buildProperties(const Container& column) {
 
   auto stack = VBox::create(pictureRow);
   stack->set_spacing(10);
-  behaviorBtn = IconButton::create(stack, std::string("assets/icons/circuit.png"), 0, 0, "Behaviors",
+  behaviorBtn = IconButton::create(stack, iconPicture("assets/icons/circuit.png"), 0, 0, "Behaviors",
                                    call(&Host::editBehavior), true, 12, IconButton::kDefaultPlaceholder, 152, 40);
   behaviorBtn->setIconSize(16, 16);
   if (withEntity && !edit->isNew) {
-    deleteButton = IconButton::create(stack, std::string("assets/icons/trash.png"), 0, 0, "Delete All",
+    deleteButton = IconButton::create(stack, iconPicture("assets/icons/trash.png"), 0, 0, "Delete All",
                                       call(&Host::confirmDelete), true, 20, IconButton::kDefaultPlaceholder, 152, 40);
-    addButton = IconButton::create(stack, std::string("assets/icons/entity_add.png"), 0, 0, "Add to Level",
+    addButton = IconButton::create(stack, iconPicture("assets/icons/entity_add.png"), 0, 0, "Add to Level",
                                    call(&Host::clone), true, 20, IconButton::kDefaultPlaceholder, 152, 40);
     addButton->setIconSize(16, 16);
   }
@@ -277,7 +285,7 @@ void EntityClassForm::buildPhysics(const Container& column) {
   auto shapes = row(column);
   const std::weak_ptr<EntityClassForm> weak = weak_from_this();
   const auto shape = [&](const char* label, const char* icon, void (EntityClassForm::*fn)()) {
-    auto b = IconButton::create(shapes, std::string(icon), 0, 0, label,
+    auto b = IconButton::create(shapes, iconPicture(icon), 0, 0, label,
                                 [weak, fn](Event&) {
                                   if (const auto self = weak.lock()) (self.get()->*fn)();
                                 },
