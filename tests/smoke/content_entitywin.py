@@ -203,9 +203,10 @@ def check_delete(editor, class_id):
     print("delete: Edit, Delete All, Delete: the object left the level and entity_class/destroy/%s went out" % class_id)
 
 
-def run(session, run_dir=None):
-    run_dir = run_dir or session.run_dir
-    editor = open_editor(session, run_dir)
+def run(session):
+    """The class window's part of the road, from the start in play mode; the launcher's run folder is "run" in the
+    session's work folder (main's --run)."""
+    editor = open_editor(session, os.path.join(session.work, "run"))
     editor.away()
     bare = session.shot()
     check_player(editor, bare)
@@ -216,7 +217,7 @@ def run(session, run_dir=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", required=True)
-    code = smoke(parser.parse_args().exe, lambda session, work: run(session, os.path.join(work, "run")),
+    code = smoke(parser.parse_args().exe, lambda session, work: run(session),
                  lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
     if code == 0:
         print("OK: the class window from the grid: the Player's physics saved, a new class made, then deleted")
