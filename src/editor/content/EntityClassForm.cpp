@@ -147,7 +147,11 @@ void EntityClassForm::build(const Container& frame, std::int32_t layer) {
   }
 }
 
-void EntityClassForm::okClicked() { host_.onOK(); }
+// Nothing under the button hears the click that closed the window.
+void EntityClassForm::okClicked(Event& event) {
+  host_.onOK();
+  event.stopImmediatePropagation();
+}
 
 void EntityClassForm::buildProperties(const Container& column) {
   const auto& cls = edit->entityClass;

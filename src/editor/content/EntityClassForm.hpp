@@ -22,6 +22,9 @@ class NumericStepper;
 namespace edits {
 class ClassEdit;
 }
+namespace platform::events {
+class Event;
+}
 namespace platform::display {
 class DisplayObjectContainer;
 }
@@ -103,7 +106,7 @@ class EntityClassForm : public std::enable_shared_from_this<EntityClassForm> {
   void fixPhysics(std::int32_t layer);
   void selectCollider(const char* collider, const std::shared_ptr<IconButton>& button);
   void changed();
-  void okClicked();
+  void okClicked(platform::events::Event& event);
   // The collider a shape button's handler picks.
   static const char* collidersOf(void (EntityClassForm::*fn)());
 

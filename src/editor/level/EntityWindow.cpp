@@ -17,6 +17,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/ConfirmWindow.hpp"
+#include "widgets/IconButton.hpp"
 
 namespace ui {
 
