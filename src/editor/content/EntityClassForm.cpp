@@ -86,10 +86,15 @@ std::vector<std::shared_ptr<core::EntityClass>> layerClasses(std::int32_t layer,
   const auto& library = game::World::get_instance()->library;
   known = true;
   switch (layer) {
-    case 0: return library->get_allBG();
-    case 1: return library->get_allFG();
-    case 2: return library->get_allUI();
-    default: known = false; return {};
+    case 0:
+      return library->get_allBG();
+    case 1:
+      return library->get_allFG();
+    case 2:
+      return library->get_allUI();
+    default:
+      known = false;
+      return {};
   }
 }
 
@@ -107,8 +112,6 @@ std::string selectedText(const ComboBox& box) {
 
 }  // namespace entity_form
 
-using namespace entity_form;
-
 EntityClassForm::EntityClassForm(Host& host, std::shared_ptr<edits::ClassEdit> edit)
     : edit(std::move(edit)), host_(host) {}
 
@@ -116,7 +119,7 @@ std::string EntityClassForm::className() const {
   return entityClassName ? entityClassName->get_text() : edit->entityClass->get_name();
 }
 
-void EntityClassForm::build(const Container& frame, std::int32_t layer) {
+void EntityClassForm::build(const entity_form::Container& frame, std::int32_t layer) {
   if (built()) return;
   auto outer = VBox::create(frame, 20, 20);
   outer->setSize(WINDOW_W, outer->get_height());
@@ -134,11 +137,12 @@ void EntityClassForm::build(const Container& frame, std::int32_t layer) {
   else
     fixPhysics(layer);
 
-  auto buttons = row(outer);
+  auto buttons = entity_form::row(outer);
   okButton = CustomButton::create(buttons, 0, 0, "OK", Listener::method(this, &EntityClassForm::okClicked), 152, 40);
   if (layer == 1) {
-    physicsBtn = CustomButton::create(buttons, 0, 0, "Physics >", Listener::method(this, &EntityClassForm::togglePhysics),
-                                      152, 40, Style::darkSlices);
+    physicsBtn =
+        CustomButton::create(buttons, 0, 0, "Physics >", Listener::method(this, &EntityClassForm::togglePhysics), 152,
+                             40, Style::darkSlices);
     physicsBtn->set_textColor(static_cast<std::uint32_t>(Style::HIGHLIGHT1));
   }
   if (const auto& tint = Style::ICON_COLOR_XFORM) {
@@ -153,7 +157,7 @@ void EntityClassForm::okClicked(Event& event) {
   event.stopImmediatePropagation();
 }
 
-void EntityClassForm::buildProperties(const Container& column) {
+void EntityClassForm::buildProperties(const entity_form::Container& column) {
   const auto& cls = edit->entityClass;
   const bool withEntity = static_cast<bool>(edit->entity);
   const std::weak_ptr<EntityClassForm> weak = weak_from_this();
@@ -163,34 +167,35 @@ void EntityClassForm::buildProperties(const Container& column) {
     };
   };
 
-  auto pictureRow = row(column, 54);
+  auto pictureRow = entity_form::row(column, 54);
   pictureRow->set_x(20);
   const auto& image = cls->get_image();
-  imageBtn = IconButton::create(pictureRow, image ? IconButton::Picture(image->get_bitmapData()) : IconButton::Picture(),
-                                0, 0, "edit sprite", call(&Host::changeImage), true, 4,
-                                IconButton::kDefaultPlaceholder, static_cast<int>(THUMB_BTN), static_cast<int>(THUMB_BTN));
+  imageBtn =
+      IconButton::create(pictureRow, image ? IconButton::Picture(image->get_bitmapData()) : IconButton::Picture(), 0, 0,
+                         "edit sprite", call(&Host::changeImage), true, 4, IconButton::kDefaultPlaceholder,
+                         static_cast<int>(THUMB_BTN), static_cast<int>(THUMB_BTN));
   imageBtn->set_labelAlign(IconButtonAlign::LabelBottom);
   imageBtn->labelOffset = 39;
   spriteSub_ = cls->subscribe("bitmapChanged", Listener::method(this, &EntityClassForm::onSpriteChanged));
 
   auto stack = VBox::create(pictureRow);
   stack->set_spacing(10);
-  behaviorBtn = IconButton::create(stack, iconPicture("assets/icons/circuit.png"), 0, 0, "Behaviors",
+  behaviorBtn = IconButton::create(stack, entity_form::iconPicture("assets/icons/circuit.png"), 0, 0, "Behaviors",
                                    call(&Host::editBehavior), true, 12, IconButton::kDefaultPlaceholder, 152, 40);
   behaviorBtn->setIconSize(16, 16);
   if (withEntity && !edit->isNew) {
-    deleteButton = IconButton::create(stack, iconPicture("assets/icons/trash.png"), 0, 0, "Delete All",
+    deleteButton = IconButton::create(stack, entity_form::iconPicture("assets/icons/trash.png"), 0, 0, "Delete All",
                                       call(&Host::confirmDelete), true, 20, IconButton::kDefaultPlaceholder, 152, 40);
-    addButton = IconButton::create(stack, iconPicture("assets/icons/entity_add.png"), 0, 0, "Add to Level",
+    addButton = IconButton::create(stack, entity_form::iconPicture("assets/icons/entity_add.png"), 0, 0, "Add to Level",
                                    call(&Host::clone), true, 20, IconButton::kDefaultPlaceholder, 152, 40);
     addButton->setIconSize(16, 16);
   }
 
   if (withEntity)
-    labelRow(column, {"Type", "Name"});
+    entity_form::labelRow(column, {"Type", "Name"});
   else
-    labelRow(column, {"Type"});
-  auto names = row(column);
+    entity_form::labelRow(column, {"Type"});
+  auto names = entity_form::row(column);
   const Listener nameChanged = Listener::method(this, &EntityClassForm::nameUpdate);
   entityClassName = InputText::create(names, 0, 0, cls->get_name(), nameChanged);
   entityClassName->setSize(152, 32);
@@ -200,39 +205,41 @@ void EntityClassForm::buildProperties(const Container& column) {
     entityName->setSize(152, 32);
   }
 
-  labelRow(column, {"Parent", "Reset"});
-  auto pickers = row(column);
+  entity_form::labelRow(column, {"Parent", "Reset"});
+  auto pickers = entity_form::row(column);
   parentPicker = ComboBox::create(pickers, 0, 0, "None Selected", nullptr, 152, 32);
   parentPicker->itemPopulateCallback = [weak](const Dynamic::ListPtr& items) {
     if (const auto self = weak.lock()) self->parentPopulateCallback(items);
   };
   if (cls->parent) parentPicker->setLabelButtonLabel(cls->parent->get_name());
   parentPicker->addEventListener(Event::SELECT, Listener::method(this, &EntityClassForm::handleParentSelect));
-  persistence = ComboBox::create(pickers, 0, 0, kPersistenceLabels[0], itemsOf(kPersistenceLabels), 152, 32);
+  persistence = ComboBox::create(pickers, 0, 0, entity_form::kPersistenceLabels[0],
+                                 entity_form::itemsOf(entity_form::kPersistenceLabels), 152, 32);
   std::int32_t kept = 0;
-  for (std::size_t i = 0; i < kPersistence.size(); ++i)
-    if (cls->persistence && *cls->persistence == kPersistence[i]) kept = static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i < entity_form::kPersistence.size(); ++i)
+    if (cls->persistence && *cls->persistence == entity_form::kPersistence[i]) kept = static_cast<std::int32_t>(i);
   persistence->set_selectedIndex(kept);
-  persistence->setLabelButtonLabel(kPersistenceLabels[static_cast<std::size_t>(kept)]);
+  persistence->setLabelButtonLabel(entity_form::kPersistenceLabels[static_cast<std::size_t>(kept)]);
   persistence->addEventListener(Event::SELECT, Listener::method(this, &EntityClassForm::persistUpdate));
 
-  labelRow(column, {"Display Order", "Multiplayer"});
-  auto orders = row(column);
+  entity_form::labelRow(column, {"Display Order", "Multiplayer"});
+  auto orders = entity_form::row(column);
   sortingLayer = NumericStepper::create(orders, 0, 0);
   sortingLayer->setSize(152, 32);
   sortingLayer->set_minimum(1);
   sortingLayer->set_value(cls->get_gameLayer());
   sortingLayer->addEventListener(Event::CHANGE, Listener::method(this, &EntityClassForm::handleLayerSelect));
-  replication = ComboBox::create(orders, 0, 0, kReplicationLabels[0], itemsOf(kReplicationLabels), 152, 32);
+  replication = ComboBox::create(orders, 0, 0, entity_form::kReplicationLabels[0],
+                                 entity_form::itemsOf(entity_form::kReplicationLabels), 152, 32);
   const std::int32_t policy = cls->get_replicationPolicy();
-  if (policy >= 0 && policy < static_cast<std::int32_t>(kReplicationLabels.size())) {
+  if (policy >= 0 && policy < static_cast<std::int32_t>(entity_form::kReplicationLabels.size())) {
     replication->set_selectedIndex(policy);
-    replication->setLabelButtonLabel(kReplicationLabels[static_cast<std::size_t>(policy)]);
+    replication->setLabelButtonLabel(entity_form::kReplicationLabels[static_cast<std::size_t>(policy)]);
   }
   replication->addEventListener(Event::SELECT, Listener::method(this, &EntityClassForm::handleReplicationSelect));
 }
 
-void EntityClassForm::buildPhysics(const Container& column) {
+void EntityClassForm::buildPhysics(const entity_form::Container& column) {
   const auto& cls = edit->entityClass;
   const Listener sync = Listener::method(this, &EntityClassForm::synchPhysicsState);
   const auto check = [&sync](const std::shared_ptr<HBox>& box, const char* label, bool ticked) {
@@ -241,11 +248,11 @@ void EntityClassForm::buildPhysics(const Container& column) {
     c->set_selected(ticked);
     return c;
   };
-  auto first = row(column);
+  auto first = entity_form::row(column);
   moves = check(first, "movable", cls->get_moves());
   gravity = check(first, "affected by gravity", cls->gravityEnabled);
   gravity->set_visible(moves->get_selected());
-  rightRow2 = row(column);
+  rightRow2 = entity_form::row(column);
   solid = check(rightRow2, "is solid", cls->solid);
   collides = check(rightRow2, "enable collisions", cls->collides);
   physicsRot = check(rightRow2, "enable rotation", cls->get_physicsRotEnabled());
@@ -269,14 +276,14 @@ void EntityClassForm::buildPhysics(const Container& column) {
   auto spacer = Panel::create(column, 0, 0, 152, 6);
   spacer->set_alpha(0);
 
-  auto dirRow = row(column);
+  auto dirRow = entity_form::row(column);
   dirLabel = Label::create(dirRow, 0, 8, "Forward direction");
   dirLabel->setSize(132, 32);
-  dir = ComboBox::create(dirRow, 0, 0, "forward", itemsOf(kDirections), 152, 32);
-  for (std::size_t i = 0; i < kDirections.size(); ++i)
-    if (cls->forward && *cls->forward == kDirections[i]) {
+  dir = ComboBox::create(dirRow, 0, 0, "forward", entity_form::itemsOf(entity_form::kDirections), 152, 32);
+  for (std::size_t i = 0; i < entity_form::kDirections.size(); ++i)
+    if (cls->forward && *cls->forward == entity_form::kDirections[i]) {
       dir->set_selectedIndex(static_cast<std::int32_t>(i));
-      dir->setLabelButtonLabel(kDirections[i]);
+      dir->setLabelButtonLabel(entity_form::kDirections[i]);
     }
   dirLabel->set_enabled(cls->get_moves());
   dir->set_enabled(cls->get_moves());
@@ -286,14 +293,15 @@ void EntityClassForm::buildPhysics(const Container& column) {
   caption->setSize(200, 20);
   caption->set_alignment(VBox::CENTER);
   Label::create(caption, 0, 0, "Collision Shape");
-  auto shapes = row(column);
+  auto shapes = entity_form::row(column);
   const std::weak_ptr<EntityClassForm> weak = weak_from_this();
   const auto shape = [&](const char* label, const char* icon, void (EntityClassForm::*fn)()) {
-    auto b = IconButton::create(shapes, iconPicture(icon), 0, 0, label,
-                                [weak, fn](Event&) {
-                                  if (const auto self = weak.lock()) (self.get()->*fn)();
-                                },
-                                true, 4, IconButton::kDefaultPlaceholder, 70, 70);
+    auto b = IconButton::create(
+        shapes, entity_form::iconPicture(icon), 0, 0, label,
+        [weak, fn](Event&) {
+          if (const auto self = weak.lock()) (self.get()->*fn)();
+        },
+        true, 4, IconButton::kDefaultPlaceholder, 70, 70);
     b->set_labelAlign(IconButtonAlign::LabelBottom);
     b->labelOffset = 24;
     b->set_toggle(true);
@@ -362,7 +370,7 @@ void EntityClassForm::handleReplicationSelect() {
 }
 
 void EntityClassForm::handleDirectionSelect() {
-  const std::string chosen = selectedText(*dir);
+  const std::string chosen = entity_form::selectedText(*dir);
   edit->entityClass->forward = chosen.empty() ? std::string("right") : chosen;
   changed();
   TRACE("update forward direction: " + *edit->entityClass->forward);
@@ -370,14 +378,14 @@ void EntityClassForm::handleDirectionSelect() {
 
 void EntityClassForm::handleParentSelect() {
   const auto& cls = edit->entityClass;
-  const std::string chosen = selectedText(*parentPicker);
+  const std::string chosen = entity_form::selectedText(*parentPicker);
   if (chosen == "None") {
     cls->updateParent(nullptr);
     changed();
     return;
   }
   bool known = false;
-  const auto classes = layerClasses(RunState::editingLayer, known);
+  const auto classes = entity_form::layerClasses(RunState::editingLayer, known);
   if (!known) {
     TRACE("Error! unable to populate parent list");
     return;
@@ -398,7 +406,8 @@ void EntityClassForm::handleParentSelect() {
 void EntityClassForm::persistUpdate() {
   const std::int32_t index = persistence->get_selectedIndex();
   const auto& cls = edit->entityClass;
-  cls->persistence = std::string(kPersistence[index >= 0 && index < 3 ? static_cast<std::size_t>(index) : 0]);
+  cls->persistence =
+      std::string(entity_form::kPersistence[index >= 0 && index < 3 ? static_cast<std::size_t>(index) : 0]);
   TRACE("update persistence:" + *cls->persistence);
   if (edit->entity)
     if (const auto& level = game::World::get_instance()->get_level()) level->updatePersistence(edit->entity);
@@ -477,7 +486,7 @@ void EntityClassForm::selectCollider(const char* collider, const std::shared_ptr
 void EntityClassForm::parentPopulateCallback(const Dynamic::ListPtr& items) {
   items->push_back(Dynamic(std::string("None")));
   bool known = false;
-  const auto classes = layerClasses(RunState::editingLayer, known);
+  const auto classes = entity_form::layerClasses(RunState::editingLayer, known);
   if (!known) {
     TRACE("Error! unable to populate parent list");
     return;

@@ -23,18 +23,18 @@
 
 namespace edits {
 
-namespace class_edits {
-
 using platform::Dynamic;
 using server::RESTClientEvent;
+
+namespace class_edits {
 
 // Class saves and deletes sent and not yet answered; each reply lets its own go.
 std::vector<std::shared_ptr<Request>> classRequests;
 
 const platform::system::ResetRegistration resetOfClassEdits{"edits::ClassEdits", [] {
-  const auto pending = std::move(classRequests);
-  classRequests.clear();
-}};
+                                                              const auto pending = std::move(classRequests);
+                                                              classRequests.clear();
+                                                            }};
 
 void letGo(const RESTClientEvent& reply) {
   std::erase_if(classRequests, [&reply](const auto& request) { return request->owns(reply); });
@@ -53,16 +53,18 @@ std::optional<std::int32_t> replyInt(const Dynamic& value) {
 
 const game::Level::EntityMap* editingList(game::Level& level) {
   switch (RunState::editingLayer) {
-    case 0: return &level.bgEntities;
-    case 1: return &level.entities;
-    case 2: return &level.uiEntities;
-    default: return nullptr;
+    case 0:
+      return &level.bgEntities;
+    case 1:
+      return &level.entities;
+    case 2:
+      return &level.uiEntities;
+    default:
+      return nullptr;
   }
 }
 
 }  // namespace class_edits
-
-using namespace class_edits;
 
 Dynamic classParams(const core::EntityClass& cls, std::int32_t gameId) {
   const auto image = cls.get_image();
@@ -78,9 +80,9 @@ Dynamic classParams(const core::EntityClass& cls, std::int32_t gameId) {
       {"replication_policy", cls.get_replicationPolicy()},
       {"ui", cls.uiGlobalLayer},
       {"bg", cls.bgGlobalLayer},
-      {"persistence", optionalText(cls.persistence)},
+      {"persistence", class_edits::optionalText(cls.persistence)},
       {"parent", cls.parentId},
-      {"forward", optionalText(cls.forward)},
+      {"forward", class_edits::optionalText(cls.forward)},
       {"aabb_x", bounds.x},
       {"aabb_y", bounds.y},
       {"aabb_w", bounds.width},
@@ -93,7 +95,7 @@ Dynamic classParams(const core::EntityClass& cls, std::int32_t gameId) {
       {"solid", cls.solid},
       {"gravity", cls.gravityEnabled},
       {"physics_rot", cls.get_physicsRotEnabled()},
-      {"collider", optionalText(cls.collider)},
+      {"collider", class_edits::optionalText(cls.collider)},
   };
   Dynamic params = Dynamic::object();
   for (auto& field : fields) params.objectPtr()->set(std::move(field));
@@ -171,7 +173,7 @@ void ClassEdit::sendClass(const std::string& name) {
   auto request = Request::create(
       "entity_class", id, {}, [self](RESTClientEvent& reply) { self->saved(reply); },
       [self](RESTClientEvent& reply) { self->failed(reply); });
-  classRequests.push_back(request);
+  class_edits::classRequests.push_back(request);
   if (const auto& image = entityClass->get_image()) image->cacheBounds();
   creating_ = isNew;
   ++inFlight_;
@@ -180,20 +182,20 @@ void ClassEdit::sendClass(const std::string& name) {
 
 void ClassEdit::saved(RESTClientEvent& reply) {
   const auto keep = shared_from_this();
-  letGo(reply);
+  class_edits::letGo(reply);
   --inFlight_;
   const bool wasNew = creating_;
   creating_ = false;
   const Dynamic& data = reply.response;
   const Dynamic idValue = data.isObject() ? data.field("id") : Dynamic();
-  const auto id = replyInt(idValue);
+  const auto id = class_edits::replyInt(idValue);
   if (!id || *id < 1) {
     // The class keeps its id and version, and its edits wait for the next save.
     TRACE("ERROR - Got invalid entity class id from server:" + idValue.toText());
     entityClassDirty = true;
     return;
   }
-  const auto version = data.isObject() ? replyInt(data.field("version")) : std::nullopt;
+  const auto version = data.isObject() ? class_edits::replyInt(data.field("version")) : std::nullopt;
   entityClass->set_id(*id);
   if (version)
     entityClass->version = *version;
@@ -214,7 +216,7 @@ void ClassEdit::saved(RESTClientEvent& reply) {
 
 void ClassEdit::failed(RESTClientEvent& reply) {
   const auto keep = shared_from_this();
-  letGo(reply);
+  class_edits::letGo(reply);
   --inFlight_;
   creating_ = false;
   ui::ConnectionAlert::create("Unable to save changes!");
@@ -230,7 +232,7 @@ bool ClassEdit::deleteAll() {
   }
   const auto world = game::World::get_instance();
   if (const auto& level = world->get_level()) {
-    if (const auto* list = editingList(*level)) {
+    if (const auto* list = class_edits::editingList(*level)) {
       const std::vector<std::shared_ptr<core::Entity>> snapshot = list->values();
       for (const auto& e : snapshot)
         if (e && e->entityClass == entityClass) level->removeEntity(e);
@@ -245,10 +247,11 @@ bool ClassEdit::deleteAll() {
     TRACE("ERROR - cannot destroy a class that was never stored:" + entityClass->get_name());
     return true;
   }
-  auto request = Request::create("entity_class", id, {nullptr, "Unable to delete this object type!"},
-                                 [](RESTClientEvent& reply) { letGo(reply); },
-                                 [](RESTClientEvent& reply) { letGo(reply); });
-  classRequests.push_back(request);
+  auto request = Request::create(
+      "entity_class", id, {nullptr, "Unable to delete this object type!"},
+      [](RESTClientEvent& reply) { class_edits::letGo(reply); },
+      [](RESTClientEvent& reply) { class_edits::letGo(reply); });
+  class_edits::classRequests.push_back(request);
   request->send("destroy");
   return true;
 }

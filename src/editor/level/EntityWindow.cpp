@@ -27,21 +27,27 @@ using platform::events::Listener;
 
 std::string EntityWindow::titleFor(std::int32_t layer, bool create) {
   switch (layer) {
-    case 0: return "Background Object";
-    case 1: return create ? "New Game Object" : "Edit Game Object";
-    case 2: return create ? "New UI Object" : "Edit UI Object";
-    default: return "none";
+    case 0:
+      return "Background Object";
+    case 1:
+      return create ? "New Game Object" : "Edit Game Object";
+    case 2:
+      return create ? "New UI Object" : "Edit UI Object";
+    default:
+      return "none";
   }
 }
 
-std::shared_ptr<EntityWindow> EntityWindow::build(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, std::shared_ptr<edits::ClassEdit> edit,
-                                                  bool create, const std::shared_ptr<EditorSession>& session) {
+std::shared_ptr<EntityWindow> EntityWindow::build(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, std::shared_ptr<edits::ClassEdit> edit,
+    bool create, const std::shared_ptr<EditorSession>& session) {
   return makeWidget<EntityWindow>(parent, 0, 0, titleFor(RunState::editingLayer, create), std::move(edit),
                                   session ? session : EditorSession::current());
 }
 
-std::shared_ptr<EntityWindow> EntityWindow::buildCreateWindow(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, std::int32_t x, std::int32_t y,
-                                                              const std::shared_ptr<EditorSession>& session) {
+std::shared_ptr<EntityWindow> EntityWindow::buildCreateWindow(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, std::int32_t x, std::int32_t y,
+    const std::shared_ptr<EditorSession>& session) {
   const auto& level = game::World::get_instance()->get_level();
   // Without a class the entity makes its own from the placeholder, on the editing layer.
   auto entity = core::Entity::create(nullptr, x, y, assets::Image::get_defaultImage(), level ? level->id : 0);
@@ -52,9 +58,9 @@ std::shared_ptr<EntityWindow> EntityWindow::buildCreateWindow(const std::shared_
   return window;
 }
 
-std::shared_ptr<EntityWindow> EntityWindow::buildEditWindow(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                                            const std::shared_ptr<core::Entity>& entity,
-                                                            const std::shared_ptr<EditorSession>& session) {
+std::shared_ptr<EntityWindow> EntityWindow::buildEditWindow(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+    const std::shared_ptr<core::Entity>& entity, const std::shared_ptr<EditorSession>& session) {
   if (!entity) {
     TRACE("cannot create edit window without an object");
     return nullptr;
@@ -68,9 +74,9 @@ std::shared_ptr<EntityWindow> EntityWindow::buildEditWindow(const std::shared_pt
   return window;
 }
 
-std::shared_ptr<EntityWindow> EntityWindow::buildEditWindow(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                                            const std::shared_ptr<core::EntityClass>& cls,
-                                                            const std::shared_ptr<EditorSession>& session) {
+std::shared_ptr<EntityWindow> EntityWindow::buildEditWindow(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
+    const std::shared_ptr<core::EntityClass>& cls, const std::shared_ptr<EditorSession>& session) {
   if (!cls) {
     TRACE("cannot create edit window without an object");
     return nullptr;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/TagRegistry.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/content/EntityClassForm.hpp"
 #include "editor/edits/ClassEdits.hpp"
@@ -16,7 +17,6 @@
 #include "editor/shell/EditorSession.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "platform/display/Sprite.hpp"
-#include "base/TagRegistry.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "widgets/ConfirmWindow.hpp"
@@ -174,12 +174,18 @@ TEST_F(EntityWindowTest, TitleNameFieldButtonsAndPhysicsColumnFollowTheBuilderAn
     bool nameField, deleteAll, physics;
   };
   const std::vector<Case> cases = {
-      {"create, game", 1, [&] { return EntityWindow::buildCreateWindow(grid, 64, 32); }, "New Game Object", true, false, true},
-      {"create, background", 0, [&] { return EntityWindow::buildCreateWindow(grid, 0, 0); }, "Background Object", true, false, false},
-      {"create, interface", 2, [&] { return EntityWindow::buildCreateWindow(grid, 0, 0); }, "New UI Object", true, false, false},
-      {"grid edit", 1, [&] { return EntityWindow::buildEditWindow(grid, placed); }, "Edit Game Object", true, true, true},
-      {"library edit", 1, [&] { return EntityWindow::buildEditWindow(grid, crate); }, "Edit Game Object", false, false, true},
-      {"library edit, interface", 2, [&] { return EntityWindow::buildEditWindow(grid, crate); }, "Edit UI Object", false, false, false},
+      {"create, game", 1, [&] { return EntityWindow::buildCreateWindow(grid, 64, 32); }, "New Game Object", true, false,
+       true},
+      {"create, background", 0, [&] { return EntityWindow::buildCreateWindow(grid, 0, 0); }, "Background Object", true,
+       false, false},
+      {"create, interface", 2, [&] { return EntityWindow::buildCreateWindow(grid, 0, 0); }, "New UI Object", true,
+       false, false},
+      {"grid edit", 1, [&] { return EntityWindow::buildEditWindow(grid, placed); }, "Edit Game Object", true, true,
+       true},
+      {"library edit", 1, [&] { return EntityWindow::buildEditWindow(grid, crate); }, "Edit Game Object", false, false,
+       true},
+      {"library edit, interface", 2, [&] { return EntityWindow::buildEditWindow(grid, crate); }, "Edit UI Object",
+       false, false, false},
       {"other layer", 7, [&] { return EntityWindow::buildEditWindow(grid, crate); }, "none", false, false, false},
   };
   for (const auto& c : cases) {
@@ -233,7 +239,8 @@ TEST_F(EntityWindowTest, TheFormOpensOnTheClassValues) {
   EXPECT_TRUE(f.collides->get_visible() == false && f.physicsRot->get_visible());
   cls->collider = std::string("capsule");
   const auto other = EntityWindow::buildEditWindow(grid, cls);
-  for (const auto& b : {other->form().circleBtn, other->form().rectBtn, other->form().capsuleBtn, other->form().polyBtn})
+  for (const auto& b :
+       {other->form().circleBtn, other->form().rectBtn, other->form().capsuleBtn, other->form().polyBtn})
     EXPECT_FALSE(b->get_selected());
 }
 
@@ -327,11 +334,12 @@ TEST_F(EntityWindowTest, OkFromTheLibrarySendsOneUpdateWithTheFieldsInOrderAndCl
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].action, "update");
   EXPECT_EQ(sent[0].id, 3105);
-  EXPECT_EQ(sent[0].names(), (std::vector<std::string>{"game_id", "name", "layer", "collisionFilter", "rows", "cols",
-                                                       "replication_policy", "ui", "bg", "persistence", "parent",
-                                                       "forward", "aabb_x", "aabb_y", "aabb_w", "aabb_h", "moves",
-                                                       "friction", "restitution", "density", "collides", "solid",
-                                                       "gravity", "physics_rot", "collider"}));
+  EXPECT_EQ(sent[0].names(),
+            (std::vector<std::string>{
+                "game_id", "name",    "layer",       "collisionFilter", "rows",        "cols",    "replication_policy",
+                "ui",      "bg",      "persistence", "parent",          "forward",     "aabb_x",  "aabb_y",
+                "aabb_w",  "aabb_h",  "moves",       "friction",        "restitution", "density", "collides",
+                "solid",   "gravity", "physics_rot", "collider"}));
   EXPECT_EQ(sent[0].param("moves"), "false");
   EXPECT_EQ(sent[0].param("collider"), "rectangle");
   EXPECT_EQ(sent[0].param("game_id"), "7");
