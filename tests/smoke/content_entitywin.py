@@ -4,11 +4,11 @@ server) on a 1280 x 720 virtual screen (Xvfb), driven with the real pointer (xdo
 screenshots (xwd); every request is read from the run folder's requests.log:
 
 - the Player's Edit from the grid's edit wheel: "Edit Game Object" comes up over the level; Behaviors hides it
-  behind the behaviour window on the Player's graph, whose OK brings it back; "Physics >" slides the physics
+  behind the behaviour window on the Player's graph, whose play and stop run live play and whose OK brings it back; "Physics >" slides the physics
   column in, "movable" unticked makes the collider "rectangle" and hides "affected by gravity"; OK sends one
   "entity_class/update/3105" with moves false and collider rectangle;
 - an empty cell's Create: "New Game Object"; OK sends "entity_class/new" with no id, then the new object's
-  "entity/new" with the id the reply gave;
+  "entity/new" with the id the reply gave and the class's picture, with no connection alert;
 - that object's Edit, Delete All and the confirmation's Delete: it leaves the level and one
   "entity_class/destroy/<id>" goes out.
 
@@ -26,7 +26,6 @@ from editor_grid import open_editor
 
 WAIT = 30                  # seconds: generous, for a busy machine
 PLAYER_CELL = (1, 7)       # the sample game's Player in Meadow
-EMPTY_CELL = (6, 2)        # sky
 
 
 def keep(session, name):
@@ -57,6 +56,14 @@ def window(editor, want=None, what="the class window"):
         if time.monotonic() > end:
             raise Failure("waited %d s for %s; the last: %s %s" % (WAIT, what, line, sorted(buttons)))
         time.sleep(0.1)
+
+
+def alert_shown(editor):
+    start = len(editor.session.output())
+    editor.session.xdotool("key", "F12")
+    editor.session.wait_for("grid state:", WAIT, start)
+    time.sleep(0.15)
+    return "alert: ok:" in editor.session.output()[start:]
 
 
 def press(editor, buttons, label, box_only=False):
@@ -128,14 +135,21 @@ def check_player(editor, bare):
     press(editor, buttons, "Behaviors")
     state = editor.state(lambda s: s.get("behavior") == "open", "the behaviour window to open")
     window(editor, lambda l, b: l and l["visible"] == "false", "the class window to hide")
+    # Its play and stop buttons run live play under it.
+    for label, live in (("play", "true"), ("stop", "false")):
+        x, y, w, h = editor.button(label)
+        editor.session.xdotool("mousemove", str(round(x + w / 2)), str(round(y + h / 2)))
+        time.sleep(0.2)
+        editor.session.xdotool("click", "1")
+        editor.state(lambda s: s.get("live") == live, "live play %s after %s" % (live, label))
     ok = editor.button("OK")
     editor.session.xdotool("mousemove", str(round(ok[0] + ok[2] / 2)), str(round(ok[1] + ok[3] / 2)))
     time.sleep(0.2)
     editor.session.xdotool("click", "1")
     editor.state(lambda s: s.get("behavior") == "closed", "the behaviour window to close")
     line, buttons = window(editor, lambda l, b: l and l["visible"] == "true" and "OK" in b, "the class window back")
-    print("player: Behaviors opened the Player's graph (%s blocks) with the class window hidden; its OK brought "
-          "the class window back" % state.get("blocks"))
+    print("player: Behaviors opened the Player's graph (%s blocks) with the class window hidden; its play and stop "
+          "ran live play; its OK brought the class window back" % state.get("blocks"))
 
     # Physics >, then "movable" off.
     before = editor.session.shot()
@@ -163,12 +177,23 @@ def check_player(editor, bare):
           "OK sent one entity_class/update/3105 with moves false and collider rectangle")
 
 
+def empty_cell(editor):
+    """A cell of the sky in view with nothing in it: live play may have scrolled the level."""
+    editor.calibrate()
+    ox, _, w = editor.origin
+    first = int(-ox // w) + 1
+    for col in range(first + 4, first + 30):
+        if editor.point((col, 2))["under"] == "0":
+            return col, 2
+    raise Failure("no empty cell of the sky in view")
+
+
 def check_create(editor):
-    editor.away()
+    cell = empty_cell(editor)
     count = int(editor.state()["level"])
-    editor.click(EMPTY_CELL)
+    editor.click(cell)
     editor.state(lambda s: s["menu"].startswith("createMenu"), "the create wheel to open")
-    x, y = editor.centre(EMPTY_CELL)
+    x, y = editor.centre(cell)
     editor.session.xdotool("mousemove", str(x - 45), str(y))  # the left half: Create
     time.sleep(0.2)
     editor.session.xdotool("click", "1")
@@ -185,14 +210,17 @@ def check_create(editor):
     if not class_id or int(class_id) < 1:
         raise Failure("the new object was saved without its class's id: %s" % entity)
     editor.state(lambda s: int(s["level"]) == count + 1, "the new object in the level")
+    requests(editor, r"^POST \S*/asset_image/update_png/%s\?\S* 200$" % class_id, 1, start)
+    if alert_shown(editor):
+        raise Failure("saving the new class brought up the connection alert")
     print("create: \"New Game Object\" without Delete All; OK sent %d entity_class/new, then entity/new with class "
           "%s" % (len(made), class_id))
-    return class_id
+    return class_id, cell
 
 
-def check_delete(editor, class_id):
+def check_delete(editor, class_id, cell):
     count = int(editor.state()["level"])
-    line, buttons = open_from_wheel(editor, EMPTY_CELL, "Edit_Game_Object")
+    line, buttons = open_from_wheel(editor, cell, "Edit_Game_Object")
     press(editor, buttons, "Delete_All")
     line, buttons = window(editor, lambda l, b: "Delete" in b, "the confirmation")
     keep(editor.session, "delete-confirm")
@@ -210,8 +238,8 @@ def run(session):
     editor.away()
     bare = session.shot()
     check_player(editor, bare)
-    class_id = check_create(editor)
-    check_delete(editor, class_id)
+    class_id, cell = check_create(editor)
+    check_delete(editor, class_id, cell)
 
 
 def main():

@@ -122,8 +122,8 @@ class EditorRun {
       });
   }
 
-  // The class window's writes: a new class takes the next class id, an update keeps its own; every save gives
-  // the next version; a delete is answered with its method.
+  // The class window's writes: a new class takes the next class id, an update keeps its own; every save (the
+  // class's and its picture's) gives the next version; a delete is answered with its method.
   void answerClassEdits() {
     auto nextClass = std::make_shared<std::atomic<std::int32_t>>(kFirstNewClassId);
     auto version = std::make_shared<std::atomic<std::int32_t>>(1);
@@ -139,6 +139,11 @@ class EditorRun {
     server_->respond("entity_class/destroy", [](const nettest::Request&) {
       return std::string("{\"method\":\"destroy\"}");
     });
+    // A new class's picture and animation records, saved after its "new": the next sprite version.
+    for (const char* action : {"asset_image/update_png", "asset_image/update_data"})
+      server_->respond(action, [version](const nettest::Request&) {
+        return "{\"version\":" + std::to_string(++*version) + "}";
+      });
   }
 
   // The shell's requests: the token check (the user's id for the session this server gave, else 0), sign-in
