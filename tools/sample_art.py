@@ -515,6 +515,52 @@ def toolbar_pictures():
     }
 
 
+# --- The entity-class window's pictures: its three buttons' 16-pixel icons and the four collision shapes ---
+
+SHAPE_INK = (90, 170, 240, 255)
+
+
+def _circuit(x, y):
+    # Three nodes joined by traces.
+    if (x - 3.5) ** 2 + (y - 3.5) ** 2 < 6 or (x - 12.5) ** 2 + (y - 7.5) ** 2 < 6 or (x - 4.5) ** 2 + (y - 12.5) ** 2 < 6:
+        return (250, 200, 60, 255)
+    if (3 <= x < 13 and 3 <= y < 5) or (11 <= x < 13 and 3 <= y < 8) or (4 <= x < 6 and 4 <= y < 12):
+        return (80, 200, 120, 255)
+    return CLEAR
+
+
+def _trash(x, y):
+    if 2 <= x < 14 and 2 <= y < 4: return (220, 220, 225, 255)
+    if 6 <= x < 10 and 0 <= y < 2: return (220, 220, 225, 255)
+    if 3 <= x < 13 and 5 <= y < 16: return (200, 60, 50, 255) if (x - 3) % 3 else (150, 40, 35, 255)
+    return CLEAR
+
+
+def _entity_add(x, y):
+    if abs(x - 7.5) < 1.5 and 2 <= y < 14 or abs(y - 7.5) < 1.5 and 2 <= x < 14: return (60, 190, 90, 255)
+    return CLEAR
+
+
+def _shape(inside):
+    def pixel(x, y):
+        return SHAPE_INK if inside(x, y) else CLEAR
+    return pixel
+
+
+def entity_window_pictures():
+    """Packaged path -> (width, height, pixel) of the entity-class window's icons."""
+    return {
+        "assets/icons/circuit.png": (16, 16, _circuit),
+        "assets/icons/trash.png": (16, 16, _trash),
+        "assets/icons/entity_add.png": (16, 16, _entity_add),
+        "assets/icons/collider_circle.png": (32, 32, _shape(lambda x, y: (x - 15.5) ** 2 + (y - 15.5) ** 2 < 196)),
+        "assets/icons/collider_rect.png": (32, 32, _shape(lambda x, y: 3 <= x < 29 and 6 <= y < 26)),
+        "assets/icons/collider_capsule.png": (32, 32, _shape(
+            lambda x, y: 9 <= x < 23 and (9 <= y < 23 or (x - 15.5) ** 2 + (y - 9) ** 2 < 49 or (x - 15.5) ** 2 + (y - 23) ** 2 < 49))),
+        "assets/icons/collider_poly.png": (32, 32, _shape(lambda x, y: 4 <= y < 28 and abs(x - 15.5) <= 4 + (y - 4) * 0.5)),
+    }
+
+
 def tutorial_thumb(x, y):
     """The welcome dialog's tutorial picture, 133 x 100: a sky, a row of ground tiles and a player on them."""
     if y >= 80: return (120, 84, 52, 255) if (x // 19 + y // 10) % 2 else (136, 96, 60, 255)

@@ -18,6 +18,7 @@
 // It stops when its window closes, or by itself after N seconds (default 7200). --fail-once has the server
 // fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
 // While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
+// While an entity-class window is open on the grid, F12 prints its line and its buttons' (see printEntityWindow).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,8 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/content/EntityClassForm.hpp"
+#include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
@@ -63,9 +66,12 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/text/TextField.hpp"
 #include "widgets/AtlasButton.hpp"
+#include "widgets/ConfirmWindow.hpp"
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/IconButton.hpp"
+#include "widgets/components/CheckBox.hpp"
+#include "widgets/components/HBox.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/PushButton.hpp"
@@ -375,6 +381,56 @@ void printAlerts() {
   }
 }
 
+// The grid's entity-class window: "entity window: title:Edit_Game_Object visible:true physics:false moves:false
+// gravity:false collider:rectangle columns:0" (columns: where the sliding columns stand), then one line per button or check box of it on the stage (the confirmation
+// of its Delete All too), "entity window button: label:OK box:x,y,w,h enabled:true selected:false".
+void printEntityWindowButtons(const platform::display::DisplayObjectContainer& root) {
+  for (int i = 0; i < root.get_numChildren(); ++i) {
+    const auto child = root.getChildAt(i);
+    if (!child || !child->get_visible()) continue;
+    std::string label;
+    bool enabled = true, selected = false;
+    if (const auto button = std::dynamic_pointer_cast<com::corvix::components::PushButton>(child)) {
+      label = button->get_label();
+      enabled = button->get_enabled();
+      selected = button->get_selected();
+    } else if (const auto check = std::dynamic_pointer_cast<com::corvix::components::CheckBox>(child)) {
+      label = check->get_label();
+      enabled = check->get_enabled();
+      selected = check->get_selected();
+    } else {
+      if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child))
+        printEntityWindowButtons(*inner);
+      continue;
+    }
+    const auto* stage = shownOnStage(*child);
+    if (!stage) continue;
+    std::replace(label.begin(), label.end(), ' ', '_');
+    const auto box = child->getBounds(stage);
+    std::cout << "entity window button: label:" << (label.empty() ? "-" : label)
+              << " box:" << stagePoint({box.x, box.y}) << "," << stagePoint({box.width, box.height})
+              << " enabled:" << (enabled ? "true" : "false") << " selected:" << (selected ? "true" : "false")
+              << std::endl;
+  }
+}
+
+void printEntityWindow(const Grid& grid) {
+  const auto window = std::dynamic_pointer_cast<ui::EntityWindow>(grid.currentWindow);
+  if (!window || !window->get_parent()) return;
+  const auto& form = window->form();
+  const auto& cls = window->get_entityClass();
+  std::string title = window->get_heading();
+  std::replace(title.begin(), title.end(), ' ', '_');
+  std::cout << "entity window: title:" << title << " visible:" << (window->get_visible() ? "true" : "false")
+            << " physics:" << (form.showingPhysics ? "true" : "false")
+            << " columns:" << platform::system::num::numberToString(form.columns ? form.columns->get_x() : 0)
+            << " moves:" << (cls->get_moves() ? "true" : "false")
+            << " gravity:" << (form.gravity && form.gravity->get_visible() ? "shown" : "hidden")
+            << " collider:" << cls->collider.value_or("none") << std::endl;
+  printEntityWindowButtons(*window);
+  if (const auto& confirm = window->get_confirmPop(); confirm && confirm->get_parent()) printEntityWindowButtons(*confirm);
+}
+
 // F6 (117) opens or closes the behaviour window, F7 (118) starts or stops live play, F8 (119) shows the graph's
 // corner, F12 (123) prints the state.
 void listenForTestKeys(platform::display::Stage& stage) {
@@ -386,6 +442,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
     if (!Grid::instance()) return;
     if (code == 123) {
       printGridState(*Grid::instance());
+      printEntityWindow(*Grid::instance());
       // Under the behaviour window the toolbar is covered; its lines would come between the window's.
       if (!ui::BehaviorWindow::instance()) printToolbar();
       if (const auto bar = EditorSession::current()->toolbar; bar && bar->currentPop && !ui::BehaviorWindow::instance())

@@ -36,6 +36,7 @@ class EditorRun {
     server_->answer(server_->gameServicesURL() + "/game/perms/" + std::to_string(gameId) + "?auth_token=null",
                     "{\"perms\":3}");
     answerEdits();
+    answerClassEdits();
     page_ = pagetest::TestPageBridge::install();
   }
 
@@ -46,6 +47,8 @@ class EditorRun {
   const std::int32_t gameId = buildconfig::BuildConfig::gameId;
   // The first id the server gives a new entity; each new one takes the next.
   static constexpr std::int32_t kFirstNewId = 700001;
+  // The first id the server gives a new entity class.
+  static constexpr std::int32_t kFirstNewClassId = 810001;
   // The signed-in user (the sample game's author), the session the server gives it, and the game "game/new"
   // makes: empty, one level.
   static constexpr std::int32_t kUserId = 48213;
@@ -116,6 +119,30 @@ class EditorRun {
     for (const char* action : {"update", "destroy", "move_list", "destroy_list"})
       server_->respond(std::string("entity/") + action, [action](const nettest::Request&) {
         return std::string("{\"method\":\"") + action + "\"}";
+      });
+  }
+
+  // The class window's writes: a new class takes the next class id, an update keeps its own; every save (the
+  // class's and its picture's) gives the next version; a delete is answered with its method.
+  void answerClassEdits() {
+    auto nextClass = std::make_shared<std::atomic<std::int32_t>>(kFirstNewClassId);
+    auto version = std::make_shared<std::atomic<std::int32_t>>(1);
+    server_->respond("entity_class/new", [nextClass, version](const nettest::Request&) {
+      return "{\"id\":" + std::to_string((*nextClass)++) + ",\"version\":" + std::to_string(++*version) + "}";
+    });
+    server_->respond("entity_class/update", [version](const nettest::Request& r) {
+      const std::string path = r.path;
+      const std::string id = path.substr(path.find_last_of('/') + 1);
+      return "{\"id\":" + std::to_string(platform::system::num::parseIntOr0(id)) +
+             ",\"version\":" + std::to_string(++*version) + "}";
+    });
+    server_->respond("entity_class/destroy", [](const nettest::Request&) {
+      return std::string("{\"method\":\"destroy\"}");
+    });
+    // A new class's picture and animation records, saved after its "new": the next sprite version.
+    for (const char* action : {"asset_image/update_png", "asset_image/update_data"})
+      server_->respond(action, [version](const nettest::Request&) {
+        return "{\"version\":" + std::to_string(++*version) + "}";
       });
   }
 

@@ -28,5 +28,6 @@ void EditorSession::clear() {
   behavior = nullptr;
   behaviorClipboard = std::nullopt;
   runningEntityLabel = nullptr;
+  libraryDirty = false;
   keys = {};
 }

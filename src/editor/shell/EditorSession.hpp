@@ -66,6 +66,8 @@ class EditorSession {
   // What the behaviour window views while it plays live, or the last undo's message; made with the window's
   // content and dropped with the editor's windows.
   std::shared_ptr<ui::BitmapLabel> runningEntityLabel;
+  // A class was renamed, made or deleted since the library was built: it is built again when it comes back.
+  bool libraryDirty = false;
 
   // The window that holds the keys now (the tool bar, or the behaviour window while it is open) takes each key
   // event before the key router goes on. One holder at a time: the last to take them has them.

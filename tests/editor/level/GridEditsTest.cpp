@@ -434,10 +434,11 @@ TEST_F(GridEditsTest, TheFirstCopyTurnsItemOneOfTheCreateMenuFromCreateIntoPaste
   for (int i = 0; i < 200 && tutorial->currentStep == ui::Tutorial::STEP_CREATE_BLOCK; ++i) frames();
   EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_EDIT_BLOCK_SPRITE);
   tutorial->stopRunning();
-  EXPECT_EQ(window->get_heading(), "New Object");
-  EXPECT_EQ(window->createX, 96);
-  EXPECT_EQ(window->createY, 128);
-  window->onOk();
+  EXPECT_EQ(window->get_heading(), "New Game Object");
+  ASSERT_TRUE(window->get_entity());
+  EXPECT_EQ(window->get_entity()->record().field("grid_pos_x").toInt(), 3) << "the clicked cell";
+  EXPECT_EQ(window->get_entity()->record().field("grid_pos_y").toInt(), 4);
+  window->onOK();
   EXPECT_FALSE(grid->currentWindow);
   EXPECT_FALSE(window->get_parent());
 
@@ -477,11 +478,11 @@ TEST_F(GridEditsTest, EditMenuOpensTheWindowOrStartsCloningTheSelectedClass) {
   choose(grid->editMenu, 30, -30);  // item 0: upper right, "Edit"
   auto window = std::dynamic_pointer_cast<ui::EntityWindow>(grid->currentWindow);
   ASSERT_TRUE(window);
-  EXPECT_EQ(window->get_heading(), "Crate");
+  EXPECT_EQ(window->get_heading(), "Edit Game Object");
   EXPECT_EQ(window->get_entity(), e);
-  window->cloneObject();
+  window->clone();
   EXPECT_EQ(grid->get_clone(), cls);
-  window->close();
+  EXPECT_FALSE(window->get_parent()) << "closed by its clone";
   grid->set_clone(nullptr);
 
   grid->selectedList = {e};

@@ -23,7 +23,9 @@
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/content/EntityClassForm.hpp"
 #include "editor/content/LibraryWindow.hpp"
+#include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/AuthScreen.hpp"
 #include "editor/shell/Editor.hpp"
@@ -54,6 +56,11 @@
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/PopUp.hpp"
+#include "widgets/CustomButton.hpp"
+#include "widgets/components/CheckBox.hpp"
+#include "widgets/components/ComboBox.hpp"
+#include "widgets/components/HBox.hpp"
+#include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/WheelMenu.hpp"
@@ -907,4 +914,58 @@ TEST_F(EditorLaunch, TheLibraryShowsTheGameLayerSortedAndSearchesOnceAfterABurst
   library->searchChange();
   ASSERT_TRUE(runUntil([&] { return !library->searchUpdatePending; }, 120));
   EXPECT_EQ(names(), (std::vector<std::string>{"Cave Player", "Player"}));
+}
+
+// The sample game's Player from the library, with the real pointer: its window edits the class alone, "Physics >"
+// slides the switches in, "movable" off makes it a rectangle, and OK sends one update of the Player's record with
+// its fields in the server's order; the library comes back.
+TEST_F(EditorLaunch, ThePlayerFromTheLibraryLosesMovableAndOkSendsOneUpdate) {
+  ASSERT_TRUE(launchEditor());
+  const auto session = EditorSession::current();
+  ASSERT_TRUE(session->toolbar);
+  session->toolbar->library();
+  const auto library = std::dynamic_pointer_cast<ui::LibraryWindow>(session->toolbar->currentPop);
+  ASSERT_TRUE(library);
+  std::shared_ptr<ui::IconButton> playerButton;
+  for (const auto& button : library->classButtons)
+    if (button->get_tag() == 3105) playerButton = button;
+  ASSERT_TRUE(playerButton);
+  testsupport::SdlPointer pointer(*app_);
+  const auto clickOn = [&](const platform::display::DisplayObject& target, double dx = -1) {
+    const auto box = target.getBounds(app_->stage());
+    pointer.click(static_cast<int>(box.x + (dx < 0 ? box.width / 2 : dx)), static_cast<int>(box.y + box.height / 2));
+    app_->stepFrame();
+  };
+  clickOn(*playerButton);
+  const auto window = std::dynamic_pointer_cast<ui::EntityWindow>(session->toolbar->currentPop);
+  ASSERT_TRUE(window);
+  const auto& form = window->form();
+  EXPECT_EQ(window->get_heading(), "Edit Game Object");
+  EXPECT_FALSE(window->closeOnGridClick);
+  EXPECT_FALSE(form.entityName || form.deleteButton || form.addButton);
+  const auto player = window->get_entityClass();
+  ASSERT_EQ(player->get_id(), 3105);
+  ASSERT_TRUE(player->get_moves());
+
+  clickOn(*form.physicsBtn);
+  ASSERT_TRUE(online([&] { return form.columns->get_x() == ui::EntityClassForm::PHYSICS_SHIFT; }));
+  clickOn(*form.moves, 12);  // on the box: the caption takes no clicks
+  EXPECT_FALSE(player->get_moves());
+  EXPECT_EQ(player->collider.value_or(""), "rectangle");
+  EXPECT_FALSE(form.gravity->get_visible());
+  EXPECT_FALSE(form.density->get_enabled() || form.dir->get_enabled());
+
+  const int before = run_->server().count("entity_class");
+  clickOn(*form.okButton);
+  EXPECT_FALSE(window->get_parent());
+  EXPECT_TRUE(library->get_visible()) << "the library returns";
+  ASSERT_TRUE(online([&] { return run_->server().count("entity_class/update/3105") == 1; }));
+  std::string target;
+  for (const auto& r : run_->server().requests())
+    if (r.path.ends_with("/entity_class/update/3105")) target = pagetext::urlDecode(r.target);
+  EXPECT_NE(target.find("entity_class[moves]=false"), std::string::npos) << target;
+  EXPECT_NE(target.find("entity_class[collider]=rectangle"), std::string::npos) << target;
+  EXPECT_LT(target.find("[game_id]"), target.find("[name]"));
+  EXPECT_LT(target.find("[physics_rot]"), target.find("[collider]"));
+  EXPECT_EQ(run_->server().count("entity_class"), before + 1);
 }

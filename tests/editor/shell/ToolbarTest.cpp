@@ -16,7 +16,12 @@
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
+#include "editor/content/EntityClassForm.hpp"
 #include "editor/level/EntityWindow.hpp"
+#include "editor/shell/EditorSession.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
+#include "platform/display/Sprite.hpp"
+#include "widgets/IconButton.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/shell/SelectLayerWindow.hpp"
 #include "editor/shell/Toolbar.hpp"
@@ -414,7 +419,7 @@ TEST_F(ToolbarToolsTest, AClassPickedInTheLibraryOpensItsWindowAndTheLibraryCome
   EXPECT_EQ(grid_->currentWindow, edit);
   EXPECT_EQ(active(), std::vector<std::string>{"library"}) << "Library stays active";
 
-  edit->onOk();
+  edit->onOK();
   EXPECT_TRUE(library->get_visible());
   EXPECT_EQ(bar_->currentPop, library);
   EXPECT_EQ(grid_->currentWindow, library);
@@ -423,12 +428,40 @@ TEST_F(ToolbarToolsTest, AClassPickedInTheLibraryOpensItsWindowAndTheLibraryCome
   // Cloning from the class window: "Done Cloning" takes over and the hidden library leaves the grid.
   library->classButtons[0]->dispatchEvent(
       std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
-  std::dynamic_pointer_cast<ui::EntityWindow>(bar_->currentPop)->cloneObject();
+  std::dynamic_pointer_cast<ui::EntityWindow>(bar_->currentPop)->clone();
   EXPECT_EQ(grid_->get_clone(), crate);
   EXPECT_TRUE(bar_->get_cloning());
   EXPECT_EQ(active(), std::vector<std::string>{"ok"});
   EXPECT_FALSE(library->get_parent());
   EXPECT_FALSE(bar_->currentPop);
+}
+
+// The class window's picture opens the sprite editor on the overlay in its place; the editor's Done brings the
+// window back and hands the keys to the toolbar again.
+TEST_F(ToolbarToolsTest, TheSpriteEditorFromTheClassWindowGivesTheKeysBackToTheToolbar) {
+  auto overlay = std::make_shared<platform::display::Sprite>();
+  RunState::overlay = overlay;
+  auto crate = core::EntityClass::create(7);
+  crate->set_name("Crate");
+  game::World::get_instance()->library->insert(crate);
+  bar_->library();
+  const auto library = std::dynamic_pointer_cast<ui::LibraryWindow>(bar_->currentPop);
+  ASSERT_TRUE(library && !library->classButtons.empty());
+  library->classButtons[0]->dispatchEvent(
+      std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
+  const auto edit = std::dynamic_pointer_cast<ui::EntityWindow>(bar_->currentPop);
+  ASSERT_TRUE(edit);
+  EditorSession::current()->keys = {};  // as a window that took the keys leaves them
+  edit->form().imageBtn->dispatchEvent(
+      std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
+  const auto drawing = edit->get_drawingWindow();
+  ASSERT_TRUE(drawing);
+  EXPECT_EQ(drawing->get_parent(), overlay);
+  EXPECT_FALSE(edit->get_visible());
+  drawing->onDone();
+  EXPECT_TRUE(edit->get_visible());
+  EXPECT_TRUE(EditorSession::current()->keys.down && EditorSession::current()->keys.up);
+  edit->close();
 }
 
 TEST_F(ToolbarToolsTest, CloningTwiceOrEndingItOutsideCloningLeavesTheRowRight) {
