@@ -290,7 +290,7 @@ TEST_F(LibraryWindowTest, AClassOpensItsEditWindowAndTheLibraryComesBackRebuiltW
   // Renamed meanwhile: the library is rebuilt on its return, on the same page, re-sorted.
   crate->set_name("Aardvark");
   LibraryWindow::dirty = true;
-  edit->onOk();
+  edit->onOK();
   EXPECT_TRUE(library->get_visible());
   EXPECT_EQ(bar_->currentPop, library);
   EXPECT_EQ(grid_->currentWindow, library);
