@@ -454,21 +454,12 @@ def check_number_panel(b):
     print("panel on screen: pixels off the panel's face: " + ", ".join(inks))
     old = row_of(b, "stepper")["value"]
     x, y, w, h = box_of(row_of(b, "stepper")["box"])
-    # A slow program may read the click and the first keys in one go, before the field takes the keys' text:
-    # the click and the typing are given again then.
-    for attempt in range(3):
-        press(b, (round(x + 24), round(y + h / 2)), "the stepper's text")
-        b.session.xdotool("key", "End")
-        b.session.xdotool("key", "--repeat", "8", "BackSpace")
-        b.session.xdotool("type", "4.25")
-        try:
-            b.state(lambda f, bl, li: row_of(b, "stepper")["value"] == "4.25", "the stepper to read 4.25",
-                    WAIT if attempt == 2 else 8)
-            break
-        except Failure:
-            if attempt == 2:
-                raise
-            print("typing: the stepper reads %s; clicking and typing again" % row_of(b, "stepper")["value"])
+    # Once: a slow program reads several of these keys between two frames, and must type what it would key by key.
+    press(b, (round(x + 24), round(y + h / 2)), "the stepper's text")
+    b.session.xdotool("key", "End")
+    b.session.xdotool("key", "--repeat", "8", "BackSpace")
+    b.session.xdotool("type", "4.25")
+    b.state(lambda f, bl, li: row_of(b, "stepper")["value"] == "4.25", "the stepper to read 4.25")
     said = close_panel(b, "4.25 typed")
     if not re.search(r'state2:.*"startVal":4\.25\b', said):
         raise Failure("the panel's OK did not store 4.25 in the block")
