@@ -101,10 +101,16 @@ class Behavior:
                     break
             self.buttons = buttons
             result = (fields, blocks, links)
-            if want is None or want(*result):
-                return result
+            try:
+                if want is None or want(*result):
+                    return result
+                short = None
+            except (Failure, KeyError) as missing:
+                # A slow program may not have written all its lines yet (a panel's rows come last): asked again.
+                short = missing
             if time.monotonic() > end:
-                raise Failure("waited %g s for %s; the last line: %s" % (seconds, what, first.strip()))
+                raise Failure("waited %g s for %s; the last line: %s%s" %
+                              (seconds, what, first.strip(), "; then: %s" % short if short else ""))
             time.sleep(0.1)
 
     def click(self, label, what):
