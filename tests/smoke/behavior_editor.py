@@ -190,12 +190,24 @@ def open_window(b):
 def check_screen(b, fields, blocks, links):
     """Left column, backdrop, block bodies and link bands on screen."""
     shot = b.session.settled("the window to settle", lambda s: bytes(s.rgb[::997]), WAIT)
+    end = time.monotonic() + WAIT
+    while True:
+        try:
+            return read_screen(shot, blocks, links)
+        except Failure:
+            # Two screenshots agree on a slow program that has not drawn its last frame yet: looked at again.
+            if time.monotonic() > end:
+                raise
+            time.sleep(0.2)
+            shot = b.session.shot()
+
+
+def read_screen(shot, blocks, links):
     column = shot.at(80, 700)
     far = (1260, 700)
     backdrop = backdrop_of(shot, *far)
     if backdrop is None:
         raise Failure("the canvas corner at %s shows %s, not the backdrop colour" % (far, shot.at(*far)))
-    print("backdrop: %02X%02X%02X at %d,%d; left column %02X%02X%02X" % (backdrop + far + tuple(column)))
     shown = 0
     for block in blocks.values():
         x, y, w, h = (float(v) for v in block["box"].split(","))
@@ -217,6 +229,7 @@ def check_screen(b, fields, blocks, links):
     ink = differs(shot, band_box(p1, p2), backdrop)
     if ink < 20:
         raise Failure("no band between %s and %s (%d pixels off the backdrop)" % (p1, p2, ink))
+    print("backdrop: %02X%02X%02X at %d,%d; left column %02X%02X%02X" % (backdrop + far + tuple(column)))
     print("screen: %d block bodies drawn; the band from Keyboard to %s shows (%d pixels)" %
           (shown, target["name"], ink))
     return backdrop, keyboard, target, (p1, p2)
