@@ -108,10 +108,16 @@ class Behavior:
                     break
             self.buttons = buttons
             result = (fields, blocks, links)
-            if want is None or want(*result):
-                return result
+            try:
+                if want is None or want(*result):
+                    return result
+                short = None
+            except (Failure, KeyError) as missing:
+                # A slow program may not have written all its lines yet (a panel's rows come last): asked again.
+                short = missing
             if time.monotonic() > end:
-                raise Failure("waited %g s for %s; the last line: %s" % (seconds, what, first.strip()))
+                raise Failure("waited %g s for %s; the last line: %s%s" %
+                              (seconds, what, first.strip(), "; then: %s" % short if short else ""))
             time.sleep(0.1)
 
     def click(self, label, what):
@@ -217,12 +223,24 @@ def open_window(b):
 def check_screen(b, fields, blocks, links):
     """Left column, backdrop, block bodies and link bands on screen."""
     shot = b.session.settled("the window to settle", lambda s: bytes(s.rgb[::997]), WAIT)
+    end = time.monotonic() + WAIT
+    while True:
+        try:
+            return read_screen(shot, blocks, links)
+        except Failure:
+            # Two screenshots agree on a slow program that has not drawn its last frame yet: looked at again.
+            if time.monotonic() > end:
+                raise
+            time.sleep(0.2)
+            shot = b.session.shot()
+
+
+def read_screen(shot, blocks, links):
     column = shot.at(80, 700)
     far = (1260, 700)
     backdrop = backdrop_of(shot, *far)
     if backdrop is None:
         raise Failure("the canvas corner at %s shows %s, not the backdrop colour" % (far, shot.at(*far)))
-    print("backdrop: %02X%02X%02X at %d,%d; left column %02X%02X%02X" % (backdrop + far + tuple(column)))
     shown = 0
     for block in blocks.values():
         x, y, w, h = (float(v) for v in block["box"].split(","))
@@ -244,6 +262,7 @@ def check_screen(b, fields, blocks, links):
     ink = differs(shot, band_box(p1, p2), backdrop)
     if ink < 20:
         raise Failure("no band between %s and %s (%d pixels off the backdrop)" % (p1, p2, ink))
+    print("backdrop: %02X%02X%02X at %d,%d; left column %02X%02X%02X" % (backdrop + far + tuple(column)))
     print("screen: %d block bodies drawn; the band from Keyboard to %s shows (%d pixels)" %
           (shown, target["name"], ink))
     return backdrop, keyboard, target, (p1, p2)
@@ -487,21 +506,12 @@ def check_number_panel(b):
     print("panel on screen: pixels off the panel's face: " + ", ".join(inks))
     old = row_of(b, "stepper")["value"]
     x, y, w, h = box_of(row_of(b, "stepper")["box"])
-    # A slow program may read the click and the first keys in one go, before the field takes the keys' text:
-    # the click and the typing are given again then.
-    for attempt in range(3):
-        press(b, (round(x + 24), round(y + h / 2)), "the stepper's text")
-        b.session.xdotool("key", "End")
-        b.session.xdotool("key", "--repeat", "8", "BackSpace")
-        b.session.xdotool("type", "4.25")
-        try:
-            b.state(lambda f, bl, li: row_of(b, "stepper")["value"] == "4.25", "the stepper to read 4.25",
-                    WAIT if attempt == 2 else 8)
-            break
-        except Failure:
-            if attempt == 2:
-                raise
-            print("typing: the stepper reads %s; clicking and typing again" % row_of(b, "stepper")["value"])
+    # Once: a slow program reads several of these keys between two frames, and must type what it would key by key.
+    press(b, (round(x + 24), round(y + h / 2)), "the stepper's text")
+    b.session.xdotool("key", "End")
+    b.session.xdotool("key", "--repeat", "8", "BackSpace")
+    b.session.xdotool("type", "4.25")
+    b.state(lambda f, bl, li: row_of(b, "stepper")["value"] == "4.25", "the stepper to read 4.25")
     said = close_panel(b, "4.25 typed")
     if not re.search(r'state2:.*"startVal":4\.25\b', said):
         raise Failure("the panel's OK did not store 4.25 in the block")

@@ -19,19 +19,22 @@ inline void sdlType(platform::app::Application& app, const std::string& text) {
   app.handleEvent(e);
 }
 
-// The key with ctrl held, down then up.
-inline void sdlCtrlKey(platform::app::Application& app, SDL_Keycode sym) {
+// The key, down then up, with the modifiers given held.
+inline void sdlKey(platform::app::Application& app, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.state = SDL_PRESSED;
   e.key.keysym.sym = sym;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-  e.key.keysym.mod = KMOD_LCTRL;
+  e.key.keysym.mod = mod;
   app.handleEvent(e);
   e.type = SDL_KEYUP;
   e.key.state = SDL_RELEASED;
   app.handleEvent(e);
 }
+
+// The key with ctrl held, down then up.
+inline void sdlCtrlKey(platform::app::Application& app, SDL_Keycode sym) { sdlKey(app, sym, KMOD_LCTRL); }
 
 // Puts the text on the clipboard and pastes it with ctrl+V.
 inline void sdlPaste(platform::app::Application& app, const std::string& text) {

@@ -84,12 +84,13 @@ void NumericStepper::draw() {
   _plusBtn->set_x(_width - 32);
   _minusBtn->set_x(_width - 64);
   _value = roundToDecimals(_value, _labelPrecision);
-  std::string text = platform::system::num::numberToString(_value);
-  if (floatPending) {
-    text += '.';
-    floatPending = false;
+  if (typedDraw_ != TypedDraw::keepText) {
+    std::string text = platform::system::num::numberToString(_value);
+    if (floatPending) text += '.';
+    _valueText->set_text(text);
   }
-  _valueText->set_text(text);
+  floatPending = false;
+  typedDraw_ = TypedDraw::none;
   _valueText->set_width(fieldWidth());
   _valueText->drawNow();
 }
@@ -104,8 +105,13 @@ void NumericStepper::decrement() { takeStep(_value - _step, _value - _step >= _m
 void NumericStepper::takeStep(double next, bool allowed) {
   if (!allowed) return;  // refused, not cut to the bound
   _value = next;
-  invalidate();
+  redraw();
   sendChange();
+}
+
+void NumericStepper::redraw() {
+  typedDraw_ = TypedDraw::none;
+  invalidate();
 }
 
 void NumericStepper::step(NumericStepperDirection direction) {
@@ -145,8 +151,12 @@ void NumericStepper::onValueTextChange(Event& event) {
   floatPending = !text.empty() && text.back() == '.';
   const double typed = platform::system::num::parseFloat(text);
   // Words, a lone sign or point, and digits past the largest float give no usable number.
-  if (!std::isfinite(typed) || !(_minimum <= typed && typed <= _maximum)) return;
+  if (!std::isfinite(typed) || !(_minimum <= typed && typed <= _maximum)) {
+    if (typedDraw_ == TypedDraw::showValue) typedDraw_ = TypedDraw::keepText;
+    return;
+  }
   _value = typed;
+  typedDraw_ = TypedDraw::showValue;
   invalidate();
   sendChange();
 }
@@ -154,7 +164,7 @@ void NumericStepper::onValueTextChange(Event& event) {
 double NumericStepper::set_value(double value) {
   if (_minimum <= value && value <= _maximum) {
     _value = value;
-    invalidate();
+    redraw();
   }
   return value;
 }
@@ -171,7 +181,7 @@ double NumericStepper::set_step(double value) {
 
 std::int32_t NumericStepper::set_labelPrecision(std::int32_t value) {
   _labelPrecision = value;
-  invalidate();
+  redraw();
   return value;
 }
 
@@ -186,7 +196,7 @@ double NumericStepper::set_maximum(double value) {
   _maximum = value;
   if (_value > _maximum) {
     _value = _maximum;
-    invalidate();
+    redraw();
   }
   return value;
 }
@@ -196,7 +206,7 @@ double NumericStepper::set_minimum(double value) {
   _minimum = value;
   if (_minimum > _value) {
     _value = _minimum;
-    invalidate();
+    redraw();
   }
   return value;
 }

@@ -89,6 +89,8 @@ class NumericStepper : public Component {
   void step(NumericStepperDirection direction);
   // Takes `next` with "change" when the bound allows it.
   void takeStep(double next, bool allowed);
+  // A draw for a value the program set: it shows that value whatever was typed before.
+  void redraw();
 
   std::shared_ptr<PushButton> _minusBtn;
   std::int32_t _repeatTime = 100;
@@ -103,6 +105,11 @@ class NumericStepper : public Component {
   std::shared_ptr<platform::app::Timer> _repeatTimer;
   NumericStepperDirection _direction = NumericStepperDirection::UP;
   bool floatPending = false;
+  // What typing has left for the next draw. A slow frame can bring several edits before one draw: the draw an
+  // accepted edit queued must not undo a refused edit typed after it (an emptied field would get its old value
+  // back, the caret before it), just as a draw between the two would have left the refused text alone.
+  enum class TypedDraw { none, showValue, keepText };
+  TypedDraw typedDraw_ = TypedDraw::none;
   platform::events::Subscription mouseUpSub_;
 };
 

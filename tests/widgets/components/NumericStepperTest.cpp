@@ -2,9 +2,11 @@
 // when drawn, and typed text (accepted, refused, kept until the next draw).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/app/Application.hpp"
 #include "platform/display/Stage.hpp"
@@ -253,6 +255,62 @@ TEST_F(NumericStepperTest, OnlyTheLastEditBeforeADrawKeepsItsTrailingPoint) {
   type(*s, "4.");
   Component::drawAll();
   EXPECT_EQ(shown(*s), "4.");  // the point typed last stays for the next digit
+}
+
+// Keys as a slow program reads them: several between two frames. Wherever the frame falls, End, eight
+// Backspaces and "4.25" leave 4.25; a frame after a Backspace that empties the field must not bring back the
+// value an earlier Backspace of the same frame left, with the caret before it.
+TEST_F(NumericStepperTest, KeysReadInBurstsBetweenFramesTypeWhatTheyWouldOneByOne) {
+  const auto s = onStage();
+  s->set_maximum(100);
+  s->set_labelPrecision(3);
+  std::vector<std::function<void()>> keys{[this] { testsupport::sdlKey(app_, SDLK_END); }};
+  for (int i = 0; i < 8; ++i) keys.emplace_back([this] { testsupport::sdlKey(app_, SDLK_BACKSPACE); });
+  for (const char c : std::string("4.25"))
+    keys.emplace_back([this, c] { testsupport::sdlType(app_, std::string(1, c)); });
+  for (std::size_t first = 1; first <= 6; ++first) {
+    for (std::size_t frame = 1; frame <= 3; ++frame) {
+      SCOPED_TRACE("frames of " + std::to_string(frame) + " keys, the first of " + std::to_string(first));
+      s->set_value(3.5);
+      Component::drawAll();
+      pointer_.click(10 + 18, 26);  // the field takes the focus
+      for (std::size_t at = 0; at < keys.size(); ++at) {
+        keys[at]();
+        if (at + 1 == first || (at + 1 > first && (at + 1 - first) % frame == 0)) Component::drawAll();
+      }
+      Component::drawAll();
+      EXPECT_EQ(shown(*s), "4.25");
+      EXPECT_EQ(s->get_value(), 4.25);
+    }
+  }
+}
+
+// A refused edit keeps its text through the draw an earlier edit of the frame queued; a value the program sets or
+// steps to after it is drawn all the same.
+TEST_F(NumericStepperTest, TheProgramsChangesAfterARefusedEditAreDrawn) {
+  const auto s = onStage();
+  s->set_maximum(100);
+  struct Case {
+    const char* what;
+    std::function<void(NumericStepper&)> then;
+    const char* shownAfterDraw;
+  };
+  for (const Case& c : {Case{"nothing", [](NumericStepper&) {}, ""},
+                        Case{"set_value", [](NumericStepper& n) { n.set_value(7); }, "7"},
+                        Case{"increment", [](NumericStepper& n) { n.increment(); }, "4"},
+                        Case{"set_labelPrecision", [](NumericStepper& n) { n.set_labelPrecision(0); }, "3"},
+                        Case{"set_maximum", [](NumericStepper& n) { n.set_maximum(2); }, "2"}}) {
+    SCOPED_TRACE(c.what);
+    s->set_maximum(100);
+    s->set_labelPrecision(1);
+    s->set_value(3.5);
+    Component::drawAll();
+    type(*s, "3.");
+    type(*s, "");
+    c.then(*s);
+    Component::drawAll();
+    EXPECT_EQ(shown(*s), c.shownAfterDraw);
+  }
 }
 
 TEST_F(NumericStepperTest, LettersTypedIntoTheFieldAreKeptOut) {
