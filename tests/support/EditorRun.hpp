@@ -36,6 +36,7 @@ class EditorRun {
     server_->answer(server_->gameServicesURL() + "/game/perms/" + std::to_string(gameId) + "?auth_token=null",
                     "{\"perms\":3}");
     answerEdits();
+    answerGameAndLevels();
     page_ = pagetest::TestPageBridge::install();
   }
 
@@ -46,6 +47,8 @@ class EditorRun {
   const std::int32_t gameId = buildconfig::BuildConfig::gameId;
   // The first id the server gives a new entity; each new one takes the next.
   static constexpr std::int32_t kFirstNewId = 700001;
+  // The first id the server gives a new level.
+  static constexpr std::int32_t kFirstNewLevelId = 90301;
   // The signed-in user (the sample game's author), the session the server gives it, and the game "game/new"
   // makes: empty, one level.
   static constexpr std::int32_t kUserId = 48213;
@@ -116,6 +119,20 @@ class EditorRun {
     for (const char* action : {"update", "destroy", "move_list", "destroy_list"})
       server_->respond(std::string("entity/") + action, [action](const nettest::Request&) {
         return std::string("{\"method\":\"") + action + "\"}";
+      });
+  }
+
+  // The settings and levels windows' requests: the game's settings and a swap of two levels are taken as sent,
+  // a new level gets a fresh id, a level's save and delete their method back.
+  void answerGameAndLevels() {
+    auto next = std::make_shared<std::atomic<std::int32_t>>(kFirstNewLevelId);
+    server_->respond("game/update", [](const nettest::Request&) { return std::string("{\"method\":\"update\"}"); });
+    server_->respond("level/swap_ords", [](const nettest::Request&) { return std::string("{\"method\":\"swap_ords\"}"); });
+    server_->respond("level/new", [next](const nettest::Request&) { return "{\"id\":" + std::to_string((*next)++) + "}"; });
+    for (const char* action : {"update", "delete"})
+      server_->respond(std::string("level/") + action, [action](const nettest::Request& r) {
+        return "{\"method\":\"" + std::string(action) + "\",\"id\":" +
+               std::to_string(platform::system::num::parseIntOr0(r.path.substr(r.path.find_last_of('/') + 1))) + "}";
       });
   }
 
