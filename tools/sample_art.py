@@ -403,6 +403,20 @@ def home_screen_pictures():
     }
 
 
+# --- The levels window's picture: the delete button's bin ---
+
+def trash_icon(x, y):
+    """A white bin with a lid and three slots, 16 pixels."""
+    lid = y in (2, 3) and 2 <= x < 14 or y == 1 and 6 <= x < 10
+    body = 5 <= y < 15 and 3 <= x < 13 and not (7 <= y < 13 and x in (5, 8, 10))
+    return (255, 255, 255, 255) if lid or body else CLEAR
+
+
+def levels_window_pictures():
+    """Path -> (width, height, pixel) of the levels window's packaged picture."""
+    return {"assets/icons/trash.png": (16, 16, trash_icon)}
+
+
 # --- The editor toolbar's pictures: five white icons of 24 x 24, the check mark, the tool strip, the help icon ---
 
 BAR_INK = (255, 255, 255, 255)

@@ -13,7 +13,9 @@
 #include "game/Level.hpp"
 #include "game/LoadingScreen.hpp"
 #include "game/World.hpp"
+#include "platform/assets/Assets.hpp"
 #include "platform/display/Bitmap.hpp"
+#include "platform/display/BitmapData.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/dynamic/Json.hpp"
 #include "platform/system/Num.hpp"
@@ -48,6 +50,13 @@ namespace {
 using Container = std::shared_ptr<platform::display::DisplayObjectContainer>;
 
 std::shared_ptr<game::World> levelsWorld() { return game::World::get_instance(); }
+
+// The bin is a packaged picture, read by its path; where the package has none it is asked of the asset server.
+IconButton::Picture trashPicture() {
+  if (platform::assets::Assets::exists(LevelsWindow::TRASH_ICON))
+    if (auto bits = platform::assets::Assets::getBitmapData(LevelsWindow::TRASH_ICON)) return bits;
+  return std::string(LevelsWindow::TRASH_ICON);
+}
 
 }  // namespace
 
@@ -179,7 +188,7 @@ void LevelsWindow::insertLevelCell(const std::shared_ptr<Level>& level) {
       }));
   ToolTip::addTip(cells.stepper, "change order");
 
-  cells.trash = IconButton::create(row, std::string(TRASH_ICON), 0, 0, "", nullptr, true, 8, 16, 32, 32);
+  cells.trash = IconButton::create(row, trashPicture(), 0, 0, "", nullptr, true, 8, 16, 32, 32);
   cells.trash->setIconSize(16, 16);
   cells.trash->addEventListener(platform::events::MouseEvent::CLICK,
                                 withBoth([trash = std::weak_ptr(cells.trash)](LevelsWindow& self,
