@@ -342,6 +342,7 @@ void printContentParts() {
     parts = {{"ok", levels->okBtn}, {"new", levels->newBtn}, {"prev", levels->prev}, {"next", levels->next}};
     for (std::size_t i = 0; i < levels->rows.size(); ++i) {
       const auto& row = levels->rows[i];
+      if (!row.built()) continue;
       const std::string n = "row" + std::to_string(i);
       parts.insert(parts.end(), {{n + "_name", row.name}, {n + "_order", row.stepper->get_valueText()},
                                  {n + "_minus", row.stepper->get_minusButton()},

@@ -51,6 +51,8 @@ using Container = std::shared_ptr<platform::display::DisplayObjectContainer>;
 
 std::shared_ptr<game::World> levelsWorld() { return game::World::get_instance(); }
 
+constexpr double kRowH = 32;
+
 // The bin is a packaged picture, read by its path; where the package has none it is asked of the asset server.
 IconButton::Picture trashPicture() {
   if (platform::assets::Assets::exists(LevelsWindow::TRASH_ICON))
@@ -134,7 +136,29 @@ void LevelsWindow::insertLevelCell(const std::shared_ptr<Level>& level) {
   if (!level || !levelHolder) return;
   ++levelRows;
   TRACE("add level cell:" + level->get_name());
-  auto row = cc::HBox::create(levelHolder);
+  auto blank = cc::makeWidget<cc::Component>(levelHolder, 0, 0);
+  blank->setSize(PANEL_W, kRowH);
+  Row cells;
+  cells.level = level;
+  cells.slot = blank;
+  rows.push_back(std::move(cells));
+  const auto page = static_cast<std::int32_t>((rows.size() - 1) / MAX_LEVELS_PER_PAGE);
+  if (page == std::max(_page, 0)) buildRow(rows.size() - 1);
+}
+
+void LevelsWindow::buildPage(std::int32_t page) {
+  if (page < 0) return;
+  const auto first = static_cast<std::size_t>(page) * MAX_LEVELS_PER_PAGE;
+  const auto end = std::min(rows.size(), first + MAX_LEVELS_PER_PAGE);
+  for (std::size_t i = first; i < end; ++i)
+    if (!rows[i].built()) buildRow(i);
+}
+
+void LevelsWindow::buildRow(std::size_t index) {
+  Row& cells = rows[index];
+  const auto level = cells.level.lock();
+  if (!level) return;
+  auto row = cc::HBox::create();
   const std::weak_ptr<LevelsWindow> weakSelf = std::static_pointer_cast<LevelsWindow>(shared_from_this());
   const std::weak_ptr<Level> weakLevel = level;
   // A row's handler runs only while both the window and its level live.
@@ -146,8 +170,6 @@ void LevelsWindow::insertLevelCell(const std::shared_ptr<Level>& level) {
     });
   };
 
-  Row cells;
-  cells.level = level;
   cells.name = cc::InputText::create(row, 0, 0, level->get_name());
   cells.name->setSize(100, 32);
   cells.name->addEventListener(Event::CHANGE, withBoth([input = std::weak_ptr(cells.name)](
@@ -197,11 +219,20 @@ void LevelsWindow::insertLevelCell(const std::shared_ptr<Level>& level) {
                                   if (button && button->get_enabled()) self.confirmDelete(button, lvl);
                                 }));
   ToolTip::addTip(cells.trash, "delete this level");
-  steppers.push_back(cells.stepper);
+  // In row order: the rows before this one that are built come first.
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < index; ++i) at += rows[i].built() ? 1 : 0;
+  steppers.insert(steppers.begin() + static_cast<std::ptrdiff_t>(at), cells.stepper);
   if (Style::ICON_COLOR_XFORM && cells.trash->icon) cells.trash->icon->set_colorTransform(*Style::ICON_COLOR_XFORM);
   const auto& current = levelsWorld()->get_level();
   if (current && current->id == level->id) cells.trash->set_enabled(false);
-  rows.push_back(std::move(cells));
+  // In the blank's place.
+  const auto slot = levelHolder->getChildIndex(cells.slot);
+  if (slot >= 0) {
+    levelHolder->removeChildAt(slot);
+    levelHolder->addChildAt(row, slot);
+  }
+  cells.slot = row;
 }
 
 void LevelsWindow::markDirty(const std::shared_ptr<Level>& level) {
@@ -286,6 +317,8 @@ std::int32_t LevelsWindow::set_page(std::int32_t value) {
   if (value > total - 1) value = total - 1;
   if (prev) prev->set_enabled(value > 0);
   if (next) next->set_enabled(value < total - 1);
+  // The page it slides to; a long slide passes the pages between as blanks.
+  buildPage(value);
   _page = value;
   if (levelHolder)
     platform::tween::Tween::to(levelHolder, 0.5, {{"y", PADDING - (PANEL_H - PADDING) * value - value}})

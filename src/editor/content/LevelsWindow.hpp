@@ -55,9 +55,12 @@ class LevelsWindow : public PopUp {
       std::shared_ptr<EditorSession> session = EditorSession::current());
   explicit LevelsWindow(std::shared_ptr<EditorSession> session);  // use create()
 
-  // The widgets of one level's row.
+  // The widgets of one level's row. A row is built when its page is first shown; until then a blank of its
+  // size keeps its place in the box.
   struct Row {
     std::weak_ptr<game::Level> level;
+    std::shared_ptr<platform::display::DisplayObject> slot;  // what stands in the box: the row, or the blank
+    bool built() const { return static_cast<bool>(name); }
     std::shared_ptr<com::corvix::components::InputText> name;
     std::shared_ptr<ColorChooserEnhanced> color;
     std::shared_ptr<com::corvix::components::PushButton> load;
@@ -68,6 +71,7 @@ class LevelsWindow : public PopUp {
   void onLevelPropsReload(platform::events::Event& event);
   void populate();
   void resetLevelList();
+  // Appends one row (built at once when its page is on screen).
   void insertLevelCell(const std::shared_ptr<game::Level>& level);
   void setOrdinal(const std::shared_ptr<com::corvix::components::NumericStepper>& stepper,
                   const std::shared_ptr<game::Level>& level);
@@ -105,13 +109,17 @@ class LevelsWindow : public PopUp {
   std::int32_t levelRows = 0;
   // The swap in flight, or none.
   std::shared_ptr<edits::Request> levelRestClient;
+  // The order steppers of the rows built, in row order.
   std::vector<std::shared_ptr<com::corvix::components::NumericStepper>> steppers;
-  std::vector<Row> rows;
+  std::vector<Row> rows;  // one a level, in the box's order
 
   const std::shared_ptr<EditorSession> session;
 
  private:
   void markDirty(const std::shared_ptr<game::Level>& level);
+  // The page's rows, built where they are not yet.
+  void buildPage(std::int32_t page);
+  void buildRow(std::size_t index);
   // The new level's save has ended either way: its listeners go.
   void endNewLevel(const std::shared_ptr<game::Level>& level);
 

@@ -333,6 +333,34 @@ TEST_F(ContentTest, LevelRowsComeSixToAPageAndTheCurrentLevelCannotBeDeleted) {
   }
 }
 
+TEST_F(ContentTest, APagesRowsAreBuiltWhenItIsShownAndTakeTheirPlaces) {
+  world->levels = {level};
+  for (std::int32_t i = 1; i < 14; ++i)
+    world->levels.push_back(
+        game::Level::create(Dynamic::record({{"id", 20 + i}, {"name", "L" + std::to_string(i)}, {"ordinal", i + 1}})));
+  const auto window = openLevels();
+  const auto built = [&] {
+    std::vector<bool> out;
+    for (const auto& row : window->rows) out.push_back(row.built());
+    return out;
+  };
+  std::vector<bool> want(14, false);
+  std::fill(want.begin(), want.begin() + 6, true);
+  EXPECT_EQ(built(), want);
+  EXPECT_EQ(window->steppers.size(), 6u);
+
+  click(window->next);
+  EXPECT_EQ(window->get_page(), 1);
+  std::fill(want.begin() + 6, want.begin() + 12, true);
+  EXPECT_EQ(built(), want) << "the last page waits until it is shown";
+  frames(2);
+  for (std::size_t i : {5u, 6u, 11u, 12u})
+    EXPECT_EQ(window->rows[i].slot->get_y(), 37.0 * i) << "row " << i << " keeps its place, built or not";
+  EXPECT_EQ(window->rows[6].name->get_text(), "L6");
+  ASSERT_EQ(window->steppers.size(), 12u);
+  EXPECT_EQ(window->steppers[6], window->rows[6].stepper) << "steppers in row order";
+}
+
 TEST_F(ContentTest, AReorderSendsOneSwapAndTheRowsFollowTheReply) {
   const auto window = openLevels();
   ASSERT_EQ(window->rows.size(), 2u);
