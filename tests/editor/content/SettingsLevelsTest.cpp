@@ -12,6 +12,7 @@
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
 #include "editor/level/GridFixture.hpp"
+#include "game/LoadingScreen.hpp"
 #include "model/User.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/events/MouseEvent.hpp"
@@ -65,8 +66,8 @@ class ContentTest : public gridtest::GridTest {
     level->ordinal = 1;
     cavern = game::Level::create(Dynamic::record({{"id", kCavernId}, {"name", "Cavern"}, {"ordinal", 2}}));
     world->levels = {level, cavern};
-    for (const char* path : {"/api/game/update/7", "/api/level/swap_ords", "/api/level/new", "/api/level/update/4",
-                             "/api/level/delete/4"})
+    for (const char* path : {"/api/game/update/7", "/api/level/swap_ords", "/api/level/new", "/api/level/update/3",
+                             "/api/level/update/4", "/api/level/delete/4"})
       http.route(path, [this, path](const nettest::Request&) {
         const auto it = status.find(path);
         return nettest::Response{it == status.end() ? 200 : it->second, reply(path), {}, false};
@@ -74,6 +75,7 @@ class ContentTest : public gridtest::GridTest {
   }
   std::string reply(const std::string& path) const {
     if (path == "/api/level/new") return "{\"id\":90}";
+    if (path.starts_with("/api/level/update/")) return "{\"id\":" + path.substr(path.find_last_of('/') + 1) + "}";
     return "{\"method\":\"ok\"}";
   }
 
@@ -288,20 +290,39 @@ TEST_F(ContentTest, EachSettingsControlWritesThroughAndOnlySavedOnesMarkTheWindo
   EXPECT_EQ(window->toggleBtn->get_label(), "Advanced >");
 }
 
+// A team game's settings wait for the version check, and a stale game's for its reload; a version that is no
+// number or a failed reload still lets the form come, with what the world holds.
 TEST_F(ContentTest, ATeamGamesSettingsWaitForTheVersionAndTheReloadOfAStaleGame) {
+  struct Case {
+    const char* version;
+    int reloadStatus;
+    const char* name;  // the form's once it comes
+    bool reloaded;
+  };
   world->set_devTeamId(5);
   world->gameVersion = 3;
-  http.route("/api/game/version/7", [](const nettest::Request&) { return nettest::Response{200, "4", {}, false}; });
-  http.route("/api/game/properties/7", [](const nettest::Request&) {
-    return nettest::Response{200, "{\"game\":{\"id\":7,\"name\":\"Reloaded\",\"gravityY\":30,\"gridSize\":32}}", {}, false};
-  });
-  const auto window = openSettings();
-  EXPECT_FALSE(window->populated()) << "only the frame until the version answers";
-  sent("/api/game/version/7", 1);
-  nettest::pumpUntil([&] { return window->populated(); });
-  ASSERT_TRUE(window->populated());
-  EXPECT_EQ(window->gameName->get_text(), "Reloaded");
-  EXPECT_EQ(window->gravityY->get_value(), 30);
+  std::int32_t game = 70;  // a game of its own each: the client keeps the answers it had for an address
+  for (const Case c : {Case{"4", 200, "Reloaded", true}, Case{"3", 200, "Copy of MOBRA", false},
+                       Case{"\"x\"", 200, "Copy of MOBRA", false}, Case{"4", 500, "Copy of MOBRA", true}}) {
+    SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.reloadStatus));
+    world->id = ++game;
+    world->set_devTeamId(5);  // a reload takes both from the record
+    world->gameVersion = 3;
+    world->set_name("Copy of MOBRA");
+    const std::string properties = "/api/game/properties/" + std::to_string(game);
+    http.route("/api/game/version/" + std::to_string(game),
+               [c](const nettest::Request&) { return nettest::Response{200, c.version, {}, false}; });
+    http.route(properties, [c](const nettest::Request&) {
+      return nettest::Response{c.reloadStatus, "{\"game\":{\"name\":\"Reloaded\",\"dev_team_id\":5}}", {}, false};
+    });
+    const auto window = openSettings();
+    EXPECT_FALSE(window->populated()) << "only the frame until the version answers";
+    nettest::pumpUntil([&] { return window->populated(); });
+    ASSERT_TRUE(window->populated());
+    EXPECT_EQ(window->gameName->get_text(), c.name);
+    EXPECT_EQ(http.count(properties), c.reloaded ? 1 : 0);
+    window->close();
+  }
   EXPECT_TRUE(trace.contains("ERROR: World data was updated since last loaded, needs refresh!"));
 }
 
@@ -359,6 +380,46 @@ TEST_F(ContentTest, APagesRowsAreBuiltWhenItIsShownAndTakeTheirPlaces) {
   EXPECT_EQ(window->rows[6].name->get_text(), "L6");
   ASSERT_EQ(window->steppers.size(), 12u);
   EXPECT_EQ(window->steppers[6], window->rows[6].stepper) << "steppers in row order";
+}
+
+TEST_F(ContentTest, ATeamGamesLevelsWaitForTheReloadOfTheLevelList) {
+  world->set_devTeamId(5);
+  http.route("/api/level/reload/7", [](const nettest::Request&) {
+    return nettest::Response{200, "[{\"level\":{\"id\":3,\"name\":\"Meadow\",\"ordinal\":1}},"
+                                  "{\"level\":{\"id\":4,\"name\":\"Deep Cavern\",\"ordinal\":2}}]", {}, false};
+  });
+  const auto window = openLevels();
+  EXPECT_TRUE(window->rows.empty()) << "only the frame until the reload";
+  nettest::pumpUntil([&] { return !window->rows.empty(); });
+  ASSERT_EQ(window->rows.size(), 2u);
+  EXPECT_EQ(window->rows[1].name->get_text(), "Deep Cavern");
+}
+
+// Load and Loading Screen switch the world's level and close the window, saving what was renamed.
+TEST_F(ContentTest, LoadAndLoadingScreenSwitchTheLevelAndClose) {
+  for (const bool loading : {false, true}) {
+    SCOPED_TRACE(loading ? "Loading Screen" : "Load");
+    const auto window = openLevels();
+    window->rows[0].name->set_text(loading ? "Field" : "Meadows");
+    changed(window->rows[0].name);
+    if (loading)
+      click(window->loadingBtn);
+    else
+      click(window->rows[1].load);
+    world->finishSwitch();
+    const auto screen = std::dynamic_pointer_cast<game::LoadingScreen>(world->get_level());
+    if (loading) {
+      ASSERT_TRUE(screen);
+      EXPECT_TRUE(screen->edit);
+    } else {
+      EXPECT_EQ(world->get_level(), cavern);
+    }
+    EXPECT_FALSE(window->get_parent());
+    EXPECT_TRUE(window->closing);
+    // A level's next save takes over one still on its way: the rename is in before the next case.
+    sent("/api/level/update/3", loading ? 2 : 1);
+  }
+  EXPECT_EQ(sent("/api/level/update/3", 2).size(), 2u);
 }
 
 TEST_F(ContentTest, AReorderSendsOneSwapAndTheRowsFollowTheReply) {
