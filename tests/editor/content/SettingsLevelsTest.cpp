@@ -74,6 +74,7 @@ class ContentTest : public gridtest::GridTest {
       });
   }
   std::string reply(const std::string& path) const {
+    if (const auto it = bodies.find(path); it != bodies.end()) return it->second;
     if (path == "/api/level/new") return "{\"id\":90}";
     if (path.starts_with("/api/level/update/")) return "{\"id\":" + path.substr(path.find_last_of('/') + 1) + "}";
     return "{\"method\":\"ok\"}";
@@ -124,6 +125,7 @@ class ContentTest : public gridtest::GridTest {
   std::shared_ptr<platform::display::Sprite> overlay;
   std::shared_ptr<game::Level> cavern;
   std::map<std::string, int> status;  // by path; 200 when not given
+  std::map<std::string, std::string> bodies;  // by path; the default reply when not given
 };
 
 // --- the settings window ---
@@ -182,25 +184,34 @@ TEST_F(ContentTest, SettingsWithoutChangesOrWithoutTheRightSendNothingAndClose) 
   EXPECT_TRUE(sent("/api/game/update/7").empty());
 }
 
+// A failed request or a reply that is no JSON: the alert, the window open, and OK sends the changes again.
 TEST_F(ContentTest, AFailedSettingsSaveAlertsAndOkSendsTheChangesAgain) {
-  status["/api/game/update/7"] = 500;
-  const auto window = openSettings();
-  window->gravityY->increment();
-  window->confirm();
-  sent("/api/game/update/7", 1);
-  nettest::pumpUntil([&] { return alerts() == 1; });
-  EXPECT_EQ(alerts(), 1u);
-  EXPECT_TRUE(window->get_parent()) << "stays open after a failure";
-  EXPECT_TRUE(window->dirty);
-  EXPECT_FALSE(window->closing);
+  const std::string path = "/api/game/update/7";
+  std::size_t n = 0, failures = 0;
+  for (const auto& [code, body] : {std::pair<int, const char*>{500, "{}"}, {200, "no json"}}) {
+    SCOPED_TRACE(body);
+    status[path] = code;
+    bodies[path] = body;
+    const auto window = openSettings();
+    window->gravityY->increment();
+    window->confirm();
+    sent(path, ++n);
+    ++failures;
+    nettest::pumpUntil([&] { return alerts() == failures; });
+    EXPECT_EQ(alerts(), failures);
+    EXPECT_TRUE(window->get_parent()) << "stays open after a failure";
+    EXPECT_TRUE(window->dirty);
+    EXPECT_FALSE(window->closing);
 
-  status.erase("/api/game/update/7");
-  window->confirm();
-  const auto updates = sent("/api/game/update/7", 2);
-  ASSERT_EQ(updates.size(), 2u);
-  EXPECT_EQ(query(updates[1], "game[gravityY]"), "13");
-  nettest::pumpUntil([&] { return !window->get_parent(); });
-  EXPECT_FALSE(window->get_parent());
+    status.erase(path);
+    bodies.erase(path);
+    window->confirm();
+    const auto updates = sent(path, ++n);
+    ASSERT_EQ(updates.size(), n);
+    EXPECT_EQ(query(updates.back(), "game[gravityY]"), std::to_string(world->gravityY));
+    nettest::pumpUntil([&] { return !window->get_parent(); });
+    EXPECT_FALSE(window->get_parent());
+  }
 }
 
 TEST_F(ContentTest, TheTeamEditingRowFollowsTheUsersRole) {
@@ -514,6 +525,21 @@ TEST_F(ContentTest, NewLevelShowsItsRowOnTheLastPageAndAFailedOrRefusedSaveEnabl
   EXPECT_TRUE(window->newBtn->get_enabled()) << "after a refused save";
   EXPECT_EQ(window->rows.size(), 3u);
   EXPECT_EQ(world->levels.size(), 3u);
+}
+
+TEST_F(ContentTest, ANewLevelsReplyWithoutAUsableIdAddsNoRowAndEnablesNewLevelAgain) {
+  const auto window = openLevels();
+  std::size_t n = 0;
+  for (const char* body : {"{\"id\":\"x\"}", "{\"id\":0}", "{\"id\":-3}", "{\"id\":1e99}", "no json", "{}"}) {
+    SCOPED_TRACE(body);
+    bodies["/api/level/new"] = body;
+    click(window->newBtn);
+    sent("/api/level/new", ++n);
+    nettest::pumpUntil([&] { return window->newBtn->get_enabled(); });
+    EXPECT_TRUE(window->newBtn->get_enabled());
+    EXPECT_EQ(window->rows.size(), 2u);
+    EXPECT_EQ(world->levels.size(), 2u);
+  }
 }
 
 TEST_F(ContentTest, RenamesGoOutOnceOnCloseAndASecondCloseDoesNothing) {
