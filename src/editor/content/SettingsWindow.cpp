@@ -1,6 +1,8 @@
 #include "editor/content/SettingsWindow.hpp"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/Builder.hpp"
 #include "base/events/ReloadDataEvent.hpp"
@@ -390,7 +392,7 @@ void SettingsWindow::confirm() {
   const auto self = std::static_pointer_cast<SettingsWindow>(shared_from_this());
   saveRequest = edits::gameSettingsRequest(
       w->id, edits::whileAlive(self, [](SettingsWindow& window, server::RESTClientEvent&) { window.saveSucceeded(); }),
-      edits::whileAlive(self, [](SettingsWindow& window, server::RESTClientEvent&) { window.saveFailed(); }));
+      edits::whileAlive(self, [](SettingsWindow& window, server::RESTClientEvent& e) { window.failHandler(e); }));
   edits::GameSettings settings;
   settings.gravityY = gravityY->get_value();
   settings.privacy = w->privacySetting;
@@ -409,12 +411,10 @@ void SettingsWindow::saveSucceeded() {
 }
 
 // The alert has told the user; OK may send the changes again.
-void SettingsWindow::saveFailed() {
+void SettingsWindow::failHandler(server::RESTClientEvent&) {
   saveRequest = nullptr;
   dirty = true;
   closing = false;
 }
-
-void SettingsWindow::failHandler(server::RESTClientEvent&) { saveFailed(); }
 
 }  // namespace ui

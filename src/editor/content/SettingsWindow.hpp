@@ -84,6 +84,7 @@ class SettingsWindow : public PopUp {
   // closed (on the save's success when there is one to send).
   void onClose(platform::events::Event& event) override;
   void confirm();
+  // The save failed (the alert is up): the changes stay marked, and OK may send them again.
   void failHandler(server::RESTClientEvent& event);
 
   std::shared_ptr<com::corvix::components::InputText> gameName;
@@ -115,7 +116,6 @@ class SettingsWindow : public PopUp {
   void buildTeamRow(const std::shared_ptr<com::corvix::components::VBox>& column,
                     const std::shared_ptr<com::corvix::components::HBox>& row);
   void saveSucceeded();
-  void saveFailed();
 
   platform::events::Subscription worldWait_;  // the version check or the reload waited for
 };

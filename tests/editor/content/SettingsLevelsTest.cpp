@@ -3,9 +3,11 @@
 // save leaves them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/events/LevelSaveEvent.hpp"
