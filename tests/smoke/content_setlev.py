@@ -3,7 +3,8 @@
 virtual screen (Xvfb), driven with the real pointer and keys (xdotool) and read back from screenshots (xwd) and the
 run folder's logs of the local game server:
 
-- Settings opens the window above its button, its body on screen; it shows "Copy of MOBRA" and gravity 12;
+- Settings opens the window above its button, its body on screen; it shows "Copy of MOBRA" and gravity 12, and
+  "Advanced >" slides to the other column and back;
   gravity 48 typed in and OK: one "game/update/5318807" with gravityX 0, gravityY 48, width 16, height 9,
   gridSize 32 and max_players 1, the window gone with the reply;
 - Game Levels: Meadow then Cavern; Cavern's "-" sends one "level/swap_ords" with id1 90212 and id2 90211, and the
@@ -106,6 +107,13 @@ def check_settings(session, run, editor):
     if body_on_screen(shot, (gx - 100, gy - 50, 320, oy + oh - gy + 50)) < 500:
         raise Failure("no settings window on screen around its gravity field")
     print("settings: the window shows the game's name and gravity 12 above the Settings button")
+    # "Advanced >" slides the columns 364 pixels left; "< Basic" brings them back.
+    click(session, found["toggle"][0])
+    parts(session, lambda p: abs(p["gravity"][0][0] - (gx - 364)) < 1, "the advanced column slid in")
+    keep(session.shot(), "settings-advanced")
+    click(session, found["toggle"][0])
+    parts(session, lambda p: abs(p["gravity"][0][0] - gx) < 1, "the basic column back")
+    print("settings: the column toggle slides to the advanced column and back")
     retype(session, found["gravity"][0], "48")
     parts(session, lambda p: p["gravity"][1] == "48", "gravity 48 in its field")
     if any("/game/update/" in line for line in requests(run)):
