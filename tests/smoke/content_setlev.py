@@ -174,9 +174,9 @@ def check_levels(session, run, editor):
     print("levels: the rename goes out once, on OK")
 
 
-def run(session, run_dir=None):
-    """Plays this part of the content windows' road on a launcher already started on the sample game."""
-    run_dir = run_dir or session.run
+def run(session, run_dir):
+    """Plays this part of the content windows' road on a launcher started on the sample game with its run folder
+    at `run_dir`, from play mode on."""
     enter_editor(session)
     editor = Editor(session, run_dir)
     check_settings(session, run_dir, editor)

@@ -14,6 +14,7 @@
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
 #include "editor/level/GridFixture.hpp"
+#include "editor/shell/Tutorial.hpp"
 #include "game/LoadingScreen.hpp"
 #include "model/User.hpp"
 #include "platform/display/Sprite.hpp"
@@ -337,6 +338,17 @@ TEST_F(ContentTest, ATeamGamesSettingsWaitForTheVersionAndTheReloadOfAStaleGame)
     window->close();
   }
   EXPECT_TRUE(trace.contains("ERROR: World data was updated since last loaded, needs refresh!"));
+}
+
+// Closing either window moves the tutorial on: the settings to "Open levels", the levels to creating an object.
+TEST_F(ContentTest, ClosingTheWindowsMovesTheTutorialOn) {
+  const auto tutorial = ui::Tutorial::get_instance();
+  tutorial->currentStep = ui::Tutorial::STEP_GRAVITY;
+  openSettings()->confirm();
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_OPEN_LEVELS);
+  tutorial->currentStep = ui::Tutorial::STEP_BG_COLOR;
+  openLevels()->closeWindow();
+  EXPECT_EQ(tutorial->currentStep, ui::Tutorial::STEP_CREATE_BLOCK);
 }
 
 // --- the levels window ---
