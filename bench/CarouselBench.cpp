@@ -32,12 +32,7 @@ void BM_CarouselGlideFrame(benchmark::State& state) {
   auto* renderer = benchsupport::headlessRenderer(state);
   if (!renderer) return;
   platform::system::TraceCapture quiet;
-  Editor::install();
-  // The packaged game beside the benchmarks holds the picture of a game without a screenshot.
-  platform::assets::Assets::init(MOBRA_BUILD_DIR);
-  RunState::WIDTH = 1280;
-  RunState::HEIGHT = 720;
-  auto stage = platform::display::Stage::create(1280, 720);
+  auto stage = benchsupport::editorStage();
   auto carousel = ui::playgames::PlayGamesScreen::create(false);
   stage->addChild(carousel);
   for (std::size_t p = 0; p < carousel->pages.size(); ++p) {

@@ -3,6 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <memory>
+
+#include "base/RunState.hpp"
+#include "editor/shell/Editor.hpp"
+#include "platform/assets/Assets.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/render/GLContext.hpp"
 #include "platform/render/Renderer.hpp"
@@ -23,6 +28,16 @@ inline platform::render::Renderer* headlessRenderer(benchmark::State& state) {
 inline void windowFrame(platform::render::Renderer& renderer, const platform::display::Stage& stage) {
   renderer.renderStage(stage, static_cast<int>(stage.get_stageWidth()), static_cast<int>(stage.get_stageHeight()));
   glFinish();
+}
+
+// A 1280 x 720 stage for the editor's windows, the editor installed and the packaged game beside the benchmarks
+// as the asset library (its pictures: a game without a screenshot, the rows' bin).
+inline std::shared_ptr<platform::display::Stage> editorStage() {
+  Editor::install();
+  platform::assets::Assets::init(MOBRA_BUILD_DIR);
+  RunState::WIDTH = 1280;
+  RunState::HEIGHT = 720;
+  return platform::display::Stage::create(1280, 720);
 }
 
 }  // namespace benchsupport

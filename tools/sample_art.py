@@ -548,7 +548,8 @@ def _shape(inside):
 
 
 def entity_window_pictures():
-    """Packaged path -> (width, height, pixel) of the entity-class window's icons."""
+    """Packaged path -> (width, height, pixel) of the entity-class window's icons; the levels window's delete
+    buttons show its bin too."""
     return {
         "assets/icons/circuit.png": (16, 16, _circuit),
         "assets/icons/trash.png": (16, 16, _trash),

@@ -920,6 +920,7 @@ void Level::onMouseMove(platform::events::Event& event) {
 void Level::save() {
   if (!core::Perms::get_canSave()) {
     TRACE("no permission to update levels, skipping...");
+    dispatchEvent(std::make_shared<platform::events::Event>(events::LevelSaveEvent::LEVEL_SAVE_FAILED));
     return;
   }
   const std::string action = id > 0 ? "update" : "new";
@@ -944,6 +945,7 @@ void Level::saveHandler(platform::events::Event& event) {
   // A reply without an id cannot name the level: taking it would announce a save of a level still without id.
   if (!data.isObject() || !data.hasField("id") || data.field("id").toInt() < 1) {
     TRACE("bogus response from level save");
+    dispatchEvent(std::make_shared<platform::events::Event>(events::LevelSaveEvent::LEVEL_SAVE_FAILED));
     return;
   }
   const std::int32_t newId = data.field("id").toInt();
@@ -953,6 +955,7 @@ void Level::saveHandler(platform::events::Event& event) {
   }
   if (data.hasField("errors")) {
     TRACE("Error response from server:" + data.field("errors").toText());
+    dispatchEvent(std::make_shared<platform::events::Event>(events::LevelSaveEvent::LEVEL_SAVE_FAILED));
     return;
   }
   TRACE("got a new level id assigned:" + std::to_string(newId));
@@ -961,7 +964,10 @@ void Level::saveHandler(platform::events::Event& event) {
   dispatchEvent(std::make_shared<events::LevelSaveEvent>(self));
 }
 
-void Level::saveFailure(platform::events::Event&) { TRACE("Unable to save level update!"); }
+void Level::saveFailure(platform::events::Event&) {
+  TRACE("Unable to save level update!");
+  dispatchEvent(std::make_shared<platform::events::Event>(events::LevelSaveEvent::LEVEL_SAVE_FAILED));
+}
 
 std::string Level::toString() const { return "[Level '" + get_name() + "' id:" + std::to_string(id) + "]"; }
 

@@ -68,12 +68,14 @@
 #include "widgets/AtlasButton.hpp"
 #include "widgets/ConfirmWindow.hpp"
 #include "widgets/ConnectionAlert.hpp"
-#include "widgets/ToolTip.hpp"
+#include "widgets/CustomButton.hpp"
 #include "widgets/IconButton.hpp"
+#include "widgets/ToolTip.hpp"
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/HBox.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
+#include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
@@ -369,6 +371,43 @@ void printPopUp(const platform::display::DisplayObjectContainer& root) {
   }
 }
 
+// "content part: name:gravity box:x,y,w,h" for the parts of the open settings or levels window a smoke test
+// clicks: the settings' name field, gravity field and "+", OK, Cancel and the column toggle; the levels' OK, New
+// Level, paging, and per row i its name field, order field, "-", "+" and delete (name:row1_minus …). A text
+// field's line ends with its text, spaces as "_" (" text:New_Level").
+void printContentParts() {
+  const auto bar = EditorSession::current()->toolbar;
+  const auto pop = bar ? bar->currentPop : nullptr;
+  std::vector<std::pair<std::string, std::shared_ptr<platform::display::DisplayObject>>> parts;
+  if (const auto settings = std::dynamic_pointer_cast<ui::SettingsWindow>(pop); settings && settings->populated()) {
+    parts = {{"name", settings->gameName}, {"gravity", settings->gravityY->get_valueText()},
+             {"gravity_plus", settings->gravityY->get_plusButton()}, {"ok", settings->okBtn},
+             {"cancel", settings->cancelBtn}, {"toggle", settings->toggleBtn}};
+  } else if (const auto levels = std::dynamic_pointer_cast<ui::LevelsWindow>(pop); levels && levels->levelHolder) {
+    parts = {{"ok", levels->okBtn}, {"new", levels->newBtn}, {"prev", levels->prev}, {"next", levels->next}};
+    for (std::size_t i = 0; i < levels->rows.size(); ++i) {
+      const auto& row = levels->rows[i];
+      if (!row.built()) continue;
+      const std::string n = "row" + std::to_string(i);
+      parts.insert(parts.end(), {{n + "_name", row.name}, {n + "_order", row.stepper->get_valueText()},
+                                 {n + "_minus", row.stepper->get_minusButton()},
+                                 {n + "_plus", row.stepper->get_plusButton()}, {n + "_delete", row.trash}});
+    }
+  }
+  for (const auto& [name, part] : parts) {
+    if (!part || !shownOnStage(*part)) continue;
+    const auto b = part->getBounds(part->get_stage().get());
+    std::cout << "content part: name:" << name << " box:" << stagePoint({b.x, b.y}) << ","
+              << stagePoint({b.width, b.height});
+    if (const auto* field = dynamic_cast<const com::corvix::components::InputText*>(part.get())) {
+      std::string text = field->get_text();
+      std::replace(text.begin(), text.end(), ' ', '_');
+      std::cout << " text:" << text;
+    }
+    std::cout << std::endl;
+  }
+}
+
 // "alert: ok:x,y,w,h" for each connection alert on the overlay: its OK button's box on the stage.
 void printAlerts() {
   const auto& overlay = RunState::overlay;
@@ -444,9 +483,11 @@ void listenForTestKeys(platform::display::Stage& stage) {
       printGridState(*Grid::instance());
       printEntityWindow(*Grid::instance());
       // Under the behaviour window the toolbar is covered; its lines would come between the window's.
-      if (!ui::BehaviorWindow::instance()) printToolbar();
-      if (const auto bar = EditorSession::current()->toolbar; bar && bar->currentPop && !ui::BehaviorWindow::instance())
-        printPopUp(*bar->currentPop);
+      if (!ui::BehaviorWindow::instance()) {
+        printToolbar();
+        if (const auto bar = EditorSession::current()->toolbar; bar && bar->currentPop) printPopUp(*bar->currentPop);
+        printContentParts();
+      }
       printAlerts();
     }
   }));

@@ -37,6 +37,7 @@ class EditorRun {
                     "{\"perms\":3}");
     answerEdits();
     answerClassEdits();
+    answerGameAndLevels();
     page_ = pagetest::TestPageBridge::install();
   }
 
@@ -49,6 +50,8 @@ class EditorRun {
   static constexpr std::int32_t kFirstNewId = 700001;
   // The first id the server gives a new entity class.
   static constexpr std::int32_t kFirstNewClassId = 810001;
+  // The first id the server gives a new level.
+  static constexpr std::int32_t kFirstNewLevelId = 90301;
   // The signed-in user (the sample game's author), the session the server gives it, and the game "game/new"
   // makes: empty, one level.
   static constexpr std::int32_t kUserId = 48213;
@@ -143,6 +146,20 @@ class EditorRun {
     for (const char* action : {"asset_image/update_png", "asset_image/update_data"})
       server_->respond(action, [version](const nettest::Request&) {
         return "{\"version\":" + std::to_string(++*version) + "}";
+      });
+  }
+
+  // The settings and levels windows' requests: the game's settings and a swap of two levels are taken as sent,
+  // a new level gets a fresh id, a level's save and delete their method back.
+  void answerGameAndLevels() {
+    auto next = std::make_shared<std::atomic<std::int32_t>>(kFirstNewLevelId);
+    server_->respond("game/update", [](const nettest::Request&) { return std::string("{\"method\":\"update\"}"); });
+    server_->respond("level/swap_ords", [](const nettest::Request&) { return std::string("{\"method\":\"swap_ords\"}"); });
+    server_->respond("level/new", [next](const nettest::Request&) { return "{\"id\":" + std::to_string((*next)++) + "}"; });
+    for (const char* action : {"update", "delete"})
+      server_->respond(std::string("level/") + action, [action](const nettest::Request& r) {
+        return "{\"method\":\"" + std::string(action) + "\",\"id\":" +
+               std::to_string(platform::system::num::parseIntOr0(r.path.substr(r.path.find_last_of('/') + 1))) + "}";
       });
   }
 

@@ -19,6 +19,8 @@ namespace events {
 class LevelSaveEvent : public platform::events::Event {
  public:
   static constexpr const char* LEVEL_SAVED = "levelSaved";
+  // A plain event on the level: its save was refused for want of the right, failed, or got no id back.
+  static constexpr const char* LEVEL_SAVE_FAILED = "levelSaveFailed";
 
   explicit LevelSaveEvent(std::shared_ptr<game::Level> level, bool bubbles = false, bool cancelable = false);
 
