@@ -132,9 +132,10 @@ void Application::openWindow(const ApplicationConfig& config) {
     w = bounds.w;
     h = bounds.h;
   }
-  // Colour only: frames are drawn off screen (with their own stencil) and copied into the window, so
-  // samples, depth or stencil there would serve nothing and only cost memory (some 50 MB at
-  // 1280 × 720 with 4x multisampling on Mesa's software renderer).
+  // Colour only: frames that need a stencil are drawn off screen (with their own) and copied into the
+  // window, so samples, depth or stencil there would serve nothing and only cost memory (some 50 MB at
+  // 1280 × 720 with 4x multisampling on Mesa's software renderer). Alpha lets the renderer draw straight
+  // into the window: blends then round as in its targets.
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -145,7 +146,13 @@ void Application::openWindow(const ApplicationConfig& config) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   window_->window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+  if (!window_->window) {
+    // None with alpha: the renderer draws through a target and copies.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    window_->window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+  }
   if (window_->window) window_->gl = SDL_GL_CreateContext(window_->window);
   if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + sdlError());
   // Without a window manager nobody acts on a full-screen request, and SDL would wait for one all the
