@@ -308,7 +308,9 @@ bool RendererState::drawsIntoWindow() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const GLenum channels[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
                                 GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
-    for (int i = 0; i < 4; ++i) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, channels[i], &bits[i]);
+    // A context without a window (surfaceless) has no framebuffer 0 to ask.
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+      for (int i = 0; i < 4; ++i) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, channels[i], &bits[i]);
     // A window of fewer bits, or without alpha, rounds blends otherwise than a target does (Mesa's
     // software renderer: by one level where a draw is partly transparent).
     windowStraight = clipControl && bits[0] >= 8 && bits[1] >= 8 && bits[2] >= 8 && bits[3] >= 8;
