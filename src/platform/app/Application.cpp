@@ -13,6 +13,7 @@
 #include "platform/app/Gamepads.hpp"
 #include "platform/app/KeyCodes.hpp"
 #include "platform/app/TimerQueue.hpp"
+#include "platform/app/WindowManager.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/media/Sound.hpp"
 #include "platform/media/SoundMixer.hpp"
@@ -116,10 +117,9 @@ void Application::openWindow(const ApplicationConfig& config) {
     throw std::runtime_error("could not start the video system: " + sdlError());
   window_->sdlStarted = true;
 
-  // No SDL_WINDOW_ALLOW_HIGHDPI: the game draws at window resolution.
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  // No SDL_WINDOW_ALLOW_HIGHDPI: the game draws at window resolution. Hidden until full screen is settled.
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Full screen starts at the display's bounds: without a window manager nothing would grow a window
   // made at the windowed size, while SDL would report the display's size all the same.
   windowedWidth_ = config.width;
@@ -132,9 +132,10 @@ void Application::openWindow(const ApplicationConfig& config) {
     w = bounds.w;
     h = bounds.h;
   }
-  // Colour only: frames are drawn off screen (with their own stencil) and copied into the window, so
-  // samples, depth or stencil there would serve nothing and only cost memory (some 50 MB at
-  // 1280 × 720 with 4x multisampling on Mesa's software renderer).
+  // Colour only: frames that need a stencil are drawn off screen (with their own) and copied into the
+  // window, so samples, depth or stencil there would serve nothing and only cost memory (some 50 MB at
+  // 1280 × 720 with 4x multisampling on Mesa's software renderer). Alpha lets the renderer draw straight
+  // into the window: blends then round as in its targets.
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -145,9 +146,25 @@ void Application::openWindow(const ApplicationConfig& config) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   window_->window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+  if (!window_->window) {
+    // None with alpha: the renderer draws through a target and copies.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    window_->window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+  }
   if (window_->window) window_->gl = SDL_GL_CreateContext(window_->window);
   if (!window_->gl) throw std::runtime_error("could not open an OpenGL 3.3 window: " + sdlError());
+  // Without a window manager nobody acts on a full-screen request, and SDL would wait for one all the
+  // same: the window made at the display's bounds is all full screen can be there.
+  windowManager_ = windowManagerRuns(window_->window);
+  if (config.fullScreen) {
+    if (windowManager_)
+      SDL_SetWindowFullscreen(window_->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    else
+      coversDisplay_ = true;
+  }
+  SDL_ShowWindow(window_->window);
 
   SDL_GL_MakeCurrent(window_->window, window_->gl);
   window_->context = std::make_unique<render::WindowGL>(window_->window, window_->gl);
@@ -171,7 +188,7 @@ void Application::updateSizes() {
 
 bool Application::setFullScreen(bool on) {
   SDL_Window* w = window_->window;
-  const bool wasOn = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool wasOn = coversDisplay_ || (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_Rect bounds{};
   if (on && !wasOn) {
     SDL_GetWindowSize(w, &windowedWidth_, &windowedHeight_);
@@ -182,7 +199,9 @@ bool Application::setFullScreen(bool on) {
       SDL_SetWindowSize(w, bounds.w, bounds.h);
     }
   }
-  if (SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  if (!windowManager_) {
+    coversDisplay_ = on;
+  } else if (SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     TRACE(std::string("full screen ") + (on ? "on" : "off") + " refused: " + sdlError());
     return false;
   }

@@ -114,6 +114,8 @@ class Application {
   int windowedWidth_ = 0;  // the size to return to when leaving full screen
   int windowedHeight_ = 0;
   bool resizable_ = true;
+  bool windowManager_ = true;   // full screen is asked of it; without one the window covers the display itself
+  bool coversDisplay_ = false;  // full screen without a window manager
   bool started_ = false;
   double mouseX_ = 0;  // last pointer position, where wheel events happen
   double mouseY_ = 0;

@@ -253,6 +253,9 @@ struct TargetLevel {
   OffscreenTarget* target = nullptr;
   int width = 0;
   int height = 0;
+  // The window itself: drawn with its rows from the top by clip control, while scissors and copies
+  // still count GL's rows from the bottom.
+  bool window = false;
   std::vector<IRect> scissors;  // current scissor at the back
   int stencilLevel = 0;
   struct Clip {
@@ -335,6 +338,7 @@ struct RenderSession::Impl {
     l.target = target;
     l.width = width;
     l.height = height;
+    l.window = false;
     l.stencilLevel = 0;
   }
   void popLevel() {
@@ -348,6 +352,8 @@ struct RenderSession::Impl {
   TargetLevel& level() { return levels.back(); }
   void bindLevel();
   void applyScissor();
+  // GL's first row of a rectangle of target rows.
+  int glRow(const IRect& r) { return level().window ? level().height - r.y - r.h : r.y; }
   // The current clip rectangle of the target, if any.
   const IRect* clipRect() { return level().scissors.empty() ? nullptr : &level().scissors.back(); }
   // Whether a rectangle in target pixels may touch a pixel of the target inside its clip; a pixel of margin
@@ -424,6 +430,8 @@ void RenderSession::Impl::bindLevel() {
   TargetLevel& l = level();
   glBindFramebuffer(GL_FRAMEBUFFER, l.target ? l.target->fbo : 0);
   glViewport(0, 0, l.width, l.height);
+  // Off-screen targets keep our top row as GL's row 0; the window's row 0 is at its bottom.
+  if (gl.clipControl) glClipControl(l.window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   applyScissor();
 }
 
@@ -437,8 +445,7 @@ void RenderSession::Impl::applyScissor() {
   const IRect& r = l.scissors.back();
   glScissorRect = r;
   glEnable(GL_SCISSOR_TEST);
-  // Target rows run from the top in our pixels and from GL's row 0 alike: the projection flips y.
-  glScissor(r.x, r.y, r.w, r.h);
+  glScissor(r.x, glRow(r), r.w, r.h);
 }
 
 void RenderSession::Impl::useScissor(const IRect* want) {
@@ -458,7 +465,7 @@ void RenderSession::Impl::useScissor(const IRect* want) {
   }
   glScissorRect = *want;
   glEnable(GL_SCISSOR_TEST);
-  glScissor(want->x, want->y, want->w, want->h);
+  glScissor(want->x, glRow(*want), want->w, want->h);
 }
 
 namespace {
@@ -494,11 +501,12 @@ bool RenderSession::Impl::copyBackdrop() {
   }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, tex->id());
-  // Target rows and GL rows run alike (the projection flips y), so the region copies as it stands.
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.x, r.y, r.w, r.h);
+  // In GL's rows, as the shader's fragment coordinates count them.
+  const int row = glRow(r);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, r.x, row, r.w, r.h);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, batchTexture->id());  // a new backdrop texture was bound on unit 0
-  glUniform4f(gl.backdropUniforms.map, static_cast<float>(r.x), static_cast<float>(r.y), 1.0f / static_cast<float>(tex->width()),
+  glUniform4f(gl.backdropUniforms.map, static_cast<float>(r.x), static_cast<float>(row), 1.0f / static_cast<float>(tex->width()),
               1.0f / static_cast<float>(tex->height()));
   return true;
 }
@@ -660,6 +668,10 @@ void RenderSession::Impl::draw() {
   glActiveTexture(GL_TEXTURE0);
   batchTexture->applySampling(key.smoothing, key.repeat);
   glBindTexture(GL_TEXTURE_2D, batchTexture->id());
+
+  // These modes leave the target's alpha below 1, which a window may not keep for a later mode that reads it.
+  if (l.window && (key.blendMode == BlendMode::ERASE || key.blendMode == BlendMode::ALPHA))
+    gl.windowNeedsTarget = true;
 
   VertexAttributes attrs{0, 1, 2, 3, 4};
   bool custom = false;
@@ -956,6 +968,12 @@ void RenderSession::Impl::pushStencil(std::function<void()> redraw, RenderSessio
   TargetLevel& l = level();
   if (l.stencilLevel >= 255) {
     TRACE("too many nested masks; the innermost is ignored");
+    l.clips.push_back({false, nullptr});
+    return;
+  }
+  if (l.window) {
+    // The window has no stencil: this frame is drawn again through a target, and so are the next.
+    gl.windowNeedsTarget = true;
     l.clips.push_back({false, nullptr});
     return;
   }
@@ -1412,19 +1430,25 @@ void renderFrame(RendererState& gl, const FrameRequest& req, const std::function
     ~Busy() { gl.busy = false; }
   } busy(gl);
   if (auto token = gl.token.lock()) token->collect();
-  {
+  // One pass: into the window when `window` is set, else into a pooled target.
+  auto drawFrame = [&](bool window) {
     RenderSession session(gl, req.width, req.height);
     auto& impl = *session.impl_;
     impl.exactGraphics = req.exactGraphics;
     impl.antialias = req.antialias;
-    OffscreenTarget* base = gl.acquireTarget(req.width, req.height);
+    OffscreenTarget* base = window ? &gl.window : gl.acquireTarget(req.width, req.height);
     if (!base) return;
+    if (window) {
+      gl.window.width = req.width;
+      gl.window.height = req.height;
+    }
     struct Release {
       RendererState& gl;
       OffscreenTarget* target;
       ~Release() { gl.releaseTarget(target); }
     } release{gl, base};
     impl.levels.back().target = base;
+    impl.levels.back().window = window;
     impl.bindLevel();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -1464,9 +1488,16 @@ void renderFrame(RendererState& gl, const FrameRequest& req, const std::function
     while (impl.levels.size() > 1) session.endOffscreen();
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
+    if (gl.clipControl) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glBindFramebuffer(GL_FRAMEBUFFER, base->fbo);
-    if (after) after(base->fbo);
+    if (after && !window) after(base->fbo);
     gl.lastStats = impl.stats;
+  };
+  const bool window = req.toWindow && gl.drawsIntoWindow();
+  drawFrame(window);
+  if (window && gl.windowNeedsTarget) {
+    TRACE("the window is drawn through an off-screen target from now on: a mask or mode needs what it lacks");
+    drawFrame(false);
   }
   gl.trimTargets();
 }

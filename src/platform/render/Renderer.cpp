@@ -195,6 +195,7 @@ RendererState::RendererState(GLContext& ctx) : context(ctx), token(ctx.token()) 
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   if (maxSize > 0) maxTextureSize = maxSize;
+  clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
   GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentHead, kFragmentMain);
   if (vs && fs) program = link(vs, fs);
@@ -300,6 +301,23 @@ bool RendererState::attachStencil(OffscreenTarget& t) {
   return false;
 }
 
+bool RendererState::drawsIntoWindow() {
+  if (!windowChecked) {
+    windowChecked = true;
+    GLint bits[4] = {0, 0, 0, 0};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLenum channels[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                                GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    // A context without a window (surfaceless) has no framebuffer 0 to ask.
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+      for (int i = 0; i < 4; ++i) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, channels[i], &bits[i]);
+    // A window of fewer bits, or without alpha, rounds blends otherwise than a target does (Mesa's
+    // software renderer: by one level where a draw is partly transparent).
+    windowStraight = clipControl && bits[0] >= 8 && bits[1] >= 8 && bits[2] >= 8 && bits[3] >= 8;
+  }
+  return windowStraight && !windowNeedsTarget;
+}
+
 void RendererState::releaseTarget(OffscreenTarget* target) {
   if (target) target->inUse = false;
 }
@@ -365,6 +383,7 @@ void Renderer::renderStage(const display::Stage& stage, int drawableWidth, int d
   req.root = &stage;
   const double sw = stage.get_stageWidth(), sh = stage.get_stageHeight();
   req.matrix = geom::Matrix(sw > 0 ? drawableWidth / sw : 1, 0, 0, sh > 0 ? drawableHeight / sh : 1, 0, 0);
+  req.toWindow = true;
   renderFrame(*state_, req, [&](unsigned fbo) {
     // Our rows run from the top, the window's from the bottom: the copy flips them.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -372,6 +391,13 @@ void Renderer::renderStage(const display::Stage& stage, int drawableWidth, int d
     glBlitFramebuffer(0, 0, drawableWidth, drawableHeight, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (state_->windowNeedsTarget) {
+      // An erase left the alpha below 1, which a window with alpha would show through where it is composited.
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
   });
 }
 

@@ -53,6 +53,9 @@ struct FrameRequest {
   std::optional<geom::Rectangle> clip;  // target pixels
   bool exactGraphics = false;           // rasterise vectors at their full matrix
   bool antialias = true;
+  // Straight into the current context's window (its default framebuffer) where it can be: `after` does not
+  // run then. Else, as every other request, through a pooled target.
+  bool toWindow = false;
 };
 
 // Renders one request; `after` runs with the target's framebuffer bound (to read or copy it).
@@ -73,6 +76,8 @@ struct RendererState {
   bool attachStencil(OffscreenTarget& target);
   // Drops pooled targets that nobody used lately, so the pool does not grow without end.
   void trimTargets();
+  // Whether a frame for the window can be drawn straight into it (see `window`).
+  bool drawsIntoWindow();
 
   GLContext& context;
   std::weak_ptr<ContextToken> token;
@@ -102,6 +107,14 @@ struct RendererState {
   TexturePtr backdrop;
   int maxTextureSize = 4096;
   std::vector<std::unique_ptr<OffscreenTarget>> targets;
+  // The window as a target (framebuffer 0, no texture). Drawn into with its rows from the top by clip
+  // control, it rasterises as a target does, so frames need no copy of their own; a frame that wants a
+  // stencil, or leaves the alpha below 1, sets windowNeedsTarget and goes through a target from then on.
+  OffscreenTarget window;
+  bool clipControl = false;  // glClipControl is there
+  bool windowChecked = false;
+  bool windowStraight = false;  // clip control and at least 8 bits per colour channel in the window
+  bool windowNeedsTarget = false;
   RenderStats lastStats;
   bool busy = false;  // a frame is being drawn
   // Sessions' state kept between frames with its buffers (see RenderSession's constructor).
