@@ -187,11 +187,14 @@ def open_from_library(b):
     Behaviors button; while it has none, the class window and the library are closed again and False."""
     editor = Editor(b.session, None)
     before = {t: b.session.output().count(t) for t in GRID_TRACES}
-    library = editor.toolbar(lambda t: "Library" in t, "the Library button")["Library"]
-    click(editor, library["box"])
-    buttons, _ = popup(editor, lambda bt, f: "Player" in bt, "the library's Player")
-    click(editor, buttons["Player"])
-    buttons, _ = popup(editor, lambda bt, f: "Player" not in bt and "OK" in bt, "the Player's class window")
+    # The class window comes back when the behaviour window closes: its Behaviors opens the graph again.
+    buttons, _ = popup(editor, None, "the open pop-up")
+    if "Behaviors" not in buttons:
+        library = editor.toolbar(lambda t: "Library" in t, "the Library button")["Library"]
+        click(editor, library["box"])
+        buttons, _ = popup(editor, lambda bt, f: "Player" in bt, "the library's Player")
+        click(editor, buttons["Player"])
+        buttons, _ = popup(editor, lambda bt, f: "Player" not in bt and "OK" in bt, "the Player's class window")
     if "Behaviors" in buttons:
         click(editor, buttons["Behaviors"])
     else:
