@@ -21,8 +21,21 @@ using platform::dynamic::ValueError;
 
 namespace {
 
-// A function's captured record n; null when it has none (the name then falls back to the global).
+// A function's captured record n; null when it has none (the name then falls back to the global). Also what a
+// dead register is assigned: a temporary null's destructor would be a call of its own in the machine's loop,
+// which is too large for the compiler to inline it.
 const Dynamic kNoValue;
+[[gnu::always_inline]] inline void clear(Dynamic& r) { r = kNoValue; }
+
+// Registers going out of use let go of the nodes they hold and lose their bindings. A number or a bool may stay
+// behind: the code writes every register before it reads it, and a slot's flag says whether it holds a binding
+// (a boxed slot's record is only ever a list, never a number).
+[[gnu::always_inline]] inline void retire(Dynamic* r, std::uint8_t* flags, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (r[i].kind() >= Dynamic::Kind::Text) clear(r[i]);
+    flags[i] = 0;
+  }
+}
 [[gnu::always_inline]] inline const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
   const Dynamic& none = kNoValue;
   return upvals && static_cast<std::size_t>(n) < upvals->size() ? (*upvals)[static_cast<std::size_t>(n)] : none;
@@ -238,13 +251,10 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   } else if (base != args) {
     for (std::size_t i = 0; i < params; ++i) base[i] = std::move(args[i]);
   }
-  // Registers above the stack's top are clean; below it, the frame may overlap the caller's spent temporaries.
+  // Registers above the stack's top are retired; below it, the frame may overlap the caller's spent temporaries.
   if (base == args) {
     Dynamic* dirty = std::min(base + size, oldTop);
-    for (Dynamic* r = base + params; r < dirty; ++r) {
-      *r = Dynamic();
-      flags[r - base] = 0;
-    }
+    if (dirty > base + params) retire(base + params, flags + params, static_cast<std::size_t>(dirty - base) - params);
   }
   if (proto.simpleParams) {
     for (std::size_t i = 0; i < params; ++i) flags[i] = 1;
@@ -291,10 +301,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   Dynamic* oldTop = stack.top;
   std::uint8_t* flags = stack.flagsOf(args);
   Dynamic* dirty = std::min(args + size, oldTop);
-  for (Dynamic* r = args + count; r < dirty; ++r) {
-    *r = Dynamic();
-    flags[r - args] = 0;
-  }
+  if (dirty > args + count) retire(args + count, flags + count, static_cast<std::size_t>(dirty - args) - count);
   for (std::size_t i = 0; i < count; ++i) flags[i] = 1;
   stack.top = args + size;
   CallInfo& ci = calls.push();
@@ -322,10 +329,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   Dynamic* base = ci.base;
   std::uint8_t* flags = ci.flags;
   const std::uint32_t size = ci.size;
-  for (std::uint32_t i = 0; i < size; ++i) {
-    base[i] = Dynamic();
-    flags[i] = 0;
-  }
+  retire(base, flags, size);
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
   if (ci.call) --depth;
@@ -969,6 +973,22 @@ next:
         DISPATCH();
       }
       L_Return: {
+        if (calls.size() > entry + 1) {
+          // The caller's register for the result lies below this frame: the result goes there before the frame
+          // is cleared, with no value in between.
+          Dynamic* out = calls[calls.size() - 2].base + calls.back().dst;
+          if (out < R || out >= R + calls.back().size) [[likely]] {
+            if (I->a == kNone)
+              clear(*out);
+            else if (I->a >= 0)
+              *out = std::move(R[I->a]);
+            else
+              *out = K[~I->a];
+            popFrame();
+            load();
+            DISPATCH();
+          }
+        }
         Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
         std::int32_t dst = calls.back().dst;
         bool last = calls.size() == entry + 1;
