@@ -116,7 +116,7 @@ enum class Code : std::uint8_t {
   CallGlobal, // the same with global d as the callee
   CallSlot,   // the same with the bound unboxed slot d as the callee
   CallMethod, // a = the object, a+1.. its b arguments; the result to c; method cache d (holds the name)
-  Return,     // RK a, or null when kNone
+  Return,     // RK a, or null when kNone; registers b and up of the frame hold no node
   Closure,    // a = a new function of prototype b
   NewList,    // a = [b .. b+c)
   NewMap,     // a = the c pairs from b; d >= 0: fails after them
@@ -182,6 +182,9 @@ struct Proto {
   std::vector<std::uint8_t> paramBoxed;
   std::optional<std::string> name;
   int frameSize = 0;
+  // Registers 0 .. slots-1 are the names' slots, the only registers whose flags are ever set: the rest are
+  // temporaries, written before they are read.
+  int slots = 0;
   // Closure: where the maker holds each captured record (a register, or ~n for its own captured record n), and
   // the capture holding the function itself.
   std::vector<std::int32_t> captureFrom;
@@ -366,6 +369,8 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   // The common case inline: the arguments fit the parameters, nothing to box or copy, room in the chunk.
   bool pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
   void popFrame();
+  // The same when only the frame's first `live` registers may hold a node.
+  void popFrame(std::size_t live);
 
  private:
   template <class Fill>

@@ -27,14 +27,17 @@ namespace {
 const Dynamic kNoValue;
 [[gnu::always_inline]] inline void clear(Dynamic& r) { r = kNoValue; }
 
-// Registers going out of use let go of the nodes they hold and lose their bindings. A number or a bool may stay
-// behind: the code writes every register before it reads it, and a slot's flag says whether it holds a binding
-// (a boxed slot's record is only ever a list, never a number).
-[[gnu::always_inline]] inline void retire(Dynamic* r, std::uint8_t* flags, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
+// Registers going out of use let go of the nodes they hold. A number or a bool may stay behind: the code writes
+// every temporary before it reads it, and a slot's flag says whether it holds a binding (a boxed slot's record
+// is only ever a list, never a number).
+[[gnu::always_inline]] inline void release(Dynamic* r, std::size_t count) {
+  // Mostly none holds a node: one test of them all, then the loop that lets go.
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) any |= r[i].kind() >= Dynamic::Kind::Text;
+  if (!any) [[likely]]
+    return;
+  for (std::size_t i = 0; i < count; ++i)
     if (r[i].kind() >= Dynamic::Kind::Text) clear(r[i]);
-    flags[i] = 0;
-  }
 }
 [[gnu::always_inline]] inline const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
   const Dynamic& none = kNoValue;
@@ -251,10 +254,11 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   } else if (base != args) {
     for (std::size_t i = 0; i < params; ++i) base[i] = std::move(args[i]);
   }
-  // Registers above the stack's top are retired; below it, the frame may overlap the caller's spent temporaries.
+  // Registers above the stack's top hold no node and no binding; below it, the frame may overlap the caller's
+  // spent temporaries, whose flags are clear, but a node there must not pass for a boxed slot's record.
   if (base == args) {
-    Dynamic* dirty = std::min(base + size, oldTop);
-    if (dirty > base + params) retire(base + params, flags + params, static_cast<std::size_t>(dirty - base) - params);
+    Dynamic* dirty = std::min(base + proto.slots, oldTop);
+    if (dirty > base + params) release(base + params, static_cast<std::size_t>(dirty - base) - params);
   }
   if (proto.simpleParams) {
     for (std::size_t i = 0; i < params; ++i) flags[i] = 1;
@@ -300,8 +304,8 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
   Dynamic* oldTop = stack.top;
   std::uint8_t* flags = stack.flagsOf(args);
-  Dynamic* dirty = std::min(args + size, oldTop);
-  if (dirty > args + count) retire(args + count, flags + count, static_cast<std::size_t>(dirty - args) - count);
+  Dynamic* dirty = std::min(args + proto.slots, oldTop);
+  if (dirty > args + count) release(args + count, static_cast<std::size_t>(dirty - args) - count);
   for (std::size_t i = 0; i < count; ++i) flags[i] = 1;
   stack.top = args + size;
   CallInfo& ci = calls.push();
@@ -321,15 +325,18 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   return true;
 }
 
-[[gnu::always_inline]] inline void InterpCore::popFrame() {
+[[gnu::always_inline]] inline void InterpCore::popFrame() { popFrame(calls.back().size); }
+
+[[gnu::always_inline]] inline void InterpCore::popFrame(std::size_t live) {
   CallInfo& ci = calls.back();
   if (declared.size() > ci.declared) restore(ci.declared);
   if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
   // Held in locals: a store through a register could otherwise alias the frame's fields.
   Dynamic* base = ci.base;
   std::uint8_t* flags = ci.flags;
-  const std::uint32_t size = ci.size;
-  retire(base, flags, size);
+  const auto slots = static_cast<std::size_t>(ci.proto->slots);
+  for (std::size_t i = 0; i < slots; ++i) flags[i] = 0;
+  release(base, live);
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
   if (ci.call) --depth;
@@ -984,7 +991,7 @@ next:
               *out = std::move(R[I->a]);
             else
               *out = K[~I->a];
-            popFrame();
+            popFrame(static_cast<std::size_t>(I->b));
             load();
             DISPATCH();
           }
@@ -992,7 +999,7 @@ next:
         Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
         std::int32_t dst = calls.back().dst;
         bool last = calls.size() == entry + 1;
-        popFrame();
+        popFrame(static_cast<std::size_t>(I->b));
         if (last) return result;
         load();
         R[dst] = std::move(result);
