@@ -151,7 +151,7 @@ Dynamic InterpCore::run(const Program& program) {
   }
   stack.top = base + size;
   calls.push() = CallInfo{&proto, proto.code.data(), base, flags, nullptr, oldTop, oldChunk, static_cast<std::uint32_t>(size),
-                           declared.size(), kNone, handlers.size(), false};
+                           declared.size(), nullptr, handlers.size(), false};
   return execute(entry);
 }
 

@@ -559,6 +559,8 @@ class Compiler {
         p.captureCopies.emplace_back(static_cast<std::int32_t>(i), fs.captures[i].second->index);
       if (fs.self && fs.captures[i].first == fs.self) p.selfCapture = static_cast<int>(i);
     }
+    p.plain = p.simpleParams && p.captureCopies.empty();
+    p.capturesNothing = p.captureFrom.empty();
     return static_cast<int>(index) + 1;
   }
 

@@ -192,7 +192,9 @@ struct Proto {
   // (record number, register).
   std::vector<std::pair<std::int32_t, std::int32_t>> captureCopies;
   int selfCapture = -1;
+  bool capturesNothing = true;     // captureFrom is empty
   bool simpleParams = true;        // parameter i lives in register i, unboxed
+  bool plain = false;              // simple parameters and no captured record copied in: a call sets up nothing
   std::int32_t selfSlot = kNone;   // a named local function binds itself here in the maker's frame
   bool selfBoxed = false;
   int globalSymbol = -1;           // a named top-level function sets this global
@@ -271,7 +273,7 @@ struct CallInfo {
   std::uint32_t oldChunk = 0;
   std::uint32_t size = 0;
   std::size_t declared = 0;  // the declarations alive when the frame began
-  std::int32_t dst = 0;      // the caller's register for the result
+  Dynamic* out = nullptr;    // the caller's register for the result; null for a run's or a host call's frame
   std::size_t handlers = 0;  // try handlers alive when the frame began
   bool call = false;         // a call (counts toward the depth), not a run's own frame
 };
@@ -366,8 +368,10 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   void shadow(Dynamic* slot, std::uint8_t* flag, bool move);
   // A script function's frame on top of the stack, its arguments at `args` (moved from there).
   void pushFrame(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
-  // The common case inline: the arguments fit the parameters, nothing to box or copy, room in the chunk.
-  bool pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
+  // The common case inline: the arguments fit the parameters, nothing to box or copy, room in the chunk. The
+  // caller's frame goes on at `resume`.
+  bool pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst,
+                  const Ins* resume);
   void popFrame();
   // The same when only the frame's first `live` registers may hold a node.
   void popFrame(std::size_t live);

@@ -289,17 +289,16 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
     }
   }
   stack.top = base + size;
+  Dynamic* out = dst == kNone ? nullptr : calls.back().base + dst;
   calls.push() = CallInfo{&proto,         proto.code.data(), base, flags, captured.listPtr(), oldTop, oldChunk,
-                          static_cast<std::uint32_t>(size), declared.size(), dst, handlers.size(), true};
+                          static_cast<std::uint32_t>(size), declared.size(), out, handlers.size(), true};
   ++depth;
 }
 
 [[gnu::always_inline]] inline bool InterpCore::pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args,
-                                                          std::size_t count, std::int32_t dst) {
+                                                          std::size_t count, std::int32_t dst, const Ins* resume) {
   auto size = static_cast<std::size_t>(proto.frameSize);
-  if (count != static_cast<std::size_t>(proto.params) || !proto.simpleParams || !proto.captureCopies.empty() ||
-      !stack.fits(args, size))
-    return false;
+  if (count != static_cast<std::size_t>(proto.params) || !proto.plain || !stack.fits(args, size)) return false;
   step();
   if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
   Dynamic* oldTop = stack.top;
@@ -309,6 +308,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   for (std::size_t i = 0; i < count; ++i) flags[i] = 1;
   stack.top = args + size;
   CallInfo& ci = calls.push();
+  if (resume) (&ci)[-1].pc = resume;
   ci.proto = &proto;
   ci.pc = proto.code.data();
   ci.base = args;
@@ -318,7 +318,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   ci.oldChunk = stack.chunk;
   ci.size = static_cast<std::uint32_t>(size);
   ci.declared = declared.size();
-  ci.dst = dst;
+  ci.out = dst == kNone ? nullptr : (&ci)[-1].base + dst;
   ci.handlers = handlers.size();
   ci.call = true;
   ++depth;
@@ -414,7 +414,7 @@ Dynamic InterpCore::callScriptWith(const Proto& proto, const Dynamic& captured, 
   Dynamic* at = stack.reserve(top, std::max(count, static_cast<std::size_t>(proto.frameSize)));
   fill(at);
   try {
-    if (!pushSimple(proto, captured, at, count, kNone)) pushFrame(proto, captured, at, count, kNone);
+    if (!pushSimple(proto, captured, at, count, kNone, nullptr)) pushFrame(proto, captured, at, count, kNone);
   } catch (...) {
     for (std::size_t i = 0; i < count; ++i) at[i] = Dynamic();
     stack.restoreChunk(chunk);
@@ -542,6 +542,30 @@ Dynamic InterpCore::loop(std::size_t entry) {
     K = proto->constants.data();     \
   } while (false)
   load();
+  // A script function's frame pushed by the fast path: the loop goes on in it with what it already knows.
+#define enter(target, base, upvals) \
+  do {                              \
+    proto = (target);               \
+    code = proto->code.data();      \
+    pc = code;                      \
+    R = (base);                     \
+    B = stack.flagsOf(R);           \
+    U = (upvals);                   \
+    K = proto->constants.data();    \
+  } while (false)
+  // Calls script function f (of Proto target) with the arguments at args, its result to I->c.
+#define callScriptFunction(f, target, args)                                                                      \
+  do {                                                                                                           \
+    auto count = static_cast<std::size_t>(I->b);                                                                 \
+    if (pushSimple(*(target), (f)->captured(), (args), count, I->c, pc)) {                                      \
+      enter((target), (args), (f)->captured().listPtr());                                                        \
+    } else {                                                                                                     \
+      calls.back().pc = pc;                                                                                      \
+      pushFrame(*(target), (f)->captured(), (args), count, I->c);                                                \
+      load();                                                                                                    \
+    }                                                                                                            \
+    DISPATCH();                                                                                                  \
+  } while (false)
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
 #define HOLDER(x) ((I->flag & kUpval) ? upval(U, (x)) : R[(x)])
   // Threaded dispatch: each instruction jumps straight to the next one's code.
@@ -885,13 +909,7 @@ next:
           auto* target = static_cast<const Proto*>(f->payload());
           // A function of the program under way that captured nothing needs no holder: the program outlives
           // the call.
-          if (target->program == current && target->captureFrom.empty()) {
-            calls.back().pc = pc;
-            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
-              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
-            load();
-            DISPATCH();
-          }
+          if (target->program == current && target->capturesNothing) callScriptFunction(f, target, R + I->a + 1);
         }
         R[I->a] = fn;
         goto call;
@@ -902,13 +920,7 @@ next:
         const platform::dynamic::DynamicFunction* f = fn.functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) {
-            calls.back().pc = pc;
-            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
-              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
-            load();
-            DISPATCH();
-          }
+          if (target->program->coreId == id) callScriptFunction(f, target, R + I->a + 1);
         }
         R[I->a] = fn;
         goto call;
@@ -919,13 +931,7 @@ next:
         const platform::dynamic::DynamicFunction* f = callee->functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) {
-            calls.back().pc = pc;
-            if (!pushSimple(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c))
-              pushFrame(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c);
-            load();
-            DISPATCH();
-          }
+          if (target->program->coreId == id) callScriptFunction(f, target, callee + 1);
         }
         calls.back().pc = pc;
         Dynamic fn = *callee;  // the call may replace the register that held it
@@ -980,29 +986,26 @@ next:
         DISPATCH();
       }
       L_Return: {
-        if (calls.size() > entry + 1) {
-          // The caller's register for the result lies below this frame: the result goes there before the frame
-          // is cleared, with no value in between.
-          Dynamic* out = calls[calls.size() - 2].base + calls.back().dst;
-          if (out < R || out >= R + calls.back().size) [[likely]] {
-            if (I->a == kNone)
-              clear(*out);
-            else if (I->a >= 0)
-              *out = std::move(R[I->a]);
-            else
-              *out = K[~I->a];
-            popFrame(static_cast<std::size_t>(I->b));
-            load();
-            DISPATCH();
-          }
+        // The caller's register for the result lies below this frame: the result goes there before the frame
+        // is cleared, with no value in between.
+        Dynamic* out = calls.back().out;
+        if (out && (out < R || out >= R + calls.back().size)) [[likely]] {
+          if (I->a == kNone)
+            clear(*out);
+          else if (I->a >= 0)
+            *out = std::move(R[I->a]);
+          else
+            *out = K[~I->a];
+          popFrame(static_cast<std::size_t>(I->b));
+          load();
+          DISPATCH();
         }
         Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
-        std::int32_t dst = calls.back().dst;
         bool last = calls.size() == entry + 1;
         popFrame(static_cast<std::size_t>(I->b));
         if (last) return result;
         load();
-        R[dst] = std::move(result);
+        *out = std::move(result);
         DISPATCH();
       }
       L_Closure: {
@@ -1142,6 +1145,8 @@ next:
   }
 #undef RK
 #undef DISPATCH
+#undef enter
+#undef callScriptFunction
 #undef HOLDER
 #undef load
 }
