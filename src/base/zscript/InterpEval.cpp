@@ -27,6 +27,15 @@ namespace {
 const Dynamic kNoValue;
 [[gnu::always_inline]] inline void clear(Dynamic& r) { r = kNoValue; }
 
+// The flags of a frame's few slots, one store each: the compiler would make a loop of them a call of memset,
+// which costs more than the stores for so few (the empty asm keeps it from seeing the pattern).
+[[gnu::always_inline]] inline void setFlags(std::uint8_t* flags, std::size_t count, std::uint8_t value) {
+  for (std::size_t i = 0; i < count; ++i) {
+    flags[i] = value;
+    asm("" : "+r"(i));
+  }
+}
+
 // Registers going out of use let go of the nodes they hold. A number or a bool may stay behind: the code writes
 // every temporary before it reads it, and a slot's flag says whether it holds a binding (a boxed slot's record
 // is only ever a list, never a number).
@@ -261,7 +270,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
     if (dirty > base + params) release(base + params, static_cast<std::size_t>(dirty - base) - params);
   }
   if (proto.simpleParams) {
-    for (std::size_t i = 0; i < params; ++i) flags[i] = 1;
+    setFlags(flags, params, 1);
   } else if (std::all_of(proto.paramSlots.begin(), proto.paramSlots.end(),
                          [i = 0](std::int32_t slot) mutable { return slot == i++; })) {
     for (std::size_t i = 0; i < params; ++i) {
@@ -305,7 +314,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   std::uint8_t* flags = stack.flagsOf(args);
   Dynamic* dirty = std::min(args + proto.slots, oldTop);
   if (dirty > args + count) release(args + count, static_cast<std::size_t>(dirty - args) - count);
-  for (std::size_t i = 0; i < count; ++i) flags[i] = 1;
+  setFlags(flags, count, 1);
   stack.top = args + size;
   CallInfo& ci = calls.push();
   if (resume) (&ci)[-1].pc = resume;
@@ -335,7 +344,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   Dynamic* base = ci.base;
   std::uint8_t* flags = ci.flags;
   const auto slots = static_cast<std::size_t>(ci.proto->slots);
-  for (std::size_t i = 0; i < slots; ++i) flags[i] = 0;
+  setFlags(flags, slots, 0);
   release(base, live);
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
