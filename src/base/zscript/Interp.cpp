@@ -113,6 +113,7 @@ void InterpCore::setGlobal(int id, Dynamic value) {
     globalOrder.push_back(id);
   }
   entry.value = std::move(value);
+  entry.script = lonePrototype(entry.value);
 }
 
 void InterpCore::unknown(int id) const {

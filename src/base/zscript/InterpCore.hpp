@@ -219,6 +219,9 @@ struct Program : std::enable_shared_from_this<Program> {
 struct GlobalEntry {
   Dynamic value;
   bool present = false;
+  // The value's prototype when it is a script function that captured nothing, so a call by name reaches it
+  // without looking through the value (the value keeps the prototype's program alive).
+  const Proto* script = nullptr;
 };
 
 // A declaration to undo: the slot and what it held.
@@ -352,6 +355,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic run(const Program& program);
 
   // The machine (InterpEval.cpp).
+  static const Proto* lonePrototype(const Dynamic& value);  // see GlobalEntry::script
   Dynamic execute(std::size_t entry);
   Dynamic callValue(const Dynamic& self, const Dynamic& fn, Dynamic* args, std::size_t count);
   // A script function called from C++ inside a run, its arguments moved from `args`, or copied when const.

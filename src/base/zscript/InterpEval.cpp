@@ -473,6 +473,13 @@ Dynamic callDirect(const platform::dynamic::DynamicFunction& f, const Dynamic* a
 }
 }  // namespace
 
+const Proto* InterpCore::lonePrototype(const Dynamic& value) {
+  const platform::dynamic::DynamicFunction* f = value.functionPtr();
+  if (!f || f->tag() != &kScriptFunctionTag) return nullptr;
+  const auto* proto = static_cast<const Proto*>(f->payload());
+  return proto->capturesNothing ? proto : nullptr;
+}
+
 Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
                                  const platform::dynamic::DynamicList* upvals) {
   // A function that captures nothing needs no record list.
@@ -562,15 +569,16 @@ Dynamic InterpCore::loop(std::size_t entry) {
     U = (upvals);                   \
     K = proto->constants.data();    \
   } while (false)
-  // Calls script function f (of Proto target) with the arguments at args, its result to I->c.
-#define callScriptFunction(f, target, args)                                                                      \
+  // Calls the script function of Proto target and captured records `captured` with the arguments at args, its
+  // result to I->c.
+#define callScriptFunction(target, captured, args)                                                               \
   do {                                                                                                           \
     auto count = static_cast<std::size_t>(I->b);                                                                 \
-    if (pushSimple(*(target), (f)->captured(), (args), count, I->c, pc)) {                                      \
-      enter((target), (args), (f)->captured().listPtr());                                                        \
+    if (pushSimple(*(target), (captured), (args), count, I->c, pc)) {                                           \
+      enter((target), (args), (captured).listPtr());                                                             \
     } else {                                                                                                     \
       calls.back().pc = pc;                                                                                      \
-      pushFrame(*(target), (f)->captured(), (args), count, I->c);                                                \
+      pushFrame(*(target), (captured), (args), count, I->c);                                                     \
       load();                                                                                                    \
     }                                                                                                            \
     DISPATCH();                                                                                                  \
@@ -912,15 +920,11 @@ next:
         DISPATCH();
       }
       L_CallGlobal: {
-        const Dynamic& fn = readGlobal(I->d);
-        const platform::dynamic::DynamicFunction* f = fn.functionPtr();
-        if (f && f->tag() == &kScriptFunctionTag) {
-          auto* target = static_cast<const Proto*>(f->payload());
-          // A function of the program under way that captured nothing needs no holder: the program outlives
-          // the call.
-          if (target->program == current && target->capturesNothing) callScriptFunction(f, target, R + I->a + 1);
-        }
-        R[I->a] = fn;
+        // A function of the program under way that captured nothing needs no holder: the program outlives
+        // the call.
+        const Proto* target = globals[static_cast<std::size_t>(I->d)].script;
+        if (target && target->program == current) callScriptFunction(target, kNoValue, R + I->a + 1);
+        R[I->a] = readGlobal(I->d);
         goto call;
       }
       L_CallSlot: {
@@ -929,7 +933,7 @@ next:
         const platform::dynamic::DynamicFunction* f = fn.functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) callScriptFunction(f, target, R + I->a + 1);
+          if (target->program->coreId == id) callScriptFunction(target, f->captured(), R + I->a + 1);
         }
         R[I->a] = fn;
         goto call;
@@ -940,7 +944,7 @@ next:
         const platform::dynamic::DynamicFunction* f = callee->functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) callScriptFunction(f, target, callee + 1);
+          if (target->program->coreId == id) callScriptFunction(target, f->captured(), callee + 1);
         }
         calls.back().pc = pc;
         Dynamic fn = *callee;  // the call may replace the register that held it
