@@ -199,7 +199,7 @@ void setElement(const Dynamic& container, const Dynamic& index, Dynamic value) {
 // ---------------------------------------------------------------------------------------------------------------
 // Declarations, frames, limits
 
-void InterpCore::checkStack() {
+[[gnu::always_inline]] inline void InterpCore::checkStack() {
   const char* now = stackTop();
   if (stackBase && now < stackBase && static_cast<std::size_t>(stackBase - now) > limits.maxStackBytes)
     throw LimitError(Error::custom("Stack limit reached: the program nests too deeply"));
@@ -469,6 +469,9 @@ Dynamic callDirect(const platform::dynamic::DynamicFunction& f, const Dynamic* a
   const auto* proto = static_cast<const Proto*>(f.payload());
   InterpCore* interp = proto->program->core;
   if (!interp) throw ValueError(kNullReference);
+  // Inside a run (a list method's callback) the frame goes on the run's stack at once.
+  if (interp->running > 0) [[likely]]
+    return interp->callScript(*proto, f.captured(), args, count);
   return interp->callFromHost(*proto, f.captured(), args, count);
 }
 }  // namespace
