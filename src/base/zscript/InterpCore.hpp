@@ -80,6 +80,36 @@ std::string concat(std::string a, const std::string& b);  // throws "Text too lo
 void appendInPlace(Dynamic& a, const Dynamic& b);
 }  // namespace values
 
+// How frames' registers are set up and retired.
+namespace frames {
+// What a dead register is assigned, and what a missing captured record reads as: a temporary null's destructor
+// would be a call of its own in the machine's loop, which is too large for the compiler to inline it.
+inline const Dynamic kNoValue;
+[[gnu::always_inline]] inline void clear(Dynamic& r) { r = kNoValue; }
+
+// The flags of a frame's few slots, one store each: the compiler would make a loop of them a call of memset,
+// which costs more than the stores for so few (the empty asm keeps it from seeing the pattern).
+[[gnu::always_inline]] inline void setFlags(std::uint8_t* flags, std::size_t count, std::uint8_t value) {
+  for (std::size_t i = 0; i < count; ++i) {
+    flags[i] = value;
+    asm("" : "+r"(i));
+  }
+}
+
+// Registers going out of use let go of the nodes they hold. A number or a bool may stay behind: the code writes
+// every temporary before it reads it, and a slot's flag says whether it holds a binding (a boxed slot's record
+// is only ever a list, never a number).
+[[gnu::always_inline]] inline void release(Dynamic* r, std::size_t count) {
+  // Mostly none holds a node: one test of them all, then the loop that lets go.
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) any |= r[i].kind() >= Dynamic::Kind::Text;
+  if (!any) [[likely]]
+    return;
+  for (std::size_t i = 0; i < count; ++i)
+    if (r[i].kind() >= Dynamic::Kind::Text) clear(r[i]);
+}
+}  // namespace frames
+
 // The instructions. Operands named "RK" are a register when >= 0 and the constant ~x when negative.
 enum class Code : std::uint8_t {
   Move,       // a = RK b

@@ -21,33 +21,12 @@ using platform::dynamic::ValueError;
 
 namespace {
 
-// A function's captured record n; null when it has none (the name then falls back to the global). Also what a
-// dead register is assigned: a temporary null's destructor would be a call of its own in the machine's loop,
-// which is too large for the compiler to inline it.
-const Dynamic kNoValue;
-[[gnu::always_inline]] inline void clear(Dynamic& r) { r = kNoValue; }
+using frames::clear;
+using frames::kNoValue;
+using frames::release;
+using frames::setFlags;
 
-// The flags of a frame's few slots, one store each: the compiler would make a loop of them a call of memset,
-// which costs more than the stores for so few (the empty asm keeps it from seeing the pattern).
-[[gnu::always_inline]] inline void setFlags(std::uint8_t* flags, std::size_t count, std::uint8_t value) {
-  for (std::size_t i = 0; i < count; ++i) {
-    flags[i] = value;
-    asm("" : "+r"(i));
-  }
-}
-
-// Registers going out of use let go of the nodes they hold. A number or a bool may stay behind: the code writes
-// every temporary before it reads it, and a slot's flag says whether it holds a binding (a boxed slot's record
-// is only ever a list, never a number).
-[[gnu::always_inline]] inline void release(Dynamic* r, std::size_t count) {
-  // Mostly none holds a node: one test of them all, then the loop that lets go.
-  bool any = false;
-  for (std::size_t i = 0; i < count; ++i) any |= r[i].kind() >= Dynamic::Kind::Text;
-  if (!any) [[likely]]
-    return;
-  for (std::size_t i = 0; i < count; ++i)
-    if (r[i].kind() >= Dynamic::Kind::Text) clear(r[i]);
-}
+// A function's captured record n; null when it has none (the name then falls back to the global).
 [[gnu::always_inline]] inline const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
   const Dynamic& none = kNoValue;
   return upvals && static_cast<std::size_t>(n) < upvals->size() ? (*upvals)[static_cast<std::size_t>(n)] : none;
@@ -426,6 +405,7 @@ Dynamic InterpCore::callScriptWith(const Proto& proto, const Dynamic& captured, 
     if (!pushSimple(proto, captured, at, count, kNone, nullptr)) pushFrame(proto, captured, at, count, kNone);
   } catch (...) {
     for (std::size_t i = 0; i < count; ++i) at[i] = Dynamic();
+    setFlags(stack.flagsOf(at), count, 0);  // a frame set up in part must leave no binding behind
     stack.restoreChunk(chunk);
     throw;
   }
