@@ -113,6 +113,7 @@ void InterpCore::setGlobal(int id, Dynamic value) {
     globalOrder.push_back(id);
   }
   entry.value = std::move(value);
+  entry.script = entry.value.isFunction() ? lonePrototype(entry.value) : nullptr;
 }
 
 void InterpCore::unknown(int id) const {
@@ -145,13 +146,12 @@ Dynamic InterpCore::run(const Program& program) {
   std::uint32_t oldChunk = stack.chunk;
   Dynamic* base = stack.reserve(stack.top, size);
   std::uint8_t* flags = stack.flagsOf(base);
-  for (std::size_t i = 0; i < size; ++i) {
-    base[i] = Dynamic();
-    flags[i] = 0;
-  }
+  // Above the stack's top no register holds a node; a binding is cleared all the same, as cheap as a check.
+  frames::release(base, size);
+  frames::setFlags(flags, size, 0);
   stack.top = base + size;
   calls.push() = CallInfo{&proto, proto.code.data(), base, flags, nullptr, oldTop, oldChunk, static_cast<std::uint32_t>(size),
-                           declared.size(), kNone, handlers.size(), false};
+                           declared.size(), nullptr, handlers.size(), false};
   return execute(entry);
 }
 

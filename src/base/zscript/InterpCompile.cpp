@@ -434,7 +434,74 @@ class Compiler {
     gen(body, r);
     emit(Code::Return, r);
     p.frameSize = std::max({em.maxReg, em.numSlots, p.params});
+    p.slots = em.numSlots;
+    noteReturnReach(p);
     cur_ = saved;
+  }
+
+  // The highest register an instruction may write, plus one; the whole frame for one not listed here.
+  static int writeEnd(const Ins& i, int frame) {
+    auto top = [](std::initializer_list<std::int32_t> regs) {
+      int end = 0;
+      for (std::int32_t r : regs)
+        if (r != kNone) end = std::max(end, r + 1);
+      return end;
+    };
+    switch (i.op) {
+      case Code::SetCell: case Code::SetGlobal: case Code::Shadow: case Code::Restore: case Code::Jmp:
+      case Code::JTrue: case Code::JFalse: case Code::JEq: case Code::JNe: case Code::JGe: case Code::JLe:
+      case Code::JGt: case Code::JLt: case Code::Step: case Code::SetField: case Code::SetIndex: case Code::Return:
+      case Code::Throw: case Code::TryExit: case Code::TryPop: case Code::New: case Code::Invalid: case Code::BadExit:
+        return 0;
+      case Code::GetName: case Code::GetCell: case Code::ForPrep: case Code::IterPrep:
+        return top({i.a + 1, i.b});
+      case Code::Move: case Code::GetGlobal: case Code::SetName: case Code::Declare: case Code::Mark: case Code::Add:
+      case Code::Sub: case Code::Mul: case Code::Div: case Code::Mod: case Code::And: case Code::Or: case Code::Xor:
+      case Code::Shl: case Code::Shr: case Code::UShr: case Code::Eq: case Code::Ne: case Code::Ge: case Code::Le:
+      case Code::Gt: case Code::Lt: case Code::Interval: case Code::SubF: case Code::MulF: case Code::Not:
+      case Code::Neg: case Code::BitNot: case Code::GetField: case Code::GetIndex: case Code::Closure:
+      case Code::NewList: case Code::NewMap: case Code::NewObject:
+        return top({i.a});
+      case Code::AddLocal: case Code::Call: case Code::CallGlobal: case Code::CallSlot: case Code::CallMethod:
+        return top({i.a, i.c});
+      case Code::IncLocal: case Code::IncName: return top({i.a, i.b});
+      case Code::IncField: return top({i.b});
+      case Code::IncElem: return top({i.d});
+      case Code::TryEnter: return top({i.b});
+      case Code::ForLoop: return top({i.a + 1, i.b});
+      case Code::IterNext: return top({i.a + 1, i.b});
+      default: return frame;
+    }
+  }
+  // Where code goes on at c, for the instructions that jump; -1 for the rest, 0 (the start) for one not listed.
+  static int jumpTarget(const Ins& i) {
+    switch (i.op) {
+      case Code::Jmp: case Code::JTrue: case Code::JFalse: case Code::JEq: case Code::JNe: case Code::JGe:
+      case Code::JLe: case Code::JGt: case Code::JLt: case Code::TryEnter: case Code::ForPrep: case Code::ForLoop:
+      case Code::IterNext:
+        return i.c;
+      default:
+        return static_cast<int>(i.op) <= static_cast<int>(Code::BadExit) ? -1 : 0;
+    }
+  }
+  // Each return learns how many registers the frame may have written before it (its b): the others still hold
+  // no node, so the return lets go of these only. A return that a later jump reaches back over may follow any
+  // instruction of the function.
+  static void noteReturnReach(Proto& p) {
+    const int n = static_cast<int>(p.code.size());
+    std::vector<int> backFrom(static_cast<std::size_t>(n) + 1, -1);  // per target, the last jump back to it
+    for (int j = 0; j < n; ++j) {
+      int t = jumpTarget(p.code[static_cast<std::size_t>(j)]);
+      if (t >= 0 && t <= j) backFrom[static_cast<std::size_t>(t)] = std::max(backFrom[static_cast<std::size_t>(t)], j);
+    }
+    int written = p.slots;
+    int spanned = -1;  // the furthest jump back to here or before
+    for (int k = 0; k < n; ++k) {
+      Ins& i = p.code[static_cast<std::size_t>(k)];
+      spanned = std::max(spanned, backFrom[static_cast<std::size_t>(k)]);
+      if (i.op == Code::Return) i.b = spanned > k ? p.frameSize : std::min(written, p.frameSize);
+      written = std::max(written, writeEnd(i, p.frameSize));
+    }
   }
 
   int compileFunction(const Expr::EFunction& f) {
@@ -492,6 +559,8 @@ class Compiler {
         p.captureCopies.emplace_back(static_cast<std::int32_t>(i), fs.captures[i].second->index);
       if (fs.self && fs.captures[i].first == fs.self) p.selfCapture = static_cast<int>(i);
     }
+    p.plain = p.simpleParams && p.captureCopies.empty();
+    p.capturesNothing = p.captureFrom.empty();
     return static_cast<int>(index) + 1;
   }
 

@@ -80,6 +80,36 @@ std::string concat(std::string a, const std::string& b);  // throws "Text too lo
 void appendInPlace(Dynamic& a, const Dynamic& b);
 }  // namespace values
 
+// How frames' registers are set up and retired.
+namespace frames {
+// What a dead register is assigned, and what a missing captured record reads as: a temporary null's destructor
+// would be a call of its own in the machine's loop, which is too large for the compiler to inline it.
+inline const Dynamic kNoValue;
+[[gnu::always_inline]] inline void clear(Dynamic& r) { r = kNoValue; }
+
+// The flags of a frame's few slots, one store each: the compiler would make a loop of them a call of memset,
+// which costs more than the stores for so few (the empty asm keeps it from seeing the pattern).
+[[gnu::always_inline]] inline void setFlags(std::uint8_t* flags, std::size_t count, std::uint8_t value) {
+  for (std::size_t i = 0; i < count; ++i) {
+    flags[i] = value;
+    asm("" : "+r"(i));
+  }
+}
+
+// Registers going out of use let go of the nodes they hold. A number or a bool may stay behind: the code writes
+// every temporary before it reads it, and a slot's flag says whether it holds a binding (a boxed slot's record
+// is only ever a list, never a number).
+[[gnu::always_inline]] inline void release(Dynamic* r, std::size_t count) {
+  // Mostly none holds a node: one test of them all, then the loop that lets go.
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) any |= r[i].kind() >= Dynamic::Kind::Text;
+  if (!any) [[likely]]
+    return;
+  for (std::size_t i = 0; i < count; ++i)
+    if (r[i].kind() >= Dynamic::Kind::Text) clear(r[i]);
+}
+}  // namespace frames
+
 // The instructions. Operands named "RK" are a register when >= 0 and the constant ~x when negative.
 enum class Code : std::uint8_t {
   Move,       // a = RK b
@@ -116,7 +146,7 @@ enum class Code : std::uint8_t {
   CallGlobal, // the same with global d as the callee
   CallSlot,   // the same with the bound unboxed slot d as the callee
   CallMethod, // a = the object, a+1.. its b arguments; the result to c; method cache d (holds the name)
-  Return,     // RK a, or null when kNone
+  Return,     // RK a, or null when kNone; registers b and up of the frame hold no node
   Closure,    // a = a new function of prototype b
   NewList,    // a = [b .. b+c)
   NewMap,     // a = the c pairs from b; d >= 0: fails after them
@@ -182,6 +212,9 @@ struct Proto {
   std::vector<std::uint8_t> paramBoxed;
   std::optional<std::string> name;
   int frameSize = 0;
+  // Registers 0 .. slots-1 are the names' slots, the only registers whose flags are ever set: the rest are
+  // temporaries, written before they are read.
+  int slots = 0;
   // Closure: where the maker holds each captured record (a register, or ~n for its own captured record n), and
   // the capture holding the function itself.
   std::vector<std::int32_t> captureFrom;
@@ -189,7 +222,9 @@ struct Proto {
   // (record number, register).
   std::vector<std::pair<std::int32_t, std::int32_t>> captureCopies;
   int selfCapture = -1;
+  bool capturesNothing = true;     // captureFrom is empty
   bool simpleParams = true;        // parameter i lives in register i, unboxed
+  bool plain = false;              // simple parameters and no captured record copied in: a call sets up nothing
   std::int32_t selfSlot = kNone;   // a named local function binds itself here in the maker's frame
   bool selfBoxed = false;
   int globalSymbol = -1;           // a named top-level function sets this global
@@ -214,6 +249,9 @@ struct Program : std::enable_shared_from_this<Program> {
 struct GlobalEntry {
   Dynamic value;
   bool present = false;
+  // The value's prototype when it is a script function that captured nothing, so a call by name reaches it
+  // without looking through the value (the value keeps the prototype's program alive).
+  const Proto* script = nullptr;
 };
 
 // A declaration to undo: the slot and what it held.
@@ -268,7 +306,7 @@ struct CallInfo {
   std::uint32_t oldChunk = 0;
   std::uint32_t size = 0;
   std::size_t declared = 0;  // the declarations alive when the frame began
-  std::int32_t dst = 0;      // the caller's register for the result
+  Dynamic* out = nullptr;    // the caller's register for the result; null for a run's or a host call's frame
   std::size_t handlers = 0;  // try handlers alive when the frame began
   bool call = false;         // a call (counts toward the depth), not a run's own frame
 };
@@ -347,6 +385,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic run(const Program& program);
 
   // The machine (InterpEval.cpp).
+  static const Proto* lonePrototype(const Dynamic& value);  // see GlobalEntry::script
   Dynamic execute(std::size_t entry);
   Dynamic callValue(const Dynamic& self, const Dynamic& fn, Dynamic* args, std::size_t count);
   // A script function called from C++ inside a run, its arguments moved from `args`, or copied when const.
@@ -363,9 +402,13 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   void shadow(Dynamic* slot, std::uint8_t* flag, bool move);
   // A script function's frame on top of the stack, its arguments at `args` (moved from there).
   void pushFrame(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
-  // The common case inline: the arguments fit the parameters, nothing to box or copy, room in the chunk.
-  bool pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
+  // The common case inline: the arguments fit the parameters, nothing to box or copy, room in the chunk. The
+  // caller's frame goes on at `resume`.
+  bool pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst,
+                  const Ins* resume);
   void popFrame();
+  // The same when only the frame's first `live` registers may hold a node.
+  void popFrame(std::size_t live);
 
  private:
   template <class Fill>

@@ -21,8 +21,12 @@ using platform::dynamic::ValueError;
 
 namespace {
 
+using frames::clear;
+using frames::kNoValue;
+using frames::release;
+using frames::setFlags;
+
 // A function's captured record n; null when it has none (the name then falls back to the global).
-const Dynamic kNoValue;
 [[gnu::always_inline]] inline const Dynamic& upval(const platform::dynamic::DynamicList* upvals, std::int32_t n) {
   const Dynamic& none = kNoValue;
   return upvals && static_cast<std::size_t>(n) < upvals->size() ? (*upvals)[static_cast<std::size_t>(n)] : none;
@@ -174,7 +178,7 @@ void setElement(const Dynamic& container, const Dynamic& index, Dynamic value) {
 // ---------------------------------------------------------------------------------------------------------------
 // Declarations, frames, limits
 
-void InterpCore::checkStack() {
+[[gnu::always_inline]] inline void InterpCore::checkStack() {
   const char* now = stackTop();
   if (stackBase && now < stackBase && static_cast<std::size_t>(stackBase - now) > limits.maxStackBytes)
     throw LimitError(Error::custom("Stack limit reached: the program nests too deeply"));
@@ -238,16 +242,14 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   } else if (base != args) {
     for (std::size_t i = 0; i < params; ++i) base[i] = std::move(args[i]);
   }
-  // Registers above the stack's top are clean; below it, the frame may overlap the caller's spent temporaries.
+  // Registers above the stack's top hold no node and no binding; below it, the frame may overlap the caller's
+  // spent temporaries, whose flags are clear, but a node there must not pass for a boxed slot's record.
   if (base == args) {
-    Dynamic* dirty = std::min(base + size, oldTop);
-    for (Dynamic* r = base + params; r < dirty; ++r) {
-      *r = Dynamic();
-      flags[r - base] = 0;
-    }
+    Dynamic* dirty = std::min(base + proto.slots, oldTop);
+    if (dirty > base + params) release(base + params, static_cast<std::size_t>(dirty - base) - params);
   }
   if (proto.simpleParams) {
-    for (std::size_t i = 0; i < params; ++i) flags[i] = 1;
+    setFlags(flags, params, 1);
   } else if (std::all_of(proto.paramSlots.begin(), proto.paramSlots.end(),
                          [i = 0](std::int32_t slot) mutable { return slot == i++; })) {
     for (std::size_t i = 0; i < params; ++i) {
@@ -275,29 +277,26 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
     }
   }
   stack.top = base + size;
+  Dynamic* out = dst == kNone ? nullptr : calls.back().base + dst;
   calls.push() = CallInfo{&proto,         proto.code.data(), base, flags, captured.listPtr(), oldTop, oldChunk,
-                          static_cast<std::uint32_t>(size), declared.size(), dst, handlers.size(), true};
+                          static_cast<std::uint32_t>(size), declared.size(), out, handlers.size(), true};
   ++depth;
 }
 
 [[gnu::always_inline]] inline bool InterpCore::pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args,
-                                                          std::size_t count, std::int32_t dst) {
+                                                          std::size_t count, std::int32_t dst, const Ins* resume) {
   auto size = static_cast<std::size_t>(proto.frameSize);
-  if (count != static_cast<std::size_t>(proto.params) || !proto.simpleParams || !proto.captureCopies.empty() ||
-      !stack.fits(args, size))
-    return false;
+  if (count != static_cast<std::size_t>(proto.params) || !proto.plain || !stack.fits(args, size)) return false;
   step();
   if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
   Dynamic* oldTop = stack.top;
   std::uint8_t* flags = stack.flagsOf(args);
-  Dynamic* dirty = std::min(args + size, oldTop);
-  for (Dynamic* r = args + count; r < dirty; ++r) {
-    *r = Dynamic();
-    flags[r - args] = 0;
-  }
-  for (std::size_t i = 0; i < count; ++i) flags[i] = 1;
+  Dynamic* dirty = std::min(args + proto.slots, oldTop);
+  if (dirty > args + count) release(args + count, static_cast<std::size_t>(dirty - args) - count);
+  setFlags(flags, count, 1);
   stack.top = args + size;
   CallInfo& ci = calls.push();
+  if (resume) (&ci)[-1].pc = resume;
   ci.proto = &proto;
   ci.pc = proto.code.data();
   ci.base = args;
@@ -307,25 +306,25 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   ci.oldChunk = stack.chunk;
   ci.size = static_cast<std::uint32_t>(size);
   ci.declared = declared.size();
-  ci.dst = dst;
+  ci.out = dst == kNone ? nullptr : (&ci)[-1].base + dst;
   ci.handlers = handlers.size();
   ci.call = true;
   ++depth;
   return true;
 }
 
-[[gnu::always_inline]] inline void InterpCore::popFrame() {
+[[gnu::always_inline]] inline void InterpCore::popFrame() { popFrame(calls.back().size); }
+
+[[gnu::always_inline]] inline void InterpCore::popFrame(std::size_t live) {
   CallInfo& ci = calls.back();
   if (declared.size() > ci.declared) restore(ci.declared);
   if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
   // Held in locals: a store through a register could otherwise alias the frame's fields.
   Dynamic* base = ci.base;
   std::uint8_t* flags = ci.flags;
-  const std::uint32_t size = ci.size;
-  for (std::uint32_t i = 0; i < size; ++i) {
-    base[i] = Dynamic();
-    flags[i] = 0;
-  }
+  const auto slots = static_cast<std::size_t>(ci.proto->slots);
+  setFlags(flags, slots, 0);
+  release(base, live);
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
   if (ci.call) --depth;
@@ -403,9 +402,10 @@ Dynamic InterpCore::callScriptWith(const Proto& proto, const Dynamic& captured, 
   Dynamic* at = stack.reserve(top, std::max(count, static_cast<std::size_t>(proto.frameSize)));
   fill(at);
   try {
-    if (!pushSimple(proto, captured, at, count, kNone)) pushFrame(proto, captured, at, count, kNone);
+    if (!pushSimple(proto, captured, at, count, kNone, nullptr)) pushFrame(proto, captured, at, count, kNone);
   } catch (...) {
     for (std::size_t i = 0; i < count; ++i) at[i] = Dynamic();
+    setFlags(stack.flagsOf(at), count, 0);  // a frame set up in part must leave no binding behind
     stack.restoreChunk(chunk);
     throw;
   }
@@ -449,9 +449,19 @@ Dynamic callDirect(const platform::dynamic::DynamicFunction& f, const Dynamic* a
   const auto* proto = static_cast<const Proto*>(f.payload());
   InterpCore* interp = proto->program->core;
   if (!interp) throw ValueError(kNullReference);
+  // Inside a run (a list method's callback) the frame goes on the run's stack at once.
+  if (interp->running > 0) [[likely]]
+    return interp->callScript(*proto, f.captured(), args, count);
   return interp->callFromHost(*proto, f.captured(), args, count);
 }
 }  // namespace
+
+const Proto* InterpCore::lonePrototype(const Dynamic& value) {
+  const platform::dynamic::DynamicFunction* f = value.functionPtr();
+  if (!f || f->tag() != &kScriptFunctionTag) return nullptr;
+  const auto* proto = static_cast<const Proto*>(f->payload());
+  return proto->capturesNothing ? proto : nullptr;
+}
 
 Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
                                  const platform::dynamic::DynamicList* upvals) {
@@ -531,6 +541,31 @@ Dynamic InterpCore::loop(std::size_t entry) {
     K = proto->constants.data();     \
   } while (false)
   load();
+  // A script function's frame pushed by the fast path: the loop goes on in it with what it already knows.
+#define enter(target, base, upvals) \
+  do {                              \
+    proto = (target);               \
+    code = proto->code.data();      \
+    pc = code;                      \
+    R = (base);                     \
+    B = stack.flagsOf(R);           \
+    U = (upvals);                   \
+    K = proto->constants.data();    \
+  } while (false)
+  // Calls the script function of Proto target and captured records `captured` with the arguments at args, its
+  // result to I->c.
+#define callScriptFunction(target, captured, args)                                                               \
+  do {                                                                                                           \
+    auto count = static_cast<std::size_t>(I->b);                                                                 \
+    if (pushSimple(*(target), (captured), (args), count, I->c, pc)) {                                           \
+      enter((target), (args), (captured).listPtr());                                                             \
+    } else {                                                                                                     \
+      calls.back().pc = pc;                                                                                      \
+      pushFrame(*(target), (captured), (args), count, I->c);                                                     \
+      load();                                                                                                    \
+    }                                                                                                            \
+    DISPATCH();                                                                                                  \
+  } while (false)
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
 #define HOLDER(x) ((I->flag & kUpval) ? upval(U, (x)) : R[(x)])
   // Threaded dispatch: each instruction jumps straight to the next one's code.
@@ -868,21 +903,11 @@ next:
         DISPATCH();
       }
       L_CallGlobal: {
-        const Dynamic& fn = readGlobal(I->d);
-        const platform::dynamic::DynamicFunction* f = fn.functionPtr();
-        if (f && f->tag() == &kScriptFunctionTag) {
-          auto* target = static_cast<const Proto*>(f->payload());
-          // A function of the program under way that captured nothing needs no holder: the program outlives
-          // the call.
-          if (target->program == current && target->captureFrom.empty()) {
-            calls.back().pc = pc;
-            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
-              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
-            load();
-            DISPATCH();
-          }
-        }
-        R[I->a] = fn;
+        // A function of the program under way that captured nothing needs no holder: the program outlives
+        // the call.
+        const Proto* target = globals[static_cast<std::size_t>(I->d)].script;
+        if (target && target->program == current) callScriptFunction(target, kNoValue, R + I->a + 1);
+        R[I->a] = readGlobal(I->d);
         goto call;
       }
       L_CallSlot: {
@@ -891,13 +916,7 @@ next:
         const platform::dynamic::DynamicFunction* f = fn.functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) {
-            calls.back().pc = pc;
-            if (!pushSimple(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c))
-              pushFrame(*target, f->captured(), R + I->a + 1, static_cast<std::size_t>(I->b), I->c);
-            load();
-            DISPATCH();
-          }
+          if (target->program->coreId == id) callScriptFunction(target, f->captured(), R + I->a + 1);
         }
         R[I->a] = fn;
         goto call;
@@ -908,13 +927,7 @@ next:
         const platform::dynamic::DynamicFunction* f = callee->functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) {
-            calls.back().pc = pc;
-            if (!pushSimple(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c))
-              pushFrame(*target, f->captured(), callee + 1, static_cast<std::size_t>(I->b), I->c);
-            load();
-            DISPATCH();
-          }
+          if (target->program->coreId == id) callScriptFunction(target, f->captured(), callee + 1);
         }
         calls.back().pc = pc;
         Dynamic fn = *callee;  // the call may replace the register that held it
@@ -969,13 +982,26 @@ next:
         DISPATCH();
       }
       L_Return: {
+        // The caller's register for the result lies below this frame: the result goes there before the frame
+        // is cleared, with no value in between.
+        Dynamic* out = calls.back().out;
+        if (out && (out < R || out >= R + calls.back().size)) [[likely]] {
+          if (I->a == kNone)
+            clear(*out);
+          else if (I->a >= 0)
+            *out = std::move(R[I->a]);
+          else
+            *out = K[~I->a];
+          popFrame(static_cast<std::size_t>(I->b));
+          load();
+          DISPATCH();
+        }
         Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
-        std::int32_t dst = calls.back().dst;
         bool last = calls.size() == entry + 1;
-        popFrame();
+        popFrame(static_cast<std::size_t>(I->b));
         if (last) return result;
         load();
-        R[dst] = std::move(result);
+        *out = std::move(result);
         DISPATCH();
       }
       L_Closure: {
@@ -1115,6 +1141,8 @@ next:
   }
 #undef RK
 #undef DISPATCH
+#undef enter
+#undef callScriptFunction
 #undef HOLDER
 #undef load
 }

@@ -560,5 +560,64 @@ TEST(InterpHost, FunctionsOutlivingTheirInterpreterOrProgramFailCleanly) {
   for (const Dynamic& f : made) EXPECT_THROW(f.call({1}), platform::dynamic::ValueError);
 }
 
+// A return lets go of what its frame held, wherever the value sat: the host counts the values alive after the
+// calls. The loops return in a later round than the one that filled the temporaries.
+TEST(InterpCycles, AReturnLeavesNoValueOfItsFrameBehind) {
+  struct Call {
+    const char* function;
+    const char* call;
+  };
+  const Call calls[] = {
+      {"function f(n) { var i = 0; while (true) { if (i == n) return 0; [i].length; i++; } }", "f(3)"},
+      {"function f(n) { for (i in 0...5) { if (i == n) return i; var l = [[i], [i]]; l[0].push(l[1]); } return -1; }",
+       "f(2)"},
+      {"function f(l) { for (v in l) { if (v[0] == 3) return 0; v.copy(); } return 1; }", "f([[1], [2], [3]])"},
+      {"function f() { try { [1].push(null()); } catch (e : Dynamic) { return [e].length; } return 0; }", "f()"},
+      {"function f() return [[1], {a: [2]}].length;", "f()"},
+      {"function f() { var l = [1]; var g = function() return l; return g().length; }", "f()"},
+  };
+  for (const Call& c : calls) {
+    Interp interp;
+    interp.variables().set("live", Dynamic::function([](const std::vector<Dynamic>&) {
+      return Dynamic(static_cast<std::int32_t>(platform::dynamic::liveContainers()));
+    }));
+    std::string program = std::string(c.function) + " var before = live(); " + c.call + "; live() - before";
+    EXPECT_EQ(shown(run(interp, program)), "Int 0") << c.function;
+  }
+}
+
+// A call's frame starts on registers an earlier call used: what that one bound or held there is not seen.
+TEST(InterpNames, AFrameSeesNothingOfTheFrameBeforeItOnTheSameRegisters) {
+  expectAll({
+      // g's local q and f's x share a register: f reads x before its `var`, so the global.
+      {"x = 'global'; function g(a, b) { var p = [a]; var q = b; return q; }"
+       "function f(u, v) { var r = x; var x = 1; return r; } g(1, 2); f(0, 0)",
+       "Text global"},
+      // The same for a name a function captures, whose register holds its record only once bound.
+      {"y = 'global'; function g(a) { var l = [a]; var m = [l]; return 0; }"
+       "function f() { var r = y; var y = 5; var k = function() return y; return [r, k()]; } g(1); f()",
+       "List [global,5]"},
+      {"function g(a, b, c) { var t = [a, b, c]; return t.length; } function f(n) { var s; return s; } g(1, 2, 3); f(1)",
+       "Null null"},
+  });
+}
+
+// A call by a global's name follows what the global holds now, in this program or from an earlier one.
+TEST(InterpNames, CallsByNameFollowTheGlobalAsItChanges) {
+  expectAll({
+      {"function f() return 1; var a = f(); f = function() return 2; [a, f()]", "List [1,2]"},
+      {"function f() return 1; var n = 5; var a = f(); f = function() return n; [a, f()]", "List [1,5]"},
+      {"function f() return 1; var a = f(); f = [1].copy; [a, f()]", "List [1,[1]]"},
+      {"function f() return 1; f = 3; f()", "Int 0"},
+  });
+  Interp interp;
+  run(interp, "function f(x) return x * 2; g = function(x) return f(x) + 1; 0");
+  EXPECT_EQ(shown(run(interp, "f(4) + g(4)")), "Int 17");
+  interp.variables().set("f", Dynamic::function([](const std::vector<Dynamic>& args) { return args.at(0); }));
+  EXPECT_EQ(shown(run(interp, "f(4) + g(4)")), "Int 9");
+  interp.variables().remove("f");
+  EXPECT_EQ(failure(interp, "f(4)"), "EUnknownVariable(f)");
+}
+
 }  // namespace interp_test
 }  // namespace zscript
