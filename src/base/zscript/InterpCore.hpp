@@ -40,6 +40,11 @@ namespace values {
   }
   out.setFloat(d);
 }
+// A whole number as fromDouble would store it, without going through a double first.
+[[gnu::always_inline]] inline void storeWhole(Dynamic& out, std::int64_t v) {
+  if (v >= -1 && v <= 255) return out.setInt(static_cast<std::int32_t>(v));
+  out.setFloat(static_cast<double>(v));
+}
 // The number of an Int or a Float; false for anything else.
 [[gnu::always_inline]] inline bool numeric(const Dynamic& v, double& out) {
   if (const std::int32_t* i = v.intPtr()) {
@@ -103,6 +108,7 @@ enum class Code : std::uint8_t {
   // to c when (RK a op RK b) == (flag & 1); flag kStep: a step first
   JEq, JNe, JGe, JLe, JGt, JLt,
   Step,
+  Switch,     // RK a a whole number: to the target switch table b gives it; anything else: on to the tests next
   AddLocal,   // bound unboxed slot a += RK b in place; a copy to c unless c is kNone
   IncLocal,   // bound unboxed slot a += c; the value before (flag kPrefix: after) to b unless kNone
   IncName,    // the same through slot a (kNone: none) / global d; flag kBoxed
@@ -164,6 +170,13 @@ struct MethodCache {
   int valueNumber = -1;
 };
 
+// A switch over whole-number constants: the case each value goes to, the default for the rest.
+struct SwitchTable {
+  std::int32_t low = 0;                // the value of targets[0]
+  std::vector<std::int32_t> targets;   // per value from low up: where its case starts
+  std::int32_t otherwise = 0;
+};
+
 struct Program;
 
 // A function's compiled form (the program's top level is one too).
@@ -175,6 +188,7 @@ struct Proto {
   std::vector<std::vector<std::string>> nameLists;
   mutable std::vector<MethodCache> methods;
   mutable std::vector<std::uint32_t> fieldHints;  // where each field access site last found its name
+  std::vector<SwitchTable> switches;
   int params = 0;             // registers 0 .. params-1 receive the arguments
   std::vector<bool> optional; // per parameter
   int minimum = 0;

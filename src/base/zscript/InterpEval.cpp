@@ -85,9 +85,11 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
     at = static_cast<std::size_t>(static_cast<std::uint32_t>(*i));
     return *i >= 0 && at < size;
   }
+  // Through signed 64 bits: the unsigned conversions take several instructions each, and no list comes near
+  // 2^63 items.
   if (const double* d = index.floatPtr()) {
-    if (*d >= 0 && *d < static_cast<double>(size)) {
-      at = static_cast<std::size_t>(*d);
+    if (*d >= 0 && *d < static_cast<double>(static_cast<std::int64_t>(size))) {
+      at = static_cast<std::size_t>(static_cast<std::int64_t>(*d));
       return true;
     }
   }
@@ -100,20 +102,8 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
   list.push_back(value);
 }
 
-// A comparison's truth, numbers first.
-[[gnu::always_inline]] inline bool compare(Code op, const Dynamic& a, const Dynamic& b) {
-  double x;
-  double y;
-  if (values::numeric(a, x) && values::numeric(b, y)) {
-    switch (op) {
-      case Code::JEq: return x == y;
-      case Code::JNe: return x != y;
-      case Code::JLt: return x < y;
-      case Code::JLe: return x <= y;
-      case Code::JGt: return x > y;
-      default: return x >= y;
-    }
-  }
+// A comparison of anything but two numbers.
+[[gnu::noinline]] bool compareValues(Code op, const Dynamic& a, const Dynamic& b) {
   switch (op) {
     case Code::JEq: return values::equals(a, b);
     case Code::JNe: return !values::equals(a, b);
@@ -122,6 +112,28 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
     case Code::JGt: return values::less(b, a, false);
     default: return values::less(b, a, true);
   }
+}
+
+template <Code op, class T>
+[[gnu::always_inline]] inline bool compareNumbers(T x, T y) {
+  if constexpr (op == Code::JEq) return x == y;
+  if constexpr (op == Code::JNe) return x != y;
+  if constexpr (op == Code::JLt) return x < y;
+  if constexpr (op == Code::JLe) return x <= y;
+  if constexpr (op == Code::JGt) return x > y;
+  if constexpr (op == Code::JGe) return x >= y;
+}
+
+// A comparison's truth, numbers first: each operator its own code, so no test of the operator is left.
+template <Code op>
+[[gnu::always_inline]] inline bool compare(const Dynamic& a, const Dynamic& b) {
+  const std::int32_t* i = a.intPtr();
+  const std::int32_t* j = b.intPtr();
+  if (i && j) return compareNumbers<op>(*i, *j);
+  double x;
+  double y;
+  if (values::numeric(a, x) && values::numeric(b, y)) return compareNumbers<op>(x, y);
+  return compareValues(op, a, b);
 }
 
 }  // namespace
@@ -539,7 +551,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
       &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor,
       &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF,
       &&L_Not, &&L_Neg, &&L_BitNot, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe,
-      &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField,
+      &&L_JGt, &&L_JLt, &&L_Step, &&L_Switch, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField,
       &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return,
       &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop,
       &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit,
@@ -659,24 +671,17 @@ next:
           R[I->a] = binary(I->op, a, b);
         DISPATCH();
       }
-      L_Lt:
-      L_Le:
-      L_Gt:
-      L_Ge:
-      L_Eq:
-      L_Ne: {
-        static_assert(static_cast<int>(Code::JEq) - static_cast<int>(Code::Eq) ==
-                      static_cast<int>(Code::JLt) - static_cast<int>(Code::Lt));
-        auto jump = static_cast<Code>(static_cast<int>(I->op) - static_cast<int>(Code::Eq) + static_cast<int>(Code::JEq));
-        R[I->a].setBool(compare(jump, RK(I->b), RK(I->c)));
-        DISPATCH();
-      }
+#define COMPARISONS(X) X(Eq) X(Ne) X(Ge) X(Le) X(Gt) X(Lt)
+#define COMPARE_TO_REGISTER(name) \
+  L_##name: R[I->a].setBool(compare<Code::J##name>(RK(I->b), RK(I->c))); DISPATCH();
+      COMPARISONS(COMPARE_TO_REGISTER)
+#undef COMPARE_TO_REGISTER
       L_Mod: {
         // Two Ints: the remainder has the dividend's sign, as fmod's has (INT_MIN % -1 overflows: fmod's way).
         const std::int32_t* i = RK(I->b).intPtr();
         const std::int32_t* j = RK(I->c).intPtr();
         if (i && j && *j != 0 && *j != -1) {
-          values::storeDouble(R[I->a], *i % *j);
+          values::storeWhole(R[I->a], *i % *j);
           DISPATCH();
         }
         // Whole numbers within 2^53 are exact as 64-bit integers: their remainder is fmod's.
@@ -688,7 +693,7 @@ next:
           auto p = static_cast<std::int64_t>(x);
           auto q = static_cast<std::int64_t>(y);
           if (static_cast<double>(p) == x && static_cast<double>(q) == y) {
-            values::storeDouble(R[I->a], p % q == 0 && x < 0 ? -0.0 : static_cast<double>(p % q));
+            values::storeWhole(R[I->a], p % q);  // a negative zero would become the Int 0 all the same
             DISPATCH();
           }
         }
@@ -714,16 +719,31 @@ next:
       L_JFalse:
         if (!values::truth(RK(I->a))) pc = code + I->c;
         DISPATCH();
-      L_JEq:
-      L_JNe:
-      L_JGe:
-      L_JLe:
-      L_JGt:
-      L_JLt:
-        if (I->flag & kStep) step();
-        if (compare(I->op, RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c;
-        DISPATCH();
+#define COMPARE_AND_JUMP(name)                                                                 \
+  L_J##name:                                                                                   \
+    if (I->flag & kStep) step();                                                               \
+    if (compare<Code::J##name>(RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c; \
+    DISPATCH();
+      COMPARISONS(COMPARE_AND_JUMP)
+#undef COMPARE_AND_JUMP
+#undef COMPARISONS
       L_Step: step(); DISPATCH();
+      L_Switch: {
+        const Dynamic& v = RK(I->a);
+        std::int64_t key;
+        if (const std::int32_t* i = v.intPtr()) {
+          key = *i;
+        } else if (const double* d = v.floatPtr(); d && *d >= INT32_MIN && *d <= INT32_MAX &&
+                                                   static_cast<double>(static_cast<std::int64_t>(*d)) == *d) {
+          key = static_cast<std::int64_t>(*d);
+        } else {
+          DISPATCH();  // the tests of each case decide, by the equality rules
+        }
+        const SwitchTable& table = proto->switches[static_cast<std::size_t>(I->b)];
+        auto at = static_cast<std::uint64_t>(key - table.low);
+        pc = code + (at < table.targets.size() ? table.targets[at] : table.otherwise);
+        DISPATCH();
+      }
       L_AddLocal: {
         Dynamic& s = R[I->a];
         const Dynamic& v = RK(I->b);

@@ -254,6 +254,47 @@ TEST(InterpControl, LoopsSwitchesTriesAndLiterals) {
   });
 }
 
+// A switch over whole numbers jumps through a table; anything else, and a subject that is no number, still goes
+// case by case by the equality rules.
+TEST(InterpControl, SwitchesOverNumbersMatchAsTheirTestsWould) {
+  expectAll({
+      {"[for (v in [0, 1, 2, 3, 4, 5]) switch (v) { case 1: 'a'; case 3, 4: 'b'; default: 'd'; }]",
+       "List [d,a,d,b,b,d]"},
+      {"switch (1) { case 1: 'a'; case 0, 1: 'b'; }", "Text a"},
+      {"var x = 999.5; x += 0.5; switch (x) { case 999: 'a'; case 1000: 'b'; default: 'c'; }", "Text b"},
+      {"switch (1000) { case 1000: 'a'; case 1001: 'b'; }", "Text a"},
+      {"switch (1.5) { case 1: 'a'; case 2: 'b'; default: 'c'; }", "Text c"},
+      {"switch ({}) { case 0: 'zero'; default: 'other'; }", "Text zero"},
+      {"switch (true) { case 1: 'one'; default: 'other'; }", "Text one"},
+      {"switch ('1') { case 0, 1, 2: 'a'; default: 'b'; }", "Text b"},
+      {"switch (1000000) { case 0: 'a'; case 1000000: 'b'; }", "Text b"},
+      {"var s = 1; switch (s) { case 1: s = 3; case 3: s = 9; }; s", "Int 3"},
+      {"var n = 0; switch (n++) { case 0: 'a'; case 1: 'b'; }", "Text a"},
+      {"var n = 0; var i = 0; while (i < 3) { switch (i) { case 1: { i++; continue; } default: n++; } i++; } n",
+       "Int 2"},
+  });
+}
+
+// A loop whose test reads items or fields repeats the test at the bottom: each round still tests once and counts
+// once, `continue` still tests, and the test still sees what the body changed.
+TEST(InterpControl, LoopsTestingItemsAndFieldsRunTheirRoundsAsBefore) {
+  expectAll({
+      {"var a = [1, 2, 3, 0]; var i = 0; while (a[i] > 0) i++; i", "Int 3"},
+      {"var a = [0]; var i = 0; while (a[i] > 0) i++; i", "Int 0"},
+      {"var a = [1, 2, 3, 4, 0]; var i = 0; var s = 0;"
+       "while (a[i] != 0) { i++; if (i % 2 == 0) continue; s += i; } s * 10 + i",
+       "Int 44"},
+      {"var o = {n: 0}; while (o.n < 5 && !(o.n == 3)) o.n++; o.n", "Int 3"},
+      {"var a = [5, 4]; var n = 0; while (a[0] > 0) { a[0] = a[0] - a[1]; n++; } n * 100 + a[0]", "Int 197"},
+  });
+  // The step budget ends such a loop after as many rounds as before.
+  InterpLimits limits;
+  limits.maxSteps = 50;
+  Interp interp(limits);
+  EXPECT_NE(failure(interp, "o = {x: 0}; while (o.x < 1000) o.x++;").find("limit"), std::string::npos);
+  EXPECT_EQ(shown(run(interp, "o.x")), "Int 50");
+}
+
 TEST(InterpNames, TopLevelNamedFunctionsAndAssignedNamesOutliveTheRun) {
   Interp interp;
   run(interp, "{ function twice(x) return x * 2; } counter = 1;");
