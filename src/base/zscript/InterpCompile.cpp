@@ -332,8 +332,8 @@ class Compiler {
     return static_cast<int>(n.size() - 1);
   }
   int hint() {
-    cur_->proto->fieldHints.push_back(0);
-    return static_cast<int>(cur_->proto->fieldHints.size() - 1);
+    cur_->proto->fields.emplace_back();
+    return static_cast<int>(cur_->proto->fields.size() - 1);
   }
   int tmp() {
     int r = cur_->freeReg++;
@@ -421,7 +421,8 @@ class Compiler {
     p.names.clear();
     p.nameLists.clear();
     p.methods.clear();
-    p.fieldHints.clear();
+    p.fields.clear();
+    p.objectLayouts.clear();
     p.switches.clear();
     Emit em;
     em.proto = &p;
@@ -632,6 +633,7 @@ class Compiler {
       }
       auto& lists = cur_->proto->nameLists;
       lists.push_back(std::move(names));
+      cur_->proto->objectLayouts.resize(lists.size(), platform::dynamic::DynamicObject::kNoLayout);
       emit(Code::NewObject, target(dst), base, static_cast<int>(o->fl.size()), static_cast<int>(lists.size() - 1));
       return;
     }

@@ -177,6 +177,17 @@ struct SwitchTable {
   std::int32_t otherwise = 0;
 };
 
+// What a field access site remembers: the layout it last met and where its name is in that layout (also the
+// position tried first on an object of another layout); for a write that adds its name, the layout it last grew
+// and the one that made.
+struct FieldCache {
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};  // the layout of no object
+  std::uint64_t layout = kNone;
+  std::uint64_t grownFrom = kNone;
+  std::uint64_t grownTo = kNone;
+  std::uint32_t index = 0;
+};
+
 struct Program;
 
 // A function's compiled form (the program's top level is one too).
@@ -187,7 +198,8 @@ struct Proto {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> nameLists;
   mutable std::vector<MethodCache> methods;
-  mutable std::vector<std::uint32_t> fieldHints;  // where each field access site last found its name
+  mutable std::vector<FieldCache> fields;  // per field access site
+  mutable std::vector<std::uint64_t> objectLayouts;  // per name list: the layout of the objects made from it
   std::vector<SwitchTable> switches;
   int params = 0;             // registers 0 .. params-1 receive the arguments
   std::vector<bool> optional; // per parameter

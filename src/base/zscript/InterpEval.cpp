@@ -17,6 +17,7 @@
 namespace zscript {
 
 namespace num = platform::system::num;
+using platform::dynamic::DynamicObject;
 using platform::dynamic::ValueError;
 
 namespace {
@@ -843,7 +844,13 @@ next:
         const Dynamic& object = RK(I->b);
         const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
         if (auto* o = object.objectPtr()) {
-          const Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]);
+          FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
+          if (o->layout() == cache.layout) {
+            R[I->a] = o->valueAt(cache.index);
+            DISPATCH();
+          }
+          const Dynamic* v = o->find(name, cache.index);
+          cache.layout = v && o->layout() != DynamicObject::kNoLayout ? o->layout() : FieldCache::kNone;
           R[I->a] = v ? *v : Dynamic();
         } else {
           R[I->a] = access::get(object, name);
@@ -854,10 +861,26 @@ next:
         const Dynamic& object = RK(I->a);
         const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
         if (auto* o = object.objectPtr()) {
-          if (Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]))
+          FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
+          std::uint64_t layout = o->layout();
+          if (layout == cache.layout) {
+            o->valueAt(cache.index) = RK(I->b);
+            DISPATCH();
+          }
+          if (Dynamic* v = o->find(name, cache.index)) {
+            cache.layout = layout != DynamicObject::kNoLayout ? layout : FieldCache::kNone;
             *v = RK(I->b);
-          else
-            o->set(name, RK(I->b));
+            DISPATCH();
+          }
+          o->set(name, RK(I->b));
+          // Objects of one layout given this name here all grow into one layout.
+          if (layout != DynamicObject::kNoLayout) {
+            if (cache.grownFrom != layout) {
+              cache.grownFrom = layout;
+              cache.grownTo = DynamicObject::newLayout();
+            }
+            o->setLayout(cache.grownTo);
+          }
         } else {
           access::set(object, name, RK(I->b));
         }
@@ -1040,7 +1063,12 @@ next:
         Dynamic object = Dynamic::object();
         auto* o = object.objectPtr();
         const auto& names = proto->nameLists[static_cast<std::size_t>(I->d)];
+        o->reserve(static_cast<std::size_t>(I->c));
         for (std::int32_t i = 0; i < I->c; ++i) o->set(names[static_cast<std::size_t>(i)], std::move(R[I->b + i]));
+        // The same names in the same order every time, repeated ones included: one layout for all.
+        std::uint64_t& layout = proto->objectLayouts[static_cast<std::size_t>(I->d)];
+        if (layout == DynamicObject::kNoLayout) layout = DynamicObject::newLayout();
+        o->setLayout(layout);
         R[I->a] = std::move(object);
         DISPATCH();
       }

@@ -504,6 +504,35 @@ TEST(InterpCycles, AFailedRunLeavesNoValueBehind) {
   EXPECT_EQ(platform::dynamic::liveContainers(), before);
 }
 
+// A field site remembers where it last found its name in objects built the same way; objects built another way,
+// grown by other code, or with a field taken away by the host still give each its own field.
+TEST(InterpValues, FieldSitesFollowEachObjectsOwnNames) {
+  expectAll({
+      {"var grow = function(o) { o.z = 9; return o; }; var a = function(o) return o.a;"
+       "var b = function(o) return o.b; var out = [];"
+       "for (o in [grow({a: 1}), grow({b: 2}), grow({a: 3}), grow({b: 4})]) out.push([a(o), b(o), o.z]); out",
+       "List [[1,null,9],[null,2,9],[3,null,9],[null,4,9]]"},
+      {"var xy = function() { var o = {}; o.x = 1; o.y = 2; return o; };"
+       "var yx = function() { var o = {}; o.y = 3; o.x = 4; return o; };"
+       "var x = function(o) return o.x; var setY = function(o, v) o.y = v; var out = [];"
+       "for (o in [xy(), yx(), xy(), yx()]) { setY(o, x(o) * 10); out.push([x(o), o.y]); } out",
+       "List [[1,10],[4,40],[1,10],[4,40]]"},
+      {"var f = function(o) return o.k; [f({k: 1, j: 2}), f({j: 3, k: 4}), f({j: 5}), f({k: 6, j: 7})]",
+       "List [1,4,null,6]"},
+  });
+  Interp interp;
+  interp.variables().set("drop", Dynamic::function([](const std::vector<Dynamic>& args) {
+    args[0].deleteField(args[1].asText());
+    return Dynamic();
+  }));
+  EXPECT_EQ(shown(run(interp,
+                      "var make = function() return {a: 1, b: 2, c: 3}; var b = function(o) return o.b;"
+                      "var setB = function(o, v) o.b = v; var p = make(); var q = make();"
+                      "var before = b(p); setB(p, 5); drop(q, 'a'); setB(q, 6);"
+                      "[before, b(p), b(q), q.c, p.a, q.a]")),
+            "List [2,5,6,3,1,null]");
+}
+
 TEST(InterpValues, CaughtErrorsAreEnumValuesOfTheirConstructor) {
   Dynamic e = Interp::errorValue(Error::invalidChar(120));
   ASSERT_TRUE(e.isEnum());
