@@ -164,7 +164,7 @@ Dynamic element(const Dynamic& container, const Dynamic& index) {
     std::int32_t i = values::intOf(index);
     return i >= 0 && static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : Dynamic();
   }
-  if (auto map = container.asMap()) return map->get(index);
+  if (const auto* map = container.mapPtr()) return map->get(index);
   if (container.isNull()) throw ValueError(kNullReference);
   return Dynamic();
 }
@@ -178,7 +178,7 @@ void setElement(const Dynamic& container, const Dynamic& index, Dynamic value) {
       container.setAt(static_cast<std::size_t>(i), std::move(value));
     return;
   }
-  if (auto map = container.asMap()) return map->set(index, std::move(value));
+  if (auto* map = container.mapPtr()) return map->set(index, std::move(value));
   if (container.isNull()) throw ValueError(kNullReference);
 }
 

@@ -481,7 +481,9 @@ class DynamicMap : public detail::Container {
   friend class detail::CycleCollector;
   struct Index;
   Dynamic normalise(const Dynamic& key) const;
-  const std::size_t* find(const Dynamic& key) const;  // the entry's position
+  std::uint64_t hashOf(const Dynamic& key) const;  // of a normalised key
+  std::size_t find(const Dynamic& key) const;      // the entry's position, or npos
+  void reindex();
   void compact();
   MapKeys kind_;
   std::vector<std::pair<Dynamic, Dynamic>> entries_;  // a removed entry keeps a null key until compaction
