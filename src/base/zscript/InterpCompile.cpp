@@ -791,6 +791,21 @@ class Compiler {
     return false;
   }
 
+  // The Step at `at` folded into the instruction after it when that one can take the round's step first (an
+  // item or field read, a comparison): the code after moves up by one, jumps into it with it.
+  void stepInto(int at, std::vector<int>& jumps) {
+    auto& c = code();
+    auto isJump = [](Code op) { return op == Code::Jmp || op == Code::JTrue || op == Code::JFalse || compareJump(op); };
+    Code first = c[static_cast<std::size_t>(at) + 1].op;
+    if (first != Code::GetIndex && first != Code::GetField && !compareJump(first)) return;
+    c.erase(c.begin() + at);
+    for (std::size_t i = static_cast<std::size_t>(at); i < c.size(); ++i)
+      if (isJump(c[i].op) && c[i].c > at) --c[i].c;
+    for (int& j : jumps) --j;
+    c[static_cast<std::size_t>(at)].flag |= kStep;
+  }
+  static bool compareJump(Code op) { return op >= Code::JEq && op <= Code::JLt; }
+
   void genWhile(const ExprPtr& cond, const ExprPtr& body, bool bodyFirst, int dst) {
     BoundScope scope(*cur_);
     bool mark = anyDeclarations(cond, inFunction()) || anyDeclarations(body, inFunction());
@@ -828,9 +843,10 @@ class Compiler {
     } else if (int room = kRepeatableNodes; repeatable(cond, room)) {
       // A small test of reads is repeated at the bottom too, so a round jumps back only when it goes on.
       patchAll(loop.continues, here());
-      emit(Code::Step);
+      int step = emit(Code::Step);
       std::vector<int> back;
       condJump(cond, true, back);
+      stepInto(step, back);
       patchAll(back, bodyStart);
     } else {
       patchAll(loop.continues, top);

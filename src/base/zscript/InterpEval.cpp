@@ -841,6 +841,7 @@ next:
         DISPATCH();
       }
       L_GetField: {
+        if (I->flag & kStep) step();
         const Dynamic& object = RK(I->b);
         const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
         if (auto* o = object.objectPtr()) {
@@ -887,6 +888,7 @@ next:
         DISPATCH();
       }
       L_GetIndex: {
+        if (I->flag & kStep) step();
         const Dynamic& container = RK(I->b);
         const Dynamic& index = RK(I->c);
         const auto* list = container.listPtr();

@@ -285,6 +285,7 @@ TEST(InterpControl, LoopsTestingItemsAndFieldsRunTheirRoundsAsBefore) {
        "while (a[i] != 0) { i++; if (i % 2 == 0) continue; s += i; } s * 10 + i",
        "Int 44"},
       {"var o = {n: 0}; while (o.n < 5 && !(o.n == 3)) o.n++; o.n", "Int 3"},
+      {"var o = {n: 0}; var k = 1; while (o.n < 5 && o.n != 9) o.n++; k = 3; k + o.n", "Int 8"},
       {"var a = [5, 4]; var n = 0; while (a[0] > 0) { a[0] = a[0] - a[1]; n++; } n * 100 + a[0]", "Int 197"},
   });
   // The step budget ends such a loop after as many rounds as before.
