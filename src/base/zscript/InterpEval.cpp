@@ -622,9 +622,13 @@ next:
       L_Add: {
         const Dynamic& a = RK(I->b);
         const Dynamic& b = RK(I->c);
+        const std::int32_t* i = a.intPtr();
+        const std::int32_t* j = b.intPtr();
         double x;
         double y;
-        if (values::numeric(a, x) && values::numeric(b, y))
+        if (i && j)
+          values::storeWhole(R[I->a], std::int64_t{*i} + *j);  // exact, as the sum of their doubles is
+        else if (values::numeric(a, x) && values::numeric(b, y))
           values::storeDouble(R[I->a], x + y);
         else
           R[I->a] = values::add(a, b);
@@ -638,7 +642,7 @@ next:
         double x;
         double y;
         if (i && j)
-          values::storeDouble(R[I->a], values::wrapSub(*i, *j));
+          values::storeWhole(R[I->a], values::wrapSub(*i, *j));
         else if (values::numeric(a, x) && values::numeric(b, y))
           values::storeDouble(R[I->a], x - y);
         else
@@ -653,8 +657,8 @@ next:
         double x;
         double y;
         if (i && j)
-          R[I->a] = values::fromDouble(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
-                                                                 static_cast<std::uint32_t>(*j)));
+          values::storeWhole(R[I->a], static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
+                                                                static_cast<std::uint32_t>(*j)));
         else if (values::numeric(a, x) && values::numeric(b, y))
           values::storeDouble(R[I->a], x * y);
         else
@@ -750,7 +754,11 @@ next:
         const Dynamic& v = RK(I->b);
         double x;
         double y;
-        if (values::numeric(s, x) && values::numeric(v, y))
+        const std::int32_t* i = s.intPtr();
+        const std::int32_t* j = v.intPtr();
+        if (i && j)
+          values::storeWhole(s, std::int64_t{*i} + *j);
+        else if (values::numeric(s, x) && values::numeric(v, y))
           values::storeDouble(s, x + y);
         else if (s.isText())
           values::appendInPlace(s, v);
@@ -762,9 +770,15 @@ next:
       L_IncLocal: {
         Dynamic& s = R[I->a];
         double x;
-        if (I->b == kNone && values::numeric(s, x)) {
-          values::storeDouble(s, x + I->c);
-          DISPATCH();
+        if (I->b == kNone) {
+          if (const std::int32_t* i = s.intPtr()) {
+            values::storeWhole(s, std::int64_t{*i} + I->c);
+            DISPATCH();
+          }
+          if (values::numeric(s, x)) {
+            values::storeDouble(s, x + I->c);
+            DISPATCH();
+          }
         }
         Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I->c) : incremented(s, I->c);
         if (I->b == kNone) {

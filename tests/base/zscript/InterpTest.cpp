@@ -105,6 +105,13 @@ TEST(InterpValues, NumbersFollowTheWholeNumberRuleAndWrapOnlyWhereSaid) {
       {"a = 65536; a *= 65536; a", "Float 4294967296"},
       {"a = 7; a -= 1000; a", "Float -993"},
       {"a = 5; a <<= 33; a", "Int 10"},
+      {"var i = 254; i++; var j = i; i++; [j, i]", "List [255,256]"},
+      {"var i = 0; i--; var j = i; i--; [j, i]", "List [-1,-2]"},
+      {"var s = 200; s += 55; var t = 200; t += 56; [s, t, s + 1]", "List [255,256,256]"},
+      {"var a = 2147483647; var b = a; a += 1; b++; [a, b, 2147483647 + 2147483647]",
+       "List [2147483648,2147483648,4294967294]"},
+      {"var i = 255; i++; i", "Float 256"},
+      {"var s = 250; s += 6; s", "Float 256"},
   });
 }
 
