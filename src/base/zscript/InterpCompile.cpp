@@ -1210,7 +1210,9 @@ class Compiler {
       }
       if (auto* f = t.as<Expr::EField>()) {
         int o = operand(f->e);
-        emit(Code::IncField, o, dst, delta, nameIndex(f->field), prefix);
+        int site = hint();
+        cur_->proto->fields[static_cast<std::size_t>(site)].name = nameIndex(f->field);
+        emit(Code::IncField, o, dst, delta, site, prefix);
         return;
       }
       if (auto* a = t.as<Expr::EArray>()) {

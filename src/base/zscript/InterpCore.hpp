@@ -112,7 +112,7 @@ enum class Code : std::uint8_t {
   AddLocal,   // bound unboxed slot a += RK b in place; a copy to c unless c is kNone
   IncLocal,   // bound unboxed slot a += c; the value before (flag kPrefix: after) to b unless kNone
   IncName,    // the same through slot a (kNone: none) / global d; flag kBoxed
-  IncField,   // field d of RK a += c; to b
+  IncField,   // field of RK a += c; to b; field cache d (holds the name)
   IncElem,    // element RK b of RK a += c (wrapping Int); to d
   GetField,   // a = field (name c) of RK b; field hint d
   SetField,   // field c of RK a = RK b; field hint d
@@ -186,6 +186,7 @@ struct FieldCache {
   std::uint64_t grownFrom = kNone;
   std::uint64_t grownTo = kNone;
   std::uint32_t index = 0;
+  std::int32_t name = 0;  // for an increment, whose instruction has no room for it
 };
 
 struct Program;

@@ -828,11 +828,31 @@ next:
         DISPATCH();
       }
       L_IncField: {
+        FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
+        if (auto* o = RK(I->a).objectPtr(); o && o->layout() == cache.layout) {
+          // A number counted where it lives.
+          Dynamic& v = o->valueAt(cache.index);
+          const std::int32_t* i = v.intPtr();
+          double x = 0;
+          if (i || values::numeric(v, x)) {
+            if (I->b != kNone && !(I->flag & kPrefix)) R[I->b] = v;
+            if (i)
+              values::storeWhole(v, std::int64_t{*i} + I->c);
+            else
+              values::storeDouble(v, x + I->c);
+            if (I->b != kNone && (I->flag & kPrefix)) R[I->b] = v;
+            DISPATCH();
+          }
+        }
         Dynamic object = RK(I->a);
-        const std::string& name = proto->names[static_cast<std::size_t>(I->d)];
+        const std::string& name = proto->names[static_cast<std::size_t>(cache.name)];
         Dynamic current = access::get(object, name);
         Dynamic after = incremented(current, I->c);
         access::set(object, name, after);
+        if (auto* o = object.objectPtr()) {
+          bool found = o->find(name, cache.index) != nullptr;
+          cache.layout = found && o->layout() != DynamicObject::kNoLayout ? o->layout() : FieldCache::kNone;
+        }
         if (I->b != kNone) R[I->b] = (I->flag & kPrefix) ? std::move(after) : std::move(current);
         DISPATCH();
       }

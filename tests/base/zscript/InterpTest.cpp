@@ -527,6 +527,13 @@ TEST(InterpValues, FieldSitesFollowEachObjectsOwnNames) {
        "List [[1,10],[4,40],[1,10],[4,40]]"},
       {"var f = function(o) return o.k; [f({k: 1, j: 2}), f({j: 3, k: 4}), f({j: 5}), f({k: 6, j: 7})]",
        "List [1,4,null,6]"},
+      {"var post = function(o) return o.n++; var pre = function(o) return ++o.n;"
+       "var a = {n: 1, m: 0}; var b = {m: 5, n: 254.5};"
+       "[post(a), post(a), post(b), post(b), pre(a), pre(a), pre(b), a.n, b.n, b.m]",
+       "List [1,2,254.5,255.5,4,5,257.5,5,257.5,5]"},
+      {"var inc = function(o) o.n++; var p = {a: 1, n: 255}; var q = {a: 2}; var t = {n: 'x'};"
+       "inc(p); inc(p); inc(q); inc(q); inc(t); inc(t); [p.n, q.n, t.n, q.a]",
+       "List [257,2,x11,2]"},
   });
   Interp interp;
   interp.variables().set("drop", Dynamic::function([](const std::vector<Dynamic>& args) {
