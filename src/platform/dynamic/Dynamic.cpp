@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
@@ -66,8 +67,23 @@ DynamicObject::~DynamicObject() {
                               for (auto& field : fields_) hand(field.second);
                             });
 }
-DynamicObject::DynamicObject(DynamicObject&&) noexcept = default;
-DynamicObject& DynamicObject::operator=(DynamicObject&&) noexcept = default;
+// The object moved from keeps no layout: its names went with the fields.
+DynamicObject::DynamicObject(DynamicObject&& other) noexcept
+    : Container(Type::Object),
+      fields_(std::move(other.fields_)),
+      index_(std::move(other.index_)),
+      layout_(std::exchange(other.layout_, kNoLayout)) {
+  other.fields_.clear();
+}
+DynamicObject& DynamicObject::operator=(DynamicObject&& other) noexcept {
+  if (this != &other) {
+    fields_ = std::move(other.fields_);
+    index_ = std::move(other.index_);
+    layout_ = std::exchange(other.layout_, kNoLayout);
+    other.fields_.clear();
+  }
+  return *this;
+}
 
 DynamicObject::DynamicObject(const DynamicObject& other)
     : Container(Type::Object), fields_(other.fields_), layout_(other.layout_) {
