@@ -5,6 +5,8 @@
 // The tree is walked twice: the first walk finds every slot and which of them functions capture, the second
 // emits the code with those numbers final.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -330,8 +332,8 @@ class Compiler {
     return static_cast<int>(n.size() - 1);
   }
   int hint() {
-    cur_->proto->fieldHints.push_back(0);
-    return static_cast<int>(cur_->proto->fieldHints.size() - 1);
+    cur_->proto->fields.emplace_back();
+    return static_cast<int>(cur_->proto->fields.size() - 1);
   }
   int tmp() {
     int r = cur_->freeReg++;
@@ -419,7 +421,9 @@ class Compiler {
     p.names.clear();
     p.nameLists.clear();
     p.methods.clear();
-    p.fieldHints.clear();
+    p.fields.clear();
+    p.objectLayouts.clear();
+    p.switches.clear();
     Emit em;
     em.proto = &p;
     em.scope = &scope;
@@ -698,6 +702,7 @@ class Compiler {
       }
       auto& lists = cur_->proto->nameLists;
       lists.push_back(std::move(names));
+      cur_->proto->objectLayouts.resize(lists.size(), platform::dynamic::DynamicObject::kNoLayout);
       emit(Code::NewObject, target(dst), base, static_cast<int>(o->fl.size()), static_cast<int>(lists.size() - 1));
       return;
     }
@@ -839,6 +844,37 @@ class Compiler {
     return simple(b->e1) && simple(b->e2);
   }
 
+  // A loop test that may be compiled twice, at the top and at the bottom: it reads locals, fields and items
+  // and computes with them, and declares, assigns and calls nothing.
+  static constexpr int kRepeatableNodes = 16;
+  static bool repeatable(const ExprPtr& e, int& room) {
+    const Expr* x = unwrap(e);
+    if (!x || --room < 0) return false;
+    if (x->as<Expr::EConst>() || x->as<Expr::EIdent>()) return true;
+    if (auto* f = x->as<Expr::EField>()) return repeatable(f->e, room);
+    if (auto* a = x->as<Expr::EArray>()) return repeatable(a->e, room) && repeatable(a->index, room);
+    if (auto* u = x->as<Expr::EUnop>()) return (u->op == "!" || u->op == "-") && repeatable(u->e, room);
+    if (auto* b = x->as<Expr::EBinop>())
+      return (binaryCodes().count(b->op) > 0 || b->op == "&&" || b->op == "||") && repeatable(b->e1, room) &&
+             repeatable(b->e2, room);
+    return false;
+  }
+
+  // The Step at `at` folded into the instruction after it when that one can take the round's step first (an
+  // item or field read, a comparison): the code after moves up by one, jumps into it with it.
+  void stepInto(int at, std::vector<int>& jumps) {
+    auto& c = code();
+    auto isJump = [](Code op) { return op == Code::Jmp || op == Code::JTrue || op == Code::JFalse || compareJump(op); };
+    Code first = c[static_cast<std::size_t>(at) + 1].op;
+    if (first != Code::GetIndex && first != Code::GetField && !compareJump(first)) return;
+    c.erase(c.begin() + at);
+    for (std::size_t i = static_cast<std::size_t>(at); i < c.size(); ++i)
+      if (isJump(c[i].op) && c[i].c > at) --c[i].c;
+    for (int& j : jumps) --j;
+    c[static_cast<std::size_t>(at)].flag |= kStep;
+  }
+  static bool compareJump(Code op) { return op >= Code::JEq && op <= Code::JLt; }
+
   void genWhile(const ExprPtr& cond, const ExprPtr& body, bool bodyFirst, int dst) {
     BoundScope scope(*cur_);
     bool mark = anyDeclarations(cond, inFunction()) || anyDeclarations(body, inFunction());
@@ -872,6 +908,14 @@ class Compiler {
       std::vector<int> back;
       condJump(cond, true, back);
       code()[static_cast<std::size_t>(back.front())].flag |= kStep;
+      patchAll(back, bodyStart);
+    } else if (int room = kRepeatableNodes; repeatable(cond, room)) {
+      // A small test of reads is repeated at the bottom too, so a round jumps back only when it goes on.
+      patchAll(loop.continues, here());
+      int step = emit(Code::Step);
+      std::vector<int> back;
+      condJump(cond, true, back);
+      stepInto(step, back);
       patchAll(back, bodyStart);
     } else {
       patchAll(loop.continues, top);
@@ -960,10 +1004,45 @@ class Compiler {
     patch(end, here());
   }
 
+  // The whole numbers of a switch whose every case value is one, when they are close enough together for a
+  // table; the value and its case, first case first.
+  static std::optional<std::vector<std::pair<std::int32_t, std::size_t>>> caseNumbers(const Expr::ESwitch& s) {
+    constexpr std::int64_t kMaxSpan = 1024;
+    std::vector<std::pair<std::int32_t, std::size_t>> keys;
+    for (std::size_t c = 0; c < s.cases.size(); ++c) {
+      for (const ExprPtr& v : s.cases[c].values) {
+        const Expr* x = unwrap(v);
+        const auto* k = x ? x->as<Expr::EConst>() : nullptr;
+        if (!k) return std::nullopt;
+        if (const auto* i = std::get_if<std::int32_t>(&k->value.value)) {
+          keys.emplace_back(*i, c);
+        } else if (const auto* d = std::get_if<double>(&k->value.value);
+                   d && *d >= INT32_MIN && *d <= INT32_MAX && std::trunc(*d) == *d) {
+          keys.emplace_back(static_cast<std::int32_t>(*d), c);
+        } else {
+          return std::nullopt;
+        }
+      }
+    }
+    if (keys.empty()) return std::nullopt;
+    auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+    std::int64_t span = std::int64_t{hi->first} - lo->first + 1;
+    if (span > kMaxSpan || span > 4 * static_cast<std::int64_t>(keys.size()) + 8) return std::nullopt;
+    return keys;
+  }
+
   void genSwitch(const Expr::ESwitch& s, int dst) {
-    int subject = tmp();
-    gen(s.e, subject);
+    auto numbers = caseNumbers(s);
+    // Constant cases cannot change the subject, so a local is read where it lives.
+    int subject = numbers ? operand(s.e) : tmp();
+    if (!numbers) gen(s.e, subject);
     BoundScope scope(*cur_);
+    int table = -1;
+    if (numbers) {
+      table = static_cast<int>(cur_->proto->switches.size());
+      cur_->proto->switches.emplace_back();
+      emit(Code::Switch, subject, table);
+    }
     std::vector<std::vector<int>> toCase(s.cases.size());
     for (std::size_t c = 0; c < s.cases.size(); ++c) {
       for (const ExprPtr& v : s.cases[c].values) {
@@ -974,19 +1053,36 @@ class Compiler {
         cur_->freeReg = save;
       }
     }
+    int otherwise = here();
     std::vector<int> ends;
     {
       BoundScope inner(*cur_);
       gen(s.defaultExpr, dst);
     }
     ends.push_back(emit(Code::Jmp));
+    std::vector<int> starts;
     for (std::size_t c = 0; c < s.cases.size(); ++c) {
+      starts.push_back(here());
       patchAll(toCase[c], here());
       BoundScope inner(*cur_);
       gen(s.cases[c].expr, dst);
       ends.push_back(emit(Code::Jmp));
     }
     patchAll(ends, here());
+    if (numbers) {
+      SwitchTable& t = cur_->proto->switches[static_cast<std::size_t>(table)];
+      auto lo = std::min_element(numbers->begin(), numbers->end())->first;
+      auto hi = std::max_element(numbers->begin(), numbers->end())->first;
+      t.low = lo;
+      t.otherwise = otherwise;
+      t.targets.assign(static_cast<std::size_t>(std::int64_t{hi} - lo + 1), otherwise);
+      std::vector<bool> set(t.targets.size());
+      for (auto [value, c] : *numbers) {
+        auto at = static_cast<std::size_t>(std::int64_t{value} - lo);
+        if (!set[at]) t.targets[at] = starts[c];  // the first case naming a value wins, as the tests would
+        set[at] = true;
+      }
+    }
   }
 
   // kids: a list's items, or a map's keys and values in turn; a map literal with an element that is no pair
@@ -1183,7 +1279,9 @@ class Compiler {
       }
       if (auto* f = t.as<Expr::EField>()) {
         int o = operand(f->e);
-        emit(Code::IncField, o, dst, delta, nameIndex(f->field), prefix);
+        int site = hint();
+        cur_->proto->fields[static_cast<std::size_t>(site)].name = nameIndex(f->field);
+        emit(Code::IncField, o, dst, delta, site, prefix);
         return;
       }
       if (auto* a = t.as<Expr::EArray>()) {

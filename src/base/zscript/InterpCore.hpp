@@ -40,6 +40,11 @@ namespace values {
   }
   out.setFloat(d);
 }
+// A whole number as fromDouble would store it, without going through a double first.
+[[gnu::always_inline]] inline void storeWhole(Dynamic& out, std::int64_t v) {
+  if (v >= -1 && v <= 255) return out.setInt(static_cast<std::int32_t>(v));
+  out.setFloat(static_cast<double>(v));
+}
 // The number of an Int or a Float; false for anything else.
 [[gnu::always_inline]] inline bool numeric(const Dynamic& v, double& out) {
   if (const std::int32_t* i = v.intPtr()) {
@@ -133,10 +138,11 @@ enum class Code : std::uint8_t {
   // to c when (RK a op RK b) == (flag & 1); flag kStep: a step first
   JEq, JNe, JGe, JLe, JGt, JLt,
   Step,
+  Switch,     // RK a a whole number: to the target switch table b gives it; anything else: on to the tests next
   AddLocal,   // bound unboxed slot a += RK b in place; a copy to c unless c is kNone
   IncLocal,   // bound unboxed slot a += c; the value before (flag kPrefix: after) to b unless kNone
   IncName,    // the same through slot a (kNone: none) / global d; flag kBoxed
-  IncField,   // field d of RK a += c; to b
+  IncField,   // field of RK a += c; to b; field cache d (holds the name)
   IncElem,    // element RK b of RK a += c (wrapping Int); to d
   GetField,   // a = field (name c) of RK b; field hint d
   SetField,   // field c of RK a = RK b; field hint d
@@ -194,6 +200,25 @@ struct MethodCache {
   int valueNumber = -1;
 };
 
+// A switch over whole-number constants: the case each value goes to, the default for the rest.
+struct SwitchTable {
+  std::int32_t low = 0;                // the value of targets[0]
+  std::vector<std::int32_t> targets;   // per value from low up: where its case starts
+  std::int32_t otherwise = 0;
+};
+
+// What a field access site remembers: the layout it last met and where its name is in that layout (also the
+// position tried first on an object of another layout); for a write that adds its name, the layout it last grew
+// and the one that made.
+struct FieldCache {
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};  // the layout of no object
+  std::uint64_t layout = kNone;
+  std::uint64_t grownFrom = kNone;
+  std::uint64_t grownTo = kNone;
+  std::uint32_t index = 0;
+  std::int32_t name = 0;  // for an increment, whose instruction has no room for it
+};
+
 struct Program;
 
 // A function's compiled form (the program's top level is one too).
@@ -204,7 +229,9 @@ struct Proto {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> nameLists;
   mutable std::vector<MethodCache> methods;
-  mutable std::vector<std::uint32_t> fieldHints;  // where each field access site last found its name
+  mutable std::vector<FieldCache> fields;  // per field access site
+  mutable std::vector<std::uint64_t> objectLayouts;  // per name list: the layout of the objects made from it
+  std::vector<SwitchTable> switches;
   int params = 0;             // registers 0 .. params-1 receive the arguments
   std::vector<bool> optional; // per parameter
   int minimum = 0;

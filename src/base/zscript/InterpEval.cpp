@@ -17,6 +17,7 @@
 namespace zscript {
 
 namespace num = platform::system::num;
+using platform::dynamic::DynamicObject;
 using platform::dynamic::ValueError;
 
 namespace {
@@ -89,9 +90,11 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
     at = static_cast<std::size_t>(static_cast<std::uint32_t>(*i));
     return *i >= 0 && at < size;
   }
+  // Through signed 64 bits: the unsigned conversions take several instructions each, and no list comes near
+  // 2^63 items.
   if (const double* d = index.floatPtr()) {
-    if (*d >= 0 && *d < static_cast<double>(size)) {
-      at = static_cast<std::size_t>(*d);
+    if (*d >= 0 && *d < static_cast<double>(static_cast<std::int64_t>(size))) {
+      at = static_cast<std::size_t>(static_cast<std::int64_t>(*d));
       return true;
     }
   }
@@ -104,20 +107,8 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
   list.push_back(value);
 }
 
-// A comparison's truth, numbers first.
-[[gnu::always_inline]] inline bool compare(Code op, const Dynamic& a, const Dynamic& b) {
-  double x;
-  double y;
-  if (values::numeric(a, x) && values::numeric(b, y)) {
-    switch (op) {
-      case Code::JEq: return x == y;
-      case Code::JNe: return x != y;
-      case Code::JLt: return x < y;
-      case Code::JLe: return x <= y;
-      case Code::JGt: return x > y;
-      default: return x >= y;
-    }
-  }
+// A comparison of anything but two numbers.
+[[gnu::noinline]] bool compareValues(Code op, const Dynamic& a, const Dynamic& b) {
   switch (op) {
     case Code::JEq: return values::equals(a, b);
     case Code::JNe: return !values::equals(a, b);
@@ -126,6 +117,28 @@ Dynamic binary(Code op, const Dynamic& a, const Dynamic& b) {
     case Code::JGt: return values::less(b, a, false);
     default: return values::less(b, a, true);
   }
+}
+
+template <Code op, class T>
+[[gnu::always_inline]] inline bool compareNumbers(T x, T y) {
+  if constexpr (op == Code::JEq) return x == y;
+  if constexpr (op == Code::JNe) return x != y;
+  if constexpr (op == Code::JLt) return x < y;
+  if constexpr (op == Code::JLe) return x <= y;
+  if constexpr (op == Code::JGt) return x > y;
+  if constexpr (op == Code::JGe) return x >= y;
+}
+
+// A comparison's truth, numbers first: each operator its own code, so no test of the operator is left.
+template <Code op>
+[[gnu::always_inline]] inline bool compare(const Dynamic& a, const Dynamic& b) {
+  const std::int32_t* i = a.intPtr();
+  const std::int32_t* j = b.intPtr();
+  if (i && j) return compareNumbers<op>(*i, *j);
+  double x;
+  double y;
+  if (values::numeric(a, x) && values::numeric(b, y)) return compareNumbers<op>(x, y);
+  return compareValues(op, a, b);
 }
 
 }  // namespace
@@ -155,7 +168,7 @@ Dynamic element(const Dynamic& container, const Dynamic& index) {
     std::int32_t i = values::intOf(index);
     return i >= 0 && static_cast<std::size_t>(i) < list->size() ? (*list)[static_cast<std::size_t>(i)] : Dynamic();
   }
-  if (auto map = container.asMap()) return map->get(index);
+  if (const auto* map = container.mapPtr()) return map->get(index);
   if (container.isNull()) throw ValueError(kNullReference);
   return Dynamic();
 }
@@ -169,7 +182,7 @@ void setElement(const Dynamic& container, const Dynamic& index, Dynamic value) {
       container.setAt(static_cast<std::size_t>(i), std::move(value));
     return;
   }
-  if (auto map = container.asMap()) return map->set(index, std::move(value));
+  if (auto* map = container.mapPtr()) return map->set(index, std::move(value));
   if (container.isNull()) throw ValueError(kNullReference);
 }
 
@@ -574,7 +587,7 @@ Dynamic InterpCore::loop(std::size_t entry) {
       &&L_Shadow, &&L_Mark, &&L_Restore, &&L_Add, &&L_Sub, &&L_Mul, &&L_Div, &&L_Mod, &&L_And, &&L_Or, &&L_Xor,
       &&L_Shl, &&L_Shr, &&L_UShr, &&L_Eq, &&L_Ne, &&L_Ge, &&L_Le, &&L_Gt, &&L_Lt, &&L_Interval, &&L_SubF, &&L_MulF,
       &&L_Not, &&L_Neg, &&L_BitNot, &&L_Jmp, &&L_JTrue, &&L_JFalse, &&L_JEq, &&L_JNe, &&L_JGe, &&L_JLe,
-      &&L_JGt, &&L_JLt, &&L_Step, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField,
+      &&L_JGt, &&L_JLt, &&L_Step, &&L_Switch, &&L_AddLocal, &&L_IncLocal, &&L_IncName, &&L_IncField, &&L_IncElem, &&L_GetField,
       &&L_SetField, &&L_GetIndex, &&L_SetIndex, &&L_Call, &&L_CallGlobal, &&L_CallSlot, &&L_CallMethod, &&L_Return,
       &&L_Closure, &&L_NewList, &&L_NewMap, &&L_NewObject, &&L_Throw, &&L_TryEnter, &&L_TryExit, &&L_TryPop,
       &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit,
@@ -644,9 +657,13 @@ next:
       L_Add: {
         const Dynamic& a = RK(I->b);
         const Dynamic& b = RK(I->c);
+        const std::int32_t* i = a.intPtr();
+        const std::int32_t* j = b.intPtr();
         double x;
         double y;
-        if (values::numeric(a, x) && values::numeric(b, y))
+        if (i && j)
+          values::storeWhole(R[I->a], std::int64_t{*i} + *j);  // exact, as the sum of their doubles is
+        else if (values::numeric(a, x) && values::numeric(b, y))
           values::storeDouble(R[I->a], x + y);
         else
           R[I->a] = values::add(a, b);
@@ -660,7 +677,7 @@ next:
         double x;
         double y;
         if (i && j)
-          values::storeDouble(R[I->a], values::wrapSub(*i, *j));
+          values::storeWhole(R[I->a], values::wrapSub(*i, *j));
         else if (values::numeric(a, x) && values::numeric(b, y))
           values::storeDouble(R[I->a], x - y);
         else
@@ -675,8 +692,8 @@ next:
         double x;
         double y;
         if (i && j)
-          R[I->a] = values::fromDouble(static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
-                                                                 static_cast<std::uint32_t>(*j)));
+          values::storeWhole(R[I->a], static_cast<std::int32_t>(static_cast<std::uint32_t>(*i) *
+                                                                static_cast<std::uint32_t>(*j)));
         else if (values::numeric(a, x) && values::numeric(b, y))
           values::storeDouble(R[I->a], x * y);
         else
@@ -694,24 +711,17 @@ next:
           R[I->a] = binary(I->op, a, b);
         DISPATCH();
       }
-      L_Lt:
-      L_Le:
-      L_Gt:
-      L_Ge:
-      L_Eq:
-      L_Ne: {
-        static_assert(static_cast<int>(Code::JEq) - static_cast<int>(Code::Eq) ==
-                      static_cast<int>(Code::JLt) - static_cast<int>(Code::Lt));
-        auto jump = static_cast<Code>(static_cast<int>(I->op) - static_cast<int>(Code::Eq) + static_cast<int>(Code::JEq));
-        R[I->a].setBool(compare(jump, RK(I->b), RK(I->c)));
-        DISPATCH();
-      }
+#define COMPARISONS(X) X(Eq) X(Ne) X(Ge) X(Le) X(Gt) X(Lt)
+#define COMPARE_TO_REGISTER(name) \
+  L_##name: R[I->a].setBool(compare<Code::J##name>(RK(I->b), RK(I->c))); DISPATCH();
+      COMPARISONS(COMPARE_TO_REGISTER)
+#undef COMPARE_TO_REGISTER
       L_Mod: {
         // Two Ints: the remainder has the dividend's sign, as fmod's has (INT_MIN % -1 overflows: fmod's way).
         const std::int32_t* i = RK(I->b).intPtr();
         const std::int32_t* j = RK(I->c).intPtr();
         if (i && j && *j != 0 && *j != -1) {
-          values::storeDouble(R[I->a], *i % *j);
+          values::storeWhole(R[I->a], *i % *j);
           DISPATCH();
         }
         // Whole numbers within 2^53 are exact as 64-bit integers: their remainder is fmod's.
@@ -723,7 +733,7 @@ next:
           auto p = static_cast<std::int64_t>(x);
           auto q = static_cast<std::int64_t>(y);
           if (static_cast<double>(p) == x && static_cast<double>(q) == y) {
-            values::storeDouble(R[I->a], p % q == 0 && x < 0 ? -0.0 : static_cast<double>(p % q));
+            values::storeWhole(R[I->a], p % q);  // a negative zero would become the Int 0 all the same
             DISPATCH();
           }
         }
@@ -749,22 +759,41 @@ next:
       L_JFalse:
         if (!values::truth(RK(I->a))) pc = code + I->c;
         DISPATCH();
-      L_JEq:
-      L_JNe:
-      L_JGe:
-      L_JLe:
-      L_JGt:
-      L_JLt:
-        if (I->flag & kStep) step();
-        if (compare(I->op, RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c;
-        DISPATCH();
+#define COMPARE_AND_JUMP(name)                                                                 \
+  L_J##name:                                                                                   \
+    if (I->flag & kStep) step();                                                               \
+    if (compare<Code::J##name>(RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c; \
+    DISPATCH();
+      COMPARISONS(COMPARE_AND_JUMP)
+#undef COMPARE_AND_JUMP
+#undef COMPARISONS
       L_Step: step(); DISPATCH();
+      L_Switch: {
+        const Dynamic& v = RK(I->a);
+        std::int64_t key;
+        if (const std::int32_t* i = v.intPtr()) {
+          key = *i;
+        } else if (const double* d = v.floatPtr(); d && *d >= INT32_MIN && *d <= INT32_MAX &&
+                                                   static_cast<double>(static_cast<std::int64_t>(*d)) == *d) {
+          key = static_cast<std::int64_t>(*d);
+        } else {
+          DISPATCH();  // the tests of each case decide, by the equality rules
+        }
+        const SwitchTable& table = proto->switches[static_cast<std::size_t>(I->b)];
+        auto at = static_cast<std::uint64_t>(key - table.low);
+        pc = code + (at < table.targets.size() ? table.targets[at] : table.otherwise);
+        DISPATCH();
+      }
       L_AddLocal: {
         Dynamic& s = R[I->a];
         const Dynamic& v = RK(I->b);
         double x;
         double y;
-        if (values::numeric(s, x) && values::numeric(v, y))
+        const std::int32_t* i = s.intPtr();
+        const std::int32_t* j = v.intPtr();
+        if (i && j)
+          values::storeWhole(s, std::int64_t{*i} + *j);
+        else if (values::numeric(s, x) && values::numeric(v, y))
           values::storeDouble(s, x + y);
         else if (s.isText())
           values::appendInPlace(s, v);
@@ -776,9 +805,15 @@ next:
       L_IncLocal: {
         Dynamic& s = R[I->a];
         double x;
-        if (I->b == kNone && values::numeric(s, x)) {
-          values::storeDouble(s, x + I->c);
-          DISPATCH();
+        if (I->b == kNone) {
+          if (const std::int32_t* i = s.intPtr()) {
+            values::storeWhole(s, std::int64_t{*i} + I->c);
+            DISPATCH();
+          }
+          if (values::numeric(s, x)) {
+            values::storeDouble(s, x + I->c);
+            DISPATCH();
+          }
         }
         Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I->c) : incremented(s, I->c);
         if (I->b == kNone) {
@@ -828,11 +863,31 @@ next:
         DISPATCH();
       }
       L_IncField: {
+        FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
+        if (auto* o = RK(I->a).objectPtr(); o && o->layout() == cache.layout) {
+          // A number counted where it lives.
+          Dynamic& v = o->valueAt(cache.index);
+          const std::int32_t* i = v.intPtr();
+          double x = 0;
+          if (i || values::numeric(v, x)) {
+            if (I->b != kNone && !(I->flag & kPrefix)) R[I->b] = v;
+            if (i)
+              values::storeWhole(v, std::int64_t{*i} + I->c);
+            else
+              values::storeDouble(v, x + I->c);
+            if (I->b != kNone && (I->flag & kPrefix)) R[I->b] = v;
+            DISPATCH();
+          }
+        }
         Dynamic object = RK(I->a);
-        const std::string& name = proto->names[static_cast<std::size_t>(I->d)];
+        const std::string& name = proto->names[static_cast<std::size_t>(cache.name)];
         Dynamic current = access::get(object, name);
         Dynamic after = incremented(current, I->c);
         access::set(object, name, after);
+        if (auto* o = object.objectPtr()) {
+          bool found = o->find(name, cache.index) != nullptr;
+          cache.layout = found && o->layout() != DynamicObject::kNoLayout ? o->layout() : FieldCache::kNone;
+        }
         if (I->b != kNone) R[I->b] = (I->flag & kPrefix) ? std::move(after) : std::move(current);
         DISPATCH();
       }
@@ -855,10 +910,17 @@ next:
         DISPATCH();
       }
       L_GetField: {
+        if (I->flag & kStep) step();
         const Dynamic& object = RK(I->b);
         const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
         if (auto* o = object.objectPtr()) {
-          const Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]);
+          FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
+          if (o->layout() == cache.layout) {
+            R[I->a] = o->valueAt(cache.index);
+            DISPATCH();
+          }
+          const Dynamic* v = o->find(name, cache.index);
+          cache.layout = v && o->layout() != DynamicObject::kNoLayout ? o->layout() : FieldCache::kNone;
           R[I->a] = v ? *v : Dynamic();
         } else {
           R[I->a] = access::get(object, name);
@@ -869,16 +931,33 @@ next:
         const Dynamic& object = RK(I->a);
         const std::string& name = proto->names[static_cast<std::size_t>(I->c)];
         if (auto* o = object.objectPtr()) {
-          if (Dynamic* v = o->find(name, proto->fieldHints[static_cast<std::size_t>(I->d)]))
+          FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
+          std::uint64_t layout = o->layout();
+          if (layout == cache.layout) {
+            o->valueAt(cache.index) = RK(I->b);
+            DISPATCH();
+          }
+          if (Dynamic* v = o->find(name, cache.index)) {
+            cache.layout = layout != DynamicObject::kNoLayout ? layout : FieldCache::kNone;
             *v = RK(I->b);
-          else
-            o->set(name, RK(I->b));
+            DISPATCH();
+          }
+          o->set(name, RK(I->b));
+          // Objects of one layout given this name here all grow into one layout.
+          if (layout != DynamicObject::kNoLayout) {
+            if (cache.grownFrom != layout) {
+              cache.grownFrom = layout;
+              cache.grownTo = DynamicObject::newLayout();
+            }
+            o->setLayout(cache.grownTo);
+          }
         } else {
           access::set(object, name, RK(I->b));
         }
         DISPATCH();
       }
       L_GetIndex: {
+        if (I->flag & kStep) step();
         const Dynamic& container = RK(I->b);
         const Dynamic& index = RK(I->c);
         const auto* list = container.listPtr();
@@ -1046,7 +1125,12 @@ next:
         Dynamic object = Dynamic::object();
         auto* o = object.objectPtr();
         const auto& names = proto->nameLists[static_cast<std::size_t>(I->d)];
+        o->reserve(static_cast<std::size_t>(I->c));
         for (std::int32_t i = 0; i < I->c; ++i) o->set(names[static_cast<std::size_t>(i)], std::move(R[I->b + i]));
+        // The same names in the same order every time, repeated ones included: one layout for all.
+        std::uint64_t& layout = proto->objectLayouts[static_cast<std::size_t>(I->d)];
+        if (layout == DynamicObject::kNoLayout) layout = DynamicObject::newLayout();
+        o->setLayout(layout);
         R[I->a] = std::move(object);
         DISPATCH();
       }

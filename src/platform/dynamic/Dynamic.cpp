@@ -4,8 +4,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/dynamic/Meter.hpp"
 #include "platform/system/Num.hpp"
@@ -65,19 +67,42 @@ DynamicObject::~DynamicObject() {
                               for (auto& field : fields_) hand(field.second);
                             });
 }
-DynamicObject::DynamicObject(DynamicObject&&) noexcept = default;
-DynamicObject& DynamicObject::operator=(DynamicObject&&) noexcept = default;
+// The object moved from keeps no layout: its names went with the fields.
+DynamicObject::DynamicObject(DynamicObject&& other) noexcept
+    : Container(Type::Object),
+      fields_(std::move(other.fields_)),
+      index_(std::move(other.index_)),
+      layout_(std::exchange(other.layout_, kNoLayout)) {
+  other.fields_.clear();
+}
+DynamicObject& DynamicObject::operator=(DynamicObject&& other) noexcept {
+  if (this != &other) {
+    fields_ = std::move(other.fields_);
+    index_ = std::move(other.index_);
+    layout_ = std::exchange(other.layout_, kNoLayout);
+    other.fields_.clear();
+  }
+  return *this;
+}
 
-DynamicObject::DynamicObject(const DynamicObject& other) : Container(Type::Object), fields_(other.fields_) {
+DynamicObject::DynamicObject(const DynamicObject& other)
+    : Container(Type::Object), fields_(other.fields_), layout_(other.layout_) {
   rebuildIndex();
 }
 
 DynamicObject& DynamicObject::operator=(const DynamicObject& other) {
   if (this != &other) {
     fields_ = other.fields_;
+    layout_ = other.layout_;
     rebuildIndex();
   }
   return *this;
+}
+
+std::uint64_t DynamicObject::newLayout() {
+  // 64 bits never wrap, so an id seen once never comes back meaning other names.
+  static std::atomic<std::uint64_t> next{kNoLayout + 1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DynamicObject::rebuildIndex() {
@@ -115,6 +140,7 @@ void DynamicObject::set(std::string_view name, Dynamic value) {
     return;
   }
   fields_.emplace_back(std::string(name), std::move(value));
+  layout_ = kNoLayout;
   indexLast();
 }
 
@@ -124,6 +150,7 @@ void DynamicObject::set(Dynamic::Field&& field) {
     return;
   }
   fields_.push_back(std::move(field));
+  layout_ = kNoLayout;
   indexLast();
 }
 
@@ -138,12 +165,14 @@ bool DynamicObject::remove(std::string_view name) {
   auto it = std::find_if(fields_.begin(), fields_.end(), [&](const Dynamic::Field& f) { return f.first == name; });
   if (it == fields_.end()) return false;
   fields_.erase(it);
+  layout_ = kNoLayout;
   rebuildIndex();
   return true;
 }
 
 void DynamicObject::clear() {
   fields_.clear();
+  layout_ = kNoLayout;
   index_.reset();
 }
 

@@ -398,6 +398,15 @@ class DynamicObject : public detail::Container {
   }
   Dynamic get(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
+  // The layout: objects with the same layout other than kNoLayout have the same names in the same order, so a
+  // caller that found a name at a position in one finds it there in all. Adding, removing or clearing names
+  // leaves kNoLayout; a caller that knows the layout a change leads to says so with setLayout. Copies share it.
+  static constexpr std::uint64_t kNoLayout = 0;
+  static std::uint64_t newLayout();  // one never given before
+  std::uint64_t layout() const { return layout_; }
+  void setLayout(std::uint64_t layout) { layout_ = layout; }
+  // The value at a position below size(), as entries() holds it.
+  Dynamic& valueAt(std::size_t i) { return fields_[i].second; }
   void set(std::string_view name, Dynamic value);  // a new name goes last; an existing one keeps its place
   void set(Dynamic::Field&& field);  // the same, taking the name's text instead of copying it
   void reserve(std::size_t count) { fields_.reserve(count); }  // room for this many fields
@@ -416,6 +425,7 @@ class DynamicObject : public detail::Container {
   std::vector<Dynamic::Field> fields_;
   // Name to position, kept only once the object is large enough for a linear scan to cost.
   std::unique_ptr<Index> index_;
+  std::uint64_t layout_ = kNoLayout;
 };
 
 // A function value: a plain C++ function, or a closure bound to a value that the collector sees through.
@@ -471,7 +481,9 @@ class DynamicMap : public detail::Container {
   friend class detail::CycleCollector;
   struct Index;
   Dynamic normalise(const Dynamic& key) const;
-  const std::size_t* find(const Dynamic& key) const;  // the entry's position
+  std::uint64_t hashOf(const Dynamic& key) const;  // of a normalised key
+  std::size_t find(const Dynamic& key) const;      // the entry's position, or npos
+  void reindex();
   void compact();
   MapKeys kind_;
   std::vector<std::pair<Dynamic, Dynamic>> entries_;  // a removed entry keeps a null key until compaction

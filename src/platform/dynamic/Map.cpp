@@ -1,7 +1,9 @@
 // Maps with text, integer, object and enum keys, in the order their keys were first set.
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/dynamic/Release.hpp"
@@ -53,28 +55,72 @@ const char* keysName(MapKeys kind) {
 }
 }  // namespace
 
-// Positions into the entries, hashed by the keys there: the index holds no second reference to a key, so the
-// cycle collector, which counts the entries, sees every reference the map holds.
+// Positions into the entries, open-addressed by the keys' hashes: the index holds no second reference to a key,
+// so the cycle collector, which counts the entries, sees every reference the map holds. A probe compares the
+// kept hash before it looks at an entry, so a look-up reads one slot and one entry in the common case.
 struct DynamicMap::Index {
-  struct Hash {
-    using is_transparent = void;
-    const DynamicMap* map;
-    std::size_t operator()(std::size_t at) const { return KeyHash{map->kind_}(map->entries_[at].first); }
-    std::size_t operator()(const Dynamic& key) const { return KeyHash{map->kind_}(key); }
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t at = kEmpty;  // the entry's position + 1
   };
-  struct Equal {
-    using is_transparent = void;
-    const DynamicMap* map;
-    const Dynamic& key(std::size_t at) const { return map->entries_[at].first; }
-    bool operator()(std::size_t a, std::size_t b) const { return a == b || KeyEqual{map->kind_}(key(a), key(b)); }
-    bool operator()(const Dynamic& k, std::size_t at) const { return KeyEqual{map->kind_}(k, key(at)); }
-    bool operator()(std::size_t at, const Dynamic& k) const { return KeyEqual{map->kind_}(key(at), k); }
-  };
-  explicit Index(const DynamicMap* map) : positions(16, Hash{map}, Equal{map}) {}
-  std::unordered_set<std::size_t, Hash, Equal> positions;
+  static constexpr std::uint32_t kEmpty = 0;
+  static constexpr std::uint32_t kGone = ~std::uint32_t{0};  // a removed entry's slot, which probes pass over
+  static constexpr std::size_t kFirst = 16;
+  std::vector<Slot> slots;  // a power of two, at most three quarters used or gone
+  std::size_t used = 0;
+  int shift = 64;
+
+  static std::uint64_t spread(std::size_t hash) { return static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull; }
+  std::size_t home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift); }
+  std::size_t next(std::size_t i) const { return (i + 1) & (slots.size() - 1); }
+
+  // The entry of an equal key, or npos.
+  template <class Equal>
+  std::size_t find(std::uint64_t hash, Equal&& equal) const {
+    if (slots.empty()) return std::string::npos;
+    for (std::size_t i = home(hash);; i = next(i)) {
+      const Slot& s = slots[i];
+      if (s.at == kEmpty) return std::string::npos;
+      if (s.at != kGone && s.hash == hash && equal(s.at - 1)) return s.at - 1;
+    }
+  }
+  // An entry whose key is not here yet.
+  void insert(std::uint64_t hash, std::size_t at) {
+    for (std::size_t i = home(hash);; i = next(i)) {
+      Slot& s = slots[i];
+      if (s.at == kEmpty) ++used;
+      if (s.at == kEmpty || s.at == kGone) {
+        s = {hash, static_cast<std::uint32_t>(at + 1)};
+        return;
+      }
+    }
+  }
+  void erase(std::uint64_t hash, std::size_t at) {
+    for (std::size_t i = home(hash);; i = next(i)) {
+      Slot& s = slots[i];
+      if (s.at == kEmpty) return;
+      if (s.at == at + 1) {
+        s.at = kGone;
+        return;
+      }
+    }
+  }
+  bool full() const { return (used + 1) * 4 > slots.size() * 3; }
+  void reset(std::size_t live) {
+    std::size_t size = kFirst;
+    while (size < live * 2) size *= 2;
+    slots.assign(size, Slot{});
+    used = 0;
+    shift = 64 - std::countr_zero(size);
+  }
+  void clear() {
+    slots.clear();
+    used = 0;
+    shift = 64;
+  }
 };
 
-DynamicMap::DynamicMap(MapKeys kind) : Container(Type::Map), kind_(kind), index_(std::make_unique<Index>(this)) {}
+DynamicMap::DynamicMap(MapKeys kind) : Container(Type::Map), kind_(kind), index_(std::make_unique<Index>()) {}
 DynamicMap::~DynamicMap() {
   if (entries_.empty()) return;
   detail::Release::contents([this] { entries_.clear(); },
@@ -102,39 +148,45 @@ Dynamic DynamicMap::normalise(const Dynamic& key) const {
   return key;
 }
 
-const std::size_t* DynamicMap::find(const Dynamic& key) const {
-  if (!accepts(key)) return nullptr;
-  auto it = index_->positions.find(normalise(key));
-  return it == index_->positions.end() ? nullptr : &*it;
+std::uint64_t DynamicMap::hashOf(const Dynamic& key) const { return Index::spread(KeyHash{kind_}(key)); }
+
+std::size_t DynamicMap::find(const Dynamic& key) const {
+  if (!accepts(key)) return std::string::npos;
+  auto look = [&](const Dynamic& k) {
+    return index_->find(hashOf(k), [&](std::size_t at) { return KeyEqual{kind_}(k, entries_[at].first); });
+  };
+  return kind_ == MapKeys::Int && key.isFloat() ? look(normalise(key)) : look(key);
 }
 
 Dynamic DynamicMap::get(const Dynamic& key) const {
-  const std::size_t* at = find(key);
-  return at ? entries_[*at].second : Dynamic();
+  std::size_t at = find(key);
+  return at != std::string::npos ? entries_[at].second : Dynamic();
 }
 
-bool DynamicMap::exists(const Dynamic& key) const { return find(key) != nullptr; }
+bool DynamicMap::exists(const Dynamic& key) const { return find(key) != std::string::npos; }
 
 void DynamicMap::set(const Dynamic& key, Dynamic value) {
   if (!accepts(key))
     throw ValueError("Invalid key for a map of " + std::string(keysName(kind_)) + " keys: " +
                      Dynamic::kindName(key.kind()));
-  if (const std::size_t* at = find(key)) {
-    entries_[*at].second = std::move(value);
+  if (std::size_t at = find(key); at != std::string::npos) {
+    entries_[at].second = std::move(value);
     return;
   }
   if (live_ >= Dynamic::kMaxLength) throw ValueError("Map too large");
   entries_.emplace_back(normalise(key), std::move(value));
-  index_->positions.insert(entries_.size() - 1);
   ++live_;
+  if (index_->slots.empty() || index_->full()) {
+    reindex();
+  } else {
+    index_->insert(hashOf(entries_.back().first), entries_.size() - 1);
+  }
 }
 
 bool DynamicMap::remove(const Dynamic& key) {
-  if (!accepts(key)) return false;
-  auto it = index_->positions.find(normalise(key));
-  if (it == index_->positions.end()) return false;
-  std::size_t at = *it;
-  index_->positions.erase(it);
+  std::size_t at = find(key);
+  if (at == std::string::npos) return false;
+  index_->erase(hashOf(entries_[at].first), at);
   // Moved out first: the removed key or value may be the last holder of something whose end reads this map.
   auto removed = std::move(entries_[at]);
   entries_[at] = {};
@@ -143,14 +195,19 @@ bool DynamicMap::remove(const Dynamic& key) {
   return true;
 }
 
+void DynamicMap::reindex() {
+  index_->reset(live_);
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (!entries_[i].first.isNull()) index_->insert(hashOf(entries_[i].first), i);
+}
+
 void DynamicMap::compact() {
-  index_->positions.clear();
   std::vector<std::pair<Dynamic, Dynamic>> kept;
   kept.reserve(live_);
   for (auto& entry : entries_)
     if (!entry.first.isNull()) kept.push_back(std::move(entry));
   entries_ = std::move(kept);
-  for (std::size_t i = 0; i < entries_.size(); ++i) index_->positions.insert(i);
+  reindex();
 }
 
 std::vector<Dynamic> DynamicMap::keys() const {
@@ -170,7 +227,7 @@ std::vector<Dynamic> DynamicMap::values() const {
 }
 
 void DynamicMap::clear() {
-  index_->positions.clear();
+  index_->clear();
   auto old = std::move(entries_);
   entries_.clear();
   live_ = 0;

@@ -105,6 +105,13 @@ TEST(InterpValues, NumbersFollowTheWholeNumberRuleAndWrapOnlyWhereSaid) {
       {"a = 65536; a *= 65536; a", "Float 4294967296"},
       {"a = 7; a -= 1000; a", "Float -993"},
       {"a = 5; a <<= 33; a", "Int 10"},
+      {"var i = 254; i++; var j = i; i++; [j, i]", "List [255,256]"},
+      {"var i = 0; i--; var j = i; i--; [j, i]", "List [-1,-2]"},
+      {"var s = 200; s += 55; var t = 200; t += 56; [s, t, s + 1]", "List [255,256,256]"},
+      {"var a = 2147483647; var b = a; a += 1; b++; [a, b, 2147483647 + 2147483647]",
+       "List [2147483648,2147483648,4294967294]"},
+      {"var i = 255; i++; i", "Float 256"},
+      {"var s = 250; s += 6; s", "Float 256"},
   });
 }
 
@@ -252,6 +259,48 @@ TEST(InterpControl, LoopsSwitchesTriesAndLiterals) {
       {"[for (i in 0...3) i * 2]", "List [0,2,4]"},
       {"var f = function() { for (i in 0...10) if (i == 3) return i; return -1; }; f()", "Int 3"},
   });
+}
+
+// A switch over whole numbers jumps through a table; anything else, and a subject that is no number, still goes
+// case by case by the equality rules.
+TEST(InterpControl, SwitchesOverNumbersMatchAsTheirTestsWould) {
+  expectAll({
+      {"[for (v in [0, 1, 2, 3, 4, 5]) switch (v) { case 1: 'a'; case 3, 4: 'b'; default: 'd'; }]",
+       "List [d,a,d,b,b,d]"},
+      {"switch (1) { case 1: 'a'; case 0, 1: 'b'; }", "Text a"},
+      {"var x = 999.5; x += 0.5; switch (x) { case 999: 'a'; case 1000: 'b'; default: 'c'; }", "Text b"},
+      {"switch (1000) { case 1000: 'a'; case 1001: 'b'; }", "Text a"},
+      {"switch (1.5) { case 1: 'a'; case 2: 'b'; default: 'c'; }", "Text c"},
+      {"switch ({}) { case 0: 'zero'; default: 'other'; }", "Text zero"},
+      {"switch (true) { case 1: 'one'; default: 'other'; }", "Text one"},
+      {"switch ('1') { case 0, 1, 2: 'a'; default: 'b'; }", "Text b"},
+      {"switch (1000000) { case 0: 'a'; case 1000000: 'b'; }", "Text b"},
+      {"var s = 1; switch (s) { case 1: s = 3; case 3: s = 9; }; s", "Int 3"},
+      {"var n = 0; switch (n++) { case 0: 'a'; case 1: 'b'; }", "Text a"},
+      {"var n = 0; var i = 0; while (i < 3) { switch (i) { case 1: { i++; continue; } default: n++; } i++; } n",
+       "Int 2"},
+  });
+}
+
+// A loop whose test reads items or fields repeats the test at the bottom: each round still tests once and counts
+// once, `continue` still tests, and the test still sees what the body changed.
+TEST(InterpControl, LoopsTestingItemsAndFieldsRunTheirRoundsAsBefore) {
+  expectAll({
+      {"var a = [1, 2, 3, 0]; var i = 0; while (a[i] > 0) i++; i", "Int 3"},
+      {"var a = [0]; var i = 0; while (a[i] > 0) i++; i", "Int 0"},
+      {"var a = [1, 2, 3, 4, 0]; var i = 0; var s = 0;"
+       "while (a[i] != 0) { i++; if (i % 2 == 0) continue; s += i; } s * 10 + i",
+       "Int 44"},
+      {"var o = {n: 0}; while (o.n < 5 && !(o.n == 3)) o.n++; o.n", "Int 3"},
+      {"var o = {n: 0}; var k = 1; while (o.n < 5 && o.n != 9) o.n++; k = 3; k + o.n", "Int 8"},
+      {"var a = [5, 4]; var n = 0; while (a[0] > 0) { a[0] = a[0] - a[1]; n++; } n * 100 + a[0]", "Int 197"},
+  });
+  // The step budget ends such a loop after as many rounds as before.
+  InterpLimits limits;
+  limits.maxSteps = 50;
+  Interp interp(limits);
+  EXPECT_NE(failure(interp, "o = {x: 0}; while (o.x < 1000) o.x++;").find("limit"), std::string::npos);
+  EXPECT_EQ(shown(run(interp, "o.x")), "Int 50");
 }
 
 TEST(InterpNames, TopLevelNamedFunctionsAndAssignedNamesOutliveTheRun) {
@@ -461,6 +510,42 @@ TEST(InterpCycles, AFailedRunLeavesNoValueBehind) {
     if (round == 0) before = platform::dynamic::liveContainers();
   }
   EXPECT_EQ(platform::dynamic::liveContainers(), before);
+}
+
+// A field site remembers where it last found its name in objects built the same way; objects built another way,
+// grown by other code, or with a field taken away by the host still give each its own field.
+TEST(InterpValues, FieldSitesFollowEachObjectsOwnNames) {
+  expectAll({
+      {"var grow = function(o) { o.z = 9; return o; }; var a = function(o) return o.a;"
+       "var b = function(o) return o.b; var out = [];"
+       "for (o in [grow({a: 1}), grow({b: 2}), grow({a: 3}), grow({b: 4})]) out.push([a(o), b(o), o.z]); out",
+       "List [[1,null,9],[null,2,9],[3,null,9],[null,4,9]]"},
+      {"var xy = function() { var o = {}; o.x = 1; o.y = 2; return o; };"
+       "var yx = function() { var o = {}; o.y = 3; o.x = 4; return o; };"
+       "var x = function(o) return o.x; var setY = function(o, v) o.y = v; var out = [];"
+       "for (o in [xy(), yx(), xy(), yx()]) { setY(o, x(o) * 10); out.push([x(o), o.y]); } out",
+       "List [[1,10],[4,40],[1,10],[4,40]]"},
+      {"var f = function(o) return o.k; [f({k: 1, j: 2}), f({j: 3, k: 4}), f({j: 5}), f({k: 6, j: 7})]",
+       "List [1,4,null,6]"},
+      {"var post = function(o) return o.n++; var pre = function(o) return ++o.n;"
+       "var a = {n: 1, m: 0}; var b = {m: 5, n: 254.5};"
+       "[post(a), post(a), post(b), post(b), pre(a), pre(a), pre(b), a.n, b.n, b.m]",
+       "List [1,2,254.5,255.5,4,5,257.5,5,257.5,5]"},
+      {"var inc = function(o) o.n++; var p = {a: 1, n: 255}; var q = {a: 2}; var t = {n: 'x'};"
+       "inc(p); inc(p); inc(q); inc(q); inc(t); inc(t); [p.n, q.n, t.n, q.a]",
+       "List [257,2,x11,2]"},
+  });
+  Interp interp;
+  interp.variables().set("drop", Dynamic::function([](const std::vector<Dynamic>& args) {
+    args[0].deleteField(args[1].asText());
+    return Dynamic();
+  }));
+  EXPECT_EQ(shown(run(interp,
+                      "var make = function() return {a: 1, b: 2, c: 3}; var b = function(o) return o.b;"
+                      "var setB = function(o, v) o.b = v; var p = make(); var q = make();"
+                      "var before = b(p); setB(p, 5); drop(q, 'a'); setB(q, 6);"
+                      "[before, b(p), b(q), q.c, p.a, q.a]")),
+            "List [2,5,6,3,1,null]");
 }
 
 TEST(InterpValues, CaughtErrorsAreEnumValuesOfTheirConstructor) {

@@ -36,6 +36,52 @@ TEST(DynamicRecord, BuiltFieldsEnumerateByHashThenAddedOnesInOrder) {
   EXPECT_EQ(repeated.field("a"), Dynamic(2));
 }
 
+// A layout stands for the names in their order: whatever changes them leaves none, a value written to a name
+// there keeps it, a copy shares it, and an object moved from keeps none.
+TEST(DynamicObjectLayout, OnlyTheSameNamesInTheSameOrderKeepALayout) {
+  using platform::dynamic::DynamicObject;
+  const std::uint64_t layout = DynamicObject::newLayout();
+  EXPECT_NE(layout, DynamicObject::kNoLayout);
+  EXPECT_NE(DynamicObject::newLayout(), layout);
+  auto laidOut = [&] {
+    DynamicObject o;
+    o.set("a", 1);
+    o.set("b", 2);
+    o.setLayout(layout);
+    return o;
+  };
+  struct Change {
+    const char* name;
+    void (*apply)(DynamicObject&);
+    bool keeps;
+  };
+  const Change changes[] = {
+      {"write to a name there", [](DynamicObject& o) { o.set("b", 5); }, true},
+      {"write to a name there, taking the name", [](DynamicObject& o) { o.set(Dynamic::Field{"a", 5}); }, true},
+      {"new name", [](DynamicObject& o) { o.set("c", 3); }, false},
+      {"new name, taken", [](DynamicObject& o) { o.set(Dynamic::Field{"c", 3}); }, false},
+      {"removal", [](DynamicObject& o) { o.remove("a"); }, false},
+      {"removal of a name not there", [](DynamicObject& o) { o.remove("z"); }, true},
+      {"clear", [](DynamicObject& o) { o.clear(); }, false},
+  };
+  for (const Change& c : changes) {
+    DynamicObject o = laidOut();
+    c.apply(o);
+    EXPECT_EQ(o.layout() == layout, c.keeps) << c.name;
+  }
+  DynamicObject source = laidOut();
+  DynamicObject copy(source);
+  EXPECT_EQ(copy.layout(), layout);
+  DynamicObject moved(std::move(source));
+  EXPECT_EQ(moved.layout(), layout);
+  EXPECT_EQ(source.layout(), DynamicObject::kNoLayout);  // NOLINT: the moved-from object is what is checked
+  DynamicObject assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.layout(), layout);
+  EXPECT_EQ(moved.layout(), DynamicObject::kNoLayout);  // NOLINT
+  EXPECT_EQ(assigned.size(), 2u);
+}
+
 TEST(DynamicValue, ListsAndObjectsAreSharedByReference) {
   Dynamic obj = Dynamic::object();
   Dynamic alias = obj;

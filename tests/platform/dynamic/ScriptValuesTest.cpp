@@ -2,6 +2,7 @@
 // read by name, member writes, and the length caps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -94,6 +95,47 @@ TEST(ScriptMap, KeysKeepTheOrderTheyWereFirstSetThroughRemovals) {
   EXPECT_EQ(m.asMap()->get(20), Dynamic("changed"));
   EXPECT_EQ(m.toText(), "{0 => 0, 10 => 100, 20 => changed, 30 => 300, 40 => 400, 50 => 500, 60 => 600, "
                         "70 => 700, 80 => 800, 90 => 900, 5 => back}");
+}
+
+// Many keys set, removed and set again in a mixed order, against a plain model: what is found, what is absent,
+// the count and the order after each stretch. Integer keys also come as whole Floats.
+TEST(ScriptMap, SetsAndRemovalsInAnyOrderFindExactlyTheKeysLeft) {
+  for (MapKeys kind : {MapKeys::Int, MapKeys::Text}) {
+    Dynamic m = Dynamic::map(kind);
+    auto* map = m.asMap().get();
+    auto key = [&](int k, bool asFloat) {
+      if (kind == MapKeys::Text) return Dynamic("k" + std::to_string(k));
+      return asFloat ? Dynamic(static_cast<double>(k)) : Dynamic(k);
+    };
+    std::vector<int> model(700, -1);  // the value held per key, -1 when absent
+    std::vector<int> order;          // the keys in the order they were first set since their last removal
+    unsigned seed = 7;
+    for (int op = 0; op < 30000; ++op) {
+      seed = seed * 1103515245u + 12345u;
+      int k = static_cast<int>((seed >> 8) % (op < 15000 ? 700u : 60u));  // later a few keys churn
+      bool asFloat = (seed >> 4) & 1;
+      if ((seed >> 20) % 3 == 0) {
+        EXPECT_EQ(map->remove(key(k, asFloat)), model[k] >= 0) << k;
+        if (model[k] >= 0) std::erase(order, k);
+        model[k] = -1;
+      } else {
+        if (model[k] < 0) order.push_back(k);
+        map->set(key(k, asFloat), op);
+        model[k] = op;
+      }
+      if (op % 1000 == 999) {
+        std::size_t live = 0;
+        for (int i = 0; i < 700; ++i) {
+          EXPECT_EQ(map->get(key(i, !asFloat)), model[i] >= 0 ? Dynamic(model[i]) : Dynamic()) << i;
+          live += model[i] >= 0;
+        }
+        EXPECT_EQ(map->size(), live);
+        std::vector<Dynamic> keys = map->keys();
+        ASSERT_EQ(keys.size(), order.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], key(order[i], false)) << i;
+      }
+    }
+  }
 }
 
 TEST(ScriptEnum, TextFormEqualityAndParts) {
