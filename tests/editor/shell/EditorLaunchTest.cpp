@@ -194,6 +194,18 @@ class EditorLaunch : public SampleGameShell {
     return found;
   }
 
+  // The toolbar's library, opened.
+  static std::shared_ptr<ui::LibraryWindow> openLibrary(EditorSession& session) {
+    session.toolbar->library();
+    return std::dynamic_pointer_cast<ui::LibraryWindow>(session.toolbar->currentPop);
+  }
+  // The library's button of the class with that id, or null.
+  static std::shared_ptr<ui::IconButton> classButton(const ui::LibraryWindow& library, int id) {
+    for (const auto& button : library.classButtons)
+      if (button->get_tag() == id) return button;
+    return nullptr;
+  }
+
   std::string runDir_;
   std::unique_ptr<editorrun::EditorRun> run_;
 };
@@ -928,12 +940,9 @@ TEST_F(EditorLaunch, ThePlayerFromTheLibraryLosesMovableAndOkSendsOneUpdate) {
   ASSERT_TRUE(launchEditor());
   const auto session = EditorSession::current();
   ASSERT_TRUE(session->toolbar);
-  session->toolbar->library();
-  const auto library = std::dynamic_pointer_cast<ui::LibraryWindow>(session->toolbar->currentPop);
+  const auto library = openLibrary(*session);
   ASSERT_TRUE(library);
-  std::shared_ptr<ui::IconButton> playerButton;
-  for (const auto& button : library->classButtons)
-    if (button->get_tag() == 3105) playerButton = button;
+  const auto playerButton = classButton(*library, 3105);
   ASSERT_TRUE(playerButton);
   testsupport::SdlPointer pointer(*app_);
   const auto clickOn = [&](const platform::display::DisplayObject& target, double dx = -1) {
@@ -998,12 +1007,9 @@ TEST_F(EditorLaunch, TheGraphFromTheClassWindowStopsLivePlayBackToItsBackdropAnd
     pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + (dy < 0 ? box.height / 2 : dy)));
     app_->stepFrame();
   };
-  session->toolbar->library();
-  const auto library = std::dynamic_pointer_cast<ui::LibraryWindow>(session->toolbar->currentPop);
+  const auto library = openLibrary(*session);
   ASSERT_TRUE(library);
-  std::shared_ptr<ui::IconButton> playerButton;
-  for (const auto& button : library->classButtons)
-    if (button->get_tag() == 3105) playerButton = button;
+  const auto playerButton = classButton(*library, 3105);
   ASSERT_TRUE(playerButton);
   clickOn(*playerButton);
   const auto classWindow = std::dynamic_pointer_cast<ui::EntityWindow>(session->toolbar->currentPop);
