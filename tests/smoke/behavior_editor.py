@@ -104,6 +104,10 @@ class Behavior:
                 elif self.rows is not None and "row host:" in line:
                     self.host = dict(re.findall(r"(ok|delete) box:(\S+)", line))
                     break
+                elif line.startswith("entity window"):
+                    # The class window the graph was opened from, hidden under it: its lines come before the
+                    # panel's rows.
+                    continue
                 elif line.strip():
                     break
             self.buttons = buttons

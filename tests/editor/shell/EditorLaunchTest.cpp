@@ -21,8 +21,10 @@
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorSession.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
+#include "editor/behavior/NodeProperties.hpp"
 #include "editor/behavior/NodeView.hpp"
 #include "editor/behavior/Workbench.hpp"
+#include "editor/behavior/WorkbenchPanel.hpp"
 #include "editor/content/EntityClassForm.hpp"
 #include "editor/content/LibraryWindow.hpp"
 #include "editor/level/EntityWindow.hpp"
@@ -43,6 +45,8 @@
 #include "model/BehaviorHistory.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
 #include "platform/display/Shape.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/display/Tilemap.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/net/Network.hpp"
 #include "platform/system/Clock.hpp"
@@ -63,6 +67,7 @@
 #include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/PushButton.hpp"
+#include "widgets/components/SlicedRect.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
 namespace {
@@ -187,6 +192,18 @@ class EditorLaunch : public SampleGameShell {
         };
     if (ui::BehaviorWindow::instance()) walk(*ui::BehaviorWindow::instance());
     return found;
+  }
+
+  // The toolbar's library, opened.
+  static std::shared_ptr<ui::LibraryWindow> openLibrary(EditorSession& session) {
+    session.toolbar->library();
+    return std::dynamic_pointer_cast<ui::LibraryWindow>(session.toolbar->currentPop);
+  }
+  // The library's button of the class with that id, or null.
+  static std::shared_ptr<ui::IconButton> classButton(const ui::LibraryWindow& library, int id) {
+    for (const auto& button : library.classButtons)
+      if (button->get_tag() == id) return button;
+    return nullptr;
   }
 
   std::string runDir_;
@@ -923,12 +940,9 @@ TEST_F(EditorLaunch, ThePlayerFromTheLibraryLosesMovableAndOkSendsOneUpdate) {
   ASSERT_TRUE(launchEditor());
   const auto session = EditorSession::current();
   ASSERT_TRUE(session->toolbar);
-  session->toolbar->library();
-  const auto library = std::dynamic_pointer_cast<ui::LibraryWindow>(session->toolbar->currentPop);
+  const auto library = openLibrary(*session);
   ASSERT_TRUE(library);
-  std::shared_ptr<ui::IconButton> playerButton;
-  for (const auto& button : library->classButtons)
-    if (button->get_tag() == 3105) playerButton = button;
+  const auto playerButton = classButton(*library, 3105);
   ASSERT_TRUE(playerButton);
   testsupport::SdlPointer pointer(*app_);
   const auto clickOn = [&](const platform::display::DisplayObject& target, double dx = -1) {
@@ -968,4 +982,82 @@ TEST_F(EditorLaunch, ThePlayerFromTheLibraryLosesMovableAndOkSendsOneUpdate) {
   EXPECT_LT(target.find("[game_id]"), target.find("[name]"));
   EXPECT_LT(target.find("[physics_rot]"), target.find("[collider]"));
   EXPECT_EQ(run_->server().count("entity_class"), before + 1);
+}
+
+// True when the object and every container above it up to the stage are shown.
+static bool shownOnStage(const platform::display::DisplayObject& object) {
+  const platform::display::DisplayObject* top = &object;
+  for (auto at = &object; at; at = at->get_parent().get()) {
+    if (!at->get_visible()) return false;
+    top = at;
+  }
+  return dynamic_cast<const platform::display::Stage*>(top) != nullptr;
+}
+
+// The Player's graph reached as an author does, Library, Player, Behaviors, twice (the class window comes back
+// between), with the window's play and stop: after the stop the backdrop covers the level again and a click on a
+// block's title shows its settings.
+TEST_F(EditorLaunch, TheGraphFromTheClassWindowStopsLivePlayBackToItsBackdropAndBlockSettings) {
+  ASSERT_TRUE(launchEditor());
+  const auto session = EditorSession::current();
+  ASSERT_TRUE(session->toolbar);
+  testsupport::SdlPointer pointer(*app_);
+  const auto clickOn = [&](const platform::display::DisplayObject& target, double dy = -1) {
+    const auto box = target.getBounds(app_->stage());
+    pointer.click(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.y + (dy < 0 ? box.height / 2 : dy)));
+    app_->stepFrame();
+  };
+  const auto library = openLibrary(*session);
+  ASSERT_TRUE(library);
+  const auto playerButton = classButton(*library, 3105);
+  ASSERT_TRUE(playerButton);
+  clickOn(*playerButton);
+  const auto classWindow = std::dynamic_pointer_cast<ui::EntityWindow>(session->toolbar->currentPop);
+  ASSERT_TRUE(classWindow && classWindow->form().behaviorBtn);
+
+  clickOn(*classWindow->form().behaviorBtn);
+  ASSERT_TRUE(ui::BehaviorWindow::instance());
+  EXPECT_FALSE(classWindow->get_visible());
+  app_->stepFrame();
+  clickButton(pointer, "OK");
+  ASSERT_FALSE(ui::BehaviorWindow::instance());
+  ASSERT_TRUE(shownOnStage(*classWindow->form().behaviorBtn)) << "the class window comes back";
+  clickOn(*classWindow->form().behaviorBtn);
+  const auto window = ui::BehaviorWindow::instance();
+  ASSERT_TRUE(window && window->playBtn && window->stopBtn);
+  for (int i = 0; i < 3; ++i) app_->stepFrame();
+  clickOn(*window->playBtn);
+  ASSERT_EQ(Builder::mode, Builder::PLAY_MODE);
+  for (int i = 0; i < 10; ++i) app_->stepFrame();
+  clickOn(*window->stopBtn);
+  for (int i = 0; i < 3; ++i) app_->stepFrame();
+  EXPECT_EQ(Builder::mode, Builder::BUILD_MODE);
+  EXPECT_FALSE(classWindow->get_visible()) << "the class window waits for the behaviour window";
+  ASSERT_TRUE(window->panel && window->panel->slicedRect && window->panel->slicedRect->tilemap);
+  EXPECT_TRUE(shownOnStage(*window->panel->slicedRect->tilemap)) << "the backdrop covers the level again";
+
+  const auto focus = ui::Workbench::get_inFocus();
+  ASSERT_TRUE(focus && focus->get_graph());
+  // The graph's top-left corner 40 pixels inside the canvas, as the launcher's F8 puts it.
+  const auto corner = focus->getAABB();
+  focus->set_x(40 - corner.x * focus->get_scaleX());
+  focus->set_y(40 - corner.y * focus->get_scaleY());
+  focus->renderClickMap();
+  std::shared_ptr<ui::NodeView> top;
+  for (const auto& node : focus->get_graph()->nodes.snapshot()) {
+    const auto view = focus->viewOf(*node);
+    if (node->name != "Number" || !view || !view->sprite) continue;
+    if (!top || view->sprite->localToGlobal({0, 0}).y < top->sprite->localToGlobal({0, 0}).y) top = view;
+  }
+  ASSERT_TRUE(top);
+  pointer.moveTo(0, 0);
+  app_->stepFrame();
+  const auto at = top->sprite->localToGlobal({40, 12});
+  pointer.moveTo(static_cast<int>(at.x), static_cast<int>(at.y));
+  app_->stepFrame();
+  pointer.click(static_cast<int>(at.x), static_cast<int>(at.y));
+  app_->stepFrame();
+  const auto& props = ui::Workbench::state().nodeProps;
+  ASSERT_TRUE(props && props->isOpen()) << "a click at " << at.x << "," << at.y;
+  EXPECT_TRUE(shownOnStage(*props->okBtn)) << "the settings show on the stage";
 }
