@@ -48,6 +48,9 @@ void HomeScreen::build() {
   addEventListener(Event::REMOVED_FROM_STAGE, Listener([](Event&) {
     if (const auto& tip = ui::ToolTip::get_tip()) tip->set_visible(false);
   }));
+  // Labels and fields take their final size when their fonts arrive, which on a slow machine can be after the
+  // row or the form was placed: the screen is laid out again once either has another size.
+  addEventListener(Event::ENTER_FRAME, Listener::method(this, &HomeScreen::relayoutIfResized));
   // Packaged icons complete inside load(): the row may exist before the check starts.
   const auto loading = loader;
   loading->load();
@@ -119,8 +122,16 @@ void HomeScreen::loginOK() {
   showMenu();
 }
 
+void HomeScreen::relayoutIfResized() {
+  const std::array<double, 4> sizes{hBox ? hBox->get_width() : 0, hBox ? hBox->get_height() : 0,
+                                    authScreen ? authScreen->get_width() : 0, authScreen ? authScreen->get_height() : 0};
+  if (sizes != laidOutBy_) updateLayout();
+}
+
 void HomeScreen::updateLayout() {
   if (authScreen) authScreen->updateLayout(hBox);
+  laidOutBy_ = {hBox ? hBox->get_width() : 0, hBox ? hBox->get_height() : 0,
+                authScreen ? authScreen->get_width() : 0, authScreen ? authScreen->get_height() : 0};
   if (!hBox) return;
   set_x(std::trunc((RunState::WIDTH - hBox->get_width()) / 2.0) - 24);
   set_y(std::trunc((RunState::HEIGHT - hBox->get_height()) / 2.0) + 12);

@@ -4,6 +4,7 @@
 // token is checked side by side; either may come first, and the screen ends the same way. A click dispatches
 // "make", "mine" or "play"; the controller acts on it.
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,9 @@ class HomeScreen : public MenuScreen {
   std::string state = STATE_AUTH;
 
  private:
+  // The sizes the screen was last laid out by: the row's and the sign-in form's.
+  std::array<double, 4> laidOutBy_{};
+  void relayoutIfResized();
   void build();
   std::shared_ptr<ui::IconButton> addButton(const char* label, const char* tag, const char* event, const char* tip);
 };

@@ -227,6 +227,35 @@ TEST_F(HomeRoadTest, TheSignInScreenIsCentredOnTheRowAtTheSizeItShows) {
   EXPECT_EQ(auth.get_y(), std::trunc((home->hBox->get_height() - auth.get_height()) / 2.0));
 }
 
+// A label or field that takes its size after the screen was placed (its font arrived late on a slow machine)
+// has the row and the form centred again by the next frame.
+TEST_F(HomeRoadTest, TheScreenIsCentredAgainWhenTheRowOrTheFormTakesAnotherSize) {
+  answer("users/get_id", "0");
+  auto stage = platform::display::Stage::create(1280, 720);
+  auto home = HomeScreen::create();
+  stage->addChild(home);
+  home->addButtons();
+  ASSERT_TRUE(until([&] { return home->authScreen != nullptr; }));
+  com::corvix::components::Component::drawAll();
+  stage->onEnterFrame();
+  const auto centred = [&] {
+    const auto& auth = *home->authScreen;
+    return home->get_x() == std::trunc((RunState::WIDTH - home->hBox->get_width()) / 2.0) - 24 &&
+           auth.get_x() == std::trunc((home->hBox->get_width() - auth.get_width()) / 2.0) &&
+           auth.get_y() == std::trunc((home->hBox->get_height() - auth.get_height()) / 2.0);
+  };
+  ASSERT_TRUE(centred());
+  home->newBtn->set_width(home->newBtn->get_width() + 60);
+  home->hBox->draw();
+  ASSERT_FALSE(centred()) << "the row kept its width";
+  stage->onEnterFrame();
+  EXPECT_TRUE(centred()) << "the row's new width";
+  home->authScreen->loginEmail->set_width(400);
+  stage->onEnterFrame();
+  EXPECT_TRUE(centred()) << "the form's new width";
+  stage->removeChild(home);
+}
+
 TEST_F(HomeRoadTest, LeavingTheHomeScreenHidesTheTipOfItsButtons) {
   // The tip follows the pointer over the row while it is off the overlay; shown over the game it would name a
   // button that is gone.
