@@ -5,9 +5,8 @@
 // and back. What the editor posts is kept in the run folder's saves.log, every request in requests.log.
 // The editor's toolbar picks the tools (its strip, V, S, H, Z, Space) and ends clone painting ("Done Cloning");
 // F12 prints a line of the grid's state, one per toolbar button and one per button and field of the open pop-up,
-// for the smoke tests that drive the launcher. Until the class window has its Behaviors button, F6 opens the
-// behaviour window on the sample game's Player class (F6 again closes it) and F7 starts and stops live play under
-// it; F8 (bringing the graph's top-left corner into view) and F12 stay as conveniences of the tests. With the
+// for the smoke tests that drive the launcher. F8 (bringing the graph's top-left corner into view) and F12 are
+// conveniences of the tests; the behaviour window opens from a class window's Behaviors. With the
 // behaviour window open, F12's line tells the window's state, followed by a line per block, per link and per
 // button on screen.
 //
@@ -214,32 +213,6 @@ void printBehaviorState() {
               << std::endl;
   }
   printBehaviorButtons(*window, *window);
-}
-
-// The behaviour window on the sample game's Player class, or closed again (which stops live play and saves).
-void toggleBehaviorWindow() {
-  if (ui::BehaviorWindow::instance()) {
-    ui::BehaviorWindow::instance()->close();
-    return;
-  }
-  if (Builder::mode != Builder::BUILD_MODE) {
-    TRACE("editor launcher: the behaviour window opens in the editor (Escape first)");
-    return;
-  }
-  const auto world = game::World::get_instance();
-  const auto player = world && world->library ? world->library->byName("Player") : nullptr;
-  if (!player) return;
-  ui::BehaviorWindow::open(player);
-}
-
-// The window's play or stop button, whichever is enabled: the game runs under the open window, its signals lit.
-void toggleLivePlay() {
-  const auto window = ui::BehaviorWindow::instance();
-  if (!window) return;
-  if (window->stopBtn && window->stopBtn->get_enabled())
-    window->liveStop();
-  else
-    window->livePlay();
 }
 
 // Moves the level in focus so that its blocks' top-left corner sits 40 pixels inside the canvas.
@@ -470,13 +443,10 @@ void printEntityWindow(const Grid& grid) {
   if (const auto& confirm = window->get_confirmPop(); confirm && confirm->get_parent()) printEntityWindowButtons(*confirm);
 }
 
-// F6 (117) opens or closes the behaviour window, F7 (118) starts or stops live play, F8 (119) shows the graph's
-// corner, F12 (123) prints the state.
+// F8 (119) shows the graph's corner, F12 (123) prints the state.
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
-    if (code == 117) toggleBehaviorWindow();
-    if (code == 118) toggleLivePlay();
     if (code == 119) showGraphCorner();
     if (!Grid::instance()) return;
     if (code == 123) {

@@ -3,8 +3,7 @@
 virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back from screenshots (xwd):
 
 - Escape opens the editor; Library, Player and the class window's Behaviors open the behaviour window on the
-  Player class (F6 while the class window has no Behaviors button), F8 brings the graph's top-left corner
-  into view: the screen shows the left column with the palette, the backdrop, the block bodies and the link
+  Player class, F8 brings the graph's top-left corner into view: the screen shows the left column with the palette, the backdrop, the block bodies and the link
   bands; OK closes the window, and the local server gets the graph saved without edits;
 - opened again: a click on the palette's "Once" places a new block; dragged by its body it lands snapped (its
   place on the level a multiple of 90 x 32); a link drawn from a Keyboard output to a free input of Velocity:
@@ -25,7 +24,7 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 - opened a third time: the Velocity block dragged lands snapped, a link drawn and then clicked away at zoom 1
   (one link fewer); a click on empty canvas opens the canvas wheel and the select button's band over a block the
   selection wheel, each read from the screen at the release (its wedges counted by their borders, a label's ink
-  in each wedge) and closed with its Cancel wedge; F6 closes the window;
+  in each wedge) and closed with its Cancel wedge; OK closes the window and saves;
 - none of these clicks reaches the level grid beneath the window (no "grid mouse down" or "onMouseUp" in the
   program's output).
 
@@ -187,8 +186,7 @@ def band_box(p1, p2, pad=6):
 
 
 def open_from_library(b):
-    """Library, Player, Behaviors: the editor's own road to the Player's graph, once the class window has its
-    Behaviors button; while it has none, the class window and the library are closed again and False."""
+    """Library, Player, Behaviors: the editor's own road to the Player's graph."""
     editor = Editor(b.session, None)
     before = {t: b.session.output().count(t) for t in GRID_TRACES}
     # The class window comes back when the behaviour window closes: its Behaviors opens the graph again.
@@ -198,26 +196,17 @@ def open_from_library(b):
         click(editor, library["box"])
         buttons, _ = popup(editor, lambda bt, f: "Player" in bt, "the library's Player")
         click(editor, buttons["Player"])
-        buttons, _ = popup(editor, lambda bt, f: "Player" not in bt and "OK" in bt, "the Player's class window")
-    if "Behaviors" in buttons:
-        click(editor, buttons["Behaviors"])
-    else:
-        click(editor, buttons["OK"])
-        buttons, _ = popup(editor, lambda bt, f: "Player" in bt, "the library back")
-        click(editor, buttons["OK"])
-        popup(editor, lambda bt, f: not bt and not f, "no pop-up open")
+        buttons, _ = popup(editor, lambda bt, f: "Behaviors" in bt, "the Player's class window and its Behaviors")
+    click(editor, buttons["Behaviors"])
     # The toolbar's Library press is seen by the grid (which leaves it alone): not one of the window's clicks.
     for t in GRID_TRACES:
         b.road_traces[t] = b.road_traces.get(t, 0) + b.session.output().count(t) - before[t]
-    return "Behaviors" in buttons
 
 
 def open_window(b):
     start = len(b.session.output())
-    if open_from_library(b):
-        print("window: Library, Player, Behaviors")
-    else:
-        b.session.xdotool("key", "F6")  # until the class window has its Behaviors button
+    open_from_library(b)
+    print("window: Library, Player, Behaviors")
     b.session.wait_for("New behavior window created c:Player", WAIT, start)
     b.session.xdotool("key", "F8")
     fields, blocks, links = b.state(lambda f, bl, li: f.get("behavior") == "open" and bl,
@@ -790,9 +779,7 @@ def check(session, work):
     link, on_band = check_link(b, backdrop)
     check_unlink(b, link, on_band)
     check_menus(b, backdrop)
-    session.xdotool("key", "F6")
-    b.state(lambda f, bl, li: f.get("behavior") == "closed", "the window to close")
-    print("closed: F6 took the window down")
+    close_with_ok(b, work)
     # Every click of this run was the window's: none reached the grid beneath it.
     editing = session.output()[session.output().find("BUILD MODE"):]
     for grid_trace in GRID_TRACES:

@@ -137,15 +137,9 @@ def check_player(editor, bare):
     window(editor, lambda l, b: l and l["visible"] == "false", "the class window to hide")
     # Its play and stop buttons run live play under it.
     for label, live in (("play", "true"), ("stop", "false")):
-        x, y, w, h = editor.button(label)
-        editor.session.xdotool("mousemove", str(round(x + w / 2)), str(round(y + h / 2)))
-        time.sleep(0.2)
-        editor.session.xdotool("click", "1")
+        editor.click_button(label)
         editor.state(lambda s: s.get("live") == live, "live play %s after %s" % (live, label))
-    ok = editor.button("OK")
-    editor.session.xdotool("mousemove", str(round(ok[0] + ok[2] / 2)), str(round(ok[1] + ok[3] / 2)))
-    time.sleep(0.2)
-    editor.session.xdotool("click", "1")
+    editor.click_button("OK")
     editor.state(lambda s: s.get("behavior") == "closed", "the behaviour window to close")
     line, buttons = window(editor, lambda l, b: l and l["visible"] == "true" and "OK" in b, "the class window back")
     print("player: Behaviors opened the Player's graph (%s blocks) with the class window hidden; its play and stop "

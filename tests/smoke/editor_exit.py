@@ -172,7 +172,7 @@ def road_block_settings(session):
 
 def road_live_play(session):
     b, _ = into_behavior(session)
-    session.xdotool("key", "F7")
+    b.click("play", "live play")
     b.state(lambda f, bl, li: f.get("live") == "true", "live play to start")
 
 

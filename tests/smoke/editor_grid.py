@@ -14,14 +14,14 @@ virtual screen (Xvfb), driven with real keys and pointer (xdotool) and read back
 - a wheel step with the pointer on a block leaves the block under the still pointer selected.
 
 A second run: the zoom tool's click brings the fresh editor to scale 1, and the editor entered after walking in
-play shows the same screen; a floor block hovered through the behaviour window and live play under it (F6, F7,
-F7, OK) is no longer selected, nothing of the selection's blue shows, and a drag from the empty sky pans the view
+play shows the same screen; a floor block hovered, then its edit wheel's Edit and the class window's Behaviors,
+the behaviour window's play, stop and OK and the class window's OK: it is no longer selected, nothing of the selection's blue shows, and a drag from the empty sky pans the view
 and moves no block.
 
 The editor's toolbar picks the tools: the select button of its strip, the V and Z keys, the pointer button; its
 "Done Cloning" button ends clone painting (green and the only main button enabled while cloning, the row back
-after it). The launcher's own keys: F6 the behaviour window, F7 live play, F12 prints the grid's state and the
-toolbar's buttons. Every step waits on the program's output or the run folder's logs.
+after it). The launcher's own key F12, a convenience of the tests, prints the grid's state and the toolbar's
+buttons. Every step waits on the program's output or the run folder's logs.
 
   editor_grid.py --exe build/editor-launcher
 
@@ -74,6 +74,13 @@ class Editor:
             if time.monotonic() > end:
                 raise Failure("the behaviour window shows no %s button" % label)
             time.sleep(0.05)
+
+    def click_button(self, label):
+        """A click in the middle of the behaviour window's button with that label."""
+        x, y, w, h = self.button(label)
+        self.session.xdotool("mousemove", str(round(x + w / 2)), str(round(y + h / 2)))
+        time.sleep(0.2)
+        self.session.xdotool("click", "1")
 
     def asked(self, parse, want=None, what="the state"):
         """`parse` of the lines of one F12 (up to the next state line, if any), asked again until `want` holds
@@ -460,9 +467,10 @@ def check_after_play(session):
 
 
 def check_behavior_window(session, run):
-    """A hovered floor block under the window's left pane through the behaviour window and live play under it (F6,
-    F7, F7, OK): back on the level nothing is selected, no scale handle shows, and a drag from empty sky pans the
-    view and moves no block."""
+    """A hovered floor block under the window's left pane through its class window's Behaviors, live play under
+    the behaviour window (its play and stop), its OK and the class window's OK: back on the level nothing is
+    selected, no scale handle shows, and a drag from empty sky pans the view and moves no block."""
+    from content_entitywin import open_from_wheel, press, window  # that module builds on this one
     editor = Editor(session, run)
     editor.press("pointer", lambda s: s["tool"] == "Pointer", "the pointer tool from the strip")
     editor.calibrate()
@@ -471,17 +479,17 @@ def check_behavior_window(session, run):
     if block == "0":
         raise Failure("cell 1/8 holds no floor block")
     editor.state(lambda s: s["selected"] == "1", "the hovered floor block to be selected")
-    session.xdotool("key", "F6")
+    _, buttons = open_from_wheel(editor, floor, "Edit_Game_Object")
+    press(editor, buttons, "Behaviors")
     editor.state(lambda s: s.get("behavior") == "open", "the behaviour window to open")
-    session.xdotool("key", "F7")
-    editor.state(lambda s: s.get("live") == "true", "live play under the window")
-    session.xdotool("key", "F7")
-    editor.state(lambda s: s.get("live") == "false", "live play to stop")
-    x, y, w, h = editor.button("OK")
-    session.xdotool("mousemove", str(round(x + w / 2)), str(round(y + h / 2)))
-    time.sleep(0.2)
-    session.xdotool("click", "1")
+    for label, live in (("play", "true"), ("stop", "false")):
+        editor.click_button(label)
+        editor.state(lambda s: s.get("live") == live, "live play %s after %s" % (live, label))
+    editor.click_button("OK")
     editor.state(lambda s: s.get("behavior") == "closed", "the OK button to close the window")
+    _, buttons = window(editor, lambda l, b: l and l["visible"] == "true" and "OK" in b, "the class window back")
+    press(editor, buttons, "OK")
+    editor.state(lambda s: s["window"] == "none", "the class window to close")
     editor.calibrate()
     s = editor.point((9, 2))
     if s["selected"] != "0" or s["under"] != "0":
@@ -503,7 +511,7 @@ def check_behavior_window(session, run):
         raise Failure("the floor block %s left cell 1/8" % block)
     if re.search(r"/entity/update/%s\b" % block, editor.log("requests.log")[saves:]):
         raise Failure("the server got an update of the floor block %s" % block)
-    print("behaviour window: after F6, F7, F7 and OK nothing is selected and no handle shows; a drag from the "
+    print("behaviour window: after Edit, Behaviors, play, stop, OK and the class window's OK nothing is selected and no handle shows; a drag from the "
           "empty sky at 9/2 panned the view and moved no block (the floor block %s stays at 1/8)" % block)
 
 

@@ -654,7 +654,7 @@ TEST_F(EditorLaunch, TheBehaviorWindowPlacesFromThePaletteUndoesAndSavesTheGraph
   EXPECT_EQ(saves()[1], saves()[0]);
 }
 
-// A hovered block through the behaviour window and live play under it (F6, F7, F7, OK): back on the level
+// A hovered block through the behaviour window and live play under it (play, stop, OK): back on the level
 // nothing is selected and no scale handle shows, and a drag from empty sky pans the view and moves no block.
 TEST_F(EditorLaunch, TheBehaviorWindowAndLivePlayLeaveNoSelectionForTheNextDrag) {
   ASSERT_TRUE(launch());
