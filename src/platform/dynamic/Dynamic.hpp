@@ -139,7 +139,7 @@ class Dynamic {
   [[gnu::always_inline]] Dynamic(Dynamic&& other) noexcept = default;
   [[gnu::always_inline]] Dynamic& operator=(const Dynamic& other) = default;
   [[gnu::always_inline]] Dynamic& operator=(Dynamic&& other) noexcept = default;
-  ~Dynamic() = default;
+  [[gnu::always_inline]] ~Dynamic() = default;
   Dynamic(std::nullptr_t) {}
   Dynamic(bool v) : value_(v) {}
   template <std::integral T>
