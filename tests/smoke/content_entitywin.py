@@ -136,11 +136,7 @@ def check_player(editor, bare):
     state = editor.state(lambda s: s.get("behavior") == "open", "the behaviour window to open")
     window(editor, lambda l, b: l and l["visible"] == "false", "the class window to hide")
     # Its play and stop buttons run live play under it.
-    for label, live in (("play", "true"), ("stop", "false")):
-        editor.click_button(label)
-        editor.state(lambda s: s.get("live") == live, "live play %s after %s" % (live, label))
-    editor.click_button("OK")
-    editor.state(lambda s: s.get("behavior") == "closed", "the behaviour window to close")
+    editor.live_play_then_ok()
     line, buttons = window(editor, lambda l, b: l and l["visible"] == "true" and "OK" in b, "the class window back")
     print("player: Behaviors opened the Player's graph (%s blocks) with the class window hidden; its play and stop "
           "ran live play; its OK brought the class window back" % state.get("blocks"))

@@ -82,6 +82,14 @@ class Editor:
         time.sleep(0.2)
         self.session.xdotool("click", "1")
 
+    def live_play_then_ok(self):
+        """The behaviour window's play and stop run live play and end it; its OK closes the window."""
+        for label, live in (("play", "true"), ("stop", "false")):
+            self.click_button(label)
+            self.state(lambda s: s.get("live") == live, "live play %s after %s" % (live, label))
+        self.click_button("OK")
+        self.state(lambda s: s.get("behavior") == "closed", "the behaviour window to close")
+
     def asked(self, parse, want=None, what="the state"):
         """`parse` of the lines of one F12 (up to the next state line, if any), asked again until `want` holds
         for what it gives (and that is not empty)."""
@@ -482,11 +490,7 @@ def check_behavior_window(session, run):
     _, buttons = open_from_wheel(editor, floor, "Edit_Game_Object")
     press(editor, buttons, "Behaviors")
     editor.state(lambda s: s.get("behavior") == "open", "the behaviour window to open")
-    for label, live in (("play", "true"), ("stop", "false")):
-        editor.click_button(label)
-        editor.state(lambda s: s.get("live") == live, "live play %s after %s" % (live, label))
-    editor.click_button("OK")
-    editor.state(lambda s: s.get("behavior") == "closed", "the OK button to close the window")
+    editor.live_play_then_ok()
     _, buttons = window(editor, lambda l, b: l and l["visible"] == "true" and "OK" in b, "the class window back")
     press(editor, buttons, "OK")
     editor.state(lambda s: s["window"] == "none", "the class window to close")
