@@ -122,16 +122,18 @@ void HomeScreen::loginOK() {
   showMenu();
 }
 
+std::array<double, 4> HomeScreen::sizes() const {
+  return {hBox ? hBox->get_width() : 0, hBox ? hBox->get_height() : 0, authScreen ? authScreen->get_width() : 0,
+          authScreen ? authScreen->get_height() : 0};
+}
+
 void HomeScreen::relayoutIfResized() {
-  const std::array<double, 4> sizes{hBox ? hBox->get_width() : 0, hBox ? hBox->get_height() : 0,
-                                    authScreen ? authScreen->get_width() : 0, authScreen ? authScreen->get_height() : 0};
-  if (sizes != laidOutBy_) updateLayout();
+  if (sizes() != laidOutBy_) updateLayout();
 }
 
 void HomeScreen::updateLayout() {
   if (authScreen) authScreen->updateLayout(hBox);
-  laidOutBy_ = {hBox ? hBox->get_width() : 0, hBox ? hBox->get_height() : 0,
-                authScreen ? authScreen->get_width() : 0, authScreen ? authScreen->get_height() : 0};
+  laidOutBy_ = sizes();
   if (!hBox) return;
   set_x(std::trunc((RunState::WIDTH - hBox->get_width()) / 2.0) - 24);
   set_y(std::trunc((RunState::HEIGHT - hBox->get_height()) / 2.0) + 12);

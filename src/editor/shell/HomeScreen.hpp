@@ -64,6 +64,7 @@ class HomeScreen : public MenuScreen {
  private:
   // The sizes the screen was last laid out by: the row's and the sign-in form's.
   std::array<double, 4> laidOutBy_{};
+  std::array<double, 4> sizes() const;
   void relayoutIfResized();
   void build();
   std::shared_ptr<ui::IconButton> addButton(const char* label, const char* tag, const char* event, const char* tip);
