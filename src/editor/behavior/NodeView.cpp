@@ -55,7 +55,7 @@ std::array<std::int32_t, 5> NodeView::colors = std::to_array(logic::Node::colors
 
 std::int32_t NodeView::get_nextColor() {
   const std::int32_t first = colors.front();
-  std::ranges::rotate(colors, colors.begin() + 1);
+  std::rotate(colors.begin(), colors.begin() + 1, colors.end());  // clang 14 cannot build the ranges form
   return first;
 }
 
