@@ -54,7 +54,8 @@ void SpriteEdit::addChildren() {
   canvas_->set_x(8);
   canvas_->set_y(8);
   addChild(canvas_);
-  addButton("Done", WIDTH - 108, HEIGHT - 40, 100, 32, &SpriteEdit::onDone);
+  // In the body, which starts below the frame's 20-pixel header.
+  addButton("Done", WIDTH - 108, HEIGHT - 60, 100, 32, &SpriteEdit::onDone);
 }
 
 void SpriteEdit::think() { ++frames_; }
