@@ -129,11 +129,16 @@ Pickers::Picker Pickers::buildEntityPicker(bool allowAny, const Picker& classPic
   populateEntityPicker(allowAny, *classPicker, *picker, entityId);
   // Held weakly both ways: the pickers belong to the panel, and this listener lives on the class picker.
   const std::weak_ptr<ComboBox> weakPicker = picker, weakClasses = classPicker;
+  // The box's list announces the preselection as a choice when it is first opened: only another class refills.
+  auto shown = std::make_shared<std::optional<std::string>>(selectedText(*classPicker));
   classPicker->addEventListener(platform::events::Event::SELECT,
-                                platform::events::Listener([weakPicker, weakClasses, allowAny](platform::events::Event&) {
+                                platform::events::Listener([weakPicker, weakClasses, allowAny, shown](platform::events::Event&) {
                                   const auto entities = weakPicker.lock();
                                   const auto classes = weakClasses.lock();
                                   if (!entities || !classes) return;
+                                  auto now = selectedText(*classes);
+                                  if (now == *shown) return;
+                                  *shown = std::move(now);
                                   entities->removeAll();
                                   entities->set_enabled(true);
                                   entities->set_selectedItem(Dynamic());

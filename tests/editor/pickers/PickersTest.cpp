@@ -178,6 +178,18 @@ TEST_F(MeadowPickers, EntityPickerOffersAnyAndPreselects) {
   }
 }
 
+TEST_F(MeadowPickers, OpeningTheClassPickerKeepsTheEntityChosen) {
+  const auto classes = Pickers::buildEntityClassPicker(panel, -1, kCrate, "Any Type");
+  const auto entities = Pickers::buildEntityPicker(true, classes, 81401);
+  // The first opening makes the list and hands it the preselection, which the list announces as a choice.
+  platform::events::Event click("click");
+  classes->onDropDown(click);
+  EXPECT_EQ(selectedOf(*entities), "Crate 2");
+  EXPECT_EQ(Pickers::extractSelectedEntityId(*entities), 81401);
+  pick(*classes, "Crate");  // the same class again: nothing to fill anew
+  EXPECT_EQ(selectedOf(*entities), "Crate 2");
+}
+
 TEST_F(MeadowPickers, FontPickerListsPixelFontsThenOutlineFontsBackwards) {
   const auto picker = Pickers::buildFontPicker(panel, std::string("oduda"));
   EXPECT_EQ(picker->get_width(), 190);
