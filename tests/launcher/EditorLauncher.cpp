@@ -18,6 +18,9 @@
 // fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
 // While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
 // While an entity-class window is open on the grid, F12 prints its line and its buttons' (see printEntityWindow).
+// F7 opens the achievement window for a new achievement, centred on the overlay, as the Achievement block's
+// settings will: a convenience of the tests until those settings exist. While it or the sprite editor it opens
+// is up, F12 prints their parts (see printAchievementWindow).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include "app/Main.hpp"
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
+#include "base/events/BuilderEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
@@ -38,6 +42,8 @@
 #include "editor/content/EntityClassForm.hpp"
 #include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/pickers/AchievementEditWindow.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
@@ -76,6 +82,7 @@
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/PushButton.hpp"
+#include "widgets/components/TextArea.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
 namespace {
@@ -443,10 +450,75 @@ void printEntityWindow(const Grid& grid) {
   if (const auto& confirm = window->get_confirmPop(); confirm && confirm->get_parent()) printEntityWindowButtons(*confirm);
 }
 
-// F8 (119) shows the graph's corner, F12 (123) prints the state.
+// The achievement window as the Achievement block's settings open it for a new achievement: centred on the
+// overlay, the level editor held still (as the behaviour window holding those settings does) until it goes.
+void openAchievementWindow() {
+  const auto& overlay = RunState::overlay;
+  const auto grid = Grid::instance();
+  if (!overlay || !grid || RunState::mode != RunState::BUILD_MODE) return;
+  for (int i = 0; i < overlay->get_numChildren(); ++i)
+    if (std::dynamic_pointer_cast<ui::AchievementEditWindow>(overlay->getChildAt(i))) return;
+  const auto window = ui::AchievementEditWindow::create(overlay, (RunState::WIDTH - ui::AchievementEditWindow::WIDTH) / 2,
+                                                        (RunState::HEIGHT - ui::AchievementEditWindow::HEIGHT) / 2);
+  grid->set_modalLock(true);
+  const std::weak_ptr<Grid> held = grid;
+  window->addEventListener(platform::events::Event::REMOVED_FROM_STAGE, platform::events::Listener([held](platform::events::Event&) {
+                             if (const auto g = held.lock()) g->set_modalLock(false);
+                           }));
+  window->addEventListener(ui::AchievementEditWindow::CREATE, platform::events::Listener([](platform::events::Event& e) {
+                             const auto& data = static_cast<events::BuilderEvent&>(e).data;
+                             std::cout << "achievement created: id:" << data.field("id").toText() << std::endl;
+                           }));
+}
+
+// The captioned button of that caption under `root` (a pop-up's own buttons), or none.
+std::shared_ptr<platform::display::DisplayObject> findCaptioned(const platform::display::DisplayObjectContainer& root,
+                                                                const std::string& caption) {
+  for (int i = 0; i < root.get_numChildren(); ++i) {
+    const auto child = root.getChildAt(i);
+    const auto sprite = std::dynamic_pointer_cast<platform::display::Sprite>(child);
+    if (sprite && sprite->get_buttonMode() && sprite->get_numChildren() > 0)
+      if (const auto label = std::dynamic_pointer_cast<com::corvix::components::Label>(sprite->getChildAt(0));
+          label && label->get_text() == caption)
+        return sprite;
+    if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child))
+      if (auto found = findCaptioned(*inner, caption)) return found;
+  }
+  return nullptr;
+}
+
+// "achievement window: box:x,y,w,h" and its parts ("achievement part: name:icon box:x,y,w,h", then name, info,
+// ok, cancel), and "sprite editor: box:x,y,w,h done:x,y,w,h" for the sprite editor open over it.
+void printAchievementWindow() {
+  const auto& overlay = RunState::overlay;
+  if (!overlay) return;
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(object.get_stage().get());
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  for (int i = 0; i < overlay->get_numChildren(); ++i) {
+    const auto child = overlay->getChildAt(i);
+    if (const auto window = std::dynamic_pointer_cast<ui::AchievementEditWindow>(child); window && shownOnStage(*window)) {
+      std::cout << "achievement window: box:" << box(*window) << std::endl;
+      const std::pair<const char*, std::shared_ptr<platform::display::DisplayObject>> parts[] = {
+          {"icon", window->iconBtn}, {"name", window->newName}, {"info", window->newInfo}, {"ok", window->ok}};
+      for (const auto& [name, part] : parts)
+        if (part && shownOnStage(*part)) std::cout << "achievement part: name:" << name << " box:" << box(*part) << std::endl;
+    }
+    if (const auto editor = std::dynamic_pointer_cast<ui::imageeditor::v2::SpriteEdit>(child); editor && shownOnStage(*editor)) {
+      std::cout << "sprite editor: box:" << box(*editor);
+      const auto done = findCaptioned(*editor, "Done");
+      if (done) std::cout << " done:" << box(*done);
+      std::cout << std::endl;
+    }
+  }
+}
+
+// F7 (118) opens the achievement window, F8 (119) shows the graph's corner, F12 (123) prints the state.
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
+    if (code == 118) openAchievementWindow();
     if (code == 119) showGraphCorner();
     if (!Grid::instance()) return;
     if (code == 123) {
@@ -458,6 +530,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
         if (const auto bar = EditorSession::current()->toolbar; bar && bar->currentPop) printPopUp(*bar->currentPop);
         printContentParts();
       }
+      printAchievementWindow();
       printAlerts();
     }
   }));

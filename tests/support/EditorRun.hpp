@@ -38,6 +38,7 @@ class EditorRun {
     answerEdits();
     answerClassEdits();
     answerGameAndLevels();
+    answerAchievements();
     page_ = pagetest::TestPageBridge::install();
   }
 
@@ -52,6 +53,8 @@ class EditorRun {
   static constexpr std::int32_t kFirstNewClassId = 810001;
   // The first id the server gives a new level.
   static constexpr std::int32_t kFirstNewLevelId = 90301;
+  // The first id the server gives a new achievement.
+  static constexpr std::int32_t kFirstNewAchievementId = 6401;
   // The signed-in user (the sample game's author), the session the server gives it, and the game "game/new"
   // makes: empty, one level.
   static constexpr std::int32_t kUserId = 48213;
@@ -160,6 +163,20 @@ class EditorRun {
       server_->respond(std::string("level/") + action, [action](const nettest::Request& r) {
         return "{\"method\":\"" + std::string(action) + "\",\"id\":" +
                std::to_string(platform::system::num::parseIntOr0(r.path.substr(r.path.find_last_of('/') + 1))) + "}";
+      });
+  }
+
+  // The achievement window's saves: a new achievement takes the next id, an update and an icon's upload their
+  // method back.
+  void answerAchievements() {
+    auto next = std::make_shared<std::atomic<std::int32_t>>(kFirstNewAchievementId);
+    server_->respond("achievement/create", [next](const nettest::Request&) {
+      return "{\"id\":" + std::to_string((*next)++) + "}";
+    });
+    for (const char* action : {"achievement/update", "asset_image/update_achievement"})
+      server_->respond(action, [action](const nettest::Request&) {
+        const std::string name = action;
+        return "{\"method\":\"" + name.substr(name.find('/') + 1) + "\"}";
       });
   }
 

@@ -24,6 +24,7 @@ void EditorSession::clear() {
   behaviorWindowOpening.reset();
   behaviorWindowsAwaiting.clear();
   behaviorSaves.clear();
+  achievementUploads.clear();
   workbenches.clear();
   behavior = nullptr;
   behaviorClipboard = std::nullopt;

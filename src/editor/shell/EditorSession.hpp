@@ -57,6 +57,8 @@ class EditorSession {
   std::vector<std::shared_ptr<ui::BehaviorWindow>> behaviorWindowsAwaiting;
   // Behaviour saves sent and not yet answered: they outlive the window that sent them.
   std::vector<std::shared_ptr<edits::Request>> behaviorSaves;
+  // Achievement icons sent and not yet answered: an upload goes on after its window has closed.
+  std::vector<std::shared_ptr<edits::Request>> achievementUploads;
   // The levels of the graph the behaviour window went into, the one shown last.
   std::vector<std::shared_ptr<ui::Workbench>> workbenches;
   // What those levels share (ui::BehaviorSession::of makes it).

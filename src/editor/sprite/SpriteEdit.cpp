@@ -18,8 +18,9 @@ const platform::system::ResetRegistration resetOfSpriteEdit{"ui::imageeditor::v2
 }  // namespace
 
 std::shared_ptr<SpriteEdit> SpriteEdit::create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                               const std::shared_ptr<core::EntityClass>& entityClass) {
-  auto editor = com::corvix::components::makeWidget<SpriteEdit>(parent, 0, 0, entityClass);
+                                               const std::shared_ptr<core::EntityClass>& entityClass,
+                                               bool allowResize) {
+  auto editor = com::corvix::components::makeWidget<SpriteEdit>(parent, 0, 0, entityClass, allowResize);
   open_ = editor;
   return editor;
 }
@@ -29,10 +30,16 @@ std::shared_ptr<SpriteEdit> SpriteEdit::get_open() {
   return open && open->get_parent() ? open : nullptr;
 }
 
-SpriteEdit::SpriteEdit(std::shared_ptr<core::EntityClass> entityClass)
-    : PopUp(WIDTH, HEIGHT), entityClass_(std::move(entityClass)) {}
+SpriteEdit::SpriteEdit(std::shared_ptr<core::EntityClass> entityClass, bool allowResize)
+    : PopUp(WIDTH, HEIGHT), entityClass_(std::move(entityClass)), allowResize_(allowResize) {}
+
+std::shared_ptr<assets::Image> SpriteEdit::get_image() const {
+  return entityClass_ ? entityClass_->get_image() : nullptr;
+}
 
 void SpriteEdit::addChildren() {
+  // The frame's body first: the window draws into it.
+  PopUp::addChildren();
   std::shared_ptr<platform::display::BitmapData> picture;
   if (entityClass_ && entityClass_->get_image()) picture = entityClass_->get_image()->get_bitmapData();
   canvas_ = std::make_shared<platform::display::Bitmap>(picture);
@@ -47,7 +54,8 @@ void SpriteEdit::addChildren() {
   canvas_->set_x(8);
   canvas_->set_y(8);
   addChild(canvas_);
-  addButton("Done", WIDTH - 108, HEIGHT - 40, 100, 32, &SpriteEdit::onDone);
+  // In the body, which starts below the frame's 20-pixel header.
+  addButton("Done", WIDTH - 108, HEIGHT - 60, 100, 32, &SpriteEdit::onDone);
 }
 
 void SpriteEdit::think() { ++frames_; }

@@ -8,6 +8,9 @@
 #include "game/ISpriteEditor.hpp"
 #include "widgets/PopUp.hpp"
 
+namespace assets {
+class Image;
+}
 namespace core {
 class EntityClass;
 }
@@ -22,14 +25,19 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
   static constexpr double WIDTH = 320;
   static constexpr double HEIGHT = 300;
 
+  // With `allowResize` false the picture keeps its size (an achievement's icon).
   static std::shared_ptr<SpriteEdit> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
-                                            const std::shared_ptr<core::EntityClass>& entityClass);
-  explicit SpriteEdit(std::shared_ptr<core::EntityClass> entityClass);  // use create()
+                                            const std::shared_ptr<core::EntityClass>& entityClass,
+                                            bool allowResize = true);
+  explicit SpriteEdit(std::shared_ptr<core::EntityClass> entityClass, bool allowResize = true);  // use create()
 
   // The sprite editor made last, while it is still open (on a display list); none otherwise.
   static std::shared_ptr<SpriteEdit> get_open();
 
   const std::shared_ptr<core::EntityClass>& get_entityClass() const { return entityClass_; }
+  // The edited picture: its bitmap data is the drawing. None for a class without one.
+  std::shared_ptr<assets::Image> get_image() const;
+  bool get_allowResize() const { return allowResize_; }
   // Frames stepped while open.
   std::int32_t get_frames() const { return frames_; }
   // One frame of the open editor.
@@ -42,6 +50,7 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
 
  private:
   std::shared_ptr<core::EntityClass> entityClass_;
+  const bool allowResize_;
   std::shared_ptr<platform::display::Bitmap> canvas_;
   std::int32_t frames_ = 0;
 };

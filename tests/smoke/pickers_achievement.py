@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The achievement window in a run of the editor launcher on the sample game, on a 1280 x 720 virtual screen
+(Xvfb), driven with the real pointer and keys (xdotool), read back from screenshots (xwd) and the local game
+server's logs: F7 opens it centred as the Achievement block's settings will; its icon opens the sprite editor,
+whose Done makes that drawing the icon; a name and a description typed, Create sends "achievement/create" for
+the game, then the icon as PNG bytes to "asset_image/update_achievement" with the new id, and the window goes.
+
+  pickers_achievement.py --exe build/editor-launcher
+
+Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
+"""
+import argparse, os, re, sys, time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen import Failure, smoke
+from editor_grid import WAIT, enter_editor
+from editor_shell import wait_log
+from content_setlev import click
+
+GAME_ID = 5318807
+FIRST_ID = 6401  # the local server's first new achievement
+
+
+def parts(session, want, what):
+    """F12's lines of the achievement window and the sprite editor: name -> (x, y, w, h); asked again until
+    `want` holds for them."""
+    end = time.monotonic() + WAIT
+    while True:
+        start = len(session.output())
+        session.xdotool("key", "F12")
+        session.wait_for("grid state:", WAIT, start)
+        time.sleep(0.2)
+        text = session.output()[start:]
+        found = {}
+        for name, box in re.findall(r"achievement (window:|part: name:\w+) box:(\S+)", text):
+            found[name.replace("part: name:", "").rstrip(":")] = tuple(float(v) for v in box.split(","))
+        editor = re.search(r"sprite editor: box:(\S+) done:(\S+)", text)
+        if editor:
+            found["editor"] = tuple(float(v) for v in editor.group(1).split(","))
+            found["done"] = tuple(float(v) for v in editor.group(2).split(","))
+        if want(found):
+            return found
+        if time.monotonic() > end:
+            raise Failure("waited %d s for %s; the last: %s" % (WAIT, what, found))
+        time.sleep(0.1)
+
+
+def inked(shot, box, background):
+    """Pixels of the box unlike the colour around it."""
+    x, y, w, h = (round(v) for v in box)
+    return sum(1 for py in range(y, y + h, 2) for px in range(x, x + w, 2)
+               if max(abs(a - b) for a, b in zip(shot.at(px, py), background)) > 40)
+
+
+def differs(a, b, box):
+    """Pixels of the box that two screenshots show unlike."""
+    x, y, w, h = (round(v) for v in box)
+    return sum(1 for py in range(y, y + h, 2) for px in range(x, x + w, 2)
+               if max(abs(p - q) for p, q in zip(a.at(px, py), b.at(px, py))) > 40)
+
+
+def run(session, run_dir):
+    """From the editor: the achievement window opened, an icon drawn, the achievement created."""
+    bare = session.shot()
+    session.xdotool("key", "F7")
+    # Its first frame lays it out.
+    found = parts(session, lambda p: "icon" in p and abs(p.get("window", (0, 0, 0))[2] - 256) <= 2,
+                  "the achievement window, 256 wide")
+    x, y, w, h = found["window"]
+    if abs((x + w / 2) - 640) > 2 or abs((y + h / 2) - 360) > 12:
+        raise Failure("the achievement window is not 256 wide in the middle of the screen: %s" % (found["window"],))
+    shot = session.settled("the window's icon to load", lambda s: inked(s, found["icon"], s.at(round(x) + 4, round(y) + 30)), WAIT)
+    corner = shot.at(round(x) + 4, round(y) + 30)
+    if inked(shot, found["icon"], corner) < 40:
+        raise Failure("the achievement window shows no default icon")
+    window = (x, y, w, h)
+    drawn = differs(shot, bare, window)
+    if drawn < 1000:
+        raise Failure("the achievement window is not drawn over the level (%d pixels apart)" % drawn)
+
+    click(session, found["icon"])
+    found = parts(session, lambda p: "done" in p, "the sprite editor over the window")
+    editor_shot = session.shot()
+    if inked(editor_shot, found["editor"], bare.at(4, 4)) < 100:
+        raise Failure("the sprite editor is not drawn")
+    click(session, found["done"])
+    found = parts(session, lambda p: "done" not in p and "ok" in p, "the sprite editor to close")
+
+    click(session, found["name"])
+    session.xdotool("type", "--delay", "60", "Gold")
+    click(session, found["info"])
+    session.xdotool("type", "--delay", "60", "All coins")
+    start = len(session.output())
+    click(session, found["ok"])
+    session.wait_for("achievement created: id:%d" % FIRST_ID, WAIT, start)
+    created = wait_log(run_dir, "requests.log", r"^GET \S*/achievement/create/%d\?(\S*) 200$" % GAME_ID,
+                       "the achievement's create")
+    if "Gold" not in created[-1] or "All%20coins" not in created[-1].replace("+", "%20"):
+        raise Failure("the create does not carry the name and description: %s" % created[-1])
+    wait_log(run_dir, "requests.log", r"^POST \S*/asset_image/update_achievement\?\S*aid(?:%%5D|\])=%d\S* 200$" % FIRST_ID,
+             "the icon's upload with the new id")
+    posted = wait_log(run_dir, "saves.log", r"^POST \S*/asset_image/update_achievement\S*\n\[(\d+) bytes\]",
+                      "the icon's PNG bytes")
+    if int(posted[-1]) < 100:
+        raise Failure("the icon's upload holds only %s bytes" % posted[-1])
+    parts(session, lambda p: "window" not in p, "the achievement window to close")
+    after = session.settled("the screen to settle", lambda s: differs(s, bare, window), WAIT)
+    if differs(after, bare, window) > drawn / 10:
+        raise Failure("the achievement window still shows after Create")
+
+
+def check(session, work):
+    enter_editor(session)
+    run(session, os.path.join(work, "run"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--exe", required=True)
+    code = smoke(parser.parse_args().exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
+    if code == 0:
+        print("OK: the achievement window created an achievement with its drawn icon")
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
