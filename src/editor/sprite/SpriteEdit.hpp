@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/ISpriteEditor.hpp"
+#include "platform/events/Subscription.hpp"
 #include "widgets/PopUp.hpp"
 
 namespace core {
@@ -13,7 +14,12 @@ class EntityClass;
 }
 namespace platform::display {
 class Bitmap;
-}
+class BitmapData;
+}  // namespace platform::display
+namespace ui {
+class CustomButton;
+class SpriteBrowserNew;
+}  // namespace ui
 
 namespace ui::imageeditor::v2 {
 
@@ -36,6 +42,18 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
   void think() override;
   // The "Done" button.
   void onDone();
+  // Takes the sprite browser down with the window.
+  void close(platform::events::Event* event = nullptr) override;
+
+  // The Browse toggle, where the tutorial points: at (stage width - 142, stage height - 210) on the stage.
+  static constexpr double BROWSE_W = 132;
+  static constexpr double BROWSE_H = 32;
+  // Shows the sprite browser beside the window, or takes it down.
+  void toggleSpriteBrowser();
+  // A picture picked in the browser: a copy of its data becomes the class's picture.
+  void newBitmapSelected();
+  const std::shared_ptr<SpriteBrowserNew>& get_spriteBrowser() const { return spriteBrowser_; }
+  const std::shared_ptr<CustomButton>& get_browseButton() const { return browseButton_; }
 
  protected:
   void addChildren() override;
@@ -44,6 +62,10 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
   std::shared_ptr<core::EntityClass> entityClass_;
   std::shared_ptr<platform::display::Bitmap> canvas_;
   std::int32_t frames_ = 0;
+  void showPicture(const std::shared_ptr<platform::display::BitmapData>& picture);
+  std::shared_ptr<CustomButton> browseButton_;
+  std::shared_ptr<SpriteBrowserNew> spriteBrowser_;
+  platform::events::Subscription browserSub_;
 };
 
 }  // namespace ui::imageeditor::v2
