@@ -18,10 +18,12 @@
 // fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
 // While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
 // While an entity-class window is open on the grid, F12 prints its line and its buttons' (see printEntityWindow).
+// While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,6 +40,8 @@
 #include "editor/content/EntityClassForm.hpp"
 #include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/pickers/SpriteBrowserNew.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
@@ -68,6 +72,8 @@
 #include "widgets/ConfirmWindow.hpp"
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/CustomButton.hpp"
+#include "widgets/Spinner.hpp"
+#include "widgets/components/Accordion.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/CheckBox.hpp"
@@ -443,6 +449,71 @@ void printEntityWindow(const Grid& grid) {
   if (const auto& confirm = window->get_confirmPop(); confirm && confirm->get_parent()) printEntityWindowButtons(*confirm);
 }
 
+// The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true" (the picture's box on the stage), its
+// buttons as the pop-up's ("pop-up button: label:Browse box:…"), then while its sprite browser shows:
+// "sprite browser: box:x,y,w,h menu:false thumbs:12 spinner:false", a line per category title, entry button and
+// thumbnail inside the panel's box ("sprite browser category: title:My_Sprites box:…", "sprite browser entry:
+// label:Crate box:…", "sprite browser thumb: index:0 box:…").
+void printSpriteEditor() {
+  const auto editor = ui::imageeditor::v2::SpriteEdit::get_open();
+  if (!editor || !shownOnStage(*editor)) return;
+  const auto* stage = shownOnStage(*editor);
+  const auto boxOf = [stage](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(stage);
+    return platform::geom::Rectangle(b.x, b.y, b.width, b.height);
+  };
+  const auto text = [](const platform::geom::Rectangle& b) {
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  const auto blanks = [](std::string label) {
+    std::replace(label.begin(), label.end(), ' ', '_');
+    return label;
+  };
+  const auto& browser = editor->get_spriteBrowser();
+  std::cout << "sprite editor: canvas:" << text(boxOf(*editor->get_canvas()))
+            << " browser:" << (browser ? "true" : "false") << std::endl;
+  printPopUp(*editor);
+  if (!browser || !shownOnStage(*browser)) return;
+  const auto panel = boxOf(*browser);
+  // The panel clips its columns: only what lies inside its box is on the screen.
+  const auto inside = [&](const platform::geom::Rectangle& b) {
+    return b.x >= panel.x - 1 && b.y >= panel.y - 1 && b.x + b.width <= panel.x + panel.width + 1 &&
+           b.y + b.height <= panel.y + panel.height + 1;
+  };
+  std::cout << "sprite browser: box:" << text(panel) << " menu:" << (browser->showingMenu ? "true" : "false")
+            << " thumbs:" << browser->buttonsOnScreen.size()
+            << " spinner:" << (browser->spinner && browser->spinner->get_parent() ? "true" : "false") << std::endl;
+  for (const auto& section : browser->menu->get_windows()) {
+    if (!section->get_titleBar() || !shownOnStage(*section->get_titleBar())) continue;
+    const auto bar = boxOf(*section->get_titleBar());
+    if (inside(bar))
+      std::cout << "sprite browser category: title:" << blanks(section->get_title().value_or("")) << " box:" << text(bar)
+                << std::endl;
+    std::vector<std::shared_ptr<ui::CustomButton>> buttons;
+    std::function<void(const platform::display::DisplayObjectContainer&)> collect =
+        [&](const platform::display::DisplayObjectContainer& root) {
+          for (int i = 0; i < root.get_numChildren(); ++i) {
+            const auto child = root.getChildAt(i);
+            if (const auto button = std::dynamic_pointer_cast<ui::CustomButton>(child))
+              buttons.push_back(button);
+            else if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child))
+              collect(*inner);
+          }
+        };
+    collect(*section);
+    for (const auto& button : buttons) {
+      if (!shownOnStage(*button) || !inside(boxOf(*button))) continue;
+      std::cout << "sprite browser entry: label:" << blanks(button->get_label()) << " box:" << text(boxOf(*button))
+                << std::endl;
+    }
+  }
+  for (std::size_t i = 0; i < browser->buttonsOnScreen.size(); ++i) {
+    const auto& thumb = browser->buttonsOnScreen[i];
+    if (!thumb.attached || !shownOnStage(*thumb.sprite) || !inside(boxOf(*thumb.sprite))) continue;
+    std::cout << "sprite browser thumb: index:" << i << " box:" << text(boxOf(*thumb.sprite)) << std::endl;
+  }
+}
+
 // F8 (119) shows the graph's corner, F12 (123) prints the state.
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
@@ -458,6 +529,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
         if (const auto bar = EditorSession::current()->toolbar; bar && bar->currentPop) printPopUp(*bar->currentPop);
         printContentParts();
       }
+      printSpriteEditor();
       printAlerts();
     }
   }));

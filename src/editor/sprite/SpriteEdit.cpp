@@ -12,6 +12,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/Constants.hpp"
 #include "widgets/CustomButton.hpp"
 
 namespace ui::imageeditor::v2 {
@@ -38,6 +39,8 @@ SpriteEdit::SpriteEdit(std::shared_ptr<core::EntityClass> entityClass)
     : PopUp(WIDTH, HEIGHT), entityClass_(std::move(entityClass)) {}
 
 void SpriteEdit::addChildren() {
+  // The frame's body first: the picture and the buttons go into it, and every draw lays it out.
+  PopUp::addChildren();
   std::shared_ptr<platform::display::BitmapData> picture;
   if (entityClass_ && entityClass_->get_image()) picture = entityClass_->get_image()->get_bitmapData();
   canvas_ = std::make_shared<platform::display::Bitmap>(picture);
@@ -45,7 +48,8 @@ void SpriteEdit::addChildren() {
   canvas_->set_x(8);
   canvas_->set_y(8);
   addChild(canvas_);
-  addButton("Done", WIDTH - 108, HEIGHT - 40, 100, 32, &SpriteEdit::onDone);
+  // In the body, below the 20-pixel header.
+  addButton("Done", WIDTH - 108, HEIGHT - Constants::HEADER_H - 40, 100, 32, &SpriteEdit::onDone);
   // On the window itself, beyond its body's clip: its place is the stage's, not the window's.
   browseButton_ = CustomButton::create(nullptr, RunState::WIDTH - 142 - get_x(), RunState::HEIGHT - 210 - get_y(),
                                        "Browse", platform::events::Listener::method(this, &SpriteEdit::toggleSpriteBrowser),

@@ -54,6 +54,8 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
   void newBitmapSelected();
   const std::shared_ptr<SpriteBrowserNew>& get_spriteBrowser() const { return spriteBrowser_; }
   const std::shared_ptr<CustomButton>& get_browseButton() const { return browseButton_; }
+  // The picture as the window shows it.
+  const std::shared_ptr<platform::display::Bitmap>& get_canvas() const { return canvas_; }
 
  protected:
   void addChildren() override;

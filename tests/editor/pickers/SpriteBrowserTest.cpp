@@ -430,6 +430,7 @@ TEST_F(SpriteBrowserTest, PicturesAreFittedIntoTheirCellAndPicturesWithoutPixels
   browser->addToScroller(empty);
   EXPECT_EQ(browser->buttonsOnScreen.size(), cases.size());
   EXPECT_TRUE(trace.contains("a picture without data: no thumbnail"));
+  EXPECT_TRUE(trace.contains("a picture of 0 x 0 pixels: no thumbnail"));
   EXPECT_EQ(browser->xOffset, 12);
   EXPECT_EQ(browser->yOffset, 44);
 }
@@ -526,6 +527,9 @@ TEST_F(SpriteBrowserTest, BrowseShowsTheBrowserBesideTheEditorAndAPickBecomesACo
   stage->addChild(overlay);
   const auto cls = core::EntityClass::create(5, std::make_shared<BitmapData>(32, 32));
   const auto editor = ui::imageeditor::v2::SpriteEdit::create(overlay, cls);
+  // Drawn as the frame draws it: the window's body is there.
+  com::corvix::components::Component::drawAll();
+  ASSERT_TRUE(editor->get_panel());
   const auto& browse = editor->get_browseButton();
   ASSERT_TRUE(browse);
   const auto box = browse->getBounds(stage.get());
