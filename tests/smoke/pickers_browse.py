@@ -11,7 +11,10 @@ server's requests.log:
   "Crate" asks for its twelve frames, crate_0000 … crate_0011, which come back as thumbnails four a row;
 - a thumbnail clicked: the sprite editor shows that frame as its picture (its box on the screen changes); Done
   closes it and the browser with it, the class window's OK saves the class ("entity_class/update") and the
-  library that comes back closes with its OK.
+  library that comes back closes with its OK;
+- a second run signs in on the home screen and loads the sample game from the author's games: the browser's menu
+  has "My Other Games" second, with "Test Bed" and "Old Draft" (not the open game), and "Test Bed" shows its two
+  class pictures ("asset_image/my_games", "sprites_for_game/5318810" and its pictures in requests.log).
 
   pickers_browse.py --exe build/editor-launcher
 
@@ -23,7 +26,7 @@ sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen import Failure, smoke
 from editor_grid import WAIT, Editor, enter_editor
-import content_entitywin, content_library
+import content_entitywin, content_library, editor_shell
 
 # The sample game's classes with a picture: the game layer's fourteen, then the background's and the interface's.
 CLASSES = 17
@@ -64,10 +67,10 @@ def drawn(shot, box, backdrop):
     return content_entitywin.differs(backdrop, shot, box, step=2)
 
 
-def run(session, shots=None):
-    """From the editor: the sprite browser's part of the road, ending with the class window closed."""
-    editor = Editor(session, os.path.join(session.work, "run"))
-    log_start = len(editor.log("requests.log"))
+def open_browser(editor):
+    """From the editor: Library, the Player, its class window's picture, the sprite editor's Browse. The sprite
+    editor's screenshot before the browser and its picture's box."""
+    session = editor.session
     library = editor.toolbar(lambda b: "Library" in b, "the Library button")["Library"]
     content_library.click(editor, library["box"])
     buttons, _ = content_library.popup(editor, lambda b, f: "Player" in b, "the library's Player")
@@ -79,10 +82,29 @@ def run(session, shots=None):
     if (round(x), round(y), round(w), round(h)) != (1280 - 142, 720 - 210, 132, 32):
         raise Failure("the Browse toggle is at %s, not (1138, 510) 132 x 32" % (state["buttons"]["Browse"],))
     before = settled(session, "the sprite editor to settle")
-    keep(shots, before, "sprite-editor")
     canvas = tuple(float(v) for v in state["editor"]["canvas"].split(","))
     content_library.click(editor, state["buttons"]["Browse"])
+    return before, canvas
 
+
+def to_menu(editor, panel, titles):
+    """"< Menu" (at (200, 12) of the columns, 12 pixels in from the panel's left with the thumbnails shown), until
+    the menu shows these category titles; its state."""
+    content_library.click(editor, (panel[0] + 12, panel[1] + 12, 168, 32))
+    state = browser(editor, lambda s: s["browser"]["menu"] == "true" and set(titles) <= set(s["categories"]),
+                    "the menu with its categories %s" % titles)
+    shown = sorted(state["categories"], key=lambda t: state["categories"][t][1])
+    if shown != titles:
+        raise Failure("the menu reads %s, not %s" % (shown, titles))
+    return state
+
+
+def run(session, shots=None):
+    """From the editor: the sprite browser's part of the road, ending with the class window closed."""
+    editor = Editor(session, os.path.join(session.work, "run"))
+    log_start = len(editor.log("requests.log"))
+    before, canvas = open_browser(editor)
+    keep(shots, before, "sprite-editor")
     state = browser(editor, lambda s: s["browser"] and len(s["thumbs"]) == CLASSES, "the browser's class pictures")
     panel = tuple(float(v) for v in state["browser"]["box"].split(","))
     if (round(panel[0]), round(panel[1]), round(panel[2]), round(panel[3])) != (1280 - 340, 20, 188, 300):
@@ -99,13 +121,7 @@ def run(session, shots=None):
     print("browser: at (940, 20), 188 x 300, the open game's %d class pictures drawn; \"my_sprites\" asked, "
           "\"my_games\" not (nobody signed in)" % CLASSES)
 
-    # "< Menu": the button at (200, 12) of the columns, 60 pixels in from the panel's left with the thumbnails shown.
-    content_library.click(editor, (panel[0] + 12, panel[1] + 12, 168, 32))
-    state = browser(editor, lambda s: s["browser"]["menu"] == "true" and {"My_Sprites", "Blocks", "Characters"} <= set(s["categories"]),
-                    "the menu with its three categories")
-    titles = sorted(state["categories"], key=lambda t: state["categories"][t][1])
-    if titles != ["My_Sprites", "Blocks", "Characters"]:
-        raise Failure("the menu reads %s" % titles)
+    state = to_menu(editor, panel, ["My_Sprites", "Blocks", "Characters"])
     content_library.click(editor, state["categories"]["Blocks"])
     state = browser(editor, lambda s: "Crate" in s["entries"], "the Blocks group open")
     keep(shots, settled(session, "the group to open"), "browser-menu")
@@ -148,6 +164,52 @@ def run(session, shots=None):
           "back, whose OK closes it")
 
 
+def run_signed_in(session, shots=None):
+    """The home road's sign-in, the sample game loaded from the author's games, then the sprite browser: "My Other
+    Games" second, listing "Test Bed" and "Old Draft" but not the open game; "Test Bed" shows its two pictures."""
+    run = os.path.join(session.work, "run")
+    editor_shell.sign_in(session, run)
+    session.xdotool("mousemove", "615", "360", "click", "1")
+    editor_shell.wait_log(run, "requests.log", r"^GET \S*/game/play_games\?game\[mine\]=true&game\[page\]=0\S* 200$",
+                          "the author's games")
+    editor_shell.settle(session, "the author's games")
+    start = len(session.output())
+    session.xdotool("mousemove", str(editor_shell.FIRST + editor_shell.THUMB // 2), "360", "click", "1")
+    session.wait_for("load game (builder)", WAIT, start)
+    session.wait_for("PLAY MODE", 60, start)
+    session.wait_for("[endTransition]", 60, start)
+    # Escape switches to the editor once the level takes keys: asked again until it has.
+    end = time.monotonic() + WAIT
+    while "=== BUILD MODE ===" not in session.output()[start:]:
+        if time.monotonic() > end:
+            raise Failure("Escape did not switch the loaded game to the editor")
+        session.xdotool("key", "Escape")
+        time.sleep(1)
+    editor = Editor(session, run)
+    log_start = len(editor.log("requests.log"))
+    open_browser(editor)
+    state = browser(editor, lambda s: s["browser"] and len(s["thumbs"]) == CLASSES, "the browser's class pictures")
+    panel = tuple(float(v) for v in state["browser"]["box"].split(","))
+    state = to_menu(editor, panel, ["My_Sprites", "My_Other_Games", "Blocks", "Characters"])
+    content_library.click(editor, state["categories"]["My_Other_Games"])
+    state = browser(editor, lambda s: "Test_Bed" in s["entries"], "the author's other games")
+    games = sorted(state["entries"], key=lambda t: state["entries"][t][1])
+    if games != ["Test_Bed", "Old_Draft"]:
+        raise Failure("\"My Other Games\" lists %s" % games)
+    keep(shots, settled(session, "the games to open"), "browser-other-games")
+    content_library.click(editor, state["entries"]["Test_Bed"])
+    state = browser(editor, lambda s: s["browser"]["menu"] == "false" and len(s["thumbs"]) == 2, "Test Bed's two pictures")
+    log = editor.log("requests.log")[log_start:]
+    for part in ("asset_image/my_games", "asset_image/sprites_for_game/%d" % editor_shell.TEST_BED,
+                 "game_%d/img_asset_1.png" % editor_shell.TEST_BED, "game_%d/img_asset_2.png" % editor_shell.TEST_BED):
+        if part not in log:
+            raise Failure("requests.log lacks %s" % part)
+    shot = settled(session, "Test Bed's pictures")
+    keep(shots, shot, "browser-test-bed")
+    print("signed in: \"My Other Games\" second with Test Bed and Old Draft (not the open game); Test Bed's two "
+          "pictures asked and shown")
+
+
 def browser_open(editor):
     """Whether F12 still prints the sprite browser's line."""
     return editor.asked(lambda text: ["sprite browser:" in text])[0]
@@ -164,6 +226,9 @@ def main():
         run(session, args.shots)
 
     code = smoke(args.exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
+    if code == 0:
+        code = smoke(args.exe, lambda session, work: run_signed_in(session, args.shots),
+                     lambda work: ["--home", "--run", os.path.join(work, "run"), "--seconds", "600"])
     if code == 0:
         print("OK: the sprite browser from the sprite editor, a library frame picked")
     return code
