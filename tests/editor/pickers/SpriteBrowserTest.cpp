@@ -58,15 +58,15 @@ std::string png(int width, int height, std::uint32_t color = 0xFF3366AA) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A PNG whose header claims 20,000 x 20,000 pixels: the decoder must refuse it before it allocates.
-std::string hugePng() {
+// A PNG whose header claims side x side pixels (20,000: the decoder must refuse it before it allocates).
+std::string claimedPng(int side) {
   std::string bytes = png(1, 1);
   // Width and height sit at offsets 16 and 20, big-endian; the header's CRC no longer matches either way.
   for (int at : {16, 20}) {
     bytes[at] = 0;
     bytes[at + 1] = 0;
-    bytes[at + 2] = static_cast<char>(20000 >> 8);
-    bytes[at + 3] = static_cast<char>(20000 & 0xFF);
+    bytes[at + 2] = static_cast<char>(side >> 8);
+    bytes[at + 3] = static_cast<char>(side & 0xFF);
   }
   return bytes;
 }
@@ -337,18 +337,19 @@ TEST_F(SpriteBrowserTest, ALibrarySpriteLoadsItsFramesInOrderFourARowAndAClickSe
   EXPECT_EQ(browser->selectedBitmap->get_bitmapData()->get_width(), 3);
 }
 
-TEST_F(SpriteBrowserTest, FramesThatDoNotDecodeOrAreTooLargeGetNoThumbnail) {
+TEST_F(SpriteBrowserTest, FramesThatDoNotDecodeOrHaveNoOrTooManyPixelsGetNoThumbnail) {
   model::User::id = 0;
   answer("/api/asset_image/my_sprites",
-         R"([{"label":"Blocks","path":"blocks","sprites":[{"label":"Crate","path":"crate","prefix":"crate","count":4}]}])");
+         R"([{"label":"Blocks","path":"blocks","sprites":[{"label":"Crate","path":"crate","prefix":"crate","count":5}]}])");
   answer("/assets/sprites/blocks/crate/crate_0000.png", png(5, 32));
   answer("/assets/sprites/blocks/crate/crate_0001.png", "no picture at all");
-  answer("/assets/sprites/blocks/crate/crate_0002.png", hugePng());
-  answer("/assets/sprites/blocks/crate/crate_0003.png", png(7, 32));
+  answer("/assets/sprites/blocks/crate/crate_0002.png", claimedPng(20000));
+  answer("/assets/sprites/blocks/crate/crate_0003.png", claimedPng(0));
+  answer("/assets/sprites/blocks/crate/crate_0004.png", png(7, 32));
   const auto browser = open();
   browser->toggleMenu();
   click(entries(*browser, "Blocks")[0]);
-  ASSERT_TRUE(until([&] { return asked("/assets/sprites/blocks/crate/crate_0003.png") == 1 && browser->loader->complete; }));
+  ASSERT_TRUE(until([&] { return asked("/assets/sprites/blocks/crate/crate_0004.png") == 1 && browser->loader->complete; }));
   EXPECT_EQ(widths(*browser), (std::vector<int>{5, 7}));
   EXPECT_FALSE(browser->spinner && browser->spinner->get_parent());
 }
