@@ -9,6 +9,7 @@ namespace edits {
 using platform::Dynamic;
 using platform::system::Utf8;
 
+namespace sprite_replies {
 namespace {
 
 // Labels show a few words on a 168-pixel button; a longer one is cut before it costs a text layout.
@@ -55,6 +56,7 @@ std::optional<LibrarySprite> librarySprite(const Dynamic& record, const std::str
 }
 
 }  // namespace
+}  // namespace sprite_replies
 
 std::shared_ptr<Request> spriteBrowserRequest(ReplyHandler onSuccess, ReplyHandler onFailure) {
   return Request::create("asset_image", 0, {}, std::move(onSuccess), std::move(onFailure));
@@ -75,8 +77,8 @@ std::optional<std::vector<OtherGame>> otherGames(const Dynamic& reply) {
   std::size_t skipped = 0;
   for (std::size_t i = 0; i < reply.length(); ++i) {
     const Dynamic record = reply.at(i);
-    const auto id = record.isObject() ? recordId(record.field("id")) : std::nullopt;
-    auto name = record.isObject() ? label(record.field("name"), "game name") : std::nullopt;
+    const auto id = record.isObject() ? sprite_replies::recordId(record.field("id")) : std::nullopt;
+    auto name = record.isObject() ? sprite_replies::label(record.field("name"), "game name") : std::nullopt;
     if (!id || !name) {
       ++skipped;
       continue;
@@ -96,8 +98,8 @@ std::optional<std::vector<SpriteGroup>> spriteGroups(const Dynamic& reply) {
   std::size_t skippedGroups = 0, skippedSprites = 0;
   for (std::size_t i = 0; i < reply.length(); ++i) {
     const Dynamic record = reply.at(i);
-    auto title = record.isObject() ? label(record.field("label"), "sprite group label") : std::nullopt;
-    auto folder = record.isObject() ? path(record.field("path")) : std::nullopt;
+    auto title = record.isObject() ? sprite_replies::label(record.field("label"), "sprite group label") : std::nullopt;
+    auto folder = record.isObject() ? sprite_replies::path(record.field("path")) : std::nullopt;
     const Dynamic sprites = record.isObject() ? record.field("sprites") : Dynamic();
     if (!title || !folder || !sprites.isList()) {
       ++skippedGroups;
@@ -105,7 +107,7 @@ std::optional<std::vector<SpriteGroup>> spriteGroups(const Dynamic& reply) {
     }
     SpriteGroup group{std::move(*title), std::move(*folder), {}};
     for (std::size_t j = 0; j < sprites.length(); ++j) {
-      if (auto sprite = librarySprite(sprites.at(j), group.path))
+      if (auto sprite = sprite_replies::librarySprite(sprites.at(j), group.path))
         group.sprites.push_back(std::move(*sprite));
       else
         ++skippedSprites;
@@ -121,7 +123,7 @@ std::optional<std::vector<SpriteGroup>> spriteGroups(const Dynamic& reply) {
 }
 
 std::optional<GameSprites> gameSprites(const Dynamic& reply) {
-  const auto gid = reply.isObject() ? recordId(reply.field("gid")) : std::nullopt;
+  const auto gid = reply.isObject() ? sprite_replies::recordId(reply.field("gid")) : std::nullopt;
   const Dynamic ids = reply.isObject() ? reply.field("ec_ids") : Dynamic();
   if (!gid || !ids.isList()) {
     TRACE("ERROR - the pictures of a game came without a whole gid or an ec_ids list: nothing shown");
@@ -135,7 +137,7 @@ std::optional<GameSprites> gameSprites(const Dynamic& reply) {
   GameSprites out{*gid, {}};
   std::size_t skipped = 0;
   for (std::size_t i = 0; i < ids.length(); ++i) {
-    if (const auto id = recordId(ids.at(i)))
+    if (const auto id = sprite_replies::recordId(ids.at(i)))
       out.ecIds.push_back(*id);
     else
       ++skipped;

@@ -50,6 +50,7 @@ using platform::events::MouseEvent;
 namespace Quad = platform::tween::Quad;
 using platform::tween::Tween;
 
+namespace sprite_browser {
 namespace {
 constexpr double kCell = SpriteBrowserNew::THUMB_W + SpriteBrowserNew::GRID_PAD;  // 44: one column, one row
 constexpr std::int32_t kLastColumnX =
@@ -65,6 +66,7 @@ std::string entryLabel(const std::string& name) {
   return Utf8::sub(name, 0, SpriteBrowserNew::MAX_BTN_CHARS - 3) + "...";
 }
 }  // namespace
+}  // namespace sprite_browser
 
 std::shared_ptr<SpriteBrowserNew> SpriteBrowserNew::create(
     const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, double xpos, double ypos,
@@ -99,7 +101,7 @@ void SpriteBrowserNew::build() {
   leftRect->move(0, 0);
 
   menu = Accordion::create(columns, 0, 0, false);
-  menu->categoryH = kTitleH;
+  menu->categoryH = sprite_browser::kTitleH;
   menu->categoryMargin = 36;
   menu->categoryToggle = true;
   menu->setSize(PANEL_W, height_);
@@ -162,7 +164,7 @@ std::shared_ptr<VBox> SpriteBrowserNew::addCategory(const std::string& label, st
   if (clamped) h = MAX_CATEGORY_H;
   pane->setSize(PANEL_W, static_cast<double>(h + 10));
   // A category without entries is its title bar alone.
-  section->setSize(PANEL_W, static_cast<double>(items > 0 ? h + kTitleH : h));
+  section->setSize(PANEL_W, static_cast<double>(items > 0 ? h + sprite_browser::kTitleH : h));
   if (clamped) pane->update();
   const auto box = VBox::create(pane, 0, BTN_SPACE);
   box->set_spacing(BTN_SPACE);
@@ -248,7 +250,7 @@ void SpriteBrowserNew::gameListHandler(const std::vector<edits::OtherGame>& game
   const std::int32_t open = world ? world->id : 0;
   for (const auto& game : games) {
     if (game.id == open) continue;
-    addEntry(box, entryLabel(game.name), Dynamic(game.id), width, &SpriteBrowserNew::gameClickHandler);
+    addEntry(box, sprite_browser::entryLabel(game.name), Dynamic(game.id), width, &SpriteBrowserNew::gameClickHandler);
   }
   findAvailableSprites();
 }
@@ -435,10 +437,10 @@ void SpriteBrowserNew::addToScroller(const std::shared_ptr<BitmapData>& data) {
   const bool attached = !(thumb->get_y() > RunState::HEIGHT + SCROLL_BUFFER);
   if (attached) scroller->addChild(thumb);
   buttonsOnScreen.push_back({std::move(thumb), attached});
-  xOffset += static_cast<std::int32_t>(kCell);
-  if (xOffset > kLastColumnX) {
+  xOffset += static_cast<std::int32_t>(sprite_browser::kCell);
+  if (xOffset > sprite_browser::kLastColumnX) {
     xOffset = GRID_PAD;
-    yOffset += static_cast<std::int32_t>(kCell);
+    yOffset += static_cast<std::int32_t>(sprite_browser::kCell);
   }
 }
 
@@ -461,7 +463,7 @@ void SpriteBrowserNew::showLoadedSprites() {
 
 void SpriteBrowserNew::addSpinner() {
   removeSpinner();
-  spinner = Spinner::create(kSpinnerSize);
+  spinner = Spinner::create(sprite_browser::kSpinnerSize);
   scroller->addChild(spinner);
   spinner->set_x(PANEL_W / 2);
   spinner->set_y(std::trunc(panelHeight() / 2 - spinner->get_height()));
@@ -503,7 +505,7 @@ void SpriteBrowserNew::checkScroll() {
 }
 
 void SpriteBrowserNew::onMouseWheel(MouseEvent& event) {
-  const std::int32_t step = event.get_delta() > 0 ? kWheelStep : -kWheelStep;
+  const std::int32_t step = event.get_delta() > 0 ? sprite_browser::kWheelStep : -sprite_browser::kWheelStep;
   const double y = scroller->get_y();
   if (y - maxY + step < maxY && y + step + maxY > panelHeight() - yOffset) scroller->set_y(y + step);
   pruneScroller(event.get_delta() > 0 ? 1 : -1);
