@@ -39,6 +39,7 @@
 #include "widgets/components/Accordion.hpp"
 #include "widgets/components/Component.hpp"
 #include "widgets/components/Style.hpp"
+#include "widgets/components/VBox.hpp"
 #include "widgets/components/WindowComponent.hpp"
 
 namespace sprite_browser_test {
