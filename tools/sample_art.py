@@ -575,3 +575,85 @@ def tutorial_thumb(x, y):
 def tutorial_pictures():
     """Packaged path -> (width, height, pixel) of the tutorial's pictures."""
     return {"assets/tutorial-thumb.png": (133, 100, tutorial_thumb)}
+
+
+# --- The sprite browser's library: two groups of frame series on the asset server, and the categories' icons ---
+# The local test server (tests/support/EditorRun.hpp) lists the same groups in its "asset_image/my_sprites" answer.
+
+SPRITE_GROUPS = [
+    ("Blocks", "blocks", [("Crate", "crate", "crate", 12), ("Brick", "brick", "brick", 3)]),
+    ("Characters", "characters", [("Walker", "walker", "walk", 8)]),
+]
+
+
+def _hsv(h, s, v):
+    i, f = int(h * 6) % 6, h * 6 - int(h * 6)
+    p, q, t = v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))
+    r, g, b = [(v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q)][i]
+    return (int(r * 255), int(g * 255), int(b * 255), 255)
+
+
+def spinning_crate(frame, count):
+    """A green-edged box whose inner diamond turns a step each frame, its centre lighter frame by frame."""
+    import math
+    angle = math.pi / 2 * frame / count
+    def pixel(x, y):
+        if x < 3 or y < 3 or x >= 29 or y >= 29: return (40, 140, 70, 255)
+        cx, cy = x - 15.5, y - 15.5
+        u = cx * math.cos(angle) + cy * math.sin(angle)
+        w = -cx * math.sin(angle) + cy * math.cos(angle)
+        if abs(u) + abs(w) < 10: return _hsv(0.08 * frame / count + 0.5, 0.7, 0.6 + 0.4 * frame / count)
+        return (60, 200, 110, 255)
+    return pixel
+
+
+def brick(frame):
+    def pixel(x, y):
+        row = y // 8
+        if y % 8 == 0 or (x + (4 if row % 2 else 0) + frame * 3) % 16 == 0: return (200, 200, 190, 255)
+        return (170 + frame * 20, 60, 40, 255)
+    return pixel
+
+
+def walker(frame):
+    """24 x 32: a purple figure whose legs swing with the frame."""
+    import math
+    swing = int(round(5 * math.sin(2 * math.pi * frame / 8)))
+    def pixel(x, y):
+        if (x - 12) ** 2 + (y - 6) ** 2 < 20: return (250, 220, 180, 255)
+        if 7 <= x < 17 and 11 <= y < 22: return (150, 60, 200, 255)
+        if 22 <= y < 32 and (abs(x - (9 + swing * (y - 22) // 10)) < 2 or abs(x - (15 - swing * (y - 22) // 10)) < 2):
+            return (60, 40, 90, 255)
+        return CLEAR
+    return pixel
+
+
+def _icon(colour, mark):
+    def pixel(x, y):
+        if not (1 <= x < 15 and 1 <= y < 15): return CLEAR
+        return (255, 255, 255, 255) if mark(x, y) else colour
+    return pixel
+
+
+def sprite_library_pictures():
+    """URL -> (width, height, pixel): every frame of the library's sprites and the categories' icons."""
+    frames = {"crate": lambda i, n: (32, 32, spinning_crate(i, n)), "brick": lambda i, n: (32, 16, brick(i)),
+              "walk": lambda i, n: (24, 32, walker(i))}
+    out = {}
+    for _label, group, sprites in SPRITE_GROUPS:
+        for _name, folder, prefix, count in sprites:
+            for i in range(count):
+                out["/assets/sprites/%s/%s/%s_%04d.png" % (group, folder, prefix, i)] = frames[prefix](i, count)
+    icons = "/assets/sprites/icons/"
+    out[icons + "right.png"] = (16, 16, _icon((50, 120, 200, 255), lambda x, y: 5 <= x < 11 and abs(y - 7.5) < (11 - x)))
+    out[icons + "games.png"] = (16, 16, _icon((200, 140, 40, 255), lambda x, y: (x - 7.5) ** 2 + (y - 7.5) ** 2 < 9))
+    out[icons + "blocks.png"] = (16, 16, _icon((40, 140, 70, 255), lambda x, y: 4 <= x < 12 and 4 <= y < 12))
+    out[icons + "characters.png"] = (16, 16, _icon((150, 60, 200, 255), lambda x, y: (x - 7.5) ** 2 + (y - 5) ** 2 < 6))
+    return out
+
+
+def other_game_picture(shade):
+    """A class picture of one of the author's other games: a round badge."""
+    def pixel(x, y):
+        return _hsv(shade, 0.6, 0.9) if (x - 15.5) ** 2 + (y - 15.5) ** 2 < 196 else CLEAR
+    return pixel

@@ -466,3 +466,11 @@ write_pictures(art.home_screen_pictures())
 write_pictures(art.toolbar_pictures())
 write_pictures(art.tutorial_pictures())
 write_pictures(art.entity_window_pictures())
+
+# The sprite browser's library (frames and icons) and the pictures of the author's other game "Test Bed"
+# (GAME_ID + 3), whose two classes the local test server names in "asset_image/sprites_for_game".
+write_pictures(art.sprite_library_pictures())
+for class_id, shade in ((1, 0.1), (2, 0.6)):
+    out = subprocess.run([TOOL, "--class-image", str(AUTHOR), str(GAME_ID + 3), str(class_id)], check=True,
+                         capture_output=True, text=True).stdout.split("\n")
+    write(os.path.join(GAME, out[1]), art.png(32, 32, art.other_game_picture(shade)))

@@ -21,10 +21,12 @@
 // F7 opens the achievement window for a new achievement, centred on the overlay, as the Achievement block's
 // settings will: a convenience of the tests until those settings exist. While it or the sprite editor it opens
 // is up, F12 prints their parts (see printAchievementWindow).
+// While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@
 #include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/pickers/AchievementEditWindow.hpp"
+#include "editor/pickers/SpriteBrowserNew.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
@@ -74,6 +77,8 @@
 #include "widgets/ConfirmWindow.hpp"
 #include "widgets/ConnectionAlert.hpp"
 #include "widgets/CustomButton.hpp"
+#include "widgets/Spinner.hpp"
+#include "widgets/components/Accordion.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/CheckBox.hpp"
@@ -471,24 +476,8 @@ void openAchievementWindow() {
                            }));
 }
 
-// The captioned button of that caption under `root` (a pop-up's own buttons), or none.
-std::shared_ptr<platform::display::DisplayObject> findCaptioned(const platform::display::DisplayObjectContainer& root,
-                                                                const std::string& caption) {
-  for (int i = 0; i < root.get_numChildren(); ++i) {
-    const auto child = root.getChildAt(i);
-    const auto sprite = std::dynamic_pointer_cast<platform::display::Sprite>(child);
-    if (sprite && sprite->get_buttonMode() && sprite->get_numChildren() > 0)
-      if (const auto label = std::dynamic_pointer_cast<com::corvix::components::Label>(sprite->getChildAt(0));
-          label && label->get_text() == caption)
-        return sprite;
-    if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child))
-      if (auto found = findCaptioned(*inner, caption)) return found;
-  }
-  return nullptr;
-}
-
 // "achievement window: box:x,y,w,h" and its parts ("achievement part: name:icon box:x,y,w,h", then name, info,
-// ok, cancel), and "sprite editor: box:x,y,w,h done:x,y,w,h" for the sprite editor open over it.
+// ok, cancel); the sprite editor open over it prints its own (printSpriteEditor).
 void printAchievementWindow() {
   const auto& overlay = RunState::overlay;
   if (!overlay) return;
@@ -505,16 +494,75 @@ void printAchievementWindow() {
       for (const auto& [name, part] : parts)
         if (part && shownOnStage(*part)) std::cout << "achievement part: name:" << name << " box:" << box(*part) << std::endl;
     }
-    if (const auto editor = std::dynamic_pointer_cast<ui::imageeditor::v2::SpriteEdit>(child); editor && shownOnStage(*editor)) {
-      std::cout << "sprite editor: box:" << box(*editor);
-      const auto done = findCaptioned(*editor, "Done");
-      if (done) std::cout << " done:" << box(*done);
-      std::cout << std::endl;
-    }
   }
 }
 
 // F7 (118) opens the achievement window, F8 (119) shows the graph's corner, F12 (123) prints the state.
+// The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true" (the picture's box on the stage), its
+// buttons as the pop-up's ("pop-up button: label:Browse box:…"), then while its sprite browser shows:
+// "sprite browser: box:x,y,w,h menu:false thumbs:12 spinner:false", a line per category title, entry button and
+// thumbnail inside the panel's box ("sprite browser category: title:My_Sprites box:…", "sprite browser entry:
+// label:Crate box:…", "sprite browser thumb: index:0 box:…").
+void printSpriteEditor() {
+  const auto editor = ui::imageeditor::v2::SpriteEdit::get_open();
+  if (!editor || !shownOnStage(*editor)) return;
+  const auto* stage = shownOnStage(*editor);
+  const auto boxOf = [stage](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(stage);
+    return platform::geom::Rectangle(b.x, b.y, b.width, b.height);
+  };
+  const auto text = [](const platform::geom::Rectangle& b) {
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  const auto blanks = [](std::string label) {
+    std::replace(label.begin(), label.end(), ' ', '_');
+    return label;
+  };
+  const auto& browser = editor->get_spriteBrowser();
+  std::cout << "sprite editor: canvas:" << text(boxOf(*editor->get_canvas()))
+            << " browser:" << (browser ? "true" : "false") << std::endl;
+  printPopUp(*editor);
+  if (!browser || !shownOnStage(*browser)) return;
+  const auto panel = boxOf(*browser);
+  // The panel clips its columns: only what lies inside its box is on the screen.
+  const auto inside = [&](const platform::geom::Rectangle& b) {
+    return b.x >= panel.x - 1 && b.y >= panel.y - 1 && b.x + b.width <= panel.x + panel.width + 1 &&
+           b.y + b.height <= panel.y + panel.height + 1;
+  };
+  std::cout << "sprite browser: box:" << text(panel) << " menu:" << (browser->showingMenu ? "true" : "false")
+            << " thumbs:" << browser->buttonsOnScreen.size()
+            << " spinner:" << (browser->spinner && browser->spinner->get_parent() ? "true" : "false") << std::endl;
+  for (const auto& section : browser->menu->get_windows()) {
+    if (!section->get_titleBar() || !shownOnStage(*section->get_titleBar())) continue;
+    const auto bar = boxOf(*section->get_titleBar());
+    if (inside(bar))
+      std::cout << "sprite browser category: title:" << blanks(section->get_title().value_or("")) << " box:" << text(bar)
+                << std::endl;
+    std::vector<std::shared_ptr<ui::CustomButton>> buttons;
+    std::function<void(const platform::display::DisplayObjectContainer&)> collect =
+        [&](const platform::display::DisplayObjectContainer& root) {
+          for (int i = 0; i < root.get_numChildren(); ++i) {
+            const auto child = root.getChildAt(i);
+            if (const auto button = std::dynamic_pointer_cast<ui::CustomButton>(child))
+              buttons.push_back(button);
+            else if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child))
+              collect(*inner);
+          }
+        };
+    collect(*section);
+    for (const auto& button : buttons) {
+      if (!shownOnStage(*button) || !inside(boxOf(*button))) continue;
+      std::cout << "sprite browser entry: label:" << blanks(button->get_label()) << " box:" << text(boxOf(*button))
+                << std::endl;
+    }
+  }
+  for (std::size_t i = 0; i < browser->buttonsOnScreen.size(); ++i) {
+    const auto& thumb = browser->buttonsOnScreen[i];
+    if (!thumb.attached || !shownOnStage(*thumb.sprite) || !inside(boxOf(*thumb.sprite))) continue;
+    std::cout << "sprite browser thumb: index:" << i << " box:" << text(boxOf(*thumb.sprite)) << std::endl;
+  }
+}
+
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
@@ -531,6 +579,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
         printContentParts();
       }
       printAchievementWindow();
+      printSpriteEditor();
       printAlerts();
     }
   }));

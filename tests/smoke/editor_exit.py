@@ -9,7 +9,8 @@ build):
 - grid: the editor, an entity hovered; its edit wheel open; its edit window open; a rubber band's selection; an
   entity held in a drag;
 - behaviour: the behaviour window open; a rubber band over some blocks (the select button first); a block's
-  settings pop-up open; live play under the window; a block held in a drag.
+  settings pop-up open; live play under the window; a block held in a drag;
+- sprite browser: the Player's sprite editor with its sprite browser open, a library sprite's frames just asked for.
 
   editor_exit.py --exe build/editor-launcher [--road NAME]... [--shots DIR]
 
@@ -189,10 +190,24 @@ def road_block_drag(session):
     b.state(lambda f, bl, li: bl.get(velocity["id"], velocity)["at"] != velocity["at"], "the block to follow")
 
 
+def road_sprite_browser(session):
+    import pickers_browse
+    from editor_grid import Editor, enter_editor
+    enter_editor(session)
+    editor = Editor(session, None)
+    pickers_browse.open_browser(editor)
+    state = pickers_browse.browser(editor, lambda s: s["browser"] and s["thumbs"], "the browser's thumbnails")
+    panel = tuple(float(v) for v in state["browser"]["box"].split(","))
+    state = pickers_browse.to_menu(editor, panel, ["My_Sprites", "Blocks", "Characters"])
+    pickers_browse.content_library.click(editor, state["categories"]["Characters"])
+    state = pickers_browse.browser(editor, lambda s: "Walker" in s["entries"], "the Characters group open")
+    pickers_browse.content_library.click(editor, state["entries"]["Walker"])
+
+
 ROADS = [("play", road_play), ("hovered", road_hovered), ("edit-wheel", road_edit_wheel),
          ("entity-window", road_entity_window), ("grid-band", road_grid_band), ("grid-drag", road_grid_drag),
          ("behavior", road_behavior), ("behavior-band", road_behavior_band), ("block-settings", road_block_settings),
-         ("live-play", road_live_play), ("block-drag", road_block_drag)]
+         ("live-play", road_live_play), ("block-drag", road_block_drag), ("sprite-browser", road_sprite_browser)]
 
 
 def sanitized(exe):

@@ -34,10 +34,11 @@ def parts(session, want, what):
         found = {}
         for name, box in re.findall(r"achievement (window:|part: name:\w+) box:(\S+)", text):
             found[name.replace("part: name:", "").rstrip(":")] = tuple(float(v) for v in box.split(","))
-        editor = re.search(r"sprite editor: box:(\S+) done:(\S+)", text)
-        if editor:
+        editor = re.search(r"^sprite editor: canvas:(\S+)", text, re.M)
+        done = re.search(r"^pop-up button: label:Done box:(\S+)", text, re.M)
+        if editor and done:
             found["editor"] = tuple(float(v) for v in editor.group(1).split(","))
-            found["done"] = tuple(float(v) for v in editor.group(2).split(","))
+            found["done"] = tuple(float(v) for v in done.group(1).split(","))
         if want(found):
             return found
         if time.monotonic() > end:

@@ -39,6 +39,7 @@ class EditorRun {
     answerClassEdits();
     answerGameAndLevels();
     answerAchievements();
+    answerSpriteBrowser();
     page_ = pagetest::TestPageBridge::install();
   }
 
@@ -178,6 +179,28 @@ class EditorRun {
         const std::string name = action;
         return "{\"method\":\"" + name.substr(name.find('/') + 1) + "\"}";
       });
+  }
+
+  // The sprite browser's lists: the author's games (as "play_games" lists them: the sample game, "Test Bed" and
+  // "Old Draft"), the sprite library of the sample art (tools/sample_art.py SPRITE_GROUPS: the same groups,
+  // frame series and counts) and a game's class pictures, two for "Test Bed" and none for any other.
+  void answerSpriteBrowser() {
+    const std::int32_t sample = gameId;
+    server_->respond("asset_image/my_games", [sample](const nettest::Request&) {
+      return "[{\"id\":" + std::to_string(sample) + ",\"name\":\"Sample Game\"},{\"id\":" +
+             std::to_string(sample + 3) + ",\"name\":\"Test Bed\"},{\"id\":" + std::to_string(sample + 4) +
+             ",\"name\":\"Old Draft\"}]";
+    });
+    server_->respond("asset_image/my_sprites", [](const nettest::Request&) {
+      return std::string(
+          R"([{"label":"Blocks","path":"blocks","sprites":[{"label":"Crate","path":"crate","prefix":"crate","count":12},)"
+          R"({"label":"Brick","path":"brick","prefix":"brick","count":3}]},)"
+          R"({"label":"Characters","path":"characters","sprites":[{"label":"Walker","path":"walker","prefix":"walk","count":8}]}])");
+    });
+    server_->respond("asset_image/sprites_for_game", [sample](const nettest::Request& r) {
+      const std::int32_t gid = platform::system::num::parseIntOr0(r.path.substr(r.path.find_last_of('/') + 1));
+      return "{\"gid\":" + std::to_string(gid) + ",\"ec_ids\":" + (gid == sample + 3 ? "[1,2]" : "[]") + "}";
+    });
   }
 
   // The shell's requests: the token check (the user's id for the session this server gave, else 0), sign-in

@@ -1,5 +1,6 @@
 #include "editor/shell/EditorSession.hpp"
 
+#include "editor/edits/SpriteEdits.hpp"
 #include "platform/system/Resets.hpp"
 
 namespace {
@@ -30,5 +31,6 @@ void EditorSession::clear() {
   behaviorClipboard = std::nullopt;
   runningEntityLabel = nullptr;
   libraryDirty = false;
+  spriteBrowserReplies = nullptr;
   keys = {};
 }

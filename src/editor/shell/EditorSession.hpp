@@ -17,6 +17,7 @@ class KeyboardEvent;
 }
 namespace edits {
 class Request;
+struct SpriteBrowserReplies;
 }
 namespace ui {
 class BehaviorSession;
@@ -70,6 +71,9 @@ class EditorSession {
   std::shared_ptr<ui::BitmapLabel> runningEntityLabel;
   // A class was renamed, made or deleted since the library was built: it is built again when it comes back.
   bool libraryDirty = false;
+  // The sprite browser's lists as the server first gave them (made by the first browser): every later browser
+  // of the run builds its menu from them.
+  std::shared_ptr<edits::SpriteBrowserReplies> spriteBrowserReplies;
 
   // The window that holds the keys now (the tool bar, or the behaviour window while it is open) takes each key
   // event before the key router goes on. One holder at a time: the last to take them has them.

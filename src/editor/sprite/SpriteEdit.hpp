@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/ISpriteEditor.hpp"
+#include "platform/events/Subscription.hpp"
 #include "widgets/PopUp.hpp"
 
 namespace assets {
@@ -16,7 +17,12 @@ class EntityClass;
 }
 namespace platform::display {
 class Bitmap;
-}
+class BitmapData;
+}  // namespace platform::display
+namespace ui {
+class CustomButton;
+class SpriteBrowserNew;
+}  // namespace ui
 
 namespace ui::imageeditor::v2 {
 
@@ -44,6 +50,20 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
   void think() override;
   // The "Done" button.
   void onDone();
+  // Takes the sprite browser down with the window.
+  void close(platform::events::Event* event = nullptr) override;
+
+  // The Browse toggle, where the tutorial points: at (stage width - 142, stage height - 210) on the stage.
+  static constexpr double BROWSE_W = 132;
+  static constexpr double BROWSE_H = 32;
+  // Shows the sprite browser beside the window, or takes it down.
+  void toggleSpriteBrowser();
+  // A picture picked in the browser: a copy of its data becomes the class's picture.
+  void newBitmapSelected();
+  const std::shared_ptr<SpriteBrowserNew>& get_spriteBrowser() const { return spriteBrowser_; }
+  const std::shared_ptr<CustomButton>& get_browseButton() const { return browseButton_; }
+  // The picture as the window shows it.
+  const std::shared_ptr<platform::display::Bitmap>& get_canvas() const { return canvas_; }
 
  protected:
   void addChildren() override;
@@ -53,6 +73,10 @@ class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
   const bool allowResize_;
   std::shared_ptr<platform::display::Bitmap> canvas_;
   std::int32_t frames_ = 0;
+  void showPicture(const std::shared_ptr<platform::display::BitmapData>& picture);
+  std::shared_ptr<CustomButton> browseButton_;
+  std::shared_ptr<SpriteBrowserNew> spriteBrowser_;
+  platform::events::Subscription browserSub_;
 };
 
 }  // namespace ui::imageeditor::v2
