@@ -1,5 +1,6 @@
 #include "editor/shell/EditorSession.hpp"
 
+#include "assets/SoundList.hpp"
 #include "platform/system/Resets.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ void EditorSession::clear() {
   behavior = nullptr;
   behaviorClipboard = std::nullopt;
   runningEntityLabel = nullptr;
+  soundList = nullptr;
   libraryDirty = false;
   keys = {};
 }
