@@ -114,14 +114,14 @@ std::function<void(Event&)> SoundSelect::handler(void (SoundSelect::*fn)(Event&)
 void SoundSelect::open() {
   if (session->soundList) {
     soundList = session->soundList;
-    selectedLevel = nextLevel(soundList->soundsJson);
+    selectedLevel = topLevel();
     buildUI();
     return;
   }
   // The first picker of the run reads the list and fetches the uploads; it shows once they are in.
   soundList = std::make_shared<assets::SoundList>();
   session->soundList = soundList;
-  selectedLevel = nextLevel(soundList->soundsJson);
+  selectedLevel = topLevel();
   set_visible(false);
   listWait_ = soundList->subscribe(Event::COMPLETE, Listener::method(this, &SoundSelect::onSoundLoad));
   soundList->fetchUploaded();
@@ -131,6 +131,18 @@ void SoundSelect::onSoundLoad(Event&) {
   listWait_.cancel();
   set_visible(true);
   buildUI();
+}
+
+Dynamic SoundSelect::uploadedList() const {
+  return soundList ? soundList->soundsJson.at(soundList->soundsJson.length() - 1).field("uploaded") : Dynamic::list();
+}
+
+SoundSelect::Level SoundSelect::topLevel() const {
+  Level level = nextLevel(soundList->soundsJson);
+  // The list's own last folder, also when a long list filled the level before it: the live list, so that
+  // uploads arriving later are in it.
+  level["uploaded"] = uploadedList();
+  return level;
 }
 
 SoundSelect::Level SoundSelect::nextLevel(const Dynamic& list) {
@@ -217,7 +229,11 @@ void SoundSelect::buildUI() {
 
 std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, const std::string& prefix) {
   const auto count = static_cast<std::int32_t>(level.size());
-  const bool sounds = std::all_of(level.begin(), level.end(), [](const auto& e) { return e.second.length() == 0; });
+  const bool top = crumbs.empty();
+  // The top level's "uploaded" is a folder even while it is empty.
+  const bool sounds = std::all_of(level.begin(), level.end(), [top](const auto& e) {
+    return e.second.length() == 0 && !(top && e.first == "uploaded");
+  });
   auto shape = math::GridUtils::calcGrid(std::min(perPage, count));
   const auto columns = static_cast<std::int32_t>(std::max(2.0, shape.x));
   const auto rows = static_cast<std::int32_t>(std::max(1.0, shape.y));
@@ -243,7 +259,6 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
   pages->set_x(MARGIN);
   pages->set_y(MARGIN);
 
-  const bool top = crumbs.empty();
   const bool uploads = sounds && prefix == "uploaded";
   const bool music = !crumbs.empty() && crumbs.front() == "music";
   const std::int32_t perGrid = columns * rows;
@@ -453,7 +468,7 @@ void SoundSelect::restoreUpload(const std::string& name) {
   soundList->addUploaded(name);
   // The folder on screen shows it again.
   if (!crumbs.empty() && crumbs.back() == "uploaded" && levelStack.size() == 1) {
-    selectedLevel = nextLevel(soundList->soundsJson.at(soundList->soundsJson.length() - 1).field("uploaded"));
+    selectedLevel = nextLevel(uploadedList());
     updateDims(populate(selectedLevel, "uploaded"));
   }
 }

@@ -139,6 +139,9 @@ class SoundSelect : public PopUp {
 
  private:
   void open();
+  // The level of the whole list, with the uploads folder.
+  Level topLevel() const;
+  platform::Dynamic uploadedList() const;
   // The level shown laid out again and the window sized to it, on its first page.
   void showLevel(const std::string& prefix);
   // A row of the folder "uploaded": the sound's button and its delete button.
