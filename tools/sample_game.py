@@ -466,3 +466,13 @@ write_pictures(art.home_screen_pictures())
 write_pictures(art.toolbar_pictures())
 write_pictures(art.tutorial_pictures())
 write_pictures(art.entity_window_pictures())
+
+
+# The sound picker's list of built-in sounds: the coin's chime among the effects, music with a folder of its own,
+# and a "legacy" folder the picker never shows.
+write(os.path.join(ASSETS, "soundlist.json"), dump([
+    {"effects": ["effects/achievement2.mp3", "effects/jump.mp3", "effects/coin.mp3", "effects/door.mp3"]},
+    {"music": ["music/meadow_theme.mp3", {"ambient": ["music/ambient/cavern_drips.mp3", "music/ambient/wind.mp3"]}]},
+    {"legacy": ["legacy/old_beep.mp3"]},
+]))
+write_pictures(art.sound_picker_pictures())

@@ -18,9 +18,14 @@
 // fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
 // While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
 // While an entity-class window is open on the grid, F12 prints its line and its buttons' (see printEntityWindow).
+// F7 opens the sound picker on the overlay at (0, 0) with 24 entries a page, as the Sound block's settings panel
+// will once it is built: a convenience of the tests until then. While it is open, F12 prints its line and its
+// buttons' (see printSoundPicker), and every sound it reports is printed as "sound picker selected: ...".
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -30,6 +35,7 @@
 #include "app/Main.hpp"
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
+#include "base/events/SoundSelectEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
@@ -41,6 +47,7 @@
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
+#include "editor/pickers/SoundSelect.hpp"
 #include "editor/shell/Editor.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/shell/SelectLayerWindow.hpp"
@@ -443,12 +450,70 @@ void printEntityWindow(const Grid& grid) {
   if (const auto& confirm = window->get_confirmPop(); confirm && confirm->get_parent()) printEntityWindowButtons(*confirm);
 }
 
-// F8 (119) shows the graph's corner, F12 (123) prints the state.
+// The sound picker F7 opened last, while it is open.
+std::weak_ptr<ui::SoundSelect> soundPicker;
+
+// Opens the sound picker as the Sound block's panel will: on the overlay, at (0, 0), 24 a page.
+void openSoundPicker() {
+  if (const auto open = soundPicker.lock(); open && open->get_parent()) return;
+  if (!RunState::overlay) return;
+  const auto picker = ui::SoundSelect::create(RunState::overlay, 0, 0, 24);
+  picker->addEventListener(events::SoundSelectEvent::SOUND_SELECTED, platform::events::Listener([](platform::events::Event& e) {
+    const auto& chosen = static_cast<events::SoundSelectEvent&>(e);
+    std::cout << "sound picker selected: " << chosen.soundName << " | " << chosen.soundURL << std::endl;
+  }));
+  soundPicker = picker;
+}
+
+// "sound picker: shown:true folder:effects page:0/1 selected:None", then per picture button of the level
+// shown "sound picker button: name:N label:L box:x,y,w,h enabled:true" (spaces as "_"; a delete button's label
+// is "-"), then BACK, paging and OK as "sound picker control: label:BACK ...", and the delete question's buttons.
+void printSoundPicker() {
+  const auto picker = soundPicker.lock();
+  if (!picker || !picker->get_parent()) return;
+  const auto blanks = [](std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text.empty() ? std::string("-") : text;
+  };
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(object.get_stage().get());
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  std::cout << "sound picker: shown:" << (picker->get_visible() ? "true" : "false")
+            << " folder:" << (picker->crumbs.empty() ? "-" : blanks(picker->crumbs.back()))
+            << " page:" << picker->get_page() << "/" << picker->totalPages
+            << " selected:" << (picker->selectIndicator ? blanks(picker->selectIndicator->get_text()) : "-")
+            << std::endl;
+  if (!picker->get_visible() || !picker->pages) return;
+  std::function<void(const platform::display::DisplayObjectContainer&)> walk =
+      [&](const platform::display::DisplayObjectContainer& root) {
+        for (int i = 0; i < root.get_numChildren(); ++i) {
+          const auto child = root.getChildAt(i);
+          if (!child || !child->get_visible() || !shownOnStage(*child)) continue;
+          if (const auto button = std::dynamic_pointer_cast<ui::IconButton>(child)) {
+            std::cout << "sound picker button: name:" << blanks(button->get_name())
+                      << " label:" << blanks(button->get_label()) << " box:" << box(*button)
+                      << " enabled:" << (button->get_enabled() ? "true" : "false") << std::endl;
+          } else if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child)) {
+            walk(*inner);
+          }
+        }
+      };
+  walk(*picker->pages);
+  for (const auto& control : {picker->up, picker->prev, picker->next, picker->OK})
+    if (control)
+      std::cout << "sound picker control: label:" << blanks(control->get_label()) << " box:" << box(*control)
+                << " enabled:" << (control->get_enabled() ? "true" : "false") << std::endl;
+  if (picker->confirmPop && picker->confirmPop->get_parent()) printPopUp(*picker->confirmPop);
+}
+
+// F7 (118) opens the sound picker, F8 (119) shows the graph's corner, F12 (123) prints the state.
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
     if (code == 119) showGraphCorner();
     if (!Grid::instance()) return;
+    if (code == 118) openSoundPicker();
     if (code == 123) {
       printGridState(*Grid::instance());
       printEntityWindow(*Grid::instance());
@@ -458,6 +523,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
         if (const auto bar = EditorSession::current()->toolbar; bar && bar->currentPop) printPopUp(*bar->currentPop);
         printContentParts();
       }
+      printSoundPicker();
       printAlerts();
     }
   }));
