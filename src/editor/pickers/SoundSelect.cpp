@@ -244,14 +244,18 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
   pages = HBox::create(subContainer);
   auto page = VBox::create(pages);
   page->set_spacing(BOX_SPACING);
-  std::shared_ptr<VBox> column;
   std::shared_ptr<HBox> row;
+  frameWait_.cancel();
+  column_ = Column{};
   if (sounds) {
     scrollPane = com::corvix::components::ScrollPane::create(page);
     scrollPane->setSize(LEAF_PANE_WIDTH, LEAF_PANE_HEIGHT);
     scrollPane->contentHeight = static_cast<double>(LEAF_BTN_HEIGHT) * count;
-    column = VBox::create(scrollPane);
-    column->set_spacing(0);
+    column_.sprite = std::make_shared<platform::display::Sprite>();
+    scrollPane->addChild(column_.sprite);
+    column_.prefix = prefix;
+    column_.uploads = prefix == "uploaded";
+    column_.music = !crumbs.empty() && crumbs.front() == "music";
   } else {
     row = HBox::create(page);
     row->set_spacing(BOX_SPACING);
@@ -259,32 +263,23 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
   pages->set_x(MARGIN);
   pages->set_y(MARGIN);
 
-  const bool uploads = sounds && prefix == "uploaded";
-  const bool music = !crumbs.empty() && crumbs.front() == "music";
   const std::int32_t perGrid = columns * rows;
   totalPages = sounds ? 1 : (count + (top ? 1 : 0) + perGrid - 1) / perGrid;
   const bool anyUploads = soundList && soundList->uploadedCount() >= 1;
 
-  std::int32_t number = 1, col = 1, rowCount = 1;
+  std::int32_t col = 1, rowCount = 1;
   for (const auto& [name, content] : level) {
-    std::shared_ptr<IconButton> button;
-    if (uploads) {
-      addUploadRow(column, name);
-    } else if (sounds) {
-      const std::string label = music ? filenameFromPath(name) : prefix + " sound effect " + std::to_string(number++);
-      button = IconButton::create(column, std::string(ICON_PATH) + SOUND_ICON, 0, 0, shownName(label),
-                                  handler(&SoundSelect::preview), true, 6, 16, LEAF_BTN_WIDTH, LEAF_BTN_HEIGHT);
-      button->setIconSize(8, 8);
-    } else {
-      button = IconButton::create(row, std::string(ICON_PATH) + FOLDER_ICON, 0, 0, shownName(name),
-                                  handler(&SoundSelect::select), true, 0, 32, BTN_WIDTH, BTN_HEIGHT);
-      button->set_labelAlign(IconButtonAlign::LabelBottom);
-      button->labelOffset = 16;
-      if ((name == "uploaded" || name == "upload") && !anyUploads) button->set_enabled(false);
+    // A column of sounds builds only the rows in view, and the others as they scroll in.
+    if (sounds) {
+      column_.names.push_back(name);
+      continue;
     }
-    if (button) button->set_name(name);
-    // Rows and pages are only a grid's: a column of sounds has neither.
-    if (sounds) continue;
+    auto button = IconButton::create(row, std::string(ICON_PATH) + FOLDER_ICON, 0, 0, shownName(name),
+                                     handler(&SoundSelect::select), true, 0, 32, BTN_WIDTH, BTN_HEIGHT);
+    button->set_labelAlign(IconButtonAlign::LabelBottom);
+    button->labelOffset = 16;
+    button->set_name(name);
+    if ((name == "uploaded" || name == "upload") && !anyUploads) button->set_enabled(false);
     if (++col > columns) {
       if (++rowCount > rows) {
         page = VBox::create(pages);
@@ -296,9 +291,58 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
       row->set_spacing(BOX_SPACING);
     }
   }
+  if (sounds) {
+    column_.rows.resize(column_.names.size());
+    buildRowsInView();
+    frameWait_ = subscribe(Event::ENTER_FRAME, Listener([this](Event&) { buildRowsInView(); }));
+  }
   if (top) addUploadButton(row);
   if (sounds) return std::nullopt;
   return platform::geom::Point(columns, rows);
+}
+
+void SoundSelect::buildRowsInView() {
+  if (!column_.sprite || !scrollPane || column_.names.empty()) return;
+  const double top = std::max(0.0, -scrollPane->content->get_y());
+  const auto first = static_cast<std::size_t>(std::max(0.0, std::floor(top / LEAF_BTN_HEIGHT) - 2));
+  const auto last = std::min(column_.names.size(),
+                             static_cast<std::size_t>(std::ceil((top + LEAF_PANE_HEIGHT) / LEAF_BTN_HEIGHT) + 2));
+  for (std::size_t i = first; i < last; ++i)
+    if (!column_.rows[i]) buildRow(i);
+}
+
+void SoundSelect::buildRow(std::size_t i) {
+  const std::string& name = column_.names[i];
+  std::shared_ptr<platform::display::DisplayObject> row;
+  if (column_.uploads) {
+    row = addUploadRow(column_.sprite, name);
+  } else {
+    const std::string label =
+        column_.music ? filenameFromPath(name) : column_.prefix + " sound effect " + std::to_string(i + 1);
+    auto button = IconButton::create(column_.sprite, std::string(ICON_PATH) + SOUND_ICON, 0, 0, shownName(label),
+                                     handler(&SoundSelect::preview), true, 6, 16, LEAF_BTN_WIDTH, LEAF_BTN_HEIGHT);
+    button->setIconSize(8, 8);
+    button->set_name(name);
+    row = button;
+  }
+  row->set_y(static_cast<double>(LEAF_BTN_HEIGHT) * static_cast<double>(i));
+  column_.rows[i] = std::move(row);
+}
+
+void SoundSelect::removeRow(const std::shared_ptr<platform::display::DisplayObject>& row) {
+  const auto it = std::find(column_.rows.begin(), column_.rows.end(), row);
+  if (it == column_.rows.end()) return;
+  const auto index = static_cast<std::size_t>(it - column_.rows.begin());
+  column_.sprite->removeChild(row);
+  column_.rows.erase(it);
+  column_.names.erase(column_.names.begin() + static_cast<std::ptrdiff_t>(index));
+  for (std::size_t i = index; i < column_.rows.size(); ++i)
+    if (column_.rows[i]) column_.rows[i]->set_y(static_cast<double>(LEAF_BTN_HEIGHT) * static_cast<double>(i));
+  if (scrollPane) {
+    scrollPane->contentHeight = std::max(0.0, scrollPane->contentHeight - LEAF_BTN_HEIGHT);
+    scrollPane->update();
+  }
+  buildRowsInView();
 }
 
 void SoundSelect::updateDims(const std::optional<platform::geom::Point>& grid) {
@@ -376,13 +420,15 @@ void SoundSelect::close(Event* event) {
     modalBg = nullptr;
   }
   listWait_.cancel();
+  frameWait_.cancel();
   stopPreview();
   PopUp::close(event);
 }
 
 // The uploads ------------------------------------------------------------------------------------------------
 
-void SoundSelect::addUploadRow(const std::shared_ptr<VBox>& column, const std::string& name) {
+std::shared_ptr<HBox> SoundSelect::addUploadRow(const std::shared_ptr<platform::display::Sprite>& column,
+                                               const std::string& name) {
   auto row = HBox::create(column);
   row->set_spacing(0);
   // Cut by characters, never inside one.
@@ -396,6 +442,7 @@ void SoundSelect::addUploadRow(const std::shared_ptr<VBox>& column, const std::s
   auto remove = IconButton::create(row, trash, 0, 0, "", handler(&SoundSelect::deleteHandler), true, 8, 16, 32,
                                    LEAF_BTN_HEIGHT);
   remove->set_name(name);
+  return row;
 }
 
 void SoundSelect::addUploadButton(const std::shared_ptr<HBox>& row) {
@@ -438,14 +485,8 @@ void SoundSelect::confirmDelete(const std::shared_ptr<platform::display::Display
     const std::string name = row->get_name();
     if (picker->soundList) picker->soundList->deleteUploaded(name);
     picker->deleteUploadedSound(name);
-    const auto box = row->get_parent();
-    if (box && box->get_parent()) {
-      box->get_parent()->removeChild(box);
-      if (picker->scrollPane) {
-        picker->scrollPane->contentHeight = std::max(0.0, picker->scrollPane->contentHeight - LEAF_BTN_HEIGHT);
-        picker->scrollPane->update();
-      }
-    }
+    if (const auto box = row->get_parent())
+      picker->removeRow(std::static_pointer_cast<platform::display::DisplayObject>(box));
   }));
   confirmPop->set_targetObject(button);
 }

@@ -145,16 +145,33 @@ class SoundSelect : public PopUp {
   // The level shown laid out again and the window sized to it, on its first page.
   void showLevel(const std::string& prefix);
   // A row of the folder "uploaded": the sound's button and its delete button.
-  void addUploadRow(const std::shared_ptr<com::corvix::components::VBox>& column, const std::string& name);
+  std::shared_ptr<com::corvix::components::HBox> addUploadRow(const std::shared_ptr<platform::display::Sprite>& column,
+                                                              const std::string& name);
+  // The column's rows in view (and two either side) built where they are not yet.
+  void buildRowsInView();
+  void buildRow(std::size_t index);
+  // A deleted upload's row out of the column, the rows below it moved up.
+  void removeRow(const std::shared_ptr<platform::display::DisplayObject>& row);
   void addUploadButton(const std::shared_ptr<com::corvix::components::HBox>& row);
   // A failed delete: the name is an upload again, and a row again while its folder is on screen.
   void restoreUpload(const std::string& name);
   // A handler on a button that reaches the picker only while it lives.
   std::function<void(platform::events::Event&)> handler(void (SoundSelect::*fn)(platform::events::Event&));
 
+  // The level of sounds shown: its entry names in order, 32 pixels a row, and the rows built so far.
+  struct Column {
+    std::shared_ptr<platform::display::Sprite> sprite;
+    std::vector<std::string> names;
+    std::vector<std::shared_ptr<platform::display::DisplayObject>> rows;
+    std::string prefix;
+    bool uploads = false;
+    bool music = false;
+  };
+  Column column_;
   std::int32_t _page = 0;
   platform::events::Subscription listWait_;
   platform::events::Subscription confirmWait_;
+  platform::events::Subscription frameWait_;
 };
 
 }  // namespace ui

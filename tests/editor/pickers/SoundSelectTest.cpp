@@ -24,6 +24,7 @@
 #include "widgets/CustomButton.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/components/Label.hpp"
+#include "widgets/components/ScrollBar.hpp"
 #include "widgets/components/ScrollPane.hpp"
 
 namespace {
@@ -256,9 +257,21 @@ TEST_F(SoundSelectTest, PagesHoldTheGridAndTheUploadButtonAndClampTheirNumber) {
   SoundSelect::Level many;
   for (int i = 0; i < 40; ++i) many["s" + std::to_string(100 + i)] = platform::Dynamic::list();
   picker->crumbs = {"f"};
-  EXPECT_FALSE(picker->populate(many, "f"));
+  picker->updateDims(picker->populate(many, "f"));
   EXPECT_EQ(picker->totalPages, 1);
   EXPECT_DOUBLE_EQ(picker->scrollPane->contentHeight, 40 * 32);
+  // Only the rows in view (and two below) are built; the others come as they scroll in, each in its place.
+  EXPECT_EQ(buttons(*picker).size(), 15u);
+  EXPECT_FALSE(find(*picker->pages, "s130"));
+  frames(2);
+  const auto bar = picker->scrollPane->get_vScrollbar();
+  bar->set_value(640);
+  bar->dispatchEvent(std::make_shared<Event>(Event::CHANGE));
+  frames(1);
+  const auto row = find(*picker->pages, "s130");
+  ASSERT_TRUE(row);
+  EXPECT_DOUBLE_EQ(row->get_y(), 30 * 32);
+  EXPECT_EQ(row->get_label(), "f sound effect 31");
 }
 
 TEST_F(SoundSelectTest, UploadsAreListedByTheirOwnNamesAndDeletedAfterAConfirmation) {
