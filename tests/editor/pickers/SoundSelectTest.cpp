@@ -300,7 +300,10 @@ TEST_F(SoundSelectTest, UploadsAreListedByTheirOwnNamesAndDeletedAfterAConfirmat
 
   confirmDeleteOf(*picker, longName);
   confirmDeleteOf(*picker, menu);
-  EXPECT_EQ(deletes(2), (std::vector<std::string>{kLong, "menu/click.mp3"}));
+  // Two requests on their own connections: the server may take either first.
+  auto sent = deletes(2);
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{kLong, "menu/click.mp3"}));
   EXPECT_EQ(buttons(*picker), (std::vector<std::string>{"boing.mp3", boing + " (bin)"}));
   EXPECT_DOUBLE_EQ(picker->scrollPane->contentHeight, 32);
   EXPECT_EQ(picker->soundList->uploadedCount(), 1);
