@@ -47,11 +47,11 @@ using platform::system::Utf8;
 
 namespace {
 
-constexpr double BOX_SPACING = 4;
-constexpr double LEAF_PANE_WIDTH = 323;
+constexpr double SOUND_BOX_SPACING = 4;
+constexpr double SOUND_PANE_WIDTH = 323;
 
 // The button a click came from: the target, or the button the target (its icon or label) is part of.
-std::shared_ptr<IconButton> clickedButton(Event& event) {
+std::shared_ptr<IconButton> clickedSoundButton(Event& event) {
   const auto target = std::dynamic_pointer_cast<platform::display::DisplayObject>(event.get_target());
   if (!target) return nullptr;
   if (auto button = std::dynamic_pointer_cast<IconButton>(target)) return button;
@@ -59,23 +59,23 @@ std::shared_ptr<IconButton> clickedButton(Event& event) {
 }
 
 // At most MAX_LABEL_CHARS of a name, traced when cut.
-std::string shownName(const std::string& name) {
+std::string shownSoundName(const std::string& name) {
   if (Utf8::length(name) <= SoundSelect::MAX_LABEL_CHARS) return name;
   TRACE("sound picker: a name of " + std::to_string(name.size()) + " bytes; its button shows the start");
   return Utf8::sub(name, 0, SoundSelect::MAX_LABEL_CHARS);
 }
 
-std::shared_ptr<assets::SoundLibrary> soundLibrary() {
+std::shared_ptr<assets::SoundLibrary> pickerSoundLibrary() {
   const auto world = game::World::get_instance();
   return world ? world->soundLib : nullptr;
 }
 
-void stopPreview() {
-  if (const auto lib = soundLibrary()) lib->stopPreview();
+void stopSoundPreview() {
+  if (const auto lib = pickerSoundLibrary()) lib->stopPreview();
 }
 
-void playPreview(const std::string& name, assets::SoundType type) {
-  if (const auto lib = soundLibrary())
+void playSoundPreview(const std::string& name, assets::SoundType type) {
+  if (const auto lib = pickerSoundLibrary())
     lib->preview(name, type, 100);
   else
     TRACE("sound picker: no sound library to preview " + name);
@@ -243,13 +243,13 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
   uploadBtn = nullptr;
   pages = HBox::create(subContainer);
   auto page = VBox::create(pages);
-  page->set_spacing(BOX_SPACING);
+  page->set_spacing(SOUND_BOX_SPACING);
   std::shared_ptr<HBox> row;
   frameWait_.cancel();
   column_ = Column{};
   if (sounds) {
     scrollPane = com::corvix::components::ScrollPane::create(page);
-    scrollPane->setSize(LEAF_PANE_WIDTH, LEAF_PANE_HEIGHT);
+    scrollPane->setSize(SOUND_PANE_WIDTH, LEAF_PANE_HEIGHT);
     scrollPane->contentHeight = static_cast<double>(LEAF_BTN_HEIGHT) * count;
     column_.sprite = std::make_shared<platform::display::Sprite>();
     scrollPane->addChild(column_.sprite);
@@ -258,7 +258,7 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
     column_.music = !crumbs.empty() && crumbs.front() == "music";
   } else {
     row = HBox::create(page);
-    row->set_spacing(BOX_SPACING);
+    row->set_spacing(SOUND_BOX_SPACING);
   }
   pages->set_x(MARGIN);
   pages->set_y(MARGIN);
@@ -274,7 +274,7 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
       column_.names.push_back(name);
       continue;
     }
-    auto button = IconButton::create(row, std::string(ICON_PATH) + FOLDER_ICON, 0, 0, shownName(name),
+    auto button = IconButton::create(row, std::string(ICON_PATH) + FOLDER_ICON, 0, 0, shownSoundName(name),
                                      handler(&SoundSelect::select), true, 0, 32, BTN_WIDTH, BTN_HEIGHT);
     button->set_labelAlign(IconButtonAlign::LabelBottom);
     button->labelOffset = 16;
@@ -283,12 +283,12 @@ std::optional<platform::geom::Point> SoundSelect::populate(const Level& level, c
     if (++col > columns) {
       if (++rowCount > rows) {
         page = VBox::create(pages);
-        page->set_spacing(BOX_SPACING);
+        page->set_spacing(SOUND_BOX_SPACING);
         rowCount = 1;
       }
       col = 1;
       row = HBox::create(page);
-      row->set_spacing(BOX_SPACING);
+      row->set_spacing(SOUND_BOX_SPACING);
     }
   }
   if (sounds) {
@@ -319,7 +319,7 @@ void SoundSelect::buildRow(std::size_t i) {
   } else {
     const std::string label =
         column_.music ? filenameFromPath(name) : column_.prefix + " sound effect " + std::to_string(i + 1);
-    auto button = IconButton::create(column_.sprite, std::string(ICON_PATH) + SOUND_ICON, 0, 0, shownName(label),
+    auto button = IconButton::create(column_.sprite, std::string(ICON_PATH) + SOUND_ICON, 0, 0, shownSoundName(label),
                                      handler(&SoundSelect::preview), true, 6, 16, LEAF_BTN_WIDTH, LEAF_BTN_HEIGHT);
     button->setIconSize(8, 8);
     button->set_name(name);
@@ -382,7 +382,7 @@ void SoundSelect::showLevel(const std::string& prefix) {
 }
 
 void SoundSelect::select(Event& event) {
-  const auto button = clickedButton(event);
+  const auto button = clickedSoundButton(event);
   const std::string name = button ? button->get_name() : std::string();
   const auto it = selectedLevel.find(name);
   if (!button || it == selectedLevel.end()) {
@@ -401,16 +401,16 @@ void SoundSelect::upLevel(Event&) {
   selectedLevel = std::move(levelStack.back());
   levelStack.pop_back();
   crumbs.pop_back();
-  stopPreview();
+  stopSoundPreview();
   showLevel("");
 }
 
 void SoundSelect::preview(Event& event) {
-  const auto button = clickedButton(event);
+  const auto button = clickedSoundButton(event);
   if (!button) return;
   selectedSound = button->get_name();
   if (selectIndicator) selectIndicator->set_text(button->get_label());
-  playPreview(selectedSound, assets::SoundType::S3);
+  playSoundPreview(selectedSound, assets::SoundType::S3);
   dispatchEvent(std::make_shared<events::SoundSelectEvent>(button->get_label(), selectedSound));
 }
 
@@ -421,7 +421,7 @@ void SoundSelect::close(Event* event) {
   }
   listWait_.cancel();
   frameWait_.cancel();
-  stopPreview();
+  stopSoundPreview();
   PopUp::close(event);
 }
 
@@ -456,16 +456,16 @@ void SoundSelect::addUploadButton(const std::shared_ptr<HBox>& row) {
 }
 
 void SoundSelect::previewUpload(Event& event) {
-  const auto button = clickedButton(event);
+  const auto button = clickedSoundButton(event);
   if (!button) return;
   selectedSound = button->get_name();
   if (selectIndicator) selectIndicator->set_text(button->get_label());
-  playPreview(selectedSound, assets::SoundType::Upload);
+  playSoundPreview(selectedSound, assets::SoundType::Upload);
   dispatchEvent(std::make_shared<events::SoundSelectEvent>(selectedSound, selectedSound));
 }
 
 void SoundSelect::deleteHandler(Event& event) {
-  if (const auto button = clickedButton(event)) confirmDelete(button);
+  if (const auto button = clickedSoundButton(event)) confirmDelete(button);
 }
 
 void SoundSelect::confirmDelete(const std::shared_ptr<platform::display::DisplayObject>& button) {
@@ -529,7 +529,7 @@ void SoundSelect::onSoundUploadedHtml(const std::optional<std::string>& url) {
   }
   selectedSound = *url;
   if (selectIndicator) selectIndicator->set_text(stripUserPrefix(*url));
-  playPreview(*url, assets::SoundType::Upload);
+  playSoundPreview(*url, assets::SoundType::Upload);
   if (soundList) soundList->addUploaded(*url);
   dispatchEvent(std::make_shared<events::SoundSelectEvent>(*url, *url));
   if (uploadBtn) uploadBtn->set_enabled(true);

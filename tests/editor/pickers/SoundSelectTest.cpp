@@ -34,20 +34,20 @@ using ui::SoundSelect;
 
 // Folders "effects" and "music" (with a folder of its own), a hidden "legacy" and a sound of the top level's
 // "effects" repeated, which the level keeps once.
-const char* const kSoundList = R"([
+const char* const kPickerSoundList = R"([
   {"effects": ["effects/jump.mp3", "effects/coin.mp3", "effects/achievement2.mp3"]},
   {"music": ["music/theme.tune.mp3", {"loops": ["music/loops/happy.mp3", "music/loops/calm.mp3"]}]},
   {"legacy": ["old/zap.mp3"]},
   {"effects": ["effects/jump.mp3", "effects/coin.mp3", "effects/achievement2.mp3"]}
 ])";
 
-const std::string kLong = "a_forty_character_name_of_a_souénd_x.mp3";  // 40 characters, the 32nd of two bytes
+const std::string kLongUpload = "a_forty_character_name_of_a_souénd_x.mp3";  // 40 characters, the 32nd of two bytes
 
 class SoundSelectTest : public gridtest::GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
-    useList(kSoundList);
+    useList(kPickerSoundList);
     overlay = std::make_shared<platform::display::Sprite>();
     app_->stage()->addChild(overlay);
     RunState::overlay = overlay;
@@ -275,7 +275,7 @@ TEST_F(SoundSelectTest, PagesHoldTheGridAndTheUploadButtonAndClampTheirNumber) {
 }
 
 TEST_F(SoundSelectTest, UploadsAreListedByTheirOwnNamesAndDeletedAfterAConfirmation) {
-  const std::string boing = "48213u/boing.mp3", longName = "48213u/" + kLong, menu = "12u/menu/click.mp3";
+  const std::string boing = "48213u/boing.mp3", longName = "48213u/" + kLongUpload, menu = "12u/menu/click.mp3";
   uploads({boing, longName, menu});
   auto picker = open();
   EXPECT_EQ(buttons(*picker), (std::vector<std::string>{"effects", "music", "uploaded", "upload"}));
@@ -303,7 +303,7 @@ TEST_F(SoundSelectTest, UploadsAreListedByTheirOwnNamesAndDeletedAfterAConfirmat
   // Two requests on their own connections: the server may take either first.
   auto sent = deletes(2);
   std::sort(sent.begin(), sent.end());
-  EXPECT_EQ(sent, (std::vector<std::string>{kLong, "menu/click.mp3"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{kLongUpload, "menu/click.mp3"}));
   EXPECT_EQ(buttons(*picker), (std::vector<std::string>{"boing.mp3", boing + " (bin)"}));
   EXPECT_DOUBLE_EQ(picker->scrollPane->contentHeight, 32);
   EXPECT_EQ(picker->soundList->uploadedCount(), 1);
