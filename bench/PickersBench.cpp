@@ -2,18 +2,23 @@
 // names of mixed case) built with its class picker, and filled again when the class picker's choice changes after
 // its list was opened, within one 60 Hz frame (16.7 ms); the sprite browser's strip of 2,000 thumbnails (500 rows)
 // at 1280 x 720 scrolled by the pointer resting near the panel's bottom edge: each frame's `think` (the strip
-// moved, then every thumbnail pruned off the strip or brought back) under 1 ms.
+// moved, then every thumbnail pruned off the strip or brought back) under 1 ms;
+// the sound picker on a folder of 1,000 sounds: the column laid out (its buttons made, the window sized) and its
+// first frame drawn within 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "HeadlessRenderer.hpp"
+#include "assets/SoundList.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/edits/SpriteEdits.hpp"
 #include "editor/pickers/Pickers.hpp"
+#include "editor/pickers/SoundSelect.hpp"
 #include "editor/pickers/SpriteBrowserNew.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "game/Level.hpp"
@@ -28,7 +33,9 @@
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/components/ComboBox.hpp"
+#include "widgets/components/Component.hpp"
 #include "widgets/components/List.hpp"
+#include "widgets/components/ScrollPane.hpp"
 #include "widgets/components/Style.hpp"
 
 namespace {
@@ -137,5 +144,41 @@ void BM_SpriteBrowserThinkHoverScrolls2000Thumbnails(benchmark::State& state) {
   platform::system::Resets::runAll();
 }
 BENCHMARK(BM_SpriteBrowserThinkHoverScrolls2000Thumbnails)->Unit(benchmark::kMicrosecond);
+
+void BM_SoundPickerLaysOut1000Sounds(benchmark::State& state) {
+  auto* renderer = benchsupport::headlessRenderer(state);
+  if (!renderer) return;
+  platform::system::TraceCapture quiet;
+  auto stage = benchsupport::editorStage();
+  auto overlay = std::make_shared<platform::display::Sprite>();
+  stage->addChild(overlay);
+  RunState::overlay = overlay;
+  std::string list = "[{\"effects\":[";
+  for (int i = 0; i < 1000; ++i) list += (i ? ",\"" : "\"") + std::string("effects/sound_") + std::to_string(i) + ".mp3\"";
+  // The list is the run's already, so the picker builds at once.
+  EditorSession::current()->soundList = std::make_shared<assets::SoundList>(list + "]}]");
+  auto picker = ui::SoundSelect::create(overlay, 0, 0, 24);
+  const auto sounds = ui::SoundSelect::nextLevel(picker->selectedLevel.at("effects"));
+  picker->crumbs = {"effects"};
+  com::corvix::components::Component::drawAll();
+  benchsupport::windowFrame(*renderer, *stage);
+  for (auto _ : state) {
+    picker->updateDims(picker->populate(sounds, "effects"));
+    com::corvix::components::Component::drawAll();
+    benchsupport::windowFrame(*renderer, *stage);
+    state.PauseTiming();
+    if (!picker->scrollPane || picker->scrollPane->contentHeight != 32000)
+      state.SkipWithError("the column does not hold 1,000 sounds");
+    quiet.clear();
+    state.ResumeTiming();
+  }
+  picker->close();
+  picker = nullptr;
+  overlay = nullptr;
+  stage = nullptr;
+  RunState::overlay = nullptr;
+  platform::system::Resets::runAll();
+}
+BENCHMARK(BM_SoundPickerLaysOut1000Sounds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -657,3 +657,35 @@ def other_game_picture(shade):
     def pixel(x, y):
         return _hsv(shade, 0.6, 0.9) if (x - 15.5) ** 2 + (y - 15.5) ** 2 < 196 else CLEAR
     return pixel
+def _folder(x, y):
+    # A manila folder with its tab.
+    if 4 <= x < 14 and 6 <= y < 10: return (230, 180, 70, 255)
+    if 3 <= x < 29 and 9 <= y < 27: return (245, 200, 90, 255) if y > 10 else (200, 150, 50, 255)
+    return CLEAR
+
+
+def _speaker(x, y):
+    # A speaker and two sound waves.
+    if 2 <= x < 6 and 6 <= y < 10: return (230, 230, 235, 255)
+    if 6 <= x < 9 and abs(y - 7.5) <= x - 3: return (230, 230, 235, 255)
+    r = (x - 8.5) ** 2 + (y - 7.5) ** 2
+    if x >= 10 and (9 <= r < 13 or 25 <= r < 32): return (120, 200, 250, 255)
+    return CLEAR
+
+
+def _upload(x, y):
+    # An arrow up over a tray.
+    if 6 <= x < 26 and 24 <= y < 28: return (90, 180, 110, 255)
+    if 13 <= x < 19 and 10 <= y < 22: return (90, 180, 110, 255)
+    if 4 <= y < 12 and abs(x - 15.5) <= y - 3: return (90, 180, 110, 255)
+    return CLEAR
+
+
+def sound_picker_pictures():
+    """URL -> (width, height, pixel) of the sound picker's folder, sound and upload icons."""
+    audio = "/assets/icons/audio/"
+    return {
+        audio + "folder.png": (32, 32, _folder),
+        audio + "speaker-simple-high.png": (16, 16, _speaker),
+        audio + "upload.png": (32, 32, _upload),
+    }

@@ -474,3 +474,12 @@ for class_id, shade in ((1, 0.1), (2, 0.6)):
     out = subprocess.run([TOOL, "--class-image", str(AUTHOR), str(GAME_ID + 3), str(class_id)], check=True,
                          capture_output=True, text=True).stdout.split("\n")
     write(os.path.join(GAME, out[1]), art.png(32, 32, art.other_game_picture(shade)))
+
+# The sound picker's list of built-in sounds: the coin's chime among the effects, music with a folder of its own,
+# and a "legacy" folder the picker never shows.
+write(os.path.join(ASSETS, "soundlist.json"), dump([
+    {"effects": ["effects/achievement2.mp3", "effects/jump.mp3", "effects/coin.mp3", "effects/door.mp3"]},
+    {"music": ["music/meadow_theme.mp3", {"ambient": ["music/ambient/cavern_drips.mp3", "music/ambient/wind.mp3"]}]},
+    {"legacy": ["legacy/old_beep.mp3"]},
+]))
+write_pictures(art.sound_picker_pictures())

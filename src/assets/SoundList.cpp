@@ -53,15 +53,28 @@ void SoundList::fetchUploaded() {
 void SoundList::onList(server::RESTClientEvent& event) {
   detachClient();
   if (!event.response.isNull()) {
-    if (const auto objects = event.response.field("objects").asList()) {
+    const Dynamic objects = event.response.isObject() ? event.response.field("objects") : Dynamic();
+    if (const auto names = objects.asList()) {
+      // Only names are uploads: anything else in the list would be shown and sent back as one.
+      std::size_t skipped = 0;
       const Dynamic folder = uploads();
-      for (const auto& name : *objects) folder.push(name);
+      for (const auto& name : *names) {
+        if (name.isText())
+          folder.push(name);
+        else
+          ++skipped;
+      }
+      if (skipped > 0) TRACE("sound list: " + std::to_string(skipped) + " uploads that are no names, skipped");
+    } else if (event.get_type() == server::RESTClientEvent::SUCCESS) {
+      TRACE("sound list: a reply without a list of uploads, none added");
     }
   } else {
     TRACE("ERROR - no response from sound list");
   }
   dispatchEvent(std::make_shared<platform::events::Event>(platform::events::Event::COMPLETE));
 }
+
+void SoundList::addUploaded(const std::string& name) { uploads().push(Dynamic(name)); }
 
 void SoundList::deleteUploaded(const std::string& name) {
   if (const auto list = uploads().asList()) {

@@ -29,6 +29,8 @@ class SoundList : public platform::events::EventDispatcher {
   // Asks the web API for the user's uploads; "complete" follows every reply.
   void fetchUploaded();
   void onList(server::RESTClientEvent& event);
+  // Appends an upload's name (a new upload, or one whose delete failed).
+  void addUploaded(const std::string& name);
   // Removes the first upload of that name.
   void deleteUploaded(const std::string& name);
   std::int32_t uploadedCount() const;

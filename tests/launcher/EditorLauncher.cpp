@@ -21,12 +21,16 @@
 // F7 opens the achievement window for a new achievement, centred on the overlay, as the Achievement block's
 // settings will: a convenience of the tests until those settings exist. While it or the sprite editor it opens
 // is up, F12 prints their parts (see printAchievementWindow).
+// F9 opens the sound picker on the overlay at (0, 0) with 24 entries a page, as the Sound block's settings panel
+// will once it is built: a convenience of the tests until then. While it is open, F12 prints its line and its
+// buttons' (see printSoundPicker), and every sound it reports is printed as "sound picker selected: ...".
 // While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "base/events/BuilderEvent.hpp"
+#include "base/events/SoundSelectEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
@@ -50,6 +55,7 @@
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
+#include "editor/pickers/SoundSelect.hpp"
 #include "editor/shell/Editor.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/shell/SelectLayerWindow.hpp"
@@ -497,7 +503,66 @@ void printAchievementWindow() {
   }
 }
 
-// F7 (118) opens the achievement window, F8 (119) shows the graph's corner, F12 (123) prints the state.
+// The sound picker F9 opened last, while it is open.
+std::weak_ptr<ui::SoundSelect> soundPicker;
+
+// Opens the sound picker as the Sound block's panel will: on the overlay, at (0, 0), 24 a page.
+void openSoundPicker() {
+  if (const auto open = soundPicker.lock(); open && open->get_parent()) return;
+  if (!RunState::overlay) return;
+  const auto picker = ui::SoundSelect::create(RunState::overlay, 0, 0, 24);
+  picker->addEventListener(events::SoundSelectEvent::SOUND_SELECTED, platform::events::Listener([](platform::events::Event& e) {
+    const auto& chosen = static_cast<events::SoundSelectEvent&>(e);
+    std::cout << "sound picker selected: " << chosen.soundName << " | " << chosen.soundURL << std::endl;
+  }));
+  soundPicker = picker;
+}
+
+// "sound picker: shown:true folder:effects page:0/1 selected:None", then per picture button of the level
+// shown "sound picker button: name:N label:L box:x,y,w,h enabled:true" (spaces as "_"; a delete button's label
+// is "-"), then BACK, paging and OK as "sound picker control: label:BACK ...", and the delete question's buttons.
+void printSoundPicker() {
+  const auto picker = soundPicker.lock();
+  if (!picker || !picker->get_parent()) return;
+  const auto blanks = [](std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text.empty() ? std::string("-") : text;
+  };
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(object.get_stage().get());
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  std::cout << "sound picker: shown:" << (picker->get_visible() ? "true" : "false")
+            << " folder:" << (picker->crumbs.empty() ? "-" : blanks(picker->crumbs.back()))
+            << " page:" << picker->get_page() << "/" << picker->totalPages
+            << " selected:" << (picker->selectIndicator ? blanks(picker->selectIndicator->get_text()) : "-")
+            << std::endl;
+  if (!picker->get_visible() || !picker->pages) return;
+  std::function<void(const platform::display::DisplayObjectContainer&)> walk =
+      [&](const platform::display::DisplayObjectContainer& root) {
+        for (int i = 0; i < root.get_numChildren(); ++i) {
+          const auto child = root.getChildAt(i);
+          if (!child || !child->get_visible() || !shownOnStage(*child)) continue;
+          if (const auto button = std::dynamic_pointer_cast<ui::IconButton>(child)) {
+            std::cout << "sound picker button: name:" << blanks(button->get_name())
+                      << " label:" << blanks(button->get_label()) << " box:" << box(*button)
+                      << " enabled:" << (button->get_enabled() ? "true" : "false") << std::endl;
+          } else if (const auto inner = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(child)) {
+            walk(*inner);
+          }
+        }
+      };
+  walk(*picker->pages);
+  for (const auto& control : {picker->up, picker->prev, picker->next, picker->OK})
+    if (control)
+      std::cout << "sound picker control: label:" << blanks(control->get_label()) << " box:" << box(*control)
+                << " enabled:" << (control->get_enabled() ? "true" : "false") << std::endl;
+  if (picker->confirmPop && picker->confirmPop->get_parent()) printPopUp(*picker->confirmPop);
+}
+
+
+// F7 (118) opens the achievement window, F8 (119) shows the graph's corner, F9 (120) opens the sound picker, F12
+// (123) prints the state.
 // The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true" (the picture's box on the stage), its
 // buttons as the pop-up's ("pop-up button: label:Browse box:…"), then while its sprite browser shows:
 // "sprite browser: box:x,y,w,h menu:false thumbs:12 spinner:false", a line per category title, entry button and
@@ -569,6 +634,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
     if (code == 118) openAchievementWindow();
     if (code == 119) showGraphCorner();
     if (!Grid::instance()) return;
+    if (code == 120) openSoundPicker();
     if (code == 123) {
       printGridState(*Grid::instance());
       printEntityWindow(*Grid::instance());
@@ -580,6 +646,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
       }
       printAchievementWindow();
       printSpriteEditor();
+      printSoundPicker();
       printAlerts();
     }
   }));

@@ -9,11 +9,11 @@ the game, then the icon as PNG bytes to "asset_image/update_achievement" with th
 
 Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
-import argparse, os, re, sys, time
+import argparse, os, re, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen import Failure, smoke
-from editor_grid import WAIT, enter_editor
+from editor_grid import WAIT, Editor, enter_editor
 from editor_shell import wait_log
 from content_setlev import click
 
@@ -21,17 +21,11 @@ GAME_ID = 5318807
 FIRST_ID = 6401  # the local server's first new achievement
 
 
-def parts(session, want, what):
+def parts(editor, want, what):
     """F12's lines of the achievement window and the sprite editor: name -> (x, y, w, h); asked again until
     `want` holds for them."""
-    end = time.monotonic() + WAIT
-    while True:
-        start = len(session.output())
-        session.xdotool("key", "F12")
-        session.wait_for("grid state:", WAIT, start)
-        time.sleep(0.2)
-        text = session.output()[start:]
-        found = {}
+    def parse(text):
+        found = {"asked": True}
         for name, box in re.findall(r"achievement (window:|part: name:\w+) box:(\S+)", text):
             found[name.replace("part: name:", "").rstrip(":")] = tuple(float(v) for v in box.split(","))
         editor = re.search(r"^sprite editor: canvas:(\S+)", text, re.M)
@@ -39,11 +33,8 @@ def parts(session, want, what):
         if editor and done:
             found["editor"] = tuple(float(v) for v in editor.group(1).split(","))
             found["done"] = tuple(float(v) for v in done.group(1).split(","))
-        if want(found):
-            return found
-        if time.monotonic() > end:
-            raise Failure("waited %d s for %s; the last: %s" % (WAIT, what, found))
-        time.sleep(0.1)
+        return found
+    return editor.asked(parse, want, what)
 
 
 def inked(shot, box, background):
@@ -62,10 +53,11 @@ def differs(a, b, box):
 
 def run(session, run_dir):
     """From the editor: the achievement window opened, an icon drawn, the achievement created."""
+    editor = Editor(session, run_dir)
     bare = session.shot()
     session.xdotool("key", "F7")
     # Its first frame lays it out.
-    found = parts(session, lambda p: "icon" in p and abs(p.get("window", (0, 0, 0))[2] - 256) <= 2,
+    found = parts(editor, lambda p: "icon" in p and abs(p.get("window", (0, 0, 0))[2] - 256) <= 2,
                   "the achievement window, 256 wide")
     x, y, w, h = found["window"]
     if abs((x + w / 2) - 640) > 2 or abs((y + h / 2) - 360) > 12:
@@ -80,12 +72,12 @@ def run(session, run_dir):
         raise Failure("the achievement window is not drawn over the level (%d pixels apart)" % drawn)
 
     click(session, found["icon"])
-    found = parts(session, lambda p: "done" in p, "the sprite editor over the window")
+    found = parts(editor, lambda p: "done" in p, "the sprite editor over the window")
     editor_shot = session.shot()
     if inked(editor_shot, found["editor"], bare.at(4, 4)) < 100:
         raise Failure("the sprite editor is not drawn")
     click(session, found["done"])
-    found = parts(session, lambda p: "done" not in p and "ok" in p, "the sprite editor to close")
+    found = parts(editor, lambda p: "done" not in p and "ok" in p, "the sprite editor to close")
 
     click(session, found["name"])
     session.xdotool("type", "--delay", "60", "Gold")
@@ -104,7 +96,7 @@ def run(session, run_dir):
                       "the icon's PNG bytes")
     if int(posted[-1]) < 100:
         raise Failure("the icon's upload holds only %s bytes" % posted[-1])
-    parts(session, lambda p: "window" not in p, "the achievement window to close")
+    parts(editor, lambda p: "window" not in p, "the achievement window to close")
     after = session.settled("the screen to settle", lambda s: differs(s, bare, window), WAIT)
     if differs(after, bare, window) > drawn / 10:
         raise Failure("the achievement window still shows after Create")

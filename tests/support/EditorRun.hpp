@@ -40,6 +40,7 @@ class EditorRun {
     answerGameAndLevels();
     answerAchievements();
     answerSpriteBrowser();
+    answerSounds();
     page_ = pagetest::TestPageBridge::install();
   }
 
@@ -64,6 +65,8 @@ class EditorRun {
   static constexpr std::int32_t kNewLevelId = 5318902;
   // The games "game/play_games" lists after the sample game: everyone's on three pages, and the user's own.
   static constexpr std::int32_t kPublicGames[3] = {9, 9, 4};
+  // The user's uploaded sounds, as "asset_sound/list_uploads" lists them.
+  static constexpr const char* kUploads[2] = {"48213u/boing.mp3", "48213u/a_rather_long_name_of_an_uploaded_fx.mp3"};
 
   // The value of one query parameter of a request target, its name decoded ("game[page]"); none when missing.
   static std::optional<std::string> queryValue(const std::string& target, const std::string& name) {
@@ -201,6 +204,17 @@ class EditorRun {
       const std::int32_t gid = platform::system::num::parseIntOr0(r.path.substr(r.path.find_last_of('/') + 1));
       return "{\"gid\":" + std::to_string(gid) + ",\"ec_ids\":" + (gid == sample + 3 ? "[1,2]" : "[]") + "}";
     });
+  }
+
+  // The sound picker's requests: the user's two uploads (one with a name of 40 characters after its owner's
+  // prefix), their deletes, and every preview answered with a packaged sound (the chime where the game has no
+  // sound of that name).
+  void answerSounds() {
+    server_->respond("asset_sound/list_uploads", [](const nettest::Request&) {
+      return "{\"objects\":[\"" + std::string(kUploads[0]) + "\",\"" + kUploads[1] + "\"]}";
+    });
+    server_->respond("asset_sound/delete", [](const nettest::Request&) { return std::string("{\"method\":\"delete\"}"); });
+    server_->answerSounds("effects/achievement2.mp3");
   }
 
   // The shell's requests: the token check (the user's id for the session this server gave, else 0), sign-in

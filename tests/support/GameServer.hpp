@@ -58,6 +58,14 @@ class GameServer {
     responders_[std::string(SERVICES_PATH) + "/" + controllerAction] = std::move(make);
   }
 
+  // Sounds fetched below "/audio/" on this server (a run's audio bases) are answered with the packaged sound of
+  // that path on the game's audio base, and one the game does not ship with the packaged sound of `standIn`
+  // there, so every preview plays something.
+  void answerSounds(std::string standIn) {
+    std::lock_guard lock(mutex_);
+    soundStandIn_ = std::move(standIn);
+  }
+
   // The next request to controller/action fails with status 500 and no answer, whatever it asks; later ones
   // are answered as before. For the editor's roads after a failed request.
   void failNext(const std::string& controllerAction) {
@@ -113,6 +121,9 @@ class GameServer {
       }
       if (make) body = make(request);
       if (!body) body = packaged(platform::system::md5Hex(asGuest(*url)) + ".json");
+    } else if (soundRequest(request)) {
+      body = packagedSound(request.path.substr(std::string(kAudioPath).size()));
+      type = "audio/ogg";
     } else if (request.path.ends_with(".xml")) {
       body = packaged(platform::system::md5Hex(gameAssets_ + request.path) + ".xml");
       type = "text/xml";
@@ -161,6 +172,23 @@ class GameServer {
     return target;
   }
 
+  static constexpr const char* kAudioPath = "/audio/";
+
+  bool soundRequest(const Request& request) {
+    std::lock_guard lock(mutex_);
+    return soundStandIn_ && request.path.rfind(kAudioPath, 0) == 0;
+  }
+
+  std::optional<std::string> packagedSound(const std::string& path) const {
+    const std::string base = configValue("audioAssetURL").value_or("null");
+    const auto named = [this, &base](const std::string& p) {
+      return packaged(platform::system::md5Hex(base + p) + ".mp3.ogg");
+    };
+    if (auto own = named(path)) return own;
+    std::lock_guard lock(mutex_);
+    return named(*soundStandIn_);
+  }
+
   std::optional<std::string> packaged(const std::string& name) const {
     std::ifstream in(std::filesystem::path(gameDir_) / "assets" / name, std::ios::binary);
     if (!in) return std::nullopt;
@@ -197,6 +225,7 @@ class GameServer {
   std::map<std::string, std::string> answers_;
   std::map<std::string, std::function<std::string(const Request&)>> responders_;
   std::vector<std::string> failing_;
+  std::optional<std::string> soundStandIn_;
   int notFound_ = 0;
   TestServer server_;  // last: stops before the rest goes
 };

@@ -1,5 +1,6 @@
 #include "editor/shell/EditorSession.hpp"
 
+#include "assets/SoundList.hpp"
 #include "editor/edits/SpriteEdits.hpp"
 #include "platform/system/Resets.hpp"
 
@@ -30,6 +31,7 @@ void EditorSession::clear() {
   behavior = nullptr;
   behaviorClipboard = std::nullopt;
   runningEntityLabel = nullptr;
+  soundList = nullptr;
   libraryDirty = false;
   spriteBrowserReplies = nullptr;
   keys = {};

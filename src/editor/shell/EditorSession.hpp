@@ -12,6 +12,9 @@
 #include "editor/shell/LevelEditing.hpp"
 
 class Grid;
+namespace assets {
+class SoundList;
+}
 namespace platform::events {
 class KeyboardEvent;
 }
@@ -69,6 +72,8 @@ class EditorSession {
   // What the behaviour window views while it plays live, or the last undo's message; made with the window's
   // content and dropped with the editor's windows.
   std::shared_ptr<ui::BitmapLabel> runningEntityLabel;
+  // The sound picker's list of the run: made by the first picker, which fetches the uploads into it once.
+  std::shared_ptr<assets::SoundList> soundList;
   // A class was renamed, made or deleted since the library was built: it is built again when it comes back.
   bool libraryDirty = false;
   // The sprite browser's lists as the server first gave them (made by the first browser): every later browser
