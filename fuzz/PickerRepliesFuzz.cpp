@@ -1,0 +1,28 @@
+// The web API's replies that the editor's pickers read: any bytes, read as JSON, go through the sprite browser's
+// three readers (the author's games, the sprite library's groups, one game's class pictures) and the achievement
+// window's reader of a new achievement's id. What each keeps must hold the bounds its reader promises.
+#include <cstdlib>
+
+#include "FuzzSupport.hpp"
+#include "editor/edits/AchievementEdits.hpp"
+#include "editor/edits/SpriteEdits.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::QuietTrace quiet;
+  const platform::Dynamic reply = platform::dynamic::Json::parse(fuzz::text(data, size)).value_or(platform::Dynamic());
+  if (const auto games = edits::otherGames(reply))
+    for (const auto& game : *games)
+      if (game.id < 1) std::abort();
+  if (const auto groups = edits::spriteGroups(reply))
+    for (const auto& group : *groups)
+      for (const auto& sprite : group.sprites)
+        if (sprite.count && (*sprite.count < 0 || *sprite.count > edits::kMaxSpriteFrames)) std::abort();
+  if (const auto sprites = edits::gameSprites(reply)) {
+    if (sprites->gid < 1 || sprites->ecIds.size() > static_cast<std::size_t>(edits::kMaxSpriteFrames)) std::abort();
+    for (const auto id : sprites->ecIds)
+      if (id < 1) std::abort();
+  }
+  if (const auto id = edits::createdAchievementId(reply); id && *id < 1) std::abort();
+  quiet.drop();
+  return 0;
+}
