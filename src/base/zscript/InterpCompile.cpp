@@ -463,6 +463,7 @@ class Compiler {
     emit(Code::Return, r);
     p.frameSize = std::max({em.maxReg, em.numSlots, p.params});
     p.slots = em.numSlots;
+    threadJumps(p);
     noteReturnReach(p);
     p.scoped = std::any_of(p.code.begin(), p.code.end(), [](const Ins& i) {
       return i.op == Code::Declare || i.op == Code::Shadow || i.op == Code::Closure || i.op == Code::TryEnter;
@@ -513,6 +514,17 @@ class Compiler {
         return i.c;
       default:
         return static_cast<int>(i.op) <= static_cast<int>(Code::BadExit) ? -1 : 0;
+    }
+  }
+  // A jump that lands on a plain jump goes on where that one goes (an `if` ending a case or a loop's body), a
+  // round without the instruction that does nothing but jump.
+  static void threadJumps(Proto& p) {
+    auto plainTarget = [&](int at) { return p.code[static_cast<std::size_t>(at)].op == Code::Jmp; };
+    const int n = static_cast<int>(p.code.size());
+    for (Ins& i : p.code) {
+      if (i.op != Code::Jmp && i.op != Code::JTrue && i.op != Code::JFalse && !compareJump(i.op)) continue;
+      for (int hops = 0; hops < 8 && i.c >= 0 && i.c < n && plainTarget(i.c); ++hops)
+        i.c = p.code[static_cast<std::size_t>(i.c)].c;
     }
   }
   // Each return learns how many registers the frame may have written before it (its b): the others still hold

@@ -539,7 +539,13 @@ Dynamic InterpCore::execute(std::size_t entry) {
   }
 }
 
-[[gnu::optimize("no-gcse", "no-crossjumping")]] Dynamic InterpCore::loop(std::size_t entry) {
+// GCC would merge the cases' jumps into one shared dispatch and keep less in registers; clang knows neither.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LOOP_OPTIONS [[gnu::optimize("no-gcse", "no-crossjumping")]]
+#else
+#define LOOP_OPTIONS
+#endif
+LOOP_OPTIONS Dynamic InterpCore::loop(std::size_t entry) {
   const Proto* proto;
   const Ins* code;
   const Ins* pc;
@@ -584,7 +590,7 @@ Dynamic InterpCore::execute(std::size_t entry) {
       pushFrame(*(target), (captured), argv, count, I->c);                                                       \
       load();                                                                                                    \
     }                                                                                                            \
-    DISPATCH();                                                                                                  \
+    NEXT();                                                                                                      \
   } while (false)
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
 #define HOLDER(x) ((I->flag & kUpval) ? upval(U, (x)) : R[(x)])
@@ -607,23 +613,29 @@ Dynamic InterpCore::execute(std::size_t entry) {
   // A plain jump to `next` leaves a case's scope the ordinary way, so its locals are destroyed (a computed jump
   // out of a scope would skip that).
 #define DISPATCH() goto next
+  // Where no local with a destructor is alive, the next instruction's code is reached at once, each case with
+  // a jump of its own that the processor predicts apart.
+#define NEXT()                                            \
+  do {                                                    \
+    ++pc;                                                 \
+    goto* kLabels[static_cast<std::size_t>(pc[-1].op)];   \
+  } while (false)
 next:
-  ++pc;
-  goto* kLabels[static_cast<std::size_t>(pc[-1].op)];
+  NEXT();
   {
-      L_Move: R[I->a] = RK(I->b); DISPATCH();
+      L_Move: R[I->a] = RK(I->b); NEXT();
       L_GetName: {
         const Dynamic* v = B[I->b] ? &R[I->b] : nullptr;
         if (I->flag & kPrefix) R[I->a + 1] = v != nullptr;
         R[I->a] = v ? *v : readGlobal(I->c);
-        DISPATCH();
+        NEXT();
       }
       L_GetCell: {
         const Dynamic& holder = HOLDER(I->b);
         const auto* cell = holder.listPtr();
         if (I->flag & kPrefix) R[I->a + 1] = holder;
         R[I->a] = cell ? (*cell)[0] : readGlobal(I->c);
-        DISPATCH();
+        NEXT();
       }
       L_GetGlobal: {
         const Dynamic& value = readGlobal(I->b);
@@ -677,7 +689,7 @@ next:
           values::storeDouble(R[I->a], x + y);
         else
           R[I->a] = values::add(a, b);
-        DISPATCH();
+        NEXT();
       }
       L_Sub: {
         const Dynamic& a = RK(I->b);
@@ -692,7 +704,7 @@ next:
           values::storeDouble(R[I->a], x - y);
         else
           R[I->a] = values::sub(a, b);
-        DISPATCH();
+        NEXT();
       }
       L_Mul: {
         const Dynamic& a = RK(I->b);
@@ -708,7 +720,7 @@ next:
           values::storeDouble(R[I->a], x * y);
         else
           R[I->a] = values::mul(a, b);
-        DISPATCH();
+        NEXT();
       }
       L_Div: {
         const Dynamic& a = RK(I->b);
@@ -719,11 +731,11 @@ next:
           values::storeDouble(R[I->a], x / y);
         else
           R[I->a] = binary(I->op, a, b);
-        DISPATCH();
+        NEXT();
       }
 #define COMPARISONS(X) X(Eq) X(Ne) X(Ge) X(Le) X(Gt) X(Lt)
 #define COMPARE_TO_REGISTER(name) \
-  L_##name: R[I->a].setBool(compare<Code::J##name>(RK(I->b), RK(I->c))); DISPATCH();
+  L_##name: R[I->a].setBool(compare<Code::J##name>(RK(I->b), RK(I->c))); NEXT();
       COMPARISONS(COMPARE_TO_REGISTER)
 #undef COMPARE_TO_REGISTER
       L_Mod: {
@@ -734,7 +746,7 @@ next:
         const std::int32_t* j = b.intPtr();
         if (i && j && *j != 0 && *j != -1) {
           values::storeWhole(R[I->a], *i % *j);
-          DISPATCH();
+          NEXT();
         }
         // Whole numbers within 2^53 are exact as 64-bit integers: their remainder is fmod's (a negative zero
         // becomes the Int 0 all the same). Most often the divisor is an Int: a Float above 255 by an Int.
@@ -749,19 +761,19 @@ next:
               values::storeWhole(R[I->a], p == static_cast<std::int32_t>(p) && *j != -1
                                               ? static_cast<std::int32_t>(p) % *j
                                               : p % *j);
-              DISPATCH();
+              NEXT();
             }
             if (values::numeric(b, y) && std::fabs(y) <= kExact && y != 0) {
               auto q = static_cast<std::int64_t>(y);
               if (static_cast<double>(q) == y) {
                 values::storeWhole(R[I->a], p % q);
-                DISPATCH();
+                NEXT();
               }
             }
           }
         }
         R[I->a] = binary(I->op, a, b);
-        DISPATCH();
+        NEXT();
       }
       L_And:
       L_Or:
@@ -775,22 +787,22 @@ next:
       L_Not: R[I->a] = !values::truth(RK(I->b)); DISPATCH();
       L_Neg: R[I->a] = values::fromDouble(-values::numberOf(RK(I->b))); DISPATCH();
       L_BitNot: R[I->a] = ~values::intOf(RK(I->b)); DISPATCH();
-      L_Jmp: pc = code + I->c; DISPATCH();
+      L_Jmp: pc = code + I->c; NEXT();
       L_JTrue:
         if (values::truth(RK(I->a))) pc = code + I->c;
-        DISPATCH();
+        NEXT();
       L_JFalse:
         if (!values::truth(RK(I->a))) pc = code + I->c;
-        DISPATCH();
+        NEXT();
 #define COMPARE_AND_JUMP(name)                                                                 \
   L_J##name:                                                                                   \
     if (I->flag & kStep) step();                                                               \
     if (compare<Code::J##name>(RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c; \
-    DISPATCH();
+    NEXT();
       COMPARISONS(COMPARE_AND_JUMP)
 #undef COMPARE_AND_JUMP
 #undef COMPARISONS
-      L_Step: step(); DISPATCH();
+      L_Step: step(); NEXT();
       L_Switch: {
         const Dynamic& v = RK(I->a);
         std::int64_t key;
@@ -800,12 +812,12 @@ next:
                                                    static_cast<double>(static_cast<std::int64_t>(*d)) == *d) {
           key = static_cast<std::int64_t>(*d);
         } else {
-          DISPATCH();  // the tests of each case decide, by the equality rules
+          NEXT();  // the tests of each case decide, by the equality rules
         }
         const SwitchTable& table = proto->switches[static_cast<std::size_t>(I->b)];
         auto at = static_cast<std::uint64_t>(key - table.low);
         pc = code + (at < table.targets.size() ? table.targets[at] : table.otherwise);
-        DISPATCH();
+        NEXT();
       }
       L_AddLocal: {
         Dynamic& s = R[I->a];
@@ -823,7 +835,7 @@ next:
         else
           s = values::add(s, v);
         if (I->c != kNone) R[I->c] = s;
-        DISPATCH();
+        NEXT();
       }
       L_IncLocal: {
         Dynamic& s = R[I->a];
@@ -831,11 +843,11 @@ next:
         if (I->b == kNone) {
           if (const std::int32_t* i = s.intPtr()) {
             values::storeWhole(s, std::int64_t{*i} + I->c);
-            DISPATCH();
+            NEXT();
           }
           if (values::numeric(s, x)) {
             values::storeDouble(s, x + I->c);
-            DISPATCH();
+            NEXT();
           }
         }
         Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I->c) : incremented(s, I->c);
@@ -940,7 +952,7 @@ next:
           FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
           if (o->layout() == cache.layout) {
             R[I->a] = o->valueAt(cache.index);
-            DISPATCH();
+            NEXT();
           }
           const Dynamic* v = o->find(name, cache.index);
           cache.layout = v && o->layout() != DynamicObject::kNoLayout ? o->layout() : FieldCache::kNone;
@@ -948,7 +960,7 @@ next:
         } else {
           R[I->a] = access::get(object, name);
         }
-        DISPATCH();
+        NEXT();
       }
       L_SetField: {
         const Dynamic& object = RK(I->a);
@@ -958,12 +970,12 @@ next:
           std::uint64_t layout = o->layout();
           if (layout == cache.layout) {
             o->valueAt(cache.index) = RK(I->b);
-            DISPATCH();
+            NEXT();
           }
           if (Dynamic* v = o->find(name, cache.index)) {
             cache.layout = layout != DynamicObject::kNoLayout ? layout : FieldCache::kNone;
             *v = RK(I->b);
-            DISPATCH();
+            NEXT();
           }
           o->set(name, RK(I->b));
           // Objects of one layout given this name here all grow into one layout.
@@ -977,7 +989,7 @@ next:
         } else {
           access::set(object, name, RK(I->b));
         }
-        DISPATCH();
+        NEXT();
       }
       L_GetIndex: {
         if (I->flag & kStep) step();
@@ -989,7 +1001,7 @@ next:
           R[I->a] = (*list)[at];
         else
           R[I->a] = access::element(container, index);
-        DISPATCH();
+        NEXT();
       }
       L_SetIndex: {
         const Dynamic& container = RK(I->a);
@@ -1002,7 +1014,7 @@ next:
           appendItem(*list, RK(I->c));  // one past the end: the list grows by one, as setAt would make it
         else
           access::setElement(container, index, RK(I->c));
-        DISPATCH();
+        NEXT();
       }
       L_CallGlobal: {
         // A function of the program under way that captured nothing needs no holder: the program outlives
@@ -1099,7 +1111,7 @@ next:
             *out = K[~result];
           popFrame(ci, live);
           loadFrom((&ci)[-1]);  // the caller's frame, below it on the call stack
-          DISPATCH();
+          NEXT();
         }
         Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
         bool last = calls.size() == entry + 1;
@@ -1194,7 +1206,7 @@ next:
           B[I->b] = kBound;
           pc = code + I->c;
         }
-        DISPATCH();
+        NEXT();
       }
       L_IterPrep: {
         Dynamic* c = R + I->a;
@@ -1253,6 +1265,7 @@ next:
 #undef RK
 #undef I
 #undef DISPATCH
+#undef NEXT
 #undef enter
 #undef callScriptFunction
 #undef HOLDER
