@@ -307,6 +307,7 @@ class RegStack {
   // next chunk (which becomes the current one).
   [[gnu::always_inline]] bool fits(const Dynamic* at, std::size_t count) const { return at >= begin_ && at + count <= end_; }
   Dynamic* reserve(Dynamic* want, std::size_t count) {
+    if (!want && chunk == 0) want = begin_;  // an outermost run starts at the bottom, found here without a call
     if (want && want >= begin_ && want + count <= end_) return want;
     return reserveElsewhere(want, count);
   }

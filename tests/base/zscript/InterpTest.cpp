@@ -445,6 +445,10 @@ TEST(InterpNames, BindingsKeepTheirScopesWhereTheCompilerSkipsWork) {
       {"g = 1; var f = function() { g += 1; return g; }; [f(), f(), g]", "List [2,3,3]"},
       {"var n = 1; var f = function(c) { if (c) n += 4; return n; }; [f(false), f(true), f(false)]",
        "List [1,5,5]"},
+      // A frame that declares nothing, under one that declares and throws: the name comes back either way.
+      {"t = 'g'; function inner(n) { var t = n; if (n > 0) throw 'x'; return t; } function outer(n) return inner(n) + 1;"
+       " var r = []; for (k in 0...3) try { r.push(outer(k - 1)); } catch (e : Dynamic) r.push(e); [r, t]",
+       "List [[0,1,x],g]"},
   });
 }
 
