@@ -603,6 +603,7 @@ class Compiler {
       if (fs.self && fs.captures[i].first == fs.self) p.selfCapture = static_cast<int>(i);
     }
     p.plain = p.simpleParams && p.captureCopies.empty();
+    p.plainArity = p.plain ? p.params : -1;
     p.capturesNothing = p.captureFrom.empty();
     return static_cast<int>(index) + 1;
   }

@@ -109,10 +109,12 @@ inline const Dynamic kNoValue;
 // every temporary before it reads it, and a slot's flag says whether it holds a binding (a boxed slot's record
 // is only ever a list, never a number).
 [[gnu::always_inline]] inline void release(Dynamic* r, std::size_t count) {
-  // Mostly none holds a node: one test of them all, then the loop that lets go.
-  bool any = false;
-  for (std::size_t i = 0; i < count; ++i) any |= r[i].kind() >= Dynamic::Kind::Text;
-  if (!any) [[likely]]
+  // Mostly none holds a node: one test of them all, then the loop that lets go. The kinds below Text are 0 to
+  // 3, so their bits together say whether any is a node's.
+  static_assert(static_cast<int>(Dynamic::Kind::Text) == 4 && static_cast<int>(Dynamic::Kind::Enum) < 16);
+  unsigned kinds = 0;
+  for (std::size_t i = 0; i < count; ++i) kinds |= static_cast<unsigned>(r[i].kind());
+  if ((kinds & ~3u) == 0) [[likely]]
     return;
   for (std::size_t i = 0; i < count; ++i)
     if (r[i].kind() >= Dynamic::Kind::Text) clear(r[i]);
@@ -257,6 +259,7 @@ struct Proto {
   bool capturesNothing = true;     // captureFrom is empty
   bool simpleParams = true;        // parameter i lives in register i, unboxed
   bool plain = false;              // simple parameters and no captured record copied in: a call sets up nothing
+  int plainArity = -1;             // params when plain: the one test a call's count needs for the fast path
   // Its code declares, shadows, makes functions or opens try handlers. A frame of one that does none of these
   // ends with the declarations and handlers it began with (deeper frames undo their own), so neither is
   // counted when it begins nor undone when it ends.

@@ -299,7 +299,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
 [[gnu::always_inline]] inline bool InterpCore::pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args,
                                                           std::size_t count, std::int32_t dst, const Ins* resume) {
   auto size = static_cast<std::size_t>(proto.frameSize);
-  if (count != static_cast<std::size_t>(proto.params) || !proto.plain || !stack.fits(args, size)) return false;
+  if (static_cast<std::int64_t>(count) != proto.plainArity || !stack.fits(args, size)) return false;
   step();
   if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
   Dynamic* oldTop = stack.top;
