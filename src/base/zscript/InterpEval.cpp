@@ -539,7 +539,8 @@ Dynamic InterpCore::execute(std::size_t entry) {
   }
 }
 
-// GCC would merge the cases' jumps into one shared dispatch and keep less in registers; clang knows neither.
+// GCC's cross-jumping would merge the cases' own jumps to the next instruction back into one, and its global
+// common-subexpression pass costs the loop a few instructions a round; clang has neither option.
 #if defined(__GNUC__) && !defined(__clang__)
 #define LOOP_OPTIONS [[gnu::optimize("no-gcse", "no-crossjumping")]]
 #else
@@ -606,9 +607,8 @@ LOOP_OPTIONS Dynamic InterpCore::loop(std::size_t entry) {
       &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit,
   };
   static_assert(std::size(kLabels) == static_cast<std::size_t>(Code::BadExit) + 1);
-  // The instruction under way is the one before pc: with no variable of its own, pc keeps a register in this
-  // large function rather than going through the machine stack every instruction. Code that moves pc reads
-  // what it needs of I first.
+  // The instruction under way is the one before pc: one pointer fewer to keep in this large function. Code that
+  // moves pc reads what it needs of I first.
 #define I (pc - 1)
   // A plain jump to `next` leaves a case's scope the ordinary way, so its locals are destroyed (a computed jump
   // out of a scope would skip that).
