@@ -31,7 +31,7 @@ const TypeTable& stopTable() {
 Dynamic* RegStack::reserveElsewhere(Dynamic* want, std::size_t count) {
   constexpr std::size_t kChunk = 1024;
   auto make = [](std::size_t size) {
-    return Chunk{std::make_unique<Dynamic[]>(size), std::make_unique<std::uint8_t[]>(size), size};
+    return Chunk{std::make_unique<Dynamic[]>(size), std::make_unique<Bound[]>(size), size};
   };
   if (chunks_.empty()) chunks_.push_back(make(std::max(kChunk, count)));
   if (!want) {
@@ -145,10 +145,10 @@ Dynamic InterpCore::run(const Program& program) {
   Dynamic* oldTop = stack.top;
   std::uint32_t oldChunk = stack.chunk;
   Dynamic* base = stack.reserve(stack.top, size);
-  std::uint8_t* flags = stack.flagsOf(base);
+  Bound* flags = stack.flagsOf(base);
   // Above the stack's top no register holds a node; a binding is cleared all the same, as cheap as a check.
   frames::release(base, size);
-  frames::setFlags(flags, size, 0);
+  frames::setFlags(flags, size, kUnbound);
   stack.top = base + size;
   calls.push() = CallInfo{&proto, proto.code.data(), base, flags, nullptr, oldTop, oldChunk, static_cast<std::uint32_t>(size),
                            declared.size(), nullptr, handlers.size(), false};

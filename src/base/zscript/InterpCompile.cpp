@@ -149,6 +149,7 @@ class Compiler {
     std::vector<int> blocks;          // the blocks open here, outermost first
     std::vector<char> blockContinues; // per open block: a `continue` in it leaves it
     bool inBlock = false;             // the innermost scope here is a block
+    int label = -1;                   // the last position asked for as a place to go on at
   };
 
   InterpCore& core_;
@@ -308,10 +309,32 @@ class Compiler {
   std::vector<Ins>& code() { return cur_->proto->code; }
   int emit(Code op, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0,
            std::uint8_t flag = 0) {
-    code().push_back(Ins{op, flag, a, b, c, d});
+    Ins ins{op, flag, a, b, c, d};
+    if (rereads(ins)) return static_cast<int>(code().size()) - 1;
+    code().push_back(ins);
     return static_cast<int>(code().size()) - 1;
   }
-  int here() { return static_cast<int>(code().size()); }
+  // A name read right after the write of that name from the same register (`n += 1; return n;`): the register
+  // holds what the read would give, whichever way the write went (its record or the global). Not where code
+  // may jump in between them.
+  bool rereads(const Ins& read) {
+    if (code().empty() || cur_->label == static_cast<int>(code().size())) return false;
+    const Ins& write = code().back();
+    if (read.flag & kPrefix) return false;  // it also leaves the record in the next register
+    switch (read.op) {
+      case Code::GetName:
+      case Code::GetCell:
+        return write.op == (read.op == Code::GetName ? Code::SetName : Code::SetCell) && write.flag == read.flag &&
+               write.a == read.b && write.b == read.a && write.c == read.c;
+      case Code::GetGlobal: return write.op == Code::SetGlobal && write.a == read.b && write.b == read.a;
+      default: return false;
+    }
+  }
+  // Every place code may go on at is asked for here.
+  int here() {
+    cur_->label = static_cast<int>(code().size());
+    return cur_->label;
+  }
   void patch(int at, int target) { code()[static_cast<std::size_t>(at)].c = target; }
   void patchAll(const std::vector<int>& at, int target) {
     for (int i : at) patch(i, target);
@@ -416,6 +439,7 @@ class Compiler {
 
   void emitBody(FnState& fs, Scope& scope, const ExprPtr& body) {
     Proto& p = *fs.proto;
+    p.coreId = p.program->coreId;
     p.code.clear();
     p.constants.clear();
     p.names.clear();
@@ -439,7 +463,11 @@ class Compiler {
     emit(Code::Return, r);
     p.frameSize = std::max({em.maxReg, em.numSlots, p.params});
     p.slots = em.numSlots;
+    threadJumps(p);
     noteReturnReach(p);
+    p.scoped = std::any_of(p.code.begin(), p.code.end(), [](const Ins& i) {
+      return i.op == Code::Declare || i.op == Code::Shadow || i.op == Code::Closure || i.op == Code::TryEnter;
+    });
     cur_ = saved;
   }
 
@@ -486,6 +514,17 @@ class Compiler {
         return i.c;
       default:
         return static_cast<int>(i.op) <= static_cast<int>(Code::BadExit) ? -1 : 0;
+    }
+  }
+  // A jump that lands on a plain jump goes on where that one goes (an `if` ending a case or a loop's body), a
+  // round without the instruction that does nothing but jump.
+  static void threadJumps(Proto& p) {
+    auto plainTarget = [&](int at) { return p.code[static_cast<std::size_t>(at)].op == Code::Jmp; };
+    const int n = static_cast<int>(p.code.size());
+    for (Ins& i : p.code) {
+      if (i.op != Code::Jmp && i.op != Code::JTrue && i.op != Code::JFalse && !compareJump(i.op)) continue;
+      for (int hops = 0; hops < 8 && i.c >= 0 && i.c < n && plainTarget(i.c); ++hops)
+        i.c = p.code[static_cast<std::size_t>(i.c)].c;
     }
   }
   // Each return learns how many registers the frame may have written before it (its b): the others still hold
@@ -564,6 +603,7 @@ class Compiler {
       if (fs.self && fs.captures[i].first == fs.self) p.selfCapture = static_cast<int>(i);
     }
     p.plain = p.simpleParams && p.captureCopies.empty();
+    p.plainArity = p.plain ? p.params : -1;
     p.capturesNothing = p.captureFrom.empty();
     return static_cast<int>(index) + 1;
   }
@@ -865,12 +905,17 @@ class Compiler {
   void stepInto(int at, std::vector<int>& jumps) {
     auto& c = code();
     auto isJump = [](Code op) { return op == Code::Jmp || op == Code::JTrue || op == Code::JFalse || compareJump(op); };
+    if (static_cast<std::size_t>(at) + 1 >= c.size()) return;
     Code first = c[static_cast<std::size_t>(at) + 1].op;
     if (first != Code::GetIndex && first != Code::GetField && !compareJump(first)) return;
+    // Only plain jumps are moved up: code after it that keeps a position elsewhere keeps its Step.
+    for (std::size_t i = static_cast<std::size_t>(at) + 1; i < c.size(); ++i)
+      if ((!isJump(c[i].op) && jumpTarget(c[i]) >= 0) || c[i].op == Code::Switch) return;
     c.erase(c.begin() + at);
     for (std::size_t i = static_cast<std::size_t>(at); i < c.size(); ++i)
       if (isJump(c[i].op) && c[i].c > at) --c[i].c;
     for (int& j : jumps) --j;
+    if (cur_->label > at) --cur_->label;
     c[static_cast<std::size_t>(at)].flag |= kStep;
   }
   static bool compareJump(Code op) { return op >= Code::JEq && op <= Code::JLt; }
@@ -886,8 +931,13 @@ class Compiler {
     std::vector<int> exits;
     int top = here();
     ScopeState loopScope(*cur_, false);
-    emit(Code::Step);
-    if (!bodyFirst) condJump(cond, false, exits);
+    int firstStep = emit(Code::Step);
+    if (!bodyFirst) {
+      condJump(cond, false, exits);
+      // A test of reads (no break in it, whose jump another list holds) takes the round's step in its first
+      // read or comparison.
+      if (int room = kRepeatableNodes; oneInstruction(cond) || repeatable(cond, room)) stepInto(firstStep, exits);
+    }
     int bodyStart = here();
     cur_->loops.push_back(Loop{{}, {}, cur_->tries});
     {

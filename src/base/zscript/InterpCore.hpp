@@ -85,6 +85,10 @@ std::string concat(std::string a, const std::string& b);  // throws "Text too lo
 void appendInPlace(Dynamic& a, const Dynamic& b);
 }  // namespace values
 
+// Whether a name's slot holds a binding now. An enumeration, not a uint8_t: a store of a character type may
+// alias any object, so each flag written would make the compiler reload whatever it keeps in registers.
+enum Bound : std::uint8_t { kUnbound = 0, kBound = 1 };
+
 // How frames' registers are set up and retired.
 namespace frames {
 // What a dead register is assigned, and what a missing captured record reads as: a temporary null's destructor
@@ -94,7 +98,7 @@ inline const Dynamic kNoValue;
 
 // The flags of a frame's few slots, one store each: the compiler would make a loop of them a call of memset,
 // which costs more than the stores for so few (the empty asm keeps it from seeing the pattern).
-[[gnu::always_inline]] inline void setFlags(std::uint8_t* flags, std::size_t count, std::uint8_t value) {
+[[gnu::always_inline]] inline void setFlags(Bound* flags, std::size_t count, Bound value) {
   for (std::size_t i = 0; i < count; ++i) {
     flags[i] = value;
     asm("" : "+r"(i));
@@ -105,10 +109,12 @@ inline const Dynamic kNoValue;
 // every temporary before it reads it, and a slot's flag says whether it holds a binding (a boxed slot's record
 // is only ever a list, never a number).
 [[gnu::always_inline]] inline void release(Dynamic* r, std::size_t count) {
-  // Mostly none holds a node: one test of them all, then the loop that lets go.
-  bool any = false;
-  for (std::size_t i = 0; i < count; ++i) any |= r[i].kind() >= Dynamic::Kind::Text;
-  if (!any) [[likely]]
+  // Mostly none holds a node: one test of them all, then the loop that lets go. The kinds below Text are 0 to
+  // 3, so their bits together say whether any is a node's.
+  static_assert(static_cast<int>(Dynamic::Kind::Text) == 4 && static_cast<int>(Dynamic::Kind::Enum) < 16);
+  unsigned kinds = 0;
+  for (std::size_t i = 0; i < count; ++i) kinds |= static_cast<unsigned>(r[i].kind());
+  if ((kinds & ~3u) == 0) [[likely]]
     return;
   for (std::size_t i = 0; i < count; ++i)
     if (r[i].kind() >= Dynamic::Kind::Text) clear(r[i]);
@@ -224,6 +230,7 @@ struct Program;
 // A function's compiled form (the program's top level is one too).
 struct Proto {
   Program* program = nullptr;
+  std::uint64_t coreId = 0;  // the program's, at hand for the test each call of a function value makes
   std::vector<Ins> code;
   std::vector<Dynamic> constants;
   std::vector<std::string> names;
@@ -252,6 +259,11 @@ struct Proto {
   bool capturesNothing = true;     // captureFrom is empty
   bool simpleParams = true;        // parameter i lives in register i, unboxed
   bool plain = false;              // simple parameters and no captured record copied in: a call sets up nothing
+  int plainArity = -1;             // params when plain: the one test a call's count needs for the fast path
+  // Its code declares, shadows, makes functions or opens try handlers. A frame of one that does none of these
+  // ends with the declarations and handlers it began with (deeper frames undo their own), so neither is
+  // counted when it begins nor undone when it ends.
+  bool scoped = true;
   std::int32_t selfSlot = kNone;   // a named local function binds itself here in the maker's frame
   bool selfBoxed = false;
   int globalSymbol = -1;           // a named top-level function sets this global
@@ -284,7 +296,7 @@ struct GlobalEntry {
 // A declaration to undo: the slot and what it held.
 struct Declaration {
   Dynamic* slot;
-  std::uint8_t* flag;
+  Bound* flag;
   Dynamic value;
   bool bound;
 };
@@ -298,13 +310,14 @@ class RegStack {
   // next chunk (which becomes the current one).
   [[gnu::always_inline]] bool fits(const Dynamic* at, std::size_t count) const { return at >= begin_ && at + count <= end_; }
   Dynamic* reserve(Dynamic* want, std::size_t count) {
+    if (!want && chunk == 0) want = begin_;  // an outermost run starts at the bottom, found here without a call
     if (want && want >= begin_ && want + count <= end_) return want;
     return reserveElsewhere(want, count);
   }
   void restoreChunk(std::uint32_t old) {
     if (old != chunk) setChunk(old);
   }
-  [[gnu::always_inline]] std::uint8_t* flagsOf(const Dynamic* at) const { return flagsBegin_ + (at - begin_); }
+  [[gnu::always_inline]] Bound* flagsOf(const Dynamic* at) const { return flagsBegin_ + (at - begin_); }
   void clear();
   Dynamic* top = nullptr;  // the end of the topmost frame
   std::uint32_t chunk = 0;
@@ -314,10 +327,10 @@ class RegStack {
   void setChunk(std::uint32_t index);
   Dynamic* begin_ = nullptr;  // the current chunk
   Dynamic* end_ = nullptr;
-  std::uint8_t* flagsBegin_ = nullptr;
+  Bound* flagsBegin_ = nullptr;
   struct Chunk {
     std::unique_ptr<Dynamic[]> values;
-    std::unique_ptr<std::uint8_t[]> flags;
+    std::unique_ptr<Bound[]> flags;
     std::size_t size = 0;
   };
   std::vector<Chunk> chunks_;
@@ -327,7 +340,7 @@ struct CallInfo {
   const Proto* proto = nullptr;
   const Ins* pc = nullptr;  // where this frame goes on
   Dynamic* base = nullptr;
-  std::uint8_t* flags = nullptr;
+  Bound* flags = nullptr;
   const platform::dynamic::DynamicList* upvals = nullptr;  // the function's captured records
   Dynamic* oldTop = nullptr;
   std::uint32_t oldChunk = 0;
@@ -426,7 +439,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   void restore(std::size_t old);
   // Keeps the slot's binding for `restore` (moved out when the slot gets a new one at once); past the
   // declaration limit, a LimitError.
-  void shadow(Dynamic* slot, std::uint8_t* flag, bool move);
+  void shadow(Dynamic* slot, Bound* flag, bool move);
   // A script function's frame on top of the stack, its arguments at `args` (moved from there).
   void pushFrame(const Proto& proto, const Dynamic& captured, Dynamic* args, std::size_t count, std::int32_t dst);
   // The common case inline: the arguments fit the parameters, nothing to box or copy, room in the chunk. The
@@ -436,6 +449,9 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   void popFrame();
   // The same when only the frame's first `live` registers may hold a node.
   void popFrame(std::size_t live);
+  // The same for the top frame `ci` already in hand: a value written through a register may alias the call
+  // stack's own counts (both are 64-bit words), so finding the frame again would read them back.
+  void popFrame(CallInfo& ci, std::size_t live);
 
  private:
   template <class Fill>
@@ -443,7 +459,7 @@ struct InterpCore : std::enable_shared_from_this<InterpCore> {
   Dynamic loop(std::size_t entry);
   bool handle(std::size_t entry, const std::exception& e);
   void unwind(std::size_t entry);
-  Dynamic makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
+  Dynamic makeFunction(const Proto& proto, Dynamic* frame, Bound* flags,
                        const platform::dynamic::DynamicList* upvals);
   Dynamic makeIterator(Dynamic value);
 };

@@ -201,12 +201,12 @@ void InterpCore::restore(std::size_t old) {
   while (declared.size() > old) {
     Declaration& d = declared.back();
     *d.slot = std::move(d.value);
-    *d.flag = d.bound;
+    *d.flag = d.bound ? kBound : kUnbound;
     declared.pop_back();
   }
 }
 
-void InterpCore::shadow(Dynamic* slot, std::uint8_t* flag, bool move) {
+void InterpCore::shadow(Dynamic* slot, Bound* flag, bool move) {
   if (declared.size() >= limits.maxDeclarations)
     throw LimitError(Error::custom("Declaration limit reached: more than " + std::to_string(limits.maxDeclarations) +
                                    " variables declared and not yet out of scope"));
@@ -248,7 +248,7 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   Dynamic* oldTop = stack.top;
   std::uint32_t oldChunk = stack.chunk;
   Dynamic* base = stack.reserve(args, size);
-  std::uint8_t* flags = stack.flagsOf(base);
+  Bound* flags = stack.flagsOf(base);
   if (count != params) {
     for (std::size_t i = 0; i < params; ++i) base[i] = std::move(scratch[i]);
     scratch.clear();
@@ -262,31 +262,31 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
     if (dirty > base + params) release(base + params, static_cast<std::size_t>(dirty - base) - params);
   }
   if (proto.simpleParams) {
-    setFlags(flags, params, 1);
+    setFlags(flags, params, kBound);
   } else if (std::all_of(proto.paramSlots.begin(), proto.paramSlots.end(),
                          [i = 0](std::int32_t slot) mutable { return slot == i++; })) {
     for (std::size_t i = 0; i < params; ++i) {
       if (proto.paramBoxed[i]) base[i] = newCell(std::move(base[i]));
-      flags[i] = 1;
+      flags[i] = kBound;
     }
   } else {
     // A parameter named twice: the later one holds the name.
     std::vector<Dynamic> values(std::make_move_iterator(base), std::make_move_iterator(base + params));
     for (std::size_t i = 0; i < params; ++i) {
       base[i] = Dynamic();
-      flags[i] = 0;
+      flags[i] = kUnbound;
     }
     for (std::size_t i = 0; i < params; ++i) {
       auto slot = static_cast<std::size_t>(proto.paramSlots[i]);
       base[slot] = proto.paramBoxed[i] ? newCell(std::move(values[i])) : std::move(values[i]);
-      flags[slot] = 1;
+      flags[slot] = kBound;
     }
   }
   for (auto [record, slot] : proto.captureCopies) {
     const Dynamic& cell = upval(captured.listPtr(), record);
     if (cell.isList()) {
       base[slot] = cell;
-      flags[slot] = 1;
+      flags[slot] = kBound;
     }
   }
   stack.top = base + size;
@@ -299,14 +299,14 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
 [[gnu::always_inline]] inline bool InterpCore::pushSimple(const Proto& proto, const Dynamic& captured, Dynamic* args,
                                                           std::size_t count, std::int32_t dst, const Ins* resume) {
   auto size = static_cast<std::size_t>(proto.frameSize);
-  if (count != static_cast<std::size_t>(proto.params) || !proto.plain || !stack.fits(args, size)) return false;
+  if (static_cast<std::int64_t>(count) != proto.plainArity || !stack.fits(args, size)) return false;
   step();
   if (depth >= limits.maxCallDepth) depthLimit(limits.maxCallDepth);
   Dynamic* oldTop = stack.top;
-  std::uint8_t* flags = stack.flagsOf(args);
+  Bound* flags = stack.flagsOf(args);
   Dynamic* dirty = std::min(args + proto.slots, oldTop);
   if (dirty > args + count) release(args + count, static_cast<std::size_t>(dirty - args) - count);
-  setFlags(flags, count, 1);
+  setFlags(flags, count, kBound);
   stack.top = args + size;
   CallInfo& ci = calls.push();
   if (resume) (&ci)[-1].pc = resume;
@@ -318,9 +318,11 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
   ci.oldTop = oldTop;
   ci.oldChunk = stack.chunk;
   ci.size = static_cast<std::uint32_t>(size);
-  ci.declared = declared.size();
+  if (proto.scoped) {
+    ci.declared = declared.size();
+    ci.handlers = handlers.size();
+  }
   ci.out = dst == kNone ? nullptr : (&ci)[-1].base + dst;
-  ci.handlers = handlers.size();
   ci.call = true;
   ++depth;
   return true;
@@ -328,15 +330,18 @@ void InterpCore::pushFrame(const Proto& proto, const Dynamic& captured, Dynamic*
 
 [[gnu::always_inline]] inline void InterpCore::popFrame() { popFrame(calls.back().size); }
 
-[[gnu::always_inline]] inline void InterpCore::popFrame(std::size_t live) {
-  CallInfo& ci = calls.back();
-  if (declared.size() > ci.declared) restore(ci.declared);
-  if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
+[[gnu::always_inline]] inline void InterpCore::popFrame(std::size_t live) { popFrame(calls.back(), live); }
+
+[[gnu::always_inline]] inline void InterpCore::popFrame(CallInfo& ci, std::size_t live) {
+  if (ci.proto->scoped) {
+    if (declared.size() > ci.declared) restore(ci.declared);
+    if (handlers.size() > ci.handlers) handlers.resize(ci.handlers);
+  }
   // Held in locals: a store through a register could otherwise alias the frame's fields.
   Dynamic* base = ci.base;
-  std::uint8_t* flags = ci.flags;
+  Bound* flags = ci.flags;
   const auto slots = static_cast<std::size_t>(ci.proto->slots);
-  setFlags(flags, slots, 0);
+  setFlags(flags, slots, kUnbound);
   release(base, live);
   stack.top = ci.oldTop;
   stack.restoreChunk(ci.oldChunk);
@@ -398,7 +403,7 @@ Dynamic InterpCore::callValue(const Dynamic& self, const Dynamic& fn, Dynamic* a
   if (!f) return 0;
   if (f->tag() == &kScriptFunctionTag) {
     auto* proto = static_cast<const Proto*>(f->payload());
-    if (proto->program->coreId == id) return callScript(*proto, f->captured(), args, count);
+    if (proto->coreId == id) return callScript(*proto, f->captured(), args, count);
   }
   std::vector<Dynamic> list(std::make_move_iterator(args), std::make_move_iterator(args + count));
   return (*f)(list);
@@ -418,7 +423,7 @@ Dynamic InterpCore::callScriptWith(const Proto& proto, const Dynamic& captured, 
     if (!pushSimple(proto, captured, at, count, kNone, nullptr)) pushFrame(proto, captured, at, count, kNone);
   } catch (...) {
     for (std::size_t i = 0; i < count; ++i) at[i] = Dynamic();
-    setFlags(stack.flagsOf(at), count, 0);  // a frame set up in part must leave no binding behind
+    setFlags(stack.flagsOf(at), count, kUnbound);  // a frame set up in part must leave no binding behind
     stack.restoreChunk(chunk);
     throw;
   }
@@ -476,7 +481,7 @@ const Proto* InterpCore::lonePrototype(const Dynamic& value) {
   return proto->capturesNothing ? proto : nullptr;
 }
 
-Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_t* flags,
+Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, Bound* flags,
                                  const platform::dynamic::DynamicList* upvals) {
   // A function that captures nothing needs no record list.
   platform::dynamic::Dynamic::ListPtr cells;
@@ -503,7 +508,7 @@ Dynamic InterpCore::makeFunction(const Proto& proto, Dynamic* frame, std::uint8_
     Dynamic* slot = frame + proto.selfSlot;
     shadow(slot, flags + proto.selfSlot, true);
     *slot = proto.selfBoxed ? newCell(fn) : fn;
-    flags[proto.selfSlot] = 1;
+    flags[proto.selfSlot] = kBound;
     if (proto.selfCapture >= 0) (*cells)[static_cast<std::size_t>(proto.selfCapture)] = *slot;
   }
   return fn;
@@ -534,25 +539,33 @@ Dynamic InterpCore::execute(std::size_t entry) {
   }
 }
 
-Dynamic InterpCore::loop(std::size_t entry) {
+// GCC's cross-jumping would merge the cases' own jumps to the next instruction back into one, and its global
+// common-subexpression pass costs the loop a few instructions a round; clang has neither option.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LOOP_OPTIONS [[gnu::optimize("no-gcse", "no-crossjumping")]]
+#else
+#define LOOP_OPTIONS
+#endif
+LOOP_OPTIONS Dynamic InterpCore::loop(std::size_t entry) {
   const Proto* proto;
   const Ins* code;
   const Ins* pc;
   Dynamic* R;
-  std::uint8_t* B;
+  Bound* B;
   const platform::dynamic::DynamicList* U;
   const Dynamic* K;
-#define load()                       \
-  do {                               \
-    const CallInfo& ci = calls.back(); \
-    proto = ci.proto;                \
-    code = proto->code.data();       \
-    pc = ci.pc;                      \
-    R = ci.base;                     \
-    B = ci.flags;                    \
-    U = ci.upvals;                   \
-    K = proto->constants.data();     \
+#define loadFrom(frame)                 \
+  do {                                  \
+    const CallInfo& from = (frame);     \
+    proto = from.proto;                 \
+    code = proto->code.data();          \
+    pc = from.pc;                       \
+    R = from.base;                      \
+    B = from.flags;                     \
+    U = from.upvals;                    \
+    K = proto->constants.data();        \
   } while (false)
+#define load() loadFrom(calls.back())
   load();
   // A script function's frame pushed by the fast path: the loop goes on in it with what it already knows.
 #define enter(target, base, upvals) \
@@ -569,15 +582,16 @@ Dynamic InterpCore::loop(std::size_t entry) {
   // result to I->c.
 #define callScriptFunction(target, captured, args)                                                               \
   do {                                                                                                           \
+    Dynamic* argv = (args); /* before the frame changes what I names */                                         \
     auto count = static_cast<std::size_t>(I->b);                                                                 \
-    if (pushSimple(*(target), (captured), (args), count, I->c, pc)) {                                           \
-      enter((target), (args), (captured).listPtr());                                                             \
+    if (pushSimple(*(target), (captured), argv, count, I->c, pc)) {                                             \
+      enter((target), argv, (captured).listPtr());                                                               \
     } else {                                                                                                     \
       calls.back().pc = pc;                                                                                      \
-      pushFrame(*(target), (captured), (args), count, I->c);                                                     \
+      pushFrame(*(target), (captured), argv, count, I->c);                                                       \
       load();                                                                                                    \
     }                                                                                                            \
-    DISPATCH();                                                                                                  \
+    NEXT();                                                                                                      \
   } while (false)
 #define RK(x) ((x) >= 0 ? R[(x)] : K[~(x)])
 #define HOLDER(x) ((I->flag & kUpval) ? upval(U, (x)) : R[(x)])
@@ -593,27 +607,35 @@ Dynamic InterpCore::loop(std::size_t entry) {
       &&L_ForPrep, &&L_ForLoop, &&L_IterPrep, &&L_IterNext, &&L_New, &&L_Invalid, &&L_BadExit,
   };
   static_assert(std::size(kLabels) == static_cast<std::size_t>(Code::BadExit) + 1);
-  const Ins* I;
+  // The instruction under way is the one before pc: one pointer fewer to keep in this large function. Code that
+  // moves pc reads what it needs of I first.
+#define I (pc - 1)
   // A plain jump to `next` leaves a case's scope the ordinary way, so its locals are destroyed (a computed jump
-  // out of a scope would skip that); the compiler copies the computed jump into each case.
+  // out of a scope would skip that).
 #define DISPATCH() goto next
+  // Where no local with a destructor is alive, the next instruction's code is reached at once, each case with
+  // a jump of its own that the processor predicts apart.
+#define NEXT()                                            \
+  do {                                                    \
+    ++pc;                                                 \
+    goto* kLabels[static_cast<std::size_t>(pc[-1].op)];   \
+  } while (false)
 next:
-  I = pc++;
-  goto* kLabels[static_cast<std::size_t>(I->op)];
+  NEXT();
   {
-      L_Move: R[I->a] = RK(I->b); DISPATCH();
+      L_Move: R[I->a] = RK(I->b); NEXT();
       L_GetName: {
         const Dynamic* v = B[I->b] ? &R[I->b] : nullptr;
         if (I->flag & kPrefix) R[I->a + 1] = v != nullptr;
         R[I->a] = v ? *v : readGlobal(I->c);
-        DISPATCH();
+        NEXT();
       }
       L_GetCell: {
         const Dynamic& holder = HOLDER(I->b);
         const auto* cell = holder.listPtr();
         if (I->flag & kPrefix) R[I->a + 1] = holder;
         R[I->a] = cell ? (*cell)[0] : readGlobal(I->c);
-        DISPATCH();
+        NEXT();
       }
       L_GetGlobal: {
         const Dynamic& value = readGlobal(I->b);
@@ -643,7 +665,7 @@ next:
         Dynamic v = I->b == kNone ? Dynamic() : RK(I->b);
         if (!(I->flag & kNoShadow)) shadow(R + I->a, B + I->a, true);
         R[I->a] = (I->flag & kBoxed) ? newCell(std::move(v)) : std::move(v);
-        B[I->a] = 1;
+        B[I->a] = kBound;
         DISPATCH();
       }
       L_Shadow:
@@ -667,7 +689,7 @@ next:
           values::storeDouble(R[I->a], x + y);
         else
           R[I->a] = values::add(a, b);
-        DISPATCH();
+        NEXT();
       }
       L_Sub: {
         const Dynamic& a = RK(I->b);
@@ -682,7 +704,7 @@ next:
           values::storeDouble(R[I->a], x - y);
         else
           R[I->a] = values::sub(a, b);
-        DISPATCH();
+        NEXT();
       }
       L_Mul: {
         const Dynamic& a = RK(I->b);
@@ -698,7 +720,7 @@ next:
           values::storeDouble(R[I->a], x * y);
         else
           R[I->a] = values::mul(a, b);
-        DISPATCH();
+        NEXT();
       }
       L_Div: {
         const Dynamic& a = RK(I->b);
@@ -709,36 +731,49 @@ next:
           values::storeDouble(R[I->a], x / y);
         else
           R[I->a] = binary(I->op, a, b);
-        DISPATCH();
+        NEXT();
       }
 #define COMPARISONS(X) X(Eq) X(Ne) X(Ge) X(Le) X(Gt) X(Lt)
 #define COMPARE_TO_REGISTER(name) \
-  L_##name: R[I->a].setBool(compare<Code::J##name>(RK(I->b), RK(I->c))); DISPATCH();
+  L_##name: R[I->a].setBool(compare<Code::J##name>(RK(I->b), RK(I->c))); NEXT();
       COMPARISONS(COMPARE_TO_REGISTER)
 #undef COMPARE_TO_REGISTER
       L_Mod: {
         // Two Ints: the remainder has the dividend's sign, as fmod's has (INT_MIN % -1 overflows: fmod's way).
-        const std::int32_t* i = RK(I->b).intPtr();
-        const std::int32_t* j = RK(I->c).intPtr();
+        const Dynamic& a = RK(I->b);
+        const Dynamic& b = RK(I->c);
+        const std::int32_t* i = a.intPtr();
+        const std::int32_t* j = b.intPtr();
         if (i && j && *j != 0 && *j != -1) {
           values::storeWhole(R[I->a], *i % *j);
-          DISPATCH();
+          NEXT();
         }
-        // Whole numbers within 2^53 are exact as 64-bit integers: their remainder is fmod's.
+        // Whole numbers within 2^53 are exact as 64-bit integers: their remainder is fmod's (a negative zero
+        // becomes the Int 0 all the same). Most often the divisor is an Int: a Float above 255 by an Int.
         double x;
         double y;
         constexpr double kExact = 9007199254740992.0;
-        if (values::numeric(RK(I->b), x) && values::numeric(RK(I->c), y) && std::fabs(x) <= kExact &&
-            std::fabs(y) <= kExact && y != 0) {
+        if (values::numeric(a, x) && std::fabs(x) <= kExact) {
           auto p = static_cast<std::int64_t>(x);
-          auto q = static_cast<std::int64_t>(y);
-          if (static_cast<double>(p) == x && static_cast<double>(q) == y) {
-            values::storeWhole(R[I->a], p % q);  // a negative zero would become the Int 0 all the same
-            DISPATCH();
+          if (static_cast<double>(p) == x) {
+            if (j && *j != 0) {
+              // Within 32 bits the shorter division does; -1 takes the wide one, as INT_MIN % -1 overflows.
+              values::storeWhole(R[I->a], p == static_cast<std::int32_t>(p) && *j != -1
+                                              ? static_cast<std::int32_t>(p) % *j
+                                              : p % *j);
+              NEXT();
+            }
+            if (values::numeric(b, y) && std::fabs(y) <= kExact && y != 0) {
+              auto q = static_cast<std::int64_t>(y);
+              if (static_cast<double>(q) == y) {
+                values::storeWhole(R[I->a], p % q);
+                NEXT();
+              }
+            }
           }
         }
-        R[I->a] = binary(I->op, RK(I->b), RK(I->c));
-        DISPATCH();
+        R[I->a] = binary(I->op, a, b);
+        NEXT();
       }
       L_And:
       L_Or:
@@ -752,22 +787,22 @@ next:
       L_Not: R[I->a] = !values::truth(RK(I->b)); DISPATCH();
       L_Neg: R[I->a] = values::fromDouble(-values::numberOf(RK(I->b))); DISPATCH();
       L_BitNot: R[I->a] = ~values::intOf(RK(I->b)); DISPATCH();
-      L_Jmp: pc = code + I->c; DISPATCH();
+      L_Jmp: pc = code + I->c; NEXT();
       L_JTrue:
         if (values::truth(RK(I->a))) pc = code + I->c;
-        DISPATCH();
+        NEXT();
       L_JFalse:
         if (!values::truth(RK(I->a))) pc = code + I->c;
-        DISPATCH();
+        NEXT();
 #define COMPARE_AND_JUMP(name)                                                                 \
   L_J##name:                                                                                   \
     if (I->flag & kStep) step();                                                               \
     if (compare<Code::J##name>(RK(I->a), RK(I->b)) == ((I->flag & 1) != 0)) pc = code + I->c; \
-    DISPATCH();
+    NEXT();
       COMPARISONS(COMPARE_AND_JUMP)
 #undef COMPARE_AND_JUMP
 #undef COMPARISONS
-      L_Step: step(); DISPATCH();
+      L_Step: step(); NEXT();
       L_Switch: {
         const Dynamic& v = RK(I->a);
         std::int64_t key;
@@ -777,12 +812,12 @@ next:
                                                    static_cast<double>(static_cast<std::int64_t>(*d)) == *d) {
           key = static_cast<std::int64_t>(*d);
         } else {
-          DISPATCH();  // the tests of each case decide, by the equality rules
+          NEXT();  // the tests of each case decide, by the equality rules
         }
         const SwitchTable& table = proto->switches[static_cast<std::size_t>(I->b)];
         auto at = static_cast<std::uint64_t>(key - table.low);
         pc = code + (at < table.targets.size() ? table.targets[at] : table.otherwise);
-        DISPATCH();
+        NEXT();
       }
       L_AddLocal: {
         Dynamic& s = R[I->a];
@@ -800,7 +835,7 @@ next:
         else
           s = values::add(s, v);
         if (I->c != kNone) R[I->c] = s;
-        DISPATCH();
+        NEXT();
       }
       L_IncLocal: {
         Dynamic& s = R[I->a];
@@ -808,11 +843,11 @@ next:
         if (I->b == kNone) {
           if (const std::int32_t* i = s.intPtr()) {
             values::storeWhole(s, std::int64_t{*i} + I->c);
-            DISPATCH();
+            NEXT();
           }
           if (values::numeric(s, x)) {
             values::storeDouble(s, x + I->c);
-            DISPATCH();
+            NEXT();
           }
         }
         Dynamic after = values::numeric(s, x) ? values::fromDouble(x + I->c) : incremented(s, I->c);
@@ -917,7 +952,7 @@ next:
           FieldCache& cache = proto->fields[static_cast<std::size_t>(I->d)];
           if (o->layout() == cache.layout) {
             R[I->a] = o->valueAt(cache.index);
-            DISPATCH();
+            NEXT();
           }
           const Dynamic* v = o->find(name, cache.index);
           cache.layout = v && o->layout() != DynamicObject::kNoLayout ? o->layout() : FieldCache::kNone;
@@ -925,7 +960,7 @@ next:
         } else {
           R[I->a] = access::get(object, name);
         }
-        DISPATCH();
+        NEXT();
       }
       L_SetField: {
         const Dynamic& object = RK(I->a);
@@ -935,12 +970,12 @@ next:
           std::uint64_t layout = o->layout();
           if (layout == cache.layout) {
             o->valueAt(cache.index) = RK(I->b);
-            DISPATCH();
+            NEXT();
           }
           if (Dynamic* v = o->find(name, cache.index)) {
             cache.layout = layout != DynamicObject::kNoLayout ? layout : FieldCache::kNone;
             *v = RK(I->b);
-            DISPATCH();
+            NEXT();
           }
           o->set(name, RK(I->b));
           // Objects of one layout given this name here all grow into one layout.
@@ -954,7 +989,7 @@ next:
         } else {
           access::set(object, name, RK(I->b));
         }
-        DISPATCH();
+        NEXT();
       }
       L_GetIndex: {
         if (I->flag & kStep) step();
@@ -966,7 +1001,7 @@ next:
           R[I->a] = (*list)[at];
         else
           R[I->a] = access::element(container, index);
-        DISPATCH();
+        NEXT();
       }
       L_SetIndex: {
         const Dynamic& container = RK(I->a);
@@ -979,7 +1014,7 @@ next:
           appendItem(*list, RK(I->c));  // one past the end: the list grows by one, as setAt would make it
         else
           access::setElement(container, index, RK(I->c));
-        DISPATCH();
+        NEXT();
       }
       L_CallGlobal: {
         // A function of the program under way that captured nothing needs no holder: the program outlives
@@ -995,7 +1030,7 @@ next:
         const platform::dynamic::DynamicFunction* f = fn.functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) callScriptFunction(target, f->captured(), R + I->a + 1);
+          if (target->coreId == id) callScriptFunction(target, f->captured(), R + I->a + 1);
         }
         R[I->a] = fn;
         goto call;
@@ -1006,7 +1041,7 @@ next:
         const platform::dynamic::DynamicFunction* f = callee->functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) callScriptFunction(target, f->captured(), callee + 1);
+          if (target->coreId == id) callScriptFunction(target, f->captured(), callee + 1);
         }
         calls.back().pc = pc;
         Dynamic fn = *callee;  // the call may replace the register that held it
@@ -1048,7 +1083,7 @@ next:
         const platform::dynamic::DynamicFunction* f = fn.functionPtr();
         if (f && f->tag() == &kScriptFunctionTag) {
           auto* target = static_cast<const Proto*>(f->payload());
-          if (target->program->coreId == id) {
+          if (target->coreId == id) {
             *object = std::move(fn);  // held while it runs
             pushFrame(*target, f->captured(), args, count, I->c);
             load();
@@ -1063,17 +1098,20 @@ next:
       L_Return: {
         // The caller's register for the result lies below this frame: the result goes there before the frame
         // is cleared, with no value in between.
-        Dynamic* out = calls.back().out;
-        if (out && (out < R || out >= R + calls.back().size)) [[likely]] {
-          if (I->a == kNone)
+        CallInfo& ci = calls.back();
+        Dynamic* out = ci.out;
+        if (out && (out < R || out >= R + ci.size)) [[likely]] {
+          const std::int32_t result = I->a;
+          const auto live = static_cast<std::size_t>(I->b);
+          if (result == kNone)
             clear(*out);
-          else if (I->a >= 0)
-            *out = std::move(R[I->a]);
+          else if (result >= 0)
+            *out = std::move(R[result]);
           else
-            *out = K[~I->a];
-          popFrame(static_cast<std::size_t>(I->b));
-          load();
-          DISPATCH();
+            *out = K[~result];
+          popFrame(ci, live);
+          loadFrom((&ci)[-1]);  // the caller's frame, below it on the call stack
+          NEXT();
         }
         Dynamic result = I->a == kNone ? Dynamic() : I->a >= 0 ? std::move(R[I->a]) : K[~I->a];
         bool last = calls.size() == entry + 1;
@@ -1152,7 +1190,7 @@ next:
         }
         step();
         R[I->b] = (I->flag & kBoxed) ? newCell(Dynamic(from)) : Dynamic(from);
-        B[I->b] = 1;
+        B[I->b] = kBound;
         DISPATCH();
       }
       L_ForLoop: {
@@ -1165,10 +1203,10 @@ next:
             R[I->b] = newCell(Dynamic(i));
           else
             R[I->b].setInt(i);
-          B[I->b] = 1;
+          B[I->b] = kBound;
           pc = code + I->c;
         }
-        DISPATCH();
+        NEXT();
       }
       L_IterPrep: {
         Dynamic* c = R + I->a;
@@ -1207,7 +1245,7 @@ next:
           item = callValue(it, it.member("next"), nullptr, 0);
         }
         R[I->b] = (I->flag & kBoxed) ? newCell(std::move(item)) : std::move(item);
-        B[I->b] = 1;
+        B[I->b] = kBound;
         DISPATCH();
       }
       L_New: {
@@ -1218,17 +1256,21 @@ next:
       L_Invalid: invalidOp(proto->names[static_cast<std::size_t>(I->c)]);
       L_BadExit: {
         bool last = calls.size() == entry + 1;
+        bool isContinue = I->flag != 0;
         popFrame();
         if (!last) load();
-        throw ValueError(I->flag ? "Invalid continue" : "Invalid break");
+        throw ValueError(isContinue ? "Invalid continue" : "Invalid break");
       }
   }
 #undef RK
+#undef I
 #undef DISPATCH
+#undef NEXT
 #undef enter
 #undef callScriptFunction
 #undef HOLDER
 #undef load
+#undef loadFrom
 }
 
 }  // namespace zscript

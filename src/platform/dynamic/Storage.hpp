@@ -45,17 +45,17 @@ class Storage {
   }
   [[gnu::always_inline]] Storage(const Storage& o) noexcept {
     copyTrivial(o);
-    if (index_ >= Trivial) ++node()->uses_;
+    if (kind() >= Trivial) ++node()->uses_;
   }
   [[gnu::always_inline]] Storage(Storage&& o) noexcept {
     copyTrivial(o);
-    if (index_ >= Trivial) o.clearMoved();  // the use is this one's now
+    if (kind() >= Trivial) o.clearMoved();  // the use is this one's now
   }
   [[gnu::always_inline]] ~Storage() {
-    if (index_ >= Trivial) drop();
+    if (kind() >= Trivial) drop();
   }
   [[gnu::always_inline]] Storage& operator=(const Storage& o) {
-    if (index_ < Trivial && o.index_ < Trivial) {
+    if (kind() < Trivial && o.kind() < Trivial) {
       copyTrivial(o);
     } else if (this != &o) {
       Storage copy(o);  // o may live inside what this holds
@@ -64,13 +64,13 @@ class Storage {
     return *this;
   }
   [[gnu::always_inline]] Storage& operator=(Storage&& o) noexcept {
-    if (index_ < Trivial && o.index_ < Trivial) {
+    if (kind() < Trivial && o.kind() < Trivial) {
       copyTrivial(o);
     } else if (this != &o) {
       Storage moved(std::move(o));
-      if (index_ >= Trivial) drop();
+      if (kind() >= Trivial) drop();
       copyTrivial(moved);
-      if (index_ >= Trivial) moved.clearMoved();
+      if (kind() >= Trivial) moved.clearMoved();
     }
     return *this;
   }
@@ -79,7 +79,7 @@ class Storage {
   [[gnu::always_inline]] Storage& operator=(T&& v) {
     using D = std::decay_t<T>;
     if constexpr (kIndexOf<D, Ts...> < Trivial) {
-      if (index_ >= Trivial) drop();
+      if (kind() >= Trivial) drop();
       construct<D>(std::forward<T>(v));
       return *this;
     } else {
@@ -87,17 +87,17 @@ class Storage {
     }
   }
 
-  std::size_t index() const noexcept { return index_; }
+  std::size_t index() const noexcept { return kind(); }
 
   template <class T>
   T* getIf() noexcept {
     static_assert(kIndexOf<T, Ts...> >= 0, "not a kind this storage holds");
-    return index_ == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<T*>(buf_)) : nullptr;
+    return kind() == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<T*>(buf_)) : nullptr;
   }
   template <class T>
   const T* getIf() const noexcept {
     static_assert(kIndexOf<T, Ts...> >= 0, "not a kind this storage holds");
-    return index_ == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<const T*>(buf_)) : nullptr;
+    return kind() == kIndexOf<T, Ts...> ? std::launder(reinterpret_cast<const T*>(buf_)) : nullptr;
   }
 
  private:
@@ -117,13 +117,13 @@ class Storage {
       if constexpr (kIndexOf<T, Ts...> < Trivial) bits_ = 0;  // whole bytes for copyTrivial
       ::new (static_cast<void*>(buf_)) T(std::forward<A>(v));
     }
-    index_ = static_cast<std::uint8_t>(kIndexOf<T, Ts...>);
+    index_ = static_cast<Tag>(kIndexOf<T, Ts...>);
     if constexpr (kIndexOf<T, Ts...> >= Trivial)
-      if (!at<kIndexOf<T, Ts...>>()->get()) index_ = 0;  // a null pointer is the null value
+      if (!at<kIndexOf<T, Ts...>>()->get()) index_ = Tag{};  // a null pointer is the null value
   }
   void clearMoved() noexcept {
     bits_ = 0;
-    index_ = 0;
+    index_ = Tag{};
   }
   void copyTrivial(const Storage& o) noexcept {
     bits_ = o.bits_;
@@ -159,8 +159,8 @@ class Storage {
       destroyHeavy();  // the last use: the node's own type ends it
   }
   [[gnu::noinline]] void destroyHeavy() noexcept {
-    onHeavy(index_, [&](auto i) { at<i>()->~Alt<i>(); });
-    index_ = 0;
+    onHeavy(kind(), [&](auto i) { at<i>()->~Alt<i>(); });
+    index_ = Tag{};
   }
   template <std::size_t I>
   Alt<I>* at() noexcept {
@@ -175,7 +175,11 @@ class Storage {
     std::uint64_t bits_;  // the trivial alternatives, copied as one word
     alignas(kAlign) unsigned char buf_[kSize];
   };
-  std::uint8_t index_ = 0;
+  // The kind as an enumeration rather than a uint8_t: a store of a character type may alias any object, so
+  // each value written would make the compiler reload whatever else it keeps in registers.
+  enum class Tag : std::uint8_t {};
+  [[gnu::always_inline]] std::size_t kind() const noexcept { return static_cast<std::size_t>(index_); }
+  Tag index_{};
 };
 
 template <class T, int N, class... Ts>

@@ -438,6 +438,17 @@ TEST(InterpNames, BindingsKeepTheirScopesWhereTheCompilerSkipsWork) {
       {"var k = 2; h = function() { h = null; return k; }; [h(), h]", "List [2,null]"},
       {"var o = {n: 1}; o.n += 2; o.n++; ++o.n; o.n", "Int 5"},
       {"var a = [1, 2]; a[0] += 5; a[1]++; a", "List [6,3]"},
+      // A name read right after its write takes the written value, from its record or the global, but not
+      // where the read is also reached from elsewhere (the `if` that did not write).
+      {"var make = function() { var n = 0; return function() { n += 1; return n; }; }; var c = make(); c(); c()",
+       "Int 2"},
+      {"g = 1; var f = function() { g += 1; return g; }; [f(), f(), g]", "List [2,3,3]"},
+      {"var n = 1; var f = function(c) { if (c) n += 4; return n; }; [f(false), f(true), f(false)]",
+       "List [1,5,5]"},
+      // A frame that declares nothing, under one that declares and throws: the name comes back either way.
+      {"t = 'g'; function inner(n) { var t = n; if (n > 0) throw 'x'; return t; } function outer(n) return inner(n) + 1;"
+       " var r = []; for (k in 0...3) try { r.push(outer(k - 1)); } catch (e : Dynamic) r.push(e); [r, t]",
+       "List [[0,1,x],g]"},
   });
 }
 
@@ -471,6 +482,8 @@ TEST(InterpLimits, StepsCountLoopRoundsAndCalls) {
       {"var i = 0; while (i < 10) i++;", 11},  // ten rounds and the test that ends them
       {"var i = 0; while (i < 10 && true) i++;", 11},
       {"var i = 0; while (i < 10) { i++; if (i < 5) continue; }", 11},
+      {"var a = [1, 2, 0]; var i = 0; while (a[i] != 0) i++;", 3},
+      {"var n = 0; var i = 0; while (n < 3) { n++; i = 0; while (i < 2) i++; }", 13},
       {"var i = 0; do i++ while (i < 3);", 3},
       {"for (i in 0...10) {}", 10},
       {"for (x in [1, 2, 3]) {}", 3},
@@ -594,6 +607,9 @@ TEST(InterpValues, ListItemsTakeWholeFloatIndicesInPlace) {
       {"[7 % 3, -7 % 3, -8 % 3, 7 % -3, -6 % 3, (200 + 100) % 7, -(200 + 100) % 7, 7.5 % 2, 1e20 % 7 == 1e20 % 7.0]",
        "List [1,-1,-2,1,0,6,-6,1.5,true]"},
       {"[5 % 0, (200 + 100) % 0]", "List [NaN,NaN]"},
+      // A whole Float by an Int, within 32 bits and past them; -1 and 2^53 at the edges.
+      {"var m = 2147483647 + 1; [-m % -1, m % 10, -m % 10, (m + m) % 7, 1e15 % 7, 1e300 % 7 == 1e300 % 7.0, 300.5 % 2]",
+       "List [0,8,-8,4,6,true,0.5]"},
       {"var i = 300; var a = i++; var b = ++i; var c = i--; [a, b, c, i]", "List [300,302,302,301]"},
   });
 }
