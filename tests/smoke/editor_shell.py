@@ -117,13 +117,25 @@ def settle(session, what):
         time.sleep(0.3)
 
 
+def throw_to_end(session, x0, x1, at_end, what):
+    """Throws from x0 to x1 until the strip rests where `at_end` of its edges holds (at most 20 throws); then the
+    edges once settled."""
+    for _ in range(20):
+        throw(session, x0, x1)
+        time.sleep(0.4)
+        now = edges(session.shot())
+        if now and at_end(now):
+            time.sleep(0.3)
+            if edges(session.shot()) == now:
+                break
+    return settle(session, what)
+
+
 def retype(session, x, y, old, text):
     """A click at the end of the field's text, the old text taken away and the new typed."""
     session.xdotool("mousemove", str(x), str(y), "click", "1")
     time.sleep(0.2)
-    session.xdotool("key", "End")
-    for _ in range(len(old) + 2):
-        session.xdotool("key", "BackSpace")
+    session.xdotool("key", "--delay", "30", "End", *["BackSpace"] * (len(old) + 2))
     session.xdotool("type", "--delay", "30", text)
 
 
@@ -146,11 +158,13 @@ def sign_in(session, run):
     retype(session, left + ew - 10, (e0 + e1) // 2, "email", EMAIL)
     retype(session, left + pw - 10, (p0 + p1) // 2, "password", PASSWORD)
     session.xdotool("mousemove", str(left + bw // 2), str((b0 + b1) // 2), "click", "1")
-    # The fade: the New Game icon brightens over two seconds.
+    # The fade: the New Game icon brightens over two seconds; followed until two samples agree on its colour.
     shades = []
     end = time.monotonic() + 4
     while time.monotonic() < end:
         shades.append(session.shot().at(493, 352)[0])
+        if len(shades) > 3 and shades[-1] == shades[-2] and near(session.last.at(493, 352), ORANGE, 30):
+            break
         time.sleep(0.15)
     if not near(session.shot().at(493, 352), ORANGE, 30):
         raise Failure("the New Game icon is not shown after the fade: %s" % (session.shot().at(493, 352),))
@@ -197,20 +211,14 @@ def check_play_games(session, run):
           "every 0.1 s: %s)" % trail)
 
     # Throws to the left until it stops: the last thumbnail then ends one padding before the screen's edge.
-    for _ in range(20):
-        throw(session, 1100, 300)
-        time.sleep(0.4)
-    end = settle(session, "the strip at its right end")
+    end = throw_to_end(session, 1100, 300, lambda e: 1280 - PADDING - THUMB in e, "the strip at its right end")
     if 1280 - PADDING - THUMB not in end:
         raise Failure("the strip stopped with the thumbnails at %s, not at its right end" % end)
     throw(session, 1100, 300)
     if settle(session, "the strip at its right end again") != end:
         raise Failure("a throw past the right end moved the strip")
     print("play games: throws to the left stop at the right end (the last thumbnail at x %d)" % (1280 - PADDING - THUMB))
-    for _ in range(20):
-        throw(session, 200, 1000)
-        time.sleep(0.4)
-    if settle(session, "the strip at its left end")[0] != FIRST:
+    if throw_to_end(session, 200, 1000, lambda e: e[0] == FIRST, "the strip at its left end")[0] != FIRST:
         raise Failure("the strip did not come back to its left end")
     print("play games: throws to the right stop at the left end (the first thumbnail at x %d)" % FIRST)
 
