@@ -11,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zbits::Serializer reader;
   reader.setInput(std::span<const std::uint8_t>(data, size), 0);
   std::string refusal;
+  // One writer and one reader for the round trips of all the input's values: dynamic values refer to no
+  // object, so nothing one round leaves known reaches the next.
+  zbits::Serializer writer, again;
   while (reader.inPos() < static_cast<std::int32_t>(size)) {
     const std::int32_t at = reader.inPos();
     // Handed back, not thrown: most inputs are refused, and the unwinding would cost more than the reading.
@@ -21,11 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (reader.inPos() <= at) std::abort();
 
-    zbits::Serializer writer;
     writer.begin();
     writer.addDynamic(*value);
     const zbits::Bytes once = writer.end();
-    zbits::Serializer again;
     again.setInput(once, 0);
     const platform::Dynamic copy = again.getDynamic();
     if (again.inPos() != static_cast<std::int32_t>(once.size())) std::abort();

@@ -61,12 +61,16 @@ class Saved : public zbits::Serializable {
       values[i] = std::move(*value);
     }
   }
+  // Made once: the layout never changes, and every load that lists the class asks for it.
   std::shared_ptr<zbits::Schema> getSerializeSchema() override {
-    auto s = std::make_shared<zbits::Schema>();
-    const zbits::Schema& l = layout();
-    for (std::size_t i = 0; i < l.fieldsNames->size(); ++i) s->add(*(*l.fieldsNames)[i], (*l.fieldsTypes)[i]);
-    s->isFinal = l.isFinal;
-    return s;
+    static const std::shared_ptr<zbits::Schema> schema = [] {
+      auto s = std::make_shared<zbits::Schema>();
+      const zbits::Schema& l = layout();
+      for (std::size_t i = 0; i < l.fieldsNames->size(); ++i) s->add(*(*l.fieldsNames)[i], (*l.fieldsTypes)[i]);
+      s->isFinal = l.isFinal;
+      return s;
+    }();
+    return schema;
   }
 };
 std::int32_t Saved::clid = -1;

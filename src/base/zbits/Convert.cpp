@@ -16,10 +16,8 @@ const FieldRecord& usableRecord(const std::optional<FieldRecord>& r) {
 namespace {
 
 // Both lists present and of one length: anything else is a schema no plan can be built on.
-std::size_t checkedFieldCount(const Schema& schema) {
-  if (!schema.fieldsNames || !schema.fieldsTypes || schema.fieldsNames->size() != schema.fieldsTypes->size())
-    throw Error("Invalid schema");
-  return schema.fieldsNames->size();
+bool wellFormed(const Schema& schema) {
+  return schema.fieldsNames && schema.fieldsTypes && schema.fieldsNames->size() == schema.fieldsTypes->size();
 }
 
 bool sameRecords(const PropTypeDesc& a, const PropTypeDesc& b) {
@@ -39,10 +37,16 @@ bool sameRecords(const PropTypeDesc& a, const PropTypeDesc& b) {
 
 }  // namespace
 
+const char* Convert::unusable(const Schema& ours, const Schema& saved) {
+  if (!wellFormed(ours) || !wellFormed(saved)) return "Invalid schema";
+  if (ours.isFinal != saved.isFinal) return "TODO : handle final flag change";
+  return nullptr;
+}
+
 Convert::Convert(const Schema& ours, const Schema& saved) {
-  const std::size_t ourCount = checkedFieldCount(ours);
-  const std::size_t savedCount = checkedFieldCount(saved);
-  if (ours.isFinal != saved.isFinal) throw Error("TODO : handle final flag change");
+  if (const char* refusal = unusable(ours, saved)) throw Error(refusal);
+  const std::size_t ourCount = ours.fieldsNames->size();
+  const std::size_t savedCount = saved.fieldsNames->size();
   // A name listed twice: the last one counts, for our types as for the saved entries.
   std::unordered_map<std::string, PropType> ourTypes;
   for (std::size_t i = 0; i < ourCount; ++i)
@@ -189,8 +193,13 @@ Dynamic Serializer::convertValue(const Dynamic& v, const PropType& from, const P
 }
 
 void Serializer::convertRef(const std::shared_ptr<Serializable>& o, const Convert& plan) {
+  if (!takeConverted(o, plan)) throwRefusal();
+}
+
+bool Serializer::takeConverted(const std::shared_ptr<Serializable>& o, const Convert& plan) {
   std::vector<Dynamic> values(plan.read.size());
-  for (const auto& r : plan.read) values[static_cast<std::size_t>(r->index)] = readValue(r->from);
+  for (const auto& r : plan.read)
+    if (!readTyped(r->from, values[static_cast<std::size_t>(r->index)])) return false;
 
   // The fields again in the current layout, into a buffer of their own; the objects and structures just read
   // are known, so the buffer refers to them by uid or index. Re-numbering would break that: it waits.
@@ -236,6 +245,7 @@ void Serializer::convertRef(const std::shared_ptr<Serializable>& o, const Conver
   } restore{*this, keptInput, keptPos};
   setInput(bytes, 0);
   o->unserialize(*this);
+  return true;
 }
 
 }  // namespace zbits

@@ -31,6 +31,8 @@ class Convert {
   // Refuses schemas whose name and type lists are none or of different lengths, and a class that became final
   // or stopped being so.
   Convert(const Schema& ours, const Schema& saved);
+  // The text the constructor would refuse the two with, or null when a plan can be built.
+  static const char* unusable(const Schema& ours, const Schema& saved);
 
   std::vector<std::shared_ptr<ConvertField>> read;   // by saved field, in saved order
   std::vector<std::shared_ptr<ConvertField>> write;  // by current field, in current order

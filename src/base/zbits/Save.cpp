@@ -147,9 +147,11 @@ bool Serializer::loadHeader(std::span<const std::uint8_t> bytes, std::int32_t po
         auto schema = std::static_pointer_cast<Schema>(std::move(read));
         if (!schema) return refuse("Missing schema in HXS data");
         refs_->erase(schema->uid);
-        if (const auto it = changed.find(saved); it != changed.end())
+        if (const auto it = changed.find(saved); it != changed.end()) {
+          if (const char* unusable = Convert::unusable(*it->second, *schema)) return refuse(unusable);
           (*plans)[static_cast<std::size_t>(*indexes.find(saved))] =
               std::make_shared<const Convert>(*it->second, *schema);
+        }
       }
       refs_ = std::move(keptRefs);
       keptRefs.reset();

@@ -21,10 +21,16 @@ void Schema::serialize(Serializer& s) {
              [&s](const PropType& t) { enumSer::zbits_PropTypeDesc::doSerialize(s, t); });
 }
 
-void Schema::unserialize(Serializer& s) {
-  isFinal = s.getBool();
-  fieldsNames = s.getArray([&s] { return s.getString(); });
-  fieldsTypes = s.getArray([&s] { return enumSer::zbits_PropTypeDesc::doUnserialize(s); });
+void Schema::unserialize(Serializer& s) { s.readSchema(*this); }
+
+// A refusal is kept for the reference reader, not thrown: a stranger's saved stream lists schemas before
+// anything else, and most such streams are refused there.
+bool Serializer::readSchema(Schema& schema) {
+  std::int32_t flag;
+  if (!takeByte(flag)) return false;
+  schema.isFinal = flag != 0;
+  return takeList(schema.fieldsNames, [this](std::optional<std::string>& name) { return takeString(name); }) &&
+         takeList(schema.fieldsTypes, [this](PropType& type) { return readType(type); });
 }
 
 std::int32_t Schema::checkSum() {

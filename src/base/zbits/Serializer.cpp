@@ -44,7 +44,6 @@ void Serializer::setInput(std::span<const std::uint8_t> data, std::int32_t pos) 
 }
 
 Dynamic::List Serializer::listFor(std::int32_t count) {
-  constexpr std::int32_t kFirstRoom = 64;
   Dynamic::List items;
   items.reserve(static_cast<std::size_t>(std::clamp(count, 0, kFirstRoom)));
   return items;
@@ -203,12 +202,14 @@ void Serializer::addDynamic(const Dynamic& v) {
       return addString(*v.textPtr());
     case Dynamic::Kind::Object: {
       Nesting nesting(*this);
-      const std::vector<std::string> names = v.fields();
+      // By index, in place: the fields are written in their order without copying their names.
+      const platform::dynamic::DynamicObject& record = *v.objectPtr();
       addByte(kRecord);
-      addInt(count32(names.size()));
-      for (const std::string& name : names) {
-        addString(name);
-        addDynamic(v.field(name));
+      addInt(count32(record.size()));
+      for (std::size_t i = 0; i < record.size(); ++i) {
+        const Dynamic::Field& field = record.entries()[i];
+        addString(field.first);
+        addDynamic(field.second);
       }
       return;
     }
@@ -237,20 +238,15 @@ void Serializer::addDynamic(const Dynamic& v) {
 // rather than thrown: one deep inside then costs no unwinding, which under the sanitizers cost more than the
 // reading.
 bool Serializer::readDynamic(Dynamic& result) {
-  struct Open {
-    Dynamic value;  // the list or record being filled
-    std::int32_t left;
-    bool record;
-    std::string_view name;  // of the field being read, in the input
-  };
-  std::vector<Open> open;
-  // Room for every level the input can still hold (a tag and a count each) at the first: a level's record
-  // then never moves while it is filled.
-  auto push = [&](Dynamic level, std::int32_t n, bool record) {
-    if (open.empty())
-      open.reserve(static_cast<std::size_t>(std::min<std::int64_t>(kMaxDepth - depth_, left() / 2 + 1)));
-    open.push_back({std::move(level), n, record, {}});
-  };
+  // The serializer's own stack, kept between values: its room is made once, not for every value read (room for
+  // every level the input could hold cost more than reading most values). The reading calls nothing that reads
+  // a dynamic value again, so the stack is empty on entry; whatever is left open on a refusal goes on exit.
+  std::vector<OpenLevel>& open = openLevels_;
+  struct Unwind {
+    std::vector<OpenLevel>& open;
+    ~Unwind() { open.clear(); }
+  } unwind{open};
+  auto push = [&](Dynamic level, std::int32_t n, bool record) { open.push_back({std::move(level), n, record, {}}); };
   // Checked where a recursive reader's Nesting would be: the open levels count beside the caller's.
   auto nest = [&] {
     return depth_ + static_cast<std::int64_t>(open.size()) < kMaxDepth || refuse("Nesting too deep");
@@ -302,7 +298,10 @@ bool Serializer::readDynamic(Dynamic& result) {
         std::int32_t n;
         if (!nest() || !takeInt(n) || !takeCount(n)) return false;
         if (n > 0) {
-          push(Dynamic::object(), n, true);
+          Dynamic record = Dynamic::object();
+          // Room for the fields the count names, up to a list's first room: each field then costs no move.
+          record.objectPtr()->reserve(static_cast<std::size_t>(std::min(n, kFirstRoom)));
+          push(std::move(record), n, true);
           continue;
         }
         value = Dynamic::object();
@@ -325,7 +324,7 @@ bool Serializer::readDynamic(Dynamic& result) {
     }
     // The value read fills its place, and each list or record it completes fills the one around it.
     while (!open.empty()) {
-      Open& top = open.back();
+      OpenLevel& top = open.back();
       if (top.record)
         top.value.setField(top.name, std::move(value));
       else
@@ -653,10 +652,11 @@ bool Serializer::readNew(std::int32_t uid, std::int32_t index, std::shared_ptr<S
   (*refs_)[uid] = o;  // before the fields, so an object can refer to itself
   const Convert* plan = nullptr;
   if (convert_ && static_cast<std::size_t>(index) < convert_->size()) plan = (*convert_)[static_cast<std::size_t>(index)].get();
-  if (plan)
-    convertRef(o, *plan);
-  else
+  if (plan) {
+    if (!takeConverted(o, *plan)) return false;
+  } else {
     o->unserialize(*this);
+  }
   // A class that refused through refuseRead returned with the refusal kept.
   return refusal_.empty();
 }
@@ -699,36 +699,57 @@ void Serializer::addStruct(const Dynamic& s) {
   addByte(0xFF);
 }
 
-Dynamic Serializer::getStruct() {
-  switch (getByte()) {
+bool Serializer::takeStruct(Dynamic& value) {
+  std::int32_t form;
+  if (!takeByte(form)) return false;
+  switch (form) {
     case 0:
-      return {};
+      value = Dynamic();
+      return true;
     case 1: {
-      auto o = getAnyRef();
-      return o ? Dynamic::host(std::move(o)) : Dynamic();
+      std::shared_ptr<Serializable> o;
+      if (!takeAnyRef(o)) return false;
+      value = o ? Dynamic::host(std::move(o)) : Dynamic();
+      return true;
     }
     case 2: {
-      const std::int32_t i = getInt();
-      if (!knownStructs_ || i < 0 || static_cast<std::size_t>(i) >= knownStructs_->size()) return {};
-      return Dynamic::host((*knownStructs_)[static_cast<std::size_t>(i)]);
+      std::int32_t i;
+      if (!takeInt(i)) return false;
+      if (!knownStructs_ || i < 0 || static_cast<std::size_t>(i) >= knownStructs_->size())
+        value = Dynamic();
+      else
+        value = Dynamic::host((*knownStructs_)[static_cast<std::size_t>(i)]);
+      return true;
     }
     case 3: {
-      const std::optional<std::string> name = getString();
+      std::optional<std::string> name;
+      if (!takeString(name)) return false;
       const StructClass* cls = nullptr;
       for (const StructClass& c : structClasses())
         if (name && c.name == *name) cls = &c;
-      if (!cls) throw Error("Missing struct class " + name.value_or("null"));
-      Nesting nesting(*this);
+      if (!cls) return refuse("Missing struct class " + name.value_or("null"));
+      const Nested nested(*this);
+      if (!nested.ok(*this)) return false;
       std::shared_ptr<StructSerializable> st = cls->make();
       if (!knownStructs_) knownStructs_.emplace();
       knownStructs_->push_back(st);
       st->unserialize(*this);
-      if (getByte() != 0xFF) throw Error("Invalid customUnserialize for " + cls->name);
-      return Dynamic::host(std::move(st));
+      if (!refusal_.empty()) return false;  // the structure refused through refuseRead
+      std::int32_t end;
+      if (!takeByte(end)) return false;
+      if (end != 0xFF) return refuse("Invalid customUnserialize for " + cls->name);
+      value = Dynamic::host(std::move(st));
+      return true;
     }
     default:
-      throw Error("assert");
+      return refuse("assert");
   }
+}
+
+Dynamic Serializer::getStruct() {
+  Dynamic value;
+  if (!takeStruct(value)) throwRefusal();
+  return value;
 }
 
 }  // namespace zbits

@@ -377,6 +377,7 @@ class Serializer {
   // left, not by what they hold: reserving it all at each of kMaxDepth nested lists would take memory in the
   // square of the input's size before most of them are refused.
   static Dynamic::List listFor(std::int32_t count);
+  static constexpr std::int32_t kFirstRoom = 64;
   // The count a prefix n > 0 stands for (n - 1); the least Int, which has none, is refused.
   static std::int32_t prefixedCount(std::int32_t n) {
     if (n < 1) throw Error(kOutsideBounds);
@@ -429,6 +430,13 @@ class Serializer {
   bool takeBlock(std::optional<std::span<const std::uint8_t>>& block);
   bool takeString(std::optional<std::string>& text);
   bool readDynamic(Dynamic& value);
+  // A list or record that readDynamic is filling.
+  struct OpenLevel {
+    Dynamic value;
+    std::int32_t left;  // items still to read
+    bool record;
+    std::string_view name;  // of the field being read, in the input
+  };
   bool readTyped(const PropType& t, Dynamic& value);
   bool readType(PropType& t);
   // A level of nesting for as long as it lives, when there is room for one.
@@ -445,6 +453,27 @@ class Serializer {
     int& depth_;
     bool ok_;
   };
+  // A count-prefixed list into `list`, none for 00, set only once every item is read; take(item) reads one.
+  template <class T, class F>
+  bool takeList(std::optional<std::vector<T>>& list, F&& take) {
+    std::optional<std::int32_t> count;
+    if (!takeCountPrefix(count)) return false;
+    std::optional<std::vector<T>> items;
+    if (count) {
+      items.emplace();
+      items->reserve(static_cast<std::size_t>(*count));
+      for (std::int32_t i = 0; i < *count; ++i)
+        if (!take(items->emplace_back())) return false;
+    }
+    list = std::move(items);
+    return true;
+  }
+  // The structure reader and a schema's fields, refusing as the readers above do.
+  bool takeStruct(Dynamic& value);
+  friend class Schema;
+  bool readSchema(Schema& schema);
+  // Reads an object's fields in their saved layout and fills it in the current one.
+  bool takeConverted(const std::shared_ptr<Serializable>& o, const Convert& plan);
   std::optional<std::span<const std::uint8_t>> getBlock();  // none for the prefix 00
   void addBlock(std::optional<std::span<const std::uint8_t>> b);
   // Writes a reference; `anyRef` always writes the class index.
@@ -466,6 +495,7 @@ class Serializer {
   std::int32_t inPos_ = 0;
   int depth_ = 0;
   std::string refusal_;
+  std::vector<OpenLevel> openLevels_;
 };
 
 }  // namespace zbits

@@ -241,8 +241,7 @@ bool Serializer::readTyped(const PropType& t, Dynamic& value) {
       return true;
     }
     case Kind::PStruct:
-      value = getStruct();
-      return true;
+      return takeStruct(value);
   }
   return refuse("assert");
 }

@@ -327,48 +327,48 @@ ExprPtr Bytes::doDecode() {
 
 ExprPtr Bytes::decodeNode(std::uint8_t code) {
   switch (code) {
-    case Expr::indexOf<Expr::EConst>(): return Expr::make(Expr::EConst{doDecodeConst()});
-    case Expr::indexOf<Expr::EIdent>(): return Expr::make(Expr::EIdent{doDecodeString()});
+    case Expr::indexOf<Expr::EConst>(): return made(Expr::EConst{doDecodeConst()});
+    case Expr::indexOf<Expr::EIdent>(): return made(Expr::EIdent{doDecodeString()});
     case Expr::indexOf<Expr::EVar>(): {
       std::string name = doDecodeString();
-      return Expr::make(Expr::EVar{std::move(name), nullptr, doDecode()});
+      return made(Expr::EVar{std::move(name), nullptr, doDecode()});
     }
-    case Expr::indexOf<Expr::EParent>(): return Expr::make(Expr::EParent{decodeRequired()});
-    case Expr::indexOf<Expr::EBlock>(): return Expr::make(Expr::EBlock{decodeList()});
+    case Expr::indexOf<Expr::EParent>(): return made(Expr::EParent{decodeRequired()});
+    case Expr::indexOf<Expr::EBlock>(): return made(Expr::EBlock{decodeList()});
     case Expr::indexOf<Expr::EField>(): {
       ExprPtr object = decodeRequired();
-      return Expr::make(Expr::EField{std::move(object), doDecodeString()});
+      return made(Expr::EField{std::move(object), doDecodeString()});
     }
     case Expr::indexOf<Expr::EBinop>(): {
       std::string op = doDecodeString();
       ExprPtr e1 = decodeRequired();
-      return Expr::make(Expr::EBinop{std::move(op), std::move(e1), decodeRequired()});
+      return made(Expr::EBinop{std::move(op), std::move(e1), decodeRequired()});
     }
     case Expr::indexOf<Expr::EUnop>(): {
       std::string op = doDecodeString();
       const bool prefix = readByte() != 0;
-      return Expr::make(Expr::EUnop{std::move(op), prefix, decodeRequired()});
+      return made(Expr::EUnop{std::move(op), prefix, decodeRequired()});
     }
     case Expr::indexOf<Expr::ECall>(): {
       ExprPtr called = decodeRequired();
-      return Expr::make(Expr::ECall{std::move(called), decodeList()});
+      return made(Expr::ECall{std::move(called), decodeList()});
     }
     case Expr::indexOf<Expr::EIf>(): {
       ExprPtr cond = decodeRequired();
       ExprPtr then = decodeRequired();
-      return Expr::make(Expr::EIf{std::move(cond), std::move(then), doDecode()});
+      return made(Expr::EIf{std::move(cond), std::move(then), doDecode()});
     }
     case Expr::indexOf<Expr::EWhile>(): {
       ExprPtr cond = decodeRequired();
-      return Expr::make(Expr::EWhile{std::move(cond), decodeRequired()});
+      return made(Expr::EWhile{std::move(cond), decodeRequired()});
     }
     case Expr::indexOf<Expr::EFor>(): {
       std::string v = doDecodeString();
       ExprPtr it = decodeRequired();
-      return Expr::make(Expr::EFor{std::move(v), std::move(it), decodeRequired()});
+      return made(Expr::EFor{std::move(v), std::move(it), decodeRequired()});
     }
-    case Expr::indexOf<Expr::EBreak>(): return Expr::make(Expr::EBreak{});
-    case Expr::indexOf<Expr::EContinue>(): return Expr::make(Expr::EContinue{});
+    case Expr::indexOf<Expr::EBreak>(): return made(Expr::EBreak{});
+    case Expr::indexOf<Expr::EContinue>(): return made(Expr::EContinue{});
     case Expr::indexOf<Expr::EFunction>(): {
       const std::size_t count = readByte();
       std::vector<FunctionArg> args;
@@ -379,12 +379,12 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
       std::string name = doDecodeString();
       std::optional<std::string> named;
       if (!name.empty()) named = std::move(name);
-      return Expr::make(Expr::EFunction{std::move(args), std::move(body), std::move(named), nullptr});
+      return made(Expr::EFunction{std::move(args), std::move(body), std::move(named), nullptr});
     }
-    case Expr::indexOf<Expr::EReturn>(): return Expr::make(Expr::EReturn{doDecode()});
+    case Expr::indexOf<Expr::EReturn>(): return made(Expr::EReturn{doDecode()});
     case Expr::indexOf<Expr::EArray>(): {
       ExprPtr indexed = decodeRequired();
-      return Expr::make(Expr::EArray{std::move(indexed), decodeRequired()});
+      return made(Expr::EArray{std::move(indexed), decodeRequired()});
     }
     case Expr::indexOf<Expr::EArrayDecl>(): {
       // The encoder never writes 255 items here, so such bytes were not made by it.
@@ -392,17 +392,17 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
         refuse("assert");
         return nullptr;
       }
-      return Expr::make(Expr::EArrayDecl{decodeList()});
+      return made(Expr::EArrayDecl{decodeList()});
     }
     case Expr::indexOf<Expr::ENew>(): {
       std::string cl = doDecodeString();
-      return Expr::make(Expr::ENew{std::move(cl), decodeList()});
+      return made(Expr::ENew{std::move(cl), decodeList()});
     }
-    case Expr::indexOf<Expr::EThrow>(): return Expr::make(Expr::EThrow{decodeRequired()});
+    case Expr::indexOf<Expr::EThrow>(): return made(Expr::EThrow{decodeRequired()});
     case Expr::indexOf<Expr::ETry>(): {
       ExprPtr guarded = decodeRequired();
       std::string v = doDecodeString();
-      return Expr::make(Expr::ETry{std::move(guarded), std::move(v), nullptr, decodeRequired()});
+      return made(Expr::ETry{std::move(guarded), std::move(v), nullptr, decodeRequired()});
     }
     case Expr::indexOf<Expr::EObject>(): {
       const std::size_t count = readByte();
@@ -412,12 +412,12 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
         std::string name = doDecodeString();
         fields.push_back(ObjectFieldEntry{std::move(name), decodeRequired()});
       }
-      return Expr::make(Expr::EObject{std::move(fields)});
+      return made(Expr::EObject{std::move(fields)});
     }
     case Expr::indexOf<Expr::ETernary>(): {
       ExprPtr cond = decodeRequired();
       ExprPtr e1 = decodeRequired();
-      return Expr::make(Expr::ETernary{std::move(cond), std::move(e1), decodeRequired()});
+      return made(Expr::ETernary{std::move(cond), std::move(e1), decodeRequired()});
     }
     case Expr::indexOf<Expr::ESwitch>(): {
       ExprPtr subject = decodeRequired();
@@ -427,11 +427,11 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
         while (ExprPtr value = doDecode()) values.push_back(std::move(value));
         cases.push_back(SwitchCaseEntry{std::move(values), decodeRequired()});
       }
-      return Expr::make(Expr::ESwitch{std::move(subject), std::move(cases), doDecode()});
+      return made(Expr::ESwitch{std::move(subject), std::move(cases), doDecode()});
     }
     case Expr::indexOf<Expr::EDoWhile>(): {
       ExprPtr cond = decodeRequired();
-      return Expr::make(Expr::EDoWhile{std::move(cond), decodeRequired()});
+      return made(Expr::EDoWhile{std::move(cond), decodeRequired()});
     }
     case Expr::indexOf<Expr::EMeta>(): {
       std::string name = doDecodeString();
@@ -442,11 +442,11 @@ ExprPtr Bytes::decodeNode(std::uint8_t code) {
         args->reserve(k - 1);
         for (std::size_t i = 1; i < k && !refused; ++i) args->push_back(decodeRequired());
       }
-      return Expr::make(Expr::EMeta{std::move(name), std::move(args), decodeRequired()});
+      return made(Expr::EMeta{std::move(name), std::move(args), decodeRequired()});
     }
     case Expr::indexOf<Expr::ECheckType>(): {
       static const CTypePtr voidType = CType::make(CType::CTPath{Path{"Void"}, std::nullopt});
-      return Expr::make(Expr::ECheckType{decodeRequired(), voidType});
+      return made(Expr::ECheckType{decodeRequired(), voidType});
     }
     default: refuse("Invalid code " + std::to_string(code)); return nullptr;
   }

@@ -52,6 +52,13 @@ class Bytes {
   ExprList decodeList();
   std::uint8_t readByte();
   ExprPtr decodeNode(std::uint8_t code);
+  // The node decoded, or none once the bytes are refused: a refusal deep in a tree then makes no node on each
+  // level it unwinds through, as the tree is dropped anyway.
+  template <class Node>
+  ExprPtr made(Node&& node) {
+    if (refused) return nullptr;
+    return Expr::make(std::forward<Node>(node));
+  }
 
   std::span<const std::uint8_t> bin;
   std::vector<std::uint8_t> bout;

@@ -210,13 +210,9 @@ TEST(ZbitsSave, RefusedHeadersLeaveTheSerializerAsItWas) {
       EXPECT_EQ(e.what(), c.error) << zbitstest::hex(c.bytes);
     }
     EXPECT_TRUE(stateOf(s) == before) << zbitstest::hex(c.bytes);
-    // The try form: the same refusal, handed back or, from a schema's own reading, thrown, and the same state.
+    // The try form: the same refusal, handed back (a schema's own reading too), and the same state.
     std::string refusal;
-    try {
-      EXPECT_FALSE(s.tryBeginLoad(c.bytes, refusal)) << zbitstest::hex(c.bytes);
-    } catch (const zbits::Error& e) {
-      refusal = e.what();
-    }
+    EXPECT_FALSE(s.tryBeginLoad(c.bytes, refusal)) << zbitstest::hex(c.bytes);
     EXPECT_EQ(refusal, c.error) << zbitstest::hex(c.bytes);
     EXPECT_TRUE(stateOf(s) == before) << zbitstest::hex(c.bytes);
     EXPECT_EQ(s.getByte(), 6) << "the input is the earlier one";

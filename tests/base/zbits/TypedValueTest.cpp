@@ -386,6 +386,15 @@ TEST(ZbitsTypedValue, TryFormsReadAsTheThrowingOnes) {
       {P::PEnum("zbits.PropTypeDesc"), "40"},
       {P::PEnum("game.Color"), "01"},
       {P::PUnknown(), "01"},
+      // Structures and schemas are refused as the stream is: missing class, wrong end mark, unknown form, a name
+      // list past the end, a type past the enumeration.
+      {P::PStruct(), "03 02 78"},
+      {P::PStruct(), "03 0F 7A 62 69 74 73 74 65 73 74 2E 50 61 69 72 01 02 07"},
+      {P::PStruct(), "03 0F 7A 62 69 74 73 74 65 73 74 2E 50 61 69 72 01 02 FF"},
+      {P::PStruct(), "04"},
+      {P::PSerializable("zbits.Schema"), "07 00 05"},
+      {P::PSerializable("zbits.Schema"), "07 00 02 02 61 02 40"},
+      {P::PSerializable("zbits.Schema"), "07 01 02 02 61 02 01"},
   };
   for (const auto& c : cases) {
     const Bytes bytes = zbitstest::bytes(c.bytes);
