@@ -65,8 +65,9 @@ void SoundList::onList(server::RESTClientEvent& event) {
 
 void SoundList::deleteUploaded(const std::string& name) {
   if (const auto list = uploads().asList()) {
+    const Dynamic wanted(name);
     for (auto it = list->begin(); it != list->end(); ++it) {
-      if (*it == Dynamic(name)) {
+      if (*it == wanted) {
         list->erase(it);
         break;
       }

@@ -98,8 +98,9 @@ struct Stacks {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  // `describe`: a refusal's reason is wanted (words are built for it only then).
+  Parser(std::string_view text, bool describe)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), describe_(describe) {}
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
   ~Parser() {
@@ -127,12 +128,13 @@ class Parser {
   // The next byte is c (false at the end).
   bool next(char c) const { return p_ != end_ && *p_ == c; }
 
-  bool fail(std::string what) {
-    if (error_.empty()) error_ = what + " at position " + std::to_string(p_ - begin_);
+  bool fail(std::string_view what) {
+    if (describe_ && error_.empty()) error_ = std::string(what) + " at position " + std::to_string(p_ - begin_);
     return false;
   }
 
   bool failChar(const char* what) {
+    if (!describe_) return false;
     if (atEnd()) return fail(std::string("unexpected end of text, ") + what);
     char c = *p_;
     std::string shown = (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
@@ -394,6 +396,7 @@ class Parser {
   const char* const begin_;
   const char* p_;
   const char* const end_;
+  const bool describe_;
   std::uint64_t textsUsed_ = 0;  // the slots of texts_ that hold a text
   union {
     Dynamic texts_[kSharedTexts];  // the latest short text of each hash
@@ -550,7 +553,7 @@ class Printer {
 
 std::optional<Dynamic> Json::parse(std::string_view text, std::string* error) {
   try {
-    return Parser(text).run(error);
+    return Parser(text, error != nullptr).run(error);
   } catch (const std::exception& e) {  // only allocation failure can get here
     if (error) *error = e.what();
     return std::nullopt;
