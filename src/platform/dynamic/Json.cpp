@@ -82,10 +82,11 @@ const char* plainEnd(const char* from, const char* end) {
 }
 
 // The members and items of the objects and lists being read, innermost last. One pair serves every document a
-// thread reads (a read calls nothing that reads another), so a small document allocates nothing for them.
+// thread reads, so a small document allocates nothing for them; a read begun inside another uses its own.
 struct Stacks {
   std::vector<Dynamic> items;
   std::vector<Dynamic::Field> fields;
+  bool taken = false;
   // What a large document leaves is given back rather than kept for the rest of the thread's life.
   static constexpr std::size_t kKept = 4096;
   void clear() {
@@ -106,6 +107,7 @@ class Parser {
   ~Parser() {
     for (std::uint64_t used = textsUsed_; used; used &= used - 1) texts_[std::countr_zero(used)].~Dynamic();
     stacks_.clear();
+    stacks_.taken = false;
   }
 
   std::optional<Dynamic> run(std::string* error) {
@@ -403,12 +405,15 @@ class Parser {
   };
   std::string error_;
   std::string utf8_;  // one escaped character's UTF-8
-  Stacks& stacks_ = threadStacks();
+  Stacks own_;  // used only when the thread's pair is taken
+  Stacks& stacks_ = claimStacks();
   std::vector<Dynamic>& items_ = stacks_.items;
   std::vector<Dynamic::Field>& fields_ = stacks_.fields;
 
-  static Stacks& threadStacks() {
-    thread_local Stacks stacks;
+  Stacks& claimStacks() {
+    thread_local Stacks shared;
+    Stacks& stacks = shared.taken ? own_ : shared;
+    stacks.taken = true;
     return stacks;
   }
 };
