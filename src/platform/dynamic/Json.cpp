@@ -130,19 +130,33 @@ class Parser {
   // The next byte is c (false at the end).
   bool next(char c) const { return p_ != end_ && *p_ == c; }
 
+  // The first refusal's reason is written straight into error_, without a text for each of its pieces.
   bool fail(std::string_view what) {
-    if (describe_ && error_.empty()) error_ = std::string(what) + " at position " + std::to_string(p_ - begin_);
+    if (!describe_ || !error_.empty()) return false;
+    error_ = what;
+    return placeError();
+  }
+  bool placeError() {
+    error_ += " at position ";
+    error_ += std::to_string(p_ - begin_);
     return false;
   }
 
   bool failChar(const char* what) {
-    if (!describe_) return false;
-    if (atEnd()) return fail(std::string("unexpected end of text, ") + what);
-    char c = *p_;
-    std::string shown = (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
-                            ? std::string(1, c)
-                            : "\\x" + std::to_string(static_cast<unsigned char>(c));
-    return fail("invalid char '" + shown + "', " + what);
+    if (!describe_ || !error_.empty()) return false;
+    if (atEnd()) {
+      error_ = "unexpected end of text, ";
+    } else {
+      const auto c = static_cast<unsigned char>(*p_);
+      error_ = "invalid char '";
+      if (c >= 0x20 && c < 0x7F)
+        error_ += static_cast<char>(c);
+      else
+        error_ += "\\x" + std::to_string(c);
+      error_ += "', ";
+    }
+    error_ += what;
+    return placeError();
   }
 
   void skipSpace() {
