@@ -6,7 +6,7 @@
 #include "base/Config.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   // One reader and one text buffer for the process: each load starts the reader over.
   static const auto config = std::make_shared<util::Config>();
   static std::optional<std::string> text{std::in_place};

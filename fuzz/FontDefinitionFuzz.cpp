@@ -42,7 +42,7 @@ void expandRepeats(pugi::xml_document& description, const std::uint8_t* data, st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   pugi::xml_document description;
   if (description.load_buffer(data, size)) {
     expandRepeats(description, data, size);

@@ -4,7 +4,7 @@
 #include "platform/geom/Rectangle.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   if (auto bitmap = platform::display::BitmapData::fromBytes(data, size)) {
     const int w = bitmap->get_width(), h = bitmap->get_height();
     (void)bitmap->getPixel32(w - 1, h - 1);

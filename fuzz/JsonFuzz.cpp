@@ -8,7 +8,7 @@ using platform::Dynamic;
 using platform::dynamic::Json;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   std::string error;
   const std::optional<Dynamic> value = Json::parse(fuzz::text(data, size), &error);
   if (value) {

@@ -9,7 +9,7 @@
 using logic::NodeGroupLibrary;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   const platform::Dynamic reply = platform::dynamic::Json::parse(fuzz::text(data, size)).value_or(platform::Dynamic());
   const auto entries = NodeGroupLibrary::decodeReply(reply);
 

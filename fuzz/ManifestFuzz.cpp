@@ -7,7 +7,7 @@ using platform::assets::Assets;
 using platform::assets::AssetType;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   static fuzz::Package& package = fuzz::packageListing("assets/a.txt");
   static std::optional<std::string> text{std::in_place};  // one buffer for the process
   bool read = false;

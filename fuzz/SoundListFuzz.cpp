@@ -8,7 +8,7 @@
 #include "server/RESTClientEvent.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   const auto [file, reply] = fuzz::split(fuzz::text(data, size));
   static std::optional<std::string> text{std::in_place};  // one buffer for the process
   std::shared_ptr<assets::SoundList> list;

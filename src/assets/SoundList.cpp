@@ -78,8 +78,9 @@ void SoundList::addUploaded(const std::string& name) { uploads().push(Dynamic(na
 
 void SoundList::deleteUploaded(const std::string& name) {
   if (const auto list = uploads().asList()) {
+    const Dynamic wanted(name);
     for (auto it = list->begin(); it != list->end(); ++it) {
-      if (*it == Dynamic(name)) {
+      if (*it == wanted) {
         list->erase(it);
         break;
       }

@@ -26,6 +26,7 @@ using dynamic::Json;
 
 namespace {
 constexpr const char* kManifest = "manifest/default.json";
+const std::string kNoPath;
 
 struct Entry {
   std::string path;  // relative to the root
@@ -58,13 +59,17 @@ bool typeMatches(AssetType actual, std::optional<AssetType> asked) {
   return false;
 }
 
-// A manifest path must name a file under the root: relative, and without any ".." step.
-bool safeRelative(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) return false;
-  fs::path p(path);
-  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
+// A manifest path must name a file under the root: relative, and without any ".." step. Read as the text it is
+// (a path here has no root name, and only a leading slash makes a root), with no path object for each entry.
+bool safeRelative(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos || path.find('\\') != std::string_view::npos)
+    return false;
+  if (path.front() == '/') return false;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (path.substr(start, slash - start) == "..") return false;
+    start = slash + 1;
+  }
   return true;
 }
 
@@ -153,34 +158,37 @@ bool Assets::install(std::string root, const std::optional<std::string>& text, s
   std::vector<std::string> order;
   std::map<std::string, Entry, std::less<>> entries;
   bool read = false;
-  const fs::path manifest = fs::path(root) / kManifest;
+  // Named in a warning only.
+  const auto manifest = [&root] { return (fs::path(root) / kManifest).string(); };
   if (text) {
     std::string error;
     auto parsed = Json::parse(*text, &error);
     Dynamic list = parsed ? parsed->field("assets") : Dynamic();
     if (!parsed) {
       problem = "not valid JSON: " + error;
-      TRACE("[WARN] Assets: manifest " + manifest.string() + " is not valid JSON: " + error);
+      TRACE("[WARN] Assets: manifest " + manifest() + " is not valid JSON: " + error);
     } else if (!list.isList()) {
       problem = "it has no \"assets\" list";
-      TRACE("[WARN] Assets: manifest " + manifest.string() + " has no \"assets\" list");
+      TRACE("[WARN] Assets: manifest " + manifest() + " has no \"assets\" list");
     } else {
       read = true;
       for (std::size_t i = 0; i < list.length(); ++i) {
         Dynamic item = list.at(i);
-        std::string where = "manifest entry " + std::to_string(i);
+        const auto where = [i] { return "manifest entry " + std::to_string(i); };
         Dynamic idValue = item.field("id");
         const std::string* id = idValue.textPtr();
         Dynamic pathValue = item.field("path");
-        std::string path = pathValue.isText() ? *pathValue.textPtr() : (id ? *id : std::string());
-        auto type = parseAssetType(item.field("type").asText());
+        const std::string& path = pathValue.isText() ? *pathValue.textPtr() : (id ? *id : kNoPath);
+        const Dynamic typeValue = item.field("type");
+        const std::string* typeName = typeValue.textPtr();
+        auto type = parseAssetType(typeName ? std::string_view(*typeName) : std::string_view());
         if (!id || id->empty()) {
-          TRACE("[WARN] Assets: " + where + " has no id; skipped");
+          TRACE("[WARN] Assets: " + where() + " has no id; skipped");
         } else if (!type) {
-          TRACE("[WARN] Assets: " + where + " (" + *id + ") has an unknown type \"" + item.field("type").toText() +
+          TRACE("[WARN] Assets: " + where() + " (" + *id + ") has an unknown type \"" + item.field("type").toText() +
                 "\"; skipped");
         } else if (!safeRelative(path)) {
-          TRACE("[WARN] Assets: " + where + " (" + *id + ") has a path outside the asset folder: \"" + path +
+          TRACE("[WARN] Assets: " + where() + " (" + *id + ") has a path outside the asset folder: \"" + path +
                 "\"; skipped");
         } else {
           if (entries.find(*id) == entries.end()) order.push_back(*id);

@@ -649,9 +649,10 @@ const char* decodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<s
                   static_cast<long long>(h));
     return message;
   }
-  cinfo.out_color_space = JCS_RGB;
+  // The library writes each pixel as the 32-bit word it is kept as, alpha opaque: no pass of ours over the bytes.
+  cinfo.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 3 || std::int64_t(cinfo.output_width) != w || std::int64_t(cinfo.output_height) != h) {
+  if (cinfo.output_components != 4 || std::int64_t(cinfo.output_width) != w || std::int64_t(cinfo.output_height) != h) {
     jpeg_destroy_decompress(&cinfo);
     std::snprintf(message, JMSG_LENGTH_MAX, "unsupported colour layout");
     return message;
@@ -662,15 +663,8 @@ const char* decodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<s
   while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
     const std::size_t row = cinfo.output_scanline;
     out->resize((row + 1) * static_cast<std::size_t>(w));
-    std::uint32_t* line = out->data() + row * static_cast<std::size_t>(w);
-    // The RGB bytes land at the start of the row; expanding from the end never overwrites unread ones.
-    auto* bytes = reinterpret_cast<JSAMPLE*>(line);
-    JSAMPROW rowPtr = bytes;
+    JSAMPROW rowPtr = reinterpret_cast<JSAMPLE*>(out->data() + row * static_cast<std::size_t>(w));
     if (jpeg_read_scanlines(&cinfo, &rowPtr, 1) != 1) break;
-    for (std::int64_t x = w - 1; x >= 0; --x) {
-      std::uint32_t r = bytes[3 * x], g = bytes[3 * x + 1], b = bytes[3 * x + 2];
-      line[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-    }
   }
   bool complete = cinfo.output_scanline == cinfo.output_height;
   if (complete) jpeg_finish_decompress(&cinfo);
@@ -728,14 +722,26 @@ system::Bytes BitmapData::encode(const Rectangle& rect, const PNGEncoderOptions&
   int w = r.r - r.l, h = r.b - r.t;
   int channels = transparent_ ? 4 : 3;
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * std::size_t(channels));
-  std::size_t i = 0;
+  // One loop per layout, walking pointers: the pixel loop tests nothing but its end.
+  std::uint8_t* to = raw.data();
   for (int y = r.t; y < r.b; ++y) {
-    for (int x = r.l; x < r.r; ++x) {
-      std::uint32_t p = row(y)[x];
-      raw[i++] = static_cast<std::uint8_t>(p >> 16);
-      raw[i++] = static_cast<std::uint8_t>(p >> 8);
-      raw[i++] = static_cast<std::uint8_t>(p);
-      if (channels == 4) raw[i++] = static_cast<std::uint8_t>(p >> 24);
+    const std::uint32_t* from = row(y) + r.l;
+    const std::uint32_t* const end = from + w;
+    if (channels == 4) {
+      for (; from != end; ++from, to += 4) {
+        const std::uint32_t p = *from;
+        to[0] = static_cast<std::uint8_t>(p >> 16);
+        to[1] = static_cast<std::uint8_t>(p >> 8);
+        to[2] = static_cast<std::uint8_t>(p);
+        to[3] = static_cast<std::uint8_t>(p >> 24);
+      }
+    } else {
+      for (; from != end; ++from, to += 3) {
+        const std::uint32_t p = *from;
+        to[0] = static_cast<std::uint8_t>(p >> 16);
+        to[1] = static_cast<std::uint8_t>(p >> 8);
+        to[2] = static_cast<std::uint8_t>(p);
+      }
     }
   }
   png_image image;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/system/Num.hpp"
@@ -20,7 +22,8 @@ using platform::system::Utf8;
 namespace {
 
 // Texts are scanned eight bytes at a time for the bytes that end a plain run: a quote, a backslash and, when
-// writing, a control character.
+// writing, a control character. The scanners test as few bytes one by one as they can: these loops run over
+// every byte of a document, and a fuzzing build reports every comparison to the fuzzer.
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 inline std::uint64_t word(const char* at) {
@@ -34,28 +37,78 @@ inline std::uint64_t quotesOrBackslashes(std::uint64_t w) {
   return bytesBelow(w ^ (kOnes * '"'), 1) | bytesBelow(w ^ (kOnes * '\\'), 1);
 }
 
-// The position of the first quote or backslash (or control character, when `controls`) at or after `from`;
-// the end of the text when there is none.
-template <bool controls>
-std::size_t plainEnd(std::string_view text, std::size_t from) {
-  const char* d = text.data();
-  const std::size_t n = text.size();
-  while (from + 8 <= n) {
-    const std::uint64_t w = word(d + from);
-    if ((quotesOrBackslashes(w) | (controls ? bytesBelow(w, 0x20) : 0)) != 0) break;
-    from += 8;
-  }
-  while (from < n) {
-    const char c = d[from];
-    if (c == '"' || c == '\\' || (controls && static_cast<unsigned char>(c) < 0x20)) break;
-    ++from;
-  }
-  return from;
+template <class F>
+constexpr std::array<bool, 256> byteClass(F&& member) {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = member(c);
+  return table;
 }
+constexpr auto kSpace = byteClass([](int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+constexpr auto kDigit = byteClass([](int c) { return c >= '0' && c <= '9'; });
+// A hexadecimal digit's value; -1 for other bytes.
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+  std::array<std::int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = static_cast<std::int8_t>((c >= '0' && c <= '9')   ? c - '0'
+                                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                                 : -1);
+  return table;
+}();
+inline std::uint8_t byteAt(const char* at) { return static_cast<std::uint8_t>(*at); }
+
+inline std::uint64_t stopsIn(std::uint64_t w, bool controls) {
+  return quotesOrBackslashes(w) | (controls ? bytesBelow(w, 0x20) : 0);
+}
+
+// The first quote or backslash (or control character, when `controls`) at or after `from`; `end` when there is
+// none. The last bytes are read as a word too, padded with plain ones, so that no byte is tested on its own.
+template <bool controls>
+const char* plainEnd(const char* from, const char* end) {
+  if constexpr (std::endian::native != std::endian::little) {
+    while (from != end && *from != '"' && *from != '\\' && !(controls && byteAt(from) < 0x20)) ++from;
+    return from;
+  } else {
+    // The lowest byte flagged in a word is the first stop in it: a false flag only ever follows a true one.
+    for (; end - from > 8; from += 8)
+      if (const std::uint64_t stops = stopsIn(word(from), controls)) return from + std::countr_zero(stops) / 8;
+    const std::size_t left = static_cast<std::size_t>(end - from);
+    if (left == 0) return end;
+    std::uint64_t w = kOnes * 'a';
+    std::memcpy(&w, from, left);
+    const std::uint64_t stops = stopsIn(w, controls);
+    return stops ? from + std::countr_zero(stops) / 8 : end;
+  }
+}
+
+// The members and items of the objects and lists being read, innermost last. One pair serves every document a
+// thread reads, so a small document allocates nothing for them; a read begun inside another uses its own.
+struct Stacks {
+  std::vector<Dynamic> items;
+  std::vector<Dynamic::Field> fields;
+  bool taken = false;
+  // What a large document leaves is given back rather than kept for the rest of the thread's life.
+  static constexpr std::size_t kKept = 4096;
+  void clear() {
+    items.clear();
+    fields.clear();
+    if (items.capacity() > kKept) std::vector<Dynamic>().swap(items);
+    if (fields.capacity() > kKept) std::vector<Dynamic::Field>().swap(fields);
+  }
+};
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  // `describe`: a refusal's reason is wanted (words are built for it only then).
+  Parser(std::string_view text, bool describe)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), describe_(describe) {}
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() {
+    for (std::uint64_t used = textsUsed_; used; used &= used - 1) texts_[std::countr_zero(used)].~Dynamic();
+    stacks_.clear();
+    stacks_.taken = false;
+  }
 
   std::optional<Dynamic> run(std::string* error) {
     skipSpace();
@@ -63,7 +116,7 @@ class Parser {
     bool ok = parseValue(value, 0);
     if (ok) {
       skipSpace();
-      if (pos_ < s_.size()) ok = fail("unexpected text after the value");
+      if (p_ != end_) ok = fail("unexpected text after the value");
     }
     if (!ok) {
       if (error) *error = error_;
@@ -73,39 +126,57 @@ class Parser {
   }
 
  private:
-  bool fail(std::string what) {
-    if (error_.empty()) error_ = what + " at position " + std::to_string(pos_);
+  bool atEnd() const { return p_ == end_; }
+  // The next byte is c (false at the end).
+  bool next(char c) const { return p_ != end_ && *p_ == c; }
+
+  // The first refusal's reason is written straight into error_, without a text for each of its pieces.
+  bool fail(std::string_view what) {
+    if (!describe_ || !error_.empty()) return false;
+    error_ = what;
+    return placeError();
+  }
+  bool placeError() {
+    error_ += " at position ";
+    error_ += std::to_string(p_ - begin_);
     return false;
   }
 
   bool failChar(const char* what) {
-    if (pos_ >= s_.size()) return fail(std::string("unexpected end of text, ") + what);
-    char c = s_[pos_];
-    std::string shown = (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
-                            ? std::string(1, c)
-                            : "\\x" + std::to_string(static_cast<unsigned char>(c));
-    return fail("invalid char '" + shown + "', " + what);
+    if (!describe_ || !error_.empty()) return false;
+    if (atEnd()) {
+      error_ = "unexpected end of text, ";
+    } else {
+      const auto c = static_cast<unsigned char>(*p_);
+      error_ = "invalid char '";
+      if (c >= 0x20 && c < 0x7F)
+        error_ += static_cast<char>(c);
+      else
+        error_ += "\\x" + std::to_string(c);
+      error_ += "', ";
+    }
+    error_ += what;
+    return placeError();
   }
 
   void skipSpace() {
-    while (pos_ < s_.size()) {
-      char c = s_[pos_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-        ++pos_;
-      else
-        break;
-    }
+    while (p_ != end_ && kSpace[byteAt(p_)]) ++p_;
   }
+  void skipDigits() {
+    while (p_ != end_ && kDigit[byteAt(p_)]) ++p_;
+  }
+  bool digitNext() const { return p_ != end_ && kDigit[byteAt(p_)]; }
 
   bool literal(std::string_view word) {
-    if (s_.substr(pos_, word.size()) != word) return failChar("expected a value");
-    pos_ += word.size();
+    if (std::string_view(p_, static_cast<std::size_t>(end_ - p_)).substr(0, word.size()) != word)
+      return failChar("expected a value");
+    p_ += word.size();
     return true;
   }
 
   bool parseValue(Dynamic& out, int depth) {
-    if (pos_ >= s_.size()) return failChar("expected a value");
-    switch (s_[pos_]) {
+    if (atEnd()) return failChar("expected a value");
+    switch (*p_) {
       case '{': return parseObject(out, depth + 1);
       case '[': return parseArray(out, depth + 1);
       case '"': {
@@ -125,36 +196,37 @@ class Parser {
   // end: one allocation for the contents, not one for each doubling.
   bool parseObject(Dynamic& out, int depth) {
     if (depth > Json::kMaxDepth) return fail("nesting too deep");
-    ++pos_;
+    ++p_;
     skipSpace();
-    if (pos_ < s_.size() && s_[pos_] == '}') {
-      ++pos_;
+    if (next('}')) {
+      ++p_;
       out = Dynamic(makeRef<DynamicObject>());
       return true;
     }
     const std::size_t base = fields_.size();
     while (true) {
       skipSpace();
-      if (pos_ >= s_.size() || s_[pos_] != '"') return failChar("expected a member name");
+      if (!next('"')) return failChar("expected a member name");
       Dynamic::Field field;
       if (!parseString(field.first)) return false;
       skipSpace();
-      if (pos_ >= s_.size() || s_[pos_] != ':') return failChar("expected ':'");
-      ++pos_;
+      if (!next(':')) return failChar("expected ':'");
+      ++p_;
       skipSpace();
       if (!parseValue(field.second, depth)) return false;
       fields_.push_back(std::move(field));
       skipSpace();
-      if (pos_ < s_.size() && s_[pos_] == ',') {
-        ++pos_;
+      if (next(',')) {
+        ++p_;
         continue;
       }
-      if (pos_ < s_.size() && s_[pos_] == '}') {
-        ++pos_;
+      if (next('}')) {
+        ++p_;
         auto obj = makeRef<DynamicObject>();
-        obj->reserve(fields_.size() - base);
-        for (std::size_t i = base; i < fields_.size(); ++i) obj->set(std::move(fields_[i]));
-        fields_.resize(base);
+        const auto first = fields_.begin() + static_cast<std::ptrdiff_t>(base);
+        obj->reserve(static_cast<std::size_t>(fields_.end() - first));
+        for (auto f = first; f != fields_.end(); ++f) obj->set(std::move(*f));
+        fields_.erase(first, fields_.end());
         out = Dynamic(std::move(obj));
         return true;
       }
@@ -164,10 +236,10 @@ class Parser {
 
   bool parseArray(Dynamic& out, int depth) {
     if (depth > Json::kMaxDepth) return fail("nesting too deep");
-    ++pos_;
+    ++p_;
     skipSpace();
-    if (pos_ < s_.size() && s_[pos_] == ']') {
-      ++pos_;
+    if (next(']')) {
+      ++p_;
       out = Dynamic(makeRef<Dynamic::List>());
       return true;
     }
@@ -178,16 +250,16 @@ class Parser {
       if (!parseValue(value, depth)) return false;
       items_.push_back(std::move(value));
       skipSpace();
-      if (pos_ < s_.size() && s_[pos_] == ',') {
-        ++pos_;
+      if (next(',')) {
+        ++p_;
         continue;
       }
-      if (pos_ < s_.size() && s_[pos_] == ']') {
-        ++pos_;
+      if (next(']')) {
+        ++p_;
         const auto first = items_.begin() + static_cast<std::ptrdiff_t>(base);
         auto list =
             makeRef<Dynamic::List>(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
-        items_.resize(base);
+        items_.erase(first, items_.end());
         out = Dynamic(std::move(list));
         return true;
       }
@@ -196,15 +268,11 @@ class Parser {
   }
 
   bool hex4(std::uint32_t& v) {
-    if (pos_ + 4 > s_.size()) return fail("truncated \\u escape");
+    if (end_ - p_ < 4) return fail("truncated \\u escape");
     v = 0;
-    for (int i = 0; i < 4; ++i) {
-      char c = s_[pos_++];
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-      if (d < 0) {
-        --pos_;
-        return failChar("expected a hexadecimal digit");
-      }
+    for (const char* stop = p_ + 4; p_ != stop; ++p_) {
+      const int d = kHexValue[byteAt(p_)];
+      if (d < 0) return failChar("expected a hexadecimal digit");
       v = (v << 4) | static_cast<std::uint32_t>(d);
     }
     return true;
@@ -213,18 +281,18 @@ class Parser {
   // Raw bytes, control characters included, pass through as they are: the replies this reads are not always
   // strict JSON.
   bool parseString(std::string& out) {
-    ++pos_;  // opening quote
-    const std::size_t run = plainEnd<false>(s_, pos_);
-    if (run < s_.size() && s_[run] == '"') {  // no escape, as most texts
-      out.assign(s_.substr(pos_, run - pos_));
-      pos_ = run + 1;
+    ++p_;  // opening quote
+    const char* run = plainEnd<false>(p_, end_);
+    if (run != end_ && *run == '"') {  // no escape, as most texts
+      out.assign(p_, run);
+      p_ = run + 1;
       return true;
     }
     // No escape decodes longer than it is written, so the raw text up to the closing quote (or the end) is room
     // enough: the decoding writes into it and is cut to its length after.
-    std::size_t end = run;
-    while (end < s_.size() && s_[end] == '\\') end = plainEnd<false>(s_, std::min(end + 2, s_.size()));
-    out.resize(end - pos_);
+    const char* stop = run;
+    while (stop != end_ && *stop == '\\') stop = plainEnd<false>(end_ - stop > 2 ? stop + 2 : end_, end_);
+    out.resize(static_cast<std::size_t>(stop - p_));
     char* const begin = out.data();
     char* at = begin;
     const bool ok = decodeString(at);
@@ -234,18 +302,18 @@ class Parser {
 
   bool decodeString(char*& at) {
     while (true) {
-      const std::size_t run = plainEnd<false>(s_, pos_);
-      std::memcpy(at, s_.data() + pos_, run - pos_);
-      at += run - pos_;
-      pos_ = run;
-      if (pos_ >= s_.size()) return fail("unterminated string");
-      if (s_[pos_] == '"') {
-        ++pos_;
+      const char* run = plainEnd<false>(p_, end_);
+      std::memcpy(at, p_, static_cast<std::size_t>(run - p_));
+      at += run - p_;
+      p_ = run;
+      if (atEnd()) return fail("unterminated string");
+      if (*p_ == '"') {
+        ++p_;
         return true;
       }
-      ++pos_;  // backslash
-      if (pos_ >= s_.size()) return fail("unterminated string");
-      char e = s_[pos_++];
+      ++p_;  // backslash
+      if (atEnd()) return fail("unterminated string");
+      char e = *p_++;
       switch (e) {
         case '"': *at++ = '"'; break;
         case '\\': *at++ = '\\'; break;
@@ -258,15 +326,15 @@ class Parser {
         case 'u': {
           std::uint32_t cp = 0;
           if (!hex4(cp)) return false;
-          if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(pos_, 2) == "\\u") {
-            std::size_t save = pos_;
-            pos_ += 2;
+          if (cp >= 0xD800 && cp <= 0xDBFF && end_ - p_ >= 2 && p_[0] == '\\' && p_[1] == 'u') {
+            const char* save = p_;
+            p_ += 2;
             std::uint32_t low = 0;
             if (!hex4(low)) return false;
             if (low >= 0xDC00 && low <= 0xDFFF)
               cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             else
-              pos_ = save;  // a lone high surrogate; the next escape stands alone
+              p_ = save;  // a lone high surrogate; the next escape stands alone
           }
           utf8_.clear();
           Utf8::append(utf8_, static_cast<char32_t>(cp));  // lone surrogates become U+FFFD
@@ -275,42 +343,40 @@ class Parser {
           break;
         }
         default:
-          --pos_;
+          --p_;
           return failChar("invalid escape");
       }
     }
   }
 
   bool parseNumber(Dynamic& out) {
-    const std::size_t start = pos_;
-    auto digit = [&](std::size_t i) { return i < s_.size() && s_[i] >= '0' && s_[i] <= '9'; };
-    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
-    if (!digit(pos_)) return failChar("expected a value");
-    if (s_[pos_] == '0') {
-      ++pos_;
-    } else {
-      while (digit(pos_)) ++pos_;
-    }
+    const char* const start = p_;
+    const bool negative = next('-');
+    if (negative) ++p_;
+    if (!digitNext()) return failChar("expected a value");
+    if (*p_ == '0')
+      ++p_;
+    else
+      skipDigits();
+    const char* const digitsEnd = p_;
     bool isFloat = false;
-    if (pos_ < s_.size() && s_[pos_] == '.') {
-      ++pos_;
-      if (!digit(pos_)) return failChar("expected a digit after '.'");
-      while (digit(pos_)) ++pos_;
+    if (next('.')) {
+      ++p_;
+      if (!digitNext()) return failChar("expected a digit after '.'");
+      skipDigits();
       isFloat = true;
     }
-    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (!digit(pos_)) return failChar("expected a digit in the exponent");
-      while (digit(pos_)) ++pos_;
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digitNext()) return failChar("expected a digit in the exponent");
+      skipDigits();
       isFloat = true;
     }
-    std::string_view text = s_.substr(start, pos_ - start);
-    if (!isFloat && text.size() <= 11) {
+    if (!isFloat && p_ - start <= 11) {
       std::int64_t v = 0;
-      for (char c : text)
-        if (c != '-') v = v * 10 + (c - '0');
-      if (text[0] == '-') v = -v;
+      for (const char* d = negative ? start + 1 : start; d != digitsEnd; ++d) v = v * 10 + (*d - '0');
+      if (negative) v = -v;
       if (v >= INT32_MIN && v <= INT32_MAX) {
         out = static_cast<std::int32_t>(v);
         return true;
@@ -319,29 +385,51 @@ class Parser {
     // The same correctly rounded value num::parseFloat gives, without copying the text; out of range (an
     // infinity, or too small for a double) goes the long way.
     double value = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    out = problem == std::errc() && end == text.data() + text.size() ? value : num::parseFloat(text);
+    const auto [stop, problem] = std::from_chars(start, p_, value);
+    out = problem == std::errc() && stop == p_ ? value
+                                               : num::parseFloat(std::string_view(start, static_cast<std::size_t>(p_ - start)));
     return true;
   }
 
   // Short texts repeat through a document (names, kinds, tags): the values of one text share it, as copies of a
-  // value do, which spares a node each and a change in place still copies.
+  // value do, which spares a node each and a change in place still copies. The slots are made as they are first
+  // used, so a small document neither clears nor ends all of them.
   static constexpr std::size_t kSharedTextMax = 15;
+  static constexpr std::size_t kSharedTexts = 64;
   Dynamic sharedText(std::string&& text) {
     if (text.size() > kSharedTextMax) return Dynamic(std::move(text));
-    Dynamic& slot = texts_[std::hash<std::string_view>{}(text) % texts_.size()];
-    const std::string* held = slot.textPtr();
-    if (!held || *held != text) slot = Dynamic(std::move(text));
+    const std::size_t i = std::hash<std::string_view>{}(text) % kSharedTexts;
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (!(textsUsed_ & bit)) {
+      textsUsed_ |= bit;
+      return *::new (static_cast<void*>(&texts_[i])) Dynamic(std::move(text));
+    }
+    Dynamic& slot = texts_[i];
+    if (*slot.textPtr() != text) slot = Dynamic(std::move(text));
     return slot;
   }
 
-  std::string_view s_;
-  std::size_t pos_ = 0;
-  std::array<Dynamic, 64> texts_;  // the latest short text of each hash
+  const char* const begin_;
+  const char* p_;
+  const char* const end_;
+  const bool describe_;
+  std::uint64_t textsUsed_ = 0;  // the slots of texts_ that hold a text
+  union {
+    Dynamic texts_[kSharedTexts];  // the latest short text of each hash
+  };
   std::string error_;
-  std::string utf8_;                    // one escaped character's UTF-8
-  std::vector<Dynamic> items_;          // the items of the lists being read, innermost last
-  std::vector<Dynamic::Field> fields_;  // the members of the objects being read, innermost last
+  std::string utf8_;  // one escaped character's UTF-8
+  Stacks own_;  // used only when the thread's pair is taken
+  Stacks& stacks_ = claimStacks();
+  std::vector<Dynamic>& items_ = stacks_.items;
+  std::vector<Dynamic::Field>& fields_ = stacks_.fields;
+
+  Stacks& claimStacks() {
+    thread_local Stacks shared;
+    Stacks& stacks = shared.taken ? own_ : shared;
+    stacks.taken = true;
+    return stacks;
+  }
 };
 
 // What each byte adds to its length when quoted: one for a two-character escape, five for \u00XX.
@@ -355,20 +443,21 @@ constexpr std::array<std::uint8_t, 256> kEscapeExtra = [] {
 // Measured first, then written into its room in one go.
 void quoteInto(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
+  const char* const end = text.data() + text.size();
   std::size_t length = text.size() + 2;
-  for (std::size_t at = plainEnd<true>(text, 0); at < text.size(); at = plainEnd<true>(text, at + 1))
-    length += kEscapeExtra[static_cast<unsigned char>(text[at])];
+  for (const char* at = plainEnd<true>(text.data(), end); at != end; at = plainEnd<true>(at + 1, end))
+    length += kEscapeExtra[byteAt(at)];
   const std::size_t start = out.size();
   out.resize(start + length);
   char* to = out.data() + start;
   *to++ = '"';
-  std::size_t plain = 0;  // the start of the characters not yet written
+  const char* plain = text.data();  // the start of the characters not yet written
   while (true) {
-    const std::size_t at = plainEnd<true>(text, plain);
-    std::memcpy(to, text.data() + plain, at - plain);
+    const char* at = plainEnd<true>(plain, end);
+    if (at != plain) std::memcpy(to, plain, static_cast<std::size_t>(at - plain));
     to += at - plain;
-    if (at == text.size()) break;
-    const char c = text[at];
+    if (at == end) break;
+    const char c = *at;
     plain = at + 1;
     *to++ = '\\';
     switch (c) {
@@ -391,7 +480,7 @@ void quoteInto(std::string& out, std::string_view text) {
 
 class Printer {
  public:
-  explicit Printer(std::string_view indent) : indent_(indent) {}
+  explicit Printer(std::string_view indent) : indent_(indent), pretty_(!indent.empty()) {}
 
   void write(const Dynamic& v, int depth) {
     if (depth > Json::kMaxDepth) {
@@ -437,24 +526,24 @@ class Printer {
       case Dynamic::Kind::List: {
         const auto& items = *v.listPtr();
         out.push_back('[');
-        for (std::size_t i = 0; i < items.size(); ++i) {
-          if (i) out.push_back(',');
+        for (const Dynamic& item : items) {
+          if (&item != items.data()) out.push_back(',');
           newline(depth + 1);
-          write(items[i], depth + 1);
+          write(item, depth + 1);
         }
         if (!items.empty()) newline(depth);
         out.push_back(']');
         break;
       }
       case Dynamic::Kind::Object: {
-        const auto& fields = v.asObject()->entries();
+        const auto& fields = v.objectPtr()->entries();
         out.push_back('{');
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-          if (i) out.push_back(',');
+        for (const Dynamic::Field& field : fields) {
+          if (&field != fields.data()) out.push_back(',');
           newline(depth + 1);
-          quoteInto(out, fields[i].first);
-          out += indent_.empty() ? ":" : ": ";
-          write(fields[i].second, depth + 1);
+          quoteInto(out, field.first);
+          out += pretty_ ? ": " : ":";
+          write(field.second, depth + 1);
         }
         if (!fields.empty()) newline(depth);
         out.push_back('}');
@@ -468,12 +557,13 @@ class Printer {
 
  private:
   void newline(int depth) {
-    if (indent_.empty()) return;
+    if (!pretty_) return;
     out.push_back('\n');
     for (int i = 0; i < depth; ++i) out += indent_;
   }
 
   std::string_view indent_;
+  bool pretty_;  // one member per line
   bool warned_ = false;
   std::vector<const void*> path_;  // the lists and objects being written, outermost first
 };
@@ -482,7 +572,7 @@ class Printer {
 
 std::optional<Dynamic> Json::parse(std::string_view text, std::string* error) {
   try {
-    return Parser(text).run(error);
+    return Parser(text, error != nullptr).run(error);
   } catch (const std::exception& e) {  // only allocation failure can get here
     if (error) *error = e.what();
     return std::nullopt;

@@ -53,25 +53,28 @@ TEST(Json, StringEscapesBothWays) {
   EXPECT_EQ(back->asText(), "\x01\x7F\r");
 }
 
-// Texts are read and written a word at a time: a byte that needs an escape is met at every place in a word,
-// beside bytes that only look like it in some bits (0x7F, 0x80, 0xA2, 0xDC, 0xFF), in texts longer than a word.
+// Texts are read and written a word at a time, the last bytes as a padded word: a byte that needs an escape is
+// met at every place in a word, beside bytes that only look like it in some bits (0x7F, 0x80, 0xA2, 0xDC, 0xFF), in
+// texts of every length up to more than two words.
 TEST(Json, EscapesAtEveryPlaceOfALongText) {
   const struct {
     char raw;
     const char* written;
   } cases[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x01', "\\u0001"}, {'\x1F', "\\u001f"}};
   for (const auto& c : cases) {
-    for (std::size_t at = 0; at < 19; ++at) {
-      std::string text(19, 'a');
-      text[(at + 5) % 19] = "\xA2\xDC\xA2"[at % 3];  // a quote and a backslash with the high bit set
-      text[(at + 9) % 19] = "\x7F\x80\xFF"[at % 3];
-      text[at] = c.raw;
-      std::string written = text;
-      written.replace(at, 1, c.written);
-      EXPECT_EQ(Json::stringify(Dynamic(text)), "\"" + written + "\"") << at;
-      auto back = Json::parse("\"" + written + "\"");
-      ASSERT_TRUE(back) << at;
-      EXPECT_EQ(back->asText(), text) << at;
+    for (std::size_t length = 1; length <= 19; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[(at + 5) % length] = "\xA2\xDC\xA2"[at % 3];  // a quote and a backslash with the high bit set
+        text[(at + 9) % length] = "\x7F\x80\xFF"[at % 3];
+        text[at] = c.raw;
+        std::string written = text;
+        written.replace(at, 1, c.written);
+        EXPECT_EQ(Json::stringify(Dynamic(text)), "\"" + written + "\"") << length << " " << at;
+        auto back = Json::parse("\"" + written + "\"");
+        ASSERT_TRUE(back) << length << " " << at;
+        EXPECT_EQ(back->asText(), text) << length << " " << at;
+      }
     }
   }
   std::string error;
@@ -109,6 +112,7 @@ TEST(Json, BadTextGivesAnErrorNotAnException) {
     std::string error;
     EXPECT_FALSE(Json::parse(bad, &error).has_value()) << bad;
     EXPECT_FALSE(error.empty()) << bad;
+    EXPECT_FALSE(Json::parse(bad).has_value()) << bad;  // refused the same when no reason is asked for
   }
   std::string error;
   Json::parse("{\"a\":[1,2,}", &error);
