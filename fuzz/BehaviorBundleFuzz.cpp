@@ -45,6 +45,7 @@ void place(fuzz::KeptBench& bench, std::string_view text) {
     // The graph as closing the window would save it, whatever the bundle made of it.
     if (Json::stringify(component.document()) != before.document)
       fuzz::behaviorFail("BehaviorBundle", "a refused bundle changed the graph");
+    bench.savedFormIsFresh();
   } else {
     if (after != before.edits + 1) fuzz::behaviorFail("BehaviorBundle", "a placed bundle is more than one edit");
     if (!before.keptEveryBlock(component)) fuzz::behaviorFail("BehaviorBundle", "a placed bundle lost a block");

@@ -158,12 +158,19 @@ class KeptBench {
 
   // Feeds one input, then takes out what it added; rebuilds the bench when that leaves it other than fresh.
   void run(std::string_view input) {
+    savedFresh_ = false;
     feed_(*this, input);
-    if (!takeBack() || !(state() == fresh_)) {
+    const bool addedNothing = addsNothing();
+    if (!takeBack() || !(state(savedFresh_ && addedNothing) == fresh_)) {
       teardown();
       build();
     }
   }
+
+  // Told by a feed that saw the graph's saved form as fresh after its edit: when the input added nothing either,
+  // taking back changes no saved field, and the bench's check takes that form rather than writing it out again
+  // (which took a tenth of an input's time).
+  void savedFormIsFresh() { savedFresh_ = true; }
 
  private:
   struct State {
@@ -183,14 +190,14 @@ class KeptBench {
     }
   };
 
-  State state() const {
+  State state(bool savedFormKnown = false) const {
     State s;
     const auto& c = component();
     for (const auto& node : c.nodes) s.blocks.insert(node.get());
     for (const auto& link : c.links) s.links.insert(link.get());
     for (const auto& [id, graph] : logic::Graph::get_registry()) s.levels.insert(id);
     s.history = c.history->mark();
-    s.document = platform::dynamic::Json::stringify(c.document());
+    s.document = savedFormKnown ? fresh_.document : platform::dynamic::Json::stringify(c.document());
     const auto focus = ui::Workbench::get_inFocus();
     s.focus = focus.get();
     s.stack = ui::Workbench::stack().size();
@@ -211,6 +218,29 @@ class KeptBench {
     }
     util::AssetLoader::cancelAlerts();
     com::corvix::components::Component::drawAll();
+  }
+
+  static bool anyMarked(const ui::Workbench& wb) {
+    const auto level = wb.get_graph();
+    if (!level) return false;
+    for (const auto& node : level->nodes)
+      if (const auto view = wb.viewOf(*node); view && (view->selected || (view->sprite && view->sprite->get_alpha() != 1)))
+        return true;
+    return false;
+  }
+
+  // No block, link, level or edit beyond the fresh bench's.
+  bool addsNothing() const {
+    const auto& c = component();
+    if (c.nodes.size() != fresh_.blocks.size() || c.links.size() != fresh_.links.size() ||
+        logic::Graph::get_registry().size() != fresh_.levels.size() || c.history->histIdx != fresh_.history.histIdx ||
+        c.history->history.size() != fresh_.history.history.size())
+      return false;
+    for (const auto& node : c.nodes)
+      if (!fresh_.blocks.count(node.get())) return false;
+    for (const auto& link : c.links)
+      if (!fresh_.links.count(link.get())) return false;
+    return true;
   }
 
   // Takes out what the input added; false when it made a bundle.
@@ -240,7 +270,8 @@ class KeptBench {
     model::LinkRegister links;
     for (const auto& link : c.links) links.insert(link);
     c.links = std::move(links);
-    if (const auto wb = ui::Workbench::get_inFocus()) wb->selection.deselectAll();
+    // Deselecting draws every block again: only done when the input left one selected or dimmed.
+    if (const auto wb = ui::Workbench::get_inFocus(); wb && anyMarked(*wb)) wb->selection.deselectAll();
     settle();
     // Drawing the next link drops the pins of the blocks gone from the level's lists, and the next look at the
     // blocks with start state drops the gone ones from theirs.
@@ -284,6 +315,7 @@ class KeptBench {
 
   const char* target_;
   bool withWindow_;
+  bool savedFresh_ = false;  // the feed saw the fresh saved form after its edit
   Feed feed_;
   std::shared_ptr<core::EntityClass> cls_;
   std::shared_ptr<ui::Workbench> workbench_;

@@ -20,6 +20,7 @@ void paste(fuzz::KeptBench& bench, std::string_view text) {
     // The graph as it would be saved, whatever the paste made of it.
     if (Json::stringify(component.document()) != before.document)
       fuzz::behaviorFail("BehaviorPaste", "refused paste changed the graph");
+    bench.savedFormIsFresh();
     if (component.history->get_position() != before.edits)
       fuzz::behaviorFail("BehaviorPaste", "refused paste left an edit");
   } else if (!before.keptEveryBlock(component)) {

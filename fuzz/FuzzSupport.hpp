@@ -106,7 +106,8 @@ class Package {
       write(kManifest, body + "]}");
       listed_ = true;
     }
-    return platform::assets::Assets::init(root_);
+    // The manifest as written, rather than read back from its file: a game target installs it for every input.
+    return platform::assets::Assets::initWithManifest(root_, files_.find(kManifest)->second);
   }
   const std::string& root() const { return root_; }
 

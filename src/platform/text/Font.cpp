@@ -296,6 +296,7 @@ struct Registry {
   std::vector<Registration> entries;
   std::vector<std::pair<std::string, FontPtr>> assets;  // fonts read from the asset library, by id
   bool packagedLoaded = false;
+  std::uint64_t generation = 1;
 };
 
 Registry& registry() {
@@ -318,6 +319,7 @@ void add(const std::string& name, const FontPtr& font) {
   for (const auto& e : entries)
     if (e.key == key && (e.font == font || e.font->sameFaceAs(*font))) return;
   entries.push_back({key, font});
+  ++registry().generation;
 }
 
 // The faces of the font files read so far, by path, size and time of change: a reset of the registry (after
@@ -517,6 +519,9 @@ void Font::resetRegistry() {
   reg.entries.clear();
   reg.assets.clear();
   reg.packagedLoaded = false;
+  ++reg.generation;
 }
+
+std::uint64_t Font::registryGeneration() { return registry().generation; }
 
 }  // namespace platform::text

@@ -95,6 +95,8 @@ class Font {
   static std::shared_ptr<Font> getDefault(bool bold = false, bool italic = false);
   // Forgets every registration (tests); the packaged fonts are found again on the next look-up.
   static void resetRegistry();
+  // Moves at every registration and reset: a layout made before may resolve its fonts otherwise now.
+  static std::uint64_t registryGeneration();
 
  protected:
   std::string fontName_;

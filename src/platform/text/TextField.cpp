@@ -111,6 +111,7 @@ struct TextField::Cache {
   std::string utf8;
   bool utf8Dirty = true;
   std::uint64_t version = 1;  // moves whenever anything drawn changes
+  std::uint64_t fonts = 0;    // the font registry's generation the layout was made with
   std::shared_ptr<display::BitmapData> bitmap;
   std::uint64_t bitmapVersion = 0;
   double bitmapScale = 0;
@@ -143,9 +144,18 @@ void TextField::changed() {
   cache_->utf8Dirty = true;
   ++cache_->version;
   if (holds_ > 0)
-    heldChange_ = true;
+    heldChange_ = Held::layout;
   else
     settle();
+  setRenderDirty();
+}
+
+void TextField::resized() {
+  ++cache_->version;
+  if (holds_ > 0)
+    heldChange_ = std::max(heldChange_, Held::box);
+  else
+    settleBox();
   setRenderDirty();
 }
 
@@ -379,7 +389,7 @@ void TextField::set_wordWrap(bool v) {
 void TextField::set_autoSize(TextFieldAutoSize a) {
   if (autoSize_ == a) return;
   autoSize_ = a;
-  changed();
+  resized();
 }
 
 void TextField::set_border(bool v) {
@@ -432,6 +442,20 @@ void TextField::settle() {
   in.wordWrap = wordWrap_;
   in.password = displayAsPassword_;
   c.layout.build(in);
+  c.fonts = Font::registryGeneration();
+  fit();
+}
+
+void TextField::settleBox() {
+  // The lines depend on the box's width only where they wrap, and on no other part of the box.
+  if (wordWrap_ || cache_->fonts != Font::registryGeneration())
+    settle();
+  else
+    fit();
+}
+
+void TextField::fit() {
+  Cache& c = *cache_;
   if (autoSize_ != TextFieldAutoSize::NONE) {
     const auto& lines = c.layout.lines();
     double textH = chars_.empty() && !lines.empty() ? lines[0].ascent + lines[0].descent : c.layout.textHeight();
@@ -459,7 +483,7 @@ double TextField::set_width(double v) {
   double w = std::max(0.0, s > 0 ? v / s : v);
   if (w == width_) return v;
   width_ = w;
-  changed();
+  resized();
   return v;
 }
 
@@ -469,7 +493,7 @@ double TextField::set_height(double v) {
   double h = std::max(0.0, s > 0 ? v / s : v);
   if (h == height_) return v;
   height_ = h;
-  changed();
+  resized();
   return v;
 }
 

@@ -165,9 +165,13 @@ class TextField : public display::InteractiveObject {
   void changeAtOnce(Fn&& changes) {
     ++holds_;
     changes();
-    if (--holds_ == 0 && heldChange_) {
-      heldChange_ = false;
-      settle();
+    if (--holds_ == 0 && heldChange_ != Held::none) {
+      const Held held = heldChange_;
+      heldChange_ = Held::none;
+      if (held == Held::layout)
+        settle();
+      else
+        settleBox();
     }
   }
 
@@ -183,10 +187,15 @@ class TextField : public display::InteractiveObject {
   void compactFormats();
   void replaceRange(int begin, int end, const std::u32string& insert, std::uint32_t format);
   void changed();  // text, format or box changed: lay out again, redraw
+  void resized();  // only the box changed (its height, its auto-size, its width without word wrap)
   void repaint();  // only the look changed
   // Lays the text out and settles what follows from it, the box (autoSize) and the scroll position,
   // at each change: reading a field never moves it.
   void settle();
+  // After a change of the box alone: the lines stay as they are unless the fonts changed since they were laid
+  // out, so only what follows from them is settled again.
+  void settleBox();
+  void fit();
   const TextLayout& layout() const;  // the settled layout
   bool hasFocus() const;
   void clampSelection();
@@ -246,8 +255,10 @@ class TextField : public display::InteractiveObject {
   std::weak_ptr<display::Stage> dragStage_;  // where the drag listeners are, should the field leave it
 
   std::unique_ptr<Cache> cache_;
-  int holds_ = 0;            // changeAtOnce calls running
-  bool heldChange_ = false;  // a change they held back the layout of
+  // What the changes held back by changeAtOnce calls still need: nothing, the box settled, the text laid out.
+  enum class Held { none, box, layout };
+  int holds_ = 0;  // changeAtOnce calls running
+  Held heldChange_ = Held::none;
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;

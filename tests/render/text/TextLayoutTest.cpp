@@ -270,6 +270,60 @@ TEST(TextLayoutTest, ChangesMadeAtOnceSettleAsTheSameChangesOneByOne) {
   EXPECT_DOUBLE_EQ(atOnce->get_textWidth(), oneByOne->get_textWidth());
 }
 
+// A change of the box alone keeps the lines unless they wrap: each field below ends as a fresh field given the
+// same box first and the text after, and a font registered after the text was laid out takes its place at the
+// next change of the box.
+TEST(TextLayoutTest, AFieldWhoseBoxChangesSettlesAsAFieldLaidOutInThatBox) {
+  const std::string text = "one two three four five six seven";
+  struct Case {
+    const char* name;
+    bool wrap;
+    void (*box)(TextField&);
+  } cases[] = {
+      {"narrower", false, [](TextField& tf) { tf.set_width(90); }},
+      {"narrower, wrapped", true, [](TextField& tf) { tf.set_width(90); }},
+      {"lower", false, [](TextField& tf) { tf.set_height(20); }},
+      {"auto-sized", false, [](TextField& tf) { tf.set_autoSize(TextFieldAutoSize::CENTER); }},
+      {"auto-sized, wrapped", true, [](TextField& tf) { tf.set_autoSize(TextFieldAutoSize::RIGHT); }},
+  };
+  TextFormat centred;
+  centred.align = TextFormatAlign::CENTER;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = field(16, 300, c.wrap);
+    changed->set_text(text);
+    changed->setTextFormat(centred);
+    changed->set_scrollV(2);
+    c.box(*changed);
+    auto fresh = field(16, 300, c.wrap);
+    c.box(*fresh);
+    fresh->set_text(text);
+    fresh->setTextFormat(centred);
+    fresh->set_scrollV(2);
+    ASSERT_EQ(changed->get_numLines(), fresh->get_numLines());
+    for (int i = 0; i < fresh->get_numLines(); ++i) {
+      EXPECT_EQ(changed->getLineText(i), fresh->getLineText(i));
+      EXPECT_DOUBLE_EQ(changed->getLineMetrics(i).x, fresh->getLineMetrics(i).x);
+    }
+    EXPECT_DOUBLE_EQ(changed->get_width(), fresh->get_width());
+    EXPECT_DOUBLE_EQ(changed->get_height(), fresh->get_height());
+    EXPECT_EQ(changed->get_scrollV(), fresh->get_scrollV());
+  }
+
+  auto late = field(16, 300, false);
+  TextFormat face;
+  face.font = "Late Face";
+  late->setTextFormat(face);
+  late->set_defaultTextFormat(face);
+  late->set_text("iiii");
+  EXPECT_NEAR(late->get_textWidth(), advanceOf(*sans(), "iiii", 16), 1e-9);
+  auto mono = Font::fromFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+  ASSERT_TRUE(mono);
+  Font::registerFont("Late Face", mono);
+  late->set_width(200);
+  EXPECT_NEAR(late->get_textWidth(), advanceOf(*mono, "iiii", 16), 1e-9);
+}
+
 // A field keeps its characters' and lines' storage from one text to the next: each text it is given is laid
 // out as a fresh field lays it out, shorter, longer, of the same length, over fewer lines, after formatted text.
 TEST(TextLayoutTest, AFieldGivenTextAfterTextLaysEachOutAsAFreshFieldDoes) {
