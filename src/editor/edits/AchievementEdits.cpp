@@ -1,8 +1,6 @@
 #include "editor/edits/AchievementEdits.hpp"
 
-#include <cmath>
-#include <limits>
-
+#include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/PostData.hpp"
 
@@ -26,12 +24,8 @@ void updateAchievement(Request& request, const std::string& name, const std::str
 std::optional<std::int32_t> createdAchievementId(const Dynamic& reply) {
   const Dynamic id = reply.isObject() ? reply.field("id") : Dynamic();
   // A whole number as JSON gives it, integer or not, within the ids an int holds.
-  if (id.isNumber()) {
-    const double value = id.asFloat();
-    if (std::isfinite(value) && value == std::floor(value) && value >= 1 &&
-        value <= std::numeric_limits<std::int32_t>::max())
-      return static_cast<std::int32_t>(value);
-  }
+  if (id.isNumber() && platform::system::num::fitsInt(id.asFloat()) && id.asFloat() >= 1)
+    return platform::system::num::toInt(id.asFloat());
   TRACE("ERROR - the new achievement's reply gives no id of 1 or more: " +
         (id.isNull() ? std::string("none") : id.toText().substr(0, 64)));
   return std::nullopt;

@@ -17,24 +17,20 @@ using model::BehaviorComponent;
 using server::RESTClientEvent;
 
 void saveBehaviors(const std::shared_ptr<BehaviorComponent>& component, std::int32_t entityClassId,
-                   std::vector<std::shared_ptr<Request>>& pending) {
+                   Unanswered& pending) {
   auto save = component->saveRecord(entityClassId);
   if (!save) return;
   const std::weak_ptr<BehaviorComponent> weak = component;
   // The list owns its requests, so it outlives every reply they hear.
-  const auto answered = [&pending](RESTClientEvent& reply) {
-    std::erase_if(pending, [&reply](const auto& request) { return request->owns(reply); });
-  };
   const auto request = Request::create(
       BehaviorComponent::CONTROLLER, component->id, {nullptr, BehaviorComponent::SAVE_ALERT},
-      [weak, answered](RESTClientEvent& reply) {
+      pending.releasing([weak](RESTClientEvent& reply) {
         if (const auto saved = weak.lock()) saved->saved(reply.response);
-        answered(reply);
-      },
-      answered);
+      }),
+      pending.releasing(nullptr));
   BehaviorComponent::traceSaveAction(*save);
   // A packaged answer may come back before the send returns: the request is listed first.
-  pending.push_back(request);
+  pending.keep(request);
   request->send(save->action, platform::Dynamic(), server::PostData::fromUrlVars(std::move(save->form)));
 }
 

@@ -18,7 +18,7 @@ namespace edits {
 // the reply's version becomes the component's, a failure shows the save alert. The request stays in
 // `pending` from before it is sent until its reply. Nothing is sent without the right to save.
 void saveBehaviors(const std::shared_ptr<model::BehaviorComponent>& component, std::int32_t entityClassId,
-                   std::vector<std::shared_ptr<Request>>& pending);
+                   Unanswered& pending);
 
 // Asks for the stored version of the component's record: `onAnswer` hears whether it differs from the one
 // the component holds. No answer, or one that is no number, shows the connection alert and calls `onFailure`.

@@ -29,16 +29,9 @@ using server::RESTClientEvent;
 namespace class_edits {
 
 // Class saves and deletes sent and not yet answered; each reply lets its own go.
-std::vector<std::shared_ptr<Request>> classRequests;
+Unanswered classRequests;
 
-const platform::system::ResetRegistration resetOfClassEdits{"edits::ClassEdits", [] {
-                                                              const auto pending = std::move(classRequests);
-                                                              classRequests.clear();
-                                                            }};
-
-void letGo(const RESTClientEvent& reply) {
-  std::erase_if(classRequests, [&reply](const auto& request) { return request->owns(reply); });
-}
+const platform::system::ResetRegistration resetOfClassEdits{"edits::ClassEdits", [] { classRequests.clear(); }};
 
 Dynamic optionalText(const std::optional<std::string>& text) { return text ? Dynamic(*text) : Dynamic(); }
 
@@ -173,7 +166,7 @@ void ClassEdit::sendClass(const std::string& name) {
   auto request = Request::create(
       "entity_class", id, {}, [self](RESTClientEvent& reply) { self->saved(reply); },
       [self](RESTClientEvent& reply) { self->failed(reply); });
-  class_edits::classRequests.push_back(request);
+  class_edits::classRequests.keep(request);
   if (const auto& image = entityClass->get_image()) image->cacheBounds();
   creating_ = isNew;
   ++inFlight_;
@@ -182,7 +175,7 @@ void ClassEdit::sendClass(const std::string& name) {
 
 void ClassEdit::saved(RESTClientEvent& reply) {
   const auto keep = shared_from_this();
-  class_edits::letGo(reply);
+  class_edits::classRequests.release(reply);
   --inFlight_;
   const bool wasNew = creating_;
   creating_ = false;
@@ -216,7 +209,7 @@ void ClassEdit::saved(RESTClientEvent& reply) {
 
 void ClassEdit::failed(RESTClientEvent& reply) {
   const auto keep = shared_from_this();
-  class_edits::letGo(reply);
+  class_edits::classRequests.release(reply);
   --inFlight_;
   creating_ = false;
   ui::ConnectionAlert::create("Unable to save changes!");
@@ -249,9 +242,8 @@ bool ClassEdit::deleteAll() {
   }
   auto request = Request::create(
       "entity_class", id, {nullptr, "Unable to delete this object type!"},
-      [](RESTClientEvent& reply) { class_edits::letGo(reply); },
-      [](RESTClientEvent& reply) { class_edits::letGo(reply); });
-  class_edits::classRequests.push_back(request);
+      class_edits::classRequests.releasing(nullptr), class_edits::classRequests.releasing(nullptr));
+  class_edits::classRequests.keep(request);
   request->send("destroy");
   return true;
 }

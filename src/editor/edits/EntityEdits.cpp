@@ -19,18 +19,15 @@ namespace {
 using server::RESTClientEvent;
 
 // The requests sent and not yet answered; a reply lets its own go once the entity has heard it.
-std::vector<std::shared_ptr<Request>> unanswered;
+Unanswered unanswered;
 
-const platform::system::ResetRegistration resetOfEntityEdits{"edits::EntityEdits", [] {
-  const auto pending = std::move(unanswered);
-  unanswered.clear();
-}};
+const platform::system::ResetRegistration resetOfEntityEdits{"edits::EntityEdits", [] { unanswered.clear(); }};
 
 // The entity's handler, while the entity lives; the request goes after it either way.
 ReplyHandler toEntity(const std::shared_ptr<core::Entity>& entity, void (core::Entity::*handler)(RESTClientEvent&)) {
   return [weak = std::weak_ptr<core::Entity>(entity), handler](RESTClientEvent& reply) {
     if (const auto e = weak.lock()) (e.get()->*handler)(reply);
-    std::erase_if(unanswered, [&reply](const auto& request) { return request->owns(reply); });
+    unanswered.release(reply);
   };
 }
 
@@ -38,7 +35,7 @@ void send(const std::shared_ptr<core::Entity>& entity, const std::string& action
   auto request = Request::create("entity", entity->get_id(), {nullptr, "Cannot Update Object - Network Error!"},
                                  toEntity(entity, &core::Entity::saveHandler),
                                  toEntity(entity, &core::Entity::failureHandler));
-  unanswered.push_back(request);
+  unanswered.keep(request);
   request->send(action, params);
 }
 

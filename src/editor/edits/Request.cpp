@@ -1,5 +1,7 @@
 #include "editor/edits/Request.hpp"
 
+#include <algorithm>
+
 #include "platform/events/Listener.hpp"
 #include "platform/system/Trace.hpp"
 #include "server/PostData.hpp"
@@ -57,6 +59,23 @@ void Request::reply(Event& event, bool success) {
     if (notice_.alert) ui::ConnectionAlert::create(notice_.alert);
   }
   if (const auto& handler = success ? onSuccess_ : onFailure_) handler(*answer);
+}
+
+void Unanswered::release(const Event& reply) {
+  std::erase_if(requests_, [&reply](const auto& request) { return request->owns(reply); });
+}
+
+ReplyHandler Unanswered::releasing(ReplyHandler handler) {
+  return [this, handler = std::move(handler)](RESTClientEvent& reply) {
+    if (handler) handler(reply);
+    release(reply);
+  };
+}
+
+void Unanswered::clear() {
+  // Emptied first: a request's end may reach code that looks at the list.
+  const auto pending = std::move(requests_);
+  requests_.clear();
 }
 
 }  // namespace edits

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/Subscription.hpp"
@@ -65,6 +66,24 @@ class Request : public std::enable_shared_from_this<Request> {
   ReplyHandler onSuccess_;
   ReplyHandler onFailure_;
   platform::events::Subscriptions listeners_;  // last: unhooked before the client goes
+};
+
+// Requests sent and not yet answered, each kept until its own reply has been heard. A packaged answer may come
+// back before the send returns: a request is kept before it is sent.
+class Unanswered {
+ public:
+  void keep(std::shared_ptr<Request> request) { requests_.push_back(std::move(request)); }
+  // Lets the reply's own request go; the others keep waiting.
+  void release(const platform::events::Event& reply);
+  // `handler` (if any), then the reply's own request let go.
+  ReplyHandler releasing(ReplyHandler handler);
+  std::size_t size() const { return requests_.size(); }
+  bool empty() const { return requests_.empty(); }
+  // Lets every request go: their replies reach no handler.
+  void clear();
+
+ private:
+  std::vector<std::shared_ptr<Request>> requests_;
 };
 
 // A handler that reaches the view only while it lives; `f(view, reply)`.

@@ -17,12 +17,9 @@ namespace {
 constexpr std::int32_t kGamesPerPage = 9;
 
 // Deletes sent and not yet answered; each reply lets its own request go.
-std::vector<std::shared_ptr<Request>> unansweredDeletes;
+Unanswered unansweredDeletes;
 
-const platform::system::ResetRegistration resetOfShellEdits{"edits::ShellEdits", [] {
-  const auto pending = std::move(unansweredDeletes);
-  unansweredDeletes.clear();
-}};
+const platform::system::ResetRegistration resetOfShellEdits{"edits::ShellEdits", [] { unansweredDeletes.clear(); }};
 
 // The sign-in's replies carry the session: they are not traced at all, masked or not.
 std::shared_ptr<Request> quietRequest(std::shared_ptr<Request> request) {
@@ -94,17 +91,9 @@ void fetchGamesPage(Request& request, std::int32_t page, bool mine) {
 }
 
 void deleteGame(std::int32_t gameId, ReplyHandler onSuccess) {
-  const auto release = [](server::RESTClientEvent& reply) {
-    std::erase_if(unansweredDeletes, [&reply](const auto& request) { return request->owns(reply); });
-  };
-  auto request = Request::create(
-      "game", 0, {"Unable to delete the game", "Unable to delete the game"},
-      [onSuccess = std::move(onSuccess), release](server::RESTClientEvent& reply) {
-        if (onSuccess) onSuccess(reply);
-        release(reply);
-      },
-      release);
-  unansweredDeletes.push_back(request);
+  auto request = Request::create("game", 0, {"Unable to delete the game", "Unable to delete the game"},
+                                 unansweredDeletes.releasing(std::move(onSuccess)), unansweredDeletes.releasing(nullptr));
+  unansweredDeletes.keep(request);
   request->send("delete", Dynamic::record({{"id", gameId}}));
 }
 

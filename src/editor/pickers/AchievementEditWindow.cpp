@@ -44,14 +44,6 @@ constexpr int kButtonWidth = (kInnerWidth - AchievementEditWindow::PADDING) / 2;
 
 // A name or description that says nothing.
 bool blank(const std::string& text) { return text.empty() || text == " "; }
-
-// The session lets go of a finished upload, whether or not its window is still there.
-void releaseUpload(EditorSession& session, const Event& reply) {
-  auto& uploads = session.achievementUploads;
-  uploads.erase(std::remove_if(uploads.begin(), uploads.end(),
-                               [&reply](const std::shared_ptr<edits::Request>& r) { return r->owns(reply); }),
-                uploads.end());
-}
 }  // namespace
 
 std::shared_ptr<AchievementEditWindow> AchievementEditWindow::create(
@@ -150,8 +142,9 @@ void AchievementEditWindow::onDrawWindowClosed() {
 void AchievementEditWindow::makeUploadClient() {
   const auto self = std::static_pointer_cast<AchievementEditWindow>(shared_from_this());
   const std::weak_ptr<EditorSession> session = session_;
+  // The session lets go of a finished upload, whether or not its window is still there.
   const auto done = [session](const server::RESTClientEvent& reply) {
-    if (const auto held = session.lock()) releaseUpload(*held, reply);
+    if (const auto held = session.lock()) held->achievementUploads.release(reply);
   };
   uploadSent_ = false;
   imageRestClient_ = edits::achievementIconRequest(
@@ -172,7 +165,7 @@ void AchievementEditWindow::uploadIcon() {
   // A failed upload let its client go: a later one gets a new client.
   if (!imageRestClient_) makeUploadClient();
   const auto request = imageRestClient_;
-  session_->achievementUploads.push_back(request);
+  session_->achievementUploads.keep(request);
   uploadSent_ = true;
   edits::uploadAchievementIcon(*request, recordId(), bitmap->encode(bitmap->get_rect()));
 }

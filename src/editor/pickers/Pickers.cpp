@@ -13,6 +13,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/system/Trace.hpp"
+#include "platform/system/Utf8.hpp"
 #include "widgets/UI.hpp"
 #include "widgets/components/ComboBox.hpp"
 #include "widgets/components/List.hpp"
@@ -33,13 +34,6 @@ std::vector<const game::Level::EntityMap*> mapsOf(const game::Level& level, bool
 }
 
 bool physical(const core::EntityClass& cls) { return cls.get_moves() || cls.collides || cls.solid; }
-
-std::string lowered(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Items go in at once when the list exists (its rows are rebuilt once), else they wait in the box as usual.
 void appendItems(ComboBox& picker, const std::vector<Dynamic>& items) {
@@ -168,7 +162,7 @@ void Pickers::populateEntityPicker(bool allowAny, const ComboBox& classPicker, C
     for (const auto* map : mapsOf(*level, false))
       for (const auto& entity : *map)
         if (entity->entityClass && entity->entityClass->get_id() == classId)
-          sorted.emplace_back(lowered(entity->name), entity.get());
+          sorted.emplace_back(platform::system::Utf8::toLowerAscii(entity->name), entity.get());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     items.reserve(items.size() + sorted.size());

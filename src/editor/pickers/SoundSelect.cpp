@@ -405,13 +405,17 @@ void SoundSelect::upLevel(Event&) {
   showLevel("");
 }
 
-void SoundSelect::preview(Event& event) {
+void SoundSelect::preview(Event& event) { choose(event, assets::SoundType::S3, false); }
+
+void SoundSelect::choose(Event& event, assets::SoundType type, bool reportName) {
   const auto button = clickedSoundButton(event);
   if (!button) return;
   selectedSound = button->get_name();
   if (selectIndicator) selectIndicator->set_text(button->get_label());
-  playSoundPreview(selectedSound, assets::SoundType::S3);
-  dispatchEvent(std::make_shared<events::SoundSelectEvent>(button->get_label(), selectedSound));
+  playSoundPreview(selectedSound, type);
+  // A packaged sound is reported by its label, an upload by its own name.
+  dispatchEvent(std::make_shared<events::SoundSelectEvent>(reportName ? selectedSound : button->get_label(),
+                                                           selectedSound));
 }
 
 void SoundSelect::close(Event* event) {
@@ -455,14 +459,7 @@ void SoundSelect::addUploadButton(const std::shared_ptr<HBox>& row) {
   uploadBtn->set_name("upload");
 }
 
-void SoundSelect::previewUpload(Event& event) {
-  const auto button = clickedSoundButton(event);
-  if (!button) return;
-  selectedSound = button->get_name();
-  if (selectIndicator) selectIndicator->set_text(button->get_label());
-  playSoundPreview(selectedSound, assets::SoundType::Upload);
-  dispatchEvent(std::make_shared<events::SoundSelectEvent>(selectedSound, selectedSound));
-}
+void SoundSelect::previewUpload(Event& event) { choose(event, assets::SoundType::Upload, true); }
 
 void SoundSelect::deleteHandler(Event& event) {
   if (const auto button = clickedSoundButton(event)) confirmDelete(button);

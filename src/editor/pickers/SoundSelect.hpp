@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets/SoundNames.hpp"
+#include "assets/SoundType.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/geom/Point.hpp"
@@ -138,6 +139,9 @@ class SoundSelect : public PopUp {
   const std::shared_ptr<EditorSession> session;
 
  private:
+  // The clicked sound becomes the selection, is played as `type` and reported: by its label, or by its own name
+  // when `reportName`.
+  void choose(platform::events::Event& event, assets::SoundType type, bool reportName);
   void open();
   // The level of the whole list, with the uploads folder.
   Level topLevel() const;

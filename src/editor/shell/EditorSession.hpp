@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/edits/Request.hpp"
 #include "editor/shell/LevelEditing.hpp"
 
 class Grid;
@@ -19,7 +20,6 @@ namespace platform::events {
 class KeyboardEvent;
 }
 namespace edits {
-class Request;
 struct SpriteBrowserReplies;
 }
 namespace ui {
@@ -60,9 +60,9 @@ class EditorSession {
   // else holds them once they are off the display.
   std::vector<std::shared_ptr<ui::BehaviorWindow>> behaviorWindowsAwaiting;
   // Behaviour saves sent and not yet answered: they outlive the window that sent them.
-  std::vector<std::shared_ptr<edits::Request>> behaviorSaves;
+  edits::Unanswered behaviorSaves;
   // Achievement icons sent and not yet answered: an upload goes on after its window has closed.
-  std::vector<std::shared_ptr<edits::Request>> achievementUploads;
+  edits::Unanswered achievementUploads;
   // The levels of the graph the behaviour window went into, the one shown last.
   std::vector<std::shared_ptr<ui::Workbench>> workbenches;
   // What those levels share (ui::BehaviorSession::of makes it).

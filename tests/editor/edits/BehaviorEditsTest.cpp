@@ -52,7 +52,7 @@ class BehaviorEditsTest : public servertest::WebClientTest {
   std::string storedBody = "4";
   testblocks::Graph graph;
   std::shared_ptr<model::BehaviorComponent> component;
-  std::vector<std::shared_ptr<edits::Request>> pending;
+  edits::Unanswered pending;
 };
 
 TEST_F(BehaviorEditsTest, TheWindowsSaveSendsAndTracesWhatTheClassesOwnSaveDoes) {
