@@ -112,7 +112,8 @@ void List::fillItems() {
   const std::int32_t offset = firstShown();
   const std::int32_t count = itemCount();
   const std::int32_t rows = std::min(rowsForHeight(), count);
-  const Dynamic empty{std::string()};
+  // A text value holds its characters in a node of its own: one empty text for every refill, not one a scroll.
+  static const Dynamic empty{std::string()};
   for (std::int32_t i = 0; i < rows; ++i) {
     auto* row = i < _itemHolder->get_numChildren() ? dynamic_cast<ListItem*>(_itemHolder->getChildAt(i).get()) : nullptr;
     if (!row) {
