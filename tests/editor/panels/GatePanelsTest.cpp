@@ -7,6 +7,7 @@
 
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/PanelFixture.hpp"
+#include "editor/panels/Panels.hpp"
 #include "logic/logic/Filter.hpp"
 #include "logic/logic/Function.hpp"
 #include "logic/logic/Gate.hpp"
@@ -233,6 +234,28 @@ TEST_F(GatePanels, WholeNumberSteppersTruncateTowardZeroAndRandomBoundsAreStored
   EXPECT_EQ(random->get_status(), std::optional<std::string>("12--3"));
   ok();
   expectUndoneByteForByte(before, graphText());
+}
+
+TEST_F(GatePanels, BoundsSetAfterTheValueOpenAtTheNearestBoundAndWriteNothingUnasked) {
+  // Bounds before the value are the Router's (above); a table of its own shows them after it.
+  static const ui::forms::Table table = ui::forms::Form<Repeater>("Repeater")
+                                            .stepper("stepper", 0, 0, 1)
+                                            .member(&Repeater::repeatCount)
+                                            .bounds(0, 5, ui::forms::BoundsOrder::afterValue)
+                                            .table();
+  ui::nodeproperties::registerPropertyUI("logic.logic.Repeater", [](const logic::NodePtr& node) {
+    return ui::forms::FormPanel::create(node, table);
+  });
+  auto repeater = std::dynamic_pointer_cast<Repeater>(block("logic.logic.Repeater", Dynamic::record({{"repeatCount", 9}})));
+  open(repeater);
+  EXPECT_EQ(row<NumericStepper>("stepper")->get_value(), 5);
+  ok();
+  EXPECT_EQ(repeater->repeatCount, 9);
+  EXPECT_TRUE(records().empty());
+  open(repeater);
+  row<NumericStepper>("stepper")->decrement();
+  EXPECT_EQ(repeater->repeatCount, 4);
+  ok();
 }
 
 TEST_F(GatePanels, WrongSavedValuesAreTracedOpenOnDefaultsAndAreNotWrittenUnasked) {
