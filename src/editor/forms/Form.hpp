@@ -12,7 +12,9 @@
 //       .table();
 //
 // Quirks of one panel are hooks on its row (`atOnceValue`, `onChoose`, `onUnknown`); a row no kind covers is a
-// custom row that builds its own widgets.
+// custom row that builds its own widgets. Options shape a row further: a stepper's bounds and where they come
+// in, a caption beside the widget, rows shown by another row's number, rows that write as one group, a change
+// that runs the whole commit, a radio group drawn as toggle buttons; `afterWrite` follows every write.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -39,6 +41,29 @@ const char* kindName(RowKind kind);
 // When a row's value reaches the block: on every change of its widget, when the host commits, or both. A row
 // written at commit writes only when its widget was changed: opening and closing a panel writes nothing.
 enum class Write { atOnce, atCommit, both };
+
+// Where a stepper's bounds come in. Before its value: a value outside them opens at the stepper's start 0 pulled
+// into them. After it: the value opens at the nearest bound. Either way the block keeps its value unless the
+// stepper changes.
+enum class BoundsOrder { beforeValue, afterValue };
+struct Bounds {
+  double minimum = 0;
+  double maximum = 0;
+  BoundsOrder order = BoundsOrder::beforeValue;
+};
+
+// A row shown only while the number of another row (a stepper, by field name) satisfies `when`; the panel asks
+// its host to lay out again when rows show or hide. A hidden row keeps its widget's state.
+struct ShownBy {
+  std::string field;
+  std::function<bool(double)> when;
+};
+
+// A radio group drawn as toggle push buttons of this size at this x; a click leaves the clicked one down,
+// whatever state the click toggled it to, and every other one up.
+struct Toggles {
+  double width = 0, height = 0, x = 0;
+};
 
 // One item of a choice or one button of a radio group: its caption, the code the block keeps for it, and
 // (radio buttons) the button's own field name.
@@ -72,9 +97,18 @@ struct Row {
   RowKind kind = RowKind::caption;
   std::string field;    // empty for captions
   std::string caption;  // a caption's text, a check box's label, a choice's default label
-  double width = 0, height = 0;
+  double width = 0, height = 0;  // 0: the widget kit's own size
   Write write = Write::atOnce;
   std::int32_t decimals = 1;  // steppers
+  std::optional<Bounds> bounds;  // steppers; none: the stepper's own
+  // A caption left of the widget, the two in a row of their own in the column.
+  std::string beside;
+  std::optional<ShownBy> shownBy;
+  // A change of a row of a named group writes every row of that group written at once.
+  std::string group;
+  // A change also runs the panel's commit.
+  bool commits = false;
+  std::optional<Toggles> toggles;  // radio rows
   std::vector<Option> options;
   // The code a radio group reads as while none of its buttons is selected (by default the last button's).
   std::optional<std::int32_t> otherwise;
@@ -103,6 +137,9 @@ struct Table {
   std::function<bool(const logic::Node&)> accepts;
   std::vector<Row> rows;
   bool together = false;
+  // Runs after each change has written the block and after each commit (a block's status drawn from its
+  // settings, say).
+  std::function<void(logic::Node&)> afterWrite;
 };
 
 namespace detail {
@@ -172,6 +209,12 @@ class Form {
     table_.rows.back().options = std::move(buttons);
     return *this;
   }
+  // A radio group of toggle push buttons (Toggles); each button has its own field name.
+  Form& toggles(std::vector<Option> buttons, double w, double h, double x) {
+    radio(std::move(buttons));
+    table_.rows.back().toggles = Toggles{w, h, x};
+    return *this;
+  }
   Form& check(std::string field, std::string label) {
     return add(RowKind::check, std::move(field), std::move(label), 0, 0, Write::atOnce);
   }
@@ -223,6 +266,36 @@ class Form {
   }
   Form& together() {
     table_.together = true;
+    return *this;
+  }
+  // Options of the last row.
+  Form& bounds(double minimum, double maximum, BoundsOrder order) {
+    table_.rows.back().bounds = Bounds{minimum, maximum, order};
+    return *this;
+  }
+  Form& beside(std::string caption) {
+    table_.rows.back().beside = std::move(caption);
+    return *this;
+  }
+  Form& shownBy(std::string field, std::function<bool(double)> when) {
+    table_.rows.back().shownBy = ShownBy{std::move(field), std::move(when)};
+    return *this;
+  }
+  Form& group(std::string name) {
+    table_.rows.back().group = std::move(name);
+    return *this;
+  }
+  Form& commits() {
+    table_.rows.back().commits = true;
+    return *this;
+  }
+  // A radio group with none of its buttons selected leaves the block's code as it is.
+  Form& noneKeeps() {
+    table_.rows.back().otherwise.reset();
+    return *this;
+  }
+  Form& afterWrite(std::function<void(B&)> hook) {
+    table_.afterWrite = [hook](logic::Node& n) { hook(static_cast<B&>(n)); };
     return *this;
   }
   Table table() const { return table_; }

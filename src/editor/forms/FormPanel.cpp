@@ -12,6 +12,7 @@
 #include "platform/system/Trace.hpp"
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/ComboBox.hpp"
+#include "widgets/components/HBox.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
@@ -24,9 +25,11 @@ namespace ui::forms {
 using com::corvix::components::CheckBox;
 using com::corvix::components::ComboBox;
 using com::corvix::components::Component;
+using com::corvix::components::HBox;
 using com::corvix::components::InputText;
 using com::corvix::components::Label;
 using com::corvix::components::NumericStepper;
+using com::corvix::components::PushButton;
 using com::corvix::components::RadioButton;
 using platform::events::Event;
 using platform::events::Listener;
@@ -63,6 +66,22 @@ std::string formNumber(double v) { return platform::system::num::numberToString(
 // Whether a stepper showing `decimals` decimals can hold the value: scaled to them it must stay a number.
 bool formStepperReaches(double v, std::int32_t decimals) {
   return std::isfinite(v) && std::isfinite(v * std::pow(10.0, decimals));
+}
+
+// A button of a radio row: a radio button, or a toggle push button of a group drawn so.
+bool formSelected(const Component& button) {
+  if (const auto* radio = dynamic_cast<const RadioButton*>(&button)) return radio->get_selected();
+  if (const auto* push = dynamic_cast<const PushButton*>(&button)) return push->get_selected();
+  return false;
+}
+void formSelect(Component& button, bool value) {
+  if (auto* radio = dynamic_cast<RadioButton*>(&button)) radio->set_selected(value);
+  else if (auto* push = dynamic_cast<PushButton*>(&button)) push->set_selected(value);
+}
+
+void formBound(NumericStepper& stepper, const Bounds& bounds) {
+  stepper.set_minimum(bounds.minimum);
+  stepper.set_maximum(bounds.maximum);
 }
 }  // namespace
 
@@ -103,49 +122,70 @@ void FormPanel::populate() {
   built_.clear();
   built_.reserve(table.rows.size());
   for (const auto& row : table.rows) {
-    built_.push_back(Built{&row, nullptr, {}, false, -1});
+    built_.push_back(Built{&row, nullptr, {}, false, -1, nullptr});
     build(built_.back());
   }
   for (auto& built : built_) read(built);
+  showRows();
   for (std::size_t i = 0; i < built_.size(); ++i) wire(i);
 }
 
 void FormPanel::build(Built& built) {
   const Row& row = *built.row;
-  const auto& column = vBox;
+  std::shared_ptr<platform::display::DisplayObjectContainer> column = vBox;
+  if (!row.beside.empty() && row.kind != RowKind::custom) {
+    const auto line = HBox::create(vBox, 0, 0);
+    Label::create(line, 0, 6, row.beside)->setSize(50, 32);
+    column = line;
+    built.holder = line;
+  }
   switch (row.kind) {
     case RowKind::caption:
       built.widget = Label::create(column, 0, 0, row.caption);
       break;
     case RowKind::text:
       built.widget = InputText::create(column, 0, 0, "");
-      built.widget->setSize(row.width, row.height);
+      if (row.width > 0 && row.height > 0) built.widget->setSize(row.width, row.height);
       break;
     case RowKind::stepper: {
       auto stepper = NumericStepper::create(column, 0, 0);
-      stepper->setSize(row.width, row.height);
+      if (row.width > 0 && row.height > 0) stepper->setSize(row.width, row.height);
       stepper->set_labelPrecision(row.decimals);
+      if (row.bounds && row.bounds->order == BoundsOrder::beforeValue) formBound(*stepper, *row.bounds);
       built.widget = stepper;
       break;
     }
     case RowKind::choice: {
       auto items = platform::Dynamic::makeList();
       for (const auto& option : row.options) items->push_back(platform::Dynamic(option.caption));
-      built.widget = ComboBox::create(column, 0, 0, row.caption, items, static_cast<int>(row.width),
-                                      static_cast<int>(row.height));
+      built.widget = row.width > 0 && row.height > 0
+                         ? ComboBox::create(column, 0, 0, row.caption, items, static_cast<int>(row.width),
+                                            static_cast<int>(row.height))
+                         : ComboBox::create(column, 0, 0, row.caption, items);
       break;
     }
     case RowKind::radio:
-      for (const auto& option : row.options) built.buttons.push_back(RadioButton::create(column, 0, 0, option.caption));
+      for (const auto& option : row.options) {
+        if (row.toggles) {
+          const auto button = PushButton::create(column, row.toggles->x, 0, option.caption, {},
+                                                 static_cast<std::int32_t>(row.toggles->width),
+                                                 static_cast<std::int32_t>(row.toggles->height));
+          button->set_toggle(true);
+          built.buttons.push_back(button);
+        } else {
+          built.buttons.push_back(RadioButton::create(column, 0, 0, option.caption));
+        }
+      }
       if (!built.buttons.empty()) built.widget = built.buttons.front();
       break;
     case RowKind::check:
       built.widget = CheckBox::create(column, 0, 0, row.caption);
       break;
     case RowKind::custom:
-      if (row.custom.create) built.widget = row.custom.create(*this, *column);
+      if (row.custom.create) built.widget = row.custom.create(*this, *vBox);
       break;
   }
+  if (!built.holder) built.holder = built.widget;
 }
 
 std::string FormPanel::where() const {
@@ -175,12 +215,19 @@ void FormPanel::read(Built& built) {
     case RowKind::stepper: {
       if (!row.number) break;
       const double value = row.number.get(*block);
+      const auto stepper = std::static_pointer_cast<NumericStepper>(built.widget);
       if (!formStepperReaches(value, row.decimals)) {
         TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
               " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
-        break;
+      } else if (row.bounds && row.bounds->order == BoundsOrder::beforeValue &&
+                 (value < row.bounds->minimum || value > row.bounds->maximum)) {
+        TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) + " is outside " +
+              formNumber(row.bounds->minimum) + ".." + formNumber(row.bounds->maximum) + "; it opens at " +
+              formNumber(stepper->get_value()) + " and the block keeps its value unless the stepper changes");
+      } else {
+        stepper->set_value(value);
       }
-      std::static_pointer_cast<NumericStepper>(built.widget)->set_value(value);
+      if (row.bounds && row.bounds->order == BoundsOrder::afterValue) formBound(*stepper, *row.bounds);
       break;
     }
     case RowKind::choice: {
@@ -207,7 +254,7 @@ void FormPanel::read(Built& built) {
       bool any = false;
       for (std::size_t i = 0; i < built.buttons.size(); ++i)
         if (row.options[i].code == code) {
-          built.buttons[i]->set_selected(true);
+          formSelect(*built.buttons[i], true);
           any = true;
         }
       if (!any) {
@@ -240,7 +287,20 @@ void FormPanel::wire(std::size_t index) {
     case RowKind::choice: built.widget->addEventListener(Event::SELECT, onChange); break;
     case RowKind::check: built.widget->addEventListener(platform::events::MouseEvent::CLICK, onChange); break;
     case RowKind::radio:
-      for (const auto& button : built.buttons) button->addEventListener(platform::events::MouseEvent::CLICK, onChange);
+      for (std::size_t b = 0; b < built.buttons.size(); ++b) {
+        if (!row.toggles) {
+          built.buttons[b]->addEventListener(platform::events::MouseEvent::CLICK, onChange);
+          continue;
+        }
+        // The clicked toggle ends down whatever its click did, the others up: exactly one is down.
+        built.buttons[b]->addEventListener(platform::events::MouseEvent::CLICK, Listener([weakSelf, index, b](Event&) {
+                                             const auto panel = weakSelf.lock();
+                                             if (!panel) return;
+                                             const auto& buttons = panel->built_[index].buttons;
+                                             for (std::size_t i = 0; i < buttons.size(); ++i) formSelect(*buttons[i], i == b);
+                                             panel->changed(index);
+                                           }));
+      }
       break;
     default: break;
   }
@@ -254,12 +314,39 @@ void FormPanel::changed(std::size_t index) {
     const std::int32_t at = combo->get_list() ? combo->get_selectedIndex() : -1;
     built.chosen = at >= 0 && static_cast<std::size_t>(at) < built.row->options.size() ? at : -1;
   }
-  if (table.together) {
-    for (auto& other : built_)
-      if (other.row->write != Write::atCommit) write(other, false);
-    return;
+  if (built.row->kind == RowKind::stepper && showRows()) {
+    vBox->invalidate();
+    requestResize();
   }
-  if (built.row->write != Write::atCommit) write(built, false);
+  const std::string& group = built.row->group;
+  for (auto& other : built_) {
+    const bool joins = &other == &built || table.together || (!group.empty() && other.row->group == group);
+    if (joins && other.row->write != Write::atCommit) write(other, false);
+  }
+  if (built.row->commits)
+    commit();
+  else
+    afterWrite();
+}
+
+bool FormPanel::showRows() {
+  bool any = false;
+  for (auto& built : built_) {
+    const auto& by = built.row->shownBy;
+    if (!by || !by->when || !built.holder) continue;
+    const auto source = widgetAs<NumericStepper>(by->field);
+    if (!source) continue;
+    const bool shown = by->when(source->get_value());
+    if (built.holder->get_visible() == shown) continue;
+    built.holder->set_visible(shown);
+    any = true;
+  }
+  return any;
+}
+
+void FormPanel::afterWrite() {
+  const auto block = node.lock();
+  if (table.afterWrite && block && !block->get_cleaned()) table.afterWrite(*block);
 }
 
 void FormPanel::write(Built& built, bool atCommit) {
@@ -284,7 +371,7 @@ void FormPanel::write(Built& built, bool atCommit) {
       if (!row.code) break;
       std::optional<std::int32_t> code = row.otherwise;
       for (std::size_t i = 0; i < built.buttons.size(); ++i)
-        if (built.buttons[i]->get_selected()) {
+        if (formSelected(*built.buttons[i])) {
           code = row.options[i].code;
           break;
         }
@@ -302,6 +389,7 @@ void FormPanel::write(Built& built, bool atCommit) {
 void FormPanel::commit() {
   for (auto& built : built_)
     if (built.row->write != Write::atOnce && built.touched) write(built, true);
+  afterWrite();
 }
 
 void FormPanel::cleanup() {
@@ -347,7 +435,7 @@ std::vector<std::pair<std::string, std::shared_ptr<Component>>> FormPanel::rowLi
     if (row.kind == RowKind::radio) {
       for (std::size_t i = 0; i < built.buttons.size(); ++i)
         lines.emplace_back(std::string("row: kind:radio field:") + row.options[i].field +
-                               " value:" + (built.buttons[i]->get_selected() ? "true" : "false"),
+                               " value:" + (formSelected(*built.buttons[i]) ? "true" : "false"),
                            built.buttons[i]);
       continue;
     }

@@ -21,7 +21,6 @@
 
 namespace com::corvix::components {
 class Component;
-class RadioButton;
 }  // namespace com::corvix::components
 
 namespace ui::forms {
@@ -73,17 +72,23 @@ class FormPanel : public nodeproperties::PropertyLayout {
   struct Built {
     const Row* row = nullptr;
     std::shared_ptr<com::corvix::components::Component> widget;
-    std::vector<std::shared_ptr<com::corvix::components::RadioButton>> buttons;
+    // Radio buttons, or the toggle push buttons of a group drawn so.
+    std::vector<std::shared_ptr<com::corvix::components::Component>> buttons;
     // The widget changed since the panel opened.
     bool touched = false;
     // The list position shown (choices), -1 for none.
     std::int32_t chosen = -1;
+    // What the row puts in the column: the widget, or the row of a caption beside it.
+    std::shared_ptr<platform::display::DisplayObject> holder;
   };
 
   void build(Built& built);
   void read(Built& built);
   void wire(std::size_t index);
   void changed(std::size_t index);
+  // Shows the rows shown by another row's number as that number now says; whether any changed.
+  bool showRows();
+  void afterWrite();
   void write(Built& built, bool atCommit);
   std::string valueOf(const Built& built) const;
   std::vector<std::pair<std::string, std::shared_ptr<com::corvix::components::Component>>> rowLines() const;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "editor/panels/ExpressionProperties.hpp"
+#include "editor/panels/GateProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "logic/Node.hpp"
@@ -17,6 +19,13 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.FlipFlop", &FlipFlopProperties::create},
       {"logic.logic.Storage", &StorageProperties::create},
       {"logic.logic.CloudStorage", &CloudStorageProperties::create},
+      {"logic.logic.Gate", &GateProperties::create},
+      {"logic.logic.Filter", &FilterProperties::create},
+      {"logic.logic.Router", &RouterProperties::create},
+      {"logic.logic.Repeater", &RepeaterProperties::create},
+      {"logic.logic.Random", &RandomProperties::create},
+      {"logic.logic.Function", &FunctionProperties::create},
+      {"logic.logic.Expression", &ExpressionProperties::create},
   };
   return panels;
 }
