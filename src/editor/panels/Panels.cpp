@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "editor/panels/GlobalProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
+#include "editor/panels/TextProperties.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
@@ -17,6 +19,10 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.FlipFlop", &FlipFlopProperties::create},
       {"logic.logic.Storage", &StorageProperties::create},
       {"logic.logic.CloudStorage", &CloudStorageProperties::create},
+      {"logic.data.TextBlock", &TextBlockProperties::create},
+      {"logic.data.TextCase", &TextCaseProperties::create},
+      {"logic.data.TextCompare", &TextCompareProperties::create},
+      {"logic.logic.Global", &GlobalProperties::create},
   };
   return panels;
 }
