@@ -157,11 +157,16 @@ TEST_F(GlobalPanels, TheCommitAppliesTheChoiceAgainAndLeavesTheBlockAloneWithout
   ok();
   EXPECT_TRUE(trace.contains("Error! unable to find type for tag:null"));
 
-  // Closed with the pop-up open: the pop-up goes too; the untagged block is given the empty tag it has.
+  // Closed with the pop-up open: the pop-up goes too; the untagged block is given the empty tag it has. A second
+  // "Add New Name" replaces the first pop-up rather than leaving it behind.
   open(untagged);
+  chooseEntry("Add New Name");
+  const auto first = popUp();
   chooseEntry("Add New Name");
   const auto left = popUp();
   ASSERT_TRUE(onOverlay(left));
+  EXPECT_NE(left, first);
+  EXPECT_FALSE(onOverlay(first));
   ok();
   EXPECT_FALSE(onOverlay(left));
   EXPECT_TRUE(trace.contains("(new label) set tag to blank"));
