@@ -4,8 +4,10 @@
 
 #include "editor/panels/ExpressionProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
+#include "editor/panels/GlobalProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
+#include "editor/panels/TextProperties.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
@@ -26,6 +28,10 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.Random", &RandomProperties::create},
       {"logic.logic.Function", &FunctionProperties::create},
       {"logic.logic.Expression", &ExpressionProperties::create},
+      {"logic.data.TextBlock", &TextBlockProperties::create},
+      {"logic.data.TextCase", &TextCaseProperties::create},
+      {"logic.data.TextCompare", &TextCompareProperties::create},
+      {"logic.logic.Global", &GlobalProperties::create},
   };
   return panels;
 }
