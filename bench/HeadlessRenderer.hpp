@@ -8,6 +8,7 @@
 #include "base/RunState.hpp"
 #include "editor/shell/Editor.hpp"
 #include "platform/assets/Assets.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/render/GLContext.hpp"
 #include "platform/render/Renderer.hpp"
@@ -38,6 +39,14 @@ inline std::shared_ptr<platform::display::Stage> editorStage() {
   RunState::WIDTH = 1280;
   RunState::HEIGHT = 720;
   return platform::display::Stage::create(1280, 720);
+}
+
+// The overlay the editor's pop-ups go on, added to the stage.
+inline std::shared_ptr<platform::display::Sprite> overlayOn(platform::display::Stage& stage) {
+  auto overlay = std::make_shared<platform::display::Sprite>();
+  stage.addChild(overlay);
+  RunState::overlay = overlay;
+  return overlay;
 }
 
 }  // namespace benchsupport

@@ -27,9 +27,7 @@ void BM_GlobalPanelOpens2000Globals(benchmark::State& state) {
   if (!renderer) return;
   platform::system::TraceCapture quiet;
   auto stage = benchsupport::editorStage();
-  auto overlay = std::make_shared<platform::display::Sprite>();
-  stage->addChild(overlay);
-  RunState::overlay = overlay;
+  auto overlay = benchsupport::overlayOn(*stage);
   auto cls = core::EntityClass::create(4200);
   std::vector<logic::NodePtr> blocks;
   const char* kinds[] = {"Number", "Text", "NumberList", "TextList"};

@@ -150,9 +150,7 @@ void BM_SoundPickerLaysOut1000Sounds(benchmark::State& state) {
   if (!renderer) return;
   platform::system::TraceCapture quiet;
   auto stage = benchsupport::editorStage();
-  auto overlay = std::make_shared<platform::display::Sprite>();
-  stage->addChild(overlay);
-  RunState::overlay = overlay;
+  auto overlay = benchsupport::overlayOn(*stage);
   std::string list = "[{\"effects\":[";
   for (int i = 0; i < 1000; ++i) list += (i ? ",\"" : "\"") + std::string("effects/sound_") + std::to_string(i) + ".mp3\"";
   // The list is the run's already, so the picker builds at once.
