@@ -60,10 +60,9 @@ constexpr std::size_t kFormTraced = 200;
 
 std::string formNumber(double v) { return platform::system::num::numberToString(v); }
 
-// Whether a stepper showing `decimals` decimals can hold the value: scaled to them it must stay a number.
-bool formStepperReaches(double v, std::int32_t decimals) {
-  return std::isfinite(v) && std::isfinite(v * std::pow(10.0, decimals));
-}
+// Whether a stepper can hold the value. Its rounding to the shown decimals keeps a number too large to scale
+// as it is, so any finite number will do.
+bool formStepperReaches(double v) { return std::isfinite(v); }
 }  // namespace
 
 bool FormPanel::accepted(const logic::NodePtr& node, const Table& table) {
@@ -175,7 +174,7 @@ void FormPanel::read(Built& built) {
     case RowKind::stepper: {
       if (!row.number) break;
       const double value = row.number.get(*block);
-      if (!formStepperReaches(value, row.decimals)) {
+      if (!formStepperReaches(value)) {
         TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
               " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
         break;
@@ -340,27 +339,34 @@ std::string FormPanel::valueOf(const Built& built) const {
   return "-";
 }
 
-std::vector<std::pair<std::string, std::shared_ptr<Component>>> FormPanel::rowLines() const {
-  std::vector<std::pair<std::string, std::shared_ptr<Component>>> lines;
+std::vector<FormPanel::RowState> FormPanel::rowStates() const {
+  std::vector<RowState> states;
+  const auto shown = [this](const std::shared_ptr<Component>& widget) {
+    for (const platform::display::DisplayObject* at = widget.get(); at && at != this; at = at->get_parent().get())
+      if (!at->get_visible()) return false;
+    return widget != nullptr;
+  };
+  const auto state = [&](std::string kind, std::string field, std::string caption, std::string value,
+                         const std::shared_ptr<Component>& widget) {
+    states.push_back({std::move(kind), field.empty() ? std::string("-") : std::move(field), std::move(caption),
+                      std::move(value), widget && widget->get_enabled(), shown(widget), widget});
+  };
   for (const auto& built : built_) {
     const Row& row = *built.row;
     if (row.kind == RowKind::radio) {
       for (std::size_t i = 0; i < built.buttons.size(); ++i)
-        lines.emplace_back(std::string("row: kind:radio field:") + row.options[i].field +
-                               " value:" + (built.buttons[i]->get_selected() ? "true" : "false"),
-                           built.buttons[i]);
+        state("radio", row.options[i].field, row.options[i].caption, built.buttons[i]->get_selected() ? "true" : "false",
+              built.buttons[i]);
       continue;
     }
-    lines.emplace_back(std::string("row: kind:") + kindName(row.kind) + " field:" + (row.field.empty() ? "-" : row.field) +
-                           " value:" + valueOf(built),
-                       built.widget);
+    state(kindName(row.kind), row.field, row.caption, valueOf(built), built.widget);
   }
-  return lines;
+  return states;
 }
 
 std::vector<std::string> FormPanel::describeRows() const {
   std::vector<std::string> lines;
-  for (auto& [line, widget] : rowLines()) lines.push_back(std::move(line));
+  for (const auto& row : rowStates()) lines.push_back("row: kind:" + row.kind + " field:" + row.field + " value:" + row.value);
   return lines;
 }
 
@@ -377,7 +383,8 @@ std::string formBox(const platform::display::DisplayObject* object) {
 
 void FormPanel::traceRows() const {
   TRACE("settings panel " + table.helpKey + " of " + where() + ": " + std::to_string(built_.size()) + " rows");
-  for (const auto& [line, widget] : rowLines()) TRACE(line + formBox(widget.get()));
+  for (const auto& row : rowStates())
+    TRACE("row: kind:" + row.kind + " field:" + row.field + " value:" + row.value + formBox(row.widget.get()));
   // The host's buttons, for whoever drives the panel with the pointer.
   const auto ok = hostOk.lock();
   const auto del = hostDelete.lock();

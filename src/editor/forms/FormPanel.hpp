@@ -58,6 +58,18 @@ class FormPanel : public nodeproperties::PropertyLayout {
   std::shared_ptr<W> widgetAs(const std::string& field) const {
     return std::dynamic_pointer_cast<W>(widget(field));
   }
+  // One per row (each radio button one of its own), top to bottom: what a driver of the panel needs to find
+  // and read the row's widget.
+  struct RowState {
+    std::string kind;
+    std::string field;    // "-" for captions
+    std::string caption;  // a caption's text, a check box's or radio button's label, a choice's default label
+    std::string value;
+    bool enabled = true;
+    bool visible = true;  // the widget and every container up to the panel shown
+    std::shared_ptr<com::corvix::components::Component> widget;
+  };
+  std::vector<RowState> rowStates() const;
   // "row: kind:stepper field:stepper value:4.25", one line per row (captions: their text as value).
   std::vector<std::string> describeRows() const;
   void traceRows() const;
@@ -86,7 +98,6 @@ class FormPanel : public nodeproperties::PropertyLayout {
   void changed(std::size_t index);
   void write(Built& built, bool atCommit);
   std::string valueOf(const Built& built) const;
-  std::vector<std::pair<std::string, std::shared_ptr<com::corvix::components::Component>>> rowLines() const;
   std::string where() const;
   void listenForRowsKey();
 

@@ -9,6 +9,7 @@
 #include "logic/logic/FlipFlop.hpp"
 #include "logic/logic/Switch.hpp"
 #include "logic/logic/Value.hpp"
+#include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
 #include "widgets/components/VBox.hpp"
 #include "widgets/IconButton.hpp"
@@ -91,6 +92,28 @@ TEST_F(LogicStatePanels, NumberWritesItsLabelAndRoundedStepsAtOnceAndTheStepperI
   EXPECT_EQ(b->get_startVal(), 4.123456) << "the commit stores the stepper's own value";
   ASSERT_EQ(records().size(), 1u);
   expectUndoneByteForByte(before, graphText());
+}
+
+TEST_F(LogicStatePanels, NumberStartValuesTooLargeToRoundAreStoredAsTypedAndSavedAsNumbers) {
+  for (const char* typed : {"1e305", "-1.5e307", "1.5e308"}) {
+    SCOPED_TRACE(typed);
+    const double value = platform::system::num::parseFloat(typed);
+    auto b = std::dynamic_pointer_cast<Value>(block("logic.logic.Value", Dynamic::record({{"startVal", 2}, {"roundMode", 1}})));
+    const std::string before = graphText();
+    open(b);
+    typeNumber(row<NumericStepper>("stepper"), typed);
+    EXPECT_EQ(b->get_startVal(), value) << "at once";
+    ok();
+    EXPECT_EQ(b->get_startVal(), value) << "at commit";
+    const std::string saved = text(b);
+    EXPECT_EQ(saved.find("\"startVal\":null"), std::string::npos) << saved;
+    EXPECT_EQ(platform::dynamic::Json::parse(saved)->field("startVal").toNumber(), value);
+    // Opened again, the stepper shows it.
+    open(b);
+    EXPECT_EQ(row<NumericStepper>("stepper")->get_value(), value);
+    ok();
+    expectUndoneByteForByte(before, graphText());
+  }
 }
 
 TEST_F(LogicStatePanels, NumberRoundingIsWrittenAtOnceAndAppliedByTheNextStoreOfTheStartValue) {
