@@ -26,8 +26,8 @@ import settings_number
 
 # The panels' modules, in the order they run on the one open window.
 MODULES = [settings_number]
-# What the save at the end must hold: each module's edits, as the saved graph writes them.
-SAVED = [r'"startVal":4\.25\b']
+# What the save at the end must hold: each module's edits, as the saved graph writes them (the text, its pattern).
+SAVED = [('"startVal":4.25', r'"startVal":4\.25\b')]
 
 
 class Road:
@@ -56,10 +56,10 @@ def main():
             module.run(road)
         saved = close_with_ok(road.b, work)
         data = urllib.parse.unquote_plus(saved)
-        missing = [want for want in SAVED if not re.search(want, data)]
+        missing = [text for text, pattern in SAVED if not re.search(pattern, data)]
         if missing:
             raise Failure("the saved graph lacks %s: %s" % (missing, data[:400]))
-        print("saved: saves.log holds the graph with %s" % ", ".join(w.replace("\\", "") for w in SAVED))
+        print("saved: saves.log holds the graph with %s" % ", ".join(text for text, _ in SAVED))
 
     code = smoke(options.exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
     if code == 0:

@@ -1,5 +1,6 @@
 #include "editor/forms/FormPanel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -102,7 +103,7 @@ void FormPanel::populate() {
   built_.clear();
   built_.reserve(table.rows.size());
   for (const auto& row : table.rows) {
-    built_.push_back(Built{&row, nullptr, {}, false, -1});
+    built_.push_back(Built{&row, nullptr, {}, false, false, -1});
     build(built_.back());
   }
   for (auto& built : built_) read(built);
@@ -169,6 +170,7 @@ void FormPanel::read(Built& built) {
         break;
       }
       std::static_pointer_cast<InputText>(built.widget)->set_text(value);
+      built.shown = true;
       break;
     }
     case RowKind::stepper: {
@@ -180,6 +182,7 @@ void FormPanel::read(Built& built) {
         break;
       }
       std::static_pointer_cast<NumericStepper>(built.widget)->set_value(value);
+      built.shown = true;
       break;
     }
     case RowKind::choice: {
@@ -299,8 +302,11 @@ void FormPanel::write(Built& built, bool atCommit) {
 }
 
 void FormPanel::commit() {
-  for (auto& built : built_)
-    if (built.row->write != Write::atOnce && built.touched) write(built, true);
+  const bool anyTouched = std::any_of(built_.begin(), built_.end(), [](const Built& b) { return b.touched; });
+  for (auto& built : built_) {
+    if (built.row->write == Write::atOnce) continue;
+    if (built.touched || (built.row->commitOnAnyChange && anyTouched && built.shown)) write(built, true);
+  }
 }
 
 void FormPanel::cleanup() {

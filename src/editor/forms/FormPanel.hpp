@@ -88,6 +88,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
     std::vector<std::shared_ptr<com::corvix::components::RadioButton>> buttons;
     // The widget changed since the panel opened.
     bool touched = false;
+    // The widget shows the block's value (a text or stepper row that could not opens on its default).
+    bool shown = false;
     // The list position shown (choices), -1 for none.
     std::int32_t chosen = -1;
   };

@@ -1,5 +1,6 @@
 // The Number, Switch and Toggle panels on real blocks in the real pop-up: their rows, what each edit writes and
 // when, links dropped by a change of kind, and every edit undone byte for byte through the class's history.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +135,29 @@ TEST_F(LogicStatePanels, NumberRoundingIsWrittenAtOnceAndAppliedByTheNextStoreOf
   cls->behaviors()->undo();
   EXPECT_EQ(b->get_startVal(), 4.25);
   EXPECT_EQ(b->roundMode, Value::ROUND_NONE);
+
+  // Only the mode chosen: the commit stores the start value again, through the new mode. A value the stepper
+  // could not show is not stored by it.
+  struct Case {
+    Dynamic startVal;
+    double stored;
+  };
+  for (const Case& c : {Case{4.25, 4}, Case{-2.5, -2}, Case{"abc", std::nan("")}}) {
+    SCOPED_TRACE(c.startVal.toText());
+    auto d = std::dynamic_pointer_cast<Value>(block("logic.logic.Value", Dynamic::record({{"startVal", c.startVal}, {"roundMode", 1}})));
+    const double was = d->get_startVal();
+    open(d);
+    choose(row<ComboBox>("roundMode"), 1);
+    if (!std::isnan(was)) {
+      EXPECT_EQ(d->get_startVal(), was) << "not before the commit";
+    }
+    ok();
+    if (std::isnan(c.stored)) {
+      EXPECT_TRUE(std::isnan(d->get_startVal()));
+    } else {
+      EXPECT_EQ(d->get_startVal(), c.stored);
+    }
+  }
 }
 
 TEST_F(LogicStatePanels, SwitchPositionIsWrittenAtOnceAndAnotherKindDropsTheLinksOfInAndOutTillUndone) {
