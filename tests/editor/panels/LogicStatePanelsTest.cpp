@@ -186,6 +186,17 @@ TEST_F(LogicStatePanels, SwitchPositionIsWrittenAtOnceAndAnotherKindDropsTheLink
   cls->behaviors()->undo();
   EXPECT_EQ(linkCount(s), 3u);
   EXPECT_EQ(s->get_dataType(), 2);
+
+  // Text and back to Number: the block's record is as it was, its links are not; the entry brings them back.
+  const std::size_t edits = cls->behaviors()->history->get_position();
+  open(s);
+  choose(row<ComboBox>("type"), 1);
+  choose(row<ComboBox>("type"), 0);
+  ok();
+  EXPECT_EQ(cls->behaviors()->history->get_position(), edits + 1);
+  EXPECT_EQ(linkCount(s), 1u);
+  cls->behaviors()->undo();
+  EXPECT_EQ(graphText(), before);
 }
 
 TEST_F(LogicStatePanels, ToggleWritesBothSettingsOnAnyClickAndAStartOfNeitherOutputOpensWithNoButton) {
