@@ -33,6 +33,7 @@
 #include "logic/NodeGroupLibrary.hpp"
 #include "logic/NodeGroupOutput.hpp"
 #include "logic/Port.hpp"
+#include "logic/logic/Router.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
 #include "platform/display/Sprite.hpp"
@@ -357,6 +358,35 @@ TEST_F(BundlePanelHistory, AWrittenBackMenuItemTakesTheBundleInAndOutOfThePalett
   ok();
   cls->behaviors()->undo();
   EXPECT_FALSE(logic::NodeGroupLibrary::contains("b1"));
+}
+
+using PortPanelHistory = panel_fixture::PanelTest;
+
+// A block that re-ports: the links of an output that went come back with it on undo, and go again on redo.
+TEST_F(PortPanelHistory, RoutesCutFromFourToThreeTakeTheFourthOutputsLinksTillUndone) {
+  static const ui::forms::Table routes = ui::forms::Form<logic::logic::Router>("Router")
+                                             .stepper("routes", 116, 32, 0)
+                                             .accessors(&logic::logic::Router::get_routes, &logic::logic::Router::set_routes)
+                                             .table();
+  ui::nodeproperties::registerPropertyUI("logic.logic.Router", [](const logic::NodePtr& node) {
+    return ui::forms::FormPanel::create(node, routes);
+  });
+  auto router = block("logic.logic.Router", Dynamic::record({{"routes", 4}, {"outputCount", 4}}));
+  auto sink = block("logic.logic.Value", Dynamic(), 300);
+  ASSERT_EQ(router->outputs.size(), 4u);
+  ASSERT_TRUE(logic::Link::connect(router->outputs.at(3), sink->inputs.at(0)));
+  ASSERT_TRUE(logic::Link::connect(router->outputs.at(0), sink->inputs.at(1)));
+  const std::string before = graphText();
+  open(router);
+  typeNumber(row<com::corvix::components::NumericStepper>("routes"), "3");
+  EXPECT_EQ(router->outputs.size(), 3u);
+  EXPECT_EQ(linkCount(sink), 1u) << "the fourth output's link went at once";
+  ok();
+  const std::string after = graphText();
+  expectUndoneByteForByte(before, after);
+  cls->behaviors()->undo();
+  ASSERT_EQ(router->outputs.size(), 4u);
+  EXPECT_EQ(router->outputs.at(3)->links.size(), 1u);
 }
 
 }  // namespace panel_history_bundle_test
