@@ -215,6 +215,8 @@ void BehaviorHistory::writeBack(const Dynamic& record) {
     return;
   }
   for (const auto& node : blocksWithId(*id)) {
+    const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(node);
+    const bool wasMenuItem = bundle && bundle->isMenuItem;
     const auto& table = node->properties();
     for (const auto& key : record.fields()) {
       if (historyPlacementKey(key)) continue;
@@ -235,6 +237,8 @@ void BehaviorHistory::writeBack(const Dynamic& record) {
     // The record keeps a gate's operation by its name.
     if (dynamic_cast<logic::logic::Gate*>(node.get())) node->serializable(record, {});
     node->syncState();
+    // The palette's library follows a bundle's place in it.
+    if (bundle && bundle->isMenuItem != wasMenuItem) bundle->updateLibrary();
     logic::GraphHooks::editor().resetProps(*node);
   }
 }

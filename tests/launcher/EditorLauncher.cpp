@@ -25,6 +25,8 @@
 // will once it is built: a convenience of the tests until then. While it is open, F12 prints its line and its
 // buttons' (see printSoundPicker), and every sound it reports is printed as "sound picker selected: ...".
 // While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor).
+// While a block's settings are open, F12 prints the panel's rows and buttons, and every page function the program
+// has called since the last F12 (see printSettingsPanel).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -45,8 +47,10 @@
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/behavior/NodeView.hpp"
+#include "editor/behavior/NodeProperties.hpp"
 #include "editor/behavior/Workbench.hpp"
 #include "editor/content/EntityClassForm.hpp"
+#include "editor/forms/FormPanel.hpp"
 #include "editor/level/EntityWindow.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/pickers/AchievementEditWindow.hpp"
@@ -628,6 +632,59 @@ void printSpriteEditor() {
   }
 }
 
+// The test page the run hosts the program on, for F12 to tell what the program asked of it.
+pagetest::TestPageBridge* launcherPage = nullptr;
+std::size_t launcherPageCallsShown = 0;
+
+// The open block settings: "settings panel: help:Number block:<id> name:Number box:x,y,w,h", then a line per row
+// of a table panel, top to bottom ("settings row: kind:stepper field:stepper caption:- value:3.5 enabled:true
+// visible:true box:x,y,w,h"; a radio button is a row of its own, its label the caption; blanks become
+// underscores, an empty text "-"), the header's and the pop-up's buttons ("settings button: label:Help box:…"),
+// and the notes area ("settings notes: visible:false"). Last, the page functions called since the last F12
+// ("page call: showSnippet Number").
+void printSettingsPanel() {
+  const auto blanks = [](std::string text) {
+    if (text.empty()) return std::string("-");
+    std::replace(text.begin(), text.end(), ' ', '_');
+    std::replace(text.begin(), text.end(), '\n', '_');
+    return text;
+  };
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto* stage = shownOnStage(object);
+    if (!stage) return std::string("-");
+    const auto b = object.getBounds(stage);
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  const auto& props = ui::Workbench::state().nodeProps;
+  if (props && props->isOpen() && props->layout) {
+    const auto& panel = *props->layout;
+    std::cout << "settings panel: help:" << blanks(panel.helpLink.value_or("")) << " block:"
+              << (props->node ? props->node->get_id() : std::string("-"))
+              << " name:" << blanks(props->node ? props->node->name : std::string()) << " box:" << box(*props)
+              << std::endl;
+    if (const auto* form = dynamic_cast<const ui::forms::FormPanel*>(&panel))
+      for (const auto& row : form->rowStates())
+        std::cout << "settings row: kind:" << row.kind << " field:" << row.field << " caption:" << blanks(row.caption)
+                  << " value:" << blanks(row.value) << " enabled:" << (row.enabled ? "true" : "false")
+                  << " visible:" << (row.visible ? "true" : "false")
+                  << " box:" << (row.widget ? box(*row.widget) : std::string("-")) << std::endl;
+    const std::pair<const platform::display::DisplayObject*, std::string> buttons[] = {
+        {panel.helpButton.get(), "Help"}, {panel.noteButton.get(), "Note"}, {props->okBtn.get(), "OK"},
+        {props->deleteBtn.get(), "Delete"}};
+    for (const auto& [button, label] : buttons)
+      if (button) std::cout << "settings button: label:" << label << " box:" << box(*button) << std::endl;
+    if (panel.notes)
+      std::cout << "settings notes: visible:" << (shownOnStage(*panel.notes) ? "true" : "false") << std::endl;
+  }
+  if (!launcherPage) return;
+  for (; launcherPageCallsShown < launcherPage->calls.size(); ++launcherPageCallsShown) {
+    const auto& call = launcherPage->calls[launcherPageCallsShown];
+    std::cout << "page call: " << call.name;
+    for (const auto& arg : call.args) std::cout << " " << blanks(arg.toText());
+    std::cout << std::endl;
+  }
+}
+
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
@@ -647,6 +704,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
       printAchievementWindow();
       printSpriteEditor();
       printSoundPicker();
+      printSettingsPanel();
       printAlerts();
     }
   }));
@@ -683,6 +741,7 @@ int main(int argc, char** argv) {
   try {
     editorrun::EditorRun run(gameDir, runDir, home);
     for (const auto& action : failing) run.server().failNext(action);
+    launcherPage = &run.page();
     std::cout << "editor run folder: " << run.runDir() << "\ngame server: " << run.server().servicesURL()
               << "\nstops by itself after " << seconds << " s" << std::endl;
     // As src/main.cpp starts the program, on the run folder's packaged library.
@@ -698,6 +757,7 @@ int main(int argc, char** argv) {
         },
         seconds * 1000);
     const int code = app.run();
+    launcherPage = nullptr;
     // As src/main.cpp ends it.
     Editor::closeAll();
     std::cout << "requests: " << run.server().requests().size() << ", unanswered: " << run.server().notFound()

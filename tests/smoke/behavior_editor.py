@@ -103,9 +103,9 @@ class Behavior:
                 elif self.rows is not None and "row host:" in line:
                     self.host = dict(re.findall(r"(ok|delete) box:(\S+)", line))
                     break
-                elif line.startswith("entity window"):
-                    # The class window the graph was opened from, hidden under it: its lines come before the
-                    # panel's rows.
+                elif line.startswith(("entity window", "settings ", "page call:")):
+                    # The class window the graph was opened from, hidden under it, and the launcher's own lines
+                    # of the open panel: they come before the panel's traced rows.
                     continue
                 elif line.strip():
                     break
@@ -480,6 +480,22 @@ def close_panel(b, what):
     return b.session.output()[start:]
 
 
+def rows_on_screen(b, caption, rows):
+    """Each row's box holds ink off the panel's face (read beside the caption); returns the screenshot."""
+    shot = b.session.settled("the panel to settle", lambda s: bytes(s.rgb[::997]), WAIT)
+    cx, cy, cw, ch = box_of(caption["box"])
+    face = shot.at(int(cx) - 6, int(cy + ch / 2))
+    inks = []
+    for r in rows:
+        x, y, w, h = box_of(r["box"])
+        ink = differs(shot, (x, y, x + w, y + h), face, 30)
+        if ink < 10:
+            raise Failure("the %s row shows nothing on the panel's face at %s" % (r["field"], r["box"]))
+        inks.append("%s %d" % (r["value"] if r["kind"] == "caption" else r["field"], ink))
+    print("panel on screen: pixels off the panel's face: " + ", ".join(inks))
+    return shot
+
+
 def check_number_panel(b):
     """The top Number block's settings: "Label:", the stepper and the rounding choice on screen; 4.25 typed and
     kept by OK; Ctrl+Z brings the old value back. Returns the block's id and its old value."""
@@ -488,18 +504,8 @@ def check_number_panel(b):
     rows = open_panel(b, number, ("tagText", "stepper", "roundMode"))
     if not any(r["kind"] == "caption" and r["value"] == "Label:" for r in rows):
         raise Failure("the Number panel has no \"Label:\" caption")
-    shot = b.session.settled("the panel to settle", lambda s: bytes(s.rgb[::997]), WAIT)
     caption = next(r for r in rows if r["value"] == "Label:")
-    cx, cy, cw, ch = box_of(caption["box"])
-    face = shot.at(int(cx) - 6, int(cy + ch / 2))
-    inks = []
-    for r in (caption, row_of(b, "stepper"), row_of(b, "roundMode")):
-        x, y, w, h = box_of(r["box"])
-        ink = differs(shot, (x, y, x + w, y + h), face, 30)
-        if ink < 10:
-            raise Failure("the %s row shows nothing on the panel's face at %s" % (r["field"], r["box"]))
-        inks.append("%s %d" % (r["value"] if r["kind"] == "caption" else r["field"], ink))
-    print("panel on screen: pixels off the panel's face: " + ", ".join(inks))
+    rows_on_screen(b, caption, (caption, row_of(b, "stepper"), row_of(b, "roundMode")))
     old = row_of(b, "stepper")["value"]
     x, y, w, h = box_of(row_of(b, "stepper")["box"])
     # Once: a slow program reads several of these keys between two frames, and must type what it would key by key.
@@ -529,9 +535,8 @@ def links_of(links, block_id):
                   if l["from"].startswith(block_id + "/") or l["to"].startswith(block_id + "/"))
 
 
-def check_save_panel(b, backdrop):
-    """A Save block's type changed with the pointer drops its links while the panel is open; Ctrl+Z brings them
-    back."""
+def save_block(b):
+    """The graph's Save block (the window's fields, the block, its links), with links of its value to drop."""
     fields, blocks, links = b.state()
     saves = by_name(blocks, "Save")  # F12's names end at a blank: "Save Number" reads "Save"
     if not saves:
@@ -540,19 +545,32 @@ def check_save_panel(b, backdrop):
     linked = links_of(links, save["id"])
     if not [l for l in linked if l[1] != save["id"] + "/1"]:
         raise Failure("the Save block has no links on its value's ports to drop")
-    count = int(fields["links"])
-    # A drag on bare canvas pans: the block is brought up, clear room below it for the panel and the list.
+    return fields, save, linked
+
+
+def bring_up(b, backdrop, block):
+    """A drag on bare canvas pans: the block is brought up, clear room below it for the panel and a list; the
+    block's line where it is now."""
+    _, blocks, _ = b.state()
     shot = b.session.shot()
     spots = [p for p in empty_spots(shot, backdrop, blocks, 12) if p[1] > 560 and 900 < p[0] < 1150]
     if not spots:
         raise Failure("no bare canvas at the lower right to pan by")
     grab = spots[0]
-    lift = round(point(save["at"])[1] - 120)
-    drop = (grab[0], grab[1] - lift)
-    b.drag(grab, drop)
-    _, blocks, _ = b.state(lambda f, bl, li: point(bl[save["id"]]["at"])[1] < 400, "the canvas to pan")
-    save = blocks[save["id"]]
-    print("pan: the canvas dragged up from %d,%d; %s now at %s" % (grab + (save["name"], save["at"])))
+    lift = round(point(block["at"])[1] - 120)
+    b.drag(grab, (grab[0], grab[1] - lift))
+    _, blocks, _ = b.state(lambda f, bl, li: point(bl[block["id"]]["at"])[1] < 400, "the canvas to pan")
+    block = blocks[block["id"]]
+    print("pan: the canvas dragged up from %d,%d; %s now at %s" % (grab + (block["name"], block["at"])))
+    return block
+
+
+def check_save_panel(b, backdrop):
+    """A Save block's type changed with the pointer drops its links while the panel is open; Ctrl+Z brings them
+    back."""
+    fields, save, linked = save_block(b)
+    count = int(fields["links"])
+    save = bring_up(b, backdrop, save)
     open_panel(b, save, ("nameText", "type"))
     was = row_of(b, "type")["value"]
     choice = row_of(b, "type")
@@ -762,12 +780,16 @@ def check_menus(b, backdrop):
     closed_at(second, "the selection wheel to close on its Cancel")
 
 
-def check(session, work):
+def enter_build_mode(session):
     session.wait_for("[endTransition]", 60)
     check_play(session)  # the editor takes Escape once the play-mode window has come and gone
     start = len(session.output())
     session.xdotool("key", "Escape")
     session.wait_for("BUILD MODE", WAIT, start)
+
+
+def check(session, work):
+    enter_build_mode(session)
     b = Behavior(session)
     fields, blocks, links = open_window(b)
     backdrop, keyboard, target, band = check_screen(b, fields, blocks, links)

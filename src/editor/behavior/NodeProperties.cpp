@@ -11,6 +11,9 @@
 #include "editor/panels/Panels.hpp"
 #include "logic/Link.hpp"
 #include "logic/Node.hpp"
+#include "logic/NodeGroup.hpp"
+#include "logic/NodeGroupInput.hpp"
+#include "logic/NodeGroupOutput.hpp"
 #include "logic/Port.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorStateCommand.hpp"
@@ -36,6 +39,20 @@ platform::Dynamic nodePropertiesRecord(model::BehaviorStateCommand command, cons
                                     {"props", nullptr},
                                     {"prev", prev},
                                     {"links", links}});
+}
+// The ports whose links a panel of the block may drop: the block's own and, for a bundle's port block, the
+// bundle's port it serves (its links run outside the bundle).
+std::vector<logic::PortPtr> nodePropertiesPorts(const logic::Node& node) {
+  std::vector<logic::PortPtr> ports(node.inputs.begin(), node.inputs.end());
+  ports.insert(ports.end(), node.outputs.begin(), node.outputs.end());
+  if (const auto* in = dynamic_cast<const logic::NodeGroupInput*>(&node)) {
+    // A block outside any bundle has no outer port.
+    if (logic::NodeGroup::exists(in->get_group()))
+      if (auto port = in->enclosingGroup()->inputById(in->portId)) ports.push_back(std::move(port));
+  } else if (const auto* out = dynamic_cast<const logic::NodeGroupOutput*>(&node)) {
+    if (out->get_outputPort()) ports.push_back(out->get_outputPort());
+  }
+  return ports;
 }
 }  // namespace
 
@@ -83,10 +100,9 @@ void NodeProperties::populate(const logic::NodePtr& node_, bool captureState) {
   if (captureState) {
     oldState = node->data();
     oldLinks.clear();
-    for (const auto* side : {&node->inputs, &node->outputs})
-      for (const auto& port : *side)
-        for (const auto& link : port->links)
-          if (link && !link->get_cleaned()) oldLinks.emplace_back(link, link->data());
+    for (const auto& port : nodePropertiesPorts(*node))
+      for (const auto& link : port->links)
+        if (link && !link->get_cleaned()) oldLinks.emplace_back(link, link->data());
     commit();
   }
   releaseLayout();

@@ -59,8 +59,8 @@ class NodeProperties : public PopUp {
   std::shared_ptr<nodeproperties::PropertyLayout> layout;
   // The block's record when the pop-up was filled.
   platform::Dynamic oldState;
-  // The block's links then, with their records: those the panel drops go into the close's history entry, so
-  // that undoing the edit brings them back.
+  // The block's links then, with their records (a bundle port block's: also those of the bundle's port it
+  // serves): those the panel drops go into the close's history entry, so that undoing the edit brings them back.
   std::vector<std::pair<std::weak_ptr<logic::Link>, platform::Dynamic>> oldLinks;
 
  protected:

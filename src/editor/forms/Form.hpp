@@ -112,6 +112,9 @@ struct Row {
   std::vector<Option> options;
   // The code a radio group reads as while none of its buttons is selected (by default the last button's).
   std::optional<std::int32_t> otherwise;
+  // A row written at commit is also written when another row of the panel changed, not only its own widget
+  // (a value the block's setter stores by another row's setting); never when it could not show the block's value.
+  bool commitOnAnyChange = false;
   Binding<std::string> text;
   Binding<double> number;
   Binding<std::int32_t> code;
@@ -250,6 +253,10 @@ class Form {
   }
   Form& write(Write mode) {
     table_.rows.back().write = mode;
+    return *this;
+  }
+  Form& commitOnAnyChange() {
+    table_.rows.back().commitOnAnyChange = true;
     return *this;
   }
   Form& atOnceValue(std::function<double(double)> hook) {

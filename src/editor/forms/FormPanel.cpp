@@ -1,5 +1,6 @@
 #include "editor/forms/FormPanel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -63,10 +64,9 @@ constexpr std::size_t kFormTraced = 200;
 
 std::string formNumber(double v) { return platform::system::num::numberToString(v); }
 
-// Whether a stepper showing `decimals` decimals can hold the value: scaled to them it must stay a number.
-bool formStepperReaches(double v, std::int32_t decimals) {
-  return std::isfinite(v) && std::isfinite(v * std::pow(10.0, decimals));
-}
+// Whether a stepper can hold the value. Its rounding to the shown decimals keeps a number too large to scale
+// as it is, so any finite number will do.
+bool formStepperReaches(double v) { return std::isfinite(v); }
 
 // A button of a radio row: a radio button, or a toggle push button of a group drawn so.
 bool formSelected(const Component& button) {
@@ -122,7 +122,7 @@ void FormPanel::populate() {
   built_.clear();
   built_.reserve(table.rows.size());
   for (const auto& row : table.rows) {
-    built_.push_back(Built{&row, nullptr, {}, false, -1, nullptr});
+    built_.push_back(Built{&row, nullptr, {}, false, false, -1, nullptr});
     build(built_.back());
   }
   for (auto& built : built_) read(built);
@@ -210,13 +210,14 @@ void FormPanel::read(Built& built) {
         break;
       }
       std::static_pointer_cast<InputText>(built.widget)->set_text(value);
+      built.shown = true;
       break;
     }
     case RowKind::stepper: {
       if (!row.number) break;
       const double value = row.number.get(*block);
       const auto stepper = std::static_pointer_cast<NumericStepper>(built.widget);
-      if (!formStepperReaches(value, row.decimals)) {
+      if (!formStepperReaches(value)) {
         TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
               " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
       } else if (row.bounds && row.bounds->order == BoundsOrder::beforeValue &&
@@ -226,6 +227,8 @@ void FormPanel::read(Built& built) {
               formNumber(stepper->get_value()) + " and the block keeps its value unless the stepper changes");
       } else {
         stepper->set_value(value);
+        // Bounds set after the value pull it to the nearest one: then the stepper no longer shows the block's.
+        built.shown = !(row.bounds && (value < row.bounds->minimum || value > row.bounds->maximum));
       }
       if (row.bounds && row.bounds->order == BoundsOrder::afterValue) formBound(*stepper, *row.bounds);
       break;
@@ -387,8 +390,11 @@ void FormPanel::write(Built& built, bool atCommit) {
 }
 
 void FormPanel::commit() {
-  for (auto& built : built_)
-    if (built.row->write != Write::atOnce && built.touched) write(built, true);
+  const bool anyTouched = std::any_of(built_.begin(), built_.end(), [](const Built& b) { return b.touched; });
+  for (auto& built : built_) {
+    if (built.row->write == Write::atOnce) continue;
+    if (built.touched || (built.row->commitOnAnyChange && anyTouched && built.shown)) write(built, true);
+  }
   afterWrite();
 }
 
@@ -428,27 +434,34 @@ std::string FormPanel::valueOf(const Built& built) const {
   return "-";
 }
 
-std::vector<std::pair<std::string, std::shared_ptr<Component>>> FormPanel::rowLines() const {
-  std::vector<std::pair<std::string, std::shared_ptr<Component>>> lines;
+std::vector<FormPanel::RowState> FormPanel::rowStates() const {
+  std::vector<RowState> states;
+  const auto shown = [this](const std::shared_ptr<Component>& widget) {
+    for (const platform::display::DisplayObject* at = widget.get(); at && at != this; at = at->get_parent().get())
+      if (!at->get_visible()) return false;
+    return widget != nullptr;
+  };
+  const auto state = [&](std::string kind, std::string field, std::string caption, std::string value,
+                         const std::shared_ptr<Component>& widget) {
+    states.push_back({std::move(kind), field.empty() ? std::string("-") : std::move(field), std::move(caption),
+                      std::move(value), widget && widget->get_enabled(), shown(widget), widget});
+  };
   for (const auto& built : built_) {
     const Row& row = *built.row;
     if (row.kind == RowKind::radio) {
       for (std::size_t i = 0; i < built.buttons.size(); ++i)
-        lines.emplace_back(std::string("row: kind:radio field:") + row.options[i].field +
-                               " value:" + (formSelected(*built.buttons[i]) ? "true" : "false"),
-                           built.buttons[i]);
+        state("radio", row.options[i].field, row.options[i].caption, formSelected(*built.buttons[i]) ? "true" : "false",
+              built.buttons[i]);
       continue;
     }
-    lines.emplace_back(std::string("row: kind:") + kindName(row.kind) + " field:" + (row.field.empty() ? "-" : row.field) +
-                           " value:" + valueOf(built),
-                       built.widget);
+    state(kindName(row.kind), row.field, row.caption, valueOf(built), built.widget);
   }
-  return lines;
+  return states;
 }
 
 std::vector<std::string> FormPanel::describeRows() const {
   std::vector<std::string> lines;
-  for (auto& [line, widget] : rowLines()) lines.push_back(std::move(line));
+  for (const auto& row : rowStates()) lines.push_back("row: kind:" + row.kind + " field:" + row.field + " value:" + row.value);
   return lines;
 }
 
@@ -465,7 +478,8 @@ std::string formBox(const platform::display::DisplayObject* object) {
 
 void FormPanel::traceRows() const {
   TRACE("settings panel " + table.helpKey + " of " + where() + ": " + std::to_string(built_.size()) + " rows");
-  for (const auto& [line, widget] : rowLines()) TRACE(line + formBox(widget.get()));
+  for (const auto& row : rowStates())
+    TRACE("row: kind:" + row.kind + " field:" + row.field + " value:" + row.value + formBox(row.widget.get()));
   // The host's buttons, for whoever drives the panel with the pointer.
   const auto ok = hostOk.lock();
   const auto del = hostDelete.lock();

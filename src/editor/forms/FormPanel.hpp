@@ -57,6 +57,18 @@ class FormPanel : public nodeproperties::PropertyLayout {
   std::shared_ptr<W> widgetAs(const std::string& field) const {
     return std::dynamic_pointer_cast<W>(widget(field));
   }
+  // One per row (each radio button one of its own), top to bottom: what a driver of the panel needs to find
+  // and read the row's widget.
+  struct RowState {
+    std::string kind;
+    std::string field;    // "-" for captions
+    std::string caption;  // a caption's text, a check box's or radio button's label, a choice's default label
+    std::string value;
+    bool enabled = true;
+    bool visible = true;  // the widget and every container up to the panel shown
+    std::shared_ptr<com::corvix::components::Component> widget;
+  };
+  std::vector<RowState> rowStates() const;
   // "row: kind:stepper field:stepper value:4.25", one line per row (captions: their text as value).
   std::vector<std::string> describeRows() const;
   void traceRows() const;
@@ -76,6 +88,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
     std::vector<std::shared_ptr<com::corvix::components::Component>> buttons;
     // The widget changed since the panel opened.
     bool touched = false;
+    // The widget shows the block's value (a text or stepper row that could not opens on its default).
+    bool shown = false;
     // The list position shown (choices), -1 for none.
     std::int32_t chosen = -1;
     // What the row puts in the column: the widget, or the row of a caption beside it.
@@ -91,7 +105,6 @@ class FormPanel : public nodeproperties::PropertyLayout {
   void afterWrite();
   void write(Built& built, bool atCommit);
   std::string valueOf(const Built& built) const;
-  std::vector<std::pair<std::string, std::shared_ptr<com::corvix::components::Component>>> rowLines() const;
   std::string where() const;
   void listenForRowsKey();
 

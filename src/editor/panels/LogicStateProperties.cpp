@@ -17,9 +17,13 @@ const forms::Table& ValueProperties::form() {
       forms::Form<Value>("Number")
           .caption("Label:")
           .text("tagText", 116, 32, Write::both).accessors(&logic::Node::get_tag, &logic::Node::set_tag)
+          .commitOnAnyChange()
           .caption("Current value:")
+          // The commit stores the start value through the block's setter, which applies a rounding mode
+          // chosen meanwhile.
           .stepper("stepper", 116, 32, Value::DECIMAL_PRECISION, Write::both)
           .accessors(&Value::get_startVal, &Value::set_startVal)
+          .commitOnAnyChange()
           // While open, steps store what the stepper shows; the commit stores its own value.
           .atOnceValue([](double v) { return com::corvix::components::roundToDecimals(v, Value::DECIMAL_PRECISION); })
           .choice("roundMode", 190, 32, "No Rounding",

@@ -33,8 +33,8 @@ TEST_F(FormPanelTest, HostileRecordsOpenOnDefaultsWithATraceAndCloseWritingNothi
   const Case cases[] = {
       {"round mode x", "logic.logic.Value", Dynamic::record({{"startVal", 2.5}, {"roundMode", "x"}}),
        "roundMode 0 is none of its choices", "roundMode", "No Rounding"},
-      {"start value 1e305", "logic.logic.Value", Dynamic::record({{"startVal", 1e305}, {"roundMode", 1}}),
-       "stepper 1e+305 is beyond the stepper's reach", "stepper", "0"},
+      {"start value of text", "logic.logic.Value", Dynamic::record({{"startVal", "abc"}, {"roundMode", 1}}),
+       "stepper NaN is beyond the stepper's reach", "stepper", "0"},
       {"Save of kind 99", "logic.logic.Storage", Dynamic::record({{"storageKey", "k"}, {"dataType", 99}}),
        "data type 99 is none of the four kinds", "type", "Number"},
       {"Switch of kind 99", "logic.logic.Switch", Dynamic::record({{"dataType", 99}}),

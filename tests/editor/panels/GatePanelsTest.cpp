@@ -1,6 +1,7 @@
 // The Gate, Filter, Router, Repeater, Random and Function panels on real blocks in the real pop-up: their rows,
 // what each edit writes and when, outputs dropped with their links while the panel is open, saved records of
 // wrong values, and every edit undone byte for byte through the class's history.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -281,7 +282,7 @@ TEST_F(GatePanels, WrongSavedValuesAreTracedOpenOnDefaultsAndAreNotWrittenUnaske
       {"logic.logic.Filter", Dynamic::record({{"gateVal", "abc"}, {"mode", "sideways"}}),
        "has the mode \"sideways\", none of its list",
        {"row: kind:choice field:mode value:none", "row: kind:stepper field:stepper value:0"}},
-      {"logic.logic.Filter", Dynamic::record({{"gateVal", 1e306}}), "beyond the stepper's reach",
+      {"logic.logic.Filter", Dynamic::record({{"gateVal", std::nan("")}}), "no usable \"gateVal\"",
        {"row: kind:choice field:mode value:greater than", "row: kind:stepper field:stepper value:0"}},
       {"logic.logic.Function", Dynamic::record({{"mode", "Cube Root"}}), "[Function.mode] bad mode set:Cube Root",
        {"row: kind:choice field:mode value:Sine"}},

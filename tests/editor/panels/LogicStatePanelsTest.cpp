@@ -1,5 +1,6 @@
 // The Number, Switch and Toggle panels on real blocks in the real pop-up: their rows, what each edit writes and
 // when, links dropped by a change of kind, and every edit undone byte for byte through the class's history.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "logic/logic/FlipFlop.hpp"
 #include "logic/logic/Switch.hpp"
 #include "logic/logic/Value.hpp"
+#include "platform/system/Num.hpp"
 #include "support/TestPageBridge.hpp"
 #include "widgets/components/VBox.hpp"
 #include "widgets/IconButton.hpp"
@@ -93,6 +95,28 @@ TEST_F(LogicStatePanels, NumberWritesItsLabelAndRoundedStepsAtOnceAndTheStepperI
   expectUndoneByteForByte(before, graphText());
 }
 
+TEST_F(LogicStatePanels, NumberStartValuesTooLargeToRoundAreStoredAsTypedAndSavedAsNumbers) {
+  for (const char* typed : {"1e305", "-1.5e307", "1.5e308"}) {
+    SCOPED_TRACE(typed);
+    const double value = platform::system::num::parseFloat(typed);
+    auto b = std::dynamic_pointer_cast<Value>(block("logic.logic.Value", Dynamic::record({{"startVal", 2}, {"roundMode", 1}})));
+    const std::string before = graphText();
+    open(b);
+    typeNumber(row<NumericStepper>("stepper"), typed);
+    EXPECT_EQ(b->get_startVal(), value) << "at once";
+    ok();
+    EXPECT_EQ(b->get_startVal(), value) << "at commit";
+    const std::string saved = text(b);
+    EXPECT_EQ(saved.find("\"startVal\":null"), std::string::npos) << saved;
+    EXPECT_EQ(platform::dynamic::Json::parse(saved)->field("startVal").toNumber(), value);
+    // Opened again, the stepper shows it.
+    open(b);
+    EXPECT_EQ(row<NumericStepper>("stepper")->get_value(), value);
+    ok();
+    expectUndoneByteForByte(before, graphText());
+  }
+}
+
 TEST_F(LogicStatePanels, NumberRoundingIsWrittenAtOnceAndAppliedByTheNextStoreOfTheStartValue) {
   auto b = std::dynamic_pointer_cast<Value>(block("logic.logic.Value", Dynamic::record({{"startVal", 4.25}, {"roundMode", 1}})));
   const std::string before = graphText();
@@ -111,6 +135,29 @@ TEST_F(LogicStatePanels, NumberRoundingIsWrittenAtOnceAndAppliedByTheNextStoreOf
   cls->behaviors()->undo();
   EXPECT_EQ(b->get_startVal(), 4.25);
   EXPECT_EQ(b->roundMode, Value::ROUND_NONE);
+
+  // Only the mode chosen: the commit stores the start value again, through the new mode. A value the stepper
+  // could not show is not stored by it.
+  struct Case {
+    Dynamic startVal;
+    double stored;
+  };
+  for (const Case& c : {Case{4.25, 4}, Case{-2.5, -2}, Case{"abc", std::nan("")}}) {
+    SCOPED_TRACE(c.startVal.toText());
+    auto d = std::dynamic_pointer_cast<Value>(block("logic.logic.Value", Dynamic::record({{"startVal", c.startVal}, {"roundMode", 1}})));
+    const double was = d->get_startVal();
+    open(d);
+    choose(row<ComboBox>("roundMode"), 1);
+    if (!std::isnan(was)) {
+      EXPECT_EQ(d->get_startVal(), was) << "not before the commit";
+    }
+    ok();
+    if (std::isnan(c.stored)) {
+      EXPECT_TRUE(std::isnan(d->get_startVal()));
+    } else {
+      EXPECT_EQ(d->get_startVal(), c.stored);
+    }
+  }
 }
 
 TEST_F(LogicStatePanels, SwitchPositionIsWrittenAtOnceAndAnotherKindDropsTheLinksOfInAndOutTillUndone) {
@@ -139,6 +186,17 @@ TEST_F(LogicStatePanels, SwitchPositionIsWrittenAtOnceAndAnotherKindDropsTheLink
   cls->behaviors()->undo();
   EXPECT_EQ(linkCount(s), 3u);
   EXPECT_EQ(s->get_dataType(), 2);
+
+  // Text and back to Number: the block's record is as it was, its links are not; the entry brings them back.
+  const std::size_t edits = cls->behaviors()->history->get_position();
+  open(s);
+  choose(row<ComboBox>("type"), 1);
+  choose(row<ComboBox>("type"), 0);
+  ok();
+  EXPECT_EQ(cls->behaviors()->history->get_position(), edits + 1);
+  EXPECT_EQ(linkCount(s), 1u);
+  cls->behaviors()->undo();
+  EXPECT_EQ(graphText(), before);
 }
 
 TEST_F(LogicStatePanels, ToggleWritesBothSettingsOnAnyClickAndAStartOfNeitherOutputOpensWithNoButton) {

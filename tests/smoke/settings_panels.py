@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Block settings panels in the editor launcher on the sample game, on a 1280 x 720 virtual screen (Xvfb), driven
+with the real pointer and keys (xdotool), read back from screenshots (xwd), the launcher's F12 lines and the
+local game server's logs:
+
+- Escape opens the editor; Library, Player and the class window's Behaviors open the behaviour window on the
+  Player's graph, F8 brings its top-left corner into view;
+- then each module of MODULES in order, each a `run(session)` on the open window (see their own notes);
+- last the window's OK: the server's saves.log holds the graph with the modules' edits ("startVal":4.25).
+
+While a block's settings are open, the launcher's F12 prints the panel ("settings panel: help:Number block:<id>
+..."), a line per row ("settings row: kind:stepper field:stepper caption:- value:3.5 enabled:true visible:true
+box:x,y,w,h"), its buttons and the page functions the program called ("page call: showSnippet Number").
+
+  settings_panels.py --exe build/editor-launcher [--shots DIR]
+
+Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
+"""
+import argparse, os, re, sys, urllib.parse
+
+sys.dont_write_bytecode = True  # the shared modules sit in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen import Failure, smoke
+from behavior_editor import Behavior, check_screen, close_with_ok, enter_build_mode, open_window
+import settings_number
+
+# The panels' modules, in the order they run on the one open window.
+MODULES = [settings_number]
+# What the save at the end must hold: each module's edits, as the saved graph writes them (the text, its pattern).
+SAVED = [('"startVal":4.25', r'"startVal":4\.25\b')]
+
+
+class Road:
+    """What the modules share: the program session, the behaviour window's driver, the window's backdrop colour,
+    the work folder and where screenshots are kept (or None)."""
+
+    def __init__(self, session, work, shots):
+        self.session, self.work, self.shots = session, work, shots
+        self.b = Behavior(session)
+        self.backdrop = None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--shots", help="a folder to keep the screenshots in")
+    options = parser.parse_args()
+
+    def check(session, work):
+        enter_build_mode(session)
+        road = Road(session, work, options.shots)
+        fields, blocks, links = open_window(road.b)
+        road.backdrop = check_screen(road.b, fields, blocks, links)[0]
+        for module in MODULES:
+            print("--- %s ---" % module.__name__)
+            module.run(road)
+        saved = close_with_ok(road.b, work)
+        data = urllib.parse.unquote_plus(saved)
+        missing = [text for text, pattern in SAVED if not re.search(pattern, data)]
+        if missing:
+            raise Failure("the saved graph lacks %s: %s" % (missing, data[:400]))
+        print("saved: saves.log holds the graph with %s" % ", ".join(text for text, _ in SAVED))
+
+    code = smoke(options.exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
+    if code == 0:
+        print("OK: the settings panels on the screen, edited with the pointer and keys, undone, saved")
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
