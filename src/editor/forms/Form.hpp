@@ -66,7 +66,15 @@ struct CustomRow {
   std::function<std::shared_ptr<com::corvix::components::Component>(FormPanel&, com::corvix::components::VBox&)> create;
   std::function<void(FormPanel&, com::corvix::components::Component&)> populate;
   std::function<std::string(const com::corvix::components::Component&)> describe;
+  // Runs when the host commits; the row decides what it writes.
+  std::function<void(FormPanel&, com::corvix::components::Component&)> commit;
+  // Runs when the panel goes (after the commit, or alone when the block is deleted).
+  std::function<void(FormPanel&, com::corvix::components::Component&)> cleanup;
 };
+
+// Whether a stepper takes its bounds before the block's value (a value outside opens at the stepper's 0 pulled
+// into range) or after it (it opens at the nearest bound).
+enum class Bounds { beforeValue, afterValue };
 
 struct Row {
   RowKind kind = RowKind::caption;
@@ -75,6 +83,8 @@ struct Row {
   double width = 0, height = 0;
   Write write = Write::atOnce;
   std::int32_t decimals = 1;  // steppers
+  std::optional<double> minimum, maximum;  // steppers; none: unbounded
+  Bounds bounds = Bounds::beforeValue;
   std::vector<Option> options;
   // The code a radio group reads as while none of its buttons is selected (by default the last button's).
   std::optional<std::int32_t> otherwise;
@@ -83,6 +93,9 @@ struct Row {
   Binding<std::int32_t> code;
   Binding<bool> flag;
   CustomRow custom;
+  // A check box enabled only while the radio button of this field name is selected; disabled, it is unticked
+  // (after the change's own writes).
+  std::string onlyWhile;
 
   // Hooks, for the quirks of one panel.
   // The value a stepper writes at once, from the widget's (the commit writes the widget's own).
@@ -96,7 +109,8 @@ struct Row {
 };
 
 // What a form is: the panel's help key and its rows, top to bottom. `together`: every change writes every
-// row written at once, as panels with one update handler for all their widgets do.
+// row written at once, as panels with one update handler for all their widgets do; once any row changed, the
+// commit writes every row written at commit.
 struct Table {
   std::string helpKey;
   // Whether a block is of the class the rows were bound for.
@@ -151,7 +165,9 @@ class Form {
     table_.accepts = [](const logic::Node& n) { return dynamic_cast<const B*>(&n) != nullptr; };
   }
 
-  Form& caption(std::string text) { return add(RowKind::caption, {}, std::move(text), 0, 0, Write::atOnce); }
+  Form& caption(std::string text, double w = 0, double h = 0) {
+    return add(RowKind::caption, {}, std::move(text), w, h, Write::atOnce);
+  }
   Form& text(std::string field, double w, double h, Write write = Write::atOnce) {
     return add(RowKind::text, std::move(field), {}, w, h, write);
   }
@@ -165,6 +181,10 @@ class Form {
     table_.rows.back().options = std::move(options);
     return *this;
   }
+  // A stepper without a size of its own keeps the kit's.
+  Form& stepper(std::string field, std::int32_t decimals, Write write = Write::atOnce) {
+    return stepper(std::move(field), 0, 0, decimals, write);
+  }
   // One row of buttons of the default group; each button has its own field name.
   Form& radio(std::vector<Option> buttons, std::optional<std::int32_t> otherwise = std::nullopt) {
     add(RowKind::radio, buttons.empty() ? std::string() : buttons.front().field, {}, 0, 0, Write::atOnce);
@@ -172,8 +192,8 @@ class Form {
     table_.rows.back().options = std::move(buttons);
     return *this;
   }
-  Form& check(std::string field, std::string label) {
-    return add(RowKind::check, std::move(field), std::move(label), 0, 0, Write::atOnce);
+  Form& check(std::string field, std::string label, double w = 0) {
+    return add(RowKind::check, std::move(field), std::move(label), w, 0, Write::atOnce);
   }
   Form& custom(std::string field, CustomRow row) {
     add(RowKind::custom, std::move(field), {}, 0, 0, Write::atOnce);
@@ -219,6 +239,24 @@ class Form {
   }
   Form& onUnknown(std::function<void(const B&, std::int32_t)> hook) {
     table_.rows.back().onUnknown = [hook](const logic::Node& n, std::int32_t c) { hook(static_cast<const B&>(n), c); };
+    return *this;
+  }
+  // The last stepper's bounds, and whether they come before or after the block's value.
+  Form& bounds(std::optional<double> minimum, std::optional<double> maximum, Bounds order = Bounds::beforeValue) {
+    Row& row = table_.rows.back();
+    row.minimum = minimum;
+    row.maximum = maximum;
+    row.bounds = order;
+    return *this;
+  }
+  // The last radio group writes nothing while none of its buttons is selected.
+  Form& noneKeeps() {
+    table_.rows.back().otherwise.reset();
+    return *this;
+  }
+  // The last check box is enabled only while the radio button `field` is selected.
+  Form& onlyWhile(std::string field) {
+    table_.rows.back().onlyWhile = std::move(field);
     return *this;
   }
   Form& together() {

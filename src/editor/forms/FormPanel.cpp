@@ -64,6 +64,15 @@ std::string formNumber(double v) { return platform::system::num::numberToString(
 bool formStepperReaches(double v, std::int32_t decimals) {
   return std::isfinite(v) && std::isfinite(v * std::pow(10.0, decimals));
 }
+
+void formBound(NumericStepper& stepper, const Row& row) {
+  if (row.minimum) stepper.set_minimum(*row.minimum);
+  if (row.maximum) stepper.set_maximum(*row.maximum);
+}
+
+bool formWithin(double v, const Row& row) {
+  return (!row.minimum || v >= *row.minimum) && (!row.maximum || v <= *row.maximum);
+}
 }  // namespace
 
 bool FormPanel::accepted(const logic::NodePtr& node, const Table& table) {
@@ -108,6 +117,18 @@ void FormPanel::populate() {
   }
   for (auto& built : built_) read(built);
   for (std::size_t i = 0; i < built_.size(); ++i) wire(i);
+  enableDependents();
+}
+
+void FormPanel::enableDependents() {
+  for (auto& built : built_) {
+    if (built.row->kind != RowKind::check || built.row->onlyWhile.empty() || !built.widget) continue;
+    const auto button = widgetAs<RadioButton>(built.row->onlyWhile);
+    const bool enabled = button && button->get_selected();
+    const auto check = std::static_pointer_cast<CheckBox>(built.widget);
+    check->set_enabled(enabled);
+    if (!enabled) check->set_selected(false);
+  }
 }
 
 void FormPanel::build(Built& built) {
@@ -116,6 +137,7 @@ void FormPanel::build(Built& built) {
   switch (row.kind) {
     case RowKind::caption:
       built.widget = Label::create(column, 0, 0, row.caption);
+      if (row.width > 0) built.widget->setSize(row.width, row.height);
       break;
     case RowKind::text:
       built.widget = InputText::create(column, 0, 0, "");
@@ -123,8 +145,9 @@ void FormPanel::build(Built& built) {
       break;
     case RowKind::stepper: {
       auto stepper = NumericStepper::create(column, 0, 0);
-      stepper->setSize(row.width, row.height);
+      if (row.width > 0) stepper->setSize(row.width, row.height);
       stepper->set_labelPrecision(row.decimals);
+      if (row.bounds == Bounds::beforeValue) formBound(*stepper, row);
       built.widget = stepper;
       break;
     }
@@ -141,6 +164,7 @@ void FormPanel::build(Built& built) {
       break;
     case RowKind::check:
       built.widget = CheckBox::create(column, 0, 0, row.caption);
+      if (row.width > 0) built.widget->set_width(row.width);
       break;
     case RowKind::custom:
       if (row.custom.create) built.widget = row.custom.create(*this, *column);
@@ -180,7 +204,14 @@ void FormPanel::read(Built& built) {
               " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
         break;
       }
-      std::static_pointer_cast<NumericStepper>(built.widget)->set_value(value);
+      const auto stepper = std::static_pointer_cast<NumericStepper>(built.widget);
+      stepper->set_value(value);
+      if (row.bounds == Bounds::afterValue) formBound(*stepper, row);
+      if (!formWithin(value, row))
+        TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) + " is outside " +
+              (row.minimum ? formNumber(*row.minimum) : std::string("-inf")) + ".." +
+              (row.maximum ? formNumber(*row.maximum) : std::string("inf")) + "; the stepper opens at " +
+              formNumber(stepper->get_value()) + " and the block keeps its value unless the stepper changes");
       break;
     }
     case RowKind::choice: {
@@ -257,9 +288,10 @@ void FormPanel::changed(std::size_t index) {
   if (table.together) {
     for (auto& other : built_)
       if (other.row->write != Write::atCommit) write(other, false);
-    return;
+  } else if (built.row->write != Write::atCommit) {
+    write(built, false);
   }
-  if (built.row->write != Write::atCommit) write(built, false);
+  enableDependents();
 }
 
 void FormPanel::write(Built& built, bool atCommit) {
@@ -300,14 +332,22 @@ void FormPanel::write(Built& built, bool atCommit) {
 }
 
 void FormPanel::commit() {
-  for (auto& built : built_)
-    if (built.row->write != Write::atOnce && built.touched) write(built, true);
+  bool anyTouched = false;
+  for (const auto& built : built_) anyTouched = anyTouched || built.touched;
+  for (auto& built : built_) {
+    if (built.row->write != Write::atOnce && (built.touched || (table.together && anyTouched))) write(built, true);
+    if (built.row->kind == RowKind::custom && built.row->custom.commit && built.widget)
+      built.row->custom.commit(*this, *built.widget);
+  }
 }
 
 void FormPanel::cleanup() {
   rowsKey_.cancel();
-  for (auto& built : built_)
+  for (auto& built : built_) {
     if (built.row->kind == RowKind::choice && built.widget) std::static_pointer_cast<ComboBox>(built.widget)->removeList();
+    if (built.row->kind == RowKind::custom && built.row->custom.cleanup && built.widget)
+      built.row->custom.cleanup(*this, *built.widget);
+  }
 }
 
 std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
@@ -364,14 +404,19 @@ std::vector<std::string> FormPanel::describeRows() const {
   return lines;
 }
 
-namespace {
-// " box:x,y,w,h" of the object on the stage, rounded; nothing off the stage.
-std::string formBox(const platform::display::DisplayObject* object) {
+std::string stageBox(const platform::display::DisplayObject* object) {
   const auto stage = object ? object->get_stage() : nullptr;
   if (!stage) return "";
   const auto r = object->getBounds(stage.get());
-  return " box:" + formNumber(std::round(r.x)) + "," + formNumber(std::round(r.y)) + "," + formNumber(std::round(r.width)) +
-         "," + formNumber(std::round(r.height));
+  return formNumber(std::round(r.x)) + "," + formNumber(std::round(r.y)) + "," + formNumber(std::round(r.width)) + "," +
+         formNumber(std::round(r.height));
+}
+
+namespace {
+// " box:x,y,w,h" of the object on the stage; nothing off the stage.
+std::string formBox(const platform::display::DisplayObject* object) {
+  const std::string box = stageBox(object);
+  return box.empty() ? box : " box:" + box;
 }
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "editor/panels/GameFlowProperties.hpp"
+#include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "logic/Node.hpp"
@@ -17,6 +19,14 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.FlipFlop", &FlipFlopProperties::create},
       {"logic.logic.Storage", &StorageProperties::create},
       {"logic.logic.CloudStorage", &CloudStorageProperties::create},
+      {"logic.data.TextList", &TextListProperties::create},
+      {"logic.data.NumberList", &NumberListProperties::create},
+      {"logic.data.ListEach", &ListEachProperties::create},
+      {"logic.data.ListModify", &ListModifyProperties::create},
+      {"logic.data.ListOrder", &ListOrderProperties::create},
+      {"logic.gameflow.NextLevel", &NextLevelProperties::create},
+      {"logic.gameflow.Pause", &PauseProperties::create},
+      {"logic.gameflow.Link", &LinkProperties::create},
   };
   return panels;
 }
