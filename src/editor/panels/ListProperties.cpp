@@ -156,11 +156,13 @@ void ListEditorRow::remove(platform::events::Event&) {
 }
 
 std::string ListEditorRow::describe() const {
+  using list_properties::boxOnStage;
   const std::string entry = texts ? platform::system::traceClip(textValue->get_text(), 200)
                                   : platform::system::num::numberToString(numberValue->get_value());
+  const Component* entryWidget = texts ? static_cast<const Component*>(textValue.get()) : numberValue.get();
   return "items:" + std::to_string(defaultList->itemCount()) + " selected:" + std::to_string(defaultList->get_selectedIndex()) +
-         " entry:" + entry + " add:" + list_properties::boxOnStage(addItem.get()) +
-         " remove:" + list_properties::boxOnStage(removeItem.get());
+         " entry:" + entry + " entryBox:" + boxOnStage(entryWidget) + " list:" + boxOnStage(defaultList.get()) +
+         " add:" + boxOnStage(addItem.get()) + " remove:" + boxOnStage(removeItem.get());
 }
 
 const forms::Table& TextListProperties::form() {

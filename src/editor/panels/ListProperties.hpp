@@ -39,7 +39,7 @@ class ListEditorRow : public com::corvix::components::VBox {
   // Removes the selected row; with none selected nothing happens.
   void remove(platform::events::Event& event);
   const platform::Dynamic::ListPtr& items() const;
-  // "items:3 selected:0 entry:abc add:x,y,w,h remove:x,y,w,h" (boxes on the stage).
+  // "items:3 selected:0 entry:abc entryBox:x,y,w,h list:… add:… remove:…" (boxes on the stage, "-" off it).
   std::string describe() const;
 
   const bool texts;

@@ -55,9 +55,9 @@ TEST_F(ListPanels, EachBlockOpensItsOwnRowsAndClosingUnchangedRecordsNothing) {
   };
   const Case cases[] = {
       {"logic.data.TextList", R"({"startVal":["a","b"]})", "TextList",
-       {"row: kind:caption field:- value:List:", "row: kind:custom field:defaultList value:items:2 selected:0 entry: add:- remove:-"}},
+       {"row: kind:caption field:- value:List:", "row: kind:custom field:defaultList value:items:2 selected:0 entry: entryBox:- list:- add:- remove:-"}},
       {"logic.data.NumberList", R"({"startVal":[1.5,2]})", "NumberList",
-       {"row: kind:caption field:- value:List:", "row: kind:custom field:defaultList value:items:2 selected:0 entry:0 add:- remove:-"}},
+       {"row: kind:caption field:- value:List:", "row: kind:custom field:defaultList value:items:2 selected:0 entry:0 entryBox:- list:- add:- remove:-"}},
       {"logic.data.ListEach", R"({"delay":2.5})", "ListEach",
        {"row: kind:caption field:- value:Delay (1/10th of a second):", "row: kind:stepper field:delay value:2.5"}},
       {"logic.data.ListModify", R"({"mode":2,"copy":true})", "ListModify",
