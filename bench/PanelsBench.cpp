@@ -57,8 +57,9 @@ struct NumberListOnBench {
 };
 
 void BM_NumberListPanelOpenedAndCommitted(benchmark::State& state) {
-  auto* renderer = benchsupport::headlessRenderer(state);
-  if (!renderer) return;
+  const bool withFrame = state.range(0) != 0;
+  auto* renderer = withFrame ? benchsupport::headlessRenderer(state) : nullptr;
+  if (withFrame && !renderer) return;
   NumberListOnBench bench;
   if (!bench.block || !bench.window || !ui::Workbench::get_inFocus()) {
     state.SkipWithError("the window did not open on the block");
@@ -72,14 +73,34 @@ void BM_NumberListPanelOpenedAndCommitted(benchmark::State& state) {
       return;
     }
     com::corvix::components::Component::drawAll();
-    benchsupport::windowFrame(*renderer, *bench.stage);
+    if (renderer) benchsupport::windowFrame(*renderer, *bench.stage);
     ui::Workbench::toggleProps(bench.block);  // the second click closes it, committing
     benchmark::DoNotOptimize(list->get_startVal()->size());
     bench.quiet.clear();
   }
   state.counters["items"] = static_cast<double>(list->get_startVal()->size());
   state.counters["history"] = static_cast<double>(bench.cls->behaviors()->history->get_updates().size());
+  if (renderer) {
+    state.counters["rasterized"] = renderer->lastStats().graphicsRasterized;
+    state.counters["drawCalls"] = renderer->lastStats().drawCalls;
+  }
+  state.SetLabel(withFrame ? "with the frame" : "no frame");
 }
-BENCHMARK(BM_NumberListPanelOpenedAndCommitted)->Unit(benchmark::kMillisecond);
+
+// The same stage's frame with the panel closed (0) or open (1): what a frame costs without the panel's opening.
+void BM_NumberListPanelSteadyFrame(benchmark::State& state) {
+  auto* renderer = benchsupport::headlessRenderer(state);
+  if (!renderer) return;
+  NumberListOnBench bench;
+  if (state.range(0) != 0) ui::Workbench::toggleProps(bench.block);
+  for (auto _ : state) {
+    com::corvix::components::Component::drawAll();
+    benchsupport::windowFrame(*renderer, *bench.stage);
+  }
+  state.counters["rasterized"] = renderer->lastStats().graphicsRasterized;
+  state.counters["drawCalls"] = renderer->lastStats().drawCalls;
+}
+BENCHMARK(BM_NumberListPanelOpenedAndCommitted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumberListPanelSteadyFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

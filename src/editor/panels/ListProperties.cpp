@@ -63,8 +63,9 @@ forms::CustomRow editorRow(bool texts) {
   row.commit = [](forms::FormPanel& panel, Component& widget) {
     const auto block = std::dynamic_pointer_cast<B>(panel.node.lock());
     if (!block || block->get_cleaned()) return;
-    // A new array with the editor's items; the block makes each a text or a number and renews its status.
-    block->set_startVal(Dynamic(Dynamic::makeList(*static_cast<ListEditorRow&>(widget).items())));
+    // The block takes the editor's items into a new array of its own, each made a text or a number, and renews
+    // its status.
+    block->set_startVal(Dynamic(static_cast<ListEditorRow&>(widget).items()));
   };
   return row;
 }

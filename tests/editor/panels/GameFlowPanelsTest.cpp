@@ -171,6 +171,7 @@ TEST_F(GameFlowPanels, OpenUrlStoresWhatIsTypedWithHttpInFrontUnlessItBeginsWith
   };
   const Case cases[] = {
       {"example.com", "http://example.com"},
+      {"www.shop.com", "http://www.shop.com"},  // an "h" further on is no scheme
       {"https://a", "https://a"},
       {"Https://a", "http://Https://a"},
       {"ftp://a", "http://ftp://a"},

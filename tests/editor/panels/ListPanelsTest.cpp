@@ -7,6 +7,7 @@
 
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/PanelFixture.hpp"
+#include "editor/panels/Panels.hpp"
 #include "logic/data/ListBlock.hpp"
 #include "logic/data/ListEach.hpp"
 #include "logic/data/ListModify.hpp"
@@ -176,6 +177,46 @@ TEST_F(ListPanels, ListEachWritesItsDelayAtOnceAndTheStepperGoesNoLowerThanZero)
   ok();
   EXPECT_EQ(b->delay, 4.5);
   expectUndoneByteForByte(before, graphText());
+}
+
+TEST_F(ListPanels, AStepperTakesItsBoundsBeforeOrAfterTheSavedValueAsItsTableSays) {
+  using ui::forms::Bounds;
+  // The delay row of List Each with bounds 2..32, given before the value and after it.
+  static const ui::forms::Table tables[] = {
+      ui::forms::Form<ListEach>("Before").stepper("delay", 1).member(&ListEach::delay).bounds(2.0, 32.0).table(),
+      ui::forms::Form<ListEach>("After")
+          .stepper("delay", 1)
+          .member(&ListEach::delay)
+          .bounds(2.0, 32.0, Bounds::afterValue)
+          .table(),
+  };
+  struct Case {
+    int table;
+    double saved;
+    double shown;
+  };
+  const Case cases[] = {
+      {0, 40, 2},  // the stepper's 0 pulled into range
+      {1, 40, 32},  // the nearest bound
+      {0, -5, 2},
+      {1, -5, 2},
+      {0, 5, 5},
+      {1, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(tables[c.table].helpKey) + " " + std::to_string(c.saved));
+    const auto& table = tables[c.table];
+    ui::nodeproperties::registerPropertyUI("logic.data.ListEach",
+                                           [&table](const logic::NodePtr& n) { return ui::forms::FormPanel::create(n, table); });
+    auto b = std::dynamic_pointer_cast<ListEach>(block("logic.data.ListEach", Dynamic::record({{"delay", c.saved}})));
+    const std::string before = graphText();
+    trace.clear();
+    open(b);
+    EXPECT_EQ(row<NumericStepper>("delay")->get_value(), c.shown);
+    EXPECT_EQ(trace.contains("is outside 2..32"), c.saved != c.shown);
+    ok();
+    EXPECT_EQ(graphText(), before) << "nothing written unless the stepper changes";
+  }
 }
 
 TEST_F(ListPanels, ListModifyShowsTheCopyChoiceInTheStatusAtOnce) {
