@@ -47,9 +47,9 @@ enum class Write { atOnce, atCommit, both };
 // stepper changes.
 enum class BoundsOrder { beforeValue, afterValue };
 struct Bounds {
-  double minimum = 0;
-  double maximum = 0;
+  std::optional<double> minimum, maximum;  // none: unbounded on that side
   BoundsOrder order = BoundsOrder::beforeValue;
+  bool holds(double v) const { return (!minimum || v >= *minimum) && (!maximum || v <= *maximum); }
 };
 
 // A row shown only while the number of another row (a stepper, by field name) satisfies `when`; the panel asks
@@ -91,6 +91,10 @@ struct CustomRow {
   std::function<std::shared_ptr<com::corvix::components::Component>(FormPanel&, com::corvix::components::VBox&)> create;
   std::function<void(FormPanel&, com::corvix::components::Component&)> populate;
   std::function<std::string(const com::corvix::components::Component&)> describe;
+  // Runs when the host commits; the row decides what it writes.
+  std::function<void(FormPanel&, com::corvix::components::Component&)> commit;
+  // Runs when the panel goes (after the commit, or alone when the block is deleted).
+  std::function<void(FormPanel&, com::corvix::components::Component&)> cleanup;
 };
 
 struct Row {
@@ -120,6 +124,9 @@ struct Row {
   Binding<std::int32_t> code;
   Binding<bool> flag;
   CustomRow custom;
+  // A check box enabled only while the radio button of this field name is selected; disabled, it is unticked
+  // (after the change's own writes).
+  std::string onlyWhile;
 
   // Hooks, for the quirks of one panel.
   // The value a stepper writes at once, from the widget's (the commit writes the widget's own).
@@ -133,7 +140,8 @@ struct Row {
 };
 
 // What a form is: the panel's help key and its rows, top to bottom. `together`: every change writes every
-// row written at once, as panels with one update handler for all their widgets do.
+// row written at once, as panels with one update handler for all their widgets do; once any row changed, the
+// commit writes every row written at commit.
 struct Table {
   std::string helpKey;
   // Whether a block is of the class the rows were bound for.
@@ -191,7 +199,9 @@ class Form {
     table_.accepts = [](const logic::Node& n) { return dynamic_cast<const B*>(&n) != nullptr; };
   }
 
-  Form& caption(std::string text) { return add(RowKind::caption, {}, std::move(text), 0, 0, Write::atOnce); }
+  Form& caption(std::string text, double w = 0, double h = 0) {
+    return add(RowKind::caption, {}, std::move(text), w, h, Write::atOnce);
+  }
   Form& text(std::string field, double w, double h, Write write = Write::atOnce) {
     return add(RowKind::text, std::move(field), {}, w, h, write);
   }
@@ -204,6 +214,10 @@ class Form {
     add(RowKind::choice, std::move(field), std::move(defaultLabel), w, h, Write::atOnce);
     table_.rows.back().options = std::move(options);
     return *this;
+  }
+  // A stepper without a size of its own keeps the kit's.
+  Form& stepper(std::string field, std::int32_t decimals, Write write = Write::atOnce) {
+    return stepper(std::move(field), 0, 0, decimals, write);
   }
   // One row of buttons of the default group; each button has its own field name.
   Form& radio(std::vector<Option> buttons, std::optional<std::int32_t> otherwise = std::nullopt) {
@@ -218,8 +232,8 @@ class Form {
     table_.rows.back().toggles = Toggles{w, h, x};
     return *this;
   }
-  Form& check(std::string field, std::string label) {
-    return add(RowKind::check, std::move(field), std::move(label), 0, 0, Write::atOnce);
+  Form& check(std::string field, std::string label, double w = 0) {
+    return add(RowKind::check, std::move(field), std::move(label), w, 0, Write::atOnce);
   }
   Form& custom(std::string field, CustomRow row) {
     add(RowKind::custom, std::move(field), {}, 0, 0, Write::atOnce);
@@ -271,12 +285,18 @@ class Form {
     table_.rows.back().onUnknown = [hook](const logic::Node& n, std::int32_t c) { hook(static_cast<const B&>(n), c); };
     return *this;
   }
+  // The last check box is enabled only while the radio button `field` is selected.
+  Form& onlyWhile(std::string field) {
+    table_.rows.back().onlyWhile = std::move(field);
+    return *this;
+  }
   Form& together() {
     table_.together = true;
     return *this;
   }
   // Options of the last row.
-  Form& bounds(double minimum, double maximum, BoundsOrder order) {
+  Form& bounds(std::optional<double> minimum, std::optional<double> maximum,
+               BoundsOrder order = BoundsOrder::beforeValue) {
     table_.rows.back().bounds = Bounds{minimum, maximum, order};
     return *this;
   }

@@ -80,9 +80,15 @@ void formSelect(Component& button, bool value) {
 }
 
 void formBound(NumericStepper& stepper, const Bounds& bounds) {
-  stepper.set_minimum(bounds.minimum);
-  stepper.set_maximum(bounds.maximum);
+  if (bounds.minimum) stepper.set_minimum(*bounds.minimum);
+  if (bounds.maximum) stepper.set_maximum(*bounds.maximum);
 }
+
+std::string formRange(const Bounds& bounds) {
+  return (bounds.minimum ? formNumber(*bounds.minimum) : std::string("-inf")) + ".." +
+         (bounds.maximum ? formNumber(*bounds.maximum) : std::string("inf"));
+}
+
 }  // namespace
 
 bool FormPanel::accepted(const logic::NodePtr& node, const Table& table) {
@@ -128,6 +134,18 @@ void FormPanel::populate() {
   for (auto& built : built_) read(built);
   showRows();
   for (std::size_t i = 0; i < built_.size(); ++i) wire(i);
+  enableDependents();
+}
+
+void FormPanel::enableDependents() {
+  for (auto& built : built_) {
+    if (built.row->kind != RowKind::check || built.row->onlyWhile.empty() || !built.widget) continue;
+    const auto button = widgetAs<RadioButton>(built.row->onlyWhile);
+    const bool enabled = button && button->get_selected();
+    const auto check = std::static_pointer_cast<CheckBox>(built.widget);
+    check->set_enabled(enabled);
+    if (!enabled) check->set_selected(false);
+  }
 }
 
 void FormPanel::build(Built& built) {
@@ -142,6 +160,7 @@ void FormPanel::build(Built& built) {
   switch (row.kind) {
     case RowKind::caption:
       built.widget = Label::create(column, 0, 0, row.caption);
+      if (row.width > 0) built.widget->setSize(row.width, row.height);
       break;
     case RowKind::text:
       built.widget = InputText::create(column, 0, 0, "");
@@ -180,6 +199,7 @@ void FormPanel::build(Built& built) {
       break;
     case RowKind::check:
       built.widget = CheckBox::create(column, 0, 0, row.caption);
+      if (row.width > 0) built.widget->set_width(row.width);
       break;
     case RowKind::custom:
       if (row.custom.create) built.widget = row.custom.create(*this, *vBox);
@@ -220,17 +240,22 @@ void FormPanel::read(Built& built) {
       if (!formStepperReaches(value)) {
         TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
               " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
-      } else if (row.bounds && row.bounds->order == BoundsOrder::beforeValue &&
-                 (value < row.bounds->minimum || value > row.bounds->maximum)) {
+      } else if (row.bounds && row.bounds->order == BoundsOrder::beforeValue && !row.bounds->holds(value)) {
         TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) + " is outside " +
-              formNumber(row.bounds->minimum) + ".." + formNumber(row.bounds->maximum) + "; it opens at " +
+              formRange(*row.bounds) + "; it opens at " +
               formNumber(stepper->get_value()) + " and the block keeps its value unless the stepper changes");
       } else {
         stepper->set_value(value);
         // Bounds set after the value pull it to the nearest one: then the stepper no longer shows the block's.
-        built.shown = !(row.bounds && (value < row.bounds->minimum || value > row.bounds->maximum));
+        built.shown = !row.bounds || row.bounds->holds(value);
       }
-      if (row.bounds && row.bounds->order == BoundsOrder::afterValue) formBound(*stepper, *row.bounds);
+      if (row.bounds && row.bounds->order == BoundsOrder::afterValue) {
+        formBound(*stepper, *row.bounds);
+        if (!row.bounds->holds(value))
+          TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) + " is outside " +
+                formRange(*row.bounds) + "; it opens at " + formNumber(stepper->get_value()) +
+                " and the block keeps its value unless the stepper changes");
+      }
       break;
     }
     case RowKind::choice: {
@@ -330,6 +355,7 @@ void FormPanel::changed(std::size_t index) {
     commit();
   else
     afterWrite();
+  enableDependents();
 }
 
 bool FormPanel::showRows() {
@@ -392,16 +418,23 @@ void FormPanel::write(Built& built, bool atCommit) {
 void FormPanel::commit() {
   const bool anyTouched = std::any_of(built_.begin(), built_.end(), [](const Built& b) { return b.touched; });
   for (auto& built : built_) {
+    if (built.row->kind == RowKind::custom && built.row->custom.commit && built.widget)
+      built.row->custom.commit(*this, *built.widget);
     if (built.row->write == Write::atOnce) continue;
-    if (built.touched || (built.row->commitOnAnyChange && anyTouched && built.shown)) write(built, true);
+    if (built.touched || (table.together && anyTouched) ||
+        (built.row->commitOnAnyChange && anyTouched && built.shown))
+      write(built, true);
   }
   afterWrite();
 }
 
 void FormPanel::cleanup() {
   rowsKey_.cancel();
-  for (auto& built : built_)
+  for (auto& built : built_) {
     if (built.row->kind == RowKind::choice && built.widget) std::static_pointer_cast<ComboBox>(built.widget)->removeList();
+    if (built.row->kind == RowKind::custom && built.row->custom.cleanup && built.widget)
+      built.row->custom.cleanup(*this, *built.widget);
+  }
 }
 
 std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
@@ -465,14 +498,19 @@ std::vector<std::string> FormPanel::describeRows() const {
   return lines;
 }
 
-namespace {
-// " box:x,y,w,h" of the object on the stage, rounded; nothing off the stage.
-std::string formBox(const platform::display::DisplayObject* object) {
+std::string stageBox(const platform::display::DisplayObject* object) {
   const auto stage = object ? object->get_stage() : nullptr;
   if (!stage) return "";
   const auto r = object->getBounds(stage.get());
-  return " box:" + formNumber(std::round(r.x)) + "," + formNumber(std::round(r.y)) + "," + formNumber(std::round(r.width)) +
-         "," + formNumber(std::round(r.height));
+  return formNumber(std::round(r.x)) + "," + formNumber(std::round(r.y)) + "," + formNumber(std::round(r.width)) + "," +
+         formNumber(std::round(r.height));
+}
+
+namespace {
+// " box:x,y,w,h" of the object on the stage; nothing off the stage.
+std::string formBox(const platform::display::DisplayObject* object) {
+  const std::string box = stageBox(object);
+  return box.empty() ? box : " box:" + box;
 }
 }  // namespace
 

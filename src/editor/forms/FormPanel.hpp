@@ -2,9 +2,9 @@
 // The settings panel of a table of rows (Form.hpp): builds each row into the frame's column, reads each value
 // from the block once after the widgets are made, then wires the handlers. Rows written at once write on
 // every change; rows written at commit write when the host commits and their widget was changed. A value the
-// row cannot show (a number beyond the stepper's reach, a text too long for a field, a code none of the
-// choices has) is traced, the widget opens on its default and the block keeps its value unless the user
-// changes the widget.
+// row cannot show (a number beyond the stepper's reach or outside its bounds, a text too long for a field, a
+// code none of the choices has) is traced, the widget opens on its default and the block keeps its value unless
+// the user changes the widget.
 //
 // F12 while the panel is on the stage traces its rows: kind, field name and value, one line each, with the
 // widget's box on the stage, then the host's OK and Delete boxes.
@@ -29,6 +29,9 @@ namespace ui::forms {
 inline constexpr std::size_t kMaxFieldText = 4096;
 // The key that traces the open panel's rows.
 inline constexpr std::int32_t kRowsKey = 123;  // F12
+
+// "x,y,w,h" of the object's box on the stage, rounded; empty off the stage.
+std::string stageBox(const platform::display::DisplayObject* object);
 
 class FormPanel : public nodeproperties::PropertyLayout {
  public:
@@ -99,6 +102,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
   void build(Built& built);
   void read(Built& built);
   void wire(std::size_t index);
+  // Check boxes that depend on a radio button follow it.
+  void enableDependents();
   void changed(std::size_t index);
   // Shows the rows shown by another row's number as that number now says; whether any changed.
   bool showRows();

@@ -3,8 +3,10 @@
 #include <map>
 
 #include "editor/panels/ExpressionProperties.hpp"
+#include "editor/panels/GameFlowProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
+#include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
@@ -32,6 +34,14 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.data.TextCase", &TextCaseProperties::create},
       {"logic.data.TextCompare", &TextCompareProperties::create},
       {"logic.logic.Global", &GlobalProperties::create},
+      {"logic.data.TextList", &TextListProperties::create},
+      {"logic.data.NumberList", &NumberListProperties::create},
+      {"logic.data.ListEach", &ListEachProperties::create},
+      {"logic.data.ListModify", &ListModifyProperties::create},
+      {"logic.data.ListOrder", &ListOrderProperties::create},
+      {"logic.gameflow.NextLevel", &NextLevelProperties::create},
+      {"logic.gameflow.Pause", &PauseProperties::create},
+      {"logic.gameflow.Link", &LinkProperties::create},
   };
   return panels;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/SampleGameSupport.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/net/Network.hpp"
 #include "support/EditorRun.hpp"
 
