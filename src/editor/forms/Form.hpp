@@ -33,7 +33,7 @@ class VBox;
 
 namespace ui::forms {
 
-enum class RowKind { caption, text, stepper, choice, radio, check, custom };
+enum class RowKind { caption, text, stepper, choice, radio, check, custom, slider };
 const char* kindName(RowKind kind);
 
 // When a row's value reaches the block: on every change of its widget, when the host commits, or both. A row
@@ -50,6 +50,9 @@ struct Option {
 
 // The value kinds as panels offer them: "Number", "Text", "Number List", "Text List" (codes 2, 1, 3, 4).
 const std::vector<Option>& valueKinds();
+// A block class's list of named modes as choices, in list order. A choice bound to a text setting stores the
+// chosen caption itself.
+std::vector<Option> named(const std::vector<std::string>& names);
 
 // A binding erased to the row's value type; the block is reached as Node and cast back by the builder.
 template <class V>
@@ -62,6 +65,16 @@ struct Binding {
 class FormPanel;
 
 // A row's widgets, made by a custom row into the column; the panel keeps them under the row's field name.
+// Which a stepper takes first from the table: its bounds or the block's value. Bounds first open a value
+// outside them at the stepper's 0 pulled into range; bounds after it pull the value onto the nearest bound.
+enum class Bounds { beforeValue, afterValue };
+
+// A caption on the left of a row's widget, the two on one line.
+struct Lead {
+  std::string text;
+  double width = 0, height = 0, y = 0;
+};
+
 struct CustomRow {
   std::function<std::shared_ptr<com::corvix::components::Component>(FormPanel&, com::corvix::components::VBox&)> create;
   std::function<void(FormPanel&, com::corvix::components::Component&)> populate;
@@ -71,14 +84,22 @@ struct CustomRow {
 struct Row {
   RowKind kind = RowKind::caption;
   std::string field;    // empty for captions
-  std::string caption;  // a caption's text, a check box's label, a choice's default label
-  double width = 0, height = 0;
+  std::string caption;  // a caption's text, a check box's or slider's label, a choice's default label
+  double width = 0, height = 0;  // 0 × 0: the widget's own size
   Write write = Write::atOnce;
-  std::int32_t decimals = 1;  // steppers
+  std::int32_t decimals = 1;  // steppers, sliders' read-outs
+  // Steppers' bounds (none: unbounded) and their order; a slider's range. A widget that pulls the block's
+  // value into them shows the bound, which the commit stores.
+  std::optional<double> minimum, maximum;
+  Bounds bounds = Bounds::beforeValue;
+  std::int32_t maxChars = 0;  // text fields: what the user may type; 0 is no limit
+  std::optional<Lead> lead;
+  // A change of the row first commits the panel's pending rows, then writes the row.
+  bool commitsFirst = false;
   std::vector<Option> options;
   // The code a radio group reads as while none of its buttons is selected (by default the last button's).
   std::optional<std::int32_t> otherwise;
-  Binding<std::string> text;
+  Binding<std::string> text;  // text fields, and choices of a named mode
   Binding<double> number;
   Binding<std::int32_t> code;
   Binding<bool> flag;
@@ -172,8 +193,16 @@ class Form {
     table_.rows.back().options = std::move(buttons);
     return *this;
   }
-  Form& check(std::string field, std::string label) {
-    return add(RowKind::check, std::move(field), std::move(label), 0, 0, Write::atOnce);
+  Form& check(std::string field, std::string label, double w = 0, double h = 0) {
+    return add(RowKind::check, std::move(field), std::move(label), w, h, Write::atOnce);
+  }
+  // A captioned slider over [min, max].
+  Form& slider(std::string field, std::string label, double w, double h, double min, double max,
+               Write write = Write::atOnce) {
+    add(RowKind::slider, std::move(field), std::move(label), w, h, write);
+    table_.rows.back().minimum = min;
+    table_.rows.back().maximum = max;
+    return *this;
   }
   Form& custom(std::string field, CustomRow row) {
     add(RowKind::custom, std::move(field), {}, 0, 0, Write::atOnce);
@@ -207,6 +236,26 @@ class Form {
   }
   Form& write(Write mode) {
     table_.rows.back().write = mode;
+    return *this;
+  }
+  // The last row's stepper bounds, taken before or after the block's value.
+  Form& bounds(std::optional<double> min, std::optional<double> max, Bounds order = Bounds::beforeValue) {
+    table_.rows.back().minimum = min;
+    table_.rows.back().maximum = max;
+    table_.rows.back().bounds = order;
+    return *this;
+  }
+  Form& maxChars(std::int32_t count) {
+    table_.rows.back().maxChars = count;
+    return *this;
+  }
+  // The last row's widget goes on one line after a caption of this size (the caption at y within the line).
+  Form& lead(std::string text, double w, double h, double y = 0) {
+    table_.rows.back().lead = Lead{std::move(text), w, h, y};
+    return *this;
+  }
+  Form& commitFirst() {
+    table_.rows.back().commitsFirst = true;
     return *this;
   }
   Form& atOnceValue(std::function<double(double)> hook) {
@@ -258,8 +307,14 @@ class Form {
     };
     switch (row.kind) {
       case RowKind::text: bindAs(row.text); break;
-      case RowKind::stepper: bindAs(row.number); break;
+      case RowKind::stepper:
+      case RowKind::slider: bindAs(row.number); break;
       case RowKind::choice:
+        if constexpr (detail::convertible<std::string, M>() && detail::convertible<M, std::string>())
+          bindAs(row.text);
+        else
+          bindAs(row.code);
+        break;
       case RowKind::radio: bindAs(row.code); break;
       case RowKind::check: bindAs(row.flag); break;
       default: detail::unboundRow(row, "the row's kind takes no setting"); break;

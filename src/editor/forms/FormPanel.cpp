@@ -12,6 +12,8 @@
 #include "platform/system/Trace.hpp"
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/ComboBox.hpp"
+#include "widgets/components/HBox.hpp"
+#include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
@@ -24,6 +26,8 @@ namespace ui::forms {
 using com::corvix::components::CheckBox;
 using com::corvix::components::ComboBox;
 using com::corvix::components::Component;
+using com::corvix::components::HBox;
+using com::corvix::components::HUISlider;
 using com::corvix::components::InputText;
 using com::corvix::components::Label;
 using com::corvix::components::NumericStepper;
@@ -40,6 +44,7 @@ const char* kindName(RowKind kind) {
     case RowKind::radio: return "radio";
     case RowKind::check: return "check";
     case RowKind::custom: return "custom";
+    case RowKind::slider: return "slider";
   }
   return "?";
 }
@@ -48,6 +53,13 @@ const std::vector<Option>& valueKinds() {
   static const std::vector<Option> kinds = {
       {"Number", "", 2}, {"Text", "", 1}, {"Number List", "", 3}, {"Text List", "", 4}};
   return kinds;
+}
+
+std::vector<Option> named(const std::vector<std::string>& names) {
+  std::vector<Option> options;
+  options.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) options.push_back({names[i], "", static_cast<std::int32_t>(i)});
+  return options;
 }
 
 void detail::unboundRow(const Row& row, const char* why) {
@@ -63,6 +75,21 @@ std::string formNumber(double v) { return platform::system::num::numberToString(
 // Whether a stepper showing `decimals` decimals can hold the value: scaled to them it must stay a number.
 bool formStepperReaches(double v, std::int32_t decimals) {
   return std::isfinite(v) && std::isfinite(v * std::pow(10.0, decimals));
+}
+
+// A row without a size of its own keeps its widget's.
+void formSize(Component& widget, const Row& row) {
+  if (row.width > 0 || row.height > 0) widget.setSize(row.width, row.height);
+}
+
+void formBounds(NumericStepper& stepper, const Row& row) {
+  if (row.minimum) stepper.set_minimum(*row.minimum);
+  if (row.maximum) stepper.set_maximum(*row.maximum);
+}
+
+std::string formRange(const Row& row) {
+  return (row.minimum ? formNumber(*row.minimum) : std::string("-Infinity")) + ".." +
+         (row.maximum ? formNumber(*row.maximum) : std::string("Infinity"));
 }
 }  // namespace
 
@@ -112,20 +139,37 @@ void FormPanel::populate() {
 
 void FormPanel::build(Built& built) {
   const Row& row = *built.row;
-  const auto& column = vBox;
+  std::shared_ptr<platform::display::DisplayObjectContainer> column = vBox;
+  if (row.lead) {
+    const auto line = HBox::create(vBox, 0, 0);
+    Label::create(line, 0, row.lead->y, row.lead->text)->setSize(row.lead->width, row.lead->height);
+    column = line;
+  }
   switch (row.kind) {
     case RowKind::caption:
       built.widget = Label::create(column, 0, 0, row.caption);
       break;
-    case RowKind::text:
-      built.widget = InputText::create(column, 0, 0, "");
-      built.widget->setSize(row.width, row.height);
+    case RowKind::text: {
+      auto field = InputText::create(column, 0, 0, "");
+      formSize(*field, row);
+      if (row.maxChars > 0) field->set_maxChars(row.maxChars);
+      built.widget = field;
       break;
+    }
     case RowKind::stepper: {
       auto stepper = NumericStepper::create(column, 0, 0);
-      stepper->setSize(row.width, row.height);
+      formSize(*stepper, row);
       stepper->set_labelPrecision(row.decimals);
+      if (row.bounds == Bounds::beforeValue) formBounds(*stepper, row);
       built.widget = stepper;
+      break;
+    }
+    case RowKind::slider: {
+      auto slider = HUISlider::create(column, 0, 0, row.caption);
+      formSize(*slider, row);
+      slider->set_labelPrecision(row.decimals);
+      slider->setSliderParams(row.minimum.value_or(0), row.maximum.value_or(100), row.minimum.value_or(0));
+      built.widget = slider;
       break;
     }
     case RowKind::choice: {
@@ -141,16 +185,19 @@ void FormPanel::build(Built& built) {
       break;
     case RowKind::check:
       built.widget = CheckBox::create(column, 0, 0, row.caption);
+      formSize(*built.widget, row);
       break;
     case RowKind::custom:
-      if (row.custom.create) built.widget = row.custom.create(*this, *column);
+      if (row.custom.create) built.widget = row.custom.create(*this, *vBox);
       break;
   }
 }
 
 std::string FormPanel::where() const {
   const auto block = node.lock();
-  return (block ? block->toString() : std::string("a removed block")) + " (panel " + table.helpKey + ")";
+  // A block's name comes from its record: a long one would push the rest out of the trace line.
+  return (block ? platform::system::traceClip(block->toString(), kFormTraced) : std::string("a removed block")) + " (panel " +
+         table.helpKey + ")";
 }
 
 void FormPanel::read(Built& built) {
@@ -180,20 +227,39 @@ void FormPanel::read(Built& built) {
               " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
         break;
       }
-      std::static_pointer_cast<NumericStepper>(built.widget)->set_value(value);
+      const auto stepper = std::static_pointer_cast<NumericStepper>(built.widget);
+      stepper->set_value(value);
+      if (row.bounds == Bounds::afterValue) formBounds(*stepper, row);
+      pulledInto(built, value, stepper->get_value());
+      break;
+    }
+    case RowKind::slider: {
+      if (!row.number) break;
+      const double value = row.number.get(*block);
+      if (!std::isfinite(value)) {
+        TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
+              " is no number the slider shows; it opens at its minimum and the block keeps its value unless the slider moves");
+        break;
+      }
+      const auto slider = std::static_pointer_cast<HUISlider>(built.widget);
+      slider->set_value(value);
+      pulledInto(built, value, slider->get_value());
       break;
     }
     case RowKind::choice: {
-      if (!row.code) break;
-      const std::int32_t code = row.code.get(*block);
+      if (!row.code && !row.text) break;
+      // A named mode is matched by its caption, a code by the option's.
+      const std::optional<std::string> name = row.text ? std::optional(row.text.get(*block)) : std::nullopt;
+      const std::int32_t code = name ? -1 : row.code.get(*block);
       const auto combo = std::static_pointer_cast<ComboBox>(built.widget);
       for (std::size_t i = 0; i < row.options.size(); ++i)
-        if (row.options[i].code == code) built.chosen = static_cast<std::int32_t>(i);
+        if (name ? row.options[i].caption == *name : row.options[i].code == code) built.chosen = static_cast<std::int32_t>(i);
       if (built.chosen < 0) {
         if (row.onUnknown)
           row.onUnknown(*block, code);
         else
-          TRACE("ERROR: " + where() + ": " + row.field + " " + std::to_string(code) +
+          TRACE("ERROR: " + where() + ": " + row.field + " " +
+                (name ? "\"" + platform::system::traceClip(*name, kFormTraced) + "\"" : std::to_string(code)) +
                 " is none of its choices; the list shows \"" + row.caption + "\" with nothing chosen");
         break;
       }
@@ -226,6 +292,13 @@ void FormPanel::read(Built& built) {
   }
 }
 
+void FormPanel::pulledInto(Built& built, double value, double shown) {
+  if (shown == value) return;
+  TRACE("ERROR: " + where() + ": " + built.row->field + " " + formNumber(value) + " lies outside " + formRange(*built.row) +
+        "; it opens at " + formNumber(shown) + ", which a commit stores");
+  built.touched = true;
+}
+
 void FormPanel::wire(std::size_t index) {
   Built& built = built_[index];
   const Row& row = *built.row;
@@ -236,7 +309,8 @@ void FormPanel::wire(std::size_t index) {
   });
   switch (row.kind) {
     case RowKind::text:
-    case RowKind::stepper: built.widget->addEventListener(Event::CHANGE, onChange); break;
+    case RowKind::stepper:
+    case RowKind::slider: built.widget->addEventListener(Event::CHANGE, onChange); break;
     case RowKind::choice: built.widget->addEventListener(Event::SELECT, onChange); break;
     case RowKind::check: built.widget->addEventListener(platform::events::MouseEvent::CLICK, onChange); break;
     case RowKind::radio:
@@ -254,6 +328,7 @@ void FormPanel::changed(std::size_t index) {
     const std::int32_t at = combo->get_list() ? combo->get_selectedIndex() : -1;
     built.chosen = at >= 0 && static_cast<std::size_t>(at) < built.row->options.size() ? at : -1;
   }
+  if (built.row->commitsFirst) commit();
   if (table.together) {
     for (auto& other : built_)
       if (other.row->write != Write::atCommit) write(other, false);
@@ -276,9 +351,16 @@ void FormPanel::write(Built& built, bool atCommit) {
       row.number.set(*block, !atCommit && row.atOnceValue ? row.atOnceValue(value) : value);
       break;
     }
+    case RowKind::slider:
+      if (row.number) row.number.set(*block, std::static_pointer_cast<HUISlider>(built.widget)->get_value());
+      break;
     case RowKind::choice:
       if (row.onChoose) row.onChoose(*block, built.chosen);
-      if (row.code && built.chosen >= 0) row.code.set(*block, row.options[static_cast<std::size_t>(built.chosen)].code);
+      if (built.chosen < 0) break;
+      if (row.text)
+        row.text.set(*block, row.options[static_cast<std::size_t>(built.chosen)].caption);
+      else if (row.code)
+        row.code.set(*block, row.options[static_cast<std::size_t>(built.chosen)].code);
       break;
     case RowKind::radio: {
       if (!row.code) break;
@@ -330,6 +412,7 @@ std::string FormPanel::valueOf(const Built& built) const {
     case RowKind::text:
       return platform::system::traceClip(std::static_pointer_cast<InputText>(built.widget)->get_text(), kFormTraced);
     case RowKind::stepper: return formNumber(std::static_pointer_cast<NumericStepper>(built.widget)->get_value());
+    case RowKind::slider: return formNumber(std::static_pointer_cast<HUISlider>(built.widget)->get_value());
     case RowKind::choice:
       return built.chosen < 0 ? "none" : row.options[static_cast<std::size_t>(built.chosen)].caption;
     case RowKind::check: return std::static_pointer_cast<CheckBox>(built.widget)->get_selected() ? "true" : "false";

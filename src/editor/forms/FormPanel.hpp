@@ -82,6 +82,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
 
   void build(Built& built);
   void read(Built& built);
+  // A widget that shows another value than the block's (pulled into its bounds): traced, and the commit stores it.
+  void pulledInto(Built& built, double value, double shown);
   void wire(std::size_t index);
   void changed(std::size_t index);
   void write(Built& built, bool atCommit);

@@ -2,7 +2,10 @@
 
 #include <map>
 
+#include "editor/panels/BundleProperties.hpp"
+#include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
+#include "editor/panels/MultiplayerProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Resets.hpp"
@@ -17,6 +20,14 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.FlipFlop", &FlipFlopProperties::create},
       {"logic.logic.Storage", &StorageProperties::create},
       {"logic.logic.CloudStorage", &CloudStorageProperties::create},
+      {"logic.NodeGroup", &NodeGroupProperties::create},
+      {"logic.NodeGroupInput", &NodeGroupInputProperties::create},
+      {"logic.NodeGroupOutput", &NodeGroupOutputProperties::create},
+      {"logic.multiplayer.SharedValue", &SharedValueProperties::create},
+      {"logic.multiplayer.PlayerCount", &PlayerCountProperties::create},
+      {"logic.multiplayer.PlayerCheck", &PlayerCheckProperties::create},
+      {"logic.logic.Ease", &EaseProperties::create},
+      {"logic.logic.Ease2", &Ease2Properties::create},
   };
   return panels;
 }
