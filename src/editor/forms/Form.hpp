@@ -64,7 +64,6 @@ struct Binding {
 
 class FormPanel;
 
-// A row's widgets, made by a custom row into the column; the panel keeps them under the row's field name.
 // Which a stepper takes first from the table: its bounds or the block's value. Bounds first open a value
 // outside them at the stepper's 0 pulled into range; bounds after it pull the value onto the nearest bound.
 enum class Bounds { beforeValue, afterValue };
@@ -75,6 +74,7 @@ struct Lead {
   double width = 0, height = 0, y = 0;
 };
 
+// A row's widgets, made by a custom row into the column; the panel keeps them under the row's field name.
 struct CustomRow {
   std::function<std::shared_ptr<com::corvix::components::Component>(FormPanel&, com::corvix::components::VBox&)> create;
   std::function<void(FormPanel&, com::corvix::components::Component&)> populate;

@@ -5,6 +5,8 @@
 // row cannot show (a number beyond the stepper's reach, a text too long for a field, a code none of the
 // choices has) is traced, the widget opens on its default and the block keeps its value unless the user
 // changes the widget.
+// A value outside a stepper's bounds or a slider's range is traced too, and opens on the bound it is pulled
+// to: that bound is what the widget shows, so the commit stores it.
 //
 // F12 while the panel is on the stage traces its rows: kind, field name and value, one line each, with the
 // widget's box on the stage, then the host's OK and Delete boxes.
