@@ -70,7 +70,7 @@ std::int32_t NodeGroupInput::set_dataType(std::int32_t value) {
     TRACE("skip NGI datatype update");
     return value;
   }
-  value = NodeGroup::portType(value);
+  value = NodeGroup::portType(value, *this);
   _dataType = value;
   if (!outputs.empty()) {
     outputs[0]->dataType = value;

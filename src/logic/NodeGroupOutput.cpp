@@ -92,7 +92,7 @@ void NodeGroupOutput::evaluate(const EntityPtr& entity, std::int32_t index, cons
 }
 
 std::int32_t NodeGroupOutput::set_dataType(std::int32_t value) {
-  _dataType = NodeGroup::portType(value);
+  _dataType = NodeGroup::portType(value, *this);
   setPortTypes(_dataType, {inputAt(0), _outputPort});
   return _dataType;
 }

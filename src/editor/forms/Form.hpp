@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,7 +36,7 @@ class VBox;
 
 namespace ui::forms {
 
-enum class RowKind { caption, text, stepper, choice, radio, check, custom };
+enum class RowKind { caption, text, stepper, choice, radio, check, custom, slider };
 const char* kindName(RowKind kind);
 
 // When a row's value reaches the block: on every change of its widget, when the host commits, or both. A row
@@ -75,6 +76,9 @@ struct Option {
 
 // The value kinds as panels offer them: "Number", "Text", "Number List", "Text List" (codes 2, 1, 3, 4).
 const std::vector<Option>& valueKinds();
+// A block class's list of named modes as choices, in list order. A choice bound to a text setting stores the
+// chosen caption itself.
+std::vector<Option> named(std::span<const std::string> names);
 
 // A binding erased to the row's value type; the block is reached as Node and cast back by the builder.
 template <class V>
@@ -85,6 +89,12 @@ struct Binding {
 };
 
 class FormPanel;
+
+// A caption on the left of a row's widget, the two on one line.
+struct Lead {
+  std::string text;
+  double width = 0, height = 0, y = 0;
+};
 
 // A row's widgets, made by a custom row into the column; the panel keeps them under the row's field name.
 struct CustomRow {
@@ -100,13 +110,16 @@ struct CustomRow {
 struct Row {
   RowKind kind = RowKind::caption;
   std::string field;    // empty for captions
-  std::string caption;  // a caption's text, a check box's label, a choice's default label
+  std::string caption;  // a caption's text, a check box's or slider's label, a choice's default label
   double width = 0, height = 0;  // 0: the widget kit's own size
   Write write = Write::atOnce;
-  std::int32_t decimals = 1;  // steppers
-  std::optional<Bounds> bounds;  // steppers; none: the stepper's own
+  std::int32_t decimals = 1;  // steppers, sliders' read-outs
+  std::optional<Bounds> bounds;  // steppers (none: the stepper's own); a slider's range
+  std::int32_t maxChars = 0;  // text fields: what the user may type; 0 is no limit
   // A caption left of the widget, the two in a row of their own in the column.
-  std::string beside;
+  std::optional<Lead> lead;
+  // A change of the row first commits the panel's pending rows, then writes the row.
+  bool commitsFirst = false;
   std::optional<ShownBy> shownBy;
   // A change of a row of a named group writes every row of that group written at once.
   std::string group;
@@ -119,7 +132,7 @@ struct Row {
   // A row written at commit is also written when another row of the panel changed, not only its own widget
   // (a value the block's setter stores by another row's setting); never when it could not show the block's value.
   bool commitOnAnyChange = false;
-  Binding<std::string> text;
+  Binding<std::string> text;  // text fields, and choices of a named mode
   Binding<double> number;
   Binding<std::int32_t> code;
   Binding<bool> flag;
@@ -232,8 +245,15 @@ class Form {
     table_.rows.back().toggles = Toggles{w, h, x};
     return *this;
   }
-  Form& check(std::string field, std::string label, double w = 0) {
-    return add(RowKind::check, std::move(field), std::move(label), w, 0, Write::atOnce);
+  Form& check(std::string field, std::string label, double w = 0, double h = 0) {
+    return add(RowKind::check, std::move(field), std::move(label), w, h, Write::atOnce);
+  }
+  // A captioned slider over [min, max]; a value outside opens on the nearest end.
+  Form& slider(std::string field, std::string label, double w, double h, double min, double max,
+               Write write = Write::atOnce) {
+    add(RowKind::slider, std::move(field), std::move(label), w, h, write);
+    table_.rows.back().bounds = Bounds{min, max, BoundsOrder::afterValue};
+    return *this;
   }
   Form& custom(std::string field, CustomRow row) {
     add(RowKind::custom, std::move(field), {}, 0, 0, Write::atOnce);
@@ -273,6 +293,19 @@ class Form {
     table_.rows.back().commitOnAnyChange = true;
     return *this;
   }
+  Form& maxChars(std::int32_t count) {
+    table_.rows.back().maxChars = count;
+    return *this;
+  }
+  // The last row's widget goes on one line after a caption of this size (the caption at y within the line).
+  Form& lead(std::string text, double w, double h, double y = 0) {
+    table_.rows.back().lead = Lead{std::move(text), w, h, y};
+    return *this;
+  }
+  Form& commitFirst() {
+    table_.rows.back().commitsFirst = true;
+    return *this;
+  }
   Form& atOnceValue(std::function<double(double)> hook) {
     table_.rows.back().atOnceValue = std::move(hook);
     return *this;
@@ -301,7 +334,7 @@ class Form {
     return *this;
   }
   Form& beside(std::string caption) {
-    table_.rows.back().beside = std::move(caption);
+    table_.rows.back().lead = Lead{std::move(caption), 50, 32, 6};
     return *this;
   }
   Form& shownBy(std::string field, std::function<bool(double)> when) {
@@ -358,8 +391,14 @@ class Form {
     };
     switch (row.kind) {
       case RowKind::text: bindAs(row.text); break;
-      case RowKind::stepper: bindAs(row.number); break;
+      case RowKind::stepper:
+      case RowKind::slider: bindAs(row.number); break;
       case RowKind::choice:
+        if constexpr (detail::convertible<std::string, M>() && detail::convertible<M, std::string>())
+          bindAs(row.text);
+        else
+          bindAs(row.code);
+        break;
       case RowKind::radio: bindAs(row.code); break;
       case RowKind::check: bindAs(row.flag); break;
       default: detail::unboundRow(row, "the row's kind takes no setting"); break;

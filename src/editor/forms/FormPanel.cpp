@@ -14,6 +14,7 @@
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/ComboBox.hpp"
 #include "widgets/components/HBox.hpp"
+#include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
@@ -27,6 +28,7 @@ using com::corvix::components::CheckBox;
 using com::corvix::components::ComboBox;
 using com::corvix::components::Component;
 using com::corvix::components::HBox;
+using com::corvix::components::HUISlider;
 using com::corvix::components::InputText;
 using com::corvix::components::Label;
 using com::corvix::components::NumericStepper;
@@ -44,6 +46,7 @@ const char* kindName(RowKind kind) {
     case RowKind::radio: return "radio";
     case RowKind::check: return "check";
     case RowKind::custom: return "custom";
+    case RowKind::slider: return "slider";
   }
   return "?";
 }
@@ -52,6 +55,13 @@ const std::vector<Option>& valueKinds() {
   static const std::vector<Option> kinds = {
       {"Number", "", 2}, {"Text", "", 1}, {"Number List", "", 3}, {"Text List", "", 4}};
   return kinds;
+}
+
+std::vector<Option> named(std::span<const std::string> names) {
+  std::vector<Option> options;
+  options.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) options.push_back({names[i], "", static_cast<std::int32_t>(i)});
+  return options;
 }
 
 void detail::unboundRow(const Row& row, const char* why) {
@@ -89,6 +99,10 @@ std::string formRange(const Bounds& bounds) {
          (bounds.maximum ? formNumber(*bounds.maximum) : std::string("inf"));
 }
 
+// A row without a size of its own keeps its widget's.
+void formSize(Component& widget, const Row& row) {
+  if (row.width > 0 || row.height > 0) widget.setSize(row.width, row.height);
+}
 }  // namespace
 
 bool FormPanel::accepted(const logic::NodePtr& node, const Table& table) {
@@ -151,9 +165,9 @@ void FormPanel::enableDependents() {
 void FormPanel::build(Built& built) {
   const Row& row = *built.row;
   std::shared_ptr<platform::display::DisplayObjectContainer> column = vBox;
-  if (!row.beside.empty() && row.kind != RowKind::custom) {
+  if (row.lead && row.kind != RowKind::custom) {
     const auto line = HBox::create(vBox, 0, 0);
-    Label::create(line, 0, 6, row.beside)->setSize(50, 32);
+    Label::create(line, 0, row.lead->y, row.lead->text)->setSize(row.lead->width, row.lead->height);
     column = line;
     built.holder = line;
   }
@@ -162,16 +176,29 @@ void FormPanel::build(Built& built) {
       built.widget = Label::create(column, 0, 0, row.caption);
       if (row.width > 0) built.widget->setSize(row.width, row.height);
       break;
-    case RowKind::text:
-      built.widget = InputText::create(column, 0, 0, "");
-      if (row.width > 0 && row.height > 0) built.widget->setSize(row.width, row.height);
+    case RowKind::text: {
+      auto field = InputText::create(column, 0, 0, "");
+      formSize(*field, row);
+      if (row.maxChars > 0) field->set_maxChars(row.maxChars);
+      built.widget = field;
       break;
+    }
     case RowKind::stepper: {
       auto stepper = NumericStepper::create(column, 0, 0);
-      if (row.width > 0 && row.height > 0) stepper->setSize(row.width, row.height);
+      formSize(*stepper, row);
       stepper->set_labelPrecision(row.decimals);
       if (row.bounds && row.bounds->order == BoundsOrder::beforeValue) formBound(*stepper, *row.bounds);
       built.widget = stepper;
+      break;
+    }
+    case RowKind::slider: {
+      auto slider = HUISlider::create(column, 0, 0, row.caption);
+      formSize(*slider, row);
+      slider->set_labelPrecision(row.decimals);
+      const double low = row.bounds && row.bounds->minimum ? *row.bounds->minimum : 0;
+      const double high = row.bounds && row.bounds->maximum ? *row.bounds->maximum : 100;
+      slider->setSliderParams(low, high, low);
+      built.widget = slider;
       break;
     }
     case RowKind::choice: {
@@ -199,7 +226,7 @@ void FormPanel::build(Built& built) {
       break;
     case RowKind::check:
       built.widget = CheckBox::create(column, 0, 0, row.caption);
-      if (row.width > 0) built.widget->set_width(row.width);
+      formSize(*built.widget, row);
       break;
     case RowKind::custom:
       if (row.custom.create) built.widget = row.custom.create(*this, *vBox);
@@ -210,7 +237,9 @@ void FormPanel::build(Built& built) {
 
 std::string FormPanel::where() const {
   const auto block = node.lock();
-  return (block ? block->toString() : std::string("a removed block")) + " (panel " + table.helpKey + ")";
+  // A block's name comes from its record: a long one would push the rest out of the trace line.
+  return (block ? platform::system::traceClip(block->toString(), kFormTraced) : std::string("a removed block")) + " (panel " +
+         table.helpKey + ")";
 }
 
 void FormPanel::read(Built& built) {
@@ -251,24 +280,38 @@ void FormPanel::read(Built& built) {
       }
       if (row.bounds && row.bounds->order == BoundsOrder::afterValue) {
         formBound(*stepper, *row.bounds);
-        if (!row.bounds->holds(value))
-          TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) + " is outside " +
-                formRange(*row.bounds) + "; it opens at " + formNumber(stepper->get_value()) +
-                " and the block keeps its value unless the stepper changes");
+        if (!row.bounds->holds(value)) pulledInto(built, value, stepper->get_value());
       }
       break;
     }
+    case RowKind::slider: {
+      if (!row.number) break;
+      const double value = row.number.get(*block);
+      if (!std::isfinite(value)) {
+        TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
+              " is no number the slider shows; it opens at its minimum and the block keeps its value unless the slider moves");
+        break;
+      }
+      const auto slider = std::static_pointer_cast<HUISlider>(built.widget);
+      slider->set_value(value);
+      built.shown = slider->get_value() == value;
+      if (!built.shown) pulledInto(built, value, slider->get_value());
+      break;
+    }
     case RowKind::choice: {
-      if (!row.code) break;
-      const std::int32_t code = row.code.get(*block);
+      if (!row.code && !row.text) break;
+      // A named mode is matched by its caption, a code by the option's.
+      const std::optional<std::string> name = row.text ? std::optional(row.text.get(*block)) : std::nullopt;
+      const std::int32_t code = name ? -1 : row.code.get(*block);
       const auto combo = std::static_pointer_cast<ComboBox>(built.widget);
       for (std::size_t i = 0; i < row.options.size(); ++i)
-        if (row.options[i].code == code) built.chosen = static_cast<std::int32_t>(i);
+        if (name ? row.options[i].caption == *name : row.options[i].code == code) built.chosen = static_cast<std::int32_t>(i);
       if (built.chosen < 0) {
         if (row.onUnknown)
           row.onUnknown(*block, code);
         else
-          TRACE("ERROR: " + where() + ": " + row.field + " " + std::to_string(code) +
+          TRACE("ERROR: " + where() + ": " + row.field + " " +
+                (name ? "\"" + platform::system::traceClip(*name, kFormTraced) + "\"" : std::to_string(code)) +
                 " is none of its choices; the list shows \"" + row.caption + "\" with nothing chosen");
         break;
       }
@@ -301,6 +344,13 @@ void FormPanel::read(Built& built) {
   }
 }
 
+void FormPanel::pulledInto(Built& built, double value, double shown) {
+  const std::string range = built.row->bounds ? formRange(*built.row->bounds) : std::string("its range");
+  TRACE("ERROR: " + where() + ": " + built.row->field + " " + formNumber(value) + " is outside " + range + "; it opens at " +
+        formNumber(shown) + " and the block keeps its value unless the " + kindName(built.row->kind) + " changes");
+  built.shown = false;
+}
+
 void FormPanel::wire(std::size_t index) {
   Built& built = built_[index];
   const Row& row = *built.row;
@@ -311,7 +361,8 @@ void FormPanel::wire(std::size_t index) {
   });
   switch (row.kind) {
     case RowKind::text:
-    case RowKind::stepper: built.widget->addEventListener(Event::CHANGE, onChange); break;
+    case RowKind::stepper:
+    case RowKind::slider: built.widget->addEventListener(Event::CHANGE, onChange); break;
     case RowKind::choice: built.widget->addEventListener(Event::SELECT, onChange); break;
     case RowKind::check: built.widget->addEventListener(platform::events::MouseEvent::CLICK, onChange); break;
     case RowKind::radio:
@@ -342,6 +393,7 @@ void FormPanel::changed(std::size_t index) {
     const std::int32_t at = combo->get_list() ? combo->get_selectedIndex() : -1;
     built.chosen = at >= 0 && static_cast<std::size_t>(at) < built.row->options.size() ? at : -1;
   }
+  if (built.row->commitsFirst) commit();
   if (built.row->kind == RowKind::stepper && showRows()) {
     vBox->invalidate();
     requestResize();
@@ -392,9 +444,16 @@ void FormPanel::write(Built& built, bool atCommit) {
       row.number.set(*block, !atCommit && row.atOnceValue ? row.atOnceValue(value) : value);
       break;
     }
+    case RowKind::slider:
+      if (row.number) row.number.set(*block, std::static_pointer_cast<HUISlider>(built.widget)->get_value());
+      break;
     case RowKind::choice:
       if (row.onChoose) row.onChoose(*block, built.chosen);
-      if (row.code && built.chosen >= 0) row.code.set(*block, row.options[static_cast<std::size_t>(built.chosen)].code);
+      if (built.chosen < 0) break;
+      if (row.text)
+        row.text.set(*block, row.options[static_cast<std::size_t>(built.chosen)].caption);
+      else if (row.code)
+        row.code.set(*block, row.options[static_cast<std::size_t>(built.chosen)].code);
       break;
     case RowKind::radio: {
       if (!row.code) break;
@@ -457,6 +516,7 @@ std::string FormPanel::valueOf(const Built& built) const {
     case RowKind::text:
       return platform::system::traceClip(std::static_pointer_cast<InputText>(built.widget)->get_text(), kFormTraced);
     case RowKind::stepper: return formNumber(std::static_pointer_cast<NumericStepper>(built.widget)->get_value());
+    case RowKind::slider: return formNumber(std::static_pointer_cast<HUISlider>(built.widget)->get_value());
     case RowKind::choice:
       return built.chosen < 0 ? "none" : row.options[static_cast<std::size_t>(built.chosen)].caption;
     case RowKind::check: return std::static_pointer_cast<CheckBox>(built.widget)->get_selected() ? "true" : "false";

@@ -5,6 +5,7 @@
 // row cannot show (a number beyond the stepper's reach or outside its bounds, a text too long for a field, a
 // code none of the choices has) is traced, the widget opens on its default and the block keeps its value unless
 // the user changes the widget.
+// A value outside a slider's range is traced too, and opens on the nearest end.
 //
 // F12 while the panel is on the stage traces its rows: kind, field name and value, one line each, with the
 // widget's box on the stage, then the host's OK and Delete boxes.
@@ -101,6 +102,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
 
   void build(Built& built);
   void read(Built& built);
+  // A widget that shows another value than the block's (pulled into its bounds): traced; the block keeps its own.
+  void pulledInto(Built& built, double value, double shown);
   void wire(std::size_t index);
   // Check boxes that depend on a radio button follow it.
   void enableDependents();

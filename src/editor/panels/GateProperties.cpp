@@ -25,13 +25,6 @@ using logic::logic::Router;
 
 namespace gate_properties {
 
-// A block's named modes as a choice: the list position is the code.
-template <class List>
-std::vector<forms::Option> modeOptions(const List& modes) {
-  std::vector<forms::Option> options;
-  for (std::size_t i = 0; i < modes.size(); ++i) options.push_back({modes[i], "", static_cast<std::int32_t>(i)});
-  return options;
-}
 template <class List>
 std::int32_t modeIndex(const List& modes, const std::string& mode) {
   const auto it = std::find(modes.begin(), modes.end(), mode);
@@ -71,7 +64,7 @@ const forms::Table& FilterProperties::form() {
   // The comparison waits for the commit, which every change of the value runs as well.
   static const forms::Table table =
       forms::Form<Filter>("Filter")
-          .choice("mode", 160, 30, "Only Allow", gate_properties::modeOptions(Filter::modes))
+          .choice("mode", 160, 30, "Only Allow", forms::named(Filter::modes))
           .accessors([](const Filter& f) { return gate_properties::modeIndex(Filter::modes, f.get_mode()); },
                      [](Filter& f, std::int32_t i) { f.set_mode(Filter::modes.at(static_cast<std::size_t>(i))); })
           .write(Write::atCommit)
@@ -136,7 +129,7 @@ std::shared_ptr<PropertyLayout> RandomProperties::create(const logic::NodePtr& n
 const forms::Table& FunctionProperties::form() {
   static const forms::Table table =
       forms::Form<Function>("logic-math-function")
-          .choice("mode", 0, 0, "Only Allow", gate_properties::modeOptions(Function::modes))
+          .choice("mode", 0, 0, "Only Allow", forms::named(Function::modes))
           .accessors([](const Function& f) { return gate_properties::modeIndex(Function::modes, f.get_mode()); },
                      [](Function& f, std::int32_t i) { f.set_mode(Function::modes.at(static_cast<std::size_t>(i))); })
           .write(Write::atCommit)

@@ -2,12 +2,15 @@
 
 #include <map>
 
+#include "editor/panels/BundleProperties.hpp"
+#include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
 #include "editor/panels/GameFlowProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
+#include "editor/panels/MultiplayerProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
 #include "logic/Node.hpp"
@@ -42,6 +45,14 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.gameflow.NextLevel", &NextLevelProperties::create},
       {"logic.gameflow.Pause", &PauseProperties::create},
       {"logic.gameflow.Link", &LinkProperties::create},
+      {"logic.NodeGroup", &NodeGroupProperties::create},
+      {"logic.NodeGroupInput", &NodeGroupInputProperties::create},
+      {"logic.NodeGroupOutput", &NodeGroupOutputProperties::create},
+      {"logic.multiplayer.SharedValue", &SharedValueProperties::create},
+      {"logic.multiplayer.PlayerCount", &PlayerCountProperties::create},
+      {"logic.multiplayer.PlayerCheck", &PlayerCheckProperties::create},
+      {"logic.logic.Ease", &EaseProperties::create},
+      {"logic.logic.Ease2", &Ease2Properties::create},
   };
   return panels;
 }
