@@ -12,6 +12,7 @@
 #include "platform/system/Trace.hpp"
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/ComboBox.hpp"
+#include "widgets/components/HBox.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
@@ -27,6 +28,7 @@ using com::corvix::components::Component;
 using com::corvix::components::InputText;
 using com::corvix::components::Label;
 using com::corvix::components::NumericStepper;
+using com::corvix::components::PushButton;
 using com::corvix::components::RadioButton;
 using platform::events::Event;
 using platform::events::Listener;
@@ -40,6 +42,7 @@ const char* kindName(RowKind kind) {
     case RowKind::radio: return "radio";
     case RowKind::check: return "check";
     case RowKind::custom: return "custom";
+    case RowKind::button: return "button";
   }
   return "?";
 }
@@ -103,7 +106,7 @@ void FormPanel::populate() {
   built_.clear();
   built_.reserve(table.rows.size());
   for (const auto& row : table.rows) {
-    built_.push_back(Built{&row, nullptr, {}, false, -1});
+    built_.push_back(Built{&row, nullptr, {}, false, -1, {}});
     build(built_.back());
   }
   for (auto& built : built_) read(built);
@@ -145,6 +148,15 @@ void FormPanel::build(Built& built) {
     case RowKind::custom:
       if (row.custom.create) built.widget = row.custom.create(*this, *column);
       break;
+    case RowKind::button: {
+      std::shared_ptr<platform::display::DisplayObjectContainer> holder = column;
+      if (row.options.size() > 1) holder = com::corvix::components::HBox::create(column);
+      for (const auto& option : row.options)
+        built.pushes.push_back(PushButton::create(holder, 0, 0, option.caption, {}, static_cast<std::int32_t>(row.width),
+                                                  static_cast<std::int32_t>(row.height)));
+      if (!built.pushes.empty()) built.widget = built.pushes.front();
+      break;
+    }
   }
 }
 
@@ -223,6 +235,8 @@ void FormPanel::read(Built& built) {
     case RowKind::custom:
       if (row.custom.populate) row.custom.populate(*this, *built.widget);
       break;
+    case RowKind::button:
+      break;
   }
 }
 
@@ -242,12 +256,25 @@ void FormPanel::wire(std::size_t index) {
     case RowKind::radio:
       for (const auto& button : built.buttons) button->addEventListener(platform::events::MouseEvent::CLICK, onChange);
       break;
+    case RowKind::button:
+      for (std::size_t i = 0; i < built.pushes.size(); ++i)
+        built.pushes[i]->addEventListener(platform::events::MouseEvent::CLICK, Listener([weakSelf, index, i](Event&) {
+                                            const auto panel = weakSelf.lock();
+                                            if (!panel) return;
+                                            const Built& at = panel->built_[index];
+                                            const Row& clicked = *at.row;
+                                            // A disabled button takes no click, however it came.
+                                            if (!at.pushes[i]->get_enabled()) return;
+                                            if (clicked.onClick) clicked.onClick(*panel, clicked.options[i].field);
+                                          }));
+      break;
     default: break;
   }
 }
 
 void FormPanel::changed(std::size_t index) {
   Built& built = built_[index];
+  if (built.row->kind == RowKind::button) return;
   built.touched = true;
   if (built.row->kind == RowKind::choice) {
     const auto combo = std::static_pointer_cast<ComboBox>(built.widget);
@@ -317,6 +344,11 @@ std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
         if (built.row->options[i].field == field) return built.buttons[i];
       continue;
     }
+    if (built.row->kind == RowKind::button) {
+      for (std::size_t i = 0; i < built.pushes.size(); ++i)
+        if (built.row->options[i].field == field) return built.pushes[i];
+      continue;
+    }
     if (!field.empty() && built.row->field == field) return built.widget;
   }
   return nullptr;
@@ -335,7 +367,8 @@ std::string FormPanel::valueOf(const Built& built) const {
     case RowKind::check: return std::static_pointer_cast<CheckBox>(built.widget)->get_selected() ? "true" : "false";
     case RowKind::custom:
       return row.custom.describe ? row.custom.describe(*built.widget) : std::string("-");
-    case RowKind::radio: break;
+    case RowKind::radio:
+    case RowKind::button: break;
   }
   return "-";
 }
@@ -349,6 +382,13 @@ std::vector<std::pair<std::string, std::shared_ptr<Component>>> FormPanel::rowLi
         lines.emplace_back(std::string("row: kind:radio field:") + row.options[i].field +
                                " value:" + (built.buttons[i]->get_selected() ? "true" : "false"),
                            built.buttons[i]);
+      continue;
+    }
+    if (row.kind == RowKind::button) {
+      for (std::size_t i = 0; i < built.pushes.size(); ++i)
+        lines.emplace_back(std::string("row: kind:button field:") + row.options[i].field +
+                               " value:" + (built.pushes[i]->get_enabled() ? "enabled" : "disabled"),
+                           built.pushes[i]);
       continue;
     }
     lines.emplace_back(std::string("row: kind:") + kindName(row.kind) + " field:" + (row.field.empty() ? "-" : row.field) +

@@ -21,6 +21,7 @@
 
 namespace com::corvix::components {
 class Component;
+class PushButton;
 class RadioButton;
 }  // namespace com::corvix::components
 
@@ -78,6 +79,7 @@ class FormPanel : public nodeproperties::PropertyLayout {
     bool touched = false;
     // The list position shown (choices), -1 for none.
     std::int32_t chosen = -1;
+    std::vector<std::shared_ptr<com::corvix::components::PushButton>> pushes;
   };
 
   void build(Built& built);

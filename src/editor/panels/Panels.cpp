@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "editor/panels/AchievementProperties.hpp"
+#include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "logic/Node.hpp"
@@ -17,6 +19,8 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.FlipFlop", &FlipFlopProperties::create},
       {"logic.logic.Storage", &StorageProperties::create},
       {"logic.logic.CloudStorage", &CloudStorageProperties::create},
+      {"logic.gameflow.Leaderboard", &LeaderboardProperties::create},
+      {"logic.gameflow.Achievement", &AchievementProperties::create},
   };
   return panels;
 }
