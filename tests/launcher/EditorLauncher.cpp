@@ -83,6 +83,7 @@
 #include "widgets/CustomButton.hpp"
 #include "widgets/Spinner.hpp"
 #include "widgets/components/Accordion.hpp"
+#include "widgets/components/WindowComponent.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/CheckBox.hpp"
@@ -229,6 +230,20 @@ void printBehaviorState() {
               << std::endl;
   }
   printBehaviorButtons(*window, *window);
+  // The palette's section titles press like buttons: "behavior button: label:Game_Flow box:… enabled:true
+  // selected:false" (selected: the section is open).
+  if (const auto& pane = window->palette.leftPane)
+    for (const auto& section : pane->get_windows()) {
+      const auto& bar = section ? section->get_titleBar() : nullptr;
+      const auto* stage = bar ? shownOnStage(*bar) : nullptr;
+      if (!stage) continue;
+      std::string title = section->get_title().value_or("-");
+      std::replace(title.begin(), title.end(), ' ', '_');
+      const auto box = bar->getBounds(stage);
+      std::cout << "behavior button: label:" << title << " box:" << stagePoint({box.x, box.y}) << ","
+                << stagePoint({box.width, box.height}) << " enabled:true selected:"
+                << (section->get_minimized() ? "false" : "true") << std::endl;
+    }
 }
 
 // Moves the level in focus so that its blocks' top-left corner sits 40 pixels inside the canvas.
