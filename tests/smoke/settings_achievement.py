@@ -76,7 +76,8 @@ def open_new_achievement(session, run_dir, shots=None):
     picker = row_of(b, "achievementPicker")
     if picker["value"] != "none":
         raise Failure("a new Achievement block's picker shows %s" % picker["value"])
-    bare = session.shot()
+    # The graph fades out to show the level as the panel opens.
+    bare = session.settled("the panel and the see-through graph to settle", lambda s: bytes(s.rgb[::997]), WAIT)
     keep(bare, shots, "achievement-panel")
     press(b, middle_of(picker["box"]), "the achievement picker")
     x, y, w, h = box_of(picker["box"])

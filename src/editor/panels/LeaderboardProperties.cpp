@@ -110,6 +110,8 @@ void LeaderboardProperties::populate() {
   resetButton = widgetAs<PushButton>("resetButton");
   for (const auto& box : {reverse, fade})
     if (box) box->setSize(200, 32);
+  // The longer caption gets the row's width.
+  if (fade && fade->get_labelWidget()) fade->get_labelWidget()->setSize(200, 18);
   if (resetButton) resetButton->set_enabled(core::Perms::get_canSave());
 
   const auto block = std::dynamic_pointer_cast<Leaderboard>(node.lock());
