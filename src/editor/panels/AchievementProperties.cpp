@@ -98,6 +98,12 @@ void AchievementProperties::setBlockAid(std::int32_t aid) {
   if (block && !block->get_cleaned()) block->set_aid(Dynamic(aid));
 }
 
+void AchievementProperties::refreshBlockAid() {
+  // The block's own value as it stands, whatever it is: the window takes the loaded name, text and icon.
+  const auto block = std::dynamic_pointer_cast<Achievement>(node.lock());
+  if (block && !block->get_cleaned()) block->set_aid(block->get_aid());
+}
+
 void AchievementProperties::enableButtons(bool enabled) {
   for (const auto& button : {editBtn, deleteBtn})
     if (button) button->set_enabled(enabled);
@@ -113,6 +119,12 @@ void AchievementProperties::populate() {
     if (button) button->setSize(kAchievementButtonW, 32);
   enableButtons(false);
   if (!achievementPicker) return;
+  if (const auto block = node.lock()) {
+    const Dynamic aid = std::static_pointer_cast<Achievement>(block)->get_aid();
+    if (!(aid.isNumber() && platform::system::num::fitsInt(aid.toNumber()) && aid.toNumber() >= 0))
+      TRACE("ERROR: " + block->toString() + ": aid " + platform::system::traceClip(aid.toText(), 64) +
+            " is no achievement id; nothing is chosen and the block keeps it unless one is");
+  }
   const std::weak_ptr<AchievementProperties> weak = std::static_pointer_cast<AchievementProperties>(shared_from_this());
   picked_ = achievementPicker->subscribe(Event::SELECT, Listener([weak](Event&) {
                                            if (const auto self = weak.lock()) self->setAchievement();
@@ -162,7 +174,7 @@ void AchievementProperties::fetchHandler(server::RESTClientEvent& event) {
   populateAchievements();
   if (achievementPicker) achievementPicker->set_enabled(true);
   fetchDone();
-  setBlockAid(blockAid());
+  refreshBlockAid();
 }
 
 void AchievementProperties::fetchFail() {
@@ -275,7 +287,7 @@ void AchievementProperties::onAchievementUpdate() {
   emptyPicker();
   populateAchievements();
   hideModal();
-  setBlockAid(blockAid());
+  refreshBlockAid();
 }
 
 void AchievementProperties::onAchievementClose() {

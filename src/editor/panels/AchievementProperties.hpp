@@ -85,6 +85,8 @@ class AchievementProperties : public forms::FormPanel {
   // The block's achievement id, 0 for none.
   std::int32_t blockAid() const;
   void setBlockAid(std::int32_t aid);
+  // The block's achievement given to it again, so the window shows what the list now says of it.
+  void refreshBlockAid();
 
   HudPreview preview_;
   platform::events::Subscriptions editWinListeners_;

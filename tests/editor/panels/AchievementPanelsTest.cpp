@@ -325,4 +325,35 @@ TEST_F(AchievementPanels, ListRepliesThatAreNoListOfAchievementsAreTracedAndChan
   }
 }
 
+TEST_F(AchievementPanels, SavedSettingsThatAreNoIdOrThemeOpenOnNothingChosenAndStayUnlessChanged) {
+  reply("/achievement/for_game", json(kThree));
+  struct Case {
+    const char* record;
+    const char* traced;
+    const char* theme;
+  };
+  const Case cases[] = {
+      {R"({"aid":"abc"})", "is no achievement id", "Zembrix"},
+      {R"({"aid":1e12})", "is no achievement id", "Zembrix"},
+      {R"({"aid":-3.5,"theme":"Plaid"})", R"(theme "Plaid" is none of the themes)", "none"},
+      {R"({"aid":99,"theme":"Oil"})", "", "Oil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    const auto b = std::dynamic_pointer_cast<Achievement>(block("logic.gameflow.Achievement", *platform::dynamic::Json::parse(c.record)));
+    const std::string before = platform::dynamic::Json::stringify(b->data());
+    trace.clear();
+    const auto panel = openListed(b);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(trace.contains(c.traced)) << c.traced;
+    EXPECT_EQ(chosen(*panel), "none");
+    EXPECT_FALSE(panel->editBtn->get_enabled());
+    EXPECT_EQ(panel->describeRows().back(), std::string("row: kind:choice field:themePicker value:") + c.theme);
+    const auto kept = records().size();
+    ok();
+    EXPECT_EQ(records().size(), kept) << "opened and closed: nothing written";
+    EXPECT_EQ(platform::dynamic::Json::stringify(b->data()), before);
+  }
+}
+
 }  // namespace achievement_panels_test

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/behavior/BehaviorWindow.hpp"
 #include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/WebPanelFixture.hpp"
 #include "hud/LeaderboardWindow.hpp"
@@ -80,6 +81,20 @@ TEST_F(LeaderboardPanels, OpensOnTheBlocksSettingsAndPreviewsTheWindowOverTheLev
     EXPECT_FALSE(window->get_isOpen()) << "the preview goes with the pop-up";
     EXPECT_FALSE(window->get_buttonMode());
   }
+}
+
+TEST_F(LeaderboardPanels, UnderTheBehaviourWindowTheGraphGoesSeeThroughUntilThePopUpCloses) {
+  const auto window = ui::BehaviorWindow::open(cls);
+  ASSERT_TRUE(window);
+  const double before = window->workbenchAlpha();
+  ASSERT_GT(before, 0);
+  level->uiLayer->set_alpha(0.4);
+  const auto panel = open<LeaderboardProperties>(board());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(window->workbenchAlpha(), 0);
+  EXPECT_EQ(level->uiLayer->get_alpha(), 1) << "the level's interface layer in full under the preview";
+  ok();
+  EXPECT_EQ(window->workbenchAlpha(), before);
 }
 
 TEST_F(LeaderboardPanels, EveryChangeIsWrittenAtOnceAndShownOnTheWindow) {
