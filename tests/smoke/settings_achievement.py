@@ -101,8 +101,10 @@ def open_new_achievement(session, run_dir, shots=None):
     return b, editor, found, bare
 
 
-def run(session, run_dir, shots=None):
-    """From the editor: the Achievement block's panel creates an achievement and chooses it."""
+def run(session, run_dir=None, shots=None):
+    """From the editor: the Achievement block's panel creates an achievement and chooses it. `run_dir`: the
+    launcher's run folder, by default "run" in the session's work folder (as the smoke runs start it)."""
+    run_dir = run_dir or os.path.join(session.work, "run")
     b, editor, found, bare = open_new_achievement(session, run_dir, shots)
     click(session, found["name"])
     session.xdotool("type", "--delay", "60", NAME)
