@@ -393,6 +393,7 @@ void AchievementProperties::cleanup() {
   if (confirmPop) confirmPop->close();
   confirmed_.cancel();
   picked_.cancel();
+  if (achievementPicker) achievementPicker->removeList();
   preview_.end(true);
   if (Achievement::achievementWin) Achievement::achievementWin->hide();
 }
