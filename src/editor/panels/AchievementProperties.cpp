@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/RunState.hpp"
 #include "base/events/BuilderEvent.hpp"

@@ -1,5 +1,7 @@
 #include "editor/panels/LeaderboardProperties.hpp"
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "base/RunState.hpp"
