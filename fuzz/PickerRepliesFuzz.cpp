@@ -1,6 +1,8 @@
 // The web API's replies that the editor's pickers read: any bytes, read as JSON, go through the sprite browser's
-// three readers (the author's games, the sprite library's groups, one game's class pictures) and the achievement
-// window's reader of a new achievement's id. What each keeps must hold the bounds its reader promises.
+// three readers (the author's games, the sprite library's groups, one game's class pictures), the achievement
+// window's reader of a new achievement's id and the achievement panel's of the game's achievement list (a
+// leaderboard reset's reply is read by nothing past the JSON). What each keeps must hold the bounds its reader
+// promises.
 #include <cstdlib>
 
 #include "FuzzSupport.hpp"
@@ -23,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (id < 1) std::abort();
   }
   if (const auto id = edits::createdAchievementId(reply); id && *id < 1) std::abort();
+  if (const auto achievements = edits::gameAchievements(reply)) {
+    if (achievements->size() > edits::kMaxAchievements) std::abort();
+    for (const auto& record : *achievements)
+      if (record.field("id").toInt() < 1 || !record.field("label").isText() || !record.field("info").isText() ||
+          !record.field("icon").isBool())
+        std::abort();
+  }
   quiet.drop();
   return 0;
 }

@@ -18,9 +18,8 @@
 // fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
 // While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
 // While an entity-class window is open on the grid, F12 prints its line and its buttons' (see printEntityWindow).
-// F7 opens the achievement window for a new achievement, centred on the overlay, as the Achievement block's
-// settings will: a convenience of the tests until those settings exist. While it or the sprite editor it opens
-// is up, F12 prints their parts (see printAchievementWindow).
+// While the achievement window (the Achievement block's settings open it for a new achievement or an edit) or the
+// sprite editor it opens is up, F12 prints their parts (see printAchievementWindow).
 // F9 opens the sound picker on the overlay at (0, 0) with 24 entries a page, as the Sound block's settings panel
 // will once it is built: a convenience of the tests until then. While it is open, F12 prints its line and its
 // buttons' (see printSoundPicker), and every sound it reports is printed as "sound picker selected: ...".
@@ -41,7 +40,6 @@
 #include "app/Main.hpp"
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
-#include "base/events/BuilderEvent.hpp"
 #include "base/events/SoundSelectEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
@@ -89,6 +87,7 @@
 #include "widgets/CustomButton.hpp"
 #include "widgets/Spinner.hpp"
 #include "widgets/components/Accordion.hpp"
+#include "widgets/components/WindowComponent.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/CheckBox.hpp"
@@ -235,6 +234,20 @@ void printBehaviorState() {
               << std::endl;
   }
   printBehaviorButtons(*window, *window);
+  // The palette's section titles press like buttons: "behavior button: label:Game_Flow box:… enabled:true
+  // selected:false" (selected: the section is open).
+  if (const auto& pane = window->palette.leftPane)
+    for (const auto& section : pane->get_windows()) {
+      const auto& bar = section ? section->get_titleBar() : nullptr;
+      const auto* stage = bar ? shownOnStage(*bar) : nullptr;
+      if (!stage) continue;
+      std::string title = section->get_title().value_or("-");
+      std::replace(title.begin(), title.end(), ' ', '_');
+      const auto box = bar->getBounds(stage);
+      std::cout << "behavior button: label:" << title << " box:" << stagePoint({box.x, box.y}) << ","
+                << stagePoint({box.width, box.height}) << " enabled:true selected:"
+                << (section->get_minimized() ? "false" : "true") << std::endl;
+    }
 }
 
 // Moves the level in focus so that its blocks' top-left corner sits 40 pixels inside the canvas.
@@ -465,27 +478,6 @@ void printEntityWindow(const Grid& grid) {
   if (const auto& confirm = window->get_confirmPop(); confirm && confirm->get_parent()) printEntityWindowButtons(*confirm);
 }
 
-// The achievement window as the Achievement block's settings open it for a new achievement: centred on the
-// overlay, the level editor held still (as the behaviour window holding those settings does) until it goes.
-void openAchievementWindow() {
-  const auto& overlay = RunState::overlay;
-  const auto grid = Grid::instance();
-  if (!overlay || !grid || RunState::mode != RunState::BUILD_MODE) return;
-  for (int i = 0; i < overlay->get_numChildren(); ++i)
-    if (std::dynamic_pointer_cast<ui::AchievementEditWindow>(overlay->getChildAt(i))) return;
-  const auto window = ui::AchievementEditWindow::create(overlay, (RunState::WIDTH - ui::AchievementEditWindow::WIDTH) / 2,
-                                                        (RunState::HEIGHT - ui::AchievementEditWindow::HEIGHT) / 2);
-  grid->set_modalLock(true);
-  const std::weak_ptr<Grid> held = grid;
-  window->addEventListener(platform::events::Event::REMOVED_FROM_STAGE, platform::events::Listener([held](platform::events::Event&) {
-                             if (const auto g = held.lock()) g->set_modalLock(false);
-                           }));
-  window->addEventListener(ui::AchievementEditWindow::CREATE, platform::events::Listener([](platform::events::Event& e) {
-                             const auto& data = static_cast<events::BuilderEvent&>(e).data;
-                             std::cout << "achievement created: id:" << data.field("id").toText() << std::endl;
-                           }));
-}
-
 // "achievement window: box:x,y,w,h" and its parts ("achievement part: name:icon box:x,y,w,h", then name, info,
 // ok, cancel); the sprite editor open over it prints its own (printSpriteEditor).
 void printAchievementWindow() {
@@ -565,8 +557,7 @@ void printSoundPicker() {
 }
 
 
-// F7 (118) opens the achievement window, F8 (119) shows the graph's corner, F9 (120) opens the sound picker, F12
-// (123) prints the state.
+// F8 (119) shows the graph's corner, F9 (120) opens the sound picker, F12 (123) prints the state.
 // The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true" (the picture's box on the stage), its
 // buttons as the pop-up's ("pop-up button: label:Browse box:…"), then while its sprite browser shows:
 // "sprite browser: box:x,y,w,h menu:false thumbs:12 spinner:false", a line per category title, entry button and
@@ -688,7 +679,6 @@ void printSettingsPanel() {
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
-    if (code == 118) openAchievementWindow();
     if (code == 119) showGraphCorner();
     if (!Grid::instance()) return;
     if (code == 120) openSoundPicker();

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The achievement window in a run of the editor launcher on the sample game, on a 1280 x 720 virtual screen
 (Xvfb), driven with the real pointer and keys (xdotool), read back from screenshots (xwd) and the local game
-server's logs: F7 opens it centred as the Achievement block's settings will; its icon opens the sprite editor,
-whose Done makes that drawing the icon; a name and a description typed, Create sends "achievement/create" for
-the game, then the icon as PNG bytes to "asset_image/update_achievement" with the new id, and the window goes.
+server's logs: an Achievement block placed from the behaviour window's palette and opened, its picker's "New
+Achievement" opens it in the middle of the dimmed screen (settings_achievement.py); its icon opens the sprite
+editor, whose Done makes that drawing the icon; a name and a description typed, Create sends
+"achievement/create" for the game, then the icon as PNG bytes to "asset_image/update_achievement" with the new
+id, and the window goes.
 
   pickers_achievement.py --exe build/editor-launcher
 
@@ -16,6 +18,7 @@ from screen import Failure, smoke
 from editor_grid import WAIT, Editor, enter_editor
 from editor_shell import wait_log
 from content_setlev import click
+import settings_achievement
 
 GAME_ID = 5318807
 FIRST_ID = 6401  # the local server's first new achievement
@@ -52,10 +55,9 @@ def differs(a, b, box):
 
 
 def run(session, run_dir):
-    """From the editor: the achievement window opened, an icon drawn, the achievement created."""
-    editor = Editor(session, run_dir)
-    bare = session.shot()
-    session.xdotool("key", "F7")
+    """From the editor: the achievement window opened from an Achievement block's settings, an icon drawn, the
+    achievement created."""
+    _, editor, _, bare = settings_achievement.open_new_achievement(session, run_dir)
     # Its first frame lays it out.
     found = parts(editor, lambda p: "icon" in p and abs(p.get("window", (0, 0, 0))[2] - 256) <= 2,
                   "the achievement window, 256 wide")
@@ -83,9 +85,7 @@ def run(session, run_dir):
     session.xdotool("type", "--delay", "60", "Gold")
     click(session, found["info"])
     session.xdotool("type", "--delay", "60", "All coins")
-    start = len(session.output())
     click(session, found["ok"])
-    session.wait_for("achievement created: id:%d" % FIRST_ID, WAIT, start)
     created = wait_log(run_dir, "requests.log", r"^GET \S*/achievement/create/%d\?(\S*) 200$" % GAME_ID,
                        "the achievement's create")
     if "Gold" not in created[-1] or "All%20coins" not in created[-1].replace("+", "%20"):

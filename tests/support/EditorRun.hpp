@@ -10,8 +10,11 @@
 #include <fstream>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/buildconfig/BuildConfig.hpp"
 #include "platform/system/Num.hpp"
@@ -170,18 +173,61 @@ class EditorRun {
       });
   }
 
-  // The achievement window's saves: a new achievement takes the next id, an update and an icon's upload their
-  // method back.
+  // The achievement panel's and window's requests on the game's achievements, which this server keeps: the list
+  // ("for_game", none at first), a new one with the next id, an update of the name and description, a delete
+  // (of an id the game has; any other fails), an icon's upload; and the leaderboard panel's reset of every score.
   void answerAchievements() {
-    auto next = std::make_shared<std::atomic<std::int32_t>>(kFirstNewAchievementId);
-    server_->respond("achievement/create", [next](const nettest::Request&) {
-      return "{\"id\":" + std::to_string((*next)++) + "}";
+    struct Kept {
+      std::mutex mutex;
+      std::vector<std::pair<std::int32_t, std::pair<std::string, std::string>>> achievements;
+      std::int32_t next = kFirstNewAchievementId;
+    };
+    auto kept = std::make_shared<Kept>();
+    const auto idOf = [](const nettest::Request& r) {
+      return platform::system::num::parseIntOr0(r.path.substr(r.path.find_last_of('/') + 1));
+    };
+    const auto text = [](const std::string& s) {
+      std::string out = "\"";
+      for (const char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+      }
+      return out + "\"";
+    };
+    server_->respond("achievement/for_game", [kept, text](const nettest::Request&) {
+      std::lock_guard lock(kept->mutex);
+      std::string out = "[";
+      for (const auto& [id, named] : kept->achievements)
+        out += (out.size() > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(id) + ",\"name\":" +
+               text(named.first) + ",\"info\":" + text(named.second) + ",\"icon\":false}";
+      return out + "]";
     });
-    for (const char* action : {"achievement/update", "asset_image/update_achievement"})
-      server_->respond(action, [action](const nettest::Request&) {
-        const std::string name = action;
-        return "{\"method\":\"" + name.substr(name.find('/') + 1) + "\"}";
-      });
+    server_->respond("achievement/create", [kept](const nettest::Request& r) {
+      std::lock_guard lock(kept->mutex);
+      const std::int32_t id = kept->next++;
+      kept->achievements.push_back({id, {queryValue(r.target, "achievement[name]").value_or(""),
+                                         queryValue(r.target, "achievement[info]").value_or("")}});
+      return "{\"id\":" + std::to_string(id) + "}";
+    });
+    server_->respond("achievement/update", [kept, idOf](const nettest::Request& r) {
+      std::lock_guard lock(kept->mutex);
+      const std::int32_t id = platform::system::num::parseIntOr0(queryValue(r.target, "achievement[id]").value_or(""));
+      for (auto& [kid, named] : kept->achievements)
+        if (kid == id || kid == idOf(r))
+          named = {queryValue(r.target, "achievement[name]").value_or(""), queryValue(r.target, "achievement[info]").value_or("")};
+      return std::string("{\"method\":\"update\"}");
+    });
+    server_->respond("achievement/delete", [kept, idOf](const nettest::Request& r) {
+      std::lock_guard lock(kept->mutex);
+      const std::int32_t id = idOf(r);
+      const auto before = kept->achievements.size();
+      std::erase_if(kept->achievements, [id](const auto& a) { return a.first == id; });
+      // No such achievement: a reply the client takes for a failure.
+      return kept->achievements.size() < before ? std::string("{\"method\":\"delete\"}") : std::string("no such achievement");
+    });
+    server_->respond("asset_image/update_achievement",
+                     [](const nettest::Request&) { return std::string("{\"method\":\"update_achievement\"}"); });
+    server_->respond("leaderboard/reset", [](const nettest::Request&) { return std::string("{\"method\":\"reset\"}"); });
   }
 
   // The sprite browser's lists: the author's games (as "play_games" lists them: the sample game, "Test Bed" and

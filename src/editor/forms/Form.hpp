@@ -36,7 +36,7 @@ class VBox;
 
 namespace ui::forms {
 
-enum class RowKind { caption, text, stepper, choice, radio, check, custom, slider };
+enum class RowKind { caption, text, stepper, choice, radio, check, custom, slider, button };
 const char* kindName(RowKind kind);
 
 // When a row's value reaches the block: on every change of its widget, when the host commits, or both. A row
@@ -140,6 +140,8 @@ struct Row {
   // A check box enabled only while the radio button of this field name is selected; disabled, it is unticked
   // (after the change's own writes).
   std::string onlyWhile;
+  // Button rows: what a click on the button of this field does. Buttons read and write nothing of the block.
+  std::function<void(FormPanel&, const std::string& field)> onClick;
 
   // Hooks, for the quirks of one panel.
   // The value a stepper writes at once, from the widget's (the commit writes the widget's own).
@@ -253,6 +255,15 @@ class Form {
                Write write = Write::atOnce) {
     add(RowKind::slider, std::move(field), std::move(label), w, h, write);
     table_.rows.back().bounds = Bounds{min, max, BoundsOrder::afterValue};
+    return *this;
+  }
+  // Push buttons of `w` x `h` side by side in a row of their own (a single one straight in the column), each with
+  // its own field name; a click runs `onClick` with the panel and that name.
+  Form& buttons(std::vector<Option> buttons, double w, double h,
+                std::function<void(FormPanel&, const std::string& field)> onClick) {
+    add(RowKind::button, buttons.empty() ? std::string() : buttons.front().field, {}, w, h, Write::atOnce);
+    table_.rows.back().options = std::move(buttons);
+    table_.rows.back().onClick = std::move(onClick);
     return *this;
   }
   Form& custom(std::string field, CustomRow row) {

@@ -47,6 +47,7 @@ const char* kindName(RowKind kind) {
     case RowKind::check: return "check";
     case RowKind::custom: return "custom";
     case RowKind::slider: return "slider";
+    case RowKind::button: return "button";
   }
   return "?";
 }
@@ -142,7 +143,7 @@ void FormPanel::populate() {
   built_.clear();
   built_.reserve(table.rows.size());
   for (const auto& row : table.rows) {
-    built_.push_back(Built{&row, nullptr, {}, false, false, -1, nullptr});
+    built_.push_back(Built{&row, nullptr, {}, false, false, -1, nullptr, {}});
     build(built_.back());
   }
   for (auto& built : built_) read(built);
@@ -231,6 +232,15 @@ void FormPanel::build(Built& built) {
     case RowKind::custom:
       if (row.custom.create) built.widget = row.custom.create(*this, *vBox);
       break;
+    case RowKind::button: {
+      std::shared_ptr<platform::display::DisplayObjectContainer> holder = column;
+      if (row.options.size() > 1) holder = com::corvix::components::HBox::create(column);
+      for (const auto& option : row.options)
+        built.pushes.push_back(PushButton::create(holder, 0, 0, option.caption, {}, static_cast<std::int32_t>(row.width),
+                                                  static_cast<std::int32_t>(row.height)));
+      if (!built.pushes.empty()) built.widget = built.pushes.front();
+      break;
+    }
   }
   if (!built.holder) built.holder = built.widget;
 }
@@ -341,6 +351,8 @@ void FormPanel::read(Built& built) {
     case RowKind::custom:
       if (row.custom.populate) row.custom.populate(*this, *built.widget);
       break;
+    case RowKind::button:
+      break;
   }
 }
 
@@ -381,12 +393,25 @@ void FormPanel::wire(std::size_t index) {
                                            }));
       }
       break;
+    case RowKind::button:
+      for (std::size_t i = 0; i < built.pushes.size(); ++i)
+        built.pushes[i]->addEventListener(platform::events::MouseEvent::CLICK, Listener([weakSelf, index, i](Event&) {
+                                            const auto panel = weakSelf.lock();
+                                            if (!panel) return;
+                                            const Built& at = panel->built_[index];
+                                            const Row& clicked = *at.row;
+                                            // A disabled button takes no click, however it came.
+                                            if (!at.pushes[i]->get_enabled()) return;
+                                            if (clicked.onClick) clicked.onClick(*panel, clicked.options[i].field);
+                                          }));
+      break;
     default: break;
   }
 }
 
 void FormPanel::changed(std::size_t index) {
   Built& built = built_[index];
+  if (built.row->kind == RowKind::button) return;
   built.touched = true;
   if (built.row->kind == RowKind::choice) {
     const auto combo = std::static_pointer_cast<ComboBox>(built.widget);
@@ -503,6 +528,11 @@ std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
         if (built.row->options[i].field == field) return built.buttons[i];
       continue;
     }
+    if (built.row->kind == RowKind::button) {
+      for (std::size_t i = 0; i < built.pushes.size(); ++i)
+        if (built.row->options[i].field == field) return built.pushes[i];
+      continue;
+    }
     if (!field.empty() && built.row->field == field) return built.widget;
   }
   return nullptr;
@@ -522,7 +552,8 @@ std::string FormPanel::valueOf(const Built& built) const {
     case RowKind::check: return std::static_pointer_cast<CheckBox>(built.widget)->get_selected() ? "true" : "false";
     case RowKind::custom:
       return row.custom.describe ? row.custom.describe(*built.widget) : std::string("-");
-    case RowKind::radio: break;
+    case RowKind::radio:
+    case RowKind::button: break;
   }
   return "-";
 }
@@ -545,6 +576,12 @@ std::vector<FormPanel::RowState> FormPanel::rowStates() const {
       for (std::size_t i = 0; i < built.buttons.size(); ++i)
         state("radio", row.options[i].field, row.options[i].caption, formSelected(*built.buttons[i]) ? "true" : "false",
               built.buttons[i]);
+      continue;
+    }
+    if (row.kind == RowKind::button) {
+      for (std::size_t i = 0; i < built.pushes.size(); ++i)
+        state("button", row.options[i].field, row.options[i].caption, built.pushes[i]->get_enabled() ? "enabled" : "disabled",
+              built.pushes[i]);
       continue;
     }
     state(kindName(row.kind), row.field, row.caption, valueOf(built), built.widget);

@@ -22,6 +22,8 @@
 
 namespace com::corvix::components {
 class Component;
+class PushButton;
+class RadioButton;
 }  // namespace com::corvix::components
 
 namespace ui::forms {
@@ -98,6 +100,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
     std::int32_t chosen = -1;
     // What the row puts in the column: the widget, or the row of a caption beside it.
     std::shared_ptr<platform::display::DisplayObject> holder;
+    // Button rows: their push buttons.
+    std::vector<std::shared_ptr<com::corvix::components::PushButton>> pushes;
   };
 
   void build(Built& built);

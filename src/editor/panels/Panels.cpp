@@ -2,12 +2,14 @@
 
 #include <map>
 
+#include "editor/panels/AchievementProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
 #include "editor/panels/GameFlowProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
+#include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
@@ -53,6 +55,8 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.multiplayer.PlayerCheck", &PlayerCheckProperties::create},
       {"logic.logic.Ease", &EaseProperties::create},
       {"logic.logic.Ease2", &Ease2Properties::create},
+      {"logic.gameflow.Leaderboard", &LeaderboardProperties::create},
+      {"logic.gameflow.Achievement", &AchievementProperties::create},
   };
   return panels;
 }
