@@ -27,13 +27,17 @@
 #include "logic/Signal.hpp"
 
 namespace com::corvix::components {
+class ComboBox;
 class Component;
 class VBox;
 }  // namespace com::corvix::components
+namespace platform::display {
+class DisplayObjectContainer;
+}
 
 namespace ui::forms {
 
-enum class RowKind { caption, text, stepper, choice, radio, check, custom };
+enum class RowKind { caption, text, stepper, choice, radio, check, custom, color, slider, picker };
 const char* kindName(RowKind kind);
 
 // When a row's value reaches the block: on every change of its widget, when the host commits, or both. A row
@@ -68,6 +72,18 @@ struct CustomRow {
   std::function<std::string(const com::corvix::components::Component&)> describe;
 };
 
+// A caption beside a row's widget, the two in one row (an HBox): its text, its place in the row and its size,
+// and the field names the row and the caption go by (empty: none).
+struct Beside {
+  std::string text;
+  double y = 0, width = 0, height = 0;
+  std::string boxField, labelField;
+};
+
+// A picker row's drop-down, built into the parent for the block (preselecting the block's value).
+using PickerMaker = std::function<std::shared_ptr<com::corvix::components::ComboBox>(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>&, const logic::Node&)>;
+
 struct Row {
   RowKind kind = RowKind::caption;
   std::string field;    // empty for captions
@@ -83,6 +99,28 @@ struct Row {
   Binding<std::int32_t> code;
   Binding<bool> flag;
   CustomRow custom;
+  // Text rows: a text area of several lines in place of a one-line field.
+  bool area = false;
+  // Steppers and sliders: the bounds (sliders always have both), set before the value is read, or after it.
+  std::optional<double> minimum, maximum;
+  bool boundsFirst = true;
+  std::optional<double> tick;
+  // Sliders: the caption's width and the y of the caption and read-out inside the slider (none: as drawn).
+  double captionWidth = 0;
+  std::optional<double> labelsY;
+  // Radio rows: the group the buttons exclude each other in (empty: the default group), and the buttons side
+  // by side in one row.
+  std::string group;
+  bool across = false;
+  // The widget shares its row with a caption.
+  std::optional<Beside> beside;
+  // Colour rows: the host's commit closes the chooser's picker and takes the chooser's colour once more.
+  bool closeAtCommit = false;
+  // The commit writes the row even when its widget was not changed (not when the block's value could not be
+  // shown: the block keeps it).
+  bool commitUntouched = false;
+  // Picker rows: the drop-down.
+  PickerMaker makePicker;
 
   // Hooks, for the quirks of one panel.
   // The value a stepper writes at once, from the widget's (the commit writes the widget's own).
@@ -92,7 +130,12 @@ struct Row {
   // Replaces the trace of a code that is none of the choices'.
   std::function<void(const logic::Node&, std::int32_t code)> onUnknown;
 
-  bool hasHook() const { return atOnceValue || onChoose || onUnknown || kind == RowKind::custom; }
+  // Runs after the row wrote at once, with the panel (its other rows by field name) and the block.
+  std::function<void(FormPanel&, logic::Node&)> afterWrite;
+  // The row writes once (with afterWrite) when the panel has opened, as if its widget had changed.
+  bool applyAtOpen = false;
+
+  bool hasHook() const { return atOnceValue || onChoose || onUnknown || afterWrite || kind == RowKind::custom; }
 };
 
 // What a form is: the panel's help key and its rows, top to bottom. `together`: every change writes every
@@ -175,6 +218,20 @@ class Form {
   Form& check(std::string field, std::string label) {
     return add(RowKind::check, std::move(field), std::move(label), 0, 0, Write::atOnce);
   }
+  // A colour chooser without alpha; the colour of its "color" event goes into the block at once.
+  Form& color(std::string field) { return add(RowKind::color, std::move(field), {}, 0, 0, Write::atOnce); }
+  Form& slider(std::string field, std::string caption, double minimum, double maximum, double w, double h) {
+    add(RowKind::slider, std::move(field), std::move(caption), w, h, Write::atOnce);
+    table_.rows.back().minimum = minimum;
+    table_.rows.back().maximum = maximum;
+    return *this;
+  }
+  // A drop-down made by `maker`; the chosen item's text goes into the block, nothing while none is chosen.
+  Form& picker(std::string field, PickerMaker maker) {
+    add(RowKind::picker, std::move(field), {}, 0, 0, Write::atOnce);
+    table_.rows.back().makePicker = std::move(maker);
+    return *this;
+  }
   Form& custom(std::string field, CustomRow row) {
     add(RowKind::custom, std::move(field), {}, 0, 0, Write::atOnce);
     table_.rows.back().custom = std::move(row);
@@ -204,6 +261,48 @@ class Form {
                      std::invoke(invalidate, b, v);
                      std::invoke(setter, b, v);
                    });
+  }
+  // Options of the last row (see Row).
+  Form& area() {
+    table_.rows.back().area = true;
+    return *this;
+  }
+  Form& bounds(std::optional<double> minimum, std::optional<double> maximum, bool beforeValue = true) {
+    table_.rows.back().minimum = minimum;
+    table_.rows.back().maximum = maximum;
+    table_.rows.back().boundsFirst = beforeValue;
+    return *this;
+  }
+  Form& tick(double step) {
+    table_.rows.back().tick = step;
+    return *this;
+  }
+  Form& sliderLabels(double captionWidth, std::optional<double> y) {
+    table_.rows.back().captionWidth = captionWidth;
+    table_.rows.back().labelsY = y;
+    return *this;
+  }
+  Form& group(std::string name, bool across) {
+    table_.rows.back().group = std::move(name);
+    table_.rows.back().across = across;
+    return *this;
+  }
+  Form& beside(Beside caption) {
+    table_.rows.back().beside = std::move(caption);
+    return *this;
+  }
+  Form& closeAtCommit() {
+    table_.rows.back().closeAtCommit = true;
+    return *this;
+  }
+  Form& commitUntouched() {
+    table_.rows.back().commitUntouched = true;
+    return *this;
+  }
+  Form& afterWrite(std::function<void(FormPanel&, B&)> hook, bool atOpen = false) {
+    table_.rows.back().afterWrite = [hook](FormPanel& p, logic::Node& n) { hook(p, static_cast<B&>(n)); };
+    table_.rows.back().applyAtOpen = atOpen;
+    return *this;
   }
   Form& write(Write mode) {
     table_.rows.back().write = mode;
@@ -257,10 +356,13 @@ class Form {
         detail::unboundRow(row, "the setting's type does not fit the row's widget");
     };
     switch (row.kind) {
-      case RowKind::text: bindAs(row.text); break;
-      case RowKind::stepper: bindAs(row.number); break;
+      case RowKind::text:
+      case RowKind::picker: bindAs(row.text); break;
+      case RowKind::stepper:
+      case RowKind::slider: bindAs(row.number); break;
       case RowKind::choice:
-      case RowKind::radio: bindAs(row.code); break;
+      case RowKind::radio:
+      case RowKind::color: bindAs(row.code); break;
       case RowKind::check: bindAs(row.flag); break;
       default: detail::unboundRow(row, "the row's kind takes no setting"); break;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "logic/Node.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -12,11 +13,14 @@
 #include "platform/system/Trace.hpp"
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/ComboBox.hpp"
+#include "widgets/components/HBox.hpp"
+#include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/RadioButton.hpp"
+#include "widgets/components/TextArea.hpp"
 #include "widgets/components/VBox.hpp"
 
 namespace ui::forms {
@@ -24,10 +28,14 @@ namespace ui::forms {
 using com::corvix::components::CheckBox;
 using com::corvix::components::ComboBox;
 using com::corvix::components::Component;
+using com::corvix::components::HBox;
+using com::corvix::components::HUISlider;
 using com::corvix::components::InputText;
 using com::corvix::components::Label;
 using com::corvix::components::NumericStepper;
 using com::corvix::components::RadioButton;
+using com::corvix::components::TextArea;
+using ui::ColorChooserEnhanced;
 using platform::events::Event;
 using platform::events::Listener;
 
@@ -40,6 +48,9 @@ const char* kindName(RowKind kind) {
     case RowKind::radio: return "radio";
     case RowKind::check: return "check";
     case RowKind::custom: return "custom";
+    case RowKind::color: return "color";
+    case RowKind::slider: return "slider";
+    case RowKind::picker: return "picker";
   }
   return "?";
 }
@@ -63,6 +74,30 @@ std::string formNumber(double v) { return platform::system::num::numberToString(
 // Whether a stepper showing `decimals` decimals can hold the value: scaled to them it must stay a number.
 bool formStepperReaches(double v, std::int32_t decimals) {
   return std::isfinite(v) && std::isfinite(v * std::pow(10.0, decimals));
+}
+
+// A text row's widget is a one-line field or a text area.
+std::string formTextOf(const Component& widget) {
+  if (const auto* field = dynamic_cast<const InputText*>(&widget)) return field->get_text();
+  if (const auto* area = dynamic_cast<const TextArea*>(&widget)) return area->get_text();
+  return {};
+}
+void formSetText(Component& widget, const std::string& text) {
+  if (auto* field = dynamic_cast<InputText*>(&widget)) field->set_text(text);
+  if (auto* area = dynamic_cast<TextArea*>(&widget)) area->set_text(text);
+}
+
+std::string formHex(std::int32_t rgb) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text(6, '0');
+  for (int i = 5; i >= 0; --i, rgb >>= 4) text[static_cast<std::size_t>(i)] = digits[rgb & 0xF];
+  return text;
+}
+
+template <class W>
+void formBounds(W& widget, const Row& row) {
+  if (row.minimum) widget.set_minimum(*row.minimum);
+  if (row.maximum) widget.set_maximum(*row.maximum);
 }
 }  // namespace
 
@@ -103,28 +138,53 @@ void FormPanel::populate() {
   built_.clear();
   built_.reserve(table.rows.size());
   for (const auto& row : table.rows) {
-    built_.push_back(Built{&row, nullptr, {}, false, -1});
+    Built made;
+    made.row = &row;
+    built_.push_back(std::move(made));
     build(built_.back());
   }
   for (auto& built : built_) read(built);
   for (std::size_t i = 0; i < built_.size(); ++i) wire(i);
+  const auto block = node.lock();
+  for (auto& built : built_) {
+    if (!built.row->applyAtOpen || !block) continue;
+    write(built, false);
+    if (built.row->afterWrite) built.row->afterWrite(*this, *block);
+  }
+}
+
+std::shared_ptr<platform::display::DisplayObjectContainer> FormPanel::rowParent(Built& built) {
+  const Row& row = *built.row;
+  if (!row.beside && !(row.kind == RowKind::radio && row.across)) return vBox;
+  auto box = HBox::create(vBox);
+  built.box = box;
+  if (row.beside) {
+    const Beside& beside = *row.beside;
+    built.label = Label::create(box, 0, beside.y, beside.text);
+    if (beside.width > 0 || beside.height > 0) built.label->setSize(beside.width, beside.height);
+  }
+  return box;
 }
 
 void FormPanel::build(Built& built) {
   const Row& row = *built.row;
-  const auto& column = vBox;
+  const auto column = rowParent(built);
   switch (row.kind) {
     case RowKind::caption:
       built.widget = Label::create(column, 0, 0, row.caption);
       break;
     case RowKind::text:
-      built.widget = InputText::create(column, 0, 0, "");
+      if (row.area)
+        built.widget = TextArea::create(column, 0, 0, "");
+      else
+        built.widget = InputText::create(column, 0, 0, "");
       built.widget->setSize(row.width, row.height);
       break;
     case RowKind::stepper: {
       auto stepper = NumericStepper::create(column, 0, 0);
-      stepper->setSize(row.width, row.height);
+      if (row.width > 0 || row.height > 0) stepper->setSize(row.width, row.height);
       stepper->set_labelPrecision(row.decimals);
+      if (row.boundsFirst) formBounds(*stepper, row);
       built.widget = stepper;
       break;
     }
@@ -136,15 +196,42 @@ void FormPanel::build(Built& built) {
       break;
     }
     case RowKind::radio:
-      for (const auto& option : row.options) built.buttons.push_back(RadioButton::create(column, 0, 0, option.caption));
+      for (const auto& option : row.options) {
+        built.buttons.push_back(RadioButton::create(column, 0, 0, option.caption));
+        if (!row.group.empty()) built.buttons.back()->set_groupName(row.group);
+      }
       if (!built.buttons.empty()) built.widget = built.buttons.front();
       break;
     case RowKind::check:
       built.widget = CheckBox::create(column, 0, 0, row.caption);
       break;
     case RowKind::custom:
-      if (row.custom.create) built.widget = row.custom.create(*this, *column);
+      if (row.custom.create) built.widget = row.custom.create(*this, *vBox);
       break;
+    case RowKind::color:
+      built.widget = ColorChooserEnhanced::create(column, false);
+      break;
+    case RowKind::slider: {
+      auto slider = HUISlider::create(column, 0, 0, row.caption);
+      slider->setSize(row.width, row.height);
+      formBounds(*slider, row);
+      if (row.tick) slider->set_tick(*row.tick);
+      if (row.captionWidth > 0) slider->get_captionLabel()->setSize(row.captionWidth, row.height);
+      if (row.labelsY) {
+        slider->get_captionLabel()->set_y(*row.labelsY);
+        slider->get_valueLabel()->set_y(*row.labelsY);
+      }
+      built.widget = slider;
+      break;
+    }
+    case RowKind::picker: {
+      const auto block = node.lock();
+      if (!row.makePicker || !block) break;
+      auto picker = row.makePicker(column, *block);
+      if (picker && (row.width > 0 || row.height > 0)) picker->setSize(row.width, row.height);
+      built.widget = picker;
+      break;
+    }
   }
 }
 
@@ -167,9 +254,10 @@ void FormPanel::read(Built& built) {
         TRACE("ERROR: " + where() + ": " + row.field + " is " + std::to_string(value.size()) +
               " bytes, more than a field holds (" + std::to_string(kMaxFieldText) +
               "); it opens empty and the block keeps its text unless one is typed");
+        built.readOk = false;
         break;
       }
-      std::static_pointer_cast<InputText>(built.widget)->set_text(value);
+      formSetText(*built.widget, value);
       break;
     }
     case RowKind::stepper: {
@@ -178,9 +266,18 @@ void FormPanel::read(Built& built) {
       if (!formStepperReaches(value, row.decimals)) {
         TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) +
               " is beyond the stepper's reach; it opens at 0 and the block keeps its value unless the stepper changes");
+        built.readOk = false;
         break;
       }
-      std::static_pointer_cast<NumericStepper>(built.widget)->set_value(value);
+      const auto stepper = std::static_pointer_cast<NumericStepper>(built.widget);
+      stepper->set_value(value);
+      if (!row.boundsFirst) {
+        formBounds(*stepper, row);
+      } else if (stepper->get_value() != value) {
+        TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) + " is outside the stepper's bounds; it opens at " +
+              formNumber(stepper->get_value()) + " and the block keeps its value unless the stepper changes");
+        built.readOk = false;
+      }
       break;
     }
     case RowKind::choice: {
@@ -223,6 +320,40 @@ void FormPanel::read(Built& built) {
     case RowKind::custom:
       if (row.custom.populate) row.custom.populate(*this, *built.widget);
       break;
+    case RowKind::color:
+      if (row.code) std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->set_value(row.code.get(*block));
+      break;
+    case RowKind::slider: {
+      if (!row.number) break;
+      const double value = row.number.get(*block);
+      const auto slider = std::static_pointer_cast<HUISlider>(built.widget);
+      slider->set_value(value);
+      if (slider->get_value() != value) {
+        TRACE("WARNING: " + where() + ": " + row.field + " " + formNumber(value) + " is outside " +
+              formNumber(slider->get_minimum()) + " to " + formNumber(slider->get_maximum()) + "; the slider shows " +
+              formNumber(slider->get_value()) + " and the block keeps its value unless the slider moves");
+        built.readOk = false;
+      }
+      break;
+    }
+    case RowKind::picker: {
+      if (!row.text) break;
+      const std::string value = row.text.get(*block);
+      const auto picker = std::static_pointer_cast<ComboBox>(built.widget);
+      bool listed = false;
+      if (const auto items = picker->get_items()) {
+        for (const auto& item : *items) listed = listed || item.toText() == value;
+      } else {
+        for (const auto& item : picker->get_pendingItems()) listed = listed || item.toText() == value;
+      }
+      if (!value.empty() && !listed) {
+        TRACE("ERROR: " + where() + ": " + row.field + " \"" + platform::system::traceClip(value, kFormTraced) +
+              "\" is none of its items; the list shows \"" + picker->get_defaultLabel() +
+              "\" with nothing chosen and the block keeps its value unless one is chosen");
+        built.readOk = false;
+      }
+      break;
+    }
   }
 }
 
@@ -236,8 +367,11 @@ void FormPanel::wire(std::size_t index) {
   });
   switch (row.kind) {
     case RowKind::text:
-    case RowKind::stepper: built.widget->addEventListener(Event::CHANGE, onChange); break;
-    case RowKind::choice: built.widget->addEventListener(Event::SELECT, onChange); break;
+    case RowKind::stepper:
+    case RowKind::slider: built.widget->addEventListener(Event::CHANGE, onChange); break;
+    case RowKind::choice:
+    case RowKind::picker: built.widget->addEventListener(Event::SELECT, onChange); break;
+    case RowKind::color: built.widget->addEventListener(ColorChooserEnhanced::COLOR, onChange); break;
     case RowKind::check: built.widget->addEventListener(platform::events::MouseEvent::CLICK, onChange); break;
     case RowKind::radio:
       for (const auto& button : built.buttons) button->addEventListener(platform::events::MouseEvent::CLICK, onChange);
@@ -247,6 +381,8 @@ void FormPanel::wire(std::size_t index) {
 }
 
 void FormPanel::changed(std::size_t index) {
+  // A widget that outlives the pop-up (a chooser held by its picker) reaches no block any more.
+  if (cleaned_) return;
   Built& built = built_[index];
   built.touched = true;
   if (built.row->kind == RowKind::choice) {
@@ -255,11 +391,20 @@ void FormPanel::changed(std::size_t index) {
     built.chosen = at >= 0 && static_cast<std::size_t>(at) < built.row->options.size() ? at : -1;
   }
   if (table.together) {
+    // A colour is written by its own chooser's pick only.
     for (auto& other : built_)
-      if (other.row->write != Write::atCommit) write(other, false);
-    return;
+      if (other.row->write != Write::atCommit && (other.row->kind != RowKind::color || &other == &built)) write(other, false);
+  } else if (built.row->write != Write::atCommit) {
+    write(built, false);
   }
-  if (built.row->write != Write::atCommit) write(built, false);
+  const auto block = node.lock();
+  if (built.row->afterWrite && built.row->write != Write::atCommit && block && !block->get_cleaned())
+    built.row->afterWrite(*this, *block);
+}
+
+void FormPanel::writeNow(const std::string& field) {
+  for (auto& built : built_)
+    if (!field.empty() && built.row->field == field) write(built, false);
 }
 
 void FormPanel::write(Built& built, bool atCommit) {
@@ -268,7 +413,7 @@ void FormPanel::write(Built& built, bool atCommit) {
   if (!block || block->get_cleaned() || !built.widget) return;
   switch (row.kind) {
     case RowKind::text:
-      if (row.text) row.text.set(*block, std::static_pointer_cast<InputText>(built.widget)->get_text());
+      if (row.text) row.text.set(*block, formTextOf(*built.widget));
       break;
     case RowKind::stepper: {
       if (!row.number) break;
@@ -294,20 +439,55 @@ void FormPanel::write(Built& built, bool atCommit) {
     case RowKind::check:
       if (row.flag) row.flag.set(*block, std::static_pointer_cast<CheckBox>(built.widget)->get_selected());
       break;
+    case RowKind::color:
+      if (row.code) row.code.set(*block, std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->get_value());
+      break;
+    case RowKind::slider:
+      if (row.number) row.number.set(*block, std::static_pointer_cast<HUISlider>(built.widget)->get_value());
+      break;
+    case RowKind::picker: {
+      const platform::Dynamic item = std::static_pointer_cast<ComboBox>(built.widget)->get_selectedItem();
+      if (row.text && !item.isNull()) row.text.set(*block, item.toText());
+      break;
+    }
     default:
       break;
   }
 }
 
 void FormPanel::commit() {
-  for (auto& built : built_)
-    if (built.row->write != Write::atOnce && built.touched) write(built, true);
+  for (auto& built : built_) {
+    const Row& row = *built.row;
+    if (row.kind == RowKind::picker) closePickers(built);
+    if (row.kind == RowKind::color && row.closeAtCommit && built.widget) {
+      // A chooser left as it opened has nothing to take: its picker closes and the block keeps its colour.
+      if (built.touched)
+        std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->closePopup();
+      else
+        closePickers(built);
+      continue;
+    }
+    if (row.write != Write::atOnce && (built.touched || (row.commitUntouched && built.readOk))) write(built, true);
+  }
+}
+
+void FormPanel::closePickers(Built& built) {
+  if (!built.widget) return;
+  if (built.row->kind == RowKind::color) {
+    if (ColorChooserEnhanced::get_current() == built.widget) ColorChooserEnhanced::cancelPopup();
+  } else if (built.row->kind == RowKind::picker) {
+    std::static_pointer_cast<ComboBox>(built.widget)->removeList();
+  }
 }
 
 void FormPanel::cleanup() {
+  cleaned_ = true;
   rowsKey_.cancel();
-  for (auto& built : built_)
+  for (auto& built : built_) {
     if (built.row->kind == RowKind::choice && built.widget) std::static_pointer_cast<ComboBox>(built.widget)->removeList();
+    // A colour picked once the panel is gone would change the block outside any history entry.
+    closePickers(built);
+  }
 }
 
 std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
@@ -318,6 +498,10 @@ std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
       continue;
     }
     if (!field.empty() && built.row->field == field) return built.widget;
+    if (built.row->beside && !field.empty()) {
+      if (built.row->beside->boxField == field) return built.box;
+      if (built.row->beside->labelField == field) return built.label;
+    }
   }
   return nullptr;
 }
@@ -327,14 +511,19 @@ std::string FormPanel::valueOf(const Built& built) const {
   if (!built.widget) return "none";
   switch (row.kind) {
     case RowKind::caption: return std::static_pointer_cast<Label>(built.widget)->get_text();
-    case RowKind::text:
-      return platform::system::traceClip(std::static_pointer_cast<InputText>(built.widget)->get_text(), kFormTraced);
+    case RowKind::text: return platform::system::traceClip(formTextOf(*built.widget), kFormTraced);
     case RowKind::stepper: return formNumber(std::static_pointer_cast<NumericStepper>(built.widget)->get_value());
     case RowKind::choice:
       return built.chosen < 0 ? "none" : row.options[static_cast<std::size_t>(built.chosen)].caption;
     case RowKind::check: return std::static_pointer_cast<CheckBox>(built.widget)->get_selected() ? "true" : "false";
     case RowKind::custom:
       return row.custom.describe ? row.custom.describe(*built.widget) : std::string("-");
+    case RowKind::color: return formHex(std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->get_value());
+    case RowKind::slider: return formNumber(std::static_pointer_cast<HUISlider>(built.widget)->get_value());
+    case RowKind::picker: {
+      const platform::Dynamic item = std::static_pointer_cast<ComboBox>(built.widget)->get_selectedItem();
+      return item.isNull() ? std::string("none") : platform::system::traceClip(item.toText(), kFormTraced);
+    }
     case RowKind::radio: break;
   }
   return "-";

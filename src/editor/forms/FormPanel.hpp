@@ -21,6 +21,8 @@
 
 namespace com::corvix::components {
 class Component;
+class HBox;
+class Label;
 class RadioButton;
 }  // namespace com::corvix::components
 
@@ -58,6 +60,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
   std::shared_ptr<W> widgetAs(const std::string& field) const {
     return std::dynamic_pointer_cast<W>(widget(field));
   }
+  // Writes the row with this field name into the block now, as its own change would (for hooks).
+  void writeNow(const std::string& field);
   // "row: kind:stepper field:stepper value:4.25", one line per row (captions: their text as value).
   std::vector<std::string> describeRows() const;
   void traceRows() const;
@@ -78,6 +82,11 @@ class FormPanel : public nodeproperties::PropertyLayout {
     bool touched = false;
     // The list position shown (choices), -1 for none.
     std::int32_t chosen = -1;
+    // The row shared with a caption (Row::beside), and that caption.
+    std::shared_ptr<com::corvix::components::Component> box;
+    std::shared_ptr<com::corvix::components::Label> label;
+    // The widget shows the block's value (false when the value was refused and the widget opened on its default).
+    bool readOk = true;
   };
 
   void build(Built& built);
@@ -85,6 +94,10 @@ class FormPanel : public nodeproperties::PropertyLayout {
   void wire(std::size_t index);
   void changed(std::size_t index);
   void write(Built& built, bool atCommit);
+  // The container a row's widgets go in: the column, or a row of their own in it.
+  std::shared_ptr<platform::display::DisplayObjectContainer> rowParent(Built& built);
+  // Closes a colour row's picker taking no colour, and a picker row's drop-down.
+  void closePickers(Built& built);
   std::string valueOf(const Built& built) const;
   std::vector<std::pair<std::string, std::shared_ptr<com::corvix::components::Component>>> rowLines() const;
   std::string where() const;
@@ -92,6 +105,7 @@ class FormPanel : public nodeproperties::PropertyLayout {
 
   std::vector<Built> built_;
   platform::events::Subscription rowsKey_;
+  bool cleaned_ = false;
 };
 
 }  // namespace ui::forms

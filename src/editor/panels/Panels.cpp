@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "editor/panels/HudProperties.hpp"
+#include "editor/panels/LabelProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "logic/Node.hpp"
@@ -17,6 +19,10 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.FlipFlop", &FlipFlopProperties::create},
       {"logic.logic.Storage", &StorageProperties::create},
       {"logic.logic.CloudStorage", &CloudStorageProperties::create},
+      {"logic.hud.Label", &LabelProperties::create},
+      {"logic.hud.Bar", &BarProperties::create},
+      {"logic.hud.Cursor", &CursorProperties::create},
+      {"logic.hud.Alert", &AlertProperties::create},
   };
   return panels;
 }
