@@ -11,8 +11,8 @@
 //                                                                    &Switch::invalidateLinks, &Switch::set_dataType)
 //       .table();
 //
-// Quirks of one panel are hooks on its row (`atOnceValue`, `onChoose`, `onUnknown`); a row no kind covers is a
-// custom row that builds its own widgets.
+// Quirks of one panel are hooks on its row (`atOnceValue`, `onChoose`, `onUnknown`, `afterWrite`); a row no kind
+// covers is a custom row that builds its own widgets.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -101,9 +101,8 @@ struct Row {
   CustomRow custom;
   // Text rows: a text area of several lines in place of a one-line field.
   bool area = false;
-  // Steppers and sliders: the bounds (sliders always have both), set before the value is read, or after it.
+  // Steppers and sliders: the bounds (sliders always have both), set before the value is read.
   std::optional<double> minimum, maximum;
-  bool boundsFirst = true;
   std::optional<double> tick;
   // Sliders: the caption's width and the y of the caption and read-out inside the slider (none: as drawn).
   double captionWidth = 0;
@@ -267,10 +266,10 @@ class Form {
     table_.rows.back().area = true;
     return *this;
   }
-  Form& bounds(std::optional<double> minimum, std::optional<double> maximum, bool beforeValue = true) {
+  // A stored value outside the bounds opens at the stepper's start value pulled into them.
+  Form& bounds(std::optional<double> minimum, std::optional<double> maximum) {
     table_.rows.back().minimum = minimum;
     table_.rows.back().maximum = maximum;
-    table_.rows.back().boundsFirst = beforeValue;
     return *this;
   }
   Form& tick(double step) {

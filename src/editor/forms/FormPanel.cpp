@@ -184,7 +184,7 @@ void FormPanel::build(Built& built) {
       auto stepper = NumericStepper::create(column, 0, 0);
       if (row.width > 0 || row.height > 0) stepper->setSize(row.width, row.height);
       stepper->set_labelPrecision(row.decimals);
-      if (row.boundsFirst) formBounds(*stepper, row);
+      formBounds(*stepper, row);
       built.widget = stepper;
       break;
     }
@@ -271,9 +271,7 @@ void FormPanel::read(Built& built) {
       }
       const auto stepper = std::static_pointer_cast<NumericStepper>(built.widget);
       stepper->set_value(value);
-      if (!row.boundsFirst) {
-        formBounds(*stepper, row);
-      } else if (stepper->get_value() != value) {
+      if (stepper->get_value() != value) {
         TRACE("ERROR: " + where() + ": " + row.field + " " + formNumber(value) + " is outside the stepper's bounds; it opens at " +
               formNumber(stepper->get_value()) + " and the block keeps its value unless the stepper changes");
         built.readOk = false;

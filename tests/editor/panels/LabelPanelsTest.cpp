@@ -10,6 +10,7 @@
 #include "platform/text/TextField.hpp"
 #include "widgets/components/HBox.hpp"
 #include "widgets/components/HUISlider.hpp"
+#include "widgets/components/Label.hpp"
 #include "widgets/components/Slider.hpp"
 
 namespace label_panels_test {
