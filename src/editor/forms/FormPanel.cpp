@@ -1,5 +1,6 @@
 #include "editor/forms/FormPanel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -160,8 +161,11 @@ std::shared_ptr<platform::display::DisplayObjectContainer> FormPanel::rowParent(
   built.box = box;
   if (row.beside) {
     const Beside& beside = *row.beside;
-    built.label = Label::create(box, 0, beside.y, beside.text);
-    if (beside.width > 0 || beside.height > 0) built.label->setSize(beside.width, beside.height);
+    built.label = Label::create(box, 0, beside.y, beside.text, -1, true);
+    // A caption longer than its room takes what it needs rather than running under the widget.
+    built.label->drawNow();
+    if (beside.width > 0 || beside.height > 0)
+      built.label->setSize(std::max(beside.width, std::ceil(built.label->get_width())), beside.height);
   }
   return box;
 }
