@@ -149,7 +149,13 @@ TEST_F(LabelPanels, SizeFontAlignmentAndWidthAreWrittenAtOnceAsWholeNumbers) {
   EXPECT_EQ(b->get_fontName(), std::optional<std::string>(font));
   click(row<RadioButton>("rLeft"));
   EXPECT_EQ(b->get_textAlign(), "left");
+  // The font list left open goes with the commit.
+  const auto fonts = row<ComboBox>("fontPicker");
+  platform::events::Event press(platform::events::MouseEvent::CLICK);
+  fonts->onDropDown(press);
+  ASSERT_TRUE(fonts->get_isOpen());
   ok();
+  EXPECT_FALSE(fonts->get_isOpen());
   ASSERT_EQ(records().size(), 1u);
   expectUndoneByteForByte(before, graphText());
 }
