@@ -31,12 +31,16 @@
 
 namespace com::corvix::components {
 class Component;
+class ComboBox;
 class VBox;
 }  // namespace com::corvix::components
+namespace platform::display {
+class DisplayObjectContainer;
+}
 
 namespace ui::forms {
 
-enum class RowKind { caption, text, stepper, choice, radio, check, custom, slider, button };
+enum class RowKind { caption, text, stepper, choice, radio, check, custom, slider, button, color, picker };
 const char* kindName(RowKind kind);
 
 // When a row's value reaches the block: on every change of its widget, when the host commits, or both. A row
@@ -91,10 +95,17 @@ struct Binding {
 class FormPanel;
 
 // A caption on the left of a row's widget, the two on one line.
+// A caption too short for its text takes the width the text needs. The row and the caption may go by field
+// names of their own (empty: none).
 struct Lead {
   std::string text;
   double width = 0, height = 0, y = 0;
+  std::string boxField, labelField;
 };
+
+// A picker row's drop-down, built into the parent for the block (preselecting the block's value).
+using PickerMaker = std::function<std::shared_ptr<com::corvix::components::ComboBox>(
+    const std::shared_ptr<platform::display::DisplayObjectContainer>&, const logic::Node&)>;
 
 // A row's widgets, made by a custom row into the column; the panel keeps them under the row's field name.
 struct CustomRow {
@@ -126,6 +137,23 @@ struct Row {
   // A change also runs the panel's commit.
   bool commits = false;
   std::optional<Toggles> toggles;  // radio rows
+  // Radio rows: the group the buttons exclude each other in (empty: the default group), and the buttons side
+  // by side in one row.
+  std::string radioGroup;
+  bool across = false;
+  // Text rows: a text area of several lines in place of a one-line field.
+  bool area = false;
+  // Sliders: the step, the caption's width and the y of the caption and read-out inside the slider (none: as drawn).
+  std::optional<double> tick;
+  double captionWidth = 0;
+  std::optional<double> labelsY;
+  // Colour rows: the host's commit closes the chooser's picker and takes the chooser's colour once more.
+  bool closeAtCommit = false;
+  // The commit writes the row even when its widget was not changed (not when the block's value could not be
+  // shown: the block keeps it).
+  bool commitUntouched = false;
+  // Picker rows: the drop-down.
+  PickerMaker makePicker;
   std::vector<Option> options;
   // The code a radio group reads as while none of its buttons is selected (by default the last button's).
   std::optional<std::int32_t> otherwise;
@@ -151,7 +179,12 @@ struct Row {
   // Replaces the trace of a code that is none of the choices'.
   std::function<void(const logic::Node&, std::int32_t code)> onUnknown;
 
-  bool hasHook() const { return atOnceValue || onChoose || onUnknown || kind == RowKind::custom; }
+  // Runs after the row wrote at once, with the panel (its other rows by field name) and the block.
+  std::function<void(FormPanel&, logic::Node&)> afterRowWrite;
+  // The row writes once (with afterRowWrite) when the panel has opened, as if its widget had changed.
+  bool applyAtOpen = false;
+
+  bool hasHook() const { return atOnceValue || onChoose || onUnknown || afterRowWrite || kind == RowKind::custom; }
 };
 
 // What a form is: the panel's help key and its rows, top to bottom. `together`: every change writes every
@@ -266,6 +299,14 @@ class Form {
     table_.rows.back().onClick = std::move(onClick);
     return *this;
   }
+  // A colour chooser without alpha; the colour of its "color" event goes into the block at once.
+  Form& color(std::string field) { return add(RowKind::color, std::move(field), {}, 0, 0, Write::atOnce); }
+  // A drop-down made by `maker`; the chosen item's text goes into the block, nothing while none is chosen.
+  Form& picker(std::string field, PickerMaker maker) {
+    add(RowKind::picker, std::move(field), {}, 0, 0, Write::atOnce);
+    table_.rows.back().makePicker = std::move(maker);
+    return *this;
+  }
   Form& custom(std::string field, CustomRow row) {
     add(RowKind::custom, std::move(field), {}, 0, 0, Write::atOnce);
     table_.rows.back().custom = std::move(row);
@@ -310,7 +351,43 @@ class Form {
   }
   // The last row's widget goes on one line after a caption of this size (the caption at y within the line).
   Form& lead(std::string text, double w, double h, double y = 0) {
-    table_.rows.back().lead = Lead{std::move(text), w, h, y};
+    table_.rows.back().lead = Lead{std::move(text), w, h, y, "", ""};
+    return *this;
+  }
+  // The last row's widget after a caption given whole (its field names too).
+  Form& beside(Lead caption) {
+    table_.rows.back().lead = std::move(caption);
+    return *this;
+  }
+  Form& area() {
+    table_.rows.back().area = true;
+    return *this;
+  }
+  Form& tick(double step) {
+    table_.rows.back().tick = step;
+    return *this;
+  }
+  Form& sliderLabels(double captionWidth, std::optional<double> y) {
+    table_.rows.back().captionWidth = captionWidth;
+    table_.rows.back().labelsY = y;
+    return *this;
+  }
+  Form& radioGroup(std::string name, bool across) {
+    table_.rows.back().radioGroup = std::move(name);
+    table_.rows.back().across = across;
+    return *this;
+  }
+  Form& closeAtCommit() {
+    table_.rows.back().closeAtCommit = true;
+    return *this;
+  }
+  Form& commitUntouched() {
+    table_.rows.back().commitUntouched = true;
+    return *this;
+  }
+  Form& afterRowWrite(std::function<void(FormPanel&, B&)> hook, bool atOpen = false) {
+    table_.rows.back().afterRowWrite = [hook](FormPanel& p, logic::Node& n) { hook(p, static_cast<B&>(n)); };
+    table_.rows.back().applyAtOpen = atOpen;
     return *this;
   }
   Form& commitFirst() {
@@ -345,7 +422,7 @@ class Form {
     return *this;
   }
   Form& beside(std::string caption) {
-    table_.rows.back().lead = Lead{std::move(caption), 50, 32, 6};
+    table_.rows.back().lead = Lead{std::move(caption), 50, 32, 6, "", ""};
     return *this;
   }
   Form& shownBy(std::string field, std::function<bool(double)> when) {
@@ -401,7 +478,8 @@ class Form {
         detail::unboundRow(row, "the setting's type does not fit the row's widget");
     };
     switch (row.kind) {
-      case RowKind::text: bindAs(row.text); break;
+      case RowKind::text:
+      case RowKind::picker: bindAs(row.text); break;
       case RowKind::stepper:
       case RowKind::slider: bindAs(row.number); break;
       case RowKind::choice:
@@ -410,7 +488,8 @@ class Form {
         else
           bindAs(row.code);
         break;
-      case RowKind::radio: bindAs(row.code); break;
+      case RowKind::radio:
+      case RowKind::color: bindAs(row.code); break;
       case RowKind::check: bindAs(row.flag); break;
       default: detail::unboundRow(row, "the row's kind takes no setting"); break;
     }

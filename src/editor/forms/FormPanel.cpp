@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "logic/Node.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -20,6 +21,7 @@
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/RadioButton.hpp"
+#include "widgets/components/TextArea.hpp"
 #include "widgets/components/VBox.hpp"
 
 namespace ui::forms {
@@ -34,6 +36,8 @@ using com::corvix::components::Label;
 using com::corvix::components::NumericStepper;
 using com::corvix::components::PushButton;
 using com::corvix::components::RadioButton;
+using com::corvix::components::TextArea;
+using ui::ColorChooserEnhanced;
 using platform::events::Event;
 using platform::events::Listener;
 
@@ -48,6 +52,8 @@ const char* kindName(RowKind kind) {
     case RowKind::custom: return "custom";
     case RowKind::slider: return "slider";
     case RowKind::button: return "button";
+    case RowKind::color: return "color";
+    case RowKind::picker: return "picker";
   }
   return "?";
 }
@@ -104,6 +110,24 @@ std::string formRange(const Bounds& bounds) {
 void formSize(Component& widget, const Row& row) {
   if (row.width > 0 || row.height > 0) widget.setSize(row.width, row.height);
 }
+
+// A text row's widget is a one-line field or a text area.
+std::string formTextOf(const Component& widget) {
+  if (const auto* field = dynamic_cast<const InputText*>(&widget)) return field->get_text();
+  if (const auto* area = dynamic_cast<const TextArea*>(&widget)) return area->get_text();
+  return {};
+}
+void formSetText(Component& widget, const std::string& text) {
+  if (auto* field = dynamic_cast<InputText*>(&widget)) field->set_text(text);
+  if (auto* area = dynamic_cast<TextArea*>(&widget)) area->set_text(text);
+}
+
+std::string formHex(std::int32_t rgb) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text(6, '0');
+  for (int i = 5; i >= 0; --i, rgb >>= 4) text[static_cast<std::size_t>(i)] = digits[rgb & 0xF];
+  return text;
+}
 }  // namespace
 
 bool FormPanel::accepted(const logic::NodePtr& node, const Table& table) {
@@ -143,13 +167,21 @@ void FormPanel::populate() {
   built_.clear();
   built_.reserve(table.rows.size());
   for (const auto& row : table.rows) {
-    built_.push_back(Built{&row, nullptr, {}, false, false, -1, nullptr, {}});
+    Built made;
+    made.row = &row;
+    built_.push_back(std::move(made));
     build(built_.back());
   }
   for (auto& built : built_) read(built);
   showRows();
   for (std::size_t i = 0; i < built_.size(); ++i) wire(i);
   enableDependents();
+  const auto block = node.lock();
+  for (auto& built : built_) {
+    if (!built.row->applyAtOpen || !block) continue;
+    write(built, false);
+    if (built.row->afterRowWrite) built.row->afterRowWrite(*this, *block);
+  }
 }
 
 void FormPanel::enableDependents() {
@@ -168,7 +200,15 @@ void FormPanel::build(Built& built) {
   std::shared_ptr<platform::display::DisplayObjectContainer> column = vBox;
   if (row.lead && row.kind != RowKind::custom) {
     const auto line = HBox::create(vBox, 0, 0);
-    Label::create(line, 0, row.lead->y, row.lead->text)->setSize(row.lead->width, row.lead->height);
+    built.label = Label::create(line, 0, row.lead->y, row.lead->text, -1, true);
+    // A caption longer than its room takes what it needs rather than running under the widget.
+    built.label->drawNow();
+    if (row.lead->width > 0 || row.lead->height > 0)
+      built.label->setSize(std::max(row.lead->width, std::ceil(built.label->get_width())), row.lead->height);
+    column = line;
+    built.holder = line;
+  } else if (row.kind == RowKind::radio && row.across) {
+    const auto line = HBox::create(vBox, 0, 0);
     column = line;
     built.holder = line;
   }
@@ -178,6 +218,11 @@ void FormPanel::build(Built& built) {
       if (row.width > 0) built.widget->setSize(row.width, row.height);
       break;
     case RowKind::text: {
+      if (row.area) {
+        built.widget = TextArea::create(column, 0, 0, "");
+        formSize(*built.widget, row);
+        break;
+      }
       auto field = InputText::create(column, 0, 0, "");
       formSize(*field, row);
       if (row.maxChars > 0) field->set_maxChars(row.maxChars);
@@ -199,6 +244,12 @@ void FormPanel::build(Built& built) {
       const double low = row.bounds && row.bounds->minimum ? *row.bounds->minimum : 0;
       const double high = row.bounds && row.bounds->maximum ? *row.bounds->maximum : 100;
       slider->setSliderParams(low, high, low);
+      if (row.tick) slider->set_tick(*row.tick);
+      if (row.captionWidth > 0) slider->get_captionLabel()->setSize(row.captionWidth, row.height);
+      if (row.labelsY) {
+        slider->get_captionLabel()->set_y(*row.labelsY);
+        slider->get_valueLabel()->set_y(*row.labelsY);
+      }
       built.widget = slider;
       break;
     }
@@ -221,6 +272,7 @@ void FormPanel::build(Built& built) {
           built.buttons.push_back(button);
         } else {
           built.buttons.push_back(RadioButton::create(column, 0, 0, option.caption));
+          if (!row.radioGroup.empty()) std::static_pointer_cast<RadioButton>(built.buttons.back())->set_groupName(row.radioGroup);
         }
       }
       if (!built.buttons.empty()) built.widget = built.buttons.front();
@@ -239,6 +291,17 @@ void FormPanel::build(Built& built) {
         built.pushes.push_back(PushButton::create(holder, 0, 0, option.caption, {}, static_cast<std::int32_t>(row.width),
                                                   static_cast<std::int32_t>(row.height)));
       if (!built.pushes.empty()) built.widget = built.pushes.front();
+      break;
+    }
+    case RowKind::color:
+      built.widget = ColorChooserEnhanced::create(column, false);
+      break;
+    case RowKind::picker: {
+      const auto block = node.lock();
+      if (!row.makePicker || !block) break;
+      auto picker = row.makePicker(column, *block);
+      if (picker) formSize(*picker, row);
+      built.widget = picker;
       break;
     }
   }
@@ -268,7 +331,7 @@ void FormPanel::read(Built& built) {
               "); it opens empty and the block keeps its text unless one is typed");
         break;
       }
-      std::static_pointer_cast<InputText>(built.widget)->set_text(value);
+      formSetText(*built.widget, value);
       built.shown = true;
       break;
     }
@@ -306,6 +369,30 @@ void FormPanel::read(Built& built) {
       slider->set_value(value);
       built.shown = slider->get_value() == value;
       if (!built.shown) pulledInto(built, value, slider->get_value());
+      break;
+    }
+    case RowKind::color:
+      if (!row.code) break;
+      std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->set_value(row.code.get(*block));
+      built.shown = true;
+      break;
+    case RowKind::picker: {
+      if (!row.text) break;
+      const std::string value = row.text.get(*block);
+      const auto picker = std::static_pointer_cast<ComboBox>(built.widget);
+      bool listed = false;
+      if (const auto items = picker->get_items()) {
+        for (const auto& item : *items) listed = listed || item.toText() == value;
+      } else {
+        for (const auto& item : picker->get_pendingItems()) listed = listed || item.toText() == value;
+      }
+      if (!value.empty() && !listed) {
+        TRACE("ERROR: " + where() + ": " + row.field + " \"" + platform::system::traceClip(value, kFormTraced) +
+              "\" is none of its items; the list shows \"" + picker->get_defaultLabel() +
+              "\" with nothing chosen and the block keeps its value unless one is chosen");
+        break;
+      }
+      built.shown = true;
       break;
     }
     case RowKind::choice: {
@@ -375,7 +462,9 @@ void FormPanel::wire(std::size_t index) {
     case RowKind::text:
     case RowKind::stepper:
     case RowKind::slider: built.widget->addEventListener(Event::CHANGE, onChange); break;
-    case RowKind::choice: built.widget->addEventListener(Event::SELECT, onChange); break;
+    case RowKind::choice:
+    case RowKind::picker: built.widget->addEventListener(Event::SELECT, onChange); break;
+    case RowKind::color: built.widget->addEventListener(ColorChooserEnhanced::COLOR, onChange); break;
     case RowKind::check: built.widget->addEventListener(platform::events::MouseEvent::CLICK, onChange); break;
     case RowKind::radio:
       for (std::size_t b = 0; b < built.buttons.size(); ++b) {
@@ -410,6 +499,8 @@ void FormPanel::wire(std::size_t index) {
 }
 
 void FormPanel::changed(std::size_t index) {
+  // A widget that outlives the pop-up (a chooser held by its picker) reaches no block any more.
+  if (cleaned_) return;
   Built& built = built_[index];
   if (built.row->kind == RowKind::button) return;
   built.touched = true;
@@ -426,13 +517,23 @@ void FormPanel::changed(std::size_t index) {
   const std::string& group = built.row->group;
   for (auto& other : built_) {
     const bool joins = &other == &built || table.together || (!group.empty() && other.row->group == group);
-    if (joins && other.row->write != Write::atCommit) write(other, false);
+    // A colour is written by its own chooser's pick only.
+    const bool own = other.row->kind != RowKind::color || &other == &built;
+    if (joins && own && other.row->write != Write::atCommit) write(other, false);
   }
+  const auto block = node.lock();
+  if (built.row->afterRowWrite && built.row->write != Write::atCommit && block && !block->get_cleaned())
+    built.row->afterRowWrite(*this, *block);
   if (built.row->commits)
     commit();
   else
     afterWrite();
   enableDependents();
+}
+
+void FormPanel::writeNow(const std::string& field) {
+  for (auto& built : built_)
+    if (!field.empty() && built.row->field == field) write(built, false);
 }
 
 bool FormPanel::showRows() {
@@ -461,7 +562,7 @@ void FormPanel::write(Built& built, bool atCommit) {
   if (!block || block->get_cleaned() || !built.widget) return;
   switch (row.kind) {
     case RowKind::text:
-      if (row.text) row.text.set(*block, std::static_pointer_cast<InputText>(built.widget)->get_text());
+      if (row.text) row.text.set(*block, formTextOf(*built.widget));
       break;
     case RowKind::stepper: {
       if (!row.number) break;
@@ -494,6 +595,14 @@ void FormPanel::write(Built& built, bool atCommit) {
     case RowKind::check:
       if (row.flag) row.flag.set(*block, std::static_pointer_cast<CheckBox>(built.widget)->get_selected());
       break;
+    case RowKind::color:
+      if (row.code) row.code.set(*block, std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->get_value());
+      break;
+    case RowKind::picker: {
+      const platform::Dynamic item = std::static_pointer_cast<ComboBox>(built.widget)->get_selectedItem();
+      if (row.text && !item.isNull()) row.text.set(*block, item.toText());
+      break;
+    }
     default:
       break;
   }
@@ -502,22 +611,43 @@ void FormPanel::write(Built& built, bool atCommit) {
 void FormPanel::commit() {
   const bool anyTouched = std::any_of(built_.begin(), built_.end(), [](const Built& b) { return b.touched; });
   for (auto& built : built_) {
-    if (built.row->kind == RowKind::custom && built.row->custom.commit && built.widget)
-      built.row->custom.commit(*this, *built.widget);
-    if (built.row->write == Write::atOnce) continue;
-    if (built.touched || (table.together && anyTouched) ||
-        (built.row->commitOnAnyChange && anyTouched && built.shown))
+    const Row& row = *built.row;
+    if (row.kind == RowKind::custom && row.custom.commit && built.widget) row.custom.commit(*this, *built.widget);
+    if (row.kind == RowKind::picker) closePickers(built);
+    if (row.kind == RowKind::color && row.closeAtCommit && built.widget) {
+      // A chooser left as it opened has nothing to take: its picker closes and the block keeps its colour.
+      if (built.touched)
+        std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->closePopup();
+      else
+        closePickers(built);
+      continue;
+    }
+    if (row.write == Write::atOnce) continue;
+    if (built.touched || (table.together && anyTouched) || (row.commitOnAnyChange && anyTouched && built.shown) ||
+        (row.commitUntouched && built.shown))
       write(built, true);
   }
   afterWrite();
 }
 
+void FormPanel::closePickers(Built& built) {
+  if (!built.widget) return;
+  if (built.row->kind == RowKind::color) {
+    if (ColorChooserEnhanced::get_current() == built.widget) ColorChooserEnhanced::cancelPopup();
+  } else if (built.row->kind == RowKind::picker) {
+    std::static_pointer_cast<ComboBox>(built.widget)->removeList();
+  }
+}
+
 void FormPanel::cleanup() {
+  cleaned_ = true;
   rowsKey_.cancel();
   for (auto& built : built_) {
     if (built.row->kind == RowKind::choice && built.widget) std::static_pointer_cast<ComboBox>(built.widget)->removeList();
     if (built.row->kind == RowKind::custom && built.row->custom.cleanup && built.widget)
       built.row->custom.cleanup(*this, *built.widget);
+    // A colour picked once the panel is gone would change the block outside any history entry.
+    closePickers(built);
   }
 }
 
@@ -534,6 +664,10 @@ std::shared_ptr<Component> FormPanel::widget(const std::string& field) const {
       continue;
     }
     if (!field.empty() && built.row->field == field) return built.widget;
+    if (built.row->lead && !field.empty()) {
+      if (built.row->lead->boxField == field) return std::dynamic_pointer_cast<Component>(built.holder);
+      if (built.row->lead->labelField == field) return built.label;
+    }
   }
   return nullptr;
 }
@@ -543,8 +677,7 @@ std::string FormPanel::valueOf(const Built& built) const {
   if (!built.widget) return "none";
   switch (row.kind) {
     case RowKind::caption: return std::static_pointer_cast<Label>(built.widget)->get_text();
-    case RowKind::text:
-      return platform::system::traceClip(std::static_pointer_cast<InputText>(built.widget)->get_text(), kFormTraced);
+    case RowKind::text: return platform::system::traceClip(formTextOf(*built.widget), kFormTraced);
     case RowKind::stepper: return formNumber(std::static_pointer_cast<NumericStepper>(built.widget)->get_value());
     case RowKind::slider: return formNumber(std::static_pointer_cast<HUISlider>(built.widget)->get_value());
     case RowKind::choice:
@@ -552,6 +685,11 @@ std::string FormPanel::valueOf(const Built& built) const {
     case RowKind::check: return std::static_pointer_cast<CheckBox>(built.widget)->get_selected() ? "true" : "false";
     case RowKind::custom:
       return row.custom.describe ? row.custom.describe(*built.widget) : std::string("-");
+    case RowKind::color: return formHex(std::static_pointer_cast<ColorChooserEnhanced>(built.widget)->get_value());
+    case RowKind::picker: {
+      const platform::Dynamic item = std::static_pointer_cast<ComboBox>(built.widget)->get_selectedItem();
+      return item.isNull() ? std::string("none") : platform::system::traceClip(item.toText(), kFormTraced);
+    }
     case RowKind::radio:
     case RowKind::button: break;
   }

@@ -22,6 +22,7 @@
 
 namespace com::corvix::components {
 class Component;
+class Label;
 class PushButton;
 class RadioButton;
 }  // namespace com::corvix::components
@@ -75,6 +76,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
     std::shared_ptr<com::corvix::components::Component> widget;
   };
   std::vector<RowState> rowStates() const;
+  // Writes the row with this field name into the block now, as its own change would (for hooks).
+  void writeNow(const std::string& field);
   // "row: kind:stepper field:stepper value:4.25", one line per row (captions: their text as value).
   std::vector<std::string> describeRows() const;
   void traceRows() const;
@@ -100,6 +103,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
     std::int32_t chosen = -1;
     // What the row puts in the column: the widget, or the row of a caption beside it.
     std::shared_ptr<platform::display::DisplayObject> holder;
+    // The caption beside the widget (Row::lead).
+    std::shared_ptr<com::corvix::components::Label> label;
     // Button rows: their push buttons.
     std::vector<std::shared_ptr<com::corvix::components::PushButton>> pushes;
   };
@@ -116,12 +121,15 @@ class FormPanel : public nodeproperties::PropertyLayout {
   bool showRows();
   void afterWrite();
   void write(Built& built, bool atCommit);
+  // Closes a colour row's picker taking no colour, and a picker row's drop-down.
+  void closePickers(Built& built);
   std::string valueOf(const Built& built) const;
   std::string where() const;
   void listenForRowsKey();
 
   std::vector<Built> built_;
   platform::events::Subscription rowsKey_;
+  bool cleaned_ = false;
 };
 
 }  // namespace ui::forms

@@ -9,6 +9,8 @@
 #include "editor/panels/GameFlowProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
+#include "editor/panels/HudProperties.hpp"
+#include "editor/panels/LabelProperties.hpp"
 #include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
@@ -57,6 +59,10 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.logic.Ease2", &Ease2Properties::create},
       {"logic.gameflow.Leaderboard", &LeaderboardProperties::create},
       {"logic.gameflow.Achievement", &AchievementProperties::create},
+      {"logic.hud.Label", &LabelProperties::create},
+      {"logic.hud.Bar", &BarProperties::create},
+      {"logic.hud.Cursor", &CursorProperties::create},
+      {"logic.hud.Alert", &AlertProperties::create},
   };
   return panels;
 }
