@@ -51,8 +51,11 @@ def differs(a, b, box):
 
 
 def place_achievement(b):
-    """The behaviour window on the Player, then the palette's Game Flow group and its Achievement: the new block."""
-    fields, blocks, _ = open_window(b)
+    """The behaviour window on the Player (opened when none is), then the palette's Game Flow group and its
+    Achievement: the new block."""
+    fields, blocks, _ = b.state()
+    if fields.get("behavior") != "open":
+        fields, blocks, _ = open_window(b)
     count = int(fields["blocks"])
     b.click("Game_Flow", "the palette's Game Flow group")
     b.click("Achievement", "a new Achievement block")

@@ -5,8 +5,10 @@ local game server's logs:
 
 - Escape opens the editor; Library, Player and the class window's Behaviors open the behaviour window on the
   Player's graph, F8 brings its top-left corner into view;
-- then each module of MODULES in order, each a `run(session)` on the open window (see their own notes);
-- last the window's OK: the server's saves.log holds the graph with the modules' edits ("startVal":4.25).
+- then each module of MODULES in order on the open window: the Number and Save Number edited and undone, an
+  Achievement placed and an achievement created, the Bar's colour typed (see their own notes);
+- last the window's OK: the server's saves.log holds the graph with the modules' edits ("startVal":4.25,
+  "barColor":16711680).
 
 While a block's settings are open, the launcher's F12 prints the panel ("settings panel: help:Number block:<id>
 ..."), a line per row ("settings row: kind:stepper field:stepper caption:- value:3.5 enabled:true visible:true
@@ -22,12 +24,18 @@ sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen import Failure, smoke
 from behavior_editor import Behavior, check_screen, close_with_ok, enter_build_mode, open_window
-import settings_number
+import settings_achievement, settings_bar, settings_number
 
-# The panels' modules, in the order they run on the one open window.
-MODULES = [settings_number]
+# The panels' modules, in the order they run on the one open window, each called with the road.
+MODULES = [
+    ("settings_number", settings_number.run),
+    ("settings_achievement",
+     lambda road: settings_achievement.run(road.session, os.path.join(road.work, "run"), road.shots)),
+    ("settings_bar",
+     lambda road: settings_bar.run(road.session, road.shots and os.path.join(road.shots, "bar-red.png"))),
+]
 # What the save at the end must hold: each module's edits, as the saved graph writes them (the text, its pattern).
-SAVED = [('"startVal":4.25', r'"startVal":4\.25\b')]
+SAVED = [('"startVal":4.25', r'"startVal":4\.25\b'), ('"barColor":16711680', r'"barColor":16711680\b')]
 
 
 class Road:
@@ -51,9 +59,9 @@ def main():
         road = Road(session, work, options.shots)
         fields, blocks, links = open_window(road.b)
         road.backdrop = check_screen(road.b, fields, blocks, links)[0]
-        for module in MODULES:
-            print("--- %s ---" % module.__name__)
-            module.run(road)
+        for name, run in MODULES:
+            print("--- %s ---" % name)
+            run(road)
         saved = close_with_ok(road.b, work)
         data = urllib.parse.unquote_plus(saved)
         missing = [text for text, pattern in SAVED if not re.search(pattern, data)]
