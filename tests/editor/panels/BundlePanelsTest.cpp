@@ -112,10 +112,8 @@ TEST_F(BundlePanels, EachBlockOpensItsRowsAndItsHelpKey) {
     SCOPED_TRACE(c.help);
     if (c.insideBundle) enter();
     open(c.block());
-    const auto p = panel();
+    const auto p = expectPanel(c.rows, c.help);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->describeRows(), c.rows);
-    EXPECT_EQ(p->helpLink, std::optional<std::string>(c.help));
     EXPECT_FALSE(p->fadeBG);
     ok();
     EXPECT_TRUE(records().empty()) << "opened and closed: nothing written";

@@ -56,9 +56,7 @@ TEST_F(GameFlowPanels, EachBlockOpensItsOwnRowAndClosingUnchangedRecordsNothing)
     SCOPED_TRACE(c.path);
     auto b = block(c.path, platform::dynamic::Json::parse(c.record).value_or(Dynamic()));
     open(b);
-    ASSERT_TRUE(panel());
-    EXPECT_EQ(panel()->describeRows(), c.rows);
-    EXPECT_EQ(panel()->helpLink, std::optional<std::string>(c.help));
+    ASSERT_TRUE(expectPanel(c.rows, c.help));
     ok();
     EXPECT_TRUE(records().empty()) << "opened and closed: nothing written";
   }

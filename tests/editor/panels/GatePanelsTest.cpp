@@ -81,10 +81,8 @@ TEST_F(GatePanels, EachBlockOpensItsOwnTableOfRowsAndClosedUntouchedWritesNothin
     auto b = block(c.path);
     const std::string before = text(b);
     open(b);
-    const auto p = panel();
+    const auto p = expectPanel(c.rows, c.help);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->describeRows(), c.rows);
-    EXPECT_EQ(p->helpLink, std::optional<std::string>(c.help));
     if (c.h) EXPECT_EQ(p->h, c.h);
     else EXPECT_GT(p->h, 45);
     ok();

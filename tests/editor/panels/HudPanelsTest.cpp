@@ -96,10 +96,8 @@ TEST_F(HudPanels, EachBlockOpensItsRowsWithItsHelpKeyHeightAndDimming) {
     SCOPED_TRACE(c.path);
     auto b = block(c.path, c.record);
     open(b);
-    const auto p = panel();
+    const auto p = expectPanel(c.rows, c.help);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->describeRows(), c.rows);
-    EXPECT_EQ(p->helpLink, std::optional<std::string>(c.help));
     EXPECT_EQ(p->fadeBG, c.fades);
     if (c.h) {
       EXPECT_EQ(p->h, *c.h);

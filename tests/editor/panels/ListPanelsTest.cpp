@@ -73,10 +73,8 @@ TEST_F(ListPanels, EachBlockOpensItsOwnRowsAndClosingUnchangedRecordsNothing) {
     SCOPED_TRACE(c.path);
     auto b = block(c.path, parsed(c.record));
     open(b);
-    const auto p = panel();
+    const auto p = expectPanel(c.rows, c.help);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->describeRows(), c.rows);
-    EXPECT_EQ(p->helpLink, std::optional<std::string>(c.help));
     ok();
     EXPECT_TRUE(records().empty()) << "opened and closed: nothing written";
   }

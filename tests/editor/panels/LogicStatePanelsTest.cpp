@@ -51,10 +51,8 @@ TEST_F(LogicStatePanels, EachBlockOpensItsOwnTableOfRowsUnderTheFrame) {
     SCOPED_TRACE(c.path);
     auto b = block(c.path);
     auto props = open(b);
-    const auto p = panel();
+    const auto p = expectPanel(c.rows, c.help);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->describeRows(), c.rows);
-    EXPECT_EQ(p->helpLink, std::optional<std::string>(c.help));
     EXPECT_FALSE(p->fadeBG);
     // The rows, then the header with Help and Note, then the hidden notes; h is the column's height then + 45.
     const auto& column = *p->vBox;

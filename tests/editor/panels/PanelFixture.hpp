@@ -104,6 +104,15 @@ class PanelTest : public ::testing::Test {
     combo->get_list()->set_selectedIndex(index);
   }
   std::vector<Dynamic> records() const { return cls->behaviors()->history->get_updates(); }
+  // The open panel, checked for these rows and this help key; null (a failure already) when none is open.
+  std::shared_ptr<ui::forms::FormPanel> expectPanel(const std::vector<std::string>& rows, const std::string& help) const {
+    auto p = panel();
+    EXPECT_TRUE(p) << "no settings panel open";
+    if (!p) return p;
+    EXPECT_EQ(p->describeRows(), rows);
+    EXPECT_EQ(p->helpLink, std::optional<std::string>(help));
+    return p;
+  }
   std::string graphText() const { return platform::dynamic::Json::stringify(cls->behaviors()->document()); }
   static std::string text(const logic::NodePtr& node) { return platform::dynamic::Json::stringify(node->data()); }
   static std::size_t linkCount(const logic::NodePtr& node) {
