@@ -116,6 +116,8 @@ void NamedValueProperties::addNameHandler(NewNameWindow& window) {
   const auto block = node.lock();
   if (!block || block->get_cleaned() || !tagText) return;
   TRACE(values.addTrace + *tag);
+  // The links go while the block still has its old kind: the tag retypes it.
+  values.invalidateLinks(*block, values.parseTuple(*tag).type);
   block->set_tag(*tag);
   const std::string name = window.name();
   tagText->addItemAt(Dynamic(name), 0);

@@ -55,6 +55,12 @@ std::int32_t borderOf(const HudLabel& label) {
   return 0;
 }
 
+// A style of none already means "None": left as it is, a panel opened and closed unchanged changes nothing.
+void writeBorder(HudLabel& label, std::int32_t at) {
+  if (at == 0 && !label.get_borderStyle()) return;
+  label.set_borderStyle(std::string(kBorders.at(static_cast<std::size_t>(at))));
+}
+
 bool selected(const forms::FormPanel& panel, const char* field) {
   const auto button = panel.widgetAs<com::corvix::components::RadioButton>(field);
   return button && button->get_selected();
@@ -104,7 +110,7 @@ const forms::Table& LabelProperties::form() {
           .accessors(&alignmentOf, [](HudLabel& l, std::int32_t at) { l.set_textAlign(kAlignments.at(static_cast<std::size_t>(at))); })
           .caption("border:")
           .radio({{"None", "rNone", 0}, {"Outline", "rOutline", kOutline}, {"Shadow", "rShadow", 2}}).radioGroup("borderGroup", true)
-          .accessors(&borderOf, [](HudLabel& l, std::int32_t at) { l.set_borderStyle(std::string(kBorders.at(static_cast<std::size_t>(at)))); })
+          .accessors(&borderOf, &writeBorder)
           .afterRowWrite(&updateBorder, true)
           .color("borderColor").beside({"border color", 90, 32, 6, "borderBox", "borderColorLabel"})
           .accessors(&HudLabel::get_borderColor, &HudLabel::set_borderColor)

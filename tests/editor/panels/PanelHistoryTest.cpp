@@ -22,6 +22,9 @@
 #include "editor/behavior/Workbench.hpp"
 #include "editor/forms/FormPanel.hpp"
 #include "editor/panels/PanelFixture.hpp"
+#include "editor/panels/GlobalProperties.hpp"
+#include "editor/panels/ListProperties.hpp"
+#include "editor/panels/NewNameWindow.hpp"
 #include "editor/panels/Panels.hpp"
 #include "game/Library.hpp"
 #include "editor/shell/EditorLaunchShell.hpp"
@@ -33,6 +36,7 @@
 #include "logic/NodeGroupLibrary.hpp"
 #include "logic/NodeGroupOutput.hpp"
 #include "logic/Port.hpp"
+#include "logic/logic/Expression.hpp"
 #include "logic/logic/Router.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
@@ -59,7 +63,9 @@ using com::corvix::components::CheckBox;
 using com::corvix::components::ComboBox;
 using com::corvix::components::InputText;
 using com::corvix::components::NumericStepper;
+using com::corvix::components::PushButton;
 using com::corvix::components::RadioButton;
+using com::corvix::components::TextArea;
 
 class PanelHistory : public EditorLaunchShell {
  protected:
@@ -86,6 +92,27 @@ class PanelHistory : public EditorLaunchShell {
   std::string saveBody() const {
     const auto save = player->behaviorComponent->saveRecord(player->get_id());
     return save ? save->form.toString() : std::string();
+  }
+  // Equal bodies, or the place where they part, decoded: a whole body is too long to read in a failure.
+  static testing::AssertionResult sameBody(const std::string& got, const std::string& want) {
+    if (got == want) return testing::AssertionSuccess();
+    const auto decoded = [](const std::string& body) {
+      std::string text;
+      for (std::size_t i = 0; i < body.size(); ++i)
+        if (body[i] == '%' && i + 2 < body.size()) {
+          text += static_cast<char>(std::stoi(body.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          text += body[i];
+        }
+      return text;
+    };
+    const std::string a = decoded(got), b = decoded(want);
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at > 160 ? at - 160 : 0;
+    return testing::AssertionFailure() << "bodies part at " << at << ":\n got: " << a.substr(from, 320)
+                                       << "\nwant: " << b.substr(from, 320);
   }
   std::size_t edits() const { return player->behaviorComponent->history->get_position(); }
   logic::NodePtr named(const std::string& name) const {
@@ -126,6 +153,59 @@ class PanelHistory : public EditorLaunchShell {
     combo->onDropDown(press);
     combo->get_list()->set_selectedIndex(index);
   }
+  // A toggle pressed and released over itself: it flips, then its click listeners run.
+  static void press(const std::shared_ptr<com::corvix::components::PushButton>& button) {
+    button->set_selected(!button->get_selected());
+    click(button);
+  }
+  void typeNumber(const std::string& field, const std::string& text) const {
+    type(row<NumericStepper>(field)->get_valueText(), text);
+  }
+  static std::int32_t entryOf(ComboBox& combo, const std::string& label) {
+    std::vector<std::string> names;
+    if (const auto items = combo.get_items())
+      for (const auto& item : *items) names.push_back(item.toText());
+    else
+      for (const auto& item : combo.get_pendingItems()) names.push_back(item.toText());
+    const auto at = std::find(names.begin(), names.end(), label);
+    EXPECT_NE(at, names.end()) << label;
+    return static_cast<std::int32_t>(at - names.begin());
+  }
+  // A bundle port block placed inside a new bundle, linked to a Number inside and the bundle's port to the
+  // walk's Number outside.
+  logic::NodePtr portInBundle(const std::string& label) {
+    const auto bundle = std::dynamic_pointer_cast<logic::NodeGroup>(place("New Bundle"));
+    if (!bundle) return nullptr;
+    const auto outside = walkNumber();
+    bundle->zoomIn();
+    app_->stepFrame();
+    const auto port = place(label);
+    const auto inside = place("Number");
+    if (!port || !inside || !outside) return port;
+    if (label == "New Input") {
+      EXPECT_TRUE(logic::Link::connect(port->outputs.at(0), inside->inputs.at(0)));
+      EXPECT_TRUE(logic::Link::connect(outside->outputs.at(0), bundle->inputs.at(0)));
+    } else {
+      EXPECT_TRUE(logic::Link::connect(inside->outputs.at(0), port->inputs.at(0)));
+      EXPECT_TRUE(logic::Link::connect(bundle->outputs.at(0), outside->inputs.at(0)));
+    }
+    return port;
+  }
+  // A block placed from the palette, then made ready with the walk's Number (links to it, more ports).
+  template <class B>
+  logic::NodePtr placeAs(const std::string& label, const std::function<void(B&, logic::Node&)>& ready) {
+    const auto placed = place(label);
+    const auto block = std::dynamic_pointer_cast<B>(placed);
+    const auto source = walkNumber();
+    if (block && source) ready(*block, *source);
+    return placed;
+  }
+  // The walk's start value of 3.5, as the sample game has it.
+  logic::NodePtr walkNumber() const {
+    for (const auto& node : player->behaviorComponent->nodes)
+      if (node->behaviorType == "logic.logic.Value" && node->data().field("startVal").toNumber() == 3.5) return node;
+    return nullptr;
+  }
   static std::size_t linkCount(const logic::Node& node) {
     std::size_t n = 0;
     for (const auto* side : {&node.inputs, &node.outputs})
@@ -139,12 +219,7 @@ class PanelHistory : public EditorLaunchShell {
 
 TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveBody) {
   ASSERT_TRUE(openPlayersGraph());
-  const auto number = [this] {
-    // The walk's start value of 3.5, as the sample game has it.
-    for (const auto& node : player->behaviorComponent->nodes)
-      if (node->behaviorType == "logic.logic.Value" && node->data().field("startVal").toNumber() == 3.5) return node;
-    return logic::NodePtr();
-  };
+  const auto number = [this] { return walkNumber(); };
   // A block of the graph to edit (found, or placed from the palette and linked to a Number), and the edit.
   struct Case {
     const char* what;
@@ -153,13 +228,11 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
     bool dropsLinks;
   };
   const auto linkedToNumber = [&](const char* label, std::size_t in, std::size_t out) {
-    return [this, label, in, out, number] {
-      const auto placed = place(label);
-      const auto source = number();
-      if (!placed || !source) return placed;
-      EXPECT_TRUE(logic::Link::connect(source->outputs.at(0), placed->inputs.at(in)));
-      EXPECT_TRUE(logic::Link::connect(placed->outputs.at(out), source->inputs.at(0)));
-      return placed;
+    return [this, label, in, out] {
+      return placeAs<logic::Node>(label, [in, out](logic::Node& placed, logic::Node& source) {
+        EXPECT_TRUE(logic::Link::connect(source.outputs.at(0), placed.inputs.at(in)));
+        EXPECT_TRUE(logic::Link::connect(placed.outputs.at(out), source.inputs.at(0)));
+      });
     };
   };
   const Case cases[] = {
@@ -185,11 +258,114 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
        false},
       {"Cloud: of kind Number List", linkedToNumber("Cloud", 1, 0),
        [this] { choose(row<ComboBox>("type"), 2); }, true},
+      {"Gate: NOR", [this] { return place("Logic Gate"); }, [this] { press(row<PushButton>("nor")); }, false},
+      {"Filter: another mode, 2.5", [this] { return place("Filter"); },
+       [this] {
+         choose(row<ComboBox>("mode"), 0);
+         typeNumber("stepper", "2.5");
+       },
+       false},
+      {"Router: routes 4 to 3",
+       [this] {
+         return placeAs<logic::logic::Router>("Router", [](logic::logic::Router& router, logic::Node& source) {
+           router.set_routes(4);
+           EXPECT_TRUE(logic::Link::connect(source.outputs.at(0), router.inputs.at(0)));
+           EXPECT_TRUE(logic::Link::connect(router.outputs.at(3), source.inputs.at(0)));
+         });
+       },
+       [this] { typeNumber("stepper", "3"); }, true},
+      {"Repeater: 5 times", [this] { return place("Repeater"); }, [this] { typeNumber("stepper", "5"); }, false},
+      {"Random: from 2 to 9", [this] { return place("Random"); },
+       [this] {
+         typeNumber("stepperMin", "2");
+         typeNumber("stepperMax", "9");
+       },
+       false},
+      {"Function: another mode", [this] { return place("Function"); }, [this] { choose(row<ComboBox>("mode"), 2); },
+       false},
+      {"Expression: inputs 4 to 2",
+       [this] {
+         return placeAs<logic::logic::Expression>("Expression", [](logic::logic::Expression& e, logic::Node& source) {
+           e.set_params(4);
+           for (std::size_t k : {2u, 3u}) EXPECT_TRUE(logic::Link::connect(source.outputs.at(0), e.inputs.at(k)));
+         });
+       },
+       [this] {
+         typeNumber("params", "2");
+         type(row<InputText>("expr"), "a*b");
+       },
+       true},
+      {"Text: typed", [this] { return place("Text"); }, [this] { row<TextArea>("textValue")->set_text("hello"); }, false},
+      {"Text Case: lower", [this] { return place("Text Case"); }, [this] { click(row<RadioButton>("lower")); }, false},
+      {"Text Compare: A typed", [this] { return place("Text Compare"); },
+       [this] { type(row<InputText>("haystack"), "needle"); }, false},
+      {"Global: a new name of kind Text", linkedToNumber("Global", 0, 0),
+       [this] {
+         const auto picker = row<ComboBox>("tagText");
+         choose(picker, entryOf(*picker, "Add New Name"));
+         const auto panel = std::dynamic_pointer_cast<ui::nodeproperties::NamedValueProperties>(
+             ui::Workbench::state().nodeProps->layout);
+         ASSERT_TRUE(panel && panel->newNameWindow);
+         type(panel->newNameWindow->newName, "best name");
+         choose(panel->newNameWindow->type, 1);
+         click(panel->newNameWindow->okBtn);
+       },
+       true},
+      {"Text List: an item added", [this] { return place("Text List"); },
+       [this] {
+         const auto editor = row<ui::nodeproperties::ListEditorRow>("defaultList");
+         type(editor->textValue, "first");
+         click(editor->addItem);
+       },
+       false},
+      {"Number List: an item added", [this] { return place("Number List"); },
+       [this] {
+         const auto editor = row<ui::nodeproperties::ListEditorRow>("defaultList");
+         type(editor->numberValue->get_valueText(), "2.125");
+         click(editor->addItem);
+       },
+       false},
+      {"List Each: delay 4", [this] { return place("List Each"); }, [this] { typeNumber("delay", "4"); }, false},
+      {"List Modify: copied", [this] { return place("List Modify"); }, [this] { click(row<CheckBox>("copy")); },
+       false},
+      {"List Order: shuffled", [this] { return place("List Order"); }, [this] { click(row<RadioButton>("shuffle")); },
+       false},
+      {"Load Level: another level", [this] { return place("Load Level"); },
+       [this] { choose(row<ComboBox>("picker"), 2); }, false},
+      {"Pause: this object runs on", [this] { return place("Pause Game"); }, [this] { click(row<CheckBox>("rwp")); },
+       false},
+      {"Open URL: typed", [this] { return place("Open URL"); },
+       [this] { type(row<InputText>("urlValue"), "http://example.test"); }, false},
+      {"Shared: 2.9", [this] { return place("Shared"); }, [this] { typeNumber("stepper", "2.9"); }, false},
+      {"Player Count: this level only", [this] { return place("Player Count"); },
+       [this] { click(row<CheckBox>("levelOnly")); }, false},
+      {"Ease: another function and kind", [this] { return place("Ease"); },
+       [this] {
+         choose(row<ComboBox>("easeFunc"), 3);
+         choose(row<ComboBox>("easeType"), 2);
+       },
+       false},
+      {"Leaderboard: lowest first", [this] { return place("Leaderboard"); },
+       [this] { click(row<CheckBox>("reverse")); }, false},
+      {"Achievement: another theme", [this] { return place("Achievement"); },
+       [this] { choose(row<ComboBox>("themePicker"), 1); }, false},
+      {"Label: max width 12.7", [this] { return place("Label"); }, [this] { typeNumber("maxWidth", "12.7"); }, false},
+      {"Bar: 7.9", [this] { return place("Bar"); }, [this] { typeNumber("barValue", "7.9"); }, false},
+      {"Alert: a title", [this] { return place("Alert"); }, [this] { type(row<InputText>("header"), "Hi"); }, false},
+      {"Bundle: renamed", [this] { return place("New Bundle"); },
+       [this] { type(row<InputText>("groupName"), "Pack"); }, false},
+      // Inside a bundle, linked inside and outside: of kind Text, both sides' links go.
+      {"Bundle Input: of kind Text", [this] { return portInBundle("New Input"); },
+       [this] { choose(row<ComboBox>("type"), 1); }, true},
+      {"Bundle Output: of kind Text", [this] { return portInBundle("New Output"); },
+       [this] { choose(row<ComboBox>("type"), 1); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto block = c.block();
     ASSERT_TRUE(block);
+    // Each row on a history of its own: a history holds only so many entries, then drops the oldest.
+    player->behaviorComponent->history->restore({});
     const std::size_t links = linkCount(*block);
     const std::string before = saveBody();
     const std::size_t recorded = edits();
@@ -198,7 +374,7 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
     ASSERT_TRUE(open(block));
     clickOn(*ui::Workbench::state().nodeProps->okBtn);
     EXPECT_EQ(edits(), recorded);
-    EXPECT_EQ(saveBody(), before);
+    EXPECT_TRUE(sameBody(saveBody(), before));
 
     const auto props = open(block);
     ASSERT_TRUE(props);
@@ -211,12 +387,12 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
     EXPECT_NE(after, before);
 
     keyPress(SDLK_z, SDL_SCANCODE_Z, true);
-    EXPECT_EQ(saveBody(), before) << "Ctrl+Z";
+    EXPECT_TRUE(sameBody(saveBody(), before)) << "Ctrl+Z";
     EXPECT_EQ(linkCount(*block), links);
     keyPress(SDLK_y, SDL_SCANCODE_Y, true);
-    EXPECT_EQ(saveBody(), after) << "Ctrl+Y";
+    EXPECT_TRUE(sameBody(saveBody(), after)) << "Ctrl+Y";
     keyPress(SDLK_z, SDL_SCANCODE_Z, true);
-    EXPECT_EQ(saveBody(), before) << "Ctrl+Z again";
+    EXPECT_TRUE(sameBody(saveBody(), before)) << "Ctrl+Z again";
   }
 }
 
