@@ -26,6 +26,7 @@
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/NewNameWindow.hpp"
 #include "editor/panels/Panels.hpp"
+#include "widgets/CustomButton.hpp"
 #include "game/Library.hpp"
 #include "editor/shell/EditorLaunchShell.hpp"
 #include "logic/Graph.hpp"

@@ -33,6 +33,7 @@
 #include "server/ServerTestSupport.hpp"
 #include "support/TestServer.hpp"
 #include "widgets/AssetLoader.hpp"
+#include "widgets/CustomButton.hpp"
 #include "widgets/BitmapLabelTestSupport.hpp"
 #include "widgets/CustomButton.hpp"
 #include "widgets/Spinner.hpp"
