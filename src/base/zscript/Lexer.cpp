@@ -133,15 +133,7 @@ std::optional<Token> Parser::lexOne() {
           invalidChar(d);
           return std::nullopt;
         }
-        std::string name(1, static_cast<char>(d));
-        for (;;) {
-          const int e = nextByte();
-          if (!idents_[static_cast<std::size_t>(e)]) {
-            char_ = e;
-            return Token::meta(std::move(name));
-          }
-          name += static_cast<char>(e);
-        }
+        return Token::meta(readWord(d));
       }
       case '#': {
         const int d = nextByte();
@@ -149,35 +141,29 @@ std::optional<Token> Parser::lexOne() {
           invalidChar(d);
           return std::nullopt;
         }
-        std::string name(1, static_cast<char>(d));
-        for (;;) {
-          const int e = nextByte();
-          if (!idents_[static_cast<std::size_t>(e)]) {
-            char_ = e;
-            break;
-          }
-          name += static_cast<char>(e);
-        }
-        return preprocess(name);
+        return preprocess(readWord(d));
       }
       default: break;
     }
     if (isDigitByte(c)) return readNumber(c);
     if (ops_[static_cast<std::size_t>(c)]) return readOperator(c);
-    if (idents_[static_cast<std::size_t>(c)]) {
-      std::string name(1, static_cast<char>(c));
-      for (;;) {
-        const int e = nextByte();
-        if (!idents_[static_cast<std::size_t>(e)]) {
-          char_ = e;
-          return Token::id(std::move(name));
-        }
-        name += static_cast<char>(e);
-      }
-    }
+    if (idents_[static_cast<std::size_t>(c)]) return Token::id(readWord(c));
     invalidChar(c);
     return std::nullopt;
   }
+}
+
+std::string Parser::readWord(int first) {
+  // The rest of the word straight from the input, as one piece: nothing is held back once its first byte is read.
+  std::size_t end = pos_;
+  while (end < input_.size() && idents_[static_cast<unsigned char>(input_[end])]) ++end;
+  std::string word;
+  word.reserve(end - pos_ + 1);
+  word += static_cast<char>(first);
+  word.append(input_, pos_, end - pos_);
+  pos_ = end;
+  char_ = readChar();  // the byte after it, 0 at the end, as the byte-by-byte reading left it
+  return word;
 }
 
 Token Parser::readNumber(int first) {

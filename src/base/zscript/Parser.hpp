@@ -99,6 +99,8 @@ class Parser {
   int nextByte();
   bool atEnd() const { return pos_ >= input_.size() && char_ < 0; }
   std::optional<Token> lexOne();
+  // A name begun with `first`: it and the identifier bytes after it.
+  std::string readWord(int first);
   Token readNumber(int first);
   std::optional<Token> readDot();
   std::string readString(int until);
