@@ -8,12 +8,11 @@
 #include "base/zbits/Serializer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  zbits::Serializer reader;
+  // Made once for all inputs, as for all of an input's values: dynamic values refer to no object, so nothing
+  // one reading or writing leaves known reaches the next, and the serializers' stacks and buffers keep their room.
+  static zbits::Serializer reader, writer, again;
   reader.setInput(std::span<const std::uint8_t>(data, size), 0);
   std::string refusal;
-  // One writer and one reader for the round trips of all the input's values: dynamic values refer to no
-  // object, so nothing one round leaves known reaches the next.
-  zbits::Serializer writer, again;
   while (reader.inPos() < static_cast<std::int32_t>(size)) {
     const std::int32_t at = reader.inPos();
     // Handed back, not thrown: most inputs are refused, and the unwinding would cost more than the reading.

@@ -1,6 +1,7 @@
 #include "base/zscript/Expr.hpp"
 
 #include <array>
+#include <charconv>
 
 #include "platform/system/Num.hpp"
 
@@ -53,13 +54,32 @@ const TypeTable kKindTable{kKindNames, kKindFields};
 const TypeTable kDeclTable{kDeclNames, kDeclFields};
 
 // Builds text forms; every field kind of every type has one overload of `field`.
+void appendInt(std::string& out, std::int32_t v) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  out.append(digits, end);
+}
+
+// A constant as its constructor with its value, written straight into the text being built.
+void appendConst(std::string& out, const Const& c) {
+  out += kConstNames[c.value.index()];
+  out += '(';
+  switch (c.index()) {
+    case 0: appendInt(out, std::get<0>(c.value)); break;
+    case 1: out += platform::system::num::numberToString(std::get<1>(c.value)); break;
+    default: out += std::get<2>(c.value); break;
+  }
+  out += ')';
+}
+
+// Writes every piece in place: a tree's text was mostly the copying of short temporary texts into longer ones.
 struct Printer {
   std::string out;
 
   void field(const std::string& s) { out += s; }
   void field(bool b) { out += b ? "true" : "false"; }
-  void field(std::int32_t v) { out += std::to_string(v); }
-  void field(const Const& c) { out += toString(c); }
+  void field(std::int32_t v) { appendInt(out, v); }
+  void field(const Const& c) { appendConst(out, c); }
   void field(const ExprPtr& e) { e ? appendExpr(*e) : (void)(out += "null"); }
   void field(const CTypePtr& t) { t ? appendType(*t) : (void)(out += "null"); }
   void field(FieldAccess a) { out += kAccessNames[static_cast<std::size_t>(a)]; }
@@ -74,13 +94,20 @@ struct Printer {
   }
   // Records print their present fields only: an absent field is not the same as a null one.
   void field(const FunctionArg& a) {
-    out += "{name: " + a.name;
+    out += "{name: ";
+    out += a.name;
     if (a.opt) out += *a.opt ? ", opt: true" : ", opt: false";
     if (a.t) { out += ", t: "; field(a.t); }
     if (a.value) { out += ", value: "; field(a.value); }
     out += '}';
   }
-  void field(const ObjectFieldEntry& f) { out += "{name: " + f.name + ", e: "; field(f.e); out += '}'; }
+  void field(const ObjectFieldEntry& f) {
+    out += "{name: ";
+    out += f.name;
+    out += ", e: ";
+    field(f.e);
+    out += '}';
+  }
   void field(const SwitchCaseEntry& c) { out += "{values: "; field(c.values); out += ", expr: "; field(c.expr); out += '}'; }
   void field(const MetaEntry& m) {
     out += "{name: " + m.name;
@@ -205,17 +232,15 @@ const TypeTable& ModuleDecl::table() { return kDeclTable; }
 ScriptError::ScriptError(Error error) : error_(std::move(error)), text_(toString(error_)) {}
 
 std::string toString(const Const& value) {
-  std::string inner;
-  switch (value.index()) {
-    case 0: inner = std::to_string(std::get<0>(value.value)); break;
-    case 1: inner = platform::system::num::numberToString(std::get<1>(value.value)); break;
-    default: inner = std::get<2>(value.value); break;
-  }
-  return std::string(value.name()) + "(" + inner + ")";
+  std::string out;
+  appendConst(out, value);
+  return out;
 }
 
 std::string toString(const Expr& value) {
   Printer p;
+  // Room for a small tree's text at once, rather than growing through every smaller size.
+  p.out.reserve(256);
   p.appendExpr(value);
   return std::move(p.out);
 }

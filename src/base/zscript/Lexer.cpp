@@ -77,9 +77,12 @@ int Parser::nextByte() {
 }
 
 Token Parser::nextToken() {
-  if (failure_) return Token::of(Token::TEof);
+  // Every road hands back this one token, which the lexer fills in place: moving tokens from one place to the
+  // next took a fifth of a parse.
+  Token tk;
+  if (failure_) return tk;
   if (!tokens_.empty()) {
-    Token tk = std::move(tokens_.back());
+    tk = std::move(tokens_.back());
     tokens_.pop_back();
     return tk;
   }
@@ -87,97 +90,110 @@ Token Parser::nextToken() {
   // them cannot exhaust the stack.
   for (;;) {
     if (++tokenCount_ > kMaxTokens) fail(Error::custom("Expression too long"));
-    std::optional<Token> tk = failure_ ? std::nullopt : lexOne();
-    if (failure_) return Token::of(Token::TEof);
-    if (tk) return std::move(*tk);
+    const bool made = !failure_ && lexOne(tk);
+    if (failure_) {
+      tk = Token::of(Token::TEof);
+      return tk;
+    }
+    if (made) return tk;
     if (!tokens_.empty()) {
-      Token tk = std::move(tokens_.back());
+      tk = std::move(tokens_.back());
       tokens_.pop_back();
       return tk;
     }
   }
 }
 
-std::optional<Token> Parser::lexOne() {
+bool Parser::taken(std::optional<Token> tk, Token& out) {
+  if (!tk) return false;
+  out = std::move(*tk);
+  return true;
+}
+
+bool Parser::lexOne(Token& out) {
   for (;;) {
     const int c = nextByte();
     switch (c) {
-      case 0: return Token::of(Token::TEof);
+      case 0: return true;
       case 9:
       case 13:
       case 32: continue;
       case 10: ++line; continue;
-      case '.': return readDot();
+      case '.': return taken(readDot(), out);
       case '"':
-      case '\'': return Token::constant(Const::CString(readString(c)));
-      case '(': return Token::of(Token::TPOpen);
-      case ')': return Token::of(Token::TPClose);
-      case '{': return Token::of(Token::TBrOpen);
-      case '}': return Token::of(Token::TBrClose);
-      case '[': return Token::of(Token::TBkOpen);
-      case ']': return Token::of(Token::TBkClose);
-      case ',': return Token::of(Token::TComma);
-      case ';': return Token::of(Token::TSemicolon);
-      case '?': return Token::of(Token::TQuestion);
-      case ':': return Token::of(Token::TDoubleDot);
+      case '\'':
+        out.kind = Token::TConst;
+        out.value = Const::CString(readString(c));
+        return true;
+      case '(': return of(Token::TPOpen, out);
+      case ')': return of(Token::TPClose, out);
+      case '{': return of(Token::TBrOpen, out);
+      case '}': return of(Token::TBrClose, out);
+      case '[': return of(Token::TBkOpen, out);
+      case ']': return of(Token::TBkClose, out);
+      case ',': return of(Token::TComma, out);
+      case ';': return of(Token::TSemicolon, out);
+      case '?': return of(Token::TQuestion, out);
+      case ':': return of(Token::TDoubleDot, out);
       case '=': {
         const int d = nextByte();
-        if (d == '=') return Token::op("==");
-        if (d == '>') return Token::op("=>");
-        char_ = d;
-        return Token::op("=");
+        out.kind = Token::TOp;
+        if (d == '=') {
+          out.text = "==";
+        } else if (d == '>') {
+          out.text = "=>";
+        } else {
+          char_ = d;
+          out.text = "=";
+        }
+        return true;
       }
       case '@': {
         const int d = nextByte();
         if (!idents_[static_cast<std::size_t>(d)] && d != ':') {
           invalidChar(d);
-          return std::nullopt;
+          return false;
         }
-        std::string name(1, static_cast<char>(d));
-        for (;;) {
-          const int e = nextByte();
-          if (!idents_[static_cast<std::size_t>(e)]) {
-            char_ = e;
-            return Token::meta(std::move(name));
-          }
-          name += static_cast<char>(e);
-        }
+        out.kind = Token::TMeta;
+        out.text = readWord(d);
+        return true;
       }
       case '#': {
         const int d = nextByte();
         if (!idents_[static_cast<std::size_t>(d)]) {
           invalidChar(d);
-          return std::nullopt;
+          return false;
         }
-        std::string name(1, static_cast<char>(d));
-        for (;;) {
-          const int e = nextByte();
-          if (!idents_[static_cast<std::size_t>(e)]) {
-            char_ = e;
-            break;
-          }
-          name += static_cast<char>(e);
-        }
-        return preprocess(name);
+        return taken(preprocess(readWord(d)), out);
       }
       default: break;
     }
-    if (isDigitByte(c)) return readNumber(c);
-    if (ops_[static_cast<std::size_t>(c)]) return readOperator(c);
+    if (isDigitByte(c)) {
+      out = readNumber(c);
+      return true;
+    }
+    if (ops_[static_cast<std::size_t>(c)]) return readOperator(c, out);
     if (idents_[static_cast<std::size_t>(c)]) {
-      std::string name(1, static_cast<char>(c));
-      for (;;) {
-        const int e = nextByte();
-        if (!idents_[static_cast<std::size_t>(e)]) {
-          char_ = e;
-          return Token::id(std::move(name));
-        }
-        name += static_cast<char>(e);
-      }
+      out.kind = Token::TId;
+      out.text = readWord(c);
+      return true;
     }
     invalidChar(c);
-    return std::nullopt;
+    return false;
   }
+}
+
+std::string Parser::readWord(int first) {
+  // The rest of the word straight from the input, as one piece: nothing is held back once its first byte is read.
+  std::size_t end = pos_;
+  while (end < input_.size() && idents_[static_cast<unsigned char>(input_[end])]) ++end;
+  std::string word;
+  word.reserve(end - pos_ + 1);
+  word += static_cast<char>(first);
+  word.append(input_, pos_, end - pos_);
+  pos_ = end;
+  char_ = readChar();  // the byte after it, 0 at the end, as the byte-by-byte reading left it
+  return word;
 }
 
 Token Parser::readNumber(int first) {
@@ -345,15 +361,17 @@ std::string Parser::readString(int until) {
   }
 }
 
-std::optional<Token> Parser::readOperator(int first) {
+bool Parser::readOperator(int first, Token& out) {
   std::string op(1, static_cast<char>(first));
   int prev = -1;
   for (;;) {
     const int d = nextByte();
     if (!ops_[static_cast<std::size_t>(d)] || prev == '=') {
-      if (op[0] == '/') return tokenComment(op, d);
+      if (op[0] == '/') return taken(tokenComment(op, d), out);
       char_ = d;
-      return Token::op(std::move(op));
+      out.kind = Token::TOp;
+      out.text = std::move(op);
+      return true;
     }
     prev = d;
     op += static_cast<char>(d);

@@ -98,11 +98,19 @@ class Parser {
   int readChar();
   int nextByte();
   bool atEnd() const { return pos_ >= input_.size() && char_ < 0; }
-  std::optional<Token> lexOne();
+  // Fills `out`, a fresh end token, and says whether it did: comments and directives carried out yield none.
+  bool lexOne(Token& out);
+  static bool taken(std::optional<Token> tk, Token& out);
+  static bool of(Token::Kind kind, Token& out) {
+    out.kind = kind;
+    return true;
+  }
+  // A name begun with `first`: it and the identifier bytes after it.
+  std::string readWord(int first);
   Token readNumber(int first);
   std::optional<Token> readDot();
   std::string readString(int until);
-  std::optional<Token> readOperator(int first);
+  bool readOperator(int first, Token& out);
   std::optional<Token> tokenComment(const std::string& op, int d);
   std::optional<Token> preprocess(const std::string& id);
   void preprocessIf();

@@ -3,8 +3,24 @@
 
 namespace zscript {
 
+namespace {
+
+// Most words are no keyword: their length and first letter tell at once, where comparing each with every keyword
+// took a tenth of a parse.
+bool mayBeKeyword(std::string_view id) {
+  if (id.size() < 2 || id.size() > 8) return false;
+  switch (id[0]) {
+    case 'b': case 'c': case 'd': case 'e': case 'f': case 'i': case 'n': case 'r': case 's': case 't': case 'v':
+    case 'w': return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 std::optional<ExprPtr> Parser::parseStructure(const std::string& id) {
   using E = Expr;
+  if (!mayBeKeyword(id)) return std::nullopt;
   if (id == "break") return E::make(E::EBreak{});
   if (id == "continue") return E::make(E::EContinue{});
   if (id == "do") {
