@@ -18,15 +18,15 @@ using logic::properties::Animation;
 // gets an empty list under the prompt.
 std::shared_ptr<com::corvix::components::ComboBox> animationPicker(
     const std::shared_ptr<platform::display::DisplayObjectContainer>& parent, const logic::Node& node) {
-  auto items = platform::Dynamic::makeList();
+  // Added one by one: the items wait in the box until its list is made, where the form reads them.
+  auto picker = com::corvix::components::ComboBox::create(parent, 0, 0, AnimationProperties::PROMPT, nullptr, 200, 32);
   const auto cls = node.get_entityClass();
-  if (cls && cls->get_image())
-    for (const auto& name : cls->get_image()->get_animationNames()) items->push_back(platform::Dynamic(name));
-  auto picker = com::corvix::components::ComboBox::create(parent, 0, 0, AnimationProperties::PROMPT, items, 200, 32);
   const auto& block = static_cast<const Animation&>(node);
-  if (block.animationName)
-    for (const auto& item : *items)
-      if (item.toText() == *block.animationName) picker->set_selectedItem(item);
+  if (cls && cls->get_image())
+    for (const auto& name : cls->get_image()->get_animationNames()) {
+      picker->addItem(platform::Dynamic(name));
+      if (block.animationName == name) picker->set_selectedItem(platform::Dynamic(name));
+    }
   return picker;
 }
 

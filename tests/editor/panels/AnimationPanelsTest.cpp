@@ -36,6 +36,8 @@ class AnimationPanels : public panel_fixture::PanelTest {
     std::vector<std::string> out;
     if (const auto list = picker.get_items())
       for (const auto& item : *list) out.push_back(item.toText());
+    else
+      for (const auto& item : picker.get_pendingItems()) out.push_back(item.toText());
     return out;
   }
 };

@@ -166,11 +166,11 @@ TEST_F(ShaderPanels, RecordsThePanelCannotShowOpenAndWriteNothing) {
   };
   const Case cases[] = {
       {R"({"type":"nope"})", "Error - unknown shader in select:nope", 0},
-      {R"({"type":"glitch","settings":)" + many + "}", "Shader props - mode:1 type:glitch", 5},
-      {R"({"type":"glitch","settings":["a","b"]})", "Shader props - mode:1 type:glitch", 5},
-      {R"({"type":"blur","settings":[9999]})", "Shader props - mode:1 type:blur", 1},
-      {R"({"type":"film","settings":[0.5]})", "Shader props - mode:1 type:film", 3},
-      {R"({"type":7,"mode":"x"})", "Shader props", 2},
+      {R"({"type":"glitch","settings":)" + many + "}", "Shader props - mode:0 type:glitch", 5},
+      {R"({"type":"glitch","settings":["a","b"]})", "Shader props - mode:0 type:glitch", 5},
+      {R"({"type":"blur","settings":[9999]})", "Shader props - mode:0 type:blur", 1},
+      {R"({"type":"film","settings":[0.5]})", "Shader props - mode:0 type:film", 3},
+      {R"({"type":7,"mode":"x"})", "Error - unknown shader in select:7", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
