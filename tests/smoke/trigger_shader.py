@@ -16,7 +16,8 @@ import argparse, os, sys, time
 sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen import Failure, smoke
-from behavior_editor import Behavior, WAIT, box_of, bring_up, by_name, check_screen, enter_build_mode, open_window, press
+from behavior_editor import (Behavior, WAIT, box_of, bring_up, by_name, check_screen, enter_build_mode, open_window,
+                             press, rows_on_screen)
 from settings_number import close_block, open_block, panel, row
 
 
@@ -49,10 +50,16 @@ def run(road):
     b.session.xdotool("key", "Return")
     _, rows, buttons = panel(b, lambda f, rs, bt: type_of(rs) == "blur" and "Focus:" in row(rs, "settings")["value"],
                              "blur with its Focus: row")
+    # The host lays its window out again around the taller panel: the rows' boxes once they hold still.
+    while True:
+        time.sleep(0.3)
+        again = panel(b)
+        if again[2].get("OK") == buttons.get("OK"):
+            break
+        _, rows, buttons = again
     settings = row(rows, "settings")
     if "Focus:256" not in settings["value"] or "128..512" not in settings["value"] or "by_32" not in settings["value"]:
         raise Failure("blur's row reads %s, not Focus: 256 over 128..512 by 32" % settings["value"])
-    from behavior_editor import rows_on_screen
     shot = rows_on_screen(b, row(rows, "shaders"), [settings])
     if road.shots:
         open(os.path.join(road.shots, "shader-blur.png"), "wb").write(shot.png())
