@@ -67,17 +67,22 @@ TEST_F(PropertyPanels, PositionAndFlipWriteEveryShownBoxAtEachClick) {
   ASSERT_EQ(records().size(), 1u);
   expectUndoneByteForByte(before, graphText());
 
-  auto flip = std::dynamic_pointer_cast<logic::properties::Flip>(made("logic.properties.Flip", "{}"));
+  auto flip = std::dynamic_pointer_cast<logic::properties::Flip>(
+      made("logic.properties.Flip", R"({"vertical":false,"globalAxis":true})"));
+  const std::string beforeFlip = graphText();
   open(flip);
-  row<CheckBox>("globalAxis")->set_selected(true);
+  row<CheckBox>("globalAxis")->set_selected(false);  // shown, not yet clicked
   click(row<CheckBox>("vertical"));
   EXPECT_TRUE(flip->vertical);
-  EXPECT_TRUE(flip->globalAxis);
+  EXPECT_FALSE(flip->globalAxis) << "the other box's shown state";
   row<CheckBox>("vertical")->set_selected(false);
   click(row<CheckBox>("globalAxis"));
-  EXPECT_FALSE(flip->globalAxis);
-  EXPECT_FALSE(flip->vertical);
+  EXPECT_TRUE(flip->globalAxis);
+  EXPECT_FALSE(flip->vertical) << "the other box's shown state";
+  click(row<CheckBox>("vertical"));
   ok();
+  ASSERT_EQ(records().size(), 2u);
+  expectUndoneByteForByte(beforeFlip, graphText());
 }
 
 TEST_F(PropertyPanels, RotationWritesDecimalDegreesOnlyAtCommit) {
