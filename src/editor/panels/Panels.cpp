@@ -3,6 +3,7 @@
 #include <map>
 
 #include "editor/panels/AchievementProperties.hpp"
+#include "editor/panels/AnimationProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
@@ -15,6 +16,8 @@
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
+#include "editor/panels/PropertyPanels.hpp"
+#include "editor/panels/ShaderProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
 #include "logic/Node.hpp"
@@ -63,6 +66,12 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.hud.Bar", &BarProperties::create},
       {"logic.hud.Cursor", &CursorProperties::create},
       {"logic.hud.Alert", &AlertProperties::create},
+      {"logic.properties.Animation", &AnimationProperties::create},
+      {"logic.properties.Shader", &ShaderProperties::create},
+      {"logic.properties.Position", &PositionProperties::create},
+      {"logic.properties.Rotation", &RotationProperties::create},
+      {"logic.properties.Flip", &FlipProperties::create},
+      {"logic.properties.Blending", &BlendingProperties::create},
   };
   return panels;
 }
