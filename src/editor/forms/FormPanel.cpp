@@ -380,13 +380,7 @@ void FormPanel::read(Built& built) {
       if (!row.text) break;
       const std::string value = row.text.get(*block);
       const auto picker = std::static_pointer_cast<ComboBox>(built.widget);
-      bool listed = false;
-      if (const auto items = picker->get_items()) {
-        for (const auto& item : *items) listed = listed || item.toText() == value;
-      } else {
-        for (const auto& item : picker->get_pendingItems()) listed = listed || item.toText() == value;
-      }
-      if (!value.empty() && !listed) {
+      if (!value.empty() && !picker->holdsText(value)) {
         TRACE("ERROR: " + where() + ": " + row.field + " \"" + platform::system::traceClip(value, kFormTraced) +
               "\" is none of its items; the list shows \"" + picker->get_defaultLabel() +
               "\" with nothing chosen and the block keeps its value unless one is chosen");

@@ -427,6 +427,13 @@ bool ComboBox::set_autoHideScrollBar(bool value) {
   return value;
 }
 Dynamic::ListPtr ComboBox::get_items() const { return _list ? _list->get_items() : nullptr; }
+
+bool ComboBox::holdsText(const std::string& text) const {
+  const auto has = [&text](const Dynamic& item) { return item.toText() == text; };
+  if (const auto items = _list ? _list->get_items() : _items; items && std::any_of(items->begin(), items->end(), has))
+    return true;
+  return std::any_of(_pendingItems.begin(), _pendingItems.end(), has);
+}
 const Dynamic::ListPtr& ComboBox::set_items(const Dynamic::ListPtr& value) {
   if (_list) _list->set_items(value);
   return value;

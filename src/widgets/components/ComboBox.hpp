@@ -109,6 +109,8 @@ class ComboBox : public Component {
   const std::shared_ptr<PushButton>& get_dropDownButton() const { return _dropDownButton; }
   const std::shared_ptr<List>& get_list() const { return _list; }
   const std::vector<platform::dynamic::Dynamic>& get_pendingItems() const { return _pendingItems; }
+  // Whether the box holds an item of this text, or will once its list is made (items given at creation or added).
+  bool holdsText(const std::string& text) const;
   // True while the box listens to the stage for clicks and keys.
   bool isListeningToStage() const { return stageClickSub_.active() || keyDownSub_.active(); }
 

@@ -183,6 +183,22 @@ TEST_F(ComboBoxTest, PendingItemsMoveInWithOneRebuildOfTheRows) {
   EXPECT_LE(rowsMade, 1 + 6 + 6);
 }
 
+// What a box holds, asked before its list exists: the items it was made with and those added since.
+TEST_F(ComboBoxTest, ItHoldsTheItemsItWasMadeWithAndThoseAddedBeforeItsListExists) {
+  auto given = Dynamic::makeList();
+  given->push_back(Dynamic("Meadow"));
+  const auto b = ComboBox::create(holder_, 0, 0, "Pick", given, 100, 20);
+  b->addItem(Dynamic("Cavern"));
+  ASSERT_FALSE(b->get_list());
+  EXPECT_TRUE(b->holdsText("Meadow"));
+  EXPECT_TRUE(b->holdsText("Cavern"));
+  EXPECT_FALSE(b->holdsText("Desert"));
+  clickDrop(*b);
+  ASSERT_TRUE(b->get_list());
+  EXPECT_TRUE(b->holdsText("Meadow"));
+  EXPECT_TRUE(b->holdsText("Cavern"));
+}
+
 TEST_F(ComboBoxTest, ASelectionBeforeTheFirstOpeningWaitsForTheList) {
   {
     const auto b = box();
