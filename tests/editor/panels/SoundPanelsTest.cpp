@@ -13,6 +13,7 @@
 #include "editor/pickers/SoundSelect.hpp"
 #include "logic/components/SoundEffect.hpp"
 #include "platform/dynamic/Json.hpp"
+#include "platform/media/SoundMixer.hpp"
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
@@ -72,26 +73,22 @@ class SoundPanels : public web_panel_fixture::WebPanelTest {
 TEST_F(SoundPanels, OpensOnTheBlocksSoundAndPreviewsItAtTheAudioBase) {
   struct Case {
     const char* what;
-    Dynamic record;
+    Dynamic record;  // null: a URL on the local server
     const char* label;
     const char* previewPath;  // null: nothing previewed
     const char* traced;
   };
   const Case cases[] = {
-      {"none yet", Dynamic(), "Choose Sound", nullptr, "No sound selected yet"},
+      {"none yet", Dynamic::record({{"volume", 100}}), "Choose Sound", nullptr, "No sound selected yet"},
       {"library", Dynamic::record({{"soundName", "jump"}, {"soundURL", "effects/jump.mp3"}}), "jump",
        "/audio/effects/jump.mp3", "Preview sound:"},
       {"upload", Dynamic::record({{"soundName", "48213u/boing.mp3"}, {"soundURL", "48213u/boing.mp3"}}), "boing.mp3",
        "/uploads/48213u/boing.mp3", "Preview sound:"},
-      {"URL", Dynamic::record({{"url", "URLBASE/ext/a.mp3"}}), "Choose Sound", "/ext/a.mp3",
-       "Using a URL, no built-in sound"},
+      {"URL", Dynamic(), "Choose Sound", "/ext/a.mp3", "Using a URL, no built-in sound"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Dynamic record = c.record;
-    if (record.isObject() && record.field("url").isText())
-      record = Dynamic::record({{"url", http.url("/ext/a.mp3")}});
-    auto b = sound(record);
+    auto b = sound(c.record.isNull() ? Dynamic::record({{"url", http.url("/ext/a.mp3")}}) : c.record);
     const std::string before = platform::dynamic::Json::stringify(b->data());
     const auto start = http.requests().size();
     trace.clear();
@@ -207,7 +204,7 @@ TEST_F(SoundPanels, OneBrowserAPanelAndNoneChangesTheBlockOnceThePopUpIsShut) {
 }
 
 TEST_F(SoundPanels, LoopAndVolumeWaitForTheCommitAndLettingGoOfTheSliderReplays) {
-  auto b = sound(Dynamic::record({{"soundName", "jump"}, {"soundURL", "effects/jump.mp3"}}));
+  auto b = sound(Dynamic::record({{"soundName", "jump"}, {"soundURL", "effects/jump.mp3"}, {"volume", 100}}));
   const std::string before = graphText();
   auto p = open<SoundEffectProperties>(b);
   ASSERT_TRUE(p);
@@ -250,7 +247,10 @@ TEST_F(SoundPanels, BadURLsAnswersAndListsLeaveAWorkingPanelThatWritesNothingUna
     trace.clear();
     p = open<SoundEffectProperties>(s);
     ASSERT_TRUE(p);
-    nettest::pumpUntil([&] { return trace.contains("Unable to preview file:"); });
+    nettest::pumpUntil([&] {
+      platform::media::SoundMixer::pump();
+      return trace.contains("Unable to preview file:");
+    });
     EXPECT_TRUE(trace.contains("Unable to preview file:"));
     click(p->loop);
     ok();
