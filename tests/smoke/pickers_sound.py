@@ -100,14 +100,14 @@ def run(session, run_dir, shots=None):
     in the folder `shots` when given)."""
     editor = Editor(session, run_dir)
     keep = lambda shot, name: shots and open(os.path.join(shots, name), "wb").write(shot.png())
-    b = Behavior(session)
-    fields, blocks, links = b.state()
+    behavior = Behavior(session)
+    fields, blocks, links = behavior.state()
     if fields.get("behavior") != "open":
-        fields, blocks, links = open_window(b)
-    backdrop = check_screen(b, fields, blocks, links)[0]
-    _, rows, panel_buttons = trigger_sound.open_sound_panel(b, backdrop)
+        fields, blocks, links = open_window(behavior)
+    backdrop = check_screen(behavior, fields, blocks, links)[0]
+    _, rows, panel_buttons = trigger_sound.open_sound_panel(behavior, backdrop)
     before = settled(session, "the editor to settle")
-    trigger_sound.choose_sound(b, rows)
+    trigger_sound.choose_sound(behavior, rows)
     top = lambda s, b, c: s.get("shown") == "true" and list(b) == ["effects", "music", "uploaded", "upload"]
     state, buttons, controls = picker(editor, top, "the picker's top level")
     requests(editor, r"GET \S*/asset_sound/list_uploads\S* 200", "the uploads' list")
@@ -190,7 +190,7 @@ def run(session, run_dir, shots=None):
     if not near(closed.at(*corner), before.at(*corner), 16):
         raise Failure("the stage stays dimmed after OK: %s, %s before" % (closed.at(*corner), before.at(*corner)))
     print("closed: OK takes the picker and the dimming away")
-    close_block(b, panel_buttons, "the sound picked")
+    close_block(behavior, panel_buttons, "the sound picked")
     print("closed: the panel's OK closes the Sound block's settings")
 
 

@@ -53,7 +53,8 @@ const forms::Table& SoundEffectProperties::form() {
                    [](forms::FormPanel& panel, const std::string&) {
                      static_cast<SoundEffectProperties&>(panel).pickSound();
                    })
-          .caption("Choose sound OR .mp3 URL:")
+          // Wide enough for the whole line: a label keeps the kit's 120 otherwise and cuts it.
+          .caption("Choose sound OR .mp3 URL:", 200)
           // Every text typed is the block's URL; an emptied field leaves the last one.
           .text("url", 200, 32)
           .accessors(&SoundEffect::get_url,
