@@ -20,9 +20,8 @@
 // While an entity-class window is open on the grid, F12 prints its line and its buttons' (see printEntityWindow).
 // While the achievement window (the Achievement block's settings open it for a new achievement or an edit) or the
 // sprite editor it opens is up, F12 prints their parts (see printAchievementWindow).
-// F9 opens the sound picker on the overlay at (0, 0) with 24 entries a page, as the Sound block's settings panel
-// will once it is built: a convenience of the tests until then. While it is open, F12 prints its line and its
-// buttons' (see printSoundPicker), and every sound it reports is printed as "sound picker selected: ...".
+// While a sound picker (the Sound block's "Choose Sound" opens it) is open, F12 prints its line and its buttons'
+// (see printSoundPicker).
 // While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor).
 // While a block's settings are open, F12 prints the panel's rows and buttons, and every page function the program
 // has called since the last F12 (see printSettingsPanel).
@@ -40,7 +39,6 @@
 #include "app/Main.hpp"
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
-#include "base/events/SoundSelectEvent.hpp"
 #include "core/Entity.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/BehaviorWindow.hpp"
@@ -499,27 +497,20 @@ void printAchievementWindow() {
   }
 }
 
-// The sound picker F9 opened last, while it is open.
-std::weak_ptr<ui::SoundSelect> soundPicker;
-
-// Opens the sound picker as the Sound block's panel will: on the overlay, at (0, 0), 24 a page.
-void openSoundPicker() {
-  if (const auto open = soundPicker.lock(); open && open->get_parent()) return;
-  if (!RunState::overlay) return;
-  const auto picker = ui::SoundSelect::create(RunState::overlay, 0, 0, 24);
-  picker->addEventListener(events::SoundSelectEvent::SOUND_SELECTED, platform::events::Listener([](platform::events::Event& e) {
-    const auto& chosen = static_cast<events::SoundSelectEvent&>(e);
-    std::cout << "sound picker selected: " << chosen.soundName << " | " << chosen.soundURL << std::endl;
-  }));
-  soundPicker = picker;
+// The sound picker open on the overlay (the last one put there), if any.
+std::shared_ptr<ui::SoundSelect> openSoundPicker() {
+  if (!RunState::overlay) return nullptr;
+  for (int i = RunState::overlay->get_numChildren() - 1; i >= 0; --i)
+    if (auto picker = std::dynamic_pointer_cast<ui::SoundSelect>(RunState::overlay->getChildAt(i))) return picker;
+  return nullptr;
 }
 
 // "sound picker: shown:true folder:effects page:0/1 selected:None", then per picture button of the level
 // shown "sound picker button: name:N label:L box:x,y,w,h enabled:true" (spaces as "_"; a delete button's label
 // is "-"), then BACK, paging and OK as "sound picker control: label:BACK ...", and the delete question's buttons.
 void printSoundPicker() {
-  const auto picker = soundPicker.lock();
-  if (!picker || !picker->get_parent()) return;
+  const auto picker = openSoundPicker();
+  if (!picker) return;
   const auto blanks = [](std::string text) {
     std::replace(text.begin(), text.end(), ' ', '_');
     return text.empty() ? std::string("-") : text;
@@ -557,7 +548,7 @@ void printSoundPicker() {
 }
 
 
-// F8 (119) shows the graph's corner, F9 (120) opens the sound picker, F12 (123) prints the state.
+// F8 (119) shows the graph's corner, F12 (123) prints the state.
 // The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true" (the picture's box on the stage), its
 // buttons as the pop-up's ("pop-up button: label:Browse box:…"), then while its sprite browser shows:
 // "sprite browser: box:x,y,w,h menu:false thumbs:12 spinner:false", a line per category title, entry button and
@@ -681,7 +672,6 @@ void listenForTestKeys(platform::display::Stage& stage) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
     if (code == 119) showGraphCorner();
     if (!Grid::instance()) return;
-    if (code == 120) openSoundPicker();
     if (code == 123) {
       printGridState(*Grid::instance());
       printEntityWindow(*Grid::instance());

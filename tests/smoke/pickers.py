@@ -4,7 +4,7 @@ with the real pointer and keys (xdotool), read back from screenshots (xwd) and t
 
 - Library, the Player, its picture: the sprite editor; Browse, a group, an entry, a thumbnail made the picture,
   Done, OK (pickers_browse.py);
-- the sound picker by the launcher's F9: its folders, a preview, an upload deleted (pickers_sound.py);
+- the sound picker by the Sound block's "Choose Sound": its folders, a preview, an upload deleted (pickers_sound.py);
 - the achievement window from a placed Achievement block's settings: an icon drawn, Create, the icon's upload
   (pickers_achievement.py);
 - then a second run, signed in from the home screen: the browser's "My Other Games" (pickers_browse.py).

@@ -3,14 +3,15 @@
 the real pointer (xdotool) and read back from screenshots (xwd), the launcher's F12 lines and the run folder's
 requests.log:
 
-- Escape opens the editor; the launcher's F9 (a stand-in for the Sound block's settings panel, which will open it)
-  opens the picker once the user's uploads are in ("asset_sound/list_uploads"): "effects", "music", "uploaded" and
-  "upload" on one page, each drawn, the stage behind the window dimmed;
+- Escape opens the editor; Library, Player and Behaviors open the Player's graph, a click on the chime's Sound
+  block opens its settings, and their "Choose Sound" opens the picker once the user's uploads are in
+  ("asset_sound/list_uploads"): "effects", "music", "uploaded" and "upload" on one page, each drawn, the stage
+  behind the window dimmed;
 - "effects" opens its column of numbered sounds; a click on one previews it (its sound fetched and answered) and
   reports it; "BACK" goes back up; "music" holds a folder of its own, whose sounds are named by their files;
 - "uploaded" lists the two uploads by their own names, the long one cut at 32 characters; the bin of "boing.mp3"
   asks, and "Delete" sends "asset_sound/delete" with obj "boing.mp3" and takes the row off the screen;
-- "OK" closes the picker and the dimming with it.
+- "OK" closes the picker and the dimming with it; the panel's OK closes the settings (the behaviour window stays).
 
   pickers_sound.py --exe build/editor-launcher [--shots DIR]
 
@@ -21,6 +22,9 @@ import argparse, os, re, sys, time, urllib.parse
 sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 from screen import Failure, near, smoke
 from editor_grid import WAIT, Editor, enter_editor
+from behavior_editor import Behavior, check_screen, open_window
+from settings_number import close_block
+import trigger_sound
 
 UPLOADS = ["48213u/boing.mp3", "48213u/a_rather_long_name_of_an_uploaded_fx.mp3"]
 CUT = "a_rather_long_name_of_an_uploade"  # the long upload's first 32 characters
@@ -91,12 +95,19 @@ def requests(editor, pattern, what, count=1):
 
 
 def run(session, run_dir, shots=None):
-    """From the editor: the sound picker's part of the road, ending with the picker closed (its screenshots kept in
-    the folder `shots` when given)."""
+    """From the editor: the sound picker's part of the road, reached through the Sound block's settings on the
+    behaviour window (opened when none is), ending with the picker and the settings closed (its screenshots kept
+    in the folder `shots` when given)."""
     editor = Editor(session, run_dir)
     keep = lambda shot, name: shots and open(os.path.join(shots, name), "wb").write(shot.png())
+    behavior = Behavior(session)
+    fields, blocks, links = behavior.state()
+    if fields.get("behavior") != "open":
+        fields, blocks, links = open_window(behavior)
+    backdrop = check_screen(behavior, fields, blocks, links)[0]
+    _, rows, panel_buttons = trigger_sound.open_sound_panel(behavior, backdrop)
     before = settled(session, "the editor to settle")
-    session.xdotool("key", "F9")
+    trigger_sound.choose_sound(behavior, rows)
     top = lambda s, b, c: s.get("shown") == "true" and list(b) == ["effects", "music", "uploaded", "upload"]
     state, buttons, controls = picker(editor, top, "the picker's top level")
     requests(editor, r"GET \S*/asset_sound/list_uploads\S* 200", "the uploads' list")
@@ -126,7 +137,8 @@ def run(session, run_dir, shots=None):
         raise Failure("the first sound's row at %s did not change on screen" % (first["box"],))
     start = len(session.output())
     click(editor, first["box"])
-    session.wait_for("sound picker selected: effects sound effect 1 | %s" % first_name, WAIT, start)
+    session.wait_for("Got sound selected event - name:effects sound effect 1 display: 'effects sound effect 1' url:%s"
+                     % first_name, WAIT, start)
     requests(editor, r"GET /audio/%s 200" % re.escape(first_name), "the preview's sound")
     picker(editor, lambda s, b, c: s.get("selected") == "effects_sound_effect_1", "the chosen sound's label")
     print("effects: four numbered sounds; %s previewed (its sound answered) and reported" % first_name)
@@ -178,6 +190,8 @@ def run(session, run_dir, shots=None):
     if not near(closed.at(*corner), before.at(*corner), 16):
         raise Failure("the stage stays dimmed after OK: %s, %s before" % (closed.at(*corner), before.at(*corner)))
     print("closed: OK takes the picker and the dimming away")
+    close_block(behavior, panel_buttons, "the sound picked")
+    print("closed: the panel's OK closes the Sound block's settings")
 
 
 def main():

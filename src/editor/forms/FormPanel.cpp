@@ -712,7 +712,7 @@ std::vector<FormPanel::RowState> FormPanel::rowStates() const {
     }
     if (row.kind == RowKind::button) {
       for (std::size_t i = 0; i < built.pushes.size(); ++i)
-        state("button", row.options[i].field, row.options[i].caption, built.pushes[i]->get_enabled() ? "enabled" : "disabled",
+        state("button", row.options[i].field, built.pushes[i]->get_label(), built.pushes[i]->get_enabled() ? "enabled" : "disabled",
               built.pushes[i]);
       continue;
     }

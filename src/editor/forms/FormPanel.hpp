@@ -69,7 +69,7 @@ class FormPanel : public nodeproperties::PropertyLayout {
   struct RowState {
     std::string kind;
     std::string field;    // "-" for captions
-    std::string caption;  // a caption's text, a check box's or radio button's label, a choice's default label
+    std::string caption;  // a caption's text, a check box's, radio or push button's label, a choice's default label
     std::string value;
     bool enabled = true;
     bool visible = true;  // the widget and every container up to the panel shown

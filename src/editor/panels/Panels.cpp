@@ -5,6 +5,7 @@
 #include "editor/panels/AchievementProperties.hpp"
 #include "editor/panels/AnimationProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
+#include "editor/panels/ComponentProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
 #include "editor/panels/GameFlowProperties.hpp"
@@ -18,6 +19,7 @@
 #include "editor/panels/MultiplayerProperties.hpp"
 #include "editor/panels/PropertyPanels.hpp"
 #include "editor/panels/ShaderProperties.hpp"
+#include "editor/panels/SoundProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
 #include "logic/Node.hpp"
@@ -72,6 +74,13 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.properties.Rotation", &RotationProperties::create},
       {"logic.properties.Flip", &FlipProperties::create},
       {"logic.properties.Blending", &BlendingProperties::create},
+      {"logic.components.SoundEffect", &SoundEffectProperties::create},
+      {"logic.components.PointAt", &PointAtProperties::create},
+      {"logic.components.Impulse", &ImpulseProperties::create},
+      {"logic.components.Clock", &ClockProperties::create},
+      {"logic.components.Calendar", &CalendarProperties::create},
+      {"logic.components.FullScreen", &FullScreenProperties::create},
+      {"logic.components.RayCast", &RayCastProperties::create},
   };
   return panels;
 }
