@@ -14,9 +14,12 @@
 #include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
+#include "editor/panels/MessageProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
+#include "editor/panels/ObjectValueProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
+#include "editor/panels/TimingProperties.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
@@ -63,6 +66,13 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.hud.Bar", &BarProperties::create},
       {"logic.hud.Cursor", &CursorProperties::create},
       {"logic.hud.Alert", &AlertProperties::create},
+      {"logic.properties.CustomProperty", &CustomPropertyProperties::create},
+      {"logic.triggers.Timer", &TimerProperties::create},
+      {"logic.triggers.Once", &OnceProperties::create},
+      {"logic.triggers.InView", &InViewProperties::create},
+      {"logic.triggers.Shake", &ShakeProperties::create},
+      {"logic.components.Message", &MessageProperties::create},
+      {"logic.components.Mailbox", &MailboxProperties::create},
   };
   return panels;
 }
