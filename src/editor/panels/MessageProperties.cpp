@@ -26,15 +26,17 @@ using com::corvix::components::Component;
 using com::corvix::components::InputText;
 using com::corvix::components::RadioButton;
 using forms::Write;
-using logic::components::Mailbox;
-using logic::components::Message;
-using logic::components::MessageRoute;
 using platform::Dynamic;
 using platform::events::Event;
 using platform::events::Listener;
 using util::Pickers;
 
+// The blocks' names stay in this file's namespace: another panel's file in the same batch may mean another Message.
 namespace message_properties {
+
+using logic::components::Mailbox;
+using logic::components::Message;
+using logic::components::MessageRoute;
 
 // A block without a name shows, and is given at the commit, the usual first one.
 constexpr const char* kFirstName = "Hello";
@@ -107,6 +109,8 @@ forms::CustomRow entityPickerRow() {
 
 const forms::Table& MessageProperties::form() {
   using namespace message_properties;
+  using message_properties::Message;
+  using message_properties::MessageRoute;
   static const forms::Table table =
       forms::Form<Message>("Message")
           .text("labelValue", 190, 32, Write::both)
@@ -163,7 +167,7 @@ void MessageProperties::populate() {
 }
 
 void MessageProperties::update() {
-  const auto block = std::dynamic_pointer_cast<Message>(node.lock());
+  const auto block = std::dynamic_pointer_cast<message_properties::Message>(node.lock());
   if (!block || block->get_cleaned()) return;
   const bool on = choosing();
   if (!on) {
@@ -180,7 +184,7 @@ void MessageProperties::update() {
 
 void MessageProperties::commit() {
   FormPanel::commit();
-  const auto block = std::dynamic_pointer_cast<Message>(node.lock());
+  const auto block = std::dynamic_pointer_cast<message_properties::Message>(node.lock());
   if (!block || block->get_cleaned()) return;
   const auto shownClass = message_properties::selected(entityClassPicker);
   const auto shownEntity = message_properties::selected(entityPicker);
@@ -201,6 +205,7 @@ void MessageProperties::commit() {
 
 const forms::Table& MailboxProperties::form() {
   using namespace message_properties;
+  using message_properties::Mailbox;
   static const forms::Table table = forms::Form<Mailbox>("Mailbox")
                                         .text("labelValue", 116, 32, Write::atCommit)
                                         .accessors([](const Mailbox& m) { return shownName(m.msg); }, &rename)

@@ -1,5 +1,6 @@
 #include "editor/panels/TimingProperties.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,16 +15,18 @@ namespace ui::nodeproperties {
 
 using forms::BoundsOrder;
 using forms::Write;
+
+// The blocks' names stay in this file's namespace: another panel's file in the same batch may mean another Timer.
+namespace timing_properties {
+
 using logic::triggers::InView;
 using logic::triggers::Once;
 using logic::triggers::Shake;
 using logic::triggers::Timer;
 
-namespace timing_properties {
-
 // A count of 0 repeats without end: the box shows it, and the count stepper keeps its least count.
 bool forever(const Timer& timer) { return timer.get_count() == 0; }
-double shownCount(const Timer& timer) { return forever(timer) ? 1 : timer.get_count(); }
+std::int32_t shownCount(const Timer& timer) { return forever(timer) ? 1 : timer.get_count(); }
 
 // Ticked, the box repeats without end; cleared, the count the stepper shows stands again.
 void setForever(Timer& timer, bool ticked) {
@@ -44,18 +47,18 @@ bool persists(const logic::Node& block) {
 const forms::Table& TimerProperties::form() {
   using namespace timing_properties;
   static const forms::Table table =
-      forms::Form<Timer>("Timer")
+      forms::Form<timing_properties::Timer>("Timer")
           .caption("Delay (1/10th of a second):", 145, 18)
           .stepper("delay", 1)
           .bounds(0, std::nullopt, BoundsOrder::afterValue)
-          .accessors(&Timer::get_delay, &Timer::set_delay)
+          .accessors(&timing_properties::Timer::get_delay, &timing_properties::Timer::set_delay)
           .check("infinite", "Repeat Forever")
           .accessors(&forever, &setForever)
           .afterRowWrite(&countAgain)
           .stepper("count", 1)
           .beside(forms::Lead{"Repeat:", 48, 32, 6, "hBox", "label2"})
           .bounds(1, std::nullopt, BoundsOrder::afterValue)
-          .accessors(&shownCount, &Timer::set_count)
+          .accessors(&shownCount, &timing_properties::Timer::set_count)
           .shownBy("infinite", [](double ticked) { return ticked == 0; })
           .table();
   return table;
@@ -68,16 +71,16 @@ std::shared_ptr<PropertyLayout> TimerProperties::create(const logic::NodePtr& no
 }
 
 const forms::Table& OnceProperties::form() {
-  static const forms::Table table = forms::Form<Once>("Once")
+  static const forms::Table table = forms::Form<timing_properties::Once>("Once")
                                         .check("resetOnLevelStart", "Reset on level start", 150, 32)
-                                        .member(&Once::resetOnLevelStart)
+                                        .member(&timing_properties::Once::resetOnLevelStart)
                                         .write(Write::atCommit)
                                         .table();
   return table;
 }
 
 const forms::Table& OnceProperties::bareForm() {
-  static const forms::Table table = forms::Form<Once>("Once").table();
+  static const forms::Table table = forms::Form<timing_properties::Once>("Once").table();
   return table;
 }
 
@@ -88,11 +91,11 @@ std::shared_ptr<PropertyLayout> OnceProperties::create(const logic::NodePtr& nod
 }
 
 const forms::Table& InViewProperties::form() {
-  static const forms::Table table = forms::Form<InView>("InView")
+  static const forms::Table table = forms::Form<timing_properties::InView>("InView")
                                         .caption("view buffer pixels:")
                                         .stepper("stepper", 1)
                                         .bounds(0, std::nullopt)
-                                        .member(&InView::buffer)
+                                        .member(&timing_properties::InView::buffer)
                                         .table();
   return table;
 }
@@ -102,7 +105,7 @@ std::shared_ptr<PropertyLayout> InViewProperties::create(const logic::NodePtr& n
 }
 
 const forms::Table& ShakeProperties::form() {
-  static const forms::Table table = forms::Form<Shake>("Shake").table();
+  static const forms::Table table = forms::Form<timing_properties::Shake>("Shake").table();
   return table;
 }
 

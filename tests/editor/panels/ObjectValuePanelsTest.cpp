@@ -10,6 +10,7 @@
 #include "editor/panels/ObjectValueProperties.hpp"
 #include "editor/panels/PanelFixture.hpp"
 #include "logic/properties/CustomProperty.hpp"
+#include "widgets/CustomButton.hpp"
 
 namespace object_value_panels_test {
 
@@ -48,7 +49,7 @@ class ObjectValuePanels : public panel_fixture::PanelTest {
 };
 
 TEST_F(ObjectValuePanels, AClassWithoutNamesOffersOnlyAddNewNameAndClosingLeavesTheTagAsItWas) {
-  for (const std::optional<std::string> tag : {std::optional<std::string>(), std::optional<std::string>("")}) {
+  for (const auto& tag : {std::optional<std::string>(), std::optional<std::string>("")}) {
     auto b = value(tag);
     const std::string before = text(b);
     open(b);
@@ -72,10 +73,11 @@ TEST_F(ObjectValuePanels, TheClassesNamesComeFirstThenTheAncestorsOnceEachAndACh
   ancestors({"hp:Number", "hp:Text", "far:TextList"});
   auto b = value("far:TextList");
   open(b);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"hp", "who", "hp", "far", "Add New Name"}))
+  // The block's own tag joined its class's names when it was given.
+  EXPECT_EQ(entries(), (std::vector<std::string>{"hp", "who", "far", "hp", "Add New Name"}))
       << "the grandparent's names reach past the class between that has no graph";
   EXPECT_EQ(picker()->get_selectedItem().toText(), "far");
-  choose(picker(), 2);  // the grandparent's "hp", of Text
+  choose(picker(), 3);  // the grandparent's "hp", of Text
   EXPECT_EQ(b->get_tag(), std::optional<std::string>("hp:Number"));
   EXPECT_EQ(b->get_dataType(), CustomProperty::NUMBER);
   ok();

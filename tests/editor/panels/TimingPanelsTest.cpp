@@ -63,7 +63,9 @@ TEST_F(TimingPanels, EachTriggerOpensItsRowsAndHelpAndClosingUnchangedWritesNoth
     open(b);
     const auto p = expectPanel(c.rows, c.help);
     ASSERT_TRUE(p);
-    if (c.h) EXPECT_EQ(p->h, c.h);
+    if (c.h) {
+      EXPECT_EQ(p->h, c.h);
+    }
     ok();
     EXPECT_EQ(text(b), before);
     EXPECT_TRUE(records().empty());
