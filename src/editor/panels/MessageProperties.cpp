@@ -194,8 +194,12 @@ void MessageProperties::commit() {
   if (classMoved || entityMoved || routeClicked_) {
     block->sendToEntity = false;
     if (shownClass && classMoved) block->targetClassId = Pickers::extractSelectedClassId(*entityClassPicker);
-    if (shownEntity && (classMoved || entityMoved))
+    if (shownEntity && (classMoved || entityMoved)) {
       block->targetEntityId = Pickers::extractSelectedEntityId(*entityPicker, block->targetClassId);
+      if (*shownEntity == Pickers::NO_NAME && block->targetEntityId == 0)
+        TRACE("ERROR: " + block->toString() + ": an object without a name cannot be found by it; the message goes to "
+              "its class");
+    }
     // To that one object only while the picker names one.
     if (shownEntity && *shownEntity != util::UI::ANY && block->targetEntityId > 0) block->sendToEntity = true;
   }

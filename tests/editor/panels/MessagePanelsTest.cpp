@@ -212,13 +212,22 @@ TEST_F(MessagePanels, SavedTargetsThePickersCannotShowAreTracedAndKeptWhenClosed
   }
 }
 
-TEST_F(MessagePanels, AnUnnamedObjectIsListedAsNoNameAndFoundAgainByItsId) {
+TEST_F(MessagePanels, AnUnnamedObjectIsFoundByItsIdAndWhenChosenSendsToItsClassWithATrace) {
   auto m = message(targeted("SendToSelected", kDoor, 73, true));
   const std::string before = text(m);
   open(m);
   EXPECT_EQ(chosen(*messagePanel()->entityPicker), "no name");
   ok();
   EXPECT_EQ(text(m), before);
+
+  auto front = message(targeted("SendToSelected", kDoor, 71, true));
+  open(front);
+  chooseNamed(messagePanel()->entityPicker, "no name");
+  ok();
+  EXPECT_TRUE(trace.contains("an object without a name cannot be found by it"));
+  EXPECT_EQ(front->targetClassId, kDoor);
+  EXPECT_EQ(front->targetEntityId, 0);
+  EXPECT_FALSE(front->sendToEntity);
 }
 
 class MailboxPanels : public MessagePanels {
