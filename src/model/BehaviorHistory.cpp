@@ -14,6 +14,8 @@
 #include "logic/NodeGroupInput.hpp"
 #include "logic/NodeGroupOutput.hpp"
 #include "logic/Port.hpp"
+#include "logic/components/Mailbox.hpp"
+#include "logic/components/Message.hpp"
 #include "logic/hud/UINode.hpp"
 #include "logic/logic/Gate.hpp"
 #include "model/BehaviorComponent.hpp"
@@ -225,7 +227,11 @@ void BehaviorHistory::writeBack(const Dynamic& record) {
         continue;
       }
       try {
-        table.set(*node, key, record.field(key));
+        // A mailbox is found by its name: renamed through the block, it leaves the old name's list for the new.
+        if (auto* box = dynamic_cast<logic::components::Mailbox*>(node.get()); box && key == "msg")
+          box->updateMessage(platform::dynamic::fromDynamic<std::optional<std::string>>(record.field(key)));
+        else
+          table.set(*node, key, record.field(key));
       } catch (const std::exception& e) {
         TRACE("ERROR: setting " + key + " of " + node->toString() + " not written back: " + e.what());
       }
@@ -234,8 +240,10 @@ void BehaviorHistory::writeBack(const Dynamic& record) {
       node->moveTo(record.hasField("x") ? record.field("x").toNumber() : node->evalPos.x,
                    record.hasField("y") ? record.field("y").toNumber() : node->evalPos.y);
     historyPlaceComponent(*node, record);
-    // The record keeps a gate's operation by its name.
-    if (dynamic_cast<logic::logic::Gate*>(node.get())) node->serializable(record, {});
+    // The record keeps a gate's operation by its name, and leaves out a message's targets when it has none: both
+    // blocks read their record back whole.
+    if (dynamic_cast<logic::logic::Gate*>(node.get()) || dynamic_cast<logic::components::Message*>(node.get()))
+      node->serializable(record, {});
     node->syncState();
     // The palette's library follows a bundle's place in it.
     if (bundle && bundle->isMenuItem != wasMenuItem) bundle->updateLibrary();

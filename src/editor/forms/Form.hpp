@@ -57,8 +57,9 @@ struct Bounds {
   bool holds(double v) const { return (!minimum || v >= *minimum) && (!maximum || v <= *maximum); }
 };
 
-// A row shown only while the number of another row (a stepper, by field name) satisfies `when`; the panel asks
-// its host to lay out again when rows show or hide. A hidden row keeps its widget's state.
+// A row shown only while the number of another row (a stepper, or a check box as 1 ticked and 0 clear, by field
+// name) satisfies `when`; the panel asks its host to lay out again when rows show or hide. A hidden row keeps its
+// widget's state.
 struct ShownBy {
   std::string field;
   std::function<bool(double)> when;

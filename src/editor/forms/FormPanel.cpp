@@ -504,7 +504,7 @@ void FormPanel::changed(std::size_t index) {
     built.chosen = at >= 0 && static_cast<std::size_t>(at) < built.row->options.size() ? at : -1;
   }
   if (built.row->commitsFirst) commit();
-  if (built.row->kind == RowKind::stepper && showRows()) {
+  if ((built.row->kind == RowKind::stepper || built.row->kind == RowKind::check) && showRows()) {
     vBox->invalidate();
     requestResize();
   }
@@ -535,9 +535,14 @@ bool FormPanel::showRows() {
   for (auto& built : built_) {
     const auto& by = built.row->shownBy;
     if (!by || !by->when || !built.holder) continue;
-    const auto source = widgetAs<NumericStepper>(by->field);
-    if (!source) continue;
-    const bool shown = by->when(source->get_value());
+    // A check box counts as 1 ticked and 0 clear.
+    std::optional<double> number;
+    if (const auto stepper = widgetAs<NumericStepper>(by->field))
+      number = stepper->get_value();
+    else if (const auto box = widgetAs<CheckBox>(by->field))
+      number = box->get_selected() ? 1 : 0;
+    if (!number) continue;
+    const bool shown = by->when(*number);
     if (built.holder->get_visible() == shown) continue;
     built.holder->set_visible(shown);
     any = true;

@@ -16,12 +16,15 @@
 #include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
+#include "editor/panels/MessageProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
+#include "editor/panels/ObjectValueProperties.hpp"
 #include "editor/panels/PropertyPanels.hpp"
 #include "editor/panels/ShaderProperties.hpp"
 #include "editor/panels/SoundProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
+#include "editor/panels/TimingProperties.hpp"
 #include "logic/Node.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
@@ -81,6 +84,13 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.components.Calendar", &CalendarProperties::create},
       {"logic.components.FullScreen", &FullScreenProperties::create},
       {"logic.components.RayCast", &RayCastProperties::create},
+      {"logic.properties.CustomProperty", &CustomPropertyProperties::create},
+      {"logic.triggers.Timer", &TimerProperties::create},
+      {"logic.triggers.Once", &OnceProperties::create},
+      {"logic.triggers.InView", &InViewProperties::create},
+      {"logic.triggers.Shake", &ShakeProperties::create},
+      {"logic.components.Message", &MessageProperties::create},
+      {"logic.components.Mailbox", &MailboxProperties::create},
   };
   return panels;
 }

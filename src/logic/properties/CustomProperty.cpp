@@ -52,7 +52,8 @@ std::optional<std::string> CustomProperty::tupleForTagName(const EntityClassPtr&
 void CustomProperty::allTags(const EntityClassPtr& cls, std::vector<std::string>& tags) {
   auto c = cls;
   for (int depth = 0; c && depth < 1000; ++depth, c = c->parent) {
-    if (!c->behaviorComponent) return;
+    // A class without a graph declares nothing, but its ancestors may.
+    if (!c->behaviorComponent) continue;
     for (const auto& tag : c->behaviorComponent->customProps)
       if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/behavior/NodeProperties.hpp"
 #include "editor/behavior/NodeView.hpp"
