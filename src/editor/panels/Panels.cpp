@@ -4,6 +4,7 @@
 
 #include "editor/panels/AchievementProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
+#include "editor/panels/CameraProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
 #include "editor/panels/GameFlowProperties.hpp"
@@ -15,6 +16,7 @@
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
+#include "editor/panels/ProximityProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
 #include "logic/Node.hpp"
@@ -63,6 +65,10 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.hud.Bar", &BarProperties::create},
       {"logic.hud.Cursor", &CursorProperties::create},
       {"logic.hud.Alert", &AlertProperties::create},
+      {"logic.triggers.ProximityNape", &ProximityNapeProperties::create},
+      {"logic.triggers.Proximity", &ProximityProperties::create},
+      {"logic.components.Prox2", &Prox2Properties::create},
+      {"logic.components.View", &ViewProperties::create},
   };
   return panels;
 }
