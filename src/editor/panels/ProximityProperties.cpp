@@ -80,7 +80,10 @@ forms::CustomRow classPickerRow(Member member) {
     if (entities) entities->removeList();
     const auto block = blockOf<B>(panel);
     if (!block) return;
-    if (!classes.get_selectedItem().isNull()) {
+    const auto& opened = static_cast<const ProximityPanel&>(panel);
+    const bool newClass = pickedText(classes) != opened.openedClass;
+    if (!newClass && (!entities || pickedText(*entities) == opened.openedEntity)) return;
+    if (newClass && !classes.get_selectedItem().isNull()) {
       const std::int32_t classId = util::Pickers::extractSelectedClassId(classes);
       if (classId != block->get_targetClassId()) {
         if constexpr (std::is_same_v<B, Prox2>) block->resetTargetEntityId();
@@ -227,6 +230,8 @@ void ProximityPanel::populate() {
   containsObj = widgetAs<CheckBox>("containsObj");
   delay = widgetAs<NumericStepper>("delay");
   delayLabel = widgetAs<com::corvix::components::Label>("delayLabel");
+  openedClass = entityClassPicker ? proximity_properties::pickedText(*entityClassPicker) : std::string();
+  openedEntity = entityPicker ? proximity_properties::pickedText(*entityPicker) : std::string();
   enableDelay();
 }
 

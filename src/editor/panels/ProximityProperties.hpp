@@ -6,6 +6,7 @@
 // level grid; the class, the entity and the distance reach the block at commit, the rest at once.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "editor/forms/FormPanel.hpp"
 
@@ -46,6 +47,9 @@ class ProximityPanel : public forms::FormPanel {
   std::shared_ptr<com::corvix::components::CheckBox> containsObj;
   std::shared_ptr<com::corvix::components::NumericStepper> delay;
   std::shared_ptr<com::corvix::components::Label> delayLabel;
+  // What the two pickers opened on: the commit writes only what the user changed, so a target the level no
+  // longer holds is kept rather than reset.
+  std::string openedClass, openedEntity;
 };
 
 class ProximityNapeProperties : public ProximityPanel {

@@ -30,13 +30,17 @@ class CameraPanels : public level_panel_fixture::LevelPanelTest {
     return std::dynamic_pointer_cast<CameraBlock>(block(kCamera, record ? json(record) : Dynamic()));
   }
   const std::shared_ptr<platform::display::Sprite>& frame() const { return grid->scrollDisplay; }
-  // The frame as drawn, in cells of the level (its own coordinates, strokes aside).
+  // The frame as drawn, in whole cells of the level (its own coordinates, strokes aside).
   Rectangle drawnCells() const {
     const auto r = frame()->getRect(frame().get());
-    return {r.x / 32, r.y / 32, r.width / 32, r.height / 32};
+    return {std::round(r.x / 32), std::round(r.y / 32), std::round(r.width / 32), std::round(r.height / 32)};
   }
-  // Where the level's origin lies right of the frame's left edge, in cells.
-  double originCells() const { return (level->get_x() - frame()->get_x()) / frame()->get_scaleX() / 32; }
+  // Where the level's origin lies right of the frame's left edge on the stage, in cells.
+  double originCells() const {
+    const auto origin = level->localToGlobal({0, 0});
+    const auto corner = frame()->localToGlobal({0, 0});
+    return (origin.x - corner.x) / frame()->get_scaleX() / 32;
+  }
   std::shared_ptr<render::TileRenderSurface> surface() const {
     return std::dynamic_pointer_cast<render::TileRenderSurface>(level->renderSurface);
   }
