@@ -17,7 +17,7 @@ import argparse, os, re, sys, time
 sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen import Failure, near, smoke
-from behavior_editor import (WAIT, Behavior, box_of, bring_up, by_name, check_screen, close_with_ok, enter_build_mode,
+from behavior_editor import (WAIT, box_of, by_name, check_screen, close_with_ok, empty_spots, enter_build_mode,
                              middle_of, open_window, point, press)
 from settings_number import close_block, open_block, panel, row
 from settings_panels import Road
@@ -73,6 +73,27 @@ def bottom_marks(shot, box):
     return seen / max(total, 1)
 
 
+def bring_down_to(b, backdrop, block):
+    """Drags on bare canvas, a screen's height at a time, until the block (far down the graph) stands in the upper
+    half with room below it for its panel; the block's line where it is now."""
+    for _ in range(12):
+        y = point(block["at"])[1]
+        if 40 < y < 400:
+            return block
+        _, blocks, _ = b.state()
+        shot = b.session.shot()
+        spots = [p for p in empty_spots(shot, backdrop, blocks, 12) if p[1] > 560 and 900 < p[0] < 1150]
+        if not spots:
+            raise Failure("no bare canvas at the lower right to pan by")
+        grab = spots[0]
+        lift = min(round(y - 200), grab[1] - 20)
+        was = y
+        b.drag(grab, (grab[0], grab[1] - lift))
+        _, blocks, _ = b.state(lambda f, bl, li: point(bl[block["id"]]["at"])[1] != was, "the canvas to pan")
+        block = blocks[block["id"]]
+    raise Failure("the %s block did not come into view (at %s)" % (block["name"], block["at"]))
+
+
 def run(road):
     """`road`: the road of trigger_panels.py (its Behavior driver `b`, the window's backdrop colour, shots)."""
     b = road.b
@@ -80,7 +101,8 @@ def run(road):
     cameras = by_name(blocks, "Camera")
     if not cameras:
         raise Failure("the Player's graph shows no Camera block")
-    camera = bring_up(b, road.backdrop, cameras[0])
+    camera = bring_down_to(b, road.backdrop, cameras[0])
+    print("pan: the Camera block brought up to %s" % camera["at"])
     start = len(b.session.output())
     fields, rows, buttons = open_block(b, camera, ("scrollY", "bottom", "parallaxSlider"))
     if fields.get("help") != "Camera":
