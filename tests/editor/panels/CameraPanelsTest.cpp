@@ -174,9 +174,11 @@ TEST_F(CameraPanels, BoundsStoredBeyondTheirRangeOpenClampedAndTheCommitWritesTh
   for (const auto& c : {Case{R"({"minLeft":0,"maxRight":10,"top":0,"bottom":5})", {0, 0, 11, 6}, 0, 29, 0, 19},
                         Case{R"({"minLeft":3,"maxRight":40,"top":2,"bottom":30})", {0, 0, 38, 29}, 0, 40, 0, 30}}) {
     SCOPED_TRACE(c.record);
+    trace.clear();
     auto b = camera(c.record);
     open(b);
     EXPECT_EQ(drawnCells(), c.shownFirst);
+    EXPECT_EQ(trace.contains("is below the first screen's"), c.right != b->maxRight || c.bottom != b->bottom);
     ok();
     EXPECT_EQ(b->minLeft, c.left);
     EXPECT_EQ(b->maxRight, c.right);

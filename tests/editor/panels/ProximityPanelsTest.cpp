@@ -160,6 +160,7 @@ TEST_F(ProximityPanels, AStoredDistanceTheStepperCannotHoldOpensAtTheLeastAndThe
     open(b);
     EXPECT_EQ(row<NumericStepper>("threshold")->get_value(), c.opens);
     EXPECT_EQ(Grid::get_proximitySize(), 4);
+    EXPECT_TRUE(trace.contains("is below 4; it opens at 4"));
     ok();
     const auto saved = b->data();
     EXPECT_EQ(saved.field("threshold").toNumber(), 4);
@@ -169,6 +170,7 @@ TEST_F(ProximityPanels, AStoredDistanceTheStepperCannotHoldOpensAtTheLeastAndThe
 TEST_F(ProximityPanels, OnlyTriggerOnceDisablesTheDelayAtOnce) {
   auto b = std::dynamic_pointer_cast<Proximity>(block(kOld, json(R"({"once":false,"delay":5})")));
   open(b);
+  const std::string before = graphText();
   const auto p = proximityPanel();
   const auto once = row<CheckBox>("once");
   EXPECT_TRUE(p->delay->get_enabled());
@@ -184,6 +186,9 @@ TEST_F(ProximityPanels, OnlyTriggerOnceDisablesTheDelayAtOnce) {
   EXPECT_TRUE(p->delayLabel->get_enabled());
   p->delay->increment();
   EXPECT_EQ(b->delay, 6) << "the delay goes in at once";
+  ok();
+  ASSERT_EQ(records().size(), 1u);
+  expectUndoneByteForByte(before, graphText());
 }
 
 TEST_F(ProximityPanels, ANegativeDelayOpensAtZeroAndStaysUntilARepeatControlChanges) {
