@@ -6,7 +6,8 @@
   rectangle's edges over the level;
 - "Autoscroll Y" ticked (the sample's camera does not follow down, so its bottom bound is disabled), then the
   bottom stepper's "+": the rectangle is one cell taller, on the trace and on the screen;
-- the panel's OK: "scroll area hidden", and the rectangle's edges are gone from the screen.
+- "Autoscroll Y" unticked again, the panel's OK: "scroll area hidden", and the rectangle's edges are gone from the
+  screen; alone, the window's OK saves the Camera with the taller bound.
 
   trigger_camera.py --exe build/editor-launcher [--shots DIR]
 
@@ -18,7 +19,7 @@ sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen import Failure, near, smoke
 from behavior_editor import (WAIT, box_of, by_name, check_screen, close_with_ok, empty_spots, enter_build_mode,
-                             middle_of, open_window, point, press)
+                             middle_of, open_window, point, press, saved_block)
 from settings_number import close_block, open_block, panel, row
 from settings_panels import Road
 
@@ -86,9 +87,10 @@ def bring_down_to(b, backdrop, block):
         if not spots:
             raise Failure("no bare canvas at the lower right to pan by")
         grab = spots[0]
-        lift = min(round(y - 200), grab[1] - 20)
+        # Up for a block below, down for one above, within the screen.
+        to = max(20, min(700, grab[1] - round(y - 200)))
         was = y
-        b.drag(grab, (grab[0], grab[1] - lift))
+        b.drag(grab, (grab[0], to))
         _, blocks, _ = b.state(lambda f, bl, li: point(bl[block["id"]]["at"])[1] != was, "the canvas to pan")
         block = blocks[block["id"]]
     raise Failure("the %s block did not come into view (at %s)" % (block["name"], block["at"]))
@@ -132,6 +134,10 @@ def run(road):
         raise Failure("the taller rectangle's bottom edge is not on the screen at %s" % (grown,))
     print("camera: bottom one up: cells %s, the rectangle %g pixels taller on the screen" % (taller, grown[3] - box[3]))
 
+    # The sample's camera goes back to not following down; the taller bound stays.
+    press(b, middle_of(row(rows, "scrollY")["box"]), "Autoscroll Y again")
+    panel(b, lambda f, r, bt: row(r, "bottom")["enabled"] == "false", "the bottom bound disabled again")
+
     said = close_block(b, buttons, "the camera's bounds")
     if "scroll area hidden" not in said:
         raise Failure("the panel's OK did not take the scroll area down")
@@ -140,6 +146,7 @@ def run(road):
     if left > 0.25:
         raise Failure("after OK the rectangle's edges still show (%d%%)" % (left * 100))
     print("camera: OK took the rectangle down (%d%% of its edges stand out now)" % (left * 100))
+    return camera["id"], int(cells[3]) + 1
 
 
 def main():
@@ -153,8 +160,11 @@ def main():
         road = Road(session, work, options.shots)
         fields, blocks, links = open_window(road.b)
         road.backdrop = check_screen(road.b, fields, blocks, links)[0]
-        run(road)
-        close_with_ok(road.b, work)
+        camera, rows = run(road)
+        saved = saved_block(close_with_ok(road.b, work), camera)
+        if saved.get("bottom") != rows - 1 or saved.get("scrollY") is not False:
+            raise Failure("the saved Camera has bottom %s and scrollY %s" % (saved.get("bottom"), saved.get("scrollY")))
+        print("saved: the Camera's bottom bound %d, still not following down" % saved["bottom"])
 
     code = smoke(options.exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
     if code == 0:
