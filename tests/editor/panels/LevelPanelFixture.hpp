@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "core/Entity.hpp"
 #include "editor/level/Grid.hpp"
