@@ -150,6 +150,8 @@ struct Row {
   std::optional<double> labelsY;
   // Colour rows: the host's commit closes the chooser's picker and takes the chooser's colour once more.
   bool closeAtCommit = false;
+  // The row's widget goes right of the row before it, the two on one line.
+  bool sameLine = false;
   // The commit writes the row even when its widget was not changed (not when the block's value could not be
   // shown: the block keeps it).
   bool commitUntouched = false;
@@ -376,6 +378,16 @@ class Form {
   Form& radioGroup(std::string name, bool across) {
     table_.rows.back().radioGroup = std::move(name);
     table_.rows.back().across = across;
+    return *this;
+  }
+  // The last row goes on the line of the row before it, to its right.
+  Form& sameLine() {
+    table_.rows.back().sameLine = true;
+    return *this;
+  }
+  // The last row goes by this field name (a caption a panel enables and disables, say).
+  Form& fieldName(std::string name) {
+    table_.rows.back().field = std::move(name);
     return *this;
   }
   Form& closeAtCommit() {

@@ -198,8 +198,19 @@ void FormPanel::enableDependents() {
 void FormPanel::build(Built& built) {
   const Row& row = *built.row;
   std::shared_ptr<platform::display::DisplayObjectContainer> column = vBox;
+  // Rows on one line: the first opens it, the next ones join it.
+  const auto at = static_cast<std::size_t>(&built - built_.data());
+  if (row.sameLine && at > 0 && built_[at - 1].line) {
+    built.line = built_[at - 1].line;
+  } else if (at + 1 < table.rows.size() && table.rows[at + 1].sameLine) {
+    built.line = HBox::create(vBox, 0, 0);
+  }
+  if (built.line) {
+    column = built.line;
+    built.holder = built.line;
+  }
   if (row.lead && row.kind != RowKind::custom) {
-    const auto line = HBox::create(vBox, 0, 0);
+    const auto line = HBox::create(column, 0, 0);
     built.label = Label::create(line, 0, row.lead->y, row.lead->text, -1, true);
     // A caption longer than its room takes what it needs rather than running under the widget.
     built.label->drawNow();
@@ -208,7 +219,7 @@ void FormPanel::build(Built& built) {
     column = line;
     built.holder = line;
   } else if (row.kind == RowKind::radio && row.across) {
-    const auto line = HBox::create(vBox, 0, 0);
+    const auto line = HBox::create(column, 0, 0);
     column = line;
     built.holder = line;
   }

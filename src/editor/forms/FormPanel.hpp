@@ -105,6 +105,8 @@ class FormPanel : public nodeproperties::PropertyLayout {
     std::shared_ptr<platform::display::DisplayObject> holder;
     // The caption beside the widget (Row::lead).
     std::shared_ptr<com::corvix::components::Label> label;
+    // The line this row shares with its neighbours (Row::sameLine).
+    std::shared_ptr<platform::display::DisplayObjectContainer> line;
     // Button rows: their push buttons.
     std::vector<std::shared_ptr<com::corvix::components::PushButton>> pushes;
   };

@@ -5,6 +5,7 @@
 #include "editor/panels/AchievementProperties.hpp"
 #include "editor/panels/AnimationProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
+#include "editor/panels/CameraProperties.hpp"
 #include "editor/panels/ComponentProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
@@ -20,6 +21,7 @@
 #include "editor/panels/MultiplayerProperties.hpp"
 #include "editor/panels/ObjectValueProperties.hpp"
 #include "editor/panels/PropertyPanels.hpp"
+#include "editor/panels/ProximityProperties.hpp"
 #include "editor/panels/ShaderProperties.hpp"
 #include "editor/panels/SoundProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
@@ -91,6 +93,10 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.triggers.Shake", &ShakeProperties::create},
       {"logic.components.Message", &MessageProperties::create},
       {"logic.components.Mailbox", &MailboxProperties::create},
+      {"logic.triggers.ProximityNape", &ProximityNapeProperties::create},
+      {"logic.triggers.Proximity", &ProximityProperties::create},
+      {"logic.components.Prox2", &Prox2Properties::create},
+      {"logic.components.View", &ViewProperties::create},
   };
   return panels;
 }
