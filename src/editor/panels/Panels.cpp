@@ -4,16 +4,19 @@
 
 #include "editor/panels/AchievementProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
+#include "editor/panels/CollisionProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
 #include "editor/panels/GameFlowProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
 #include "editor/panels/HudProperties.hpp"
+#include "editor/panels/KeyboardProperties.hpp"
 #include "editor/panels/LabelProperties.hpp"
 #include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
+#include "editor/panels/MouseProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
@@ -63,6 +66,11 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.hud.Bar", &BarProperties::create},
       {"logic.hud.Cursor", &CursorProperties::create},
       {"logic.hud.Alert", &AlertProperties::create},
+      {"logic.triggers.Keyboard", &KeyboardProperties::create},
+      {"logic.triggers.MouseClick", &MouseClickProperties::create},
+      {"logic.triggers.MouseMove", &MouseMoveProperties::create},
+      {"logic.triggers.Controller", &ControllerProperties::create},
+      {"logic.triggers.Collision", &CollisionProperties::create},
   };
   return panels;
 }
