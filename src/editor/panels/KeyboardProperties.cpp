@@ -123,6 +123,7 @@ void KeyboardProperties::selectKey() {
   constexpr int kFirst = std::numeric_limits<int>::max();
   keyDown_ = stage->subscribe(KeyboardEvent::KEY_DOWN, onKey, true, kFirst);
   keyDownAtStage_ = stage->subscribe(KeyboardEvent::KEY_DOWN, onKey, false, kFirst);
+  TRACE("Keyboard: waiting for a key");
 }
 
 void KeyboardProperties::endCapture() {
