@@ -193,9 +193,17 @@ void printBehaviorButtons(const ui::BehaviorWindow& window, const platform::disp
 // Ends the grid's line with the behaviour window's state: "behavior:closed", or "behavior:open blocks:41
 // links:35 zoom:1 canvas:200,-40 live:false" (canvas: the stage point of the level's origin). While it is open,
 // one line per block of the level in focus follows, in stage pixels: "behavior block: id:... name:Velocity
-// at:x,y box:x,y,w,h in:x,y;... out:x,y;... pins:plain,valid,pending" (the sprite's origin, the box its picture
-// covers, the pins' anchors, the look of each input's pin), then one per link: "behavior link: id:3
+// at:x,y box:x,y,w,h in:x,y;... out:x,y;... pins:plain,valid,pending status:D" (the sprite's origin, the box its
+// picture covers, the pins' anchors, the look of each input's pin, the status caption under its face), then one per link: "behavior link: id:3
 // from:<block id>/<output> to:<block id>/<input>".
+// The caption under a block's face, blanks as underscores ("-" for none).
+std::string statusWord(const std::optional<std::string>& status) {
+  if (!status || status->empty()) return "-";
+  std::string word = *status;
+  std::replace(word.begin(), word.end(), ' ', '_');
+  return word;
+}
+
 void printBehaviorState() {
   const auto window = ui::BehaviorWindow::instance();
   const auto focus = ui::Workbench::get_inFocus();
@@ -223,7 +231,7 @@ void printBehaviorState() {
               << " at:" << stagePoint(view->sprite->localToGlobal({0, 0})) << " box:" << stagePoint({box.x, box.y})
               << "," << stagePoint({box.width, box.height}) << " in:" << portAnchors(*view, node->inputs)
               << " out:" << portAnchors(*view, node->outputs) << " pins:" << pinLooks(*view, node->inputs)
-              << std::endl;
+              << " status:" << statusWord(node->get_status()) << std::endl;
   }
   for (const auto& link : links) {
     if (!link->input->node || !link->output->node) continue;

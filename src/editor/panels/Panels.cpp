@@ -6,6 +6,7 @@
 #include "editor/panels/AnimationProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
 #include "editor/panels/CameraProperties.hpp"
+#include "editor/panels/CollisionProperties.hpp"
 #include "editor/panels/ComponentProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
@@ -13,11 +14,13 @@
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
 #include "editor/panels/HudProperties.hpp"
+#include "editor/panels/KeyboardProperties.hpp"
 #include "editor/panels/LabelProperties.hpp"
 #include "editor/panels/LeaderboardProperties.hpp"
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/MessageProperties.hpp"
+#include "editor/panels/MouseProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
 #include "editor/panels/ObjectValueProperties.hpp"
 #include "editor/panels/PropertyPanels.hpp"
@@ -97,6 +100,11 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.triggers.Proximity", &ProximityProperties::create},
       {"logic.components.Prox2", &Prox2Properties::create},
       {"logic.components.View", &ViewProperties::create},
+      {"logic.triggers.Keyboard", &KeyboardProperties::create},
+      {"logic.triggers.MouseClick", &MouseClickProperties::create},
+      {"logic.triggers.MouseMove", &MouseMoveProperties::create},
+      {"logic.triggers.Controller", &ControllerProperties::create},
+      {"logic.triggers.Collision", &CollisionProperties::create},
   };
   return panels;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GridFixture.hpp"
+#include "platform/display/Shape.hpp"
 #include "platform/display/GlowFilter.hpp"
 #include "platform/events/Listener.hpp"
 #include "platform/events/MouseEvent.hpp"
