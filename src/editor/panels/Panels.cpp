@@ -3,9 +3,11 @@
 #include <map>
 
 #include "editor/panels/AchievementProperties.hpp"
+#include "editor/panels/AdProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
+#include "editor/panels/ExtractorProperties.hpp"
 #include "editor/panels/GameFlowProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
@@ -15,6 +17,7 @@
 #include "editor/panels/ListProperties.hpp"
 #include "editor/panels/LogicStateProperties.hpp"
 #include "editor/panels/MultiplayerProperties.hpp"
+#include "editor/panels/SpawnProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
 #include "logic/Node.hpp"
@@ -63,6 +66,13 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.hud.Bar", &BarProperties::create},
       {"logic.hud.Cursor", &CursorProperties::create},
       {"logic.hud.Alert", &AlertProperties::create},
+      {"logic.properties.Extractor", &ExtractorProperties::create},
+      {"logic.components.Ad", &AdProperties::create},
+      {"logic.components.GameCenter", &GameCenterProperties::create},
+      {"logic.components.Spawn", &SpawnProperties::create},
+      {"logic.components.Spawn2", &Spawn2Properties::create},
+      {"logic.components.Emitter", &EmitterProperties::create},
+      {"logic.components.Attachment", &AttachmentProperties::create},
   };
   return panels;
 }
