@@ -18,6 +18,7 @@
 #include "platform/system/Trace.hpp"
 #include "widgets/components/CheckBox.hpp"
 #include "widgets/components/ComboBox.hpp"
+#include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/VBox.hpp"
 
@@ -234,6 +235,12 @@ std::shared_ptr<PropertyLayout> EmitterProperties::create(const logic::NodePtr& 
 
 void EmitterProperties::populate() {
   FormPanel::populate();
+  // The longest caption takes the room it needs beside its box.
+  if (const auto independent = widgetAs<CheckBox>("independent"))
+    if (const auto& label = independent->get_labelWidget()) {
+      label->drawNow();
+      label->setSize(std::max(label->get_width(), 150.0), label->get_height());
+    }
   const auto noExpire = widgetAs<CheckBox>("noExpire");
   const bool expires = !noExpire || !noExpire->get_selected();
   for (const char* field : {"maxAgeLabel", "maxAge"})
