@@ -3,6 +3,7 @@
 #include <map>
 
 #include "editor/panels/AchievementProperties.hpp"
+#include "editor/panels/AdProperties.hpp"
 #include "editor/panels/AnimationProperties.hpp"
 #include "editor/panels/BundleProperties.hpp"
 #include "editor/panels/CameraProperties.hpp"
@@ -10,6 +11,7 @@
 #include "editor/panels/ComponentProperties.hpp"
 #include "editor/panels/EaseProperties.hpp"
 #include "editor/panels/ExpressionProperties.hpp"
+#include "editor/panels/ExtractorProperties.hpp"
 #include "editor/panels/GameFlowProperties.hpp"
 #include "editor/panels/GateProperties.hpp"
 #include "editor/panels/GlobalProperties.hpp"
@@ -27,6 +29,7 @@
 #include "editor/panels/ProximityProperties.hpp"
 #include "editor/panels/ShaderProperties.hpp"
 #include "editor/panels/SoundProperties.hpp"
+#include "editor/panels/SpawnProperties.hpp"
 #include "editor/panels/StoredValueProperties.hpp"
 #include "editor/panels/TextProperties.hpp"
 #include "editor/panels/TimingProperties.hpp"
@@ -105,6 +108,13 @@ const std::vector<std::pair<std::string, PropertyLayoutFactory>>& builtInPanels(
       {"logic.triggers.MouseMove", &MouseMoveProperties::create},
       {"logic.triggers.Controller", &ControllerProperties::create},
       {"logic.triggers.Collision", &CollisionProperties::create},
+      {"logic.properties.Extractor", &ExtractorProperties::create},
+      {"logic.components.Ad", &AdProperties::create},
+      {"logic.components.GameCenter", &GameCenterProperties::create},
+      {"logic.components.Spawn", &SpawnProperties::create},
+      {"logic.components.Spawn2", &Spawn2Properties::create},
+      {"logic.components.Emitter", &EmitterProperties::create},
+      {"logic.components.Attachment", &AttachmentProperties::create},
   };
   return panels;
 }

@@ -63,7 +63,18 @@ bool SpawnBlock::removeSpawned(const EntityPtr& entity) {
 const NodePropertyTable& SpawnBlock::properties() const {
   static const NodePropertyTable table =
       PropertyTable<SpawnBlock>(Node::baseProperties())
-          .accessor("entityClassId", &SpawnBlock::get_entityClassId, &SpawnBlock::set_entityClassId)
+          // A record of no class written back over a chosen one (an undone first choice) leaves the block
+          // without one; the setter itself refuses 0.
+          .accessor("entityClassId", [](SpawnBlock& b) { return b.get_entityClassId(); },
+                    [](SpawnBlock& b, std::int32_t id) {
+                      if (id > 0 || b._entityClassId <= 0) {
+                        b.set_entityClassId(id);
+                        return;
+                      }
+                      b._entityClassId = 0;
+                      b._spawnClass = nullptr;
+                      b.set_status(std::string());
+                    })
           .member("spawnX", &SpawnBlock::spawnX)
           .member("spawnY", &SpawnBlock::spawnY);
   return table;
