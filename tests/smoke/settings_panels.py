@@ -23,7 +23,7 @@ import argparse, os, re, sys, urllib.parse
 sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen import Failure, smoke
-from behavior_editor import Behavior, check_screen, close_with_ok, enter_build_mode, open_window
+from behavior_editor import Behavior, check_screen, close_with_ok, enter_build_mode, open_window, saved_block
 import settings_achievement, settings_bar, settings_number
 
 # The panels' modules, in the order they run on the one open window, each called with the road.
@@ -40,39 +40,50 @@ SAVED = [('"startVal":4.25', r'"startVal":4\.25\b'), ('"barColor":16711680', r'"
 
 class Road:
     """What the modules share: the program session, the behaviour window's driver, the window's backdrop colour,
-    the work folder and where screenshots are kept (or None)."""
+    the work folder, where screenshots are kept (or None), and the blocks whose saved records must hold a
+    module's edit: (id, field, value)."""
 
     def __init__(self, session, work, shots):
         self.session, self.work, self.shots = session, work, shots
         self.b = Behavior(session)
         self.backdrop = None
+        self.saved_blocks = []
 
 
-def main():
+def play(modules, saved, done):
+    """The editor launcher of --exe on the sample game: the Player's behaviour window opened and drawn, each
+    module run on it in order, then the window's OK, whose save must hold `saved` (texts and their patterns)
+    and the road's saved_blocks. Returns the smoke's exit code."""
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--exe", required=True)
     parser.add_argument("--shots", help="a folder to keep the screenshots in")
-    options = parser.parse_args()
+    options, _ = parser.parse_known_args()
 
     def check(session, work):
         enter_build_mode(session)
         road = Road(session, work, options.shots)
         fields, blocks, links = open_window(road.b)
         road.backdrop = check_screen(road.b, fields, blocks, links)[0]
-        for name, run in MODULES:
+        for name, run in modules:
             print("--- %s ---" % name)
             run(road)
-        saved = close_with_ok(road.b, work)
-        data = urllib.parse.unquote_plus(saved)
-        missing = [text for text, pattern in SAVED if not re.search(pattern, data)]
+        posted = close_with_ok(road.b, work)
+        data = urllib.parse.unquote_plus(posted)
+        missing = [text for text, pattern in saved if not re.search(pattern, data)]
+        missing += ["%s %s:%s" % edit for edit in road.saved_blocks if saved_block(posted, edit[0]).get(edit[1]) != edit[2]]
         if missing:
             raise Failure("the saved graph lacks %s: %s" % (missing, data[:400]))
-        print("saved: saves.log holds the graph with %s" % ", ".join(text for text, _ in SAVED))
+        print("saved: saves.log holds the graph with %s" %
+              ", ".join([text for text, _ in saved] + ["%s %s:%s" % edit for edit in road.saved_blocks]))
 
     code = smoke(options.exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
     if code == 0:
-        print("OK: the settings panels on the screen, edited with the pointer and keys, undone, saved")
+        print(done)
     return code
+
+
+def main():
+    return play(MODULES, SAVED, "OK: the settings panels on the screen, edited with the pointer and keys, undone, saved")
 
 
 if __name__ == "__main__":

@@ -79,30 +79,10 @@ def run(road):
     print("shader: Ctrl+Z in the behaviour window made the block invert again")
 
 
-class Road:
-    def __init__(self, session, work, shots):
-        self.session, self.work, self.shots = session, work, shots
-        self.b = Behavior(session)
-        self.backdrop = None
-
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--shots", help="a folder to keep the screenshots in")
-    options = parser.parse_args()
-
-    def check(session, work):
-        enter_build_mode(session)
-        road = Road(session, work, options.shots)
-        fields, blocks, links = open_window(road.b)
-        road.backdrop = check_screen(road.b, fields, blocks, links)[0]
-        run(road)
-
-    code = smoke(options.exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
-    if code == 0:
-        print("OK: the Shader panel on the screen, blur chosen and undone")
-    return code
+    from settings_panels import play
+    return play([(os.path.splitext(os.path.basename(__file__))[0], run)], [], "OK: the Shader panel on the screen, blur chosen and undone")
 
 
 if __name__ == "__main__":

@@ -108,26 +108,8 @@ def run(road):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--shots", help="a folder to keep the screenshots in")
-    options = parser.parse_args()
-
-    class Road:
-        pass
-
-    def check(session, work):
-        enter_build_mode(session)
-        road = Road()
-        road.session, road.work, road.shots, road.b = session, work, options.shots, Behavior(session)
-        fields, blocks, links = open_window(road.b)
-        road.backdrop = check_screen(road.b, fields, blocks, links)[0]
-        run(road)
-
-    code = smoke(options.exe, check, lambda work: ["--run", os.path.join(work, "run"), "--seconds", "600"])
-    if code == 0:
-        print("OK: the Sound block's panel and its Sounds window on the screen")
-    return code
+    from settings_panels import play
+    return play([(os.path.splitext(os.path.basename(__file__))[0], run)], [], "OK: the Sound block's panel and its Sounds window on the screen")
 
 
 if __name__ == "__main__":
