@@ -391,6 +391,13 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
       {"Mailbox: renamed", [this] { return place("Mailbox"); },
        [this] { type(row<InputText>("labelValue"), "knock"); }, false},
       {"Keyboard: any key", triggerToNumber("Keyboard"), [this] { click(row<CheckBox>("anyKey")); }, true},
+      // The press reaches the panel's capture through the program's own key events.
+      {"Keyboard: D captured", triggerToNumber("Keyboard"),
+       [this] {
+         click(row<PushButton>("button"));
+         keyPress(SDLK_d, SDL_SCANCODE_D);
+       },
+       false},
       {"MouseClick: right, anywhere", [this] { return place("MouseClick"); },
        [this] {
          click(row<CheckBox>("global"));
