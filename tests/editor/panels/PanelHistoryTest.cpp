@@ -39,8 +39,10 @@
 #include "logic/Port.hpp"
 #include "logic/logic/Expression.hpp"
 #include "logic/logic/Router.hpp"
+#include "logic/properties/Shader.hpp"
 #include "model/BehaviorComponent.hpp"
 #include "model/BehaviorHistory.hpp"
+#include "model/User.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/net/Network.hpp"
@@ -236,6 +238,27 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
       });
     };
   };
+  // A trigger has no inputs: only its output linked to the Number.
+  const auto triggerToNumber = [&](const char* label) {
+    return [this, label] {
+      return placeAs<logic::Node>(label, [](logic::Node& placed, logic::Node& source) {
+        EXPECT_TRUE(logic::Link::connect(placed.outputs.at(0), source.inputs.at(0)));
+      });
+    };
+  };
+  // A named-value picker's "Add New Name" with a name of kind Text, through its pop-up.
+  const auto newNameOfKindText = [this](const char* name) {
+    return [this, name] {
+      const auto picker = row<ComboBox>("tagText");
+      choose(picker, entryOf(*picker, "Add New Name"));
+      const auto panel =
+          std::dynamic_pointer_cast<ui::nodeproperties::NamedValueProperties>(ui::Workbench::state().nodeProps->layout);
+      ASSERT_TRUE(panel && panel->newNameWindow);
+      type(panel->newNameWindow->newName, name);
+      choose(panel->newNameWindow->type, 1);
+      click(panel->newNameWindow->okBtn);
+    };
+  };
   const Case cases[] = {
       {"Number: 4.25 typed", number, [this] { type(row<NumericStepper>("stepper")->get_valueText(), "4.25"); }, false},
       {"Save: of kind Text",
@@ -301,16 +324,7 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
       {"Text Compare: A typed", [this] { return place("Text Compare"); },
        [this] { type(row<InputText>("haystack"), "needle"); }, false},
       {"Global: a new name of kind Text", linkedToNumber("Global", 0, 0),
-       [this] {
-         const auto picker = row<ComboBox>("tagText");
-         choose(picker, entryOf(*picker, "Add New Name"));
-         const auto panel = std::dynamic_pointer_cast<ui::nodeproperties::NamedValueProperties>(
-             ui::Workbench::state().nodeProps->layout);
-         ASSERT_TRUE(panel && panel->newNameWindow);
-         type(panel->newNameWindow->newName, "best name");
-         choose(panel->newNameWindow->type, 1);
-         click(panel->newNameWindow->okBtn);
-       },
+       newNameOfKindText("best name"),
        true},
       {"Text List: an item added", [this] { return place("Text List"); },
        [this] {
@@ -360,6 +374,110 @@ TEST_F(PanelHistory, EachPanelsEditIsUndoneAndRedoneByteForByteInTheClassesSaveB
        [this] { choose(row<ComboBox>("type"), 1); }, true},
       {"Bundle Output: of kind Text", [this] { return portInBundle("New Output"); },
        [this] { choose(row<ComboBox>("type"), 1); }, true},
+      // The trigger, property and component panels.
+      {"Object Value: a new name of kind Text", linkedToNumber("Object Value", 0, 0),
+       newNameOfKindText("lives left"),
+       true},
+      {"Timer: every 2.5, three times", [this] { return place("Timer"); },
+       [this] {
+         typeNumber("delay", "2.5");
+         click(row<CheckBox>("infinite"));
+         typeNumber("count", "3");
+       },
+       false},
+      {"In View: 4", [this] { return place("In View"); }, [this] { typeNumber("stepper", "4"); }, false},
+      {"Message: a name typed", [this] { return place("Message"); },
+       [this] { type(row<InputText>("labelValue"), "open door"); }, false},
+      {"Mailbox: renamed", [this] { return place("Mailbox"); },
+       [this] { type(row<InputText>("labelValue"), "knock"); }, false},
+      {"Keyboard: any key", triggerToNumber("Keyboard"), [this] { click(row<CheckBox>("anyKey")); }, true},
+      // The press reaches the panel's capture through the program's own key events.
+      {"Keyboard: D captured", triggerToNumber("Keyboard"),
+       [this] {
+         click(row<PushButton>("button"));
+         keyPress(SDLK_d, SDL_SCANCODE_D);
+       },
+       false},
+      {"MouseClick: right, anywhere", [this] { return place("MouseClick"); },
+       [this] {
+         click(row<CheckBox>("global"));
+         click(row<RadioButton>("rightClick"));
+       },
+       false},
+      {"MouseMove: game coordinates", [this] { return place("MouseMove"); },
+       [this] { click(row<RadioButton>("gameCoords")); }, false},
+      {"Controller: an input", triggerToNumber("Controller"),
+       [this] { choose(row<ComboBox>("buttonPicker"), 6); },
+       false},
+      {"Collision: the Exit class, repeat delay 7", [this] { return place("Collision"); },
+       [this] {
+         const auto picker = row<ComboBox>("entityClassPicker");
+         choose(picker, entryOf(*picker, "Exit"));
+         typeNumber("delay", "7");
+       },
+       false},
+      {"Proximity: the closest object", [this] { return place("Proximity"); },
+       [this] { click(row<RadioButton>("closestObject")); }, false},
+      {"Camera: a bound", [this] { return place("Camera"); }, [this] { typeNumber("bottom", "30"); }, false},
+      {"Animation: priority 3", [this] { return place("Animation"); }, [this] { typeNumber("priority", "3"); }, false},
+      {"Shader: blur to invert",
+       [this] {
+         return placeAs<logic::properties::Shader>("Shader", [](logic::properties::Shader& shader, logic::Node& source) {
+           shader.set_type("blur");
+           EXPECT_TRUE(logic::Link::connect(source.outputs.at(0), shader.inputs.back()));
+         });
+       },
+       // The effects in their list order: the eleventh inverts.
+       [this] { choose(row<ComboBox>("shaders"), 10); },
+       true},
+      {"Position: grid", [this] { return place("Position"); }, [this] { click(row<RadioButton>("grid")); }, false},
+      {"Rotation: decimal degrees", [this] { return place("Rotation"); },
+       [this] { click(row<CheckBox>("floatingPointValues")); }, false},
+      {"Flip: vertical", [this] { return place("Flip"); }, [this] { click(row<CheckBox>("vertical")); }, false},
+      {"Extractor: another property", [this] { return place("Extractor"); },
+       [this] { choose(row<ComboBox>("propPicker"), 3); }, false},
+      // The ad settings are the author's: signed in as the world's author.
+      {"Ad: as the author, an app id and test mode",
+       [this] {
+         model::User::id = game::World::get_instance()->authorId;
+         return place("Ad");
+       },
+       [this] {
+         type(row<InputText>("appIdIos"), "app-7");
+         click(row<CheckBox>("testMode"));
+       },
+       false},
+      {"Game Center: a board", [this] { return place("iOS GameCenter"); },
+       [this] { type(row<InputText>("leaderboardID"), "best"); }, false},
+      {"Spawn: at 3, 4", [this] { return place("Spawn"); },
+       [this] {
+         typeNumber("xStepper", "3");
+         typeNumber("yStepper", "4");
+       },
+       false},
+      {"Emitter: force 50, angle 90", [this] { return place("Emit"); },
+       [this] {
+         typeNumber("force", "50");
+         typeNumber("angle", "90");
+       },
+       false},
+      {"Attacher: match orientation", [this] { return place("Attacher"); },
+       [this] { click(row<CheckBox>("rotate")); }, false},
+      {"Sound: a URL typed", [this] { return place("Sound"); },
+       [this] { type(row<InputText>("url"), "http://127.0.0.1/chime.mp3"); }, false},
+      {"Point At: sprite rotates", [this] { return place("PointAt"); }, [this] { click(row<CheckBox>("rotSprite")); },
+       false},
+      {"Clock: rounded", [this] { return place("Clock"); }, [this] { click(row<CheckBox>("roundStamp")); }, false},
+      {"Full Screen: zoom", [this] { return place("Full Screen"); }, [this] { click(row<RadioButton>("zoom")); },
+       false},
+      {"Ray Cast: length 200", [this] { return place("RayCast"); }, [this] { typeNumber("length", "200"); }, false},
+      // Once has a box only on a class that persists: the Player made local for the last row.
+      {"Once: reset on level start",
+       [this] {
+         player->persistence = std::string(core::EntityClass::PERSIST_LOCAL);
+         return place("Once");
+       },
+       [this] { click(row<CheckBox>("resetOnLevelStart")); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
