@@ -25,11 +25,6 @@ using logic::logic::Router;
 
 namespace gate_properties {
 
-template <class List>
-std::int32_t modeIndex(const List& modes, const std::string& mode) {
-  const auto it = std::find(modes.begin(), modes.end(), mode);
-  return it == modes.end() ? -1 : static_cast<std::int32_t>(it - modes.begin());
-}
 template <class B>
 void traceUnknownMode(const B& block, std::int32_t) {
   TRACE("ERROR: " + block.toString() + " has the mode \"" + platform::system::traceClip(block.get_mode(), 200) +
@@ -65,8 +60,8 @@ const forms::Table& FilterProperties::form() {
   static const forms::Table table =
       forms::Form<Filter>("Filter")
           .choice("mode", 160, 30, "Only Allow", forms::named(Filter::modes))
-          .accessors([](const Filter& f) { return gate_properties::modeIndex(Filter::modes, f.get_mode()); },
-                     [](Filter& f, std::int32_t i) { f.set_mode(Filter::modes.at(static_cast<std::size_t>(i))); })
+          // A named mode: the item of the block's mode is chosen, the chosen item's text is stored.
+          .accessors(&Filter::get_mode, &Filter::set_mode)
           .write(Write::atCommit)
           .onUnknown(&gate_properties::traceUnknownMode<Filter>)
           .stepper("stepper", 0, 0, 4).member(&Filter::gateVal).commits()
@@ -130,8 +125,8 @@ const forms::Table& FunctionProperties::form() {
   static const forms::Table table =
       forms::Form<Function>("logic-math-function")
           .choice("mode", 0, 0, "Only Allow", forms::named(Function::modes))
-          .accessors([](const Function& f) { return gate_properties::modeIndex(Function::modes, f.get_mode()); },
-                     [](Function& f, std::int32_t i) { f.set_mode(Function::modes.at(static_cast<std::size_t>(i))); })
+          // A named mode: the item of the block's mode is chosen, the chosen item's text is stored.
+          .accessors(&Function::get_mode, &Function::set_mode)
           .write(Write::atCommit)
           .onUnknown(&gate_properties::traceUnknownMode<Function>)
           .afterWrite([](Function& f) { f.updateStatus(); })
