@@ -130,7 +130,7 @@ class RayCastPanel : public web_panel_fixture::WebPanelTest {
     EXPECT_TRUE(w) << field;
     return w;
   }
-  std::string graphText() const { return platform::dynamic::Json::stringify(cls->behaviors()->document()); }
+  std::string graphText() const { return panel_fixture::graphTextOf(cls); }
   const std::shared_ptr<platform::display::Sprite>& rayShown() const { return grid->raycastDisplay; }
 
   std::shared_ptr<core::EntityClass> mover, ghost;
@@ -169,10 +169,7 @@ TEST_F(RayCastPanel, OpensOnTheRayDrawnAndOnlyPhysicalClassesAndWritesTheClassAt
   EXPECT_FALSE(rayShown()->get_visible()) << "the commit takes the ray down";
   ASSERT_EQ(records().size(), 1u);
   const std::string after = graphText();
-  cls->behaviors()->undo();
-  EXPECT_EQ(graphText(), before);
-  cls->behaviors()->redo();
-  EXPECT_EQ(graphText(), after);
+  panel_fixture::expectUndoneByteForByte(cls, before, after);
 }
 
 TEST_F(RayCastPanel, AStoredLengthOrAngleOutOfRangeOpensPulledInAndTheCommitStoresIt) {

@@ -53,6 +53,18 @@ inline std::shared_ptr<ui::Workbench> workbenchInFocus(const logic::EntityClassP
   return wb;
 }
 
+// The class's saved graph as text.
+inline std::string graphTextOf(const logic::EntityClassPtr& cls) {
+  return platform::dynamic::Json::stringify(cls->behaviors()->document());
+}
+// Undo, then redo, must give the graph's text before and after the edit exactly.
+inline void expectUndoneByteForByte(const logic::EntityClassPtr& cls, const std::string& before, const std::string& after) {
+  cls->behaviors()->undo();
+  EXPECT_EQ(graphTextOf(cls), before);
+  cls->behaviors()->redo();
+  EXPECT_EQ(graphTextOf(cls), after);
+}
+
 class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override { wb = workbenchInFocus(cls); }
@@ -114,7 +126,7 @@ class PanelTest : public ::testing::Test {
     EXPECT_EQ(p->helpLink, std::optional<std::string>(help));
     return p;
   }
-  std::string graphText() const { return platform::dynamic::Json::stringify(cls->behaviors()->document()); }
+  std::string graphText() const { return graphTextOf(cls); }
   static std::string text(const logic::NodePtr& node) { return platform::dynamic::Json::stringify(node->data()); }
   static std::size_t linkCount(const logic::NodePtr& node) {
     std::size_t n = 0;
@@ -122,12 +134,8 @@ class PanelTest : public ::testing::Test {
       for (const auto& port : *side) n += port->links.size();
     return n;
   }
-  // Undo, then redo, must give the graph's text before and after the edit exactly.
   void expectUndoneByteForByte(const std::string& before, const std::string& after) {
-    cls->behaviors()->undo();
-    EXPECT_EQ(graphText(), before);
-    cls->behaviors()->redo();
-    EXPECT_EQ(graphText(), after);
+    panel_fixture::expectUndoneByteForByte(cls, before, after);
   }
 
   logic::EntityClassPtr cls = core::EntityClass::create(4111);

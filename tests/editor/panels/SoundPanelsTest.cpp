@@ -57,12 +57,9 @@ class SoundPanels : public web_panel_fixture::WebPanelTest {
     browser.dispatchEvent(std::make_shared<events::SoundSelectEvent>(name, ref));
   }
   static std::shared_ptr<assets::SoundLibrary> lib() { return game::World::get_instance()->soundLib; }
-  std::string graphText() const { return platform::dynamic::Json::stringify(cls->behaviors()->document()); }
+  std::string graphText() const { return panel_fixture::graphTextOf(cls); }
   void expectUndoneByteForByte(const std::string& before, const std::string& after) {
-    cls->behaviors()->undo();
-    EXPECT_EQ(graphText(), before);
-    cls->behaviors()->redo();
-    EXPECT_EQ(graphText(), after);
+    panel_fixture::expectUndoneByteForByte(cls, before, after);
   }
   static void type(const std::shared_ptr<com::corvix::components::InputText>& field, const std::string& text) {
     field->set_text(text);
