@@ -1,0 +1,7 @@
+#include "editor/sprite/AnimationPanel.hpp"
+
+namespace ui::imageeditor::v2 {
+
+double AnimationPanel::offset = AnimationPanel::COLLAPSED;
+
+}  // namespace ui::imageeditor::v2

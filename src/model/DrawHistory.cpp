@@ -1,0 +1,7 @@
+#include "model/DrawHistory.hpp"
+
+namespace model {
+
+std::int32_t DrawHistory::MAX_HISTORY = 16;
+
+}  // namespace model
