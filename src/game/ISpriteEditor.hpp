@@ -1,7 +1,7 @@
 #pragma once
 // What a level needs of the editor's sprite editor while it is open over the level: one step per logic
-// frame. The editor's window implements it and the level editor's port hands the open one over
-// (ILevelEditor::openSpriteEditor); the level never names the editor.
+// frame. The editor's window implements it and puts itself in the level's drawWindow while it is open; the
+// level never names the editor.
 
 namespace game {
 

@@ -504,7 +504,7 @@ void Level::think(double time) {
   }
   // Highlights of the frame's signals age, live links scroll, the level on screen redraws.
   if (RunState::live) logic::LiveMode::think(time);
-  if (const auto spriteEditor = LevelHooks::editor().openSpriteEditor()) spriteEditor->think();
+  if (const auto spriteEditor = drawWindow.lock()) spriteEditor->think();
   if (_debug && simulator) {
     // The shapes follow the camera.
     if (auto surface = std::dynamic_pointer_cast<render::TileRenderSurface>(renderSurface)) {

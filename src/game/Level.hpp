@@ -39,6 +39,8 @@ class MessageRegistry;
 }
 namespace game {
 
+class ISpriteEditor;
+
 class Level : public platform::display::Sprite {
  public:
   using EntityPtr = std::shared_ptr<core::Entity>;
@@ -105,6 +107,8 @@ class Level : public platform::display::Sprite {
   // The pointer position of this frame only: the frame step forgets it at its end.
   std::optional<platform::geom::Point> newMouse = platform::geom::Point();
   math::Bounds viewBounds;  // the visible part of the level, in level pixels
+  // The sprite editor open over the level: stepped once per logic frame while it lives.
+  std::weak_ptr<ISpriteEditor> drawWindow;
   std::int32_t switchDelay = 1;
   std::shared_ptr<Level> nextLevel;  // a pending level switch
   platform::Dynamic entityDataList;  // records still to build; null when there are none to wait for

@@ -10,7 +10,6 @@
 
 namespace game {
 
-class ISpriteEditor;
 class LoadingScreen;
 class LoadingScreenEditing;
 
@@ -32,8 +31,6 @@ class ILevelEditor {
   virtual std::shared_ptr<LoadingScreenEditing> editLoadingScreen(const std::shared_ptr<LoadingScreen>& screen) {
     return (void)screen, nullptr;
   }
-  // The sprite editor open over the level, which steps once per logic frame; none when it is closed.
-  virtual std::shared_ptr<ISpriteEditor> openSpriteEditor() { return nullptr; }
 };
 
 struct LevelHooks : Hooks<ILevelEditor> {

@@ -34,7 +34,6 @@
 #include "platform/physics/Space.hpp"
 #include "render/TileRenderSurface.hpp"
 #include "sim/NapeSim.hpp"
-#include "support/ScopedPort.hpp"
 #include "widgets/BitmapLabel.hpp"
 
 namespace {
@@ -390,21 +389,18 @@ TEST_F(LevelTest, AnOpenSpriteEditorStepsOncePerFrame) {
     int frames = 0;
     void think() override { ++frames; }
   };
-  // The level editor hands over the open sprite editor (none, then this one).
-  struct LevelEditor : game::ILevelEditor {
-    std::shared_ptr<game::ISpriteEditor> open;
-    std::shared_ptr<game::ISpriteEditor> openSpriteEditor() override { return open; }
-  };
-  const auto editor = std::make_shared<CountingEditor>();
-  const auto levelEditor = std::make_shared<LevelEditor>();
-  const testsupport::ScopedPort<game::LevelHooks> port(levelEditor);
+  auto editor = std::make_shared<CountingEditor>();
   level->think(1);
-  levelEditor->open = editor;
+  level->drawWindow = editor;
   for (const bool paused : {true, false}) {
     world->paused = paused;
     level->think(1);
   }
   EXPECT_EQ(editor->frames, 2);
+  // A window that went away is not stepped.
+  editor.reset();
+  level->think(1);
+  EXPECT_TRUE(level->drawWindow.expired());
 }
 
 TEST_F(LevelTest, AnEntitySpawnedWhileEntitiesThinkThinksInTheSameFrame) {

@@ -563,7 +563,7 @@ void printSoundPicker() {
 // thumbnail inside the panel's box ("sprite browser category: title:My_Sprites box:…", "sprite browser entry:
 // label:Crate box:…", "sprite browser thumb: index:0 box:…").
 void printSpriteEditor() {
-  const auto editor = ui::imageeditor::v2::SpriteEdit::get_open();
+  const auto editor = EditorSession::current()->openSpriteEdit();
   if (!editor || !shownOnStage(*editor)) return;
   const auto* stage = shownOnStage(*editor);
   const auto boxOf = [stage](const platform::display::DisplayObject& object) {
@@ -577,8 +577,9 @@ void printSpriteEditor() {
     std::replace(label.begin(), label.end(), ' ', '_');
     return label;
   };
-  const auto& browser = editor->get_spriteBrowser();
-  std::cout << "sprite editor: canvas:" << text(boxOf(*editor->get_canvas()))
+  if (!editor->canvas) return;
+  const auto& browser = editor->spriteBrowser;
+  std::cout << "sprite editor: canvas:" << text(boxOf(*editor->canvas))
             << " browser:" << (browser ? "true" : "false") << std::endl;
   printPopUp(*editor);
   if (!browser || !shownOnStage(*browser)) return;

@@ -117,19 +117,19 @@ void AchievementEditWindow::editIcon() {
   const auto host = RunState::overlay ? std::static_pointer_cast<platform::display::DisplayObjectContainer>(RunState::overlay)
                                       : get_parent();
   drawingWindow = imageeditor::v2::SpriteEdit::create(host, cls, false);
-  drawingWindow->addEventListener(PopUp::CLOSE, Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
+  drawingWindow->addEventListener(com::corvix::components::WindowComponent::CLOSE, Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
 }
 
 void AchievementEditWindow::onDrawWindowClosed() {
   const auto editor = std::exchange(drawingWindow, nullptr);
   if (!editor) return;
-  editor->removeEventListener(PopUp::CLOSE, Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
+  editor->removeEventListener(com::corvix::components::WindowComponent::CLOSE, Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
   // Only a drawing on its way is kept; one waiting for the new achievement's id gives way to the newer one.
   if (imageRestClient_ && uploadSent_) {
     TRACE("wait for pending request...");
     return;
   }
-  if (const auto image = editor->get_image(); image && image->get_bitmapData())
+  if (const auto image = editor->entityClass ? editor->entityClass->get_image() : nullptr; image && image->get_bitmapData())
     iconBtn->setIconData(image->get_bitmapData());
   if (!imageRestClient_) makeUploadClient();
   if (recordId() > 0)

@@ -19,7 +19,6 @@
 #include "editor/shell/playgames/PlayGamesScreen.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/ColorPicker.hpp"
-#include "editor/sprite/SpriteEdit.hpp"
 #include "game/LevelEditor.hpp"
 #include "game/LoadingScreen.hpp"
 #include "input/KeyEditor.hpp"
@@ -82,7 +81,6 @@ class LevelEditorPort final : public game::ILevelEditor {
       const std::shared_ptr<game::LoadingScreen>& screen) override {
     return ui::LoadingScreenEditor::create(screen);
   }
-  std::shared_ptr<game::ISpriteEditor> openSpriteEditor() override { return ui::imageeditor::v2::SpriteEdit::get_open(); }
 };
 
 // The key router's side: the window holding the keys, then the level editor's clipboard.

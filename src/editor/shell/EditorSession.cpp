@@ -2,6 +2,7 @@
 
 #include "assets/SoundList.hpp"
 #include "editor/edits/SpriteEdits.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
 #include "platform/system/Resets.hpp"
 
 namespace {
@@ -15,6 +16,11 @@ const platform::system::ResetRegistration resetOfEditorSession{"EditorSession", 
 const std::shared_ptr<EditorSession>& EditorSession::current() {
   if (!theSession) theSession = std::make_shared<EditorSession>();
   return theSession;
+}
+
+std::shared_ptr<ui::imageeditor::v2::SpriteEdit> EditorSession::openSpriteEdit() const {
+  auto open = spriteEdit.lock();
+  return open && open->get_parent() ? open : nullptr;
 }
 
 void EditorSession::clear() {
@@ -34,5 +40,6 @@ void EditorSession::clear() {
   soundList = nullptr;
   libraryDirty = false;
   spriteBrowserReplies = nullptr;
+  spriteEdit.reset();
   keys = {};
 }

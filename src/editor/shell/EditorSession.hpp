@@ -22,6 +22,9 @@ class KeyboardEvent;
 namespace edits {
 struct SpriteBrowserReplies;
 }
+namespace ui::imageeditor::v2 {
+class SpriteEdit;
+}
 namespace ui {
 class BehaviorSession;
 class BitmapLabel;
@@ -79,6 +82,9 @@ class EditorSession {
   // The sprite browser's lists as the server first gave them (made by the first browser): every later browser
   // of the run builds its menu from them.
   std::shared_ptr<edits::SpriteBrowserReplies> spriteBrowserReplies;
+  // The sprite editor made last: the open one while it is on a display list (openSpriteEdit).
+  std::weak_ptr<ui::imageeditor::v2::SpriteEdit> spriteEdit;
+  std::shared_ptr<ui::imageeditor::v2::SpriteEdit> openSpriteEdit() const;
 
   // The window that holds the keys now (the tool bar, or the behaviour window while it is open) takes each key
   // event before the key router goes on. One holder at a time: the last to take them has them.

@@ -1,13 +1,19 @@
 #pragma once
-// The sprite editor window over an entity class's image: the image on a checker backdrop and a "Done"
-// button. Closing sends "close"; the class's image then holds the edited bitmap. The level on screen steps
-// the open one once per frame (through the level editor's port).
+// The sprite and animation editor window over an entity class's image: the hub that owns the canvas, the tool
+// column, the right column, the animation strip and the drawing history. It opens over the editor (the game
+// world hidden, the grid locked), takes pointer input over its drawing area and hands it to the current tool;
+// closing it is how the edit is stored: the frames are joined back into one atlas, the class's image takes the
+// picture and, for a real class, it is saved (after a version check in a team game). "close" follows.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "base/math/Vector2D.hpp"
 #include "game/ISpriteEditor.hpp"
-#include "platform/events/Subscription.hpp"
-#include "widgets/PopUp.hpp"
+#include "platform/geom/Point.hpp"
+#include "widgets/components/WindowComponent.hpp"
 
 namespace assets {
 class Image;
@@ -15,68 +21,146 @@ class Image;
 namespace core {
 class EntityClass;
 }
+namespace math {
+class Size;
+}
+namespace model {
+class DrawHistory;
+}
 namespace platform::display {
 class Bitmap;
 class BitmapData;
+class Shape;
+class Sprite;
 }  // namespace platform::display
+namespace platform::geom {
+class Matrix;
+}
+namespace platform::events {
+class Event;
+class MouseEvent;
+}  // namespace platform::events
+namespace com::corvix::components {
+class Label;
+}
+namespace events {
+class VersionCheckEvent;
+}
+namespace util {
+class AssetLoader;
+}
 namespace ui {
-class CustomButton;
+class ConfirmWindow;
+class ConflictAlert;
 class SpriteBrowserNew;
 }  // namespace ui
 
 namespace ui::imageeditor::v2 {
 
-class SpriteEdit : public ui::PopUp, public game::ISpriteEditor {
- public:
-  static constexpr double WIDTH = 320;
-  static constexpr double HEIGHT = 300;
+class AnimationPanel;
+class EditableBitmap2;
+class ImportScreen;
+class RightPanel;
+class SpriteTools;
 
-  // With `allowResize` false the picture keeps its size (an achievement's icon).
+class SpriteEdit : public com::corvix::components::WindowComponent, public game::ISpriteEditor {
+ public:
+  // In the parent (the overlay); `allowResize` false keeps the picture's size (an achievement's icon).
   static std::shared_ptr<SpriteEdit> create(const std::shared_ptr<platform::display::DisplayObjectContainer>& parent,
                                             const std::shared_ptr<core::EntityClass>& entityClass,
                                             bool allowResize = true);
-  explicit SpriteEdit(std::shared_ptr<core::EntityClass> entityClass, bool allowResize = true);  // use create()
+  SpriteEdit(std::shared_ptr<core::EntityClass> entityClass, bool allowResize);  // use create()
+  ~SpriteEdit() override;
 
-  // The sprite editor made last, while it is still open (on a display list); none otherwise.
-  static std::shared_ptr<SpriteEdit> get_open();
-
-  const std::shared_ptr<core::EntityClass>& get_entityClass() const { return entityClass_; }
-  // The edited picture: its bitmap data is the drawing. None for a class without one.
-  std::shared_ptr<assets::Image> get_image() const;
-  bool get_allowResize() const { return allowResize_; }
-  // Frames stepped while open.
-  std::int32_t get_frames() const { return frames_; }
-  // One frame of the open editor.
+  // Window.
+  void buildUI();
+  void onLoadVersionCheckComplete(platform::events::Event& event);
+  void onSpriteReload(platform::events::Event* event = nullptr);
+  void addImage(platform::events::Event* event = nullptr);
+  void drawPaper();
+  void loadComplete(platform::events::Event* event = nullptr);
+  void resetImage(platform::events::Event* event = nullptr);
   void think() override;
-  // The "Done" button.
-  void onDone();
-  // Takes the sprite browser down with the window.
-  void close(platform::events::Event* event = nullptr) override;
+  void close(platform::events::Event* event = nullptr);
 
-  // The Browse toggle, where the tutorial points: at (stage width - 142, stage height - 210) on the stage.
-  static constexpr double BROWSE_W = 132;
-  static constexpr double BROWSE_H = 32;
-  // Shows the sprite browser beside the window, or takes it down.
-  void toggleSpriteBrowser();
-  // A picture picked in the browser: a copy of its data becomes the class's picture.
-  void newBitmapSelected();
-  const std::shared_ptr<SpriteBrowserNew>& get_spriteBrowser() const { return spriteBrowser_; }
-  const std::shared_ptr<CustomButton>& get_browseButton() const { return browseButton_; }
-  // The picture as the window shows it.
-  const std::shared_ptr<platform::display::Bitmap>& get_canvas() const { return canvas_; }
+  // Canvas input and cursors.
+  void mouseDown(platform::events::MouseEvent& event);
+  void mouseMove(platform::events::MouseEvent& event);
+  void mouseUp(platform::events::MouseEvent& event);
+  void mouseOver(platform::events::MouseEvent& event);
+  void mouseOut(platform::events::MouseEvent& event);
+  void onMouseWheel(platform::events::MouseEvent& event);
+  void mouseEventToPixels(platform::events::MouseEvent& event);
+  bool isMouseOverBitmap(const platform::events::MouseEvent& event) const;
+  bool isMouseOverSelection(const platform::events::MouseEvent& event) const;
+  void updateCursorPos(const platform::events::MouseEvent& event);
+  void setCursor(platform::events::Event* event = nullptr);
+  void forceCursor(const std::string& name, platform::events::Event* event = nullptr);
+  void revertCursor(platform::events::Event* event = nullptr);
+  void zoomIn(platform::events::Event* event = nullptr);
+  void zoomOut(platform::events::Event* event = nullptr);
+  void updateDisplayBuffer();
+  void updateOnionSkin(const std::shared_ptr<platform::display::BitmapData>& data);
+  void updateDrawHistory();
+  void undo(platform::events::Event* event = nullptr);
+  void redo(platform::events::Event* event = nullptr);
+
+  // Transforms, sprite size, browser and import.
+  void prepareForTransform();
+  void rotate(platform::events::Event* event = nullptr);
+  void flipH(platform::events::Event* event = nullptr);
+  void flipV(platform::events::Event* event = nullptr);
+  void setNewSprite(const std::shared_ptr<platform::display::BitmapData>& bitmap,
+                    const std::optional<platform::geom::Matrix>& matrix, const std::optional<math::Size>& size);
+  void newBitmapSelected(platform::events::Event* event = nullptr);
+  void toggleSpriteBrowser(bool show);
+  void importImage(const std::vector<std::shared_ptr<platform::display::BitmapData>>& frames);
+  void importClose(platform::events::Event* event = nullptr);
+  void resizeGrid(platform::events::Event* event = nullptr);
+  void updateFrame();
+  void updateFrameStats(platform::events::Event* event = nullptr);
+  void updateStats() {}
+
+  // Saving on close.
+  void onClose(platform::events::Event& event) override;
+  void onSaveVersionCheckComplete(platform::events::Event& event);
+  void onConflictOverwrite(platform::events::Event* event = nullptr);
+  void onConflictRevert(platform::events::Event* event = nullptr);
+
+  std::shared_ptr<SpriteTools> spriteTools;
+  std::shared_ptr<RightPanel> rightPanel;
+  std::shared_ptr<SpriteBrowserNew> spriteBrowser;
+  std::shared_ptr<model::DrawHistory> history;
+  bool pendingHistory = false;
+  bool unhandledFrameChange = true;
+  std::shared_ptr<platform::display::Sprite> container;
+  std::shared_ptr<platform::display::Shape> gridDisplay;
+  std::shared_ptr<platform::display::Shape> frame;
+  std::shared_ptr<platform::display::Sprite> canvas;
+  std::shared_ptr<platform::display::Shape> paper;
+  std::shared_ptr<AnimationPanel> animationPanel;
+  std::shared_ptr<platform::display::BitmapData> bgBitmapData;
+  std::shared_ptr<ConfirmWindow> confirmPop;
+  std::shared_ptr<EditableBitmap2> editableBitmap;
+  std::shared_ptr<platform::display::Sprite> dragger;
+  std::shared_ptr<platform::display::Bitmap> displayBuffer;
+  std::shared_ptr<util::AssetLoader> loader;
+  bool dirty = true;
+  std::shared_ptr<ImportScreen> importScreen;
+  std::shared_ptr<assets::Image> image;
+  std::shared_ptr<com::corvix::components::Label> stats;
+  std::shared_ptr<core::EntityClass> entityClass;
+  std::shared_ptr<ConflictAlert> conflictAlert;
+  math::Vector2D lastMousePos;
+  platform::geom::Point pointCache{0, 0};
+  std::optional<math::Vector2D> draggingSelection;
+  std::optional<math::Vector2D> draggingText;
+  std::string prevCursor;
+  bool imageEditOnlyMode = false;
+  bool allowResize = true;
 
  protected:
   void addChildren() override;
-
- private:
-  std::shared_ptr<core::EntityClass> entityClass_;
-  const bool allowResize_;
-  std::shared_ptr<platform::display::Bitmap> canvas_;
-  std::int32_t frames_ = 0;
-  void showPicture(const std::shared_ptr<platform::display::BitmapData>& picture);
-  std::shared_ptr<CustomButton> browseButton_;
-  std::shared_ptr<SpriteBrowserNew> spriteBrowser_;
-  platform::events::Subscription browserSub_;
 };
 
 }  // namespace ui::imageeditor::v2

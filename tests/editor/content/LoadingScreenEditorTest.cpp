@@ -120,7 +120,7 @@ TEST_F(SplashEditTest, DroppedLogoSnapsToTheCentreAndAShortGestureIsAClick) {
     } else {
       EXPECT_FALSE(screen->manualPos) << row;
       // The game has no splash of its own yet: the editor starts on an empty 128 x 128 picture.
-      const auto& cls = edit->drawingWindow->get_entityClass();
+      const auto& cls = edit->drawingWindow->entityClass;
       EXPECT_EQ(cls->get_id(), -1);
       EXPECT_EQ(cls->get_image()->get_bitmapData()->get_width(), 128);
     }
@@ -176,8 +176,8 @@ TEST_F(SplashEditTest, DrawnSplashIsSavedAndEachReplyFreesOnlyItsOwnRequest) {
   auto edit = editingOf(screen);
   drag(screen, 2, 0);
   ASSERT_TRUE(edit->drawingWindow);
-  auto drawn = edit->drawingWindow->get_entityClass()->get_image()->get_bitmapData();
-  edit->drawingWindow->onDone();
+  auto drawn = edit->drawingWindow->entityClass->get_image()->get_bitmapData();
+  edit->drawingWindow->close();
 
   EXPECT_FALSE(edit->drawingWindow);
   EXPECT_TRUE(screen->hasSplash);

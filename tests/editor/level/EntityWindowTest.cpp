@@ -599,7 +599,7 @@ TEST_F(EntityWindowTest, TheSpriteEditorAndTheBehaviourWindowHideTheWindowUntilT
   ASSERT_TRUE(drawing);
   EXPECT_EQ(drawing->get_parent(), overlay);
   EXPECT_FALSE(window->get_visible());
-  drawing->onDone();
+  drawing->close();
   EXPECT_TRUE(window->get_visible());
   EXPECT_FALSE(window->get_drawingWindow());
   EXPECT_EQ(classRequests(1).size(), 1u) << "the picture's return saves the class";

@@ -62,9 +62,9 @@ class AchievementEditWindowTest : public gridtest::GridTest {
   static void draw(AchievementEditWindow& window, std::uint32_t color) {
     window.editIcon();
     ASSERT_TRUE(window.drawingWindow);
-    const auto& bits = window.drawingWindow->get_image()->get_bitmapData();
+    const auto& bits = window.drawingWindow->image->get_bitmapData();
     bits->fillRect(bits->get_rect(), color);
-    window.drawingWindow->onDone();
+    window.drawingWindow->close();
   }
 
   // Requests to a controller, in order, after waiting for `n` of them.
@@ -163,7 +163,7 @@ TEST_F(AchievementEditWindowTest, CreatesThenUploadsTheIconDrawnFirst) {
   auto window = open();
   draw(*window, 0xFF20C040);
   // The icon waits for the achievement's id.
-  EXPECT_FALSE(ui::imageeditor::v2::SpriteEdit::get_open());
+  EXPECT_FALSE(EditorSession::current()->openSpriteEdit());
   EXPECT_TRUE(window->get_iconDirty());
   EXPECT_TRUE(window->uploadPending());
   EXPECT_EQ(window->iconBtn->icon->get_bitmapData()->getPixel32(3, 3), 0xFF20C040u);

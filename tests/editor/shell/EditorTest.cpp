@@ -138,15 +138,15 @@ TEST_F(EditorTest, TheEditorsPortsComeAndGoTogether) {
   EXPECT_TRUE(ui::KeyHooks::editor().clipboardReady());
 }
 
-// The sprite editor made last is the one the level on screen steps, until it closes.
-TEST_F(EditorTest, TheOpenSpriteEditorIsTheLevelsUntilItCloses) {
-  EXPECT_FALSE(game::LevelHooks::editor().openSpriteEditor());
+// The session holds the sprite editor made last while it is on a display list.
+TEST_F(EditorTest, TheSessionHoldsTheOpenSpriteEditorUntilItCloses) {
+  EXPECT_FALSE(EditorSession::current()->openSpriteEdit());
   auto parent = std::make_shared<platform::display::Sprite>();
   auto sprite = ui::imageeditor::v2::SpriteEdit::create(parent, core::EntityClass::create(1));
-  EXPECT_EQ(game::LevelHooks::editor().openSpriteEditor(), sprite);
-  sprite->onDone();
+  EXPECT_EQ(EditorSession::current()->openSpriteEdit(), sprite);
+  sprite->close();
   EXPECT_FALSE(sprite->get_parent());
-  EXPECT_FALSE(game::LevelHooks::editor().openSpriteEditor());
+  EXPECT_FALSE(EditorSession::current()->openSpriteEdit());
 }
 
 TEST_F(EditorTest, ClosingAPopUpGivesTheWorldTheKeysAndClearsTheGridsWindow) {

@@ -458,7 +458,7 @@ TEST_F(ToolbarToolsTest, TheSpriteEditorFromTheClassWindowGivesTheKeysBackToTheT
   ASSERT_TRUE(drawing);
   EXPECT_EQ(drawing->get_parent(), overlay);
   EXPECT_FALSE(edit->get_visible());
-  drawing->onDone();
+  drawing->close();
   EXPECT_TRUE(edit->get_visible());
   EXPECT_TRUE(EditorSession::current()->keys.down && EditorSession::current()->keys.up);
   edit->close();
