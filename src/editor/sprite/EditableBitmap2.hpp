@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
+#include "editor/sprite/PixelOps.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/geom/Rectangle.hpp"
@@ -35,13 +35,7 @@ class EditableBitmap2 : public platform::display::Bitmap {
   static double RESIZE_SIZE_RECT;
 
   // One pixel a stroke painted: the colour painted, the colour before, the brush size, the pixel.
-  struct StrokePixel {
-    std::uint32_t c = 0;
-    std::uint32_t p = 0;
-    std::int32_t s = 1;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-  };
+  using StrokePixel = pixelops::StrokePixel;
 
   // The picture becomes the image data itself (shared, not copied); none makes a cell-sized transparent one.
   static std::shared_ptr<EditableBitmap2> create(
@@ -99,8 +93,9 @@ class EditableBitmap2 : public platform::display::Bitmap {
   std::optional<platform::geom::Rectangle> selectedRect;
   std::optional<platform::geom::Rectangle> resizeRect;
   platform::geom::Point pastePoint{0, 0};
-  // The stroke in progress, keyed by toKey; none outside startLine … endLine.
-  std::optional<std::unordered_map<std::string, StrokePixel>> path;
+  // The stroke in progress, by pixel (count takes toKey's text), walked in painting order; none outside
+  // startLine … endLine.
+  std::optional<pixelops::StrokeMap> path;
   std::shared_ptr<platform::display::BitmapData> bufferData;
   bool bufferDirty = false;
   std::shared_ptr<platform::display::Bitmap> onionSkin;
@@ -110,6 +105,9 @@ class EditableBitmap2 : public platform::display::Bitmap {
   bool copyReady = false;
 
  private:
+  // Copy's steps from its trace on; false (traced) when the selection is empty or too large to copy.
+  bool copyOut();
+
   double _zoom = 8;
 };
 

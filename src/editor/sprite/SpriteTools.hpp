@@ -169,6 +169,12 @@ class SpriteTools : public com::corvix::components::Panel {
   // The owning window: it holds the palette.
   std::weak_ptr<SpriteEdit> editor;
   std::shared_ptr<TextPanel> textPanel;
+
+  // Shift, tile resize, keys
+  // The shift tool's canvas action: the image pixel under the pointer; the size is not used.
+  void shiftAction(std::int32_t x, std::int32_t y, std::int32_t size);
+  // The key holders before the palette took them: given back when it lets go.
+  std::function<void(platform::events::KeyboardEvent&)> keysDownBefore, keysUpBefore;
 };
 
 }  // namespace ui::imageeditor::v2
