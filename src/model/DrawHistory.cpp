@@ -1,31 +1,171 @@
 #include "model/DrawHistory.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "assets/Animation.hpp"
+#include "assets/Image.hpp"
+#include "editor/level/Grid.hpp"
+#include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
+#include "editor/sprite/SpriteTools.hpp"
+#include "platform/display/BitmapData.hpp"
+#include "platform/events/Event.hpp"
+#include "platform/geom/Point.hpp"
+#include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace model {
+
+using platform::system::num::intToString;
+using platform::system::num::numberToString;
 
 std::int32_t DrawHistory::MAX_HISTORY = 16;
 
 namespace {
 const platform::system::ResetRegistration resetOfDrawHistory{"model::DrawHistory",
                                                             [] { DrawHistory::MAX_HISTORY = 16; }};
+
+std::string historyCount(std::size_t n) { return intToString(static_cast<std::int64_t>(n)); }
 }  // namespace
 
 DrawHistory::DrawHistory(const std::shared_ptr<ui::imageeditor::v2::SpriteEdit>& editor_) : editor(editor_) {}
 
-void DrawHistory::addUpdate(DrawHistoryEntry) {}
-std::string DrawHistory::undo() { return "No Undo Available"; }
-std::string DrawHistory::redo() { return "No Redo available"; }
-bool DrawHistory::canUndo() const { return false; }
-bool DrawHistory::canRedo() const { return false; }
-double DrawHistory::memUsed() const { return 0; }
-std::string DrawHistory::evalStateUpdate(const DrawHistoryEntry&) { return ""; }
-void DrawHistory::checkAnimation(const DrawHistoryEntry&) {}
-void DrawHistory::checkSizes(const std::shared_ptr<platform::display::BitmapData>&) {}
-void DrawHistory::deleteAnimHistory(const std::shared_ptr<assets::Animation>&) {}
-void DrawHistory::deleteFrameHistory(const std::shared_ptr<assets::Animation>&) {}
-void DrawHistory::dumpHistory() const {}
-void DrawHistory::cleanup() {}
+double DrawHistory::memUsed() const {
+  const auto window = editor.lock();
+  const auto& canvas = window ? window->editableBitmap : nullptr;
+  const auto& picture = canvas ? canvas->get_bitmapData() : nullptr;
+  const std::int64_t pixels = picture ? std::int64_t(picture->get_width()) * picture->get_height() : 0;
+  TRACE("pps:" + intToString(pixels) + " len:" + historyCount(history.size()));
+  // Every entry is counted at the canvas's size of now, whatever size it was stored at.
+  const double figure = double(pixels) * double(history.size()) / 4 / 1024;
+  TRACE("mem used:" + numberToString(figure) + " of " + intToString(MAX_MB));
+  return figure;
+}
+
+void DrawHistory::addUpdate(DrawHistoryEntry entry) {
+  TRACE("+++ ADD DRAW HISTORY +++");
+  if (histIdx > 0) {
+    const auto drop = std::min<std::size_t>(static_cast<std::size_t>(histIdx), history.size());
+    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(drop));
+    histIdx = 0;
+  }
+  history.insert(history.begin(), std::move(entry));
+  while (!history.empty() && memUsed() > MAX_MB) {
+    TRACE("draw history over memory limit!");
+    history.pop_back();
+  }
+  const std::size_t cap = MAX_HISTORY > 0 ? static_cast<std::size_t>(MAX_HISTORY) : 0;
+  while (history.size() > cap) {
+    TRACE("draw history over frame limit!");
+    history.pop_back();
+  }
+  TRACE("HIST LENGTH:" + historyCount(history.size()));
+  dispatchEvent(std::make_shared<platform::events::Event>(CHANGE));
+}
+
+std::string DrawHistory::undo() {
+  if (histIdx >= static_cast<std::int64_t>(history.size()) - 1) {
+    TRACE("No more undo available.");
+    return "No Undo Available";
+  }
+  TRACE("-- UNDO -- hist:" + intToString(histIdx));
+  ++histIdx;
+  const DrawHistoryEntry entry = history[static_cast<std::size_t>(histIdx)];
+  TRACE("new history index:" + intToString(histIdx));
+  dispatchEvent(std::make_shared<platform::events::Event>(CHANGE));
+  return evalStateUpdate(entry);
+}
+
+std::string DrawHistory::redo() {
+  // Entries dropped with a deleted animation or frame may leave the position past the end: the next redo
+  // shows the oldest entry kept.
+  if (histIdx > static_cast<std::int64_t>(history.size())) histIdx = static_cast<std::int32_t>(history.size());
+  if (histIdx <= 0) {
+    TRACE("No more redo available.");
+    return "No Redo available";
+  }
+  --histIdx;
+  TRACE("+++ Draw Redo +++ hist:" + intToString(histIdx));
+  TRACE("new history index:" + intToString(histIdx));
+  dispatchEvent(std::make_shared<platform::events::Event>(CHANGE));
+  const DrawHistoryEntry entry = history[static_cast<std::size_t>(histIdx)];
+  return evalStateUpdate(entry);
+}
+
+bool DrawHistory::canUndo() const {
+  return !history.empty() && histIdx < static_cast<std::int64_t>(history.size()) - 1;
+}
+
+bool DrawHistory::canRedo() const { return histIdx > 0; }
+
+std::string DrawHistory::evalStateUpdate(const DrawHistoryEntry& entry) {
+  TRACE("eval state update.");
+  switch (entry.command) {
+    case DrawStateCommand::drawData: {
+      TRACE("drawData COMMAND");
+      checkAnimation(entry);
+      checkSizes(entry.data);
+      const auto window = editor.lock();
+      const auto& canvas = window ? window->editableBitmap : nullptr;
+      if (!canvas || !entry.data) break;
+      canvas->eraseAll();
+      // A fresh copy: the stored picture is never handed to the canvas, so later edits leave it alone.
+      const auto copy = entry.data->clone();
+      const auto& picture = canvas->get_bitmapData();
+      picture->copyPixels(copy, copy->get_rect(), platform::geom::Point(0, 0));
+      if (window->spriteTools) window->spriteTools->resetThumb();
+      break;
+    }
+  }
+  return "";
+}
+
+// The animation strip follows the entry; without one there is nothing to bring round.
+void DrawHistory::checkAnimation(const DrawHistoryEntry&) {
+  const auto window = editor.lock();
+  if (!window || !window->animationPanel) return;
+  TRACE("*** CHECK ANIMATION STATE ***");
+}
+
+void DrawHistory::checkSizes(const std::shared_ptr<platform::display::BitmapData>& data) {
+  const auto window = editor.lock();
+  const auto& canvas = window ? window->editableBitmap : nullptr;
+  if (!data || !canvas) return;
+  const auto& picture = canvas->get_bitmapData();
+  if (data->get_width() == picture->get_width() && data->get_height() == picture->get_height()) return;
+  const double cell = std::max<std::int32_t>(1, ::Grid::get_size());
+  const auto cols = static_cast<std::int32_t>(std::ceil(data->get_width() / cell));
+  const auto rows = static_cast<std::int32_t>(std::ceil(data->get_height() / cell));
+  TRACE("[history] must expand sprite to (x=" + intToString(cols) + ", y=" + intToString(rows) + ")");
+  if (window->spriteTools) window->spriteTools->resizeTile(platform::geom::Point(cols, rows));
+}
+
+void DrawHistory::deleteAnimHistory(const std::shared_ptr<assets::Animation>& animation) {
+  std::erase_if(history, [&](const DrawHistoryEntry& e) { return e.anim == animation; });
+}
+
+void DrawHistory::deleteFrameHistory(const std::shared_ptr<assets::Animation>& animation) {
+  const std::int32_t current = animation ? animation->get_currentFrame() : -1;
+  std::erase_if(history, [&](const DrawHistoryEntry& e) { return e.anim == animation && e.frame == current; });
+}
+
+void DrawHistory::dumpHistory() const {
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const auto& e = history[i];
+    TRACE("history " + historyCount(i) + ": frame:" + intToString(e.frame) +
+          " anim:" + (e.anim ? e.anim->get_name() : std::string("null")) + " data:" +
+          (e.data ? intToString(e.data->get_width()) + "x" + intToString(e.data->get_height()) : std::string("null")));
+  }
+  TRACE("DUMPED " + historyCount(history.size()) + " STATES");
+}
+
+void DrawHistory::cleanup() {
+  for (auto& e : history)
+    if (e.data) e.data->dispose();
+  history.clear();
+  editor.reset();
+}
 
 }  // namespace model

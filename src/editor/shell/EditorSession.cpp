@@ -41,5 +41,6 @@ void EditorSession::clear() {
   libraryDirty = false;
   spriteBrowserReplies = nullptr;
   spriteEdit.reset();
+  spriteEditsAwaiting.clear();
   keys = {};
 }

@@ -85,6 +85,8 @@ class EditorSession {
   // The sprite editor made last: the open one while it is on a display list (openSpriteEdit).
   std::weak_ptr<ui::imageeditor::v2::SpriteEdit> spriteEdit;
   std::shared_ptr<ui::imageeditor::v2::SpriteEdit> openSpriteEdit() const;
+  // Closed sprite editors whose save waits for a version answer or the conflict dialog's choice.
+  std::vector<std::shared_ptr<ui::imageeditor::v2::SpriteEdit>> spriteEditsAwaiting;
 
   // The window that holds the keys now (the tool bar, or the behaviour window while it is open) takes each key
   // event before the key router goes on. One holder at a time: the last to take them has them.

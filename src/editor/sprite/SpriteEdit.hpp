@@ -12,6 +12,7 @@
 
 #include "base/math/Vector2D.hpp"
 #include "game/ISpriteEditor.hpp"
+#include "platform/events/Subscription.hpp"
 #include "platform/geom/Point.hpp"
 #include "widgets/components/WindowComponent.hpp"
 
@@ -43,6 +44,9 @@ class MouseEvent;
 namespace com::corvix::components {
 class Label;
 }
+namespace game {
+class Level;
+}
 namespace events {
 class VersionCheckEvent;
 }
@@ -51,6 +55,7 @@ class AssetLoader;
 }
 namespace ui {
 class ConfirmWindow;
+class TitleLabel;
 class ConflictAlert;
 class SpriteBrowserNew;
 }  // namespace ui
@@ -161,6 +166,30 @@ class SpriteEdit : public com::corvix::components::WindowComponent, public game:
 
  protected:
   void addChildren() override;
+
+ private:
+  std::shared_ptr<SpriteEdit> self();
+  // A listener that hands the event to one of this window's handlers while the window lives.
+  platform::events::Listener handler(void (SpriteEdit::*fn)(platform::events::Event*));
+  // The construction steps that need the window held (create runs them once it is).
+  void open();
+  // The window left before its interface was built: it takes everything of its own down and says "close".
+  void closeUnbuilt();
+  // The steps of closing that every path takes: the world back, the grid unlocked, the level and the
+  // session let go, the mode listener removed.
+  void releaseEditor();
+  void stopListening();
+  void placeTile(std::int32_t cols, std::int32_t rows, const char* what);
+  // Keeps a closed window alive while its save waits for a version answer or the conflict dialog.
+  void keepUntilSaved(bool keep);
+
+  bool closed_ = false;
+  std::shared_ptr<TitleLabel> titleText_;
+  std::weak_ptr<game::Level> level_;
+  platform::events::Subscription openCheckSub_, reloadSub_, modeSub_, loaderSub_, toolsSub_, browserSub_,
+      wheelSub_, saveCheckSub_, overwriteSub_, revertSub_;
+  // The drawing area's pointer listeners.
+  platform::events::Subscriptions canvasSubs_;
 };
 
 }  // namespace ui::imageeditor::v2
