@@ -121,8 +121,15 @@ class Image : public platform::display::Bitmap {
  private:
   std::shared_ptr<Image> self();
   std::shared_ptr<server::RESTClient> saveClient();
-  // Save requests stay alive until their replies are in.
-  std::vector<std::shared_ptr<server::RESTClient>> pendingSaves_;
+  // Save requests stay alive until their replies are in; each knows the save it belongs to (counted from 1).
+  struct PendingSave {
+    std::shared_ptr<server::RESTClient> client;
+    std::uint32_t save = 0;
+  };
+  std::vector<PendingSave> pendingSaves_;
+  std::uint32_t saves_ = 0;        // saves started
+  std::uint32_t versionSave_ = 0;  // the save whose reply gave `version`
+  std::uint32_t saveOf(const platform::events::Event& event) const;
   void dropPendingSave(const platform::events::Event& event);
 };
 

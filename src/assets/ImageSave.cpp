@@ -1,5 +1,8 @@
 // Saving an image to the web API and checking its version.
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
@@ -30,16 +33,18 @@ namespace {
 
 constexpr const char* kController = "asset_image";
 
-// A reply taken as a number; anything that is not one counts as 0.
-std::int32_t replyNumber(const Dynamic& value) {
-  double n = 0;
-  if (value.isNumber()) {
-    n = value.toNumber();
-  } else if (value.isText()) {
-    n = value.toNumber();
-  }
-  return std::isfinite(n) ? num::toInt(n) : 0;
+// A version as a reply gives it: a number, or a text that reads as one, cut to its whole part. None for
+// anything else (an object, an empty reply, a word) and for a number no version can be (1e99 would wrap
+// into some small version and pass for the one held).
+std::optional<std::int32_t> versionOf(const Dynamic& value) {
+  if (!value.isNumber() && !value.isText()) return std::nullopt;
+  const double n = std::trunc(value.toNumber());
+  if (!std::isfinite(n) || n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(n);
 }
+
+std::string replyText(const Dynamic& value) { return platform::dynamic::Json::stringify(value); }
 
 }  // namespace
 
@@ -56,14 +61,23 @@ void Image::checkVersion() {
 }
 
 void Image::onVersionCheck(RESTClientEvent& event) {
-  const std::int32_t n = event.get_type() == RESTClientEvent::FAILURE ? 0 : replyNumber(event.response);
-  TRACE("Sprite version check complete. old: " + num::intToString(version) + " new:" + num::intToString(n));
-  dispatchEvent(std::make_shared<events::VersionCheckEvent>(version != n));
-  if (versionRestClient) {
-    // The client sending this event holds itself until its dispatch ends.
-    versionRestClient->cleanup();
-    versionRestClient.reset();
+  // A failed check, or a reply that is no version, counts as version 0: the sprite is taken for stale, so
+  // nothing is saved over a newer copy unasked.
+  std::int32_t n = 0;
+  if (event.get_type() == RESTClientEvent::FAILURE) {
+    TRACE("ERROR: sprite version check failed for " + num::intToString(entityClassId) + ", taken as version 0");
+  } else if (const auto v = versionOf(event.response)) {
+    n = *v;
+  } else {
+    TRACE("ERROR: sprite version reply is no version: " + replyText(event.response) + ", taken as version 0");
   }
+  TRACE("Sprite version check complete. old: " + num::intToString(version) + " new:" + num::intToString(n));
+  // A listener may start the next check: only this one's client goes. The client sending this event holds
+  // itself until its dispatch ends.
+  const auto client = versionRestClient;
+  dispatchEvent(std::make_shared<events::VersionCheckEvent>(version != n));
+  if (client) client->cleanup();
+  if (versionRestClient == client) versionRestClient.reset();
 }
 
 std::string Image::animationRecords() const {
@@ -94,13 +108,20 @@ std::shared_ptr<RESTClient> Image::saveClient() {
   auto client = std::make_shared<RESTClient>(kController, entityClassId);
   client->addEventListener(RESTClientEvent::FAILURE, Listener::method(this, &Image::saveFailure));
   client->addEventListener(RESTClientEvent::SUCCESS, Listener::method(this, &Image::saveHandler));
-  pendingSaves_.push_back(client);
+  pendingSaves_.push_back({client, saves_});
   return client;
+}
+
+std::uint32_t Image::saveOf(const platform::events::Event& event) const {
+  const auto target = event.get_target();
+  for (const auto& pending : pendingSaves_)
+    if (pending.client == target) return pending.save;
+  return saves_;
 }
 
 void Image::dropPendingSave(const platform::events::Event& event) {
   const auto target = event.get_target();
-  std::erase_if(pendingSaves_, [&](const auto& c) { return c == target; });
+  std::erase_if(pendingSaves_, [&](const auto& pending) { return pending.client == target; });
 }
 
 void Image::save() {
@@ -108,6 +129,7 @@ void Image::save() {
     TRACE("no permission to update images, skipping...");
     return;
   }
+  ++saves_;
   const bool hasRecords = animations && !animations->empty();
   if (hasRecords || animDeleted) {
     if (entityClassId < 1) {
@@ -152,14 +174,28 @@ void Image::save() {
 void Image::saveHandler(RESTClientEvent& event) {
   const Dynamic v = event.response.isObject() ? event.response.field("version") : Dynamic();
   if (!v.isNull()) {
-    version = replyNumber(v);
-    TRACE("New sprite version:" + num::intToString(version));
+    const std::uint32_t save = saveOf(event);
+    if (const auto n = versionOf(v); !n) {
+      TRACE("ERROR: sprite save reply names no version: " + replyText(v) + ", keeping " + num::intToString(version));
+    } else if (save < versionSave_ || (save == versionSave_ && *n < version)) {
+      // The records and the picture go by two requests whose replies come in either order, and a slow reply
+      // of an earlier save may come after a later one's: the latest save's highest version is the server's.
+      TRACE("older sprite version reply " + num::intToString(*n) + " ignored, keeping " + num::intToString(version));
+    } else {
+      version = *n;
+      versionSave_ = save;
+      TRACE("New sprite version:" + num::intToString(version));
+    }
   }
   dispatchEvent(event.clone());
   dropPendingSave(event);
 }
 
 void Image::saveFailure(RESTClientEvent& event) {
+  // The edited picture stays in this image: the next save (every close of the editor) sends it again.
+  const auto client = std::dynamic_pointer_cast<RESTClient>(event.get_target());
+  TRACE("ERROR: sprite " + num::intToString(entityClassId) + " not saved: " +
+        (client ? client->failureReason(event.response) : std::string("the request failed")));
   ui::ConnectionAlert::create("Unable to save sprite!");
   dispatchEvent(event.clone());
   dropPendingSave(event);

@@ -150,12 +150,22 @@ TEST_F(ImageSaveTest, FailedRecordsRequestAlertsAndStaysDirty) {
 }
 
 TEST_F(ImageSaveTest, VersionCheckComparesWithTheHeldVersion) {
+  // A reply that is no version (no JSON, an empty file, a word, an object, a number past any version, which
+  // would wrap to a small one) is traced and counts as 0, as a failed check does.
+  const std::string failed = "ERROR: sprite version check failed for 3, taken as version 0";
+  const std::string noVersion = "ERROR: sprite version reply is no version: ";
   struct Case {
     std::string reply;
     std::int32_t held;
     bool needsUpdate;
+    std::string trace;
   };
-  const std::vector<Case> cases = {{"4", 4, false}, {"5", 4, true}, {"{", 0, false}, {"{", 2, true}};
+  const std::vector<Case> cases = {
+      {"4", 4, false, ""},       {"5", 4, true, ""},         {"4.9", 4, false, ""},
+      {"\"4\"", 4, false, ""},   {"{", 0, false, failed},    {"{", 2, true, failed},
+      {"", 2, true, failed},     {"{}", 2, true, noVersion}, {"\"four\"", 4, true, noVersion + "\"four\""},
+      {"1e99", 0, false, noVersion}, {"4294967297", 1, true, noVersion},
+  };
   for (const auto& c : cases) {
     answer(3, "version", c.reply);
     auto img = image(3);
@@ -169,8 +179,39 @@ TEST_F(ImageSaveTest, VersionCheckComparesWithTheHeldVersion) {
     img->checkVersion();
     EXPECT_TRUE(cap.contains("Checking sprite 3 to see if version is stale:" + std::to_string(c.held)));
     EXPECT_EQ(seen, std::vector<bool>{c.needsUpdate}) << c.reply << " held " << c.held;
+    if (!c.trace.empty()) {
+      EXPECT_TRUE(cap.contains(c.trace)) << c.reply;
+    }
     EXPECT_EQ(img->versionRestClient, nullptr);
     EXPECT_EQ(img->version, c.held);
+  }
+}
+
+TEST_F(ImageSaveTest, ASaveKeepsTheHighestVersionOfItsRepliesAndOnlyWholeOnes) {
+  auto img = image(5);
+  img->version = 2;
+  img->insertAnimation(std::make_shared<Animation>("walk"));
+  struct Case {
+    std::string data, png;
+    std::int32_t version;  // after the save
+    std::string trace;
+  };
+  const std::vector<Case> cases = {
+      // The records' reply comes first here; the picture's, lower, must not undo it.
+      {R"({"version":9})", R"({"version":8})", 9, "older sprite version reply 8 ignored, keeping 9"},
+      // A later save's replies are taken even below the last one's (the server counts).
+      {R"({"version":4})", R"({"version":5})", 5, "New sprite version:5"},
+      {R"({"version":1e99})", R"({"version":"x"})", 5, "ERROR: sprite save reply names no version: \"x\", keeping 5"},
+      {R"({"version":"7"})", R"({"version":7.5})", 7, "New sprite version:7"},
+  };
+  for (const auto& c : cases) {
+    answer(5, "update_data", c.data);
+    answer(5, "update_png", c.png);
+    TraceCapture cap;
+    img->save();
+    EXPECT_EQ(invoked(cap), (std::vector<std::string>{"update_data", "update_png"}));
+    EXPECT_EQ(img->version, c.version) << c.data << " " << c.png;
+    EXPECT_TRUE(cap.contains(c.trace)) << c.data << " " << c.png;
   }
 }
 

@@ -73,29 +73,11 @@ class EditorRun {
 
   // The value of one query parameter of a request target, its name decoded ("game[page]"); none when missing.
   static std::optional<std::string> queryValue(const std::string& target, const std::string& name) {
-    const std::size_t q = target.find('?');
-    if (q == std::string::npos) return std::nullopt;
-    const std::string query = target.substr(q + 1);
-    for (std::size_t at = 0; at <= query.size();) {
-      const std::size_t amp = std::min(query.find('&', at), query.size());
-      const std::string pair = query.substr(at, amp - at);
-      const std::size_t eq = pair.find('=');
-      if (eq != std::string::npos && pagetext::urlDecode(pair.substr(0, eq)) == name)
-        return pagetext::urlDecode(pair.substr(eq + 1));
-      at = amp + 1;
-    }
-    return std::nullopt;
+    return nettest::GameServer::queryValue(target, name);
   }
-
   // The value of one form variable of a posted body, decoded; empty when it is missing.
   static std::string formValue(const std::string& body, const std::string& name) {
-    for (std::size_t at = 0; at <= body.size();) {
-      const std::size_t amp = std::min(body.find('&', at), body.size());
-      const std::string pair = body.substr(at, amp - at);
-      if (pair.rfind(name + "=", 0) == 0) return pagetext::urlDecode(pair.substr(name.size() + 1));
-      at = amp + 1;
-    }
-    return {};
+    return nettest::GameServer::formValue(body, name);
   }
 
  private:
@@ -135,8 +117,8 @@ class EditorRun {
       });
   }
 
-  // The class window's writes: a new class takes the next class id, an update keeps its own; every save (the
-  // class's and its picture's) gives the next version; a delete is answered with its method.
+  // The class window's writes: a new class takes the next class id, an update keeps its own; every save gives
+  // the next version; a delete is answered with its method. (The server itself keeps the classes' pictures.)
   void answerClassEdits() {
     auto nextClass = std::make_shared<std::atomic<std::int32_t>>(kFirstNewClassId);
     auto version = std::make_shared<std::atomic<std::int32_t>>(1);
@@ -152,11 +134,6 @@ class EditorRun {
     server_->respond("entity_class/destroy", [](const nettest::Request&) {
       return std::string("{\"method\":\"destroy\"}");
     });
-    // A new class's picture and animation records, saved after its "new": the next sprite version.
-    for (const char* action : {"asset_image/update_png", "asset_image/update_data"})
-      server_->respond(action, [version](const nettest::Request&) {
-        return "{\"version\":" + std::to_string(++*version) + "}";
-      });
   }
 
   // The settings and levels windows' requests: the game's settings and a swap of two levels are taken as sent,

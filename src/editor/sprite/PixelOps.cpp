@@ -271,8 +271,9 @@ bool ellipse(platform::display::BitmapData& target, std::int32_t x0, std::int32_
   const std::int64_t left = std::min(x0, x1), right = std::max(x0, x1);
   const std::int64_t top = std::min(y0, y1), bottom = std::max(y0, y1);
   const std::int64_t cx = pixelRound(double(left + right) / 2), cy = pixelRound(double(top + bottom) / 2);
-  // The remainder keeps the sign of the sum: −1 for a negative odd one.
-  const std::int64_t oddX = (left + right) % 2, oddY = (top + bottom) % 2;
+  // 0 or 1 for any sum: a remainder of −1 for a negative odd sum would shift the left half right instead of
+  // left, and a box reaching past the picture's left or top edge would come out lopsided.
+  const std::int64_t oddX = (left + right) & 1, oddY = (top + bottom) & 1;
   const std::int64_t rx = right - cx, ry = bottom - cy;
   const std::int64_t w = target.get_width(), h = target.get_height();
   const std::int64_t m = 2 * std::int64_t(size) + 2;

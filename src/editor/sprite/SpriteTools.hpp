@@ -173,6 +173,22 @@ class SpriteTools : public com::corvix::components::Panel {
   // Shift, tile resize, keys
   // The shift tool's canvas action: the image pixel under the pointer; the size is not used.
   void shiftAction(std::int32_t x, std::int32_t y, std::int32_t size);
+  // The target cleared, then the whole source copied in with its top-left at (dx, dy), replacing pixels;
+  // what falls outside the target is dropped.
+  static void shiftPixels(const platform::display::BitmapData& source, platform::display::BitmapData& target,
+                          std::int32_t dx, std::int32_t dy);
+  // An offset snapped to the size grid: the nearest multiple of step, halves up.
+  static double snapOffset(double value, std::int32_t step);
+  // A new transparent width x height picture with the source copied in at (0, 0).
+  static std::shared_ptr<platform::display::BitmapData> resizedCopy(const platform::display::BitmapData& source,
+                                                                    std::int32_t width, std::int32_t height);
+  // The most cells a side the sliders offer: 1024 / Grid.size, and never past a class's limit.
+  static double maxTiles(std::int32_t gridSize);
+  // A size in cells cut into the sliders' range (1 to maxTiles), traced when cut; none when it is no number.
+  static std::optional<platform::geom::Point> boundTileSize(const platform::geom::Point& size,
+                                                            std::int32_t gridSize);
+  // Whether the resize controls are shown: leaving the resize tool applies the sliders, nothing else does.
+  bool resizeShown = false;
   // The key holders before the palette took them: given back when it lets go.
   std::function<void(platform::events::KeyboardEvent&)> keysDownBefore, keysUpBefore;
 };
