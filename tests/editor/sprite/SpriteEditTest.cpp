@@ -13,6 +13,7 @@
 #include "app/Builder.hpp"
 #include "assets/Image.hpp"
 #include "base/events/ModeChangedEvent.hpp"
+#include "base/math/Size.hpp"
 #include "editor/level/GridFixture.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
@@ -27,6 +28,8 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "support/TestPageBridge.hpp"
+#include "platform/geom/Matrix.hpp"
+#include "widgets/AssetLoader.hpp"
 #include "widgets/ConflictAlert.hpp"
 #include "widgets/components/PushButton.hpp"
 
