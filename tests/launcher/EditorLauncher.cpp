@@ -51,7 +51,11 @@
 #include "editor/level/Grid.hpp"
 #include "editor/pickers/AchievementEditWindow.hpp"
 #include "editor/pickers/SpriteBrowserNew.hpp"
+#include "editor/sprite/EditableBitmap2.hpp"
+#include "editor/sprite/RightPanel.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
+#include "editor/sprite/SpriteTools.hpp"
+#include "model/DrawHistory.hpp"
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
 #include "editor/content/SettingsWindow.hpp"
@@ -557,8 +561,10 @@ void printSoundPicker() {
 
 
 // F8 (119) shows the graph's corner, F12 (123) prints the state.
-// The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true" (the picture's box on the stage), its
-// buttons as the pop-up's ("pop-up button: label:Browse box:…"), then while its sprite browser shows:
+// The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true tool:pencil zoom:17 picture:x,y,w,h
+// history:1" (the drawing area's and the picture's boxes on the stage), the buttons of the window (with its tool
+// column) and of its right column as the pop-up's ("pop-up button: label:OK box:…"), then while its sprite
+// browser shows:
 // "sprite browser: box:x,y,w,h menu:false thumbs:12 spinner:false", a line per category title, entry button and
 // thumbnail inside the panel's box ("sprite browser category: title:My_Sprites box:…", "sprite browser entry:
 // label:Crate box:…", "sprite browser thumb: index:0 box:…").
@@ -579,9 +585,15 @@ void printSpriteEditor() {
   };
   if (!editor->canvas) return;
   const auto& browser = editor->spriteBrowser;
-  std::cout << "sprite editor: canvas:" << text(boxOf(*editor->canvas))
-            << " browser:" << (browser ? "true" : "false") << std::endl;
+  std::cout << "sprite editor: canvas:" << text(boxOf(*editor->canvas)) << " browser:" << (browser ? "true" : "false");
+  if (editor->spriteTools) std::cout << " tool:" << editor->spriteTools->tool;
+  if (editor->editableBitmap)
+    std::cout << " zoom:" << platform::system::num::numberToString(editor->editableBitmap->get_zoom())
+              << " picture:" << text(boxOf(*editor->editableBitmap));
+  if (editor->history) std::cout << " history:" << editor->history->history.size();
+  std::cout << std::endl;
   printPopUp(*editor);
+  if (editor->rightPanel && shownOnStage(*editor->rightPanel)) printPopUp(*editor->rightPanel);
   if (!browser || !shownOnStage(*browser)) return;
   const auto panel = boxOf(*browser);
   // The panel clips its columns: only what lies inside its box is on the screen.

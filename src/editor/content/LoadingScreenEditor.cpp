@@ -153,7 +153,8 @@ void LoadingScreenEditor::onSplashUp(MouseEvent& event) {
     auto cls = core::EntityClass::create(0, bitmap, game::Level::MAP_FG);
     cls->set_id(-1);
     drawingWindow = imageeditor::v2::SpriteEdit::create(RunState::overlay, cls);
-    drawingWindow->addEventListener(com::corvix::components::WindowComponent::CLOSE, Listener::method(this, &LoadingScreenEditor::onDrawWindowClosed));
+    drawingWindow->addEventListener(com::corvix::components::WindowComponent::CLOSE,
+                                    Listener::method(this, &LoadingScreenEditor::onDrawWindowClosed));
   } else {
     screen->manualPos = std::make_shared<math::Vector2D>(holder->get_x(), holder->get_y());
     RunState::splashLogoX = platform::system::num::toInt(screen->manualPos->x);
@@ -170,7 +171,8 @@ void LoadingScreenEditor::onDrawWindowClosed(Event&) {
   auto window = drawingWindow;
   auto screen = screen_.lock();
   if (!window || !screen) return;
-  window->removeEventListener(com::corvix::components::WindowComponent::CLOSE, Listener::method(this, &LoadingScreenEditor::onDrawWindowClosed));
+  window->removeEventListener(com::corvix::components::WindowComponent::CLOSE,
+                              Listener::method(this, &LoadingScreenEditor::onDrawWindowClosed));
   screen->hasSplash = true;
   RunState::splashLogo = true;
   const auto& cls = window->entityClass;

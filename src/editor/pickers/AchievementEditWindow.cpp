@@ -111,19 +111,22 @@ std::int32_t AchievementEditWindow::recordId() const {
 
 void AchievementEditWindow::editIcon() {
   if (!iconBtn || !iconBtn->icon || !iconBtn->icon->get_bitmapData()) return;
+  if (drawingWindow) return;  // one icon editor at a time
   auto cls = core::EntityClass::create(0, iconBtn->icon->get_bitmapData()->clone(), game::Level::MAP_FG);
   cls->set_id(-1);
   // Above this window, as the panel that opened it puts it on the overlay.
   const auto host = RunState::overlay ? std::static_pointer_cast<platform::display::DisplayObjectContainer>(RunState::overlay)
                                       : get_parent();
   drawingWindow = imageeditor::v2::SpriteEdit::create(host, cls, false);
-  drawingWindow->addEventListener(com::corvix::components::WindowComponent::CLOSE, Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
+  drawingWindow->addEventListener(com::corvix::components::WindowComponent::CLOSE,
+                                  Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
 }
 
 void AchievementEditWindow::onDrawWindowClosed() {
   const auto editor = std::exchange(drawingWindow, nullptr);
   if (!editor) return;
-  editor->removeEventListener(com::corvix::components::WindowComponent::CLOSE, Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
+  editor->removeEventListener(com::corvix::components::WindowComponent::CLOSE,
+                              Listener::method(this, &AchievementEditWindow::onDrawWindowClosed));
   // Only a drawing on its way is kept; one waiting for the new achievement's id gives way to the newer one.
   if (imageRestClient_ && uploadSent_) {
     TRACE("wait for pending request...");
