@@ -33,6 +33,35 @@ Rows rowsOf(const BitmapData& b, int fromX = 0, int toX = -1) {
   return rows;
 }
 
+TEST(PixelOpsTest, MergeCompositesLikeThePicturesOwnCopy) {
+  // Opaque, half transparent and empty pixels side by side, merged at offsets that cut every edge: the same
+  // result as the picture's source-over copy of the whole buffer.
+  auto buffer = blank(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const std::uint32_t kinds[] = {0, kInk, 0x80FF0000, 0x40FFFFFF, 0xFF00FF00};
+      buffer->setPixel32(x, y, kinds[(x * 3 + y) % 5]);
+    }
+  for (auto [dx, dy] : std::vector<std::pair<int, int>>{{0, 0}, {2, 1}, {-3, -2}, {6, 4}, {7, 0}, {-2000000000, 0}}) {
+    auto merged = blank(7, 5);
+    auto expected = blank(7, 5);
+    for (auto* b : {&merged, &expected}) (*b)->fillRect({0, 0, 4, 5}, 0xFF0000FF);
+    ops::merge(*merged, buffer, dx, dy);
+    expected->copyPixels(buffer, expected->get_rect(), {double(dx), double(dy)}, nullptr, {}, true);
+    EXPECT_EQ(merged->pixels(), expected->pixels()) << dx << "," << dy;
+  }
+  // A wide buffer, empty but for pixels on both sides of where it is skipped in stretches.
+  auto wide = blank(150, 2);
+  for (int x : {0, 63, 64, 65, 127, 128, 149}) wide->setPixel32(x, x % 2, x % 3 ? kInk : 0x80FF0000);
+  for (int dx : {0, 1, -1, 70}) {
+    auto merged = blank(150, 2);
+    auto expected = blank(150, 2);
+    ops::merge(*merged, wide, dx, 0);
+    expected->copyPixels(wide, expected->get_rect(), {double(dx), 0}, nullptr, {}, true);
+    EXPECT_EQ(merged->pixels(), expected->pixels()) << "wide, " << dx;
+  }
+}
+
 TEST(PixelOpsTest, PaintSquaresByBrushSizeAndSnap) {
   struct Case {
     int size;
