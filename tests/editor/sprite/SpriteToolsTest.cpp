@@ -10,10 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/Config.hpp"
 #include "base/RunState.hpp"
-#include "editor/level/GridFixture.hpp"
-#include "editor/shell/EditorSession.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
@@ -25,6 +22,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/geom/Rectangle.hpp"
+#include "editor/sprite/SpriteWindowFixture.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "widgets/ConfirmWindow.hpp"
 #include "widgets/CustomButton.hpp"
@@ -326,55 +324,11 @@ TEST_F(SpriteToolsTest, PencilAndEraserSnapToTheCentreOfTheirCell) {
 namespace sprite_tools_window_test {
 
 using platform::display::BitmapData;
-using platform::events::Event;
 using platform::events::MouseEvent;
-using ui::imageeditor::v2::SpriteEdit;
 using ui::imageeditor::v2::SpriteTools;
 
-std::string toolsPng(int width, int height, std::uint32_t color) {
-  BitmapData picture(width, height, true, color);
-  const auto bytes = picture.encode(picture.get_rect());
-  return std::string(bytes.begin(), bytes.end());
-}
-
-class SpriteToolsWindowTest : public gridtest::GridTest {
+class SpriteToolsWindowTest : public spritewindowtest::SpriteWindowTest {
  protected:
-  void SetUp() override {
-    GridTest::SetUp();
-    overlay = std::make_shared<platform::display::Sprite>();
-    app_->stage()->addChild(overlay);
-    RunState::overlay = overlay;
-    EditorSession::current()->grid = grid;
-    // The icons come from the local service.
-    util::Config().loadText("<config><servicesURL>" + http.url("/api") + "</servicesURL><assetURL>" + http.url("") +
-                            "</assetURL><platform>desktop</platform></config>");
-    http.fallback([this](const nettest::Request& r) -> nettest::Response {
-      if (!missingIcon.empty() && r.path.size() >= missingIcon.size() &&
-          r.path.compare(r.path.size() - missingIcon.size(), missingIcon.size(), missingIcon) == 0)
-        return {404, "", {}, false};
-      if (r.path.size() > 4 && r.path.substr(r.path.size() - 4) == ".png")
-        return {200, toolsPng(16, 16, 0xFF202020), {{"Content-Type", "image/png"}}, false};
-      return {200, "{}", {}, false};
-    });
-  }
-
-  std::shared_ptr<SpriteEdit> open(bool allowResize = true) {
-    auto c = makeClass(5);
-    c->get_image()->set_bitmapData(std::make_shared<BitmapData>(32, 32, true, 0xFF8040C0));
-    auto editor = SpriteEdit::create(overlay, c, allowResize);
-    nettest::pumpUntil([&] { return editor->container != nullptr; });
-    return editor;
-  }
-
-  // A pointer event on the picture at image pixel (px, py), as the drawing area's listener gets it.
-  static void pointer(const std::shared_ptr<SpriteEdit>& editor, const char* type, double px, double py) {
-    const auto& canvas = editor->editableBitmap;
-    const double zoom = canvas->get_zoom();
-    editor->container->dispatchEvent(std::make_shared<MouseEvent>(type, true, false,
-                                                                  canvas->get_x() + (px + 0.5) * zoom,
-                                                                  canvas->get_y() + (py + 0.5) * zoom));
-  }
-
   static std::vector<std::pair<int, int>> pixelsOf(const BitmapData& data, std::uint32_t color) {
     std::vector<std::pair<int, int>> out;
     for (int y = 0; y < data.get_height(); ++y)
@@ -382,9 +336,6 @@ class SpriteToolsWindowTest : public gridtest::GridTest {
         if (data.getPixel32(x, y) == color) out.emplace_back(x, y);
     return out;
   }
-
-  std::shared_ptr<platform::display::Sprite> overlay;
-  std::string missingIcon;
 };
 
 TEST_F(SpriteToolsWindowTest, PencilPressWithoutMovePaintsOneSnappedDotAndOneEntry) {
@@ -480,7 +431,7 @@ TEST_F(SpriteToolsWindowTest, TrashAsksFirstAndConfirmClearsTheFrameAsOneEntry) 
 }
 
 TEST_F(SpriteToolsWindowTest, AMissingIconGivesAButtonWithoutAPicture) {
-  missingIcon = "/trash.png";
+  missingFile = "/trash.png";
   const auto editor = open(false);
   auto& tools = *editor->spriteTools;
   ASSERT_TRUE(tools.trashBtn);
