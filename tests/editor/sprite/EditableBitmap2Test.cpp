@@ -31,7 +31,10 @@ constexpr std::uint32_t kInk = 0xFF204060;
 
 class EditableBitmap2Test : public ::testing::Test {
  protected:
-  void SetUp() override { RunState::setCellSize(32); }
+  void SetUp() override {
+    RunState::setCellSize(32);
+    SpriteTools::clipBoard.reset();  // shared by every canvas: each test starts without one
+  }
 
   static std::shared_ptr<EditableBitmap2> canvas(int w, int h, std::uint32_t fill = 0) {
     return EditableBitmap2::create(nullptr, std::make_shared<BitmapData>(w, h, true, fill));
@@ -379,8 +382,8 @@ TEST_F(EditableBitmap2Test, CopyReusesAClipboardOfTheSameSize) {
 
 TEST_F(EditableBitmap2Test, ReusedClipboardKeepsNothingOfTheLastCopyPastTheEdge) {
   auto c = canvas(8, 8);
-  c->paint(0, 0, kInk, 4, image(*c));
   c->snap = false;
+  c->paint(3, 3, kInk, 2, image(*c));  // (2, 2) … (3, 3): the bottom right of the first copy
   c->selectRect(0, 0, 4, 4);
   c->copySelection();
   const auto clip = SpriteTools::clipBoard;
@@ -391,7 +394,7 @@ TEST_F(EditableBitmap2Test, ReusedClipboardKeepsNothingOfTheLastCopyPastTheEdge)
   ASSERT_EQ(SpriteTools::clipBoard, clip);
   EXPECT_TRUE(pixelsOf(*clip, kInk).empty());
   c->clearSelection();
-  c->pasteSelection(-6, -6);
+  c->pasteSelection(-4, -4);  // at (2, 2): stale pixels would land on (4, 4) … (5, 5)
   EXPECT_EQ(pixelsOf(*image(*c), kInk).size(), 4u);
 }
 
