@@ -15,7 +15,7 @@ namespace ops = ui::imageeditor::v2::pixelops;
 using platform::display::BitmapData;
 using Rows = std::vector<std::string>;
 
-constexpr std::uint32_t kPixelOpsInk = 0xFF112233;
+constexpr std::uint32_t kOpsInkLocal = 0xFF112233;
 
 std::shared_ptr<BitmapData> blank(int w, int h) { return std::make_shared<BitmapData>(w, h, true, 0); }
 
@@ -26,7 +26,7 @@ Rows rowsOf(const BitmapData& b, int fromX = 0, int toX = -1) {
     std::string row;
     for (int x = fromX; x <= toX; ++x) {
       const std::uint32_t p = b.getPixel32(x, y);
-      row += p == kPixelOpsInk ? '#' : p == 0 ? '.' : '?';
+      row += p == kOpsInkLocal ? '#' : p == 0 ? '.' : '?';
     }
     rows.push_back(row);
   }
@@ -49,11 +49,11 @@ TEST(PixelOpsTest, PaintSquaresByBrushSizeAndSnap) {
   for (const auto& c : cases) {
     auto b = blank(10, 10);
     platform::geom::Rectangle scratch;
-    ops::paint(*b, c.x, c.y, kPixelOpsInk, c.size, c.snap, scratch);
+    ops::paint(*b, c.x, c.y, kOpsInkLocal, c.size, c.snap, scratch);
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 10; ++x) {
         const bool inside = x >= c.from && x <= c.to && y >= c.from && y <= c.to;
-        ASSERT_EQ(b->getPixel32(x, y), inside ? kPixelOpsInk : 0u)
+        ASSERT_EQ(b->getPixel32(x, y), inside ? kOpsInkLocal : 0u)
             << "size " << c.size << " snap " << c.snap << " at " << c.x << "," << c.y << ": pixel " << x << "," << y;
       }
   }
@@ -125,8 +125,8 @@ TEST(PixelOpsTest, StrokePaintsEachPixelOnceAndKeepsItsFirstColour) {
   b->setPixel32(2, 0, 0xFF0000FF);
   ops::StrokeMap path;
   platform::geom::Rectangle scratch;
-  EXPECT_TRUE(ops::strokeSegment(*b, path, 0, 0, 4, 0, kPixelOpsInk, 1, true, scratch));
-  EXPECT_FALSE(ops::strokeSegment(*b, path, 4, 0, 4, 0, kPixelOpsInk, 1, true, scratch));  // a click on a held pixel
+  EXPECT_TRUE(ops::strokeSegment(*b, path, 0, 0, 4, 0, kOpsInkLocal, 1, true, scratch));
+  EXPECT_FALSE(ops::strokeSegment(*b, path, 4, 0, 4, 0, kOpsInkLocal, 1, true, scratch));  // a click on a held pixel
   // Back over the same row in another colour: nothing painted, the first colour before stays recorded.
   EXPECT_TRUE(ops::strokeSegment(*b, path, 4, 0, 0, 0, 0xFF00FF00, 1, true, scratch));
   EXPECT_EQ(rowsOf(*b)[0], "#####.");
@@ -143,8 +143,8 @@ TEST(PixelOpsTest, CornerPassRemovesStaircaseCornersAtTheBrushDistance) {
   platform::geom::Rectangle scratch;
   for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {2, 0}, {2, 2}}) {
     auto* r = path.add(x, y);
-    *r = {kPixelOpsInk, 0xFF808080, 2, x, y};
-    ops::paint(*b, x, y, kPixelOpsInk, 2, false, scratch);
+    *r = {kOpsInkLocal, 0xFF808080, 2, x, y};
+    ops::paint(*b, x, y, kOpsInkLocal, 2, false, scratch);
   }
   ops::cornerPass(*b, path, false, scratch);
   EXPECT_EQ(path.size(), 2u);
@@ -152,8 +152,8 @@ TEST(PixelOpsTest, CornerPassRemovesStaircaseCornersAtTheBrushDistance) {
   // The whole square of the corner is back to grey, the ends' squares stay.
   EXPECT_EQ(b->getPixel32(1, 0), 0xFF808080u);
   EXPECT_EQ(b->getPixel32(2, 0), 0xFF808080u);
-  EXPECT_EQ(b->getPixel32(0, 0), kPixelOpsInk);
-  EXPECT_EQ(b->getPixel32(2, 2), kPixelOpsInk);
+  EXPECT_EQ(b->getPixel32(0, 0), kOpsInkLocal);
+  EXPECT_EQ(b->getPixel32(2, 2), kOpsInkLocal);
 }
 
 TEST(PixelOpsTest, RectangleOutlinesAndFills) {
@@ -172,7 +172,7 @@ TEST(PixelOpsTest, RectangleOutlinesAndFills) {
   for (const auto& c : cases) {
     auto b = blank(6, 6);
     platform::geom::Rectangle scratch;
-    ops::rectangle(*b, c.x0, c.y0, c.x1, c.y1, kPixelOpsInk, 1, c.fill, true, scratch);
+    ops::rectangle(*b, c.x0, c.y0, c.x1, c.y1, kOpsInkLocal, 1, c.fill, true, scratch);
     EXPECT_EQ(rowsOf(*b), c.rows) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
   }
 }
@@ -190,7 +190,7 @@ TEST(PixelOpsTest, ThinEllipsesTouchEveryEdgeOfTheirBox) {
   for (const auto& c : cases) {
     auto b = blank(c.w, c.h);
     platform::geom::Rectangle scratch;
-    EXPECT_FALSE(ops::ellipse(*b, c.x0, c.y0, c.x1, c.y1, kPixelOpsInk, 1, false, true, scratch));
+    EXPECT_FALSE(ops::ellipse(*b, c.x0, c.y0, c.x1, c.y1, kOpsInkLocal, 1, false, true, scratch));
     EXPECT_EQ(rowsOf(*b), c.rows) << c.x1 << " x " << c.y1;
   }
 }
@@ -202,8 +202,8 @@ TEST(PixelOpsTest, EllipseReachingPastTheLeftEdgeKeepsItsShape) {
     auto shifted = blank(2, 8);
     auto whole = blank(22, 8);
     platform::geom::Rectangle scratch;
-    ops::ellipse(*shifted, -2, 0, 1, 7, kPixelOpsInk, size, false, false, scratch);
-    ops::ellipse(*whole, 18, 0, 21, 7, kPixelOpsInk, size, false, false, scratch);
+    ops::ellipse(*shifted, -2, 0, 1, 7, kOpsInkLocal, size, false, false, scratch);
+    ops::ellipse(*whole, 18, 0, 21, 7, kOpsInkLocal, size, false, false, scratch);
     EXPECT_EQ(rowsOf(*shifted), rowsOf(*whole, 20, 21)) << "size " << size;
   }
 }
@@ -212,34 +212,34 @@ TEST(PixelOpsTest, EllipseFillsAndThickOutlines) {
   platform::geom::Rectangle scratch;
   {
     auto b = blank(9, 9);
-    EXPECT_TRUE(ops::ellipse(*b, 0, 0, 8, 8, kPixelOpsInk, 1, true, true, scratch));
-    EXPECT_EQ(b->getPixel32(4, 4), kPixelOpsInk);
+    EXPECT_TRUE(ops::ellipse(*b, 0, 0, 8, 8, kOpsInkLocal, 1, true, true, scratch));
+    EXPECT_EQ(b->getPixel32(4, 4), kOpsInkLocal);
     EXPECT_EQ(b->getPixel32(0, 0), 0u);  // the flood stayed inside
   }
   {
     // Too narrow to fill: the flood would leak out of the outline.
     auto b = blank(9, 9);
-    EXPECT_FALSE(ops::ellipse(*b, 0, 0, 1, 5, kPixelOpsInk, 1, true, true, scratch));
+    EXPECT_FALSE(ops::ellipse(*b, 0, 0, 1, 5, kOpsInkLocal, 1, true, true, scratch));
     EXPECT_EQ(b->getPixel32(4, 4), 0u);
   }
   {
     // Thick: a ring, reaching the box's top edge, hollow in the middle.
     auto b = blank(21, 21);
-    ops::ellipse(*b, 0, 0, 20, 20, kPixelOpsInk, 2, false, false, scratch);
-    EXPECT_EQ(b->getPixel32(10, 0), kPixelOpsInk);
+    ops::ellipse(*b, 0, 0, 20, 20, kOpsInkLocal, 2, false, false, scratch);
+    EXPECT_EQ(b->getPixel32(10, 0), kOpsInkLocal);
     EXPECT_EQ(b->getPixel32(10, 10), 0u);
-    ops::ellipse(*b, 0, 0, 20, 20, kPixelOpsInk, 2, true, false, scratch);
-    EXPECT_EQ(b->getPixel32(10, 10), kPixelOpsInk);
+    ops::ellipse(*b, 0, 0, 20, 20, kOpsInkLocal, 2, true, false, scratch);
+    EXPECT_EQ(b->getPixel32(10, 10), kOpsInkLocal);
   }
   {
     // Thick and small: filled whole.
     auto b = blank(5, 5);
-    ops::ellipse(*b, 0, 0, 4, 4, kPixelOpsInk, 2, false, false, scratch);
-    EXPECT_EQ(b->getPixel32(2, 2), kPixelOpsInk);
+    ops::ellipse(*b, 0, 0, 4, 4, kOpsInkLocal, 2, false, false, scratch);
+    EXPECT_EQ(b->getPixel32(2, 2), kOpsInkLocal);
   }
   {
     auto b = blank(8, 8);
-    ops::ellipse(*b, 3, 0, 3, 6, kPixelOpsInk, 2, true, false, scratch);  // thick, no width
+    ops::ellipse(*b, 3, 0, 3, 6, kOpsInkLocal, 2, true, false, scratch);  // thick, no width
     EXPECT_EQ(rowsOf(*b), Rows(8, "........"));
   }
 }
@@ -249,13 +249,13 @@ TEST(PixelOpsTest, HugeShapesCostNoMoreThanThePicture) {
   platform::geom::Rectangle scratch;
   auto b = blank(16, 16);
   const int far = 2000000000;
-  ops::rectangle(*b, -far, -far, far, far, kPixelOpsInk, 1, false, true, scratch);
+  ops::rectangle(*b, -far, -far, far, far, kOpsInkLocal, 1, false, true, scratch);
   EXPECT_EQ(rowsOf(*b), Rows(16, "................"));
-  ops::rectangle(*b, -far, 3, far, 3, kPixelOpsInk, 4, false, true, scratch);
-  EXPECT_EQ(b->getPixel32(8, 3), kPixelOpsInk);
-  ops::ellipse(*b, -far, -far, far, far, kPixelOpsInk, 1, false, true, scratch);
-  ops::ellipse(*b, -far, -far, far, far, kPixelOpsInk, 8, true, true, scratch);
-  ops::ellipse(*b, -far, 0, far, 15, kPixelOpsInk, 8, false, true, scratch);
+  ops::rectangle(*b, -far, 3, far, 3, kOpsInkLocal, 4, false, true, scratch);
+  EXPECT_EQ(b->getPixel32(8, 3), kOpsInkLocal);
+  ops::ellipse(*b, -far, -far, far, far, kOpsInkLocal, 1, false, true, scratch);
+  ops::ellipse(*b, -far, -far, far, far, kOpsInkLocal, 8, true, true, scratch);
+  ops::ellipse(*b, -far, 0, far, 15, kOpsInkLocal, 8, false, true, scratch);
   EXPECT_FALSE(ops::withinReach(0, 0, far, 0, 16, 16));
   EXPECT_TRUE(ops::withinReach(-ops::kReach, 0, 16 + ops::kReach, 16, 16, 16));
 }
