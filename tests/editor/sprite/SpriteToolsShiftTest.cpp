@@ -7,6 +7,7 @@
 #include "editor/sprite/SpriteTools.hpp"
 #include "editor/sprite/SpriteToolsFixture.hpp"
 #include "model/DrawHistory.hpp"
+#include "widgets/components/CheckBox.hpp"
 #include "platform/display/BitmapData.hpp"
 
 namespace {
@@ -64,10 +65,17 @@ TEST(SpriteToolsShiftTest, SnapRoundsToTheNearestStepHalvesUp) {
 namespace spritetoolstest {
 namespace {
 
-using SpriteToolsShiftDragTest = SpriteToolsFixture;
+class SpriteToolsShiftDragTest : public SpriteToolsFixture {
+ protected:
+  // Whole pixels: the snap to the size grid off.
+  void openUnsnapped() {
+    open();
+    tools->snap->set_selected(false);
+  }
+};
 
 TEST_F(SpriteToolsShiftDragTest, ThreeRightThenThreeLeftRestoresExactly) {
-  open();
+  openUnsnapped();
   keyDown('M');
   ASSERT_EQ(tools->currentTool(), SpriteTools::SHIFT);
   const auto entries = editor->history->history.size();
@@ -100,7 +108,7 @@ TEST_F(SpriteToolsShiftDragTest, SnapOfSizeFourMovesByWholeSteps) {
 }
 
 TEST_F(SpriteToolsShiftDragTest, AStillPressChangesNothingYetRecordsAStep) {
-  open();
+  openUnsnapped();
   tools->pickShift();
   const auto entries = editor->history->history.size();
   stroke({{7, 7}, {7, 7}});
@@ -112,7 +120,7 @@ TEST_F(SpriteToolsShiftDragTest, AStillPressChangesNothingYetRecordsAStep) {
 }
 
 TEST_F(SpriteToolsShiftDragTest, PickingAnotherToolCommitsThePixelsPushedOut) {
-  open();
+  openUnsnapped();
   tools->pickShift();
   stroke({{10, 10}, {13, 10}});
   ASSERT_TRUE(tools->shiftBuffer);
