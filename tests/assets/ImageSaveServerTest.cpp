@@ -144,6 +144,7 @@ TEST_F(ImageSaveServerTest, SavedPictureAndRecordsComeBackAndEachPostRaisesTheVe
   auto reloaded = crate();
   int completes = 0;
   reloaded->addEventListener(Event::COMPLETE, Listener([&](Event&) { ++completes; }));
+  reloaded->loadBehaviors();  // none: only the assets are awaited
   reloaded->loadAssets(true);
   ASSERT_TRUE(nettest::pumpUntil([&] { return completes > 0; }));
   EXPECT_TRUE(samePixels(*reloaded->get_image()->get_bitmapData(), *image->get_bitmapData()));
