@@ -195,4 +195,18 @@ TEST_F(ImageSaveServerTest, AFailedUploadAlertsKeepsTheEditAndTheNextSaveStoresI
   EXPECT_NE(requestsLog().find("/asset_image/update_png/5?asset_image[game_id]=42&auth_token=*** 404\n"), std::string::npos);
 }
 
+TEST_F(ImageSaveServerTest, ACheckStartedOnTheAnswerOfAnotherIsAnsweredToo) {
+  auto cls = crate();
+  const auto image = cls->get_image();
+  std::vector<bool> seen;
+  image->addEventListener(events::VersionCheckEvent::VERSION_CHECK_COMPLETE, Listener([&](Event& e) {
+                            seen.push_back(static_cast<events::VersionCheckEvent&>(e).needsUpdate);
+                            if (seen.size() == 1) image->checkVersion();
+                          }));
+  image->checkVersion();
+  ASSERT_TRUE(nettest::pumpUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, (std::vector<bool>{false, false}));
+  EXPECT_EQ(image->versionRestClient, nullptr);
+}
+
 }  // namespace
