@@ -230,6 +230,8 @@ void SpriteTools::onClose(platform::events::Event* event) {
   if (Builder::instance) Builder::instance->setVisible(true);
   removeKeyListeners();
   if (OK) OK->set_enabled(false);
+  // A disabled box takes no click: its handler is not reached once the editor has gone.
+  if (snap) snap->set_enabled(false);
   if (event)
     if (const auto ed = editor.lock()) ed->close(event);
 }
