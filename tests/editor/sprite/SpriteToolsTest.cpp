@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
@@ -474,6 +475,17 @@ TEST_F(SpriteToolsWindowTest, TrashAsksFirstAndConfirmClearsTheFrameAsOneEntry) 
   EXPECT_EQ(editor->history->history.size(), entries + 1);
   EXPECT_TRUE(editor->dirty);
   EXPECT_EQ(tools.currentTool(), SpriteTools::LINE) << "the tool stays";
+}
+
+TEST_F(SpriteToolsWindowTest, ADeleteConfirmedAfterTheEditorClosedLeavesThePicture) {
+  const auto editor = open();
+  editor->spriteTools->confirmSpriteDelete();
+  const auto pop = editor->confirmPop;
+  ASSERT_TRUE(pop);
+  editor->close();
+  pop->confirm();
+  ASSERT_TRUE(editor->image->get_bitmapData());
+  EXPECT_EQ(editor->image->get_bitmapData()->getPixel32(3, 3), 0xFF8040C0u);
 }
 
 TEST_F(SpriteToolsWindowTest, AMissingIconGivesAButtonWithoutAPicture) {
