@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,10 @@ class SpriteEditTest : public gridtest::GridTest {
     http.fallback([this](const nettest::Request& r) { return serve(r); });
   }
 
+  // On the server's thread.
   nettest::Response serve(const nettest::Request& r) {
+    std::lock_guard lock(replyMutex);
+    if (iconReply && r.path.find("/assets/icons/sprite_editor/") != std::string::npos) return *iconReply;
     if (r.path.size() > 4 && r.path.substr(r.path.size() - 4) == ".png")
       return {200, pngOf(32, 32, kFresh), {{"Content-Type", "image/png"}}, false};
     const auto action = imageAction(r.path);
@@ -127,7 +132,18 @@ class SpriteEditTest : public gridtest::GridTest {
   }
 
   std::shared_ptr<platform::display::Sprite> overlay;
+  void answerVersion(const std::string& reply) {
+    std::lock_guard lock(replyMutex);
+    versionReply = reply;
+  }
+  void answerIcons(const nettest::Response& reply) {
+    std::lock_guard lock(replyMutex);
+    iconReply = reply;
+  }
+  std::mutex replyMutex;
   std::string versionReply = "0";
+  // What the icon files get instead of their pictures.
+  std::optional<nettest::Response> iconReply;
   std::size_t since = 0;
   platform::events::Subscription closeSub;
   int closes = 0;
@@ -189,6 +205,21 @@ TEST_F(SpriteEditTest, AHugePictureOpensAtZoomOneWithoutAnEntry) {
   EXPECT_TRUE(trace.contains("draw history over memory limit!"));
 }
 
+// The icons' loader finishes however its files fail: the window is built, its buttons without pictures.
+TEST_F(SpriteEditTest, MissingOrBrokenIconsStillLetTheWindowOpen) {
+  const nettest::Response replies[] = {{404, "", {}, false}, {200, "not a picture", {}, false}};
+  std::int32_t id = 40;
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.status);
+    answerIcons(reply);
+    const auto editor = open(cls(++id));
+    ASSERT_TRUE(editor->container);
+    EXPECT_EQ(editor->history->history.size(), 1u);
+    editor->close();
+    EXPECT_EQ(closes, 1);
+  }
+}
+
 TEST_F(SpriteEditTest, ATeamGameBuildsOnlyAfterTheCheckAndReloadsAStaleSprite) {
   world->set_devTeamId(4);
   {
@@ -199,7 +230,7 @@ TEST_F(SpriteEditTest, ATeamGameBuildsOnlyAfterTheCheckAndReloadsAStaleSprite) {
     editor->close();
   }
   forget();
-  versionReply = "7";
+  answerVersion("7");
   trace.clear();
   const auto stale = cls(6);
   const auto editor = SpriteEdit::create(overlay, stale);
@@ -529,10 +560,10 @@ TEST_F(SpriteEditTest, ATeamCloseChecksFirstAndAConflictIsTheUsersChoice) {
   std::int32_t id = 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " choice " + std::to_string(c.choice));
-    versionReply = "0";
+    answerVersion("0");
     auto editor = open(cls(++id));
     forget();
-    versionReply = c.version;
+    answerVersion(c.version);
     editor->close();
     EXPECT_EQ(closes, 1);
     std::weak_ptr<SpriteEdit> weak = editor;
