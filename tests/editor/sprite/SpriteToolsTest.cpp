@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
@@ -354,6 +355,52 @@ TEST_F(SpriteToolsWindowTest, PencilPressWithoutMovePaintsOneSnappedDotAndOneEnt
   EXPECT_FALSE(tools.lastMousePos);
 }
 
+// What a press, its moves and the release leave behind, tool by tool: strokes, shapes and fills are one entry
+// each, the brush, the selection and the dropper none; a shape press without a move draws nothing.
+TEST_F(SpriteToolsWindowTest, EachToolsPressLeavesItsPixelsAndHistory) {
+  struct Case {
+    const char* name;
+    void (SpriteTools::*pick)(platform::events::Event*);
+    std::vector<std::pair<int, int>> moves;  // after the press at (2, 2)
+    std::size_t entries;
+    bool changed;
+    std::uint32_t colour = 0xFF00FF00;  // the drawing colour after the release
+  };
+  const Case cases[] = {
+      {"pencil stroke", &SpriteTools::pickPencil, {{5, 2}}, 1, true},
+      {"eraser dot", &SpriteTools::pickEraser, {}, 1, true},
+      {"line", &SpriteTools::pickLine, {{6, 2}}, 1, true},
+      {"line without a move", &SpriteTools::pickLine, {}, 1, false},
+      {"ellipse", &SpriteTools::pickEllipse, {{8, 8}}, 1, true},
+      {"bucket", &SpriteTools::pickBucket, {}, 1, true},
+      {"brush", &SpriteTools::pickBrush, {{4, 2}}, 0, true},
+      {"select", &SpriteTools::pickSelect, {{6, 6}}, 0, false},
+      {"dropper", &SpriteTools::pickDropper, {}, 0, false, 0xFF8040C0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto editor = open();
+    auto& tools = *editor->spriteTools;
+    SpriteTools::gSetting = 1;
+    ((tools).*c.pick)(nullptr);
+    tools.setColor(0xFF00FF00);
+    const auto before = editor->editableBitmap->get_bitmapData()->clone();
+    const auto entries = editor->history->history.size();
+    pointer(editor, MouseEvent::MOUSE_DOWN, 2, 2);
+    for (const auto& [x, y] : c.moves) pointer(editor, MouseEvent::MOUSE_MOVE, x, y);
+    pointer(editor, MouseEvent::MOUSE_UP, c.moves.empty() ? 2 : c.moves.back().first,
+            c.moves.empty() ? 2 : c.moves.back().second);
+    const auto& after = *editor->editableBitmap->get_bitmapData();
+    EXPECT_EQ(editor->history->history.size() - entries, c.entries);
+    EXPECT_EQ(pixelsOf(after, 0xFF8040C0).size() != pixelsOf(*before, 0xFF8040C0).size(), c.changed);
+    EXPECT_TRUE(pixelsOf(*editor->editableBitmap->bufferData, 0).size() ==
+                static_cast<std::size_t>(after.get_width() * after.get_height()))
+        << "no preview is left";
+    EXPECT_EQ(tools.currentColor, c.colour);
+    editor->close();
+  }
+}
+
 TEST_F(SpriteToolsWindowTest, ZoomDragNeedsSixteenPixelsAndGoesByDirection) {
   const auto editor = open();
   auto& tools = *editor->spriteTools;
@@ -428,6 +475,17 @@ TEST_F(SpriteToolsWindowTest, TrashAsksFirstAndConfirmClearsTheFrameAsOneEntry) 
   EXPECT_EQ(editor->history->history.size(), entries + 1);
   EXPECT_TRUE(editor->dirty);
   EXPECT_EQ(tools.currentTool(), SpriteTools::LINE) << "the tool stays";
+}
+
+TEST_F(SpriteToolsWindowTest, ADeleteConfirmedAfterTheEditorClosedLeavesThePicture) {
+  const auto editor = open();
+  editor->spriteTools->confirmSpriteDelete();
+  const auto pop = editor->confirmPop;
+  ASSERT_TRUE(pop);
+  editor->close();
+  pop->confirm();
+  ASSERT_TRUE(editor->image->get_bitmapData());
+  EXPECT_EQ(editor->image->get_bitmapData()->getPixel32(3, 3), 0xFF8040C0u);
 }
 
 TEST_F(SpriteToolsWindowTest, AMissingIconGivesAButtonWithoutAPicture) {
