@@ -64,10 +64,12 @@ void Image::onVersionCheck(RESTClientEvent& event) {
   // A failed check, or a reply that is no version, counts as version 0: the sprite is taken for stale, so
   // nothing is saved over a newer copy unasked.
   std::int32_t n = 0;
+  checkedVersion.reset();
   if (event.get_type() == RESTClientEvent::FAILURE) {
     TRACE("ERROR: sprite version check failed for " + num::intToString(entityClassId) + ", taken as version 0");
   } else if (const auto v = versionOf(event.response)) {
     n = *v;
+    checkedVersion = n;
   } else {
     TRACE("ERROR: sprite version reply is no version: " + replyText(event.response) + ", taken as version 0");
   }

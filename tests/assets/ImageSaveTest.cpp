@@ -184,6 +184,8 @@ TEST_F(ImageSaveTest, VersionCheckComparesWithTheHeldVersion) {
     }
     EXPECT_EQ(img->versionRestClient, nullptr);
     EXPECT_EQ(img->version, c.held);
+    // Only a version read from the reply is one a reload can hold.
+    EXPECT_EQ(img->checkedVersion.has_value(), c.trace.empty()) << c.reply;
   }
 }
 
