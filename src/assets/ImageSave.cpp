@@ -164,8 +164,13 @@ void Image::save() {
     picture = get_bitmapData();
     TRACE("save PNG bitmapData w:" + num::intToString(picture ? picture->get_width() : 0));
   }
-  auto client = saveClient();
   auto png = picture ? picture->encode(picture->get_rect()) : platform::system::Bytes{};
+  if (png.empty()) {
+    // An empty upload would replace the stored picture with none.
+    TRACE("ERROR: sprite " + num::intToString(entityClassId) + " has no picture to save; the stored one stays");
+    return;
+  }
+  auto client = saveClient();
   const auto world = game::World::get_instance();
   client->invoke("update_png", Dynamic::record({{"game_id", Dynamic(world->id)}}),
                  server::PostData::fromBytes(std::move(png)));
