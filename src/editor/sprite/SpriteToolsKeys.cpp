@@ -27,14 +27,14 @@
 namespace ui::imageeditor::v2 {
 
 namespace {
-using Pick = void (SpriteTools::*)(platform::events::Event*);
+using KeysPick = void (SpriteTools::*)(platform::events::Event*);
 
 constexpr std::uint32_t kKeysSpace = 32;
 
 // One letter that picks a tool. C and Z pick only with the control key up: with it down they are commands.
 struct KeysToolKey {
   std::uint32_t code;
-  Pick pick;
+  KeysPick pick;
   bool hidesCursor;
   bool plainOnly;
 };
@@ -88,20 +88,6 @@ constexpr KeysCommandKey kKeysCommandKeys[] = {
     {'Z', [](SpriteTools& tools, SpriteEdit& editor, const platform::events::KeyboardEvent& event) {
        event.get_shiftKey() ? keysRedo(tools, editor) : keysUndo(tools, editor);
      }},
-};
-
-// The pick that brings a remembered tool back when the space bar is let go; the hand and the text have none.
-struct KeysReturnPick {
-  const char* tool;
-  Pick pick;
-};
-constexpr KeysReturnPick kKeysReturnPicks[] = {
-    {SpriteTools::PENCIL, &SpriteTools::pickPencil}, {SpriteTools::BRUSH, &SpriteTools::pickBrush},
-    {SpriteTools::ERASER, &SpriteTools::pickEraser}, {SpriteTools::DROPPER, &SpriteTools::pickDropper},
-    {SpriteTools::BUCKET, &SpriteTools::pickBucket}, {SpriteTools::RESIZE, &SpriteTools::pickResize},
-    {SpriteTools::SHIFT, &SpriteTools::pickShift},   {SpriteTools::LINE, &SpriteTools::pickLine},
-    {SpriteTools::RECT, &SpriteTools::pickRect},     {SpriteTools::ELLIPSE, &SpriteTools::pickEllipse},
-    {SpriteTools::SELECT, &SpriteTools::pickSelect}, {SpriteTools::ZOOM, &SpriteTools::pickZoom},
 };
 
 // The palette's key callback, a named type so that the palette can tell its own from another holder's.
@@ -185,11 +171,10 @@ void SpriteTools::onKeyUp(platform::events::KeyboardEvent& event) {
   if (keysTyping(*this)) return;
   if (event.get_keyCode() != kKeysSpace || !prevTool || tool != HAND) return;
   tool = *prevTool;
-  for (const auto& back : kKeysReturnPicks)
-    if (tool == back.tool) {
-      (this->*back.pick)(nullptr);
-      break;
-    }
+  // The hand has no pick here (it stays current), and the text cannot be remembered: no key reaches the
+  // palette while its panel is open.
+  if (tool != HAND && tool != TEXT)
+    if (const auto* row = toolRow(tool); row && row->click) row->click(*this);
   dispatchEvent(std::make_shared<platform::events::Event>(platform::events::Event::CHANGE));
   prevTool.reset();
 }

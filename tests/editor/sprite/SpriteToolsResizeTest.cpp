@@ -11,6 +11,7 @@
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
 #include "editor/sprite/AnimationPanel.hpp"
+#include "model/DrawHistory.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "widgets/IconButton.hpp"
@@ -169,6 +170,38 @@ TEST_F(SpriteToolsResizeToolTest, SizesPastTheSlidersAreCutAndTraced) {
   tools->resizeTile(Point(std::nan(""), 1));
   EXPECT_TRUE(trace.contains("resize skipped"));
   EXPECT_EQ(picture(), kept);
+}
+
+TEST_F(SpriteToolsResizeToolTest, EveryRoadIntoTheResizeStaysWithinTheSliders) {
+  struct Road {
+    const char* name;
+    std::int32_t cols, rows;  // the class it starts from
+    void (*take)(SpriteEdit& editor);
+    std::int32_t width, height;  // the picture it ends with
+  };
+  const Road roads[] = {
+      {"a browser picture", 1, 1,
+       [](SpriteEdit& editor) {
+         editor.setNewSprite(std::make_shared<BitmapData>(2000, 40, true, 0xFF00FF00), std::nullopt, std::nullopt);
+       },
+       1024, 64},
+      {"a history state", 1, 1,
+       [](SpriteEdit& editor) { editor.history->checkSizes(std::make_shared<BitmapData>(40, 5000, true, 0u)); },
+       64, 1024},
+      {"a rotate", 40, 1, [](SpriteEdit& editor) { editor.rotate(); }, 1024, 1024},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    open(road.cols, road.rows);
+    trace.clear();
+    road.take(*editor);
+    EXPECT_TRUE(trace.contains("cut to"));
+    EXPECT_EQ(picture()->get_width(), road.width);
+    EXPECT_EQ(picture()->get_height(), road.height);
+    EXPECT_EQ(cls->get_cols(), road.width / 32);
+    EXPECT_EQ(cls->get_rows(), road.height / 32);
+    editor->close();
+  }
 }
 
 }  // namespace
