@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "assets/Image.hpp"
-#include "base/Config.hpp"
 #include "base/RunState.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
@@ -497,19 +496,9 @@ TEST_F(SpriteToolsWindowTest, ADeleteConfirmedAfterTheEditorClosedLeavesThePictu
 }
 
 TEST_F(SpriteToolsWindowTest, AMissingIconGivesAButtonWithoutAPicture) {
-  // The icons from the local service, all but one.
-  util::Config().loadText("<config><servicesURL>" + http.url("/api") + "</servicesURL><assetURL>" + http.url("") +
-                          "</assetURL><platform>desktop</platform></config>");
-  http.fallback([](const nettest::Request& r) -> nettest::Response {
-    if (r.path.ends_with("/trash.png") || !r.path.ends_with(".png")) return {404, "", {}, false};
-    BitmapData icon(16, 16, true, 0xFFFFFFFF);
-    const auto bytes = icon.encode(icon.get_rect());
-    return {200, std::string(bytes.begin(), bytes.end()), {{"Content-Type", "image/png"}}, false};
-  });
-  auto c = makeClass(6);
-  c->get_image()->set_bitmapData(std::make_shared<BitmapData>(32, 32, true, kPlain));
-  const auto kept = ui::imageeditor::v2::SpriteEdit::create(overlay, c, false);
-  ASSERT_TRUE(nettest::pumpUntil([&] { return kept->container && kept->spriteTools; }));
+  missingFile = "/trash.png";
+  const auto kept = SpriteWindowTest::open(false);
+  ASSERT_TRUE(kept->spriteTools);
   auto& tools = *kept->spriteTools;
   ASSERT_TRUE(tools.trashBtn);
   EXPECT_FALSE(tools.trashBtn->icon && tools.trashBtn->icon->get_bitmapData());
