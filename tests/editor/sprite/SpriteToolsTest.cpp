@@ -12,6 +12,7 @@
 
 #include "assets/Image.hpp"
 #include "base/RunState.hpp"
+#include "base/events/BuilderEvent.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
@@ -203,6 +204,19 @@ TEST_F(SpriteToolsTest, SetColorWithTheCurrentColourRebuildsNothing) {
   tools->setColor(0xFF445567);
   EXPECT_NE(tools->cursor->get_bitmapData(), before);
   EXPECT_EQ(tools->colorChooser->get_value(), 0x445567);
+}
+
+TEST_F(SpriteToolsTest, TheChoosersColourEventTakesOnlyAColour) {
+  build();
+  tools->setColor(0xFF010203);
+  const platform::Dynamic bad[] = {platform::Dynamic("red"), platform::Dynamic(1e99), platform::Dynamic()};
+  for (const auto& data : bad) {
+    events::BuilderEvent event(ui::ColorChooserEnhanced::COLOR, data);
+    tools->onPickColor(event);
+    EXPECT_EQ(tools->currentColor, 0xFF010203u);
+  }
+  tools->colorChooser->dispatchEvent(std::make_shared<ui::ColorPickEvent>(0x80FF8000));
+  EXPECT_EQ(tools->currentColor, 0x80FF8000u);
 }
 
 TEST_F(SpriteToolsTest, SizeSliderPositionGivesTheSize) {
