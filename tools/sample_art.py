@@ -689,3 +689,239 @@ def sound_picker_pictures():
         audio + "speaker-simple-high.png": (16, 16, _speaker),
         audio + "upload.png": (32, 32, _upload),
     }
+
+
+# --- The sprite editor's 30 icons: 16 x 16, light ink on a transparent ground, for the dark buttons of its tool
+# palette, right column and animation strip. A skin's icon tint recolours every opaque pixel, so each icon reads
+# by its outline alone; colour only adds to that. ---
+
+SPRITE_INK = (226, 232, 242, 255)
+SPRITE_DIM = (226, 232, 242, 110)
+
+
+def _near(x, y, x0, y0, x1, y1, width):
+    """Whether the pixel's middle lies within width / 2 of the segment (x0, y0)-(x1, y1)."""
+    px, py = x + 0.5, y + 0.5
+    dx, dy = x1 - x0, y1 - y0
+    t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / float(dx * dx + dy * dy or 1)))
+    return (px - x0 - t * dx) ** 2 + (py - y0 - t * dy) ** 2 <= (width / 2.0) ** 2
+
+
+def _box(x, y, x0, y0, x1, y1):
+    """The one-pixel outline of the box from (x0, y0) to (x1, y1), both corners included."""
+    return x0 <= x <= x1 and y0 <= y <= y1 and (x in (x0, x1) or y in (y0, y1))
+
+
+def _ring(x, y, cx, cy, inner, outer):
+    d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
+    return inner ** 2 <= d < outer ** 2
+
+
+def _triangle(x, y, direction):
+    """A solid arrowhead pointing "up", "down", "left" or "right", filling the middle of the icon."""
+    u, v = {"up": (x, y), "down": (x, 15 - y), "left": (y, x), "right": (y, 15 - x)}[direction]
+    return 3 <= v <= 11 and abs(u - 7.5) <= (v - 3) * 0.75 + 0.5
+
+
+def _edge(inside):
+    """The border pixels of a shape: inside it, with a side-by-side neighbour outside it."""
+    def edge(x, y):
+        return inside(x, y) and not all(inside(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+    return edge
+
+
+def _ink(inside, colour=SPRITE_INK):
+    def pixel(x, y):
+        return colour if inside(x, y) else CLEAR
+    return pixel
+
+
+def _se_pencil(x, y):
+    if _near(x, y, 2, 14, 4, 12, 2.2): return (40, 44, 52, 255)              # the lead
+    if _near(x, y, 4, 12, 5.5, 10.5, 3.6): return (240, 210, 160, 255)       # the sharpened wood
+    if _near(x, y, 11.5, 4.5, 13.5, 2.5, 3.6): return (240, 120, 140, 255)   # the rubber end
+    if _near(x, y, 5, 11, 12, 4, 3.6): return (250, 200, 60, 255)
+    return CLEAR
+
+
+def _se_eraser(x, y):
+    # A block turned on the diagonal: a pink rubbing end at the lower left, a light sleeve above it.
+    along, across = (x - y) * 0.7071, (x + y + 1 - 15) * 0.7071
+    if not (-6 <= along <= 6 and -2.8 <= across <= 2.8): return CLEAR
+    return (240, 120, 140, 255) if along < -1 else SPRITE_INK
+
+
+def _se_zoom(x, y):
+    if _ring(x, y, 6.5, 6.5, 3.5, 5.5): return SPRITE_INK
+    if _near(x, y, 10.5, 10.5, 14, 14, 2.6): return SPRITE_INK
+    return CLEAR
+
+
+def _se_resize(x, y):
+    if 1 <= x <= 6 and 1 <= y <= 6: return SPRITE_INK                         # the cell it grows from
+    if _box(x, y, 1, 1, 14, 14) and (x + y) % 2 == 0: return SPRITE_DIM       # the size it grows to
+    if _near(x, y, 7, 7, 12.5, 12.5, 1.6): return SPRITE_INK                  # the arrow, its head at the corner
+    if 8 <= x <= 12 and 8 <= y <= 12 and (x == 12 or y == 12): return SPRITE_INK
+    return CLEAR
+
+
+def _se_shift(x, y):
+    if (abs(x - 7.5) < 1 and 2 <= y <= 13) or (abs(y - 7.5) < 1 and 2 <= x <= 13): return SPRITE_INK
+    for direction in ("up", "down", "left", "right"):
+        u, v = {"up": (x, y), "down": (x, 15 - y), "left": (y, x), "right": (y, 15 - x)}[direction]
+        if 1 <= v <= 3 and abs(u - 7.5) <= v - 0.5: return SPRITE_INK
+    return CLEAR
+
+
+def _se_dropper(x, y):
+    if _near(x, y, 11.5, 4.5, 12.5, 3.5, 4.4): return SPRITE_INK              # the bulb
+    if _near(x, y, 8, 5, 11, 8, 1.8): return SPRITE_INK                       # the collar
+    if _near(x, y, 2.5, 13.5, 9, 7, 2.0): return (150, 210, 250, 255)         # the glass
+    return CLEAR
+
+
+def _se_bucket(x, y):
+    # A pail, wider at its rim, full of paint, with its handle; a drop falls beside it.
+    def body(x, y):
+        return 6 <= y <= 14 and 1.5 + (y - 6) * 0.35 <= x <= 11.5 - (y - 6) * 0.35
+    if body(x, y): return SPRITE_INK if _edge(body)(x, y) else (90, 170, 250, 255)
+    if _ring(x, y, 6.5, 6.5, 3.6, 4.8) and y < 6: return SPRITE_INK          # the handle
+    if (x - 14) ** 2 + (y - 10.5) ** 2 < 2.5 or (x == 14 and y == 8): return (90, 170, 250, 255)
+    return CLEAR
+
+
+def _se_hand(x, y):
+    if 4 <= x <= 11 and 8 <= y <= 14 and not (x in (4, 11) and y == 14): return SPRITE_INK  # the palm
+    tops = {4: 4, 6: 2, 8: 2, 10: 3}                                            # four fingers, a gap between
+    if x in tops and tops[x] <= y < 8: return SPRITE_INK
+    if _near(x, y, 11.5, 11, 14, 7.5, 2): return SPRITE_INK                   # the thumb
+    return CLEAR
+
+
+def _se_line(x, y):
+    return SPRITE_INK if _near(x, y, 2.5, 13.5, 13.5, 2.5, 1.5) or _ring(x, y, 2.5, 13.5, 0, 2) or \
+        _ring(x, y, 13.5, 2.5, 0, 2) else CLEAR
+
+
+def _se_text(x, y):
+    if 2 <= x <= 13 and 2 <= y <= 3: return SPRITE_INK
+    if 2 <= x <= 3 and y == 4 or 12 <= x <= 13 and y == 4: return SPRITE_INK
+    if 7 <= x <= 8 and 2 <= y <= 13: return SPRITE_INK
+    if 5 <= x <= 10 and y == 13: return SPRITE_INK
+    return CLEAR
+
+
+def _se_rotate(x, y):
+    # Three quarters of a ring, turning clockwise, its head at the top.
+    d = (x + 0.5 - 8) ** 2 + (y + 0.5 - 8.5) ** 2
+    if 16 <= d < 36 and not (x >= 8 and y < 8): return SPRITE_INK
+    if 8 <= x <= 12 and 1 <= y <= 7 and abs(y - 4) <= (12 - x) * 0.8 + 0.5 and x <= 12: return SPRITE_INK
+    return CLEAR
+
+
+def _se_flip(horizontal):
+    # A solid arrowhead and its outline mirrored across a dotted line.
+    def left(u, v):
+        return 1 <= u <= 6 and abs(v - 7.5) <= u - 0.5
+    def right(u, v):
+        return left(15 - u, v)
+    def pixel(x, y):
+        u, v = (x, y) if horizontal else (y, x)
+        if u in (7, 8) and v % 3 != 2: return SPRITE_DIM                          # the mirror
+        if left(u, v) or _edge(right)(u, v): return SPRITE_INK
+        return CLEAR
+    return pixel
+
+
+def _se_cut(x, y):
+    if _ring(x, y, 4.5, 12, 1.4, 2.8) or _ring(x, y, 11.5, 12, 1.4, 2.8): return SPRITE_INK  # the handles
+    if _near(x, y, 5.5, 9.5, 11, 1.5, 1.6) or _near(x, y, 10.5, 9.5, 5, 1.5, 1.6): return SPRITE_INK
+    return CLEAR
+
+
+def _se_copy(x, y):
+    if _box(x, y, 5, 5, 14, 14): return SPRITE_INK
+    if _box(x, y, 1, 1, 10, 10) and not (x > 5 and y > 5): return SPRITE_INK
+    if 6 <= x <= 13 and 6 <= y <= 13: return SPRITE_DIM
+    return CLEAR
+
+
+def _se_paste(x, y):
+    if 5 <= x <= 10 and 0 <= y <= 2: return SPRITE_INK                          # the clip
+    if _box(x, y, 2, 1, 13, 15): return SPRITE_INK
+    if 4 <= x <= 11 and y in (5, 8, 11) and not (y == 11 and x > 8): return SPRITE_INK
+    return CLEAR
+
+
+def _se_onion(x, y):
+    # Three frames over each other, the earlier ones fainter.
+    if _box(x, y, 6, 6, 14, 14): return SPRITE_INK
+    if _box(x, y, 3, 3, 11, 11) and not (x > 6 and y > 6): return (226, 232, 242, 160)
+    if _box(x, y, 1, 1, 8, 8) and not (x > 3 and y > 3): return SPRITE_DIM
+    return CLEAR
+
+
+def _se_addframe(x, y):
+    if (abs(x - 12) < 1 and 8 <= y <= 14) or (abs(y - 11) < 1 and 9 <= x <= 15): return (90, 200, 110, 255)
+    if _box(x, y, 1, 2, 11, 12) and not (x >= 8 and y >= 7): return SPRITE_INK
+    return CLEAR
+
+
+def _se_shift_med(x, y):
+    # A two-headed arrow: frames move left or right along the strip.
+    if abs(y - 7.5) < 1 and 3 <= x <= 12: return SPRITE_INK
+    if x <= 4 and abs(y - 7.5) <= x + 0.5 - 0: return SPRITE_INK if x >= 0 else CLEAR
+    if x >= 11 and abs(y - 7.5) <= 15 - x + 0.5: return SPRITE_INK
+    return CLEAR
+
+
+def _se_del_frame(x, y):
+    if 9 <= x <= 15 and 8 <= y <= 14 and (x - y == 1 or x + y == 23): return (230, 80, 70, 255)
+    if _box(x, y, 1, 2, 11, 12) and not (x >= 8 and y >= 7): return SPRITE_INK
+    return CLEAR
+
+
+# (file name, picture) in the order the editor queues them; the tag "play_anim" loads play.png.
+SPRITE_EDITOR_ICONS = [
+    ("tile_grid", _ink(lambda x, y: x % 5 == 0 or y % 5 == 0)),
+    ("pencil", _se_pencil),
+    ("eraser", _se_eraser),
+    ("zoom", _se_zoom),
+    ("resize", _se_resize),
+    ("shift", _se_shift),
+    ("dropper", _se_dropper),
+    ("bucket", _se_bucket),
+    ("hand", _se_hand),
+    ("line", _se_line),
+    ("square", _ink(lambda x, y: _box(x, y, 1, 2, 14, 13) or _box(x, y, 2, 3, 13, 12))),
+    ("circle", _ink(lambda x, y: _ring(x, y, 8, 8, 4.8, 6.8))),
+    ("select", _ink(lambda x, y: _box(x, y, 1, 1, 14, 14) and (x if y in (1, 14) else y) % 4 < 2)),
+    ("text", _se_text),
+    ("rotate_icon", _se_rotate),
+    ("flip_h_icon", _se_flip(True)),
+    ("flip_v_icon", _se_flip(False)),
+    ("cut", _se_cut),
+    ("copy", _se_copy),
+    ("paste", _se_paste),
+    ("undo", _u_turn(False)),
+    ("redo", _u_turn(True)),
+    ("up", _ink(lambda x, y: _triangle(x, y, "up"))),
+    ("down", _ink(lambda x, y: _triangle(x, y, "down"))),
+    ("trash", _trash),
+    ("play", _ink(lambda x, y: _triangle(x, y, "right"), (90, 200, 110, 255))),
+    ("onion", _se_onion),
+    ("addframe", _se_addframe),
+    ("shift_med", _se_shift_med),
+    ("del_frame", _se_del_frame),
+]
+
+
+def sprite_editor_pictures():
+    """URL -> (width, height, pixel) of the sprite editor's icons."""
+    return {"/assets/icons/sprite_editor/%s.png" % name: (16, 16, pixel) for name, pixel in SPRITE_EDITOR_ICONS}
+
+
+def ascii_icon(pixel, size=16):
+    """The icon as text, one character per pixel (# opaque, + faint, . clear): for looking at the art."""
+    return "\n".join("".join("#" if pixel(x, y)[3] > 200 else "+" if pixel(x, y)[3] else "." for x in range(size))
+                     for y in range(size))

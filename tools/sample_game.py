@@ -483,3 +483,6 @@ write(os.path.join(ASSETS, "soundlist.json"), dump([
     {"legacy": ["legacy/old_beep.mp3"]},
 ]))
 write_pictures(art.sound_picker_pictures())
+
+# The sprite editor's icons, loaded by their paths when the editor opens.
+write_pictures(art.sprite_editor_pictures())

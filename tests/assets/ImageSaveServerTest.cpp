@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/Animation.hpp"
+#include "base/buildconfig/BuildConfig.hpp"
 #include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "base/events/VersionCheckEvent.hpp"
@@ -19,6 +20,7 @@
 #include "game/World.hpp"
 #include "net/NetTestSupport.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/net/Network.hpp"
 #include "platform/system/Hash.hpp"
 #include "server/RESTClient.hpp"
 #include "server/ServerTestSupport.hpp"
@@ -115,10 +117,11 @@ TEST_F(ImageSaveServerTest, SavedPictureAndRecordsComeBackAndEachPostRaisesTheVe
   EXPECT_EQ(server->count("asset_image/update_data"), 0);
   EXPECT_EQ(server->spriteVersion(kClass), 4);
   EXPECT_EQ(image->version, 4);
-  EXPECT_NE(requestsLog().find("GET " + kGameServices + "/asset_image/version/5?auth_token=*** 200\n"), std::string::npos);
-  EXPECT_NE(requestsLog().find("POST " + kGameServices + "/asset_image/update_png/5?asset_image[game_id]=42&auth_token=*** 200\n"),
+  const std::string log = requestsLog();
+  EXPECT_NE(log.find("GET " + kGameServices + "/asset_image/version/5?auth_token=*** 200\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("POST " + kGameServices + "/asset_image/update_png/5?asset_image[game_id]=42&auth_token=*** 200\n"),
             std::string::npos)
-      << requestsLog();
+      << log;
 
   // With an animation both go, each raising the version; the image ends on the server's, in whichever order
   // the replies came.
@@ -144,6 +147,7 @@ TEST_F(ImageSaveServerTest, SavedPictureAndRecordsComeBackAndEachPostRaisesTheVe
   auto reloaded = crate();
   int completes = 0;
   reloaded->addEventListener(Event::COMPLETE, Listener([&](Event&) { ++completes; }));
+  reloaded->loadBehaviors();  // none: only the assets are awaited
   reloaded->loadAssets(true);
   ASSERT_TRUE(nettest::pumpUntil([&] { return completes > 0; }));
   EXPECT_TRUE(samePixels(*reloaded->get_image()->get_bitmapData(), *image->get_bitmapData()));
@@ -191,7 +195,49 @@ TEST_F(ImageSaveServerTest, AFailedUploadAlertsKeepsTheEditAndTheNextSaveStoresI
     EXPECT_EQ(decoded->getPixel32(0, 0), colour) << status;
     EXPECT_EQ(image->version, server->spriteVersion(kClass));
   }
-  EXPECT_NE(requestsLog().find("/asset_image/update_png/5?asset_image[game_id]=42&auth_token=*** 404\n"), std::string::npos);
+  EXPECT_NE(requestsLog().find("/asset_image/update_png/5?asset_image[game_id]=42&auth_token=*** 404\n"),
+            std::string::npos);
+}
+
+// The packaged sample game, served: its classes' sprites start at their records' versions, and the game record
+// served after a save names the one the server counts.
+TEST_F(ImageSaveServerTest, TheSampleGamesSpritesStartAtTheirRecordsVersions) {
+  nettest::GameServer sample(MOBRA_BUILD_DIR);
+  EXPECT_EQ(sample.spriteVersion(3106), 1);  // the Crate
+  EXPECT_EQ(sample.spriteVersion(99999), 0);
+  sample.saveSpriteElsewhere(3106, "png");
+  std::optional<platform::system::Bytes> reply;
+  const std::string url =
+      sample.servicesURL() + "/game/fetch/" + std::to_string(buildconfig::BuildConfig::gameId) + "?auth_token=null";
+  platform::net::fetchBytes(url, [&reply](std::optional<platform::system::Bytes> bytes, const std::string&) {
+    reply = bytes.value_or(platform::system::Bytes{});
+  });
+  ASSERT_TRUE(nettest::pumpUntil([&] { return reply.has_value(); }));
+  const auto record = platform::dynamic::Json::parse(std::string(reply->begin(), reply->end()));
+  ASSERT_TRUE(record);
+  const Dynamic classes = record->field("game").field("entity_classes");
+  int seen = 0;
+  for (std::size_t i = 0; i < classes.length(); ++i) {
+    const std::int32_t id = classes.at(i).field("id").toInt();
+    if (id != 3106 && id != 3105) continue;
+    ++seen;
+    EXPECT_EQ(classes.at(i).field("sprite_version").toInt(), id == 3106 ? 2 : 1) << id;
+  }
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(ImageSaveServerTest, ACheckStartedOnTheAnswerOfAnotherIsAnsweredToo) {
+  auto cls = crate();
+  const auto image = cls->get_image();
+  std::vector<bool> seen;
+  image->addEventListener(events::VersionCheckEvent::VERSION_CHECK_COMPLETE, Listener([&](Event& e) {
+                            seen.push_back(static_cast<events::VersionCheckEvent&>(e).needsUpdate);
+                            if (seen.size() == 1) image->checkVersion();
+                          }));
+  image->checkVersion();
+  ASSERT_TRUE(nettest::pumpUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, (std::vector<bool>{false, false}));
+  EXPECT_EQ(image->versionRestClient, nullptr);
 }
 
 }  // namespace

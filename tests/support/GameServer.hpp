@@ -212,8 +212,7 @@ class GameServer {
     const std::string action = rest.substr(0, slash);
     const std::string idText = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
     // A class without an id posts to the URL without one: kept under 0.
-    if (idText.size() > 9 || !std::all_of(idText.begin(), idText.end(), [](unsigned char c) { return std::isdigit(c); }))
-      return std::nullopt;
+    if (!wholeNumber(idText, true)) return std::nullopt;
     const std::int32_t id = idText.empty() ? 0 : std::stoi(idText);
     std::lock_guard lock(mutex_);
     if (action == "version") return std::to_string(spriteVersionLocked(id));
@@ -230,6 +229,12 @@ class GameServer {
       sprite.records = formValue(request.body, "asset_image");
     }
     return "{\"version\":" + std::to_string(++sprite.version) + "}";
+  }
+
+  // Digits that make an id (at most nine, so they fit); the empty text only where `orEmpty`.
+  static bool wholeNumber(const std::string& text, bool orEmpty) {
+    if (text.empty()) return orEmpty;
+    return text.size() <= 9 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
   }
 
   KeptSprite& keptLocked(std::int32_t classId) {
@@ -292,9 +297,7 @@ class GameServer {
     if (name == std::string::npos || !path.ends_with(".png")) return std::nullopt;
     const std::string classText = path.substr(name + kName.size(), path.size() - 4 - name - kName.size());
     const std::size_t game = path.rfind(kGame, name);
-    if (classText.empty() || classText.size() > 9 || game == std::string::npos ||
-        !std::all_of(classText.begin(), classText.end(), [](unsigned char c) { return std::isdigit(c); }))
-      return std::nullopt;
+    if (game == std::string::npos || !wholeNumber(classText, false)) return std::nullopt;
     const std::string gameText = path.substr(game + kGame.size(), name - game - kGame.size());
     std::lock_guard lock(mutex_);
     const auto it = sprites_.find(std::stoi(classText));

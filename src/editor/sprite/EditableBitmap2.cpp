@@ -142,8 +142,7 @@ void EditableBitmap2::eraseAll() {
 void EditableBitmap2::eraseBuffer() { bufferData->fillRect(bufferData->get_rect(), CLEAR); }
 
 void EditableBitmap2::mergeBuffers(std::int32_t x, std::int32_t y) {
-  const auto& image = get_bitmapData();
-  image->copyPixels(bufferData, image->get_rect(), Point(x, y), nullptr, Point(), true);
+  pixelops::merge(*get_bitmapData(), bufferData, x, y);
 }
 
 std::string EditableBitmap2::toKey(std::int32_t x, std::int32_t y) { return pixelops::StrokeMap::toKey(x, y); }

@@ -194,6 +194,52 @@ void erase(platform::display::BitmapData& target, std::int32_t x, std::int32_t y
   target.fillRect({x - half, y - half, double(size), double(size)}, 0);
 }
 
+void merge(platform::display::BitmapData& image, const std::shared_ptr<platform::display::BitmapData>& buffer,
+           std::int32_t dx, std::int32_t dy) {
+  if (!buffer) return;
+  const std::int64_t w = image.get_width(), h = image.get_height();
+  if (buffer.get() == &image) {
+    image.copyPixels(buffer, image.get_rect(), platform::geom::Point(dx, dy), nullptr, {}, true);
+    return;
+  }
+  const std::int64_t bw = buffer->get_width();
+  // Buffer pixels (x, y) of the image-sized corner that land on the image.
+  const std::int64_t x0 = std::max<std::int64_t>(0, -std::int64_t(dx));
+  const std::int64_t x1 = std::min({w, bw, w - dx});
+  const std::int64_t y0 = std::max<std::int64_t>(0, -std::int64_t(dy));
+  const std::int64_t y1 = std::min({h, std::int64_t(buffer->get_height()), h - dy});
+  if (x0 >= x1 || y0 >= y1) return;
+  const std::uint32_t* src = buffer->pixels().data();
+  std::uint32_t* dst = nullptr;
+  constexpr std::int64_t kChunk = 64;
+  for (std::int64_t y = y0; y < y1; ++y) {
+    const std::uint32_t* in = src + y * bw;
+    for (std::int64_t x = x0; x < x1; ++x) {
+      // Empty stretches are passed a chunk at a time (an OR the compiler vectorises).
+      if ((x - x0) % kChunk == 0 && x + kChunk <= x1) {
+        std::uint32_t any = 0;
+        for (std::int64_t k = 0; k < kChunk; ++k) any |= in[x + k];
+        if (any == 0) {
+          x += kChunk - 1;
+          continue;
+        }
+      }
+      const std::uint32_t s = in[x];
+      if (s == 0) continue;
+      if ((s >> 24) == 0xFF) {
+        if (!dst) dst = image.mutablePixels().data();
+        dst[(y + dy) * w + x + dx] = s;
+        continue;
+      }
+      std::int64_t end = x + 1;
+      while (end < x1 && in[end] != 0 && (in[end] >> 24) != 0xFF) ++end;
+      image.copyPixels(buffer, {double(x), double(y), double(end - x), 1}, platform::geom::Point(double(x + dx), double(y + dy)),
+                       nullptr, {}, true);
+      x = end - 1;
+    }
+  }
+}
+
 bool withinReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t width,
                  std::int64_t height) {
   auto inside = [](std::int64_t v, std::int64_t side) { return v >= -kReach && v <= side + kReach; };

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 #include "platform/geom/Rectangle.hpp"
 
 namespace platform::display {
@@ -78,6 +80,12 @@ void paint(platform::display::BitmapData& target, std::int32_t x, std::int32_t y
            std::int32_t size, bool snap, platform::geom::Rectangle& scratch);
 // Clears a square to transparent: one pixel for size 1, else (x − size/2, y − size/2) in real numbers.
 void erase(platform::display::BitmapData& target, std::int32_t x, std::int32_t y, std::int32_t size);
+
+// The top-left image-sized part of `buffer` composited source-over onto `image` with its corner at (dx, dy).
+// Transparent buffer pixels are skipped and opaque ones written as they are; only partly transparent runs go
+// through the picture's own blending, so merging a mostly empty buffer costs one read per pixel.
+void merge(platform::display::BitmapData& image, const std::shared_ptr<platform::display::BitmapData>& buffer,
+           std::int32_t dx, std::int32_t dy);
 
 // Integer Bresenham from (x0, y0) to (x1, y1), both ends included; visit(x, y) per pixel.
 template <class Visit>

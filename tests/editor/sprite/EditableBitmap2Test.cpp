@@ -27,7 +27,7 @@ using platform::display::BitmapData;
 using ui::imageeditor::v2::EditableBitmap2;
 using ui::imageeditor::v2::SpriteTools;
 
-constexpr std::uint32_t kInk = 0xFF204060;
+constexpr std::uint32_t kCanvasInk = 0xFF204060;
 
 class EditableBitmap2Test : public ::testing::Test {
  protected:
@@ -79,8 +79,8 @@ TEST_F(EditableBitmap2Test, OpensOnACellSizedPictureFittedAndCentred) {
   // A picture handed in is the canvas's own, not a copy.
   auto shared = std::make_shared<BitmapData>(8, 8, true, 0);
   auto d = EditableBitmap2::create(nullptr, shared);
-  d->paint(3, 4, kInk, 1, image(*d));
-  EXPECT_EQ(shared->getPixel32(3, 4), kInk);
+  d->paint(3, 4, kCanvasInk, 1, image(*d));
+  EXPECT_EQ(shared->getPixel32(3, 4), kCanvasInk);
   EXPECT_EQ(d->bufferData->get_width(), 8);
 }
 
@@ -127,21 +127,21 @@ TEST_F(EditableBitmap2Test, ZoomToFitMeasuresByThirtyTwoPixels) {
 
 TEST_F(EditableBitmap2Test, ResizeKeepsTheTopLeftAndRenewsTheBuffer) {
   auto c = canvas(32, 32);
-  c->paint(1, 1, kInk, 1, image(*c));
-  c->paint(31, 31, kInk, 1, image(*c));
-  c->paint(0, 0, kInk, 1, c->bufferData);
+  c->paint(1, 1, kCanvasInk, 1, image(*c));
+  c->paint(31, 31, kCanvasInk, 1, image(*c));
+  c->paint(0, 0, kCanvasInk, 1, c->bufferData);
   const auto buffer = c->bufferData;
   c->resize(32, 32);
   EXPECT_EQ(c->bufferData, buffer);
-  EXPECT_EQ(c->bufferData->getPixel32(0, 0), kInk);
+  EXPECT_EQ(c->bufferData->getPixel32(0, 0), kCanvasInk);
 
   c->resize(40, 20);
   ASSERT_EQ(image(*c)->get_width(), 40);
   ASSERT_EQ(image(*c)->get_height(), 20);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk), std::vector<std::string>{"1,1"});  // (31, 31) cut off
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), std::vector<std::string>{"1,1"});  // (31, 31) cut off
   EXPECT_EQ(c->bufferData->get_width(), 40);
   EXPECT_EQ(c->bufferData->get_height(), 20);
-  EXPECT_TRUE(pixelsOf(*c->bufferData, kInk).empty());
+  EXPECT_TRUE(pixelsOf(*c->bufferData, kCanvasInk).empty());
 
   platform::system::TraceCapture trace;
   const auto kept = image(*c);
@@ -155,18 +155,18 @@ TEST_F(EditableBitmap2Test, ResizeKeepsTheTopLeftAndRenewsTheBuffer) {
 
 TEST_F(EditableBitmap2Test, MergeShiftsTheBufferOverThePictureAndEraseAllClearsToZero) {
   auto c = canvas(8, 8, 0xFFFFFFFF);
-  c->paint(0, 0, kInk, 1, c->bufferData);
-  c->paint(7, 7, kInk, 1, c->bufferData);
+  c->paint(0, 0, kCanvasInk, 1, c->bufferData);
+  c->paint(7, 7, kCanvasInk, 1, c->bufferData);
   c->paint(1, 0, 0x80FF0000, 1, c->bufferData);
   c->mergeBuffers(2, 3);
-  EXPECT_EQ(image(*c)->getPixel32(2, 3), kInk);
+  EXPECT_EQ(image(*c)->getPixel32(2, 3), kCanvasInk);
   EXPECT_EQ(image(*c)->getPixel32(0, 0), 0xFFFFFFFFu);
   const std::uint32_t blended = image(*c)->getPixel32(3, 3);
   EXPECT_EQ(blended >> 24, 0xFFu);
   EXPECT_NE(blended, 0xFFFFFFFFu);
   EXPECT_NE(blended & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk).size(), 1u);  // (7, 7) moved past the edge
-  EXPECT_EQ(c->bufferData->getPixel32(0, 0), kInk);   // the buffer itself is kept
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk).size(), 1u);  // (7, 7) moved past the edge
+  EXPECT_EQ(c->bufferData->getPixel32(0, 0), kCanvasInk);   // the buffer itself is kept
 
   c->eraseAll();
   EXPECT_EQ(pixelsOf(*image(*c), 0).size(), 64u);
@@ -175,14 +175,14 @@ TEST_F(EditableBitmap2Test, MergeShiftsTheBufferOverThePictureAndEraseAllClearsT
 TEST_F(EditableBitmap2Test, StrokesPaintEachPixelOnce) {
   auto c = canvas(6, 6);
   c->startLine();
-  c->drawLine(0, 0, 2, 2, kInk, 1);
-  c->drawLine(2, 2, 4, 4, kInk, 1);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk), (std::vector<std::string>{"0,0", "1,1", "2,2", "3,3", "4,4"}));
+  c->drawLine(0, 0, 2, 2, kCanvasInk, 1);
+  c->drawLine(2, 2, 4, 4, kCanvasInk, 1);
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), (std::vector<std::string>{"0,0", "1,1", "2,2", "3,3", "4,4"}));
   EXPECT_EQ(c->path->size(), 5u);
   EXPECT_EQ(c->path->count("3,3"), 1u);
   // Back over itself in another colour: not painted again.
   c->drawLine(4, 4, 0, 0, 0xFF00FF00, 1);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk).size(), 5u);
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk).size(), 5u);
   c->endLine();
   EXPECT_FALSE(c->path.has_value());
   c->endLine();
@@ -191,7 +191,7 @@ TEST_F(EditableBitmap2Test, StrokesPaintEachPixelOnce) {
   c->startLine();
   c->drawLine(2, 2, 2, 2, 0xFF00FF00, 1);
   EXPECT_EQ(image(*c)->getPixel32(2, 2), 0xFF00FF00u);
-  EXPECT_EQ(c->path->find(2, 2)->p, kInk);
+  EXPECT_EQ(c->path->find(2, 2)->p, kCanvasInk);
   c->drawLine(2, 2, 2, 2, 0xFF0000FF, 1);
   EXPECT_EQ(image(*c)->getPixel32(2, 2), 0xFF00FF00u);
   c->endLine();
@@ -207,7 +207,7 @@ TEST_F(EditableBitmap2Test, PixelPerfectStrokeGivesItsCornersTheirColoursBack) {
   const int moves[][2] = {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}};
   int px = 0, py = 0;
   for (int i = 0; i < 5; ++i) {
-    c->drawLine(px, py, moves[i][0], moves[i][1], kInk, 1);
+    c->drawLine(px, py, moves[i][0], moves[i][1], kCanvasInk, 1);
     px = moves[i][0];
     py = moves[i][1];
     if (i == 1) {
@@ -219,7 +219,7 @@ TEST_F(EditableBitmap2Test, PixelPerfectStrokeGivesItsCornersTheirColoursBack) {
     }
   }
   c->endLine();
-  EXPECT_EQ(pixelsOf(*image(*c), kInk), (std::vector<std::string>{"0,0", "1,1", "2,2"}));
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), (std::vector<std::string>{"0,0", "1,1", "2,2"}));
   EXPECT_EQ(image(*c)->getPixel32(1, 0), before(1, 0));
   EXPECT_EQ(image(*c)->getPixel32(2, 1), before(2, 1));
 }
@@ -227,56 +227,56 @@ TEST_F(EditableBitmap2Test, PixelPerfectStrokeGivesItsCornersTheirColoursBack) {
 TEST_F(EditableBitmap2Test, StrokeMisuseIsTracedAndPaintsNothing) {
   auto c = canvas(8, 8);
   platform::system::TraceCapture trace;
-  c->drawLine(0, 0, 3, 3, kInk, 1);  // no stroke started
+  c->drawLine(0, 0, 3, 3, kCanvasInk, 1);  // no stroke started
   EXPECT_TRUE(trace.contains("no stroke started"));
   c->startLine();
-  c->drawLine(0, 0, 2000000000, 5, kInk, 1);
+  c->drawLine(0, 0, 2000000000, 5, kCanvasInk, 1);
   EXPECT_TRUE(trace.contains("out of reach"));
   EXPECT_TRUE(c->path->empty());
-  c->drawLine(1, 1, 1, 1, kInk, -4);  // a size below 1 draws one pixel
-  EXPECT_EQ(pixelsOf(*image(*c), kInk), std::vector<std::string>{"1,1"});
+  c->drawLine(1, 1, 1, 1, kCanvasInk, -4);  // a size below 1 draws one pixel
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), std::vector<std::string>{"1,1"});
   EXPECT_EQ(c->path->find(1, 1)->s, 1);
-  c->showLine(0, 0, -2000000000, 0, kInk, 1);
+  c->showLine(0, 0, -2000000000, 0, kCanvasInk, 1);
   EXPECT_FALSE(c->bufferDirty);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk).size(), 1u);
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk).size(), 1u);
 }
 
 TEST_F(EditableBitmap2Test, PreviewsDrawInTheBufferUntilTheRelease) {
   auto c = canvas(8, 8);
-  c->showRect(2, 2, 2, 5, kInk, 1);
+  c->showRect(2, 2, 2, 5, kCanvasInk, 1);
   EXPECT_TRUE(c->bufferDirty);
-  EXPECT_EQ(pixelsOf(*c->bufferData, kInk), (std::vector<std::string>{"2,2", "2,3", "2,4", "2,5"}));
-  EXPECT_TRUE(pixelsOf(*image(*c), kInk).empty());
+  EXPECT_EQ(pixelsOf(*c->bufferData, kCanvasInk), (std::vector<std::string>{"2,2", "2,3", "2,4", "2,5"}));
+  EXPECT_TRUE(pixelsOf(*image(*c), kCanvasInk).empty());
   // Equal end points leave the preview as it is, for every shape.
-  c->showLine(4, 4, 4, 4, kInk, 1);
-  c->showRect(4, 4, 4, 4, kInk, 1);
-  c->showEllipse(4, 4, 4, 4, kInk, 1);
-  EXPECT_EQ(pixelsOf(*c->bufferData, kInk).size(), 4u);
+  c->showLine(4, 4, 4, 4, kCanvasInk, 1);
+  c->showRect(4, 4, 4, 4, kCanvasInk, 1);
+  c->showEllipse(4, 4, 4, 4, kCanvasInk, 1);
+  EXPECT_EQ(pixelsOf(*c->bufferData, kCanvasInk).size(), 4u);
   // Each preview replaces the last.
-  c->showLine(0, 0, 3, 0, kInk, 1);
-  EXPECT_EQ(pixelsOf(*c->bufferData, kInk), (std::vector<std::string>{"0,0", "1,0", "2,0", "3,0"}));
+  c->showLine(0, 0, 3, 0, kCanvasInk, 1);
+  EXPECT_EQ(pixelsOf(*c->bufferData, kCanvasInk), (std::vector<std::string>{"0,0", "1,0", "2,0", "3,0"}));
   c->onMouseUp();
   EXPECT_FALSE(c->bufferDirty);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk), (std::vector<std::string>{"0,0", "1,0", "2,0", "3,0"}));
-  EXPECT_TRUE(pixelsOf(*c->bufferData, kInk).empty());
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), (std::vector<std::string>{"0,0", "1,0", "2,0", "3,0"}));
+  EXPECT_TRUE(pixelsOf(*c->bufferData, kCanvasInk).empty());
 
   // A release with nothing shown and nothing selected changes nothing.
   listen(*c);
   c->onMouseUp();
   EXPECT_TRUE(events.empty());
-  EXPECT_EQ(pixelsOf(*image(*c), kInk).size(), 4u);
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk).size(), 4u);
 }
 
 TEST_F(EditableBitmap2Test, ThinEllipseFillIsReportedOnlyWhenItRuns) {
   auto c = canvas(9, 9);
   platform::system::TraceCapture trace;
-  c->showEllipse(0, 0, 1, 5, kInk, 1, true);
+  c->showEllipse(0, 0, 1, 5, kCanvasInk, 1, true);
   EXPECT_FALSE(trace.contains("fill circle"));
-  c->showEllipse(0, 0, 8, 8, kInk, 1, true);
+  c->showEllipse(0, 0, 8, 8, kCanvasInk, 1, true);
   EXPECT_TRUE(trace.contains("fill circle from 4 to 4"));
-  EXPECT_EQ(c->bufferData->getPixel32(4, 4), kInk);
+  EXPECT_EQ(c->bufferData->getPixel32(4, 4), kCanvasInk);
   trace.clear();
-  c->showEllipse(0, 0, 8, 8, kInk, 2, true);
+  c->showEllipse(0, 0, 8, 8, kCanvasInk, 2, true);
   EXPECT_FALSE(trace.contains("fill circle"));
 }
 
@@ -347,7 +347,7 @@ TEST_F(EditableBitmap2Test, SelectionEventsFollowReleasesClearsAndCopies) {
 
 TEST_F(EditableBitmap2Test, CopyReusesAClipboardOfTheSameSize) {
   auto c = canvas(16, 16);
-  c->paint(5, 6, kInk, 1, image(*c));
+  c->paint(5, 6, kCanvasInk, 1, image(*c));
   platform::system::TraceCapture trace;
   c->selectRect(4, 5, 8, 8);
   c->copySelection();
@@ -356,8 +356,8 @@ TEST_F(EditableBitmap2Test, CopyReusesAClipboardOfTheSameSize) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->get_width(), 4);
   EXPECT_EQ(first->get_height(), 3);
-  EXPECT_EQ(first->getPixel32(1, 1), kInk);
-  EXPECT_EQ(c->bufferData->getPixel32(5, 6), kInk);  // shown in the buffer, not merged on release
+  EXPECT_EQ(first->getPixel32(1, 1), kCanvasInk);
+  EXPECT_EQ(c->bufferData->getPixel32(5, 6), kCanvasInk);  // shown in the buffer, not merged on release
   EXPECT_FALSE(c->bufferDirty);
   EXPECT_EQ(c->pastePoint, platform::geom::Point(4, 5));
 
@@ -373,49 +373,49 @@ TEST_F(EditableBitmap2Test, CopyReusesAClipboardOfTheSameSize) {
 
   // A second canvas pastes what the first copied.
   auto other = canvas(16, 16);
-  c->paint(0, 0, kInk, 1, image(*c));
+  c->paint(0, 0, kCanvasInk, 1, image(*c));
   c->selectRect(0, 0, 5, 3);
   c->copySelection();
   other->pasteSelection(2, 2);
-  EXPECT_EQ(pixelsOf(*image(*other), kInk), std::vector<std::string>{"2,2"});
+  EXPECT_EQ(pixelsOf(*image(*other), kCanvasInk), std::vector<std::string>{"2,2"});
 }
 
 TEST_F(EditableBitmap2Test, ReusedClipboardKeepsNothingOfTheLastCopyPastTheEdge) {
   auto c = canvas(8, 8);
   c->snap = false;
-  c->paint(3, 3, kInk, 2, image(*c));  // (2, 2) … (3, 3): the bottom right of the first copy
+  c->paint(3, 3, kCanvasInk, 2, image(*c));  // (2, 2) … (3, 3): the bottom right of the first copy
   c->selectRect(0, 0, 4, 4);
   c->copySelection();
   const auto clip = SpriteTools::clipBoard;
-  EXPECT_EQ(pixelsOf(*clip, kInk).size(), 4u);
+  EXPECT_EQ(pixelsOf(*clip, kCanvasInk).size(), 4u);
   // The same size again, three quarters past the picture's corner: only what lies inside is copied.
   c->selectRect(6, 6, 10, 10);
   c->copySelection();
   ASSERT_EQ(SpriteTools::clipBoard, clip);
-  EXPECT_TRUE(pixelsOf(*clip, kInk).empty());
+  EXPECT_TRUE(pixelsOf(*clip, kCanvasInk).empty());
   c->clearSelection();
   c->pasteSelection(-4, -4);  // at (2, 2): stale pixels would land on (4, 4) … (5, 5)
-  EXPECT_EQ(pixelsOf(*image(*c), kInk).size(), 4u);
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk).size(), 4u);
 }
 
 TEST_F(EditableBitmap2Test, PastesLandAtTheSelectionOrWalkFromTheLastPaste) {
   auto c = canvas(8, 8);
-  c->paint(2, 2, kInk, 1, image(*c));
+  c->paint(2, 2, kCanvasInk, 1, image(*c));
   c->selectRect(2, 2, 3, 3);
   c->copySelection();
   c->clearSelection();
   c->pasteSelection(1, 0);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk), (std::vector<std::string>{"2,2", "3,2"}));
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), (std::vector<std::string>{"2,2", "3,2"}));
   c->pasteSelection(1, 0);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk), (std::vector<std::string>{"2,2", "3,2", "4,2"}));
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), (std::vector<std::string>{"2,2", "3,2", "4,2"}));
 
   auto d = canvas(8, 8);
-  d->paint(2, 2, kInk, 1, image(*d));
+  d->paint(2, 2, kCanvasInk, 1, image(*d));
   d->selectRect(2, 2, 3, 3);
   d->copySelection();
   d->pasteSelection(1, 0);
   d->pasteSelection(1, 0);
-  EXPECT_EQ(pixelsOf(*image(*d), kInk), (std::vector<std::string>{"2,2", "3,2"}));
+  EXPECT_EQ(pixelsOf(*image(*d), kCanvasInk), (std::vector<std::string>{"2,2", "3,2"}));
   EXPECT_TRUE(d->selectedRect.has_value());
   EXPECT_FALSE(d->copyReady);
 }
@@ -438,19 +438,19 @@ TEST_F(EditableBitmap2Test, PasteInPlaceBlendsAndAnEmptyClipboardIsTraced) {
 }
 
 TEST_F(EditableBitmap2Test, CutLeavesAHoleAndTheCutPixelsInTheBuffer) {
-  auto c = canvas(8, 8, kInk);
+  auto c = canvas(8, 8, kCanvasInk);
   c->selectRect(1, 1, 3, 4);
   c->cutSelection();
   EXPECT_EQ(pixelsOf(*image(*c), 0), (std::vector<std::string>{"1,1", "2,1", "1,2", "2,2", "1,3", "2,3"}));
-  EXPECT_EQ(pixelsOf(*c->bufferData, kInk).size(), 6u);
-  EXPECT_EQ(pixelsOf(*SpriteTools::clipBoard, kInk).size(), 6u);
+  EXPECT_EQ(pixelsOf(*c->bufferData, kCanvasInk).size(), 6u);
+  EXPECT_EQ(pixelsOf(*SpriteTools::clipBoard, kCanvasInk).size(), 6u);
   EXPECT_FALSE(c->copyReady);
   c->cutSelection();  // cut already
   EXPECT_EQ(pixelsOf(*image(*c), 0).size(), 6u);
 }
 
 TEST_F(EditableBitmap2Test, SelectionsThatCannotBeCopiedLoseNothing) {
-  auto c = canvas(8, 8, kInk);
+  auto c = canvas(8, 8, kCanvasInk);
   c->selectRect(0, 0, 2, 2);
   c->copySelection();
   const auto clip = SpriteTools::clipBoard;
@@ -463,7 +463,7 @@ TEST_F(EditableBitmap2Test, SelectionsThatCannotBeCopiedLoseNothing) {
   EXPECT_TRUE(trace.contains("cannot copy - selection too large"));
   EXPECT_EQ(SpriteTools::clipBoard, clip);
   EXPECT_EQ(clip->get_width(), 2);
-  EXPECT_EQ(pixelsOf(*image(*c), kInk).size(), 64u);  // the cut cleared nothing it could not copy
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk).size(), 64u);  // the cut cleared nothing it could not copy
 }
 
 TEST_F(EditableBitmap2Test, IndicateResizeDrawsTileLinesAndTheOutline) {
