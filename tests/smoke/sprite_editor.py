@@ -4,8 +4,10 @@ the real pointer and keys (xdotool) and read back from screenshots (xwd), the la
 game server's logs:
 
 - Escape, a Crate's Edit from the grid's edit wheel, the class window's "edit sprite": the tool column, the paper
-  988 x 700, the 32 x 32 crate at zoom 17 (544 x 544 at (362, 77)) cell for cell as the server serves it, grid
-  lines 34 pixels apart, none of the world on the screen; F12 says pencil, zoom 17, that box and one entry;
+  988 x 700, the 32 x 32 crate at zoom 17 (544 x 544 at (362, 77)) cell for cell as the server serves it, none of
+  the world on the screen; F12 says pencil, zoom 17, that box and one entry;
+- E and two drags erase a cross through the crate, where the grid under the picture shows its lines 34 pixels
+  apart; Ctrl+Z twice gives the crate back;
 - a colour typed into the column's colour field, P and a drag: the cells under the drag take that colour;
 - B and a click: the crate's area of the clicked cell's colour takes it, the rest stays; Ctrl+Z gives back the
   picture before the fill; the rotate button turns the picture a quarter turn clockwise;
@@ -28,7 +30,7 @@ from editor_grid import WAIT, Editor, enter_editor
 import content_entitywin
 
 CRATE = 3106
-CRATE_CELLS = [(12, 7), (13, 6), (15, 7)]   # Meadow's three Crates
+CRATE_CELLS = [((12, 7), 1), ((13, 6), 1.5), ((15, 7), 1)]   # Meadow's three Crates and their scales
 SIDE, ZOOM = 32, 17
 PICTURE = (362, 77, SIDE * ZOOM, SIDE * ZOOM)
 TYPED = "D020D0"
@@ -109,24 +111,42 @@ def flood(picture, seed):
     return found
 
 
-def lines(shot, box, along_x):
-    """Screen columns (along_x) or rows of the box where a grid line runs: a pixel unlike both of its neighbours
-    two pixels away in most of the picture's cell middles."""
-    x0, y0, w, h = box
+def lines(shot, along_x, band):
+    """Offsets into the picture of the screen columns (along_x) or rows where a grid line runs across the band (the
+    first and the last picture pixel of the other direction it covers): a pixel unlike both of its neighbours two
+    pixels away on most of the band's lines."""
+    x0, y0, w, h = PICTURE
+    across = range(band[0] * ZOOM + 3, (band[1] + 1) * ZOOM - 3)
     found = []
     for k in range(2, w - 2):
         hits = 0
-        for cell in range(SIDE):
-            m = int(cell * ZOOM + ZOOM / 2)
+        for m in across:
             if along_x:
                 at, a, b = shot.at(x0 + k, y0 + m), shot.at(x0 + k - 2, y0 + m), shot.at(x0 + k + 2, y0 + m)
             else:
-                at, a, b = shot.at(x0 + m, y0 + k), shot.at(x0 + m - 2, y0 + k), shot.at(x0 + m + 2, y0 + k)
+                at, a, b = shot.at(x0 + m, y0 + k), shot.at(x0 + m, y0 + k - 2), shot.at(x0 + m, y0 + k + 2)
             hits += at != a and at != b
-        if hits > SIDE * 0.6:
+        if hits > len(across) * 0.6:
             found.append(k)
     # A line may be drawn over two pixels: the first of each run counts.
     return [k for i, k in enumerate(found) if i == 0 or found[i - 1] != k - 1]
+
+
+def drag(session, cells, steps=24):
+    """A press on the first picture pixel, moves through the others in small steps, a release."""
+    x, y = pixel_point(*cells[0])
+    session.xdotool("mousemove", str(round(x)), str(round(y)))
+    time.sleep(0.2)
+    session.xdotool("mousedown", "1")
+    time.sleep(0.1)
+    for cell in cells[1:]:
+        tx, ty = pixel_point(*cell)
+        for step in range(1, steps + 1):
+            session.xdotool("mousemove", str(round(x + (tx - x) * step / steps)), str(round(y + (ty - y) * step / steps)))
+            time.sleep(0.02)
+        x, y = tx, ty
+    time.sleep(0.1)
+    session.xdotool("mouseup", "1")
 
 
 # --- what the program says ----------------------------------------------------------------------------------------
@@ -223,7 +243,7 @@ def open_crate(editor, shots):
     """The Crate's class window from the edit wheel, then "edit sprite"; checks the first screen."""
     url = picture_url(editor)
     picture = served(url)
-    line, buttons = content_entitywin.open_from_wheel(editor, CRATE_CELLS[0], "Edit_Game_Object")
+    line, buttons = content_entitywin.open_from_wheel(editor, CRATE_CELLS[0][0], "Edit_Game_Object")
     if "edit_sprite" not in buttons:
         raise Failure("the Crate's class window shows no edit sprite button: %s" % sorted(buttons))
     content_entitywin.press(editor, buttons, "edit_sprite")
@@ -250,14 +270,42 @@ def open_crate(editor, shots):
     paper = [shot.at(x, 400) for x in (150, 300, 1000, 1110)]
     if any(p == (0, 0, 0) for p in paper) or len(set(paper)) > 2:
         raise Failure("the paper beside the picture reads %s" % paper)
-    for along_x in (True, False):
-        found = lines(shot, PICTURE, along_x)
-        steps = {b - a for a, b in zip(found, found[1:])}
-        if len(found) < 14 or steps != {34}:
-            raise Failure("the grid's %s lines lie at %s, not 34 pixels apart" % ("upright" if along_x else "level", found))
-    print("open: the tool column (17 buttons, OK 130 x 30), the crate 544 x 544 at (362, 77) cell for cell, grid "
-          "lines 34 pixels apart, no sky; F12: pencil, zoom 17, one entry")
+    print("open: the tool column (17 buttons, OK 130 x 30), the crate 544 x 544 at (362, 77) cell for cell, no "
+          "sky; F12: pencil, zoom 17, one entry")
     return url, picture, s
+
+
+def grid(editor, picture, shots):
+    """The grid lies under the picture: E and two drags erase a cross through it (rows 14 and 15, columns 14 and
+    15), where the grid shows, its lines 34 pixels apart each way; Ctrl+Z twice gives the crate back."""
+    session = editor.session
+    session.xdotool("key", "e")
+    state(editor, lambda s: s["editor"].get("tool") == "eraser" and s["tools"]["eraser"]["selected"], "the eraser")
+    before = int(state(editor)["editor"]["history"])
+    drag(session, [(0, 14), (31, 14)], 40)
+    state(editor, lambda s: int(s["editor"]["history"]) == before + 1, "the first erase's entry")
+    drag(session, [(14, 0), (14, 31)], 40)
+    state(editor, lambda s: int(s["editor"]["history"]) == before + 2, "the second erase's entry")
+    out_of_the_way(session)
+    shot = settled(session, "the cross to show")
+    keep(shots, shot, "sprite-editor-grid")
+    shown = cells(shot)
+    cross = {(i, j) for i in range(SIDE) for j in range(SIDE) if i in (14, 15) or j in (14, 15)}
+    kept = [c for c in cross if close(shown[c[1]][c[0]], picture[c[1]][c[0]][:3])]
+    if kept:
+        raise Failure("the eraser left %d cells of the cross, e.g. %s" % (len(kept), kept[:5]))
+    for along_x, band in ((True, (14, 15)), (False, (14, 15))):
+        found = lines(shot, along_x, band)
+        steps = {b - a for a, b in zip(found, found[1:])}
+        # A one-pixel line on the pixel boundary at 34 may land on either side of it.
+        if len(found) != 15 or steps != {34} or found[0] not in (33, 34):
+            raise Failure("the grid's %s lines lie at %s, not every 34 pixels from 34 on" %
+                          ("upright" if along_x else "level", found))
+    session.xdotool("key", "ctrl+z")
+    session.xdotool("key", "ctrl+z")
+    shot = shown_as(session, picture, "the crate back after two Ctrl+Z")
+    print("grid: an erased cross shows the grid under the picture, 15 lines each way 34 pixels apart; two Ctrl+Z "
+          "give the crate back")
 
 
 def type_color(editor, s):
@@ -275,18 +323,9 @@ def paint(editor, picture, shots):
     session = editor.session
     session.xdotool("key", "p")
     state(editor, lambda s: s["editor"].get("tool") == "pencil" and s["tools"]["pencil"]["selected"], "the pencil")
-    x, y = pixel_point(4, 5)
-    session.xdotool("mousemove", str(round(x)), str(round(y)))
-    time.sleep(0.2)
-    session.xdotool("mousedown", "1")
-    time.sleep(0.1)
-    tx, _ = pixel_point(20, 5)
-    for step in range(1, 25):
-        session.xdotool("mousemove", str(round(x + (tx - x) * step / 24)), str(round(y)))
-        time.sleep(0.03)
-    time.sleep(0.1)
-    session.xdotool("mouseup", "1")
-    s = state(editor, lambda s: s["editor"].get("history") == "2", "the stroke's entry")
+    before = state(editor)["editor"]["history"]
+    drag(session, [(4, 5), (20, 5)])
+    s = state(editor, lambda s: s["editor"].get("history") != before, "the stroke's entry")
     out_of_the_way(session)
     shot = settled(session, "the stroke to show")
     keep(shots, shot, "sprite-editor-painted")
@@ -300,7 +339,8 @@ def paint(editor, picture, shots):
                       (len(changed), sorted(core - changed)[:6], sorted(stray)[:6], TYPED, sorted(wrong)[:6]))
     for i, j in changed:
         picture[j][i] = COLOR + (255,)
-    print("paint: %s typed, P and a drag painted %d cells of rows 4 and 5 under it; two entries" % (TYPED, len(changed)))
+    print("paint: %s typed, P and a drag painted %d cells of rows 4 and 5 under it; entries %s" %
+          (TYPED, len(changed), s["editor"]["history"]))
     return picture
 
 
@@ -314,9 +354,10 @@ def fill_and_undo(editor, picture, shots):
     area = flood(picture, seed)
     filled = [[(COLOR + (255,)) if (i, j) in area else p for i, p in enumerate(row)] for j, row in enumerate(picture)]
     session.xdotool("key", "b")
-    state(editor, lambda s: s["editor"].get("tool") == "bucket" and s["tools"]["bucket"]["selected"], "the bucket")
+    before = state(editor, lambda s: s["editor"].get("tool") == "bucket" and s["tools"]["bucket"]["selected"],
+                   "the bucket")["editor"]["history"]
     click_at(session, *pixel_point(*seed))
-    state(editor, lambda s: s["editor"].get("history") == "3", "the fill's entry")
+    state(editor, lambda s: int(s["editor"]["history"]) == int(before) + 1, "the fill's entry")
     shot = shown_as(session, filled, "the filled area")
     keep(shots, shot, "sprite-editor-filled")
     print("fill: B and a click at %s filled its %d cells of one colour, the rest stayed" % (seed, len(area)))
@@ -393,27 +434,43 @@ def save(editor, url, picture, shots):
 
 
 def crates_show(editor, picture, shots, name):
-    """The level's Crates in view show the picture (sampled per pixel of their cells)."""
+    """The level's Crates in view show the picture, sampled at each of its pixels on their boxes on the screen
+    (each scaled about the middle of its cell); what another Crate covers is left out."""
     editor.calibrate()
-    out = []
-    for cell in CRATE_CELLS:
+    boxes = []
+    for cell, scale in CRATE_CELLS:
         x, y, w = editor.rect(cell)
-        if x < 0 or x + w > 1280 or y < 0 or y + w > 720:
-            continue
-        out.append(((x, y, w, w), cell))
-    if len(out) < 2:
-        raise Failure("fewer than two Crates in view: %s" % out)
+        side = w * scale
+        box = (x + w / 2 - side / 2, y + w / 2 - side / 2, side, side)
+        if box[0] >= 0 and box[0] + side <= 1280 and box[1] >= 0 and box[1] + side <= 720:
+            boxes.append(box)
+    if len(boxes) < 2:
+        raise Failure("fewer than two Crates in view: %s" % boxes)
+    painted = {(i, j) for j in range(SIDE) for i in range(SIDE) if picture[j][i][:3] == COLOR}
+
+    def wrong(shot, box):
+        others = [b for b in boxes if b != box]
+        point = lambda i, j: (box[0] + (i + 0.5) * box[2] / SIDE, box[1] + (j + 0.5) * box[3] / SIDE)
+        covered = lambda i, j: any(b[0] <= point(i, j)[0] < b[0] + b[2] and b[1] <= point(i, j)[1] < b[1] + b[3]
+                                   for b in others)
+        bad = [c for c in mismatches(cells(shot, box), picture) if not covered(*c)]
+        return bad, [c for c in bad if c in painted]
 
     def showing(shot):
-        return all(len(mismatches(cells(shot, box), picture)) <= SIDE * SIDE // 20 for box, _ in out)
+        return all(not strip and len(bad) <= SIDE * SIDE // 64 for bad, strip in (wrong(shot, b) for b in boxes))
     editor.away()
-    shot = editor.session.until("the Crates to show the new picture (%s)" % name, showing, WAIT)
+    try:
+        shot = editor.session.until("the Crates to show the new picture (%s)" % name, showing, WAIT)
+    except Failure:
+        shot = editor.session.shot()
+        raise Failure("the Crates do not show the new picture (%s): %s" %
+                      (name, [(len(bad), len(strip)) for bad, strip in (wrong(shot, b) for b in boxes)]))
     keep(shots, shot, "crates-" + name)
-    return len(out)
+    return len(boxes)
 
 
 def play_shows(editor, picture, shots):
-    """Play mode: the painted strip's colour shows in as many separate spots as there are Crates in view."""
+    """Play mode: the painted strip's colour shows in three separate spots, one on each Crate."""
     session = editor.session
     x, y, w, h = editor.toolbar(lambda b: "Play" in b, "the Play button")["Play"]["box"]
     start = len(session.output())
@@ -422,11 +479,12 @@ def play_shows(editor, picture, shots):
 
     def spots(shot):
         found = set()
+        # Play may show the level at its own scale, a Crate 32 pixels wide and the strip 2: every column is read.
         for y in range(0, 720, 2):
-            for x in range(0, 1280, 2):
+            for x in range(0, 1280):
                 if close(shot.at(x, y), COLOR, 6):
-                    found.add((x // 48, y // 48))
-        # Neighbouring squares of 48 pixels are one spot.
+                    found.add((x // 16, y // 16))
+        # Neighbouring squares of 16 pixels are one spot.
         groups, seen = 0, set()
         for square in found:
             if square in seen:
@@ -449,6 +507,7 @@ def run(session, shots=None):
     editor = Editor(session, os.path.join(session.work, "run"))
     editor.calibrate()
     url, picture, s = open_crate(editor, shots)
+    grid(editor, picture, shots)
     type_color(editor, s)
     picture = paint(editor, picture, shots)
     fill_and_undo(editor, picture, shots)
