@@ -117,6 +117,9 @@ class Image : public platform::display::Bitmap {
   // The owning entity; none on a class's image. Weak: the entity owns its image.
   std::weak_ptr<core::Entity> entity;
   std::shared_ptr<server::RESTClient> versionRestClient;
+  // The version the last check was answered with (none before one, or when the answer was no version): what a
+  // reload of the class's picture after a stale check brings, so the reloader may hold it.
+  std::optional<std::int32_t> checkedVersion;
 
  private:
   std::shared_ptr<Image> self();

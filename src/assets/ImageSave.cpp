@@ -64,10 +64,12 @@ void Image::onVersionCheck(RESTClientEvent& event) {
   // A failed check, or a reply that is no version, counts as version 0: the sprite is taken for stale, so
   // nothing is saved over a newer copy unasked.
   std::int32_t n = 0;
+  checkedVersion.reset();
   if (event.get_type() == RESTClientEvent::FAILURE) {
     TRACE("ERROR: sprite version check failed for " + num::intToString(entityClassId) + ", taken as version 0");
   } else if (const auto v = versionOf(event.response)) {
     n = *v;
+    checkedVersion = n;
   } else {
     TRACE("ERROR: sprite version reply is no version: " + replyText(event.response) + ", taken as version 0");
   }
@@ -162,8 +164,13 @@ void Image::save() {
     picture = get_bitmapData();
     TRACE("save PNG bitmapData w:" + num::intToString(picture ? picture->get_width() : 0));
   }
-  auto client = saveClient();
   auto png = picture ? picture->encode(picture->get_rect()) : platform::system::Bytes{};
+  if (png.empty()) {
+    // An empty upload would replace the stored picture with none.
+    TRACE("ERROR: sprite " + num::intToString(entityClassId) + " has no picture to save; the stored one stays");
+    return;
+  }
+  auto client = saveClient();
   const auto world = game::World::get_instance();
   client->invoke("update_png", Dynamic::record({{"game_id", Dynamic(world->id)}}),
                  server::PostData::fromBytes(std::move(png)));

@@ -100,6 +100,15 @@ TEST_F(ImageSaveTest, PictureOnlySaveTakesTheNewVersion) {
   EXPECT_EQ(results.size(), 2u);
 }
 
+TEST_F(ImageSaveTest, AnImageWithoutAPictureUploadsNothing) {
+  auto img = Image::create(nullptr, std::make_shared<Image::AnimationMap>());
+  img->entityClassId = 5;
+  TraceCapture cap;
+  img->save();
+  EXPECT_TRUE(invoked(cap).empty());
+  EXPECT_TRUE(cap.contains("ERROR: sprite 5 has no picture to save; the stored one stays"));
+}
+
 TEST_F(ImageSaveTest, DeletedAnimationsAreSentAsAnEmptyList) {
   answer(5, "update_data", R"({"version":3})");
   answer(5, "update_png", "{}");
@@ -184,6 +193,8 @@ TEST_F(ImageSaveTest, VersionCheckComparesWithTheHeldVersion) {
     }
     EXPECT_EQ(img->versionRestClient, nullptr);
     EXPECT_EQ(img->version, c.held);
+    // Only a version read from the reply is one a reload can hold.
+    EXPECT_EQ(img->checkedVersion.has_value(), c.trace.empty()) << c.reply;
   }
 }
 

@@ -225,8 +225,8 @@ class GameServer {
     if (action == "update_png") {
       sprite.png = request.body;
       sprite.gameId = queryValue(request.target, "asset_image[game_id]");
-    } else {
-      sprite.records = formValue(request.body, "asset_image");
+    } else if (auto records = platform::net::URLVariables(request.body).get("asset_image")) {
+      sprite.records = std::move(records);
     }
     return "{\"version\":" + std::to_string(++sprite.version) + "}";
   }

@@ -180,6 +180,11 @@ class SpriteEdit : public com::corvix::components::WindowComponent, public game:
   void releaseEditor();
   void stopListening();
   void placeTile(std::int32_t cols, std::int32_t rows, const char* what);
+  // The edit buffer cleared, the thumbnail redrawn, one history entry: the end of every turn.
+  void finishTransform();
+  void mirror(bool horizontal);
+  // What follows every zoom step: cursor, grid, outline, overlays, paper.
+  void afterZoom();
   // Keeps a closed window alive while its save waits for a version answer or the conflict dialog.
   void keepUntilSaved(bool keep);
 

@@ -90,6 +90,9 @@ void SpriteEdit::mouseDown(MouseEvent& event) {
     editableBitmap->startLine();
     spriteTools->action(inputPixel(px), inputPixel(py), SpriteTools::gSetting);
   }
+  // The press entered this pixel: a move inside it acts no more (a fill would run twice).
+  lastMousePos.x = px;
+  lastMousePos.y = py;
 }
 
 void SpriteEdit::mouseMove(MouseEvent& event) {
@@ -220,16 +223,17 @@ void SpriteEdit::zoomIn(Event*) {
   if (picture->get_width() * zoom >= kSpriteEditMaxShown || picture->get_height() * zoom >= kSpriteEditMaxShown)
     return;
   editableBitmap->zoomIn();
-  if (spriteTools) spriteTools->zoomUpdate();
-  resizeGrid();
-  updateFrame();
-  updateDisplayBuffer();
-  drawPaper();
+  afterZoom();
 }
 
+// No lower guard: the canvas stops at its least zoom.
 void SpriteEdit::zoomOut(Event*) {
   if (!editableBitmap) return;
   editableBitmap->zoomOut();
+  afterZoom();
+}
+
+void SpriteEdit::afterZoom() {
   if (spriteTools) spriteTools->zoomUpdate();
   resizeGrid();
   updateFrame();

@@ -84,28 +84,28 @@ void SpriteEdit::rotate(Event*) {
     TRACE("rotate refused: the edit buffer does not match the picture");
     return;
   }
+  finishTransform();
+}
+
+void SpriteEdit::finishTransform() {
   editableBitmap->eraseBuffer();
   if (spriteTools) spriteTools->resetThumb();
   updateDrawHistory();
 }
 
-void SpriteEdit::flipH(Event*) {
+void SpriteEdit::mirror(bool horizontal) {
   if (!editableBitmap) return;
   prepareForTransform();
-  if (!spriteeditpixels::mirror(*editableBitmap->bufferData, *editableBitmap->get_bitmapData(), true)) return;
-  editableBitmap->eraseBuffer();
-  if (spriteTools) spriteTools->resetThumb();
-  updateDrawHistory();
+  if (!spriteeditpixels::mirror(*editableBitmap->bufferData, *editableBitmap->get_bitmapData(), horizontal)) {
+    TRACE("flip refused: the edit buffer does not match the picture");
+    return;
+  }
+  finishTransform();
 }
 
-void SpriteEdit::flipV(Event*) {
-  if (!editableBitmap) return;
-  prepareForTransform();
-  if (!spriteeditpixels::mirror(*editableBitmap->bufferData, *editableBitmap->get_bitmapData(), false)) return;
-  editableBitmap->eraseBuffer();
-  if (spriteTools) spriteTools->resetThumb();
-  updateDrawHistory();
-}
+void SpriteEdit::flipH(Event*) { mirror(true); }
+
+void SpriteEdit::flipV(Event*) { mirror(false); }
 
 void SpriteEdit::setNewSprite(const std::shared_ptr<BitmapData>& bitmap, const std::optional<platform::geom::Matrix>& matrix,
                               const std::optional<math::Size>& size) {

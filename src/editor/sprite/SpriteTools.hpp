@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/math/Vector2D.hpp"
 #include "platform/geom/Point.hpp"
@@ -169,6 +170,40 @@ class SpriteTools : public com::corvix::components::Panel {
   // The owning window: it holds the palette.
   std::weak_ptr<SpriteEdit> editor;
   std::shared_ptr<TextPanel> textPanel;
+
+  // The settings a tool shows, as flags.
+  enum Setting : std::uint8_t { SHOW_SIZE = 1, SHOW_SNAP = 2, SHOW_PIXEL_PERFECT = 4, SHOW_FILL = 8 };
+  // One row of the tool column: a tool (identifier set) or a one-shot command (none). The grid rows 1-6 in
+  // their order; the brush has no button. `makeAction` none keeps the installed action. The shift, resize
+  // and text picks are their own (below); their rows give the button only.
+  struct ToolRow {
+    const char* tool;
+    std::shared_ptr<IconButton> SpriteTools::*button;
+    const char* icon;
+    std::int32_t gridRow;
+    const char* tip;
+    std::uint8_t settings;
+    std::int32_t iconX;
+    void (*click)(SpriteTools& tools);
+    Action (*makeAction)(const std::weak_ptr<SpriteTools>& tools);
+    // A tool's own last step of its pick, or none.
+    void (*after)(SpriteTools& tools);
+  };
+  static const std::vector<ToolRow>& toolTable();
+  // The row of a tool identifier, or none.
+  static const ToolRow* toolRow(const std::string& id);
+  // The brush's stamp: a size-by-size square in the drawing colour, remade on every colour or size change.
+  std::shared_ptr<platform::display::Bitmap> brushStamp;
+
+ private:
+  // The steps every pick of the table runs.
+  void pickTool(const ToolRow& row);
+  void buildToolGrid(const std::shared_ptr<com::corvix::components::VBox>& outer);
+  void buildSettings(const std::shared_ptr<com::corvix::components::VBox>& outer);
+  void buildResizeControls();
+  std::shared_ptr<SpriteTools> self();
+
+ public:
 
   // Shift, tile resize, keys
   // The shift tool's canvas action: the image pixel under the pointer; the size is not used.

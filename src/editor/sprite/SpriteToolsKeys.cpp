@@ -27,14 +27,14 @@
 namespace ui::imageeditor::v2 {
 
 namespace {
-using Pick = void (SpriteTools::*)(platform::events::Event*);
+using KeysPick = void (SpriteTools::*)(platform::events::Event*);
 
 constexpr std::uint32_t kKeysSpace = 32;
 
 // One letter that picks a tool. C and Z pick only with the control key up: with it down they are commands.
 struct KeysToolKey {
   std::uint32_t code;
-  Pick pick;
+  KeysPick pick;
   bool hidesCursor;
   bool plainOnly;
 };
@@ -93,7 +93,7 @@ constexpr KeysCommandKey kKeysCommandKeys[] = {
 // The pick that brings a remembered tool back when the space bar is let go; the hand and the text have none.
 struct KeysReturnPick {
   const char* tool;
-  Pick pick;
+  KeysPick pick;
 };
 constexpr KeysReturnPick kKeysReturnPicks[] = {
     {SpriteTools::PENCIL, &SpriteTools::pickPencil}, {SpriteTools::BRUSH, &SpriteTools::pickBrush},
@@ -230,6 +230,8 @@ void SpriteTools::onClose(platform::events::Event* event) {
   if (Builder::instance) Builder::instance->setVisible(true);
   removeKeyListeners();
   if (OK) OK->set_enabled(false);
+  // A disabled box takes no click: its handler is not reached once the editor has gone.
+  if (snap) snap->set_enabled(false);
   if (event)
     if (const auto ed = editor.lock()) ed->close(event);
 }

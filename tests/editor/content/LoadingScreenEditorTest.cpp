@@ -123,6 +123,11 @@ TEST_F(SplashEditTest, DroppedLogoSnapsToTheCentreAndAShortGestureIsAClick) {
       const auto& cls = edit->drawingWindow->entityClass;
       EXPECT_EQ(cls->get_id(), -1);
       EXPECT_EQ(cls->get_image()->get_bitmapData()->get_width(), 128);
+      // The editor covers the stage: closed before the next gesture, its drawing not taken.
+      const auto drawing = edit->drawingWindow;
+      drawing->removeEventListener(com::corvix::components::WindowComponent::CLOSE,
+                                   platform::events::Listener::method(edit.get(), &ui::LoadingScreenEditor::onDrawWindowClosed));
+      drawing->close();
     }
     screen->unload();
     world->removeChild(screen);

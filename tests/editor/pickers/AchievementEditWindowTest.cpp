@@ -158,6 +158,19 @@ TEST_F(AchievementEditWindowTest, SavesOnlyANameAndADescriptionOnce) {
   }
 }
 
+TEST_F(AchievementEditWindowTest, OneIconEditorAtATime) {
+  auto window = open();
+  window->editIcon();
+  const auto first = window->drawingWindow;
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->allowResize) << "an icon keeps its size";
+  window->editIcon();
+  EXPECT_EQ(window->drawingWindow, first);
+  first->close();
+  EXPECT_FALSE(window->drawingWindow);
+  EXPECT_TRUE(window->get_iconDirty());
+}
+
 TEST_F(AchievementEditWindowTest, CreatesThenUploadsTheIconDrawnFirst) {
   reply("/achievement/create", json("{\"id\":55}"));
   auto window = open();

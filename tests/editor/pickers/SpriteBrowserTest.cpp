@@ -523,7 +523,7 @@ TEST_F(SpriteBrowserTest, PruningKeepsOnlyThumbnailsNearTheScreenAndTheSpinnerGo
 
 // --- the sprite editor's Browse ---------------------------------------------------------------------------------
 
-TEST_F(SpriteBrowserTest, BrowseShowsTheBrowserBesideTheEditorAndAPickBecomesACopyOfThePicture) {
+TEST_F(SpriteBrowserTest, TheEditorShowsTheBrowserBesideItAndAPickIsDrawnIntoThePicture) {
   model::User::id = 0;
   serveCrate(12);
   const auto overlay = std::make_shared<platform::display::Sprite>();
@@ -534,6 +534,9 @@ TEST_F(SpriteBrowserTest, BrowseShowsTheBrowserBesideTheEditorAndAPickBecomesACo
   const auto browser = editor->spriteBrowser;
   ASSERT_TRUE(browser);
   EXPECT_EQ(browser->get_parent(), overlay);
+  EXPECT_EQ(browser->get_x(), 1280 - 340);
+  EXPECT_EQ(browser->get_y(), 20);
+  EXPECT_EQ(browser->get_height(), 720) << "the window's height";
   until([&] { return idle(*browser); });
   browser->toggleMenu();
   click(entries(*browser, "Blocks")[0]);
@@ -542,10 +545,14 @@ TEST_F(SpriteBrowserTest, BrowseShowsTheBrowserBesideTheEditorAndAPickBecomesACo
   browser->scrollDiff = 1;
   editor->think();
   click(browser->buttonsOnScreen[4].sprite);
+  // Drawn into the picture at its top left: the tile never shrinks.
   const auto picture = cls->get_image()->get_bitmapData();
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->get_width(), 5);
-  EXPECT_NE(picture, browser->selectedBitmap->get_bitmapData()) << "a copy, not the thumbnail's own";
+  const auto picked = browser->selectedBitmap->get_bitmapData();
+  ASSERT_TRUE(picture && picked);
+  EXPECT_EQ(picture->get_width(), 32);
+  EXPECT_EQ(picture->getPixel32(0, 0), picked->getPixel32(0, 0));
+  EXPECT_EQ(picture->getPixel32(picked->get_width(), 0), 0u);
+  EXPECT_NE(picture, picked) << "a copy, not the thumbnail's own";
 
   TraceCapture trace;
   editor->toggleSpriteBrowser(false);

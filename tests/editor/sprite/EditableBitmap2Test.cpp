@@ -172,6 +172,26 @@ TEST_F(EditableBitmap2Test, MergeShiftsTheBufferOverThePictureAndEraseAllClearsT
   EXPECT_EQ(pixelsOf(*image(*c), 0).size(), 64u);
 }
 
+TEST_F(EditableBitmap2Test, BrushStampsLandHalfABrushUpAndLeftAndErasingClearsSquares) {
+  auto c = canvas(8, 8);
+  auto brush = std::make_shared<platform::display::Shape>();
+  brush->get_graphics().beginFill(kCanvasInk & 0xFFFFFF, 1);
+  brush->get_graphics().drawRect(0, 0, 2, 2);
+  c->paintBrush(5, 5, brush, 2);
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk), (std::vector<std::string>{"4,4", "5,4", "4,5", "5,5"}));
+  platform::system::TraceCapture trace;
+  c->paintBrush(1, 1, nullptr, 2);
+  EXPECT_TRUE(trace.contains("no brush"));
+
+  c->erase(5, 5, 1);
+  EXPECT_EQ(pixelsOf(*image(*c), kCanvasInk).size(), 3u);
+  c->erase(5, 5, 2);  // the square paint makes without snapping: 4 … 5
+  EXPECT_TRUE(pixelsOf(*image(*c), kCanvasInk).empty());
+  EXPECT_EQ(c->colorAt(4, 4), 0u);
+  c->fill(0, 0, kCanvasInk);
+  EXPECT_EQ(c->colorAt(7, 7), kCanvasInk);
+}
+
 TEST_F(EditableBitmap2Test, StrokesPaintEachPixelOnce) {
   auto c = canvas(6, 6);
   c->startLine();

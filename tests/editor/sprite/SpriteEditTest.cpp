@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "platform/geom/Matrix.hpp"
 #include "widgets/AssetLoader.hpp"
 #include "widgets/ConflictAlert.hpp"
+#include "widgets/components/Label.hpp"
 #include "widgets/components/PushButton.hpp"
 
 namespace sprite_edit_test {
@@ -53,6 +56,10 @@ class SpriteEditTest : public gridtest::GridTest {
 
   void SetUp() override {
     GridTest::SetUp();
+    // The icons come from the asset base.
+    pkg.addConfig(http.url("/api"), "<assetURL>" + http.url("") + "</assetURL>\n");
+    pkg.use();
+    config.load();
     overlay = std::make_shared<platform::display::Sprite>();
     app_->stage()->addChild(overlay);
     RunState::overlay = overlay;
@@ -60,7 +67,10 @@ class SpriteEditTest : public gridtest::GridTest {
     http.fallback([this](const nettest::Request& r) { return serve(r); });
   }
 
+  // On the server's thread.
   nettest::Response serve(const nettest::Request& r) {
+    std::lock_guard lock(replyMutex);
+    if (iconReply && r.path.find("/assets/icons/sprite_editor/") != std::string::npos) return *iconReply;
     if (r.path.size() > 4 && r.path.substr(r.path.size() - 4) == ".png")
       return {200, pngOf(32, 32, kFresh), {{"Content-Type", "image/png"}}, false};
     const auto action = imageAction(r.path);
@@ -100,6 +110,7 @@ class SpriteEditTest : public gridtest::GridTest {
   std::shared_ptr<core::EntityClass> cls(std::int32_t id, int w = 32, int h = 32, std::uint32_t color = 0xFF8040C0) {
     auto c = makeClass(id);
     c->get_image()->set_bitmapData(std::make_shared<BitmapData>(w, h, true, color));
+    c->loadInfo.behaviors = true;  // loaded with the game: a reload of its pictures completes it
     return c;
   }
   // Opened and, once its icons are in, built.
@@ -121,7 +132,18 @@ class SpriteEditTest : public gridtest::GridTest {
   }
 
   std::shared_ptr<platform::display::Sprite> overlay;
+  void answerVersion(const std::string& reply) {
+    std::lock_guard lock(replyMutex);
+    versionReply = reply;
+  }
+  void answerIcons(const nettest::Response& reply) {
+    std::lock_guard lock(replyMutex);
+    iconReply = reply;
+  }
+  std::mutex replyMutex;
   std::string versionReply = "0";
+  // What the icon files get instead of their pictures.
+  std::optional<nettest::Response> iconReply;
   std::size_t since = 0;
   platform::events::Subscription closeSub;
   int closes = 0;
@@ -169,9 +191,33 @@ TEST_F(SpriteEditTest, AThirtyTwoPixelClassOpensBesideThePaletteAtZoomSeventeenW
   };
   EXPECT_TRUE(requested("play.png"));
   EXPECT_FALSE(requested("play_anim.png"));
-  EXPECT_TRUE(editor->loader->hasBitmapData("play_anim"));
-  EXPECT_TRUE(editor->loader->hasBitmapData("tile_grid"));
+  EXPECT_TRUE(util::AssetLoader::cachedAssets.count("play_anim"));
+  EXPECT_TRUE(util::AssetLoader::cachedAssets.count("tile_grid"));
   EXPECT_TRUE(imageRequests().empty()) << "no check outside a team game";
+}
+
+// One copy of a 2048 x 2048 picture is already past the history's memory figure.
+TEST_F(SpriteEditTest, AHugePictureOpensAtZoomOneWithoutAnEntry) {
+  const auto editor = open(cls(5, 2048, 2048));
+  ASSERT_TRUE(editor->container);
+  EXPECT_EQ(editor->editableBitmap->get_zoom(), 1);
+  EXPECT_TRUE(editor->history->history.empty());
+  EXPECT_TRUE(trace.contains("draw history over memory limit!"));
+}
+
+// The icons' loader finishes however its files fail: the window is built, its buttons without pictures.
+TEST_F(SpriteEditTest, MissingOrBrokenIconsStillLetTheWindowOpen) {
+  const nettest::Response replies[] = {{404, "", {}, false}, {200, "not a picture", {}, false}};
+  std::int32_t id = 40;
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply.status);
+    answerIcons(reply);
+    const auto editor = open(cls(++id));
+    ASSERT_TRUE(editor->container);
+    EXPECT_EQ(editor->history->history.size(), 1u);
+    editor->close();
+    EXPECT_EQ(closes, 1);
+  }
 }
 
 TEST_F(SpriteEditTest, ATeamGameBuildsOnlyAfterTheCheckAndReloadsAStaleSprite) {
@@ -184,7 +230,7 @@ TEST_F(SpriteEditTest, ATeamGameBuildsOnlyAfterTheCheckAndReloadsAStaleSprite) {
     editor->close();
   }
   forget();
-  versionReply = "7";
+  answerVersion("7");
   trace.clear();
   const auto stale = cls(6);
   const auto editor = SpriteEdit::create(overlay, stale);
@@ -266,7 +312,7 @@ TEST_F(SpriteEditTest, AStrokeCallsTheToolOncePerPixelEnteredAndBecomesOneEntry)
   pointer(editor, MouseEvent::MOUSE_MOVE, 3, 2);
   pointer(editor, MouseEvent::MOUSE_UP, 3, 2);
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 2}}))
-      << "the press, then once per new pixel (the first move lands where the last move was)";
+      << "the press, then once per pixel entered";
   EXPECT_EQ(editor->history->history.size(), 2u);
   EXPECT_FALSE(tools.toolActive);
   // Without a change, no entry; moves without a press do nothing.
@@ -360,6 +406,26 @@ TEST_F(SpriteEditTest, ZoomStopsAt2048OnScreenAndTheWheelLeavesTheBrowserAlone) 
   // The paper follows the zoom; the overlays follow the picture.
   EXPECT_EQ(editor->displayBuffer->get_x(), canvas.get_x());
   EXPECT_EQ(editor->displayBuffer->get_scaleX(), 16);
+}
+
+// The host page's cursor: the tool's name, "shift" or "select" once each, then the page's own; nothing without
+// a page.
+TEST_F(SpriteEditTest, TheHostCursorGoesThroughThePageOnly) {
+  const auto editor = open(cls(5));
+  editor->setCursor();
+  editor->forceCursor("shift");
+  EXPECT_EQ(editor->prevCursor, "shift");
+  const auto page = pagetest::TestPageBridge::install();
+  editor->spriteTools->tool = SpriteTools::BUCKET;
+  editor->setCursor();
+  editor->forceCursor("shift");  // the same as before: not asked again
+  editor->forceCursor("select");
+  editor->revertCursor();
+  ASSERT_EQ(page->calls.size(), 3u);
+  EXPECT_EQ(page->calls[0].args.at(0).asText(), "bucket");
+  EXPECT_EQ(page->calls[1].args.at(0).asText(), "select");
+  EXPECT_TRUE(page->calls[2].args.empty());
+  for (const auto& call : page->calls) EXPECT_EQ(call.name, "setCursor");
 }
 
 // Grid lines every size × zoom pixels inside the picture, none on its edges; the outline one pixel above it.
@@ -494,22 +560,22 @@ TEST_F(SpriteEditTest, ATeamCloseChecksFirstAndAConflictIsTheUsersChoice) {
   std::int32_t id = 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " choice " + std::to_string(c.choice));
-    versionReply = "0";
+    answerVersion("0");
     auto editor = open(cls(++id));
     forget();
-    versionReply = c.version;
+    answerVersion(c.version);
     editor->close();
     EXPECT_EQ(closes, 1);
     std::weak_ptr<SpriteEdit> weak = editor;
     editor.reset();  // the session keeps it while the save waits
     ASSERT_TRUE(nettest::pumpUntil([&] {
       const auto held = weak.lock();
-      return held && (held->conflictAlert || imageRequests().size() >= 2);
+      return (held && held->conflictAlert) || imageRequests().size() >= 2;
     }));
     if (c.choice > 0) {
       const auto held = weak.lock();
       ASSERT_TRUE(held && held->conflictAlert);
-      EXPECT_EQ(held->conflictAlert->get_title().value_or(""), "Conflict Found!");
+      EXPECT_EQ(held->conflictAlert->title->get_text(), "Conflict Found!");
       EXPECT_EQ(imageRequests(), std::vector<std::string>{"version"}) << "nothing saved before the choice";
       if (c.choice == 1)
         held->conflictAlert->onSave();

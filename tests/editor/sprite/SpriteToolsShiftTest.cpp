@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "editor/sprite/SpriteTools.hpp"
+#include "editor/sprite/SpriteToolsFixture.hpp"
+#include "model/DrawHistory.hpp"
+#include "widgets/components/CheckBox.hpp"
 #include "platform/display/BitmapData.hpp"
 
 namespace {
@@ -58,3 +61,78 @@ TEST(SpriteToolsShiftTest, SnapRoundsToTheNearestStepHalvesUp) {
 }
 
 }  // namespace
+
+namespace spritetoolstest {
+namespace {
+
+class SpriteToolsShiftDragTest : public SpriteToolsFixture {
+ protected:
+  // Whole pixels: the snap to the size grid off.
+  void openUnsnapped() {
+    open();
+    tools->snap->set_selected(false);
+  }
+};
+
+TEST_F(SpriteToolsShiftDragTest, ThreeRightThenThreeLeftRestoresExactly) {
+  openUnsnapped();
+  keyDown('M');
+  ASSERT_EQ(tools->currentTool(), SpriteTools::SHIFT);
+  const auto entries = editor->history->history.size();
+  stroke({{10, 10}, {11, 10}, {13, 10}});
+  EXPECT_EQ(editor->history->history.size(), entries + 1);
+  EXPECT_TRUE(editor->dirty);
+  for (int y : {0, 31}) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(picture()->getPixel32(x, y), 0u) << x << "," << y;
+    EXPECT_EQ(picture()->getPixel32(3, y), original->getPixel32(0, y));
+    EXPECT_EQ(picture()->getPixel32(31, y), original->getPixel32(28, y));
+  }
+  stroke({{20, 5}, {17, 5}});
+  EXPECT_EQ(firstDifference(*picture(), *original), "");  // the columns pushed past the edge are back
+  EXPECT_EQ(editor->history->history.size(), entries + 2);
+}
+
+TEST_F(SpriteToolsShiftDragTest, SnapOfSizeFourMovesByWholeSteps) {
+  open();
+  tools->pickShift();
+  ASSERT_TRUE(tools->isSnapSelected());
+  SpriteTools::gSetting = 4;
+  for (const auto& [drag, moved] : {std::pair{1, 0}, {2, 4}, {5, 4}, {6, 8}}) {
+    SCOPED_TRACE(testing::Message() << "drag of " << drag);
+    stroke({{0, 0}, {drag, 0}});
+    EXPECT_EQ(tools->translatePrev.x, moved);
+    EXPECT_EQ(picture()->getPixel32(moved, 0), original->getPixel32(0, 0));
+    tools->pickShift();  // commits: the next drag starts from this picture
+    original = picture()->clone();
+  }
+}
+
+TEST_F(SpriteToolsShiftDragTest, AStillPressChangesNothingYetRecordsAStep) {
+  openUnsnapped();
+  tools->pickShift();
+  const auto entries = editor->history->history.size();
+  stroke({{7, 7}, {7, 7}});
+  EXPECT_EQ(editor->history->history.size(), entries + 1);
+  EXPECT_EQ(firstDifference(*picture(), *original), "");
+  EXPECT_EQ(tools->translatePrev, platform::geom::Point(0, 0));
+  stroke({{7, 7}, {8, 9}});  // from offset (0, 0)
+  EXPECT_EQ(picture()->getPixel32(1, 2), original->getPixel32(0, 0));
+}
+
+TEST_F(SpriteToolsShiftDragTest, PickingAnotherToolCommitsThePixelsPushedOut) {
+  openUnsnapped();
+  tools->pickShift();
+  stroke({{10, 10}, {13, 10}});
+  ASSERT_TRUE(tools->shiftBuffer);
+  keyDown('P');
+  EXPECT_FALSE(tools->shiftBuffer);
+  EXPECT_EQ(tools->translatePrev, platform::geom::Point(0, 0));
+  keyDown('M');
+  stroke({{13, 10}, {10, 10}});
+  // Back in place, but the three columns pushed out before the commit are lost.
+  for (int x = 0; x < 29; ++x) EXPECT_EQ(picture()->getPixel32(x, 4), original->getPixel32(x, 4)) << x;
+  for (int x = 29; x < 32; ++x) EXPECT_EQ(picture()->getPixel32(x, 4), 0u) << x;
+}
+
+}  // namespace
+}  // namespace spritetoolstest
