@@ -373,7 +373,10 @@ def rotate(editor, picture, s, shots):
     turned = rotated(picture)
     shot = shown_as(session, turned, "the picture turned a quarter turn clockwise")
     keep(shots, shot, "sprite-editor-rotated")
-    print("rotate: the picture turned a quarter turn clockwise")
+    e = state(editor)["editor"]
+    if e.get("zoom") != "17" or tuple(round(float(v)) for v in e["picture"].split(",")) != PICTURE:
+        raise Failure("after the turn the editor reads %s, not zoom 17 with the picture at %s" % (e, PICTURE))
+    print("rotate: the picture turned a quarter turn clockwise in place; entries %s" % e.get("history"))
     return turned
 
 
