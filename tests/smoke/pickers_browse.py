@@ -108,8 +108,9 @@ def run(session, shots=None):
     keep(shots, before, "sprite-editor")
     state = browser(editor, lambda s: s["browser"] and len(s["thumbs"]) == CLASSES, "the browser's class pictures")
     panel = tuple(float(v) for v in state["browser"]["box"].split(","))
-    if (round(panel[0]), round(panel[1]), round(panel[2]), round(panel[3])) != (1280 - 340, 20, 188, 300):
-        raise Failure("the browser's box is %s, not (940, 20) 188 x 300" % (panel,))
+    # As high as the editor window, the stage: it runs on past the bottom by its 20 pixels from the top.
+    if (round(panel[0]), round(panel[1]), round(panel[2]), round(panel[3])) != (1280 - 340, 20, 188, 720):
+        raise Failure("the browser's box is %s, not (940, 20) 188 x 720" % (panel,))
     shot = settled(session, "the thumbnails to settle")
     keep(shots, shot, "browser-my-sprites")
     blank = [i for i, b in state["thumbs"].items() if drawn(shot, b, before) < 0.1]
@@ -119,7 +120,7 @@ def run(session, shots=None):
     if "asset_image/my_sprites" not in log or "asset_image/my_games" in log:
         raise Failure("requests.log after Browse: my_sprites asked %s, my_games asked %s" %
                       ("asset_image/my_sprites" in log, "asset_image/my_games" in log))
-    print("browser: at (940, 20), 188 x 300, the open game's %d class pictures drawn; \"my_sprites\" asked, "
+    print("browser: at (940, 20), 188 x 720, the open game's %d class pictures drawn; \"my_sprites\" asked, "
           "\"my_games\" not (nobody signed in)" % CLASSES)
 
     state = to_menu(editor, panel, ["My_Sprites", "Blocks", "Characters"])
