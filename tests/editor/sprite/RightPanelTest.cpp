@@ -1,18 +1,22 @@
 // The sprite editor's right column over a loaded level: its Browse toggle shows the sprite browser beside the
-// editor while it is selected and takes it away when it is not.
+// editor while it is selected and takes it away when it is not; a picture the browser hands over shows in the
+// tool column's thumbnail at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <variant>
 
-#include "editor/level/GridFixture.hpp"
 #include "editor/pickers/SpriteBrowserNew.hpp"
-#include "editor/shell/EditorSession.hpp"
+#include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
+#include "editor/sprite/SpriteTools.hpp"
+#include "editor/sprite/SpriteWindowFixture.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/display/Graphics.hpp"
 #include "platform/display/Sprite.hpp"
-#include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "widgets/CustomButton.hpp"
 
@@ -20,42 +24,14 @@ namespace right_panel_test {
 
 using platform::display::BitmapData;
 using ui::imageeditor::v2::RightPanel;
-using ui::imageeditor::v2::SpriteEdit;
 
-class RightPanelTest : public gridtest::GridTest {
+class RightPanelTest : public spritewindowtest::SpriteWindowTest {
  protected:
-  void SetUp() override {
-    GridTest::SetUp();
-    overlay = std::make_shared<platform::display::Sprite>();
-    app_->stage()->addChild(overlay);
-    RunState::overlay = overlay;
-    EditorSession::current()->grid = grid;
-    // Every picture asked for (the editor's icons, the browser's thumbnails) is a small opaque square.
-    http.fallback([](const nettest::Request& r) -> nettest::Response {
-      if (r.path.size() > 4 && r.path.substr(r.path.size() - 4) == ".png") {
-        BitmapData picture(8, 8, true, 0xFF336699);
-        const auto bytes = picture.encode(picture.get_rect());
-        return {200, std::string(bytes.begin(), bytes.end()), {{"Content-Type", "image/png"}}, false};
-      }
-      return {200, "{}", {}, false};
-    });
-  }
-
-  std::shared_ptr<SpriteEdit> open() {
-    auto c = makeClass(5);
-    c->get_image()->set_bitmapData(std::make_shared<BitmapData>(32, 32, true, 0xFF8040C0));
-    auto editor = SpriteEdit::create(overlay, c);
-    nettest::pumpUntil([&] { return editor->container != nullptr; });
-    return editor;
-  }
-
   // A press and release over the toggle as the pointer gives them: the toggle flips, then its click.
   static void press(ui::CustomButton& button) {
     button.set_selected(!button.get_selected());
     button.dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
   }
-
-  std::shared_ptr<platform::display::Sprite> overlay;
 };
 
 TEST_F(RightPanelTest, BrowseShowsTheSpriteBrowserBesideTheEditorWhileSelected) {
@@ -84,6 +60,20 @@ TEST_F(RightPanelTest, BrowseShowsTheSpriteBrowserBesideTheEditorWhileSelected) 
   EXPECT_FALSE(editor->spriteBrowser);
   press(*browse);
   EXPECT_TRUE(editor->spriteBrowser);
+}
+
+TEST_F(RightPanelTest, APictureFromTheBrowserIsDrawnIntoTheThumbnail) {
+  const auto editor = open();
+  ASSERT_TRUE(editor->spriteTools && editor->spriteTools->thumbHolder);
+  auto& thumb = editor->spriteTools->thumbHolder->get_graphics();
+  thumb.clear();
+  editor->setNewSprite(std::make_shared<BitmapData>(32, 32, true, 0xFF00FF00), std::nullopt, std::nullopt);
+  const auto& commands = thumb.get_commands();
+  const auto& picture = editor->editableBitmap->get_bitmapData();
+  EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [&](const auto& command) {
+    const auto* fill = std::get_if<platform::display::gfx::BeginBitmapFill>(&command);
+    return fill && fill->bitmap == picture;
+  })) << "the new picture is drawn into the thumbnail";
 }
 
 }  // namespace right_panel_test
