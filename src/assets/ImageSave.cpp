@@ -44,7 +44,13 @@ std::optional<std::int32_t> versionOf(const Dynamic& value) {
   return static_cast<std::int32_t>(n);
 }
 
-std::string replyText(const Dynamic& value) { return platform::dynamic::Json::stringify(value); }
+// A reply as a trace line shows it: cut, since a reply may be of any size.
+std::string replyText(const Dynamic& value) {
+  constexpr std::size_t kShown = 200;
+  std::string text = platform::dynamic::Json::stringify(value);
+  if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+  return text;
+}
 
 }  // namespace
 

@@ -282,10 +282,7 @@ void SpriteEdit::loadComplete(Event*) {
 void SpriteEdit::resetImage(Event*) {
   if (!editableBitmap) return;
   editableBitmap->recenter();
-  resizeGrid();
-  updateFrame();
-  updateDisplayBuffer();
-  drawPaper();
+  redrawAround();
   if (spriteTools) spriteTools->reset();
 }
 

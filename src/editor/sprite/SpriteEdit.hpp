@@ -183,8 +183,10 @@ class SpriteEdit : public com::corvix::components::WindowComponent, public game:
   // The edit buffer cleared, the thumbnail redrawn, one history entry: the end of every turn.
   void finishTransform();
   void mirror(bool horizontal);
-  // What follows every zoom step: cursor, grid, outline, overlays, paper.
+  // What follows every zoom step: the cursor, then redrawAround.
   void afterZoom();
+  // The grid, the outline, the overlays and the paper, after the picture moved, scaled or changed size.
+  void redrawAround();
   // Keeps a closed window alive while its save waits for a version answer or the conflict dialog.
   void keepUntilSaved(bool keep);
 

@@ -235,6 +235,10 @@ void SpriteEdit::zoomOut(Event*) {
 
 void SpriteEdit::afterZoom() {
   if (spriteTools) spriteTools->zoomUpdate();
+  redrawAround();
+}
+
+void SpriteEdit::redrawAround() {
   resizeGrid();
   updateFrame();
   updateDisplayBuffer();

@@ -84,6 +84,15 @@ IconButton::Picture toolsIcon(const std::shared_ptr<SpriteEdit>& edit, const std
 // The y the resize labels hang from: the animation strip's top, or 0 without a strip. The strip is not a
 // display object yet, so every window is without one.
 double toolsBaseY(const std::shared_ptr<SpriteEdit>&) { return 0; }
+// A tile-count slider: 1 to the most, whole steps, no decimals, its caption 36 × 16.
+void toolsTileSlider(com::corvix::components::UISlider& slider, double maximum, double value, double w, double h) {
+  slider.set_tick(1);
+  slider.setSliderParams(1, maximum, 1);
+  slider.set_labelPrecision(0);
+  slider.set_value(value);
+  slider.setSize(w, h);
+  slider.get_captionLabel()->setSize(36, 16);
+}
 }  // namespace
 
 std::shared_ptr<SpriteTools> SpriteTools::self() {
@@ -224,21 +233,10 @@ void SpriteTools::buildResizeControls() {
   const auto rows = edit && edit->entityClass ? edit->entityClass->get_rows() : 1;
 
   tilesW = HUISlider::create(parent, WIDTH, 32, "width", toolsListener(me, &SpriteTools::resizeTileWrapper));
-  tilesW->set_tick(1);
-  tilesW->setSliderParams(1, maximum, 1);
-  tilesW->set_labelPrecision(0);
-  tilesW->set_value(cols);
-  tilesW->setSize(250, 16);
-  tilesW->get_captionLabel()->setSize(36, 16);
+  toolsTileSlider(*tilesW, maximum, cols, 250, 16);
   tilesW->set_x((RunState::WIDTH - tilesW->get_width()) / 2);
-
   tilesH = VUISlider::create(parent, WIDTH + 10, 58, "height", toolsListener(me, &SpriteTools::resizeTileWrapper));
-  tilesH->set_tick(1);
-  tilesH->setSliderParams(1, maximum, 1);
-  tilesH->set_labelPrecision(0);
-  tilesH->set_value(rows);
-  tilesH->setSize(16, 180);
-  tilesH->get_captionLabel()->setSize(36, 16);
+  toolsTileSlider(*tilesH, maximum, rows, 16, 180);
   tilesH->set_y((RunState::HEIGHT - tilesH->get_height()) / 2);
 
   const double base = toolsBaseY(edit);

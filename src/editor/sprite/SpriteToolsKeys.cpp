@@ -90,20 +90,6 @@ constexpr KeysCommandKey kKeysCommandKeys[] = {
      }},
 };
 
-// The pick that brings a remembered tool back when the space bar is let go; the hand and the text have none.
-struct KeysReturnPick {
-  const char* tool;
-  KeysPick pick;
-};
-constexpr KeysReturnPick kKeysReturnPicks[] = {
-    {SpriteTools::PENCIL, &SpriteTools::pickPencil}, {SpriteTools::BRUSH, &SpriteTools::pickBrush},
-    {SpriteTools::ERASER, &SpriteTools::pickEraser}, {SpriteTools::DROPPER, &SpriteTools::pickDropper},
-    {SpriteTools::BUCKET, &SpriteTools::pickBucket}, {SpriteTools::RESIZE, &SpriteTools::pickResize},
-    {SpriteTools::SHIFT, &SpriteTools::pickShift},   {SpriteTools::LINE, &SpriteTools::pickLine},
-    {SpriteTools::RECT, &SpriteTools::pickRect},     {SpriteTools::ELLIPSE, &SpriteTools::pickEllipse},
-    {SpriteTools::SELECT, &SpriteTools::pickSelect}, {SpriteTools::ZOOM, &SpriteTools::pickZoom},
-};
-
 // The palette's key callback, a named type so that the palette can tell its own from another holder's.
 struct SpriteToolsKeys {
   std::weak_ptr<SpriteTools> tools;
@@ -185,11 +171,10 @@ void SpriteTools::onKeyUp(platform::events::KeyboardEvent& event) {
   if (keysTyping(*this)) return;
   if (event.get_keyCode() != kKeysSpace || !prevTool || tool != HAND) return;
   tool = *prevTool;
-  for (const auto& back : kKeysReturnPicks)
-    if (tool == back.tool) {
-      (this->*back.pick)(nullptr);
-      break;
-    }
+  // The hand has no pick here (it stays current), and the text cannot be remembered: no key reaches the
+  // palette while its panel is open.
+  if (tool != HAND && tool != TEXT)
+    if (const auto* row = toolRow(tool); row && row->click) row->click(*this);
   dispatchEvent(std::make_shared<platform::events::Event>(platform::events::Event::CHANGE));
   prevTool.reset();
 }

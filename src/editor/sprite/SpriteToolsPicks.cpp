@@ -282,6 +282,11 @@ void SpriteTools::confirmSpriteDelete(platform::events::Event*) {
 void SpriteTools::pickTrash(platform::events::Event*) {
   auto edit = editor.lock();
   if (!edit || !editableBitmap) return;
+  // The dialog can outlive the editor: its picture is the class's own again, already stored.
+  if (edit->spriteTools.get() != this) {
+    TRACE("delete confirmed after the sprite editor closed, nothing deleted");
+    return;
+  }
   edit->dirty = true;
   editableBitmap->eraseAll();
   edit->updateDrawHistory();

@@ -329,6 +329,35 @@ TEST_F(SpriteEditTest, AStrokeCallsTheToolOncePerPixelEnteredAndBecomesOneEntry)
   EXPECT_EQ(calls.size(), 5u);
 }
 
+// Through the real tools: a stroke, a shape, a fill or a shift is one entry; the brush and the selection none.
+TEST_F(SpriteEditTest, EachCompletedDrawingIsOneEntryTheBrushAndTheSelectionNone) {
+  const auto editor = open(cls(5));
+  auto& tools = *editor->spriteTools;
+  struct Case {
+    const char* name;
+    void (SpriteTools::*pick)(Event*);
+    std::size_t entries;
+  };
+  const Case cases[] = {{"pencil", &SpriteTools::pickPencil, 1}, {"line", &SpriteTools::pickLine, 1},
+                        {"rect", &SpriteTools::pickRect, 1},     {"ellipse", &SpriteTools::pickEllipse, 1},
+                        {"eraser", &SpriteTools::pickEraser, 1}, {"bucket", &SpriteTools::pickBucket, 1},
+                        {"shift", &SpriteTools::pickShift, 1},   {"brush", &SpriteTools::pickBrush, 0},
+                        {"select", &SpriteTools::pickSelect, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (tools.*c.pick)(nullptr);
+    ASSERT_TRUE(tools.action);
+    tools.setColor(0xFF000000u | static_cast<std::uint32_t>(std::string(c.name).size()) * 0x111111u);
+    const auto before = editor->history->history.size();
+    pointer(editor, MouseEvent::MOUSE_DOWN, 2, 2);
+    for (int x = 3; x < 9; ++x) pointer(editor, MouseEvent::MOUSE_MOVE, x, 2 + x / 2);
+    pointer(editor, MouseEvent::MOUSE_UP, 8, 6);
+    EXPECT_EQ(editor->history->history.size(), std::min<std::size_t>(before + c.entries, 16));
+    // A selection left behind would swallow the next tool's press.
+    if (editor->editableBitmap->hasSelection) editor->editableBitmap->clearSelection();
+  }
+}
+
 TEST_F(SpriteEditTest, AFrameShownSinceTheLastEntryIsRecordedBeforeTheFirstChange) {
   const auto editor = open(cls(5));
   editor->spriteTools->action = [&](std::int32_t x, std::int32_t y, std::int32_t) {

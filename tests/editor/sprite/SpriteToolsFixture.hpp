@@ -1,7 +1,6 @@
 #pragma once
-// The sprite editor opened by its own road over a class of numbered pixels, on the level editor's loaded level
-// with a local web service that serves the icons and answers the saves; the pointer on image pixels and key
-// presses as the key router hands them to the holder of the keys.
+// The sprite editor window opened by its own road over a class of numbered pixels and cells of its own; strokes
+// of pointer events on image pixels, and key presses as the key router hands them to the holder of the keys.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,15 +8,13 @@
 #include <string>
 
 #include "assets/Image.hpp"
-#include "base/RunState.hpp"
 #include "core/EntityClass.hpp"
-#include "editor/level/GridFixture.hpp"
+#include "editor/sprite/SpriteWindowFixture.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteTools.hpp"
 #include "platform/display/BitmapData.hpp"
-#include "platform/display/Sprite.hpp"
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/events/MouseEvent.hpp"
 
@@ -48,24 +45,8 @@ inline std::string firstDifference(const BitmapData& a, const BitmapData& b) {
   return {};
 }
 
-class SpriteToolsFixture : public gridtest::GridTest {
+class SpriteToolsFixture : public spritewindowtest::SpriteWindowTest {
  protected:
-  void SetUp() override {
-    GridTest::SetUp();
-    overlay = std::make_shared<platform::display::Sprite>();
-    app_->stage()->addChild(overlay);
-    RunState::overlay = overlay;
-    EditorSession::current()->grid = grid;
-    http.fallback([](const nettest::Request& r) -> nettest::Response {
-      if (r.path.size() > 4 && r.path.substr(r.path.size() - 4) == ".png") {
-        BitmapData icon(16, 16, true, 0xFFFFFFFF);
-        const auto bytes = icon.encode(icon.get_rect());
-        return {200, std::string(bytes.begin(), bytes.end()), {{"Content-Type", "image/png"}}, false};
-      }
-      return {200, "{\"version\":1}", {}, false};
-    });
-  }
-
   // The editor over a class of cols x rows cells of numbered pixels, built once its icons are in.
   void open(std::int32_t cols = 1, std::int32_t rows = 1) {
     original = numbered(32 * cols, 32 * rows);
@@ -81,12 +62,7 @@ class SpriteToolsFixture : public gridtest::GridTest {
 
   const std::shared_ptr<BitmapData>& picture() const { return canvas->get_bitmapData(); }
 
-  // A pointer event over image pixel (px, py), as the drawing area's listener gets it.
-  void pointer(const char* type, double px, double py) {
-    const double zoom = canvas->get_zoom();
-    editor->container->dispatchEvent(std::make_shared<MouseEvent>(type, true, false, canvas->get_x() + (px + 0.5) * zoom,
-                                                                  canvas->get_y() + (py + 0.5) * zoom));
-  }
+  void pointer(const char* type, double px, double py) { SpriteWindowTest::pointer(editor, type, px, py); }
   // A press on the first pixel, moves over the others, the release on the last.
   void stroke(std::initializer_list<std::pair<int, int>> pixels) {
     const auto* last = pixels.begin();
@@ -112,7 +88,6 @@ class SpriteToolsFixture : public gridtest::GridTest {
     slot(event);
   }
 
-  std::shared_ptr<platform::display::Sprite> overlay;
   std::shared_ptr<BitmapData> original;
   std::shared_ptr<core::EntityClass> cls;
   std::shared_ptr<SpriteEdit> editor;

@@ -73,18 +73,25 @@ TEST_F(SpriteToolsKeysTest, ControlCCopiesWhereCPicksTheEllipse) {
 
 TEST_F(SpriteToolsKeysTest, SpaceHoldsTheHandUntilItIsLetGo) {
   open();
-  tools->pickLine();
+  keyDown('P');
+  changes = 0;
   keyDown(kKeysTestSpace);
   EXPECT_EQ(tools->currentTool(), SpriteTools::HAND);
   EXPECT_FALSE(tools->cursor->get_visible());
   keyDown(kKeysTestSpace);  // key repeats
   keyDown(kKeysTestSpace);
   EXPECT_EQ(changes, 1);
+  stroke({{5, 5}, {9, 9}});  // moves the canvas, draws nothing
+  EXPECT_EQ(firstDifference(*picture(), *original), "");
   keyUp(kKeysTestSpace);
-  EXPECT_EQ(tools->currentTool(), SpriteTools::LINE);
+  EXPECT_EQ(tools->currentTool(), SpriteTools::PENCIL);
   EXPECT_FALSE(tools->prevTool);
   EXPECT_EQ(changes, 2);
-  EXPECT_FALSE(tools->lastMousePos);  // the returned tool starts a fresh stroke
+  // The pencil starts afresh: a dot where pressed, no line from where the hand was.
+  stroke({{21, 21}});
+  EXPECT_NE(picture()->getPixel32(21, 21), original->getPixel32(21, 21));
+  EXPECT_EQ(picture()->getPixel32(15, 15), original->getPixel32(15, 15));
+  keyDown('L');
 
   // Another tool picked while held: the release finds no hand and the remembered tool waits for one.
   keyDown(kKeysTestSpace);

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "assets/Image.hpp"
+#include "base/Config.hpp"
 #include "base/RunState.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
@@ -22,7 +24,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/geom/Rectangle.hpp"
-#include "editor/sprite/SpriteWindowFixture.hpp"
+#include "editor/sprite/SpriteToolsFixture.hpp"
 #include "support/WidgetKitTest.hpp"
 #include "widgets/ConfirmWindow.hpp"
 #include "widgets/CustomButton.hpp"
@@ -327,8 +329,16 @@ using platform::display::BitmapData;
 using platform::events::MouseEvent;
 using ui::imageeditor::v2::SpriteTools;
 
-class SpriteToolsWindowTest : public spritewindowtest::SpriteWindowTest {
+constexpr std::uint32_t kPlain = 0xFF8040C0;
+
+class SpriteToolsWindowTest : public spritetoolstest::SpriteToolsFixture {
  protected:
+  // The editor over one cell of a single colour, so that painted pixels can be counted.
+  void openPlain() {
+    open();
+    picture()->fillRect(picture()->get_rect(), kPlain);
+  }
+
   static std::vector<std::pair<int, int>> pixelsOf(const BitmapData& data, std::uint32_t color) {
     std::vector<std::pair<int, int>> out;
     for (int y = 0; y < data.get_height(); ++y)
@@ -339,13 +349,13 @@ class SpriteToolsWindowTest : public spritewindowtest::SpriteWindowTest {
 };
 
 TEST_F(SpriteToolsWindowTest, PencilPressWithoutMovePaintsOneSnappedDotAndOneEntry) {
-  const auto editor = open();
+  openPlain();
   auto& tools = *editor->spriteTools;
   ASSERT_TRUE(tools.isPencil());
   tools.setColor(0xFF00FF00);
   const auto entries = editor->history->history.size();
-  pointer(editor, MouseEvent::MOUSE_DOWN, 4, 4);
-  pointer(editor, MouseEvent::MOUSE_UP, 4, 4);
+  pointer(MouseEvent::MOUSE_DOWN, 4, 4);
+  pointer(MouseEvent::MOUSE_UP, 4, 4);
   // Size 2 snapped: (4, 4) becomes (5, 5), the square covering it.
   const auto painted = pixelsOf(*editor->editableBitmap->get_bitmapData(), 0xFF00FF00);
   EXPECT_EQ(painted.size(), 4u);
@@ -354,27 +364,72 @@ TEST_F(SpriteToolsWindowTest, PencilPressWithoutMovePaintsOneSnappedDotAndOneEnt
   EXPECT_FALSE(tools.lastMousePos);
 }
 
+// What a press, its moves and the release leave behind, tool by tool: strokes, shapes and fills are one entry
+// each, the brush, the selection and the dropper none; a shape press without a move draws nothing.
+TEST_F(SpriteToolsWindowTest, EachToolsPressLeavesItsPixelsAndHistory) {
+  struct Case {
+    const char* name;
+    void (SpriteTools::*pick)(platform::events::Event*);
+    std::vector<std::pair<int, int>> moves;  // after the press at (2, 2)
+    std::size_t entries;
+    bool changed;
+    std::uint32_t colour = 0xFF00FF00;  // the drawing colour after the release
+  };
+  const Case cases[] = {
+      {"pencil stroke", &SpriteTools::pickPencil, {{5, 2}}, 1, true},
+      {"eraser dot", &SpriteTools::pickEraser, {}, 1, true},
+      {"line", &SpriteTools::pickLine, {{6, 2}}, 1, true},
+      {"line without a move", &SpriteTools::pickLine, {}, 1, false},
+      {"ellipse", &SpriteTools::pickEllipse, {{8, 8}}, 1, true},
+      {"bucket", &SpriteTools::pickBucket, {}, 1, true},
+      {"brush", &SpriteTools::pickBrush, {{4, 2}}, 0, true},
+      {"select", &SpriteTools::pickSelect, {{6, 6}}, 0, false},
+      {"dropper", &SpriteTools::pickDropper, {}, 0, false, kPlain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openPlain();
+    auto& tools = *editor->spriteTools;
+    SpriteTools::gSetting = 1;
+    ((tools).*c.pick)(nullptr);
+    tools.setColor(0xFF00FF00);
+    const auto before = editor->editableBitmap->get_bitmapData()->clone();
+    const auto entries = editor->history->history.size();
+    pointer(MouseEvent::MOUSE_DOWN, 2, 2);
+    for (const auto& [x, y] : c.moves) pointer(MouseEvent::MOUSE_MOVE, x, y);
+    pointer(MouseEvent::MOUSE_UP, c.moves.empty() ? 2 : c.moves.back().first,
+            c.moves.empty() ? 2 : c.moves.back().second);
+    const auto& after = *editor->editableBitmap->get_bitmapData();
+    EXPECT_EQ(editor->history->history.size() - entries, c.entries);
+    EXPECT_EQ(pixelsOf(after, kPlain).size() != pixelsOf(*before, kPlain).size(), c.changed);
+    EXPECT_TRUE(pixelsOf(*editor->editableBitmap->bufferData, 0).size() ==
+                static_cast<std::size_t>(after.get_width() * after.get_height()))
+        << "no preview is left";
+    EXPECT_EQ(tools.currentColor, c.colour);
+    editor->close();
+  }
+}
+
 TEST_F(SpriteToolsWindowTest, ZoomDragNeedsSixteenPixelsAndGoesByDirection) {
-  const auto editor = open();
+  openPlain();
   auto& tools = *editor->spriteTools;
-  auto& canvas = *editor->editableBitmap;
   tools.pickZoom();
-  canvas.set_zoom(8);
+  canvas->set_zoom(8);
   tools.action(100, 100, 0);  // the first move anchors
   tools.action(115, 100, 0);
-  EXPECT_EQ(canvas.get_zoom(), 8) << "15 px does nothing";
+  EXPECT_EQ(canvas->get_zoom(), 8) << "15 px does nothing";
   tools.action(116, 100, 0);
-  EXPECT_EQ(canvas.get_zoom(), 9) << "16 right zooms in";
+  EXPECT_EQ(canvas->get_zoom(), 9) << "16 right zooms in";
   tools.action(132, 100, 0);
-  EXPECT_EQ(canvas.get_zoom(), 10) << "a further 16 zooms in again";
+  EXPECT_EQ(canvas->get_zoom(), 10) << "a further 16 zooms in again";
   tools.action(132, 116, 0);
-  EXPECT_EQ(canvas.get_zoom(), 9) << "16 down zooms out";
+  EXPECT_EQ(canvas->get_zoom(), 9) << "16 down zooms out";
   tools.action(140, 124, 0);
-  EXPECT_EQ(canvas.get_zoom(), 9) << "a tie counts as vertical, 8 down is below the threshold";
+  EXPECT_EQ(canvas->get_zoom(), 9) << "a tie counts as vertical, 8 down is below the threshold";
 }
 
 TEST_F(SpriteToolsWindowTest, SelectStopsAtThePicturesRightAndBottom) {
-  const auto editor = open();
+  openPlain();
   auto& tools = *editor->spriteTools;
   tools.pickSelect();
   EXPECT_DOUBLE_EQ(editor->displayBuffer->get_alpha(), 0.7);
@@ -388,7 +443,7 @@ TEST_F(SpriteToolsWindowTest, SelectStopsAtThePicturesRightAndBottom) {
 }
 
 TEST_F(SpriteToolsWindowTest, SizeSliderAtZeroKeepsTheSizeAndEmptiesTheGrid) {
-  const auto editor = open();
+  openPlain();
   auto& tools = *editor->spriteTools;
   tools.gSize->set_value(3);
   tools.updateGridSetting();
@@ -405,7 +460,7 @@ TEST_F(SpriteToolsWindowTest, SizeSliderAtZeroKeepsTheSizeAndEmptiesTheGrid) {
 }
 
 TEST_F(SpriteToolsWindowTest, TrashAsksFirstAndConfirmClearsTheFrameAsOneEntry) {
-  const auto editor = open();
+  openPlain();
   auto& tools = *editor->spriteTools;
   tools.pickLine();
   const auto entries = editor->history->history.size();
@@ -415,7 +470,7 @@ TEST_F(SpriteToolsWindowTest, TrashAsksFirstAndConfirmClearsTheFrameAsOneEntry) 
   EXPECT_EQ(first->get_parent(), overlay);
   EXPECT_EQ(first->get_message(), "Are you sure you want to delete?");
   first->onCancel();
-  EXPECT_EQ(editor->editableBitmap->get_bitmapData()->getPixel32(0, 0), 0xFF8040C0u) << "cancelled: untouched";
+  EXPECT_EQ(editor->editableBitmap->get_bitmapData()->getPixel32(0, 0), kPlain) << "cancelled: untouched";
 
   tools.confirmSpriteDelete();
   tools.confirmSpriteDelete();  // a second ask replaces the first
@@ -430,10 +485,32 @@ TEST_F(SpriteToolsWindowTest, TrashAsksFirstAndConfirmClearsTheFrameAsOneEntry) 
   EXPECT_EQ(tools.currentTool(), SpriteTools::LINE) << "the tool stays";
 }
 
+TEST_F(SpriteToolsWindowTest, ADeleteConfirmedAfterTheEditorClosedLeavesThePicture) {
+  openPlain();
+  editor->spriteTools->confirmSpriteDelete();
+  const auto pop = editor->confirmPop;
+  ASSERT_TRUE(pop);
+  editor->close();
+  pop->confirm();
+  ASSERT_TRUE(editor->image->get_bitmapData());
+  EXPECT_EQ(editor->image->get_bitmapData()->getPixel32(3, 3), kPlain);
+}
+
 TEST_F(SpriteToolsWindowTest, AMissingIconGivesAButtonWithoutAPicture) {
-  missingFile = "/trash.png";
-  const auto editor = open(false);
-  auto& tools = *editor->spriteTools;
+  // The icons from the local service, all but one.
+  util::Config().loadText("<config><servicesURL>" + http.url("/api") + "</servicesURL><assetURL>" + http.url("") +
+                          "</assetURL><platform>desktop</platform></config>");
+  http.fallback([](const nettest::Request& r) -> nettest::Response {
+    if (r.path.ends_with("/trash.png") || !r.path.ends_with(".png")) return {404, "", {}, false};
+    BitmapData icon(16, 16, true, 0xFFFFFFFF);
+    const auto bytes = icon.encode(icon.get_rect());
+    return {200, std::string(bytes.begin(), bytes.end()), {{"Content-Type", "image/png"}}, false};
+  });
+  auto c = makeClass(6);
+  c->get_image()->set_bitmapData(std::make_shared<BitmapData>(32, 32, true, kPlain));
+  const auto kept = ui::imageeditor::v2::SpriteEdit::create(overlay, c, false);
+  ASSERT_TRUE(nettest::pumpUntil([&] { return kept->container && kept->spriteTools; }));
+  auto& tools = *kept->spriteTools;
   ASSERT_TRUE(tools.trashBtn);
   EXPECT_FALSE(tools.trashBtn->icon && tools.trashBtn->icon->get_bitmapData());
   ASSERT_TRUE(tools.pencilBtn->icon);
