@@ -22,7 +22,8 @@
 // sprite editor it opens is up, F12 prints their parts (see printAchievementWindow).
 // While a sound picker (the Sound block's "Choose Sound" opens it) is open, F12 prints its line and its buttons'
 // (see printSoundPicker).
-// While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor).
+// While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor),
+// then its tool column's buttons by name and its colour field (see printSpriteTools).
 // While a block's settings are open, F12 prints the panel's rows and buttons, and every page function the program
 // has called since the last F12 (see printSettingsPanel).
 #include <algorithm>
@@ -51,6 +52,7 @@
 #include "editor/level/Grid.hpp"
 #include "editor/pickers/AchievementEditWindow.hpp"
 #include "editor/pickers/SpriteBrowserNew.hpp"
+#include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
@@ -635,6 +637,34 @@ void printSpriteEditor() {
   }
 }
 
+// The open sprite editor's tool column by name, for a check to click a tool or type a colour: "sprite tool:
+// name:rotate box:x,y,w,h enabled:true selected:false" for each of its seventeen buttons on the screen, then
+// "sprite tool color: text:639BFF box:x,y,w,h" for the colour chooser's field.
+void printSpriteTools() {
+  const auto editor = EditorSession::current()->openSpriteEdit();
+  const auto tools = editor ? editor->spriteTools : nullptr;
+  if (!tools || !shownOnStage(*tools)) return;
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(shownOnStage(object));
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  const std::pair<const char*, std::shared_ptr<ui::IconButton>> buttons[] = {
+      {"pencil", tools->pencilBtn}, {"eraser", tools->eraserBtn},  {"bucket", tools->paintcanBtn},
+      {"line", tools->lineBtn},     {"rect", tools->rectBtn},      {"ellipse", tools->ellipseBtn},
+      {"hand", tools->handBtn},     {"shift", tools->shiftBtn},    {"select", tools->selectBtn},
+      {"rotate", tools->rotateBtn}, {"flip_h", tools->flipHButton}, {"flip_v", tools->flipVButton},
+      {"zoom", tools->zoomBtn},     {"resize", tools->resizeBtn},  {"text", tools->textBtn},
+      {"trash", tools->trashBtn},   {"dropper", tools->pickerBtn}};
+  for (const auto& [name, button] : buttons)
+    if (button && button->get_visible() && shownOnStage(*button))
+      std::cout << "sprite tool: name:" << name << " box:" << box(*button)
+                << " enabled:" << (button->get_enabled() ? "true" : "false")
+                << " selected:" << (button->get_selected() ? "true" : "false") << std::endl;
+  if (const auto& chooser = tools->colorChooser; chooser && chooser->get_input() && shownOnStage(*chooser->get_input()))
+    std::cout << "sprite tool color: text:" << chooser->get_input()->get_text() << " box:" << box(*chooser->get_input())
+              << std::endl;
+}
+
 // The test page the run hosts the program on, for F12 to tell what the program asked of it.
 pagetest::TestPageBridge* launcherPage = nullptr;
 std::size_t launcherPageCallsShown = 0;
@@ -704,6 +734,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
       }
       printAchievementWindow();
       printSpriteEditor();
+      printSpriteTools();
       printSoundPicker();
       printSettingsPanel();
       printAlerts();

@@ -3,7 +3,7 @@
 with the real pointer and keys (xdotool), read back from screenshots (xwd) and the local game server's logs:
 
 - Library, the Player, its picture: the sprite editor; Browse, a group, an entry, a thumbnail made the picture,
-  Done, OK (pickers_browse.py);
+  the editor's OK, the class window's OK (pickers_browse.py);
 - the sound picker by the Sound block's "Choose Sound": its folders, a preview, an upload deleted (pickers_sound.py);
 - the achievement window from a placed Achievement block's settings: an icon drawn, Create, the icon's upload
   (pickers_achievement.py);

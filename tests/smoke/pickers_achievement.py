@@ -3,7 +3,7 @@
 (Xvfb), driven with the real pointer and keys (xdotool), read back from screenshots (xwd) and the local game
 server's logs: an Achievement block placed from the behaviour window's palette and opened, its picker's "New
 Achievement" opens it in the middle of the dimmed screen (settings_achievement.py); its icon opens the sprite
-editor, whose Done makes that drawing the icon; a name and a description typed, Create sends
+editor, whose OK makes that drawing the icon; a name and a description typed, Create sends
 "achievement/create" for the game, then the icon as PNG bytes to "asset_image/update_achievement" with the new
 id, and the window goes.
 
@@ -32,10 +32,11 @@ def parts(editor, want, what):
         for name, box in re.findall(r"achievement (window:|part: name:\w+) box:(\S+)", text):
             found[name.replace("part: name:", "").rstrip(":")] = tuple(float(v) for v in box.split(","))
         editor = re.search(r"^sprite editor: canvas:(\S+)", text, re.M)
-        done = re.search(r"^pop-up button: label:Done box:(\S+)", text, re.M)
-        if editor and done:
+        # The editor's own OK follows its line (the achievement window's is a part of its own).
+        editor_ok = editor and re.search(r"^pop-up button: label:OK box:(\S+)", text[editor.start():], re.M)
+        if editor and editor_ok:
             found["editor"] = tuple(float(v) for v in editor.group(1).split(","))
-            found["done"] = tuple(float(v) for v in done.group(1).split(","))
+            found["editor_ok"] = tuple(float(v) for v in editor_ok.group(1).split(","))
         return found
     return editor.asked(parse, want, what)
 
@@ -74,12 +75,12 @@ def run(session, run_dir):
         raise Failure("the achievement window is not drawn over the level (%d pixels apart)" % drawn)
 
     click(session, found["icon"])
-    found = parts(editor, lambda p: "done" in p, "the sprite editor over the window")
+    found = parts(editor, lambda p: "editor_ok" in p, "the sprite editor over the window")
     editor_shot = session.shot()
     if inked(editor_shot, found["editor"], bare.at(4, 4)) < 100:
         raise Failure("the sprite editor is not drawn")
-    click(session, found["done"])
-    found = parts(editor, lambda p: "done" not in p and "ok" in p, "the sprite editor to close")
+    click(session, found["editor_ok"])
+    found = parts(editor, lambda p: "editor_ok" not in p and "ok" in p, "the sprite editor to close")
 
     click(session, found["name"])
     session.xdotool("type", "--delay", "60", "Gold")

@@ -3,13 +3,13 @@
 the real pointer (xdotool) and read back from screenshots (xwd), the launcher's F12 lines and the local game
 server's requests.log:
 
-- Library, then the Player's class window, then its picture: the sprite editor; its Browse toggle (132 x 32 at the
-  stage's width - 142, height - 210) shows the browser at (width - 340, 20) with the open game's seventeen class
+- Library, then the Player's class window, then its picture: the sprite editor; its Browse toggle (134 x 30 at the
+  top of the right column, 8 pixels in: (width - 144, 20)) shows the browser at (width - 340, 20) with the open game's seventeen class
   pictures as thumbnails (the game layer's fourteen first), drawn on the screen; the server was asked "my_sprites" and, nobody being signed in, not
   "my_games";
 - "< Menu" slides to the menu: "My Sprites", then the two groups of the library; a group opens and its entry
   "Crate" asks for its twelve frames, crate_0000 … crate_0011, which come back as thumbnails four a row;
-- a thumbnail clicked: the sprite editor shows that frame as its picture (its box on the screen changes); Done
+- a thumbnail clicked: the sprite editor shows that frame as its picture (its box on the screen changes); its OK
   closes it and the browser with it, the class window's OK saves the class ("entity_class/update") and the
   library that comes back closes with its OK;
 - a second run signs in on the home screen and loads the sample game from the author's games: the browser's menu
@@ -43,6 +43,7 @@ def browser(editor, want=None, what="the sprite browser"):
         line = re.search(r"^sprite editor: (.*)$", text, re.M)
         if not line:
             return None
+        text = text[line.start():]  # the editor's own buttons follow its line
         panel = re.search(r"^sprite browser: (.*)$", text, re.M)
         return {"editor": dict(re.findall(r"(\w+):(\S+)", line.group(1))),
                 "buttons": {m.group(1): box(m.group(2)) for m in re.finditer(r"^pop-up button: label:(\S+) box:(\S+)", text, re.M)},
@@ -77,10 +78,10 @@ def open_browser(editor):
     content_library.click(editor, buttons["Player"])
     _, buttons = content_entitywin.window(editor, lambda l, b: l and "edit_sprite" in b, "the Player's class window")
     content_entitywin.press(editor, buttons, "edit_sprite")
-    state = browser(editor, lambda s: "Browse" in s["buttons"] and "Done" in s["buttons"], "the sprite editor")
+    state = browser(editor, lambda s: "Browse" in s["buttons"] and "OK" in s["buttons"], "the sprite editor")
     x, y, w, h = state["buttons"]["Browse"]
-    if (round(x), round(y), round(w), round(h)) != (1280 - 142, 720 - 210, 132, 32):
-        raise Failure("the Browse toggle is at %s, not (1138, 510) 132 x 32" % (state["buttons"]["Browse"],))
+    if (round(x), round(y), round(w), round(h)) != (1280 - 144, 20, 134, 30):
+        raise Failure("the Browse toggle is at %s, not (1136, 20) 134 x 30" % (state["buttons"]["Browse"],))
     before = settled(session, "the sprite editor to settle")
     canvas = tuple(float(v) for v in state["editor"]["canvas"].split(","))
     content_library.click(editor, state["buttons"]["Browse"])
@@ -107,8 +108,9 @@ def run(session, shots=None):
     keep(shots, before, "sprite-editor")
     state = browser(editor, lambda s: s["browser"] and len(s["thumbs"]) == CLASSES, "the browser's class pictures")
     panel = tuple(float(v) for v in state["browser"]["box"].split(","))
-    if (round(panel[0]), round(panel[1]), round(panel[2]), round(panel[3])) != (1280 - 340, 20, 188, 300):
-        raise Failure("the browser's box is %s, not (940, 20) 188 x 300" % (panel,))
+    # As high as the editor window, the stage: it runs on past the bottom by its 20 pixels from the top.
+    if (round(panel[0]), round(panel[1]), round(panel[2]), round(panel[3])) != (1280 - 340, 20, 188, 720):
+        raise Failure("the browser's box is %s, not (940, 20) 188 x 720" % (panel,))
     shot = settled(session, "the thumbnails to settle")
     keep(shots, shot, "browser-my-sprites")
     blank = [i for i, b in state["thumbs"].items() if drawn(shot, b, before) < 0.1]
@@ -118,7 +120,7 @@ def run(session, shots=None):
     if "asset_image/my_sprites" not in log or "asset_image/my_games" in log:
         raise Failure("requests.log after Browse: my_sprites asked %s, my_games asked %s" %
                       ("asset_image/my_sprites" in log, "asset_image/my_games" in log))
-    print("browser: at (940, 20), 188 x 300, the open game's %d class pictures drawn; \"my_sprites\" asked, "
+    print("browser: at (940, 20), 188 x 720, the open game's %d class pictures drawn; \"my_sprites\" asked, "
           "\"my_games\" not (nobody signed in)" % CLASSES)
 
     state = to_menu(editor, panel, ["My_Sprites", "Blocks", "Characters"])
@@ -148,11 +150,11 @@ def run(session, shots=None):
         raise Failure("the sprite editor's picture at %s did not change after the pick" % (canvas,))
     print("pick: the ninth frame is the sprite editor's picture")
     start = len(editor.log("requests.log"))
-    content_library.click(editor, after["buttons"]["Done"])
+    content_library.click(editor, after["buttons"]["OK"])
     _, buttons = content_entitywin.window(editor, lambda l, b: l and l["visible"] == "true" and "OK" in b,
                                           "the class window back")
     if browser_open(editor):
-        raise Failure("the browser stays after Done")
+        raise Failure("the browser stays after the sprite editor's OK")
     content_entitywin.press(editor, buttons, "OK")
     content_entitywin.requests(editor, r"entity_class/update/3105", 1, start)
     buttons, _ = content_library.popup(editor, lambda b, f: "Player" in b and "OK" in b, "the library back")
@@ -160,7 +162,7 @@ def run(session, shots=None):
     keep(shots, closed, "library-back")
     content_library.click(editor, buttons["OK"])
     editor.state(lambda s: s["window"] == "none", "the library to close")
-    print("Done closes the editor and the browser; the class window's OK saves the class and brings the library "
+    print("the sprite editor's OK closes it and the browser; the class window's OK saves the class and brings the library "
           "back, whose OK closes it")
 
 

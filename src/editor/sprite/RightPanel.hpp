@@ -1,15 +1,21 @@
 #pragma once
 // The sprite editor's right column: a dark column beside the drawing area, from below the title bar to the
-// bottom of the stage. Its controls (palettes, Browse, clipboard, undo and redo) come later; for now it is
-// built empty and populate and cleanup have nothing to do.
+// bottom of the stage. It holds the Browse toggle that shows the sprite browser beside the editor; its other
+// controls (palettes, clipboard, undo and redo) come later.
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "widgets/components/Panel.hpp"
 
+namespace platform::events {
+class Event;
+}
 namespace util {
 class AssetLoader;
+}
+namespace ui {
+class CustomButton;
 }
 
 namespace ui::imageeditor::v2 {
@@ -31,8 +37,11 @@ class RightPanel : public com::corvix::components::Panel {
   // Hands a colour picked in the column to the tool palette.
   void pickColor(std::uint32_t color);
   void cleanup();
+  // The Browse toggle's handler: the sprite browser shown while it is selected.
+  void onBrowse(platform::events::Event& event);
 
   ColorSelect colorSelect;
+  std::shared_ptr<CustomButton> browseBtn;
   std::weak_ptr<SpriteEdit> editor;
 };
 

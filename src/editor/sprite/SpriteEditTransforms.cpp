@@ -135,6 +135,8 @@ void SpriteEdit::setNewSprite(const std::shared_ptr<BitmapData>& bitmap, const s
   else
     picture->copyPixels(copy, copy->get_rect(), platform::geom::Point(0, 0));
   updateDrawHistory();
+  // A picture from the browser changes no stroke's end: the thumbnail would keep showing the old one.
+  if (spriteTools) spriteTools->resetThumb();
 }
 
 void SpriteEdit::newBitmapSelected(Event*) {
