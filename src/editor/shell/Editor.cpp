@@ -19,6 +19,7 @@
 #include "editor/shell/playgames/PlayGamesScreen.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/ColorPicker.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
 #include "game/LevelEditor.hpp"
 #include "game/LoadingScreen.hpp"
 #include "input/KeyEditor.hpp"
@@ -172,6 +173,12 @@ void Editor::closeAll() {
     window->close();
   }
   open.behaviorWindow = nullptr;
+  if (const auto sprite = open.spriteEdit.lock()) {
+    sprite->skipSave = true;
+    sprite->close();
+  }
+  open.spriteEdit.reset();
+  open.spriteEditsAwaiting.clear();
   open.runningEntityLabel = nullptr;
   ui::ColorChooserEnhanced::cancelPopup();
   ui::Workbench::closeAll();

@@ -159,6 +159,9 @@ void SpriteEdit::onLoadVersionCheckComplete(Event& event) {
 void SpriteEdit::onSpriteReload(Event*) {
   TRACE("fresh sprite loaded, carry on...");
   reloadSub_.cancel();
+  // The fresh copy is the version the check was answered with.
+  if (entityClass)
+    if (const auto& fresh = entityClass->get_image(); fresh && fresh->checkedVersion) fresh->version = *fresh->checkedVersion;
   if (!closed_) buildUI();
 }
 

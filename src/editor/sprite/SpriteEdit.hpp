@@ -163,6 +163,9 @@ class SpriteEdit : public com::corvix::components::WindowComponent, public game:
   std::string prevCursor;
   bool imageEditOnlyMode = false;
   bool allowResize = true;
+  // Set when the program takes the editor down on its way out: the picture still reaches the class, but nothing
+  // is sent that could not be answered any more.
+  bool skipSave = false;
 
  protected:
   void addChildren() override;

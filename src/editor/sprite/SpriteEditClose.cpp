@@ -127,7 +127,9 @@ void SpriteEdit::onClose(Event&) {
   }
   image->set_bitmapData(picture);
   releaseEditor();
-  if (!imageEditOnlyMode) {
+  if (skipSave) {
+    TRACE("sprite editor closed on the way out: not saved");
+  } else if (!imageEditOnlyMode) {
     const auto& world = game::World::_instance;
     if (world && world->get_teamEnabled()) {
       TRACE("Team game, check sprite version before saving");
@@ -180,6 +182,9 @@ void SpriteEdit::onConflictRevert(Event*) {
   revertSub_.cancel();
   overwriteSub_.cancel();
   TRACE("reverting sprite changes...");
+  // The reload brings the server's copy: the version it was checked at is the one held from now on, or the next
+  // close would find a conflict where there is none.
+  if (image && image->checkedVersion) image->version = *image->checkedVersion;
   if (entityClass) entityClass->loadAssets(true);
   keepUntilSaved(false);
 }

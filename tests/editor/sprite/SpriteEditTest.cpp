@@ -17,6 +17,7 @@
 #include "base/events/ModeChangedEvent.hpp"
 #include "base/math/Size.hpp"
 #include "editor/level/GridFixture.hpp"
+#include "editor/shell/Editor.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
@@ -590,7 +591,8 @@ TEST_F(SpriteEditTest, ATeamCloseChecksFirstAndAConflictIsTheUsersChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " choice " + std::to_string(c.choice));
     answerVersion("0");
-    auto editor = open(cls(++id));
+    const auto theClass = cls(++id);
+    auto editor = open(theClass);
     forget();
     answerVersion(c.version);
     editor->close();
@@ -615,7 +617,22 @@ TEST_F(SpriteEditTest, ATeamCloseChecksFirstAndAConflictIsTheUsersChoice) {
     settle();
     EXPECT_EQ(imageRequests(), c.after);
     EXPECT_TRUE(EditorSession::current()->spriteEditsAwaiting.empty());
+    if (c.choice == 2)
+      EXPECT_EQ(theClass->get_image()->version, 3) << "their copy is held at their version: the next close is no conflict";
   }
+}
+
+TEST_F(SpriteEditTest, TheProgramsWayOutClosesAnOpenEditorWithoutSending) {
+  const auto crate = cls(5);
+  const auto editor = open(crate);
+  editor->editableBitmap->get_bitmapData()->setPixel32(1, 1, 0xFF123456u);
+  Editor::closeAll();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(editor->get_parent());
+  EXPECT_FALSE(EditorSession::current()->openSpriteEdit());
+  EXPECT_EQ(crate->get_image()->get_bitmapData()->getPixel32(1, 1), 0xFF123456u) << "the class keeps the edit";
+  settle();
+  EXPECT_TRUE(imageRequests().empty());
 }
 
 }  // namespace sprite_edit_test
