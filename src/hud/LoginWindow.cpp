@@ -40,12 +40,19 @@ constexpr const char* USERNAME = "Username";
 constexpr const char* PASSWORD = "Password";
 
 
-// A reply's "user" with the three fields a sign-in stores; none when any is missing.
+// A reply's "user" with the three fields a sign-in stores; none when any is missing, or when the name or the
+// token is not a text with something in it (a number there would sign in a user with no name or token).
 Dynamic signedInUser(const Dynamic& reply) {
   const Dynamic user = reply.isObject() ? reply.field("user") : Dynamic();
   if (!user.isObject()) return Dynamic();
-  for (const char* name : {"id", "username", "authentication_token"})
-    if (user.field(name).isNull()) return Dynamic();
+  struct Stored {
+    const char* name;
+    bool text;
+  };
+  for (const auto& [name, text] : {Stored{"id", false}, Stored{"username", true}, Stored{"authentication_token", true}}) {
+    const Dynamic field = user.field(name);
+    if (field.isNull() || (text && (!field.isText() || field.asText().empty()))) return Dynamic();
+  }
   return user;
 }
 

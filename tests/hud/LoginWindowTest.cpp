@@ -259,6 +259,9 @@ TEST_F(LoginWindowTest, AReplyWithoutTheUserOrItsFieldsIsAFailedSignIn) {
       R"({"user":{"username":"ann","authentication_token":"tok-XYZ-987"}})",
       R"({"user":{"id":42,"authentication_token":"tok-XYZ-987"}})",
       R"({"user":{"id":42,"username":"ann"}})",
+      R"({"user":{"id":52,"username":1e308,"authentication_token":"tok-XYZ-987"}})",
+      R"({"user":{"id":42,"username":"","authentication_token":"tok-XYZ-987"}})",
+      R"({"user":{"id":42,"username":"ann","authentication_token":7}})",
       R"([1,2])",
       "not json",
   };

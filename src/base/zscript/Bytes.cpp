@@ -300,7 +300,8 @@ void Bytes::doEncode(const ExprPtr& e) {
 
 ExprPtr Bytes::decodeRequired() {
   ExprPtr e = doDecode();
-  if (!e) refuse("Absent node at " + std::to_string(pin - 1) + " where the tree needs one");
+  // Worded only for the first refusal: each level a deep refusal unwinds through would word one to drop.
+  if (!e && !refused) refuse("Absent node at " + std::to_string(pin - 1) + " where the tree needs one");
   return e;
 }
 
