@@ -617,8 +617,9 @@ TEST_F(SpriteEditTest, ATeamCloseChecksFirstAndAConflictIsTheUsersChoice) {
     settle();
     EXPECT_EQ(imageRequests(), c.after);
     EXPECT_TRUE(EditorSession::current()->spriteEditsAwaiting.empty());
-    if (c.choice == 2)
+    if (c.choice == 2) {
       EXPECT_EQ(theClass->get_image()->version, 3) << "their copy is held at their version: the next close is no conflict";
+    }
   }
 }
 
