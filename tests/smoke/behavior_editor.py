@@ -69,9 +69,11 @@ class Behavior:
         self.session = session
         self.road_traces = {}  # of GRID_TRACES, how many the toolbar's presses on the way to the window made
 
-    def state(self, want=None, what="the behaviour window's state", seconds=WAIT):
-        """F12's lines as (window fields, blocks by id, list of links), asked again until `want` holds."""
-        end = time.monotonic() + seconds
+    def state(self, want=None, what="the behaviour window's state", seconds=WAIT, still=False):
+        """F12's lines as (window fields, blocks by id, list of links), asked again until `want` holds; with
+        `still`, until two answers in a row agree too (blocks read while the canvas scrolls are not where they
+        stop)."""
+        end, previous = time.monotonic() + seconds, None
         while True:
             start = len(self.session.output())
             self.session.xdotool("key", "F12")
@@ -112,8 +114,9 @@ class Behavior:
             self.buttons = buttons
             result = (fields, blocks, links)
             try:
-                if want is None or want(*result):
+                if (want is None or want(*result)) and (not still or result == previous):
                     return result
+                previous = result
                 short = None
             except (Failure, KeyError) as missing:
                 # A slow program may not have written all its lines yet (a panel's rows come last): asked again.
@@ -210,7 +213,7 @@ def open_window(b):
     b.session.wait_for("New behavior window created c:Player", WAIT, start)
     b.session.xdotool("key", "F8")
     fields, blocks, links = b.state(lambda f, bl, li: f.get("behavior") == "open" and bl,
-                                    "the window to show the Player's blocks")
+                                    "the window to show the Player's blocks", still=True)
     print("window: open on Player, %s blocks, %s links, zoom %s, canvas origin at %s" %
           (fields["blocks"], fields["links"], fields["zoom"], fields["canvas"]))
     return fields, blocks, links

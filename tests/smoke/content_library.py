@@ -34,7 +34,9 @@ def popup(editor, want=None, what="the open pop-up"):
     # The toolbar's own line is always there, so what is parsed is never empty.
     parse = lambda text: ({m.group(1): box(m.group(2)) for m in button.finditer(text)},
                           {m.group(1): box(m.group(2)) for m in field.finditer(text)}, "toolbar:" in text)
-    buttons, fields, _ = editor.asked(parse, lambda found: want is None or want(found[0], found[1]), what)
+    # Pop-ups open with a tween: their boxes are read once they stand still.
+    buttons, fields, _ = editor.asked(parse, lambda found: want is None or want(found[0], found[1]), what,
+                                      still=True)
     return buttons, fields
 
 

@@ -90,18 +90,20 @@ class Editor:
         self.click_button("OK")
         self.state(lambda s: s.get("behavior") == "closed", "the behaviour window to close")
 
-    def asked(self, parse, want=None, what="the state"):
+    def asked(self, parse, want=None, what="the state", still=False):
         """`parse` of the lines of one F12 (up to the next state line, if any), asked again until `want` holds
-        for what it gives (and that is not empty)."""
-        end = time.monotonic() + WAIT
+        for what it gives (and that is not empty); with `still`, until two answers in a row agree too (boxes
+        read while something slides into place are where it was, not where it stops)."""
+        end, previous = time.monotonic() + WAIT, None
         while True:
             start = len(self.session.output())
             self.session.xdotool("key", "F12")
             self.session.wait_for("grid state:", WAIT, start)
             time.sleep(0.1)
             found = parse(self.session.output()[start:].split("grid state:")[1])
-            if found and (want is None or want(found)):
+            if found and (want is None or want(found)) and (not still or found == previous):
                 return found
+            previous = found
             if time.monotonic() > end:
                 raise Failure("waited %g s for %s; the last: %s" % (WAIT, what, found))
             time.sleep(0.1)

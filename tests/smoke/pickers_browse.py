@@ -51,7 +51,8 @@ def browser(editor, want=None, what="the sprite browser"):
                 "categories": {m.group(1): box(m.group(2)) for m in re.finditer(r"^sprite browser category: title:(\S+) box:(\S+)", text, re.M)},
                 "entries": {m.group(1): box(m.group(2)) for m in re.finditer(r"^sprite browser entry: label:(\S+) box:(\S+)", text, re.M)},
                 "thumbs": {int(m.group(1)): box(m.group(2)) for m in re.finditer(r"^sprite browser thumb: index:(\d+) box:(\S+)", text, re.M)}}
-    return editor.asked(parse, want, what)
+    # The browser's menu and columns slide: its boxes are read once they stand still.
+    return editor.asked(parse, want, what, still=True)
 
 
 def settled(session, what):

@@ -51,7 +51,8 @@ def picker(editor, want=None, what="the sound picker"):
                     for m in control.finditer(text)}
         return state, buttons, controls
 
-    return editor.asked(parse, lambda found: want is None or want(*found), what)
+    # The picker's pages slide in: its boxes are read once they stand still.
+    return editor.asked(parse, lambda found: want is None or want(*found), what, still=True)
 
 
 def click(editor, box):
@@ -170,8 +171,10 @@ def run(session, run_dir, shots=None):
     boing = buttons[UPLOADS[0]]["box"]
     click(editor, buttons[UPLOADS[0] + "#bin"]["box"])
     confirm = re.compile(r"pop-up button: label:Delete box:(\S+)")
-    found = editor.asked(confirm.search, what="the delete question")
-    click(editor, tuple(float(v) for v in found.group(1).split(",")))
+    # The question pops up with a tween: its button is read once it stands still.
+    found = editor.asked(lambda text: (m := confirm.search(text)) and m.group(1), what="the delete question",
+                         still=True)
+    click(editor, tuple(float(v) for v in found.split(",")))
     line = requests(editor, r"GET \S*/asset_sound/delete\S* 200", "the delete")[0]
     query = urllib.parse.parse_qs(urllib.parse.urlsplit(line.split()[1]).query)
     if query.get("asset_sound[obj]") != ["boing.mp3"]:

@@ -22,8 +22,9 @@ BUTTON = re.compile(r"^settings button: label:(?P<label>\S+) box:(?P<box>\S+)$")
 
 def panel(b, want=None, what="the open panel's rows"):
     """F12's lines of the open settings: (the panel's fields, its rows in order, its buttons by label), asked
-    again until `want(fields, rows, buttons)` holds."""
-    end = time.monotonic() + WAIT
+    again until `want(fields, rows, buttons)` holds and two answers in a row agree (the panel opens with a
+    tween: boxes read on the way are not where it stops)."""
+    end, previous = time.monotonic() + WAIT, None
     while True:
         start = len(b.session.output())
         b.session.xdotool("key", "F12")
@@ -39,8 +40,10 @@ def panel(b, want=None, what="the open panel's rows"):
                     rows.append(ROW.match(line).groupdict())
                 elif BUTTON.match(line):
                     buttons[BUTTON.match(line).group("label")] = BUTTON.match(line).group("box")
-        if want is None or (fields is not None and want(fields, rows, buttons)):
-            return fields, rows, buttons
+        found = (fields, rows, buttons)
+        if (want is None or (fields is not None and want(fields, rows, buttons))) and found == previous:
+            return found
+        previous = found
         if time.monotonic() > end:
             raise Failure("waited %g s for %s; the panel's lines: %s" %
                           (WAIT, what, [l for l in text.split("\n") if l.startswith("settings ")]))
