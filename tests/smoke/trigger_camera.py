@@ -130,8 +130,13 @@ def run(road):
     if abs((grown[3] - box[3]) - cell) > 3:
         raise Failure("one cell more grew the rectangle from %s to %s" % (box, grown))
     shot = b.session.settled("the taller rectangle", lambda s: bytes(s.rgb[::997]), WAIT)
-    if bottom_marks(shot, grown) < 0.4:
-        raise Failure("the taller rectangle's bottom edge is not on the screen at %s" % (grown,))
+    end = time.monotonic() + WAIT
+    # Two screenshots also agree on a slow program that has not drawn the taller frame yet: looked at again.
+    while bottom_marks(shot, grown) < 0.4:
+        if time.monotonic() > end:
+            raise Failure("the taller rectangle's bottom edge is not on the screen at %s" % (grown,))
+        time.sleep(0.2)
+        shot = b.session.shot()
     print("camera: bottom one up: cells %s, the rectangle %g pixels taller on the screen" % (taller, grown[3] - box[3]))
 
     # The sample's camera goes back to not following down; the taller bound stays.
