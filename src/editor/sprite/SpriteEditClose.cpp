@@ -63,6 +63,7 @@ void SpriteEdit::stopListening() {
   loaderSub_.cancel();
   toolsSub_.cancel();
   wheelSub_.cancel();
+  dropSub_.cancel();
   canvasSubs_.clear();
 }
 
@@ -96,6 +97,7 @@ void SpriteEdit::onClose(Event&) {
   closed_ = true;
   if (image->currentAnimation) image->currentAnimation->stepCallBack = nullptr;
   if (spriteBrowser) toggleSpriteBrowser(false);
+  if (importScreen) importClose();
   if (spriteTools) {
     toolsSub_.cancel();
     spriteTools->onClose(nullptr);
