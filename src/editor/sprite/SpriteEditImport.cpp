@@ -18,6 +18,7 @@
 #include "platform/events/FileDropEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/PopUp.hpp"
 
 namespace ui::imageeditor::v2 {
 
@@ -117,6 +118,13 @@ void SpriteEdit::importClose(Event*) {
   const auto screen = std::move(importScreen);
   importScreen = nullptr;
   if (screen) {
+    // The strip's pop-up of an animation import lives on the screen: it goes with it, and so do the frames its
+    // callback holds.
+    if (animationPanel && screen->animationMode) {
+      if (animationPanel->newAnimationWindow && animationPanel->newAnimationWindow->get_parent() == screen)
+        animationPanel->closeAnimationPopup();
+      animationPanel->addAnimationCallback = nullptr;
+    }
     if (const auto parent = screen->get_parent()) parent->removeChild(screen);
     screen->cleanup();
   }
