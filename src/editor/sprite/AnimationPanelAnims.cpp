@@ -208,8 +208,8 @@ void AnimationPanel::showNewAnimationWindow(const std::shared_ptr<platform::disp
   newAnimationWindow->addChild(box);
   com::corvix::components::Label::create(box, 0, 0, "Animation Name");
   const std::size_t count = img ? img->get_animationNames().size() : 0;
-  const std::string offer =
-      count == 0 ? "My Animation" : "My Animation " + platform::system::num::intToString(static_cast<std::int64_t>(count));
+  const std::string offer = count == 0 ? std::string("My Animation")
+                                       : "My Animation " + platform::system::num::intToString(std::int64_t(count));
   newAnimationName = com::corvix::components::InputText::create(box, 0, 0, offer);
   newAnimationName->setSize(230, 32);
   const auto buttons = com::corvix::components::HBox::create(box);

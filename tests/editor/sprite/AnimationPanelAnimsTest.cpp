@@ -64,11 +64,16 @@ TEST_F(AnimationPanelAnimsTest, TypedNamesTakenInTheClassAreNumberedAndOthersAre
   openStrip();
   // Taken in another class only: free here.
   util::TagRegistry::get_instance()->registerAnimation(999, "Walk");
+  // Held by the image though the registry lost it: taken, or the new animation would replace it.
+  const auto jump = std::make_shared<assets::Animation>("Jump");
+  image()->insertAnimation(jump);
+  util::TagRegistry::get_instance()->unregisterAnimation(editor->entityClass->get_id(), "Jump");
   struct Case {
     const char* typed;
     const char* made;
   } const cases[] = {
-      {"Run", "Run"}, {"Run", "Run-2"}, {"Run", "Run-3"}, {"Run-2", "Run-4"}, {"Walk", "Walk"}, {"", ""},
+      {"Run", "Run"},   {"Run", "Run-2"},   {"Run", "Run-3"}, {"Run-2", "Run-4"},
+      {"Walk", "Walk"}, {"Jump", "Jump-2"}, {"", ""},
   };
   for (const auto& c : cases) {
     make(c.typed);
@@ -77,7 +82,8 @@ TEST_F(AnimationPanelAnimsTest, TypedNamesTakenInTheClassAreNumberedAndOthersAre
   }
   EXPECT_TRUE(trace.contains("Animation already exists!"));
   EXPECT_TRUE(trace.contains("name is free"));
-  EXPECT_EQ(image()->get_animationNames().size(), 6u);
+  EXPECT_EQ(image()->get_animationNames().size(), 8u);
+  EXPECT_EQ(image()->animationByName("Jump"), jump);
   EXPECT_TRUE(util::TagRegistry::get_instance()->isAnimationRegistered(999, "Walk"));
 }
 

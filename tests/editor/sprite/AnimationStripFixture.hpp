@@ -51,7 +51,8 @@ class AnimationStripTest : public spritewindowtest::SpriteWindowTest {
     make(typed);
     for (std::int32_t i = 1; i < count; ++i) panel->addAnimationFrameHandler();
     auto& list = frames();
-    for (std::size_t i = 0; i < list.size(); ++i) list[i]->fillRect(list[i]->get_rect(), colour(static_cast<std::int32_t>(i)));
+    for (std::size_t i = 0; i < list.size(); ++i)
+      list[i]->fillRect(list[i]->get_rect(), colour(static_cast<std::int32_t>(i)));
     panel->setAnimationFrame(0);
   }
 
