@@ -123,6 +123,10 @@ class AnimationPanel : public com::corvix::components::Panel {
 
  private:
   std::shared_ptr<AnimationPanel> self();
+
+  // Animations and frames: the delete confirmation's "confirm" listener while that confirmation is shown.
+  platform::events::Subscription confirmDeleteSub_;
+
   // Subscriptions the strip keeps for its own controls and tiles; cleared by cleanup.
   platform::events::Subscriptions subs_;
 };
