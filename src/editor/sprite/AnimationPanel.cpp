@@ -406,6 +406,7 @@ void AnimationPanel::cleanup() {
   if (const auto parent = get_parent()) parent->removeChild(self());
   // The add-frame tile's, the picker's and the confirmation's listeners.
   subs_.clear();
+  confirmDeleteSub_.cancel();
   for (const auto& tile : frameButtons) {
     tile->removeEventListener(events::SpriteEditorEvent::FRAME_CHANGE, Listener::method(this, &AnimationPanel::onFrameMouseUp));
     tile->cleanup();

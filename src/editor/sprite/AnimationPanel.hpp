@@ -21,9 +21,6 @@ class Sprite;
 namespace platform::events {
 class Event;
 }
-namespace platform::dynamic {
-class Dynamic;
-}
 namespace com::corvix::components {
 class ComboBox;
 class HBox;
@@ -120,13 +117,6 @@ class AnimationPanel : public com::corvix::components::Panel {
   std::shared_ptr<platform::display::BitmapData> minus, shift;
   std::int32_t selectedFrame = 0;
   std::function<void()> addAnimationCallback;
-
-  // Animations and frames: the picker's items ({label, anim}): "Create New ..." without an animation, then one
-  // per name of the image, in the image's order. The sprite sheet made for the image and handed to the current
-  // level's entities of the edited class (without a level none are walked, traced): opening the strip and
-  // making an animation share it.
-  std::vector<platform::dynamic::Dynamic> pickerItems() const;
-  void generateSharedSheet();
 
  protected:
   void addChildren() override;

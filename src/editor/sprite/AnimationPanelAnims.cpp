@@ -92,36 +92,7 @@ std::int32_t animsItemIndex(const com::corvix::components::ComboBox& picker, con
   return -1;
 }
 
-// The frame budget for the canvas picture's pixel count.
-void animsUpdateStats(AnimationPanel& panel, const std::shared_ptr<SpriteEdit>& ed) {
-  const auto picture = ed && ed->editableBitmap ? ed->editableBitmap->get_bitmapData() : nullptr;
-  if (picture) panel.updateFrameStats(static_cast<double>(picture->get_width()) * picture->get_height());
-}
-
 }  // namespace
-
-std::vector<Dynamic> AnimationPanel::pickerItems() const {
-  std::vector<Dynamic> items{animsItem(kAnimsCreateNew, nullptr)};
-  if (!img) return items;
-  for (const auto& name : img->get_animationNames()) items.push_back(animsItem(name, img->animationByName(name)));
-  return items;
-}
-
-void AnimationPanel::generateSharedSheet() {
-  if (!img) return;
-  img->generateSpriteSheet();
-  const auto ed = editor.lock();
-  const auto world = game::World::_instance;
-  const auto level = world ? world->get_level() : nullptr;
-  if (!level) {
-    TRACE("no current level: the new sprite sheet is handed to no entities");
-    return;
-  }
-  for (const auto& entity : level->entities) {
-    if (!entity || !ed || entity->entityClass != ed->entityClass) continue;
-    if (const auto& own = entity->get_image()) own->set_spriteSheet(img->get_spriteSheet());
-  }
-}
 
 void AnimationPanel::editCurrentFrame() {
   const auto anim = img ? img->currentAnimation : nullptr;
@@ -240,7 +211,7 @@ void AnimationPanel::addAnimationHandler(Event*) {
   }
   TRACE("add animation handler:" + text);
   if (!img->get_spriteSheet())
-    generateSharedSheet();
+    ensureSpriteSheet();
   else
     img->debugView();
   if (assets::Image::debugEnabled && img->debugContainer)
@@ -355,7 +326,7 @@ void AnimationPanel::addAnimationFrameHandler(Event*) {
   editCurrentFrame();
   highlightCurrentFrame();
   if (frameDelBtn) frameDelBtn->set_enabled(animsFrameCount(*anim) > 1);
-  animsUpdateStats(*this, editor.lock());
+  if (const auto ed = editor.lock()) ed->updateFrameStats();
 }
 
 void AnimationPanel::deleteCurrentFrame(Event*) {
@@ -378,7 +349,7 @@ void AnimationPanel::deleteCurrentFrame(Event*) {
   highlightCurrentFrame();
   setAnimationFrame(anim->get_currentFrame());
   updateFrameList();
-  animsUpdateStats(*this, ed);
+  if (ed) ed->updateFrameStats();
 }
 
 }  // namespace ui::imageeditor::v2

@@ -19,6 +19,7 @@
 #include "game/World.hpp"
 #include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "widgets/ConfirmWindow.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/PopUp.hpp"
@@ -223,6 +224,23 @@ TEST_F(AnimationPanelAnimsTest, DeletingFramesKeepsTheLastAndMakesThePreviousCur
   EXPECT_TRUE(trace.contains("cannot delete last frame from animation"));
   EXPECT_EQ(frames().size(), 1u);
   EXPECT_EQ(current()->data->frameOffsets.size(), 1u);
+}
+
+TEST_F(AnimationPanelAnimsTest, AfterAFrameIsDeletedAnUndoWritesEachPictureIntoItsOwnFrame) {
+  openStrip();
+  makeFrames("Run", 4);
+  // A stroke on each of frames 0, 1, 3 and, last, 2: each press first records the frame it lands on.
+  for (const std::int32_t f : {0, 1, 3, 2}) {
+    panel->setAnimationFrame(f);
+    pointer(editor, platform::events::MouseEvent::MOUSE_DOWN, 5, 5);
+    pointer(editor, platform::events::MouseEvent::MOUSE_UP, 5, 5);
+  }
+  panel->setAnimationFrame(1);
+  panel->deleteCurrentFrame();
+  ASSERT_EQ(frameColours(), (std::vector<std::uint32_t>{colour(0), colour(2), colour(3)}));
+  editor->undo();
+  EXPECT_EQ(frameColours(), (std::vector<std::uint32_t>{colour(0), colour(2), colour(3)}))
+      << "an entry of a frame after the deleted one was written into its neighbour";
 }
 
 TEST_F(AnimationPanelAnimsTest, AddingAFrameCopiesTheCurrentOneAndMakesItCurrent) {
