@@ -150,11 +150,13 @@ bool DrawHistory::checkAnimation(const DrawHistoryEntry& entry) {
     if (!entry.anim) {
       TRACE("revert to default and close...");
       strip->open = true;
+      strip->toggleAnimationPanel();
       return !current();
     }
     if (!cur) {
       TRACE("need to open anim panel");
       strip->open = false;
+      strip->toggleAnimationPanel();
     }
     TRACE("select animation '" + entry.anim->get_name() + "'");
     if (strip->animPicker) strip->animPicker->selectLabel(entry.anim->get_name());
