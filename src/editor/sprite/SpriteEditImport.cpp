@@ -18,6 +18,7 @@
 #include "platform/events/FileDropEvent.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/IconButton.hpp"
 #include "widgets/PopUp.hpp"
 
 namespace ui::imageeditor::v2 {
@@ -110,7 +111,17 @@ void SpriteEdit::takeImportedFrames(const std::vector<std::shared_ptr<BitmapData
   }
   sheet->setFrames(*animation, std::move(fitted));
   for (std::size_t i = 1; i < frames.size(); ++i) animation->addFrame();
-  if (animationPanel) animationPanel->animationSelectHandler(nullptr);
+  if (!animationPanel) return;
+  animationPanel->animationSelectHandler(nullptr);
+  // The picker already shows the new animation, so the handler keeps the row and the canvas it had, and those
+  // show the pictures the frames just replaced: drawing would land in none of them. Frame 0 is shown afresh.
+  animation->reset();
+  animation->step(1);
+  animationPanel->editCurrentFrame();
+  animationPanel->updateFrameList();
+  animationPanel->highlightCurrentFrame();
+  if (animationPanel->frameDelBtn) animationPanel->frameDelBtn->set_enabled(frames.size() > 1);
+  if (spriteTools) spriteTools->resetThumb();
 }
 
 void SpriteEdit::importClose(Event*) {

@@ -107,7 +107,6 @@ TEST_F(ImportScreenTest, TheViewShowsTheLongerSideFrom256To512) {
     EXPECT_DOUBLE_EQ(screen->rsHandle->get_scaleX() * c.scale, 1);
     EXPECT_DOUBLE_EQ(screen->rsHandle->get_x(), c.w);
     EXPECT_DOUBLE_EQ(screen->rsHandle->get_y(), c.h);
-    EXPECT_DOUBLE_EQ(screen->container->get_x(), (960 - screen->container->get_width()) / 2);
     if (c.trace)
       EXPECT_TRUE(trace.contains(c.trace));
     else

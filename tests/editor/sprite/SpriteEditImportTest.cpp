@@ -15,6 +15,8 @@
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
 #include "assets/SpriteSheet.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
+#include "editor/sprite/AnimationStripFixture.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/ImportScreen.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
@@ -23,6 +25,8 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/system/Hash.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/PopUp.hpp"
+#include "widgets/components/InputText.hpp"
 
 namespace sprite_edit_import_test {
 
@@ -54,10 +58,10 @@ std::string noisyPng(int w, int h) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-class SpriteEditImportTest : public spritewindowtest::SpriteWindowTest {
+class SpriteEditImportTest : public animstriptest::AnimationStripTest {
  protected:
   void SetUp() override {
-    SpriteWindowTest::SetUp();
+    AnimationStripTest::SetUp();
     dir = std::filesystem::temp_directory_path() /
           ("mobra-import-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -66,7 +70,7 @@ class SpriteEditImportTest : public spritewindowtest::SpriteWindowTest {
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
-    SpriteWindowTest::TearDown();
+    AnimationStripTest::TearDown();
   }
 
   std::string file(const std::string& name, const std::string& bytes) {
@@ -92,7 +96,7 @@ class SpriteEditImportTest : public spritewindowtest::SpriteWindowTest {
 };
 
 TEST_F(SpriteEditImportTest, OneDroppedPictureOpensTheScreenAndOkMakesItTheSprite) {
-  const auto editor = open();
+  editor = open();
   drop({file("coin.png", pngOf(48, 20, 0xFF00FF00))});
   const auto screen = editor->importScreen;
   ASSERT_TRUE(screen);
@@ -109,7 +113,7 @@ TEST_F(SpriteEditImportTest, OneDroppedPictureOpensTheScreenAndOkMakesItTheSprit
 }
 
 TEST_F(SpriteEditImportTest, BadFilesAreRefusedByNameAndNothingChanges) {
-  const auto editor = open();
+  editor = open();
   const auto before = editor->editableBitmap->get_bitmapData();
   std::filesystem::create_directories(dir / "folder.png");
   struct Case {
@@ -142,7 +146,7 @@ TEST_F(SpriteEditImportTest, BadFilesAreRefusedByNameAndNothingChanges) {
 }
 
 TEST_F(SpriteEditImportTest, OfThreeDroppedFilesTheBadOneIsLeftOutAndTheOthersImportAsAnAnimation) {
-  const auto editor = open();
+  editor = open();
   const auto red = file("1.png", pngOf(16, 16, 0xFFFF0000));
   const auto bad = file("2.png", "no picture");
   const auto blue = file("3.png", pngOf(24, 24, 0xFF0000FF));
@@ -162,7 +166,7 @@ TEST_F(SpriteEditImportTest, OfThreeDroppedFilesTheBadOneIsLeftOutAndTheOthersIm
 }
 
 TEST_F(SpriteEditImportTest, ThePictureOfTheLargestSizeTheDecoderTakesIsShownAtOneSixteenth) {
-  const auto editor = open();
+  editor = open();
   std::string png;
   {
     BitmapData picture(8192, 8192, true, 0xFF336699);
@@ -184,7 +188,7 @@ TEST_F(SpriteEditImportTest, ThePictureOfTheLargestSizeTheDecoderTakesIsShownAtO
 }
 
 TEST_F(SpriteEditImportTest, ClosingTheEditorTakesTheScreenDownAndLaterDropsAreNotHeard) {
-  const auto editor = open();
+  editor = open();
   const auto path = file("coin.png", pngOf(16, 16, 0xFF00FF00));
   drop({path});
   const auto screen = editor->importScreen;
@@ -198,28 +202,33 @@ TEST_F(SpriteEditImportTest, ClosingTheEditorTakesTheScreenDownAndLaterDropsAreN
   EXPECT_FALSE(editor->importScreen);
 }
 
-// The frames of an animation import, of three sizes, into the animation made for them on a 32 × 32 canvas: the
-// tile grows to hold the first, and every frame is drawn into it at its top left.
-TEST_F(SpriteEditImportTest, ImportedFramesAllTakeTheTilesSize) {
-  const auto editor = open();
-  auto& image = *editor->image;
-  if (!image.get_spriteSheet()) image.generateSpriteSheet();
-  const auto animation = image.addAnimation(std::make_shared<assets::Animation>("Run"));
-  ASSERT_TRUE(animation);
-  animation->addFrame();
-  image.get_spriteSheet()->setFrames(*animation, {std::make_shared<BitmapData>(32, 32, true, 0u)});
-  const std::vector<std::shared_ptr<BitmapData>> frames = {
-      std::make_shared<BitmapData>(40, 40, true, 0xFFFF0000),
-      std::make_shared<BitmapData>(96, 64, true, 0xFF0000FF),
-      std::make_shared<BitmapData>(20, 10, true, 0xFF00FF00),
-  };
+// Three dropped frames of three sizes on a 32 × 32 canvas with the strip: its pop-up, on the import screen, makes
+// the animation; the tile grows to hold the first frame, and every frame is drawn into it at its top left.
+TEST_F(SpriteEditImportTest, ImportedFramesBecomeANewAnimationAllOfTheTilesSize) {
+  openStrip();
+  panel->toggleAnimationPanel();  // closed: the import opens it
+  ASSERT_FALSE(panel->open);
+  drop({file("a.png", pngOf(40, 40, 0xFFFF0000)), file("b.png", pngOf(96, 64, 0xFF0000FF)),
+        file("c.png", pngOf(20, 10, 0xFF00FF00))});
+  const auto screen = editor->importScreen;
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(panel->open);
+  ASSERT_TRUE(panel->newAnimationWindow);
+  EXPECT_EQ(panel->newAnimationWindow->get_parent(), screen);
   TraceCapture trace;
-  editor->takeImportedFrames(frames);
+  panel->newAnimationName->set_text("Run");
+  panel->addAnimationHandler();
   EXPECT_TRUE(trace.contains("imported frame 1 is 96 x 64 pixels: drawn into the 64 x 64 tile at its top left"));
   EXPECT_TRUE(trace.contains("imported frame 2 is 20 x 10 pixels: drawn into the 64 x 64 tile at its top left"));
-  const auto& list = image.get_spriteSheet()->animationFrames.at("Run");
+  ASSERT_TRUE(current());
+  EXPECT_EQ(current()->get_name(), "Run");
+  EXPECT_EQ(current()->data->frameOffsets.size(), 3u);
+  auto& list = frames();
   ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(animation->data->frameOffsets.size(), 3u);
+  for (const auto& f : list) {
+    EXPECT_EQ(f->get_width(), 64);
+    EXPECT_EQ(f->get_height(), 64);
+  }
   struct Probe {
     std::size_t frame;
     int x, y;
@@ -230,14 +239,35 @@ TEST_F(SpriteEditImportTest, ImportedFramesAllTakeTheTilesSize) {
       {1, 63, 63, 0xFF0000FF},                  // cut
       {2, 19, 9, 0xFF00FF00},  {2, 20, 9, 0},  {2, 19, 10, 0},
   };
-  for (const auto& frame : list) {
-    EXPECT_EQ(frame->get_width(), 64);
-    EXPECT_EQ(frame->get_height(), 64);
-  }
   for (const auto& p : probes)
     EXPECT_EQ(list[p.frame]->getPixel32(p.x, p.y), p.color) << "frame " << p.frame << " at " << p.x << "," << p.y;
-  // The frames are the sheet's own: the pictures handed in are untouched.
-  EXPECT_EQ(frames[1]->get_width(), 96);
+  // The strip and the canvas show the new frames: drawing lands in frame 0 of the sheet.
+  EXPECT_EQ(panel->frameButtons.size(), 3u);
+  EXPECT_EQ(current()->get_currentFrame(), 0);
+  EXPECT_EQ(editor->editableBitmap->get_bitmapData(), list[0]);
+  // OK then finds the tile large enough: nothing more changes.
+  TraceCapture ok;
+  screen->onOK();
+  EXPECT_FALSE(ok.contains("-- RESIZE TILE --"));
+  EXPECT_EQ(editor->editableBitmap->get_bitmapData()->get_width(), 64);
+  EXPECT_FALSE(editor->importScreen);
+  EXPECT_EQ(frames().size(), 3u);
+}
+
+// The pop-up cancelled: OK grows the tile only, and the frames are let go with the screen, so no later animation
+// takes them.
+TEST_F(SpriteEditImportTest, ACancelledNewAnimationImportsNoFrames) {
+  openStrip();
+  drop({file("a.png", pngOf(64, 32, 0xFFFF0000)), file("b.png", pngOf(64, 32, 0xFF0000FF))});
+  const auto screen = editor->importScreen;
+  ASSERT_TRUE(screen && panel->newAnimationWindow);
+  panel->closeAnimationPopup();
+  EXPECT_FALSE(current());
+  screen->onOK();
+  EXPECT_EQ(editor->editableBitmap->get_bitmapData()->get_width(), 64);
+  EXPECT_FALSE(panel->addAnimationCallback);
+  make("Walk");
+  EXPECT_EQ(frames().size(), 1u);
 }
 
 }  // namespace sprite_edit_import_test
