@@ -12,6 +12,7 @@
 #include "editor/sprite/SpriteTools.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
@@ -159,7 +160,15 @@ bool DrawHistory::checkAnimation(const DrawHistoryEntry& entry) {
       strip->toggleAnimationPanel();
     }
     TRACE("select animation '" + entry.anim->get_name() + "'");
-    if (strip->animPicker) strip->animPicker->selectLabel(entry.anim->get_name());
+    if (const auto& picker = strip->animPicker) {
+      // The chooser makes its list at its first opening and drops a choice by label until then.
+      if (!picker->get_list()) {
+        platform::events::Event click(platform::events::MouseEvent::CLICK);
+        picker->onDropDown(click);
+        picker->onDropDown(click);
+      }
+      picker->selectLabel(entry.anim->get_name());
+    }
   }
   const auto now = current();
   if (now != entry.anim) {
