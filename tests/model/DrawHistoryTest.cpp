@@ -1,5 +1,7 @@
 // The sprite editor's drawing history on a bare window and canvas: the two limits (the memory figure on the
-// canvas's size, the count), undo and redo with their texts and positions, and what a step writes back.
+// canvas's size, the count), undo and redo with their texts and positions, and what a step writes back; frame
+// entries kept on their pictures through deletes and moves; and through the real window and its strip, the
+// tile resize, animation and frame an undo brings round.
 #include <gtest/gtest.h>
 
 #include <algorithm>
