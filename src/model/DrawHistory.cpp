@@ -154,6 +154,11 @@ bool DrawHistory::checkAnimation(const DrawHistoryEntry& entry) {
       strip->toggleAnimationPanel();
       return !current();
     }
+    // An animation the image no longer holds cannot be chosen; its picture would land in another's frame.
+    if (!image || image->animationByName(entry.anim->get_name()) != entry.anim) {
+      TRACE("[history] animation '" + entry.anim->get_name() + "' not in the image, state skipped");
+      return false;
+    }
     if (!cur) {
       TRACE("need to open anim panel");
       strip->open = false;
@@ -172,7 +177,7 @@ bool DrawHistory::checkAnimation(const DrawHistoryEntry& entry) {
   }
   const auto now = current();
   if (now != entry.anim) {
-    TRACE("[history] animation '" + entry.anim->get_name() + "' not in the strip, state skipped");
+    TRACE("[history] animation '" + entry.anim->get_name() + "' not chosen in the strip, state skipped");
     return false;
   }
   if (now->get_currentFrame() != entry.frame) strip->setAnimationFrame(entry.frame);
