@@ -33,23 +33,33 @@ namespace {
 using ui::imageeditor::v2::AnimationPanel;
 using ui::imageeditor::v2::SpriteEdit;
 
-// A window over a side x side picture with its strip built and open; none (the run skipped) without a strip.
-std::shared_ptr<SpriteEdit> animBenchEditor(benchmark::State& state,
-                                            const std::shared_ptr<platform::display::Sprite>& overlay, int side) {
+// A 1280 x 720 stage with a window over a side x side picture, its strip built and open; no editor (the run
+// skipped) without a strip.
+struct AnimBenchWindow {
+  std::shared_ptr<platform::display::Stage> stage;
+  std::shared_ptr<platform::display::Sprite> overlay;
+  std::shared_ptr<SpriteEdit> editor;
+};
+
+AnimBenchWindow animBenchWindow(benchmark::State& state, int side) {
+  AnimBenchWindow w;
+  w.stage = benchsupport::editorStage();
+  w.overlay = benchsupport::overlayOn(*w.stage);
   RunState::setCellSize(32);
   auto cls = core::EntityClass::create(7200);
   cls->get_image()->set_bitmapData(std::make_shared<platform::display::BitmapData>(side, side, true, 0xFF336699));
-  auto editor = SpriteEdit::create(overlay, cls);
+  w.editor = SpriteEdit::create(w.overlay, cls);
   // The icons would come from the loader on the main loop; the drawing area is built at once without them.
-  editor->addImage();
-  const auto& panel = editor->animationPanel;
+  w.editor->addImage();
+  const auto& panel = w.editor->animationPanel;
   if (!panel) {
     state.SkipWithError("the window made no animation strip");
-    return nullptr;
+    w.editor = nullptr;
+    return w;
   }
-  if (!panel->header) panel->populate(editor->loader);
+  if (!panel->header) panel->populate(w.editor->loader);
   if (!panel->open) panel->toggleAnimationPanel();
-  return editor;
+  return w;
 }
 
 // An animation of that name with `frames` frames, each painted in a colour of its own, current at frame 0.
@@ -69,9 +79,8 @@ void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
   auto* renderer = benchsupport::headlessRenderer(state);
   if (!renderer) return;
   platform::system::TraceCapture quiet;
-  auto stage = benchsupport::editorStage();
-  auto overlay = benchsupport::overlayOn(*stage);
-  auto editor = animBenchEditor(state, overlay, 1024);
+  const auto window = animBenchWindow(state, 1024);
+  const auto& editor = window.editor;
   if (!editor) return;
   auto& panel = *editor->animationPanel;
   animBenchAnimation(panel, "spin", 8);
@@ -82,7 +91,7 @@ void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
   panel.playBtn->set_selected(true);
   panel.playBtnHandler();
   com::corvix::components::Component::drawAll();
-  benchsupport::windowFrame(*renderer, *stage);
+  benchsupport::windowFrame(*renderer, *window.stage);
   const auto& anim = editor->image->currentAnimation;
   std::int32_t steps = 0;
   for (auto _ : state) {
@@ -90,7 +99,7 @@ void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
     editor->think();
     if (anim->get_currentFrame() != before) ++steps;
     com::corvix::components::Component::drawAll();
-    benchsupport::windowFrame(*renderer, *stage);
+    benchsupport::windowFrame(*renderer, *window.stage);
     quiet.clear();
   }
   if (steps == 0) state.SkipWithError("playback never stepped");
@@ -101,9 +110,8 @@ void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
 
 void BM_SpriteAnimationChoose256Frames(benchmark::State& state) {
   platform::system::TraceCapture quiet;
-  auto stage = benchsupport::editorStage();
-  auto overlay = benchsupport::overlayOn(*stage);
-  auto editor = animBenchEditor(state, overlay, 64);
+  const auto window = animBenchWindow(state, 64);
+  const auto& editor = window.editor;
   if (!editor) return;
   auto& panel = *editor->animationPanel;
   animBenchAnimation(panel, "walk", 256);
