@@ -12,6 +12,7 @@
 #include "editor/level/Grid.hpp"
 #include "editor/pickers/SpriteBrowserNew.hpp"
 #include "editor/shell/EditorSession.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
 #include "editor/sprite/SpriteTools.hpp"
@@ -203,7 +204,7 @@ void SpriteEdit::buildUI() {
   else
     TRACE("no level editor grid to lock while the sprite editor is open");
   if (const auto& sheet = image->get_spriteSheet()) sheet->split(*image);
-  // The animation strip comes with its own issue; until then every window edits as in image-only mode.
+  if (!imageEditOnlyMode) animationPanel = AnimationPanel::create(me);
   std::weak_ptr<SpriteTools> tools = spriteTools;
   rightPanel = RightPanel::create(me, [tools](std::uint32_t color) {
     if (const auto held = tools.lock()) held->pickColor(color);
@@ -238,6 +239,7 @@ void SpriteEdit::addImage(Event*) {
   canvasSubs_.add(*canvas, MouseEvent::ROLL_OUT, Listener::method(this, &SpriteEdit::mouseOut));
   if (const auto stage = canvas->findStage())
     wheelSub_ = stage->subscribe(MouseEvent::MOUSE_WHEEL, Listener::method(this, &SpriteEdit::onMouseWheel));
+  listenForDrops();
   canvas->addChild(paper);
   canvas->addChild(container);
   canvasSubs_.add(*canvas, MouseEvent::ROLL_OVER, handler(&SpriteEdit::setCursor));
@@ -251,6 +253,7 @@ void SpriteEdit::addImage(Event*) {
   canvas->addChild(mask);
   if (spriteTools) spriteTools->populate();
   if (rightPanel) rightPanel->populate(loader);
+  if (animationPanel) animationPanel->populate(loader);
   loadComplete();
   updateFrame();
   updateDrawHistory();
