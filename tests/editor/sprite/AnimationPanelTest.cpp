@@ -37,7 +37,7 @@ class AnimationPanelTest : public SpriteToolsFixture {
   void SetUp() override {
     SpriteToolsFixture::SetUp();
     http.fallback([this](const nettest::Request& r) -> nettest::Response {
-      if (spritewindowtest::endsWith(r.path, "/addframe.png"))
+      if (spritewindowtest::endsWith(r.path, "/addframe.png") && missingFile.empty())
         return {200, spritewindowtest::pngOf(80, 80, 0xFF506070), {{"Content-Type", "image/png"}}, false};
       return serve(r);
     });
@@ -220,6 +220,16 @@ TEST_F(AnimationPanelTest, TheRowHoldsATileAFrameNinetyApartAndTheAddTileLast) {
   EXPECT_EQ(content->get_numChildren(), 0);
   EXPECT_EQ(picture(), cls->get_image()->get_bitmapData());
   EXPECT_FALSE(strip->framesPanel->get_visible());
+}
+
+TEST_F(AnimationPanelTest, WithoutTheTileGroundTheRowIsBuiltOnAPlainOne) {
+  missingFile = "/addframe.png";
+  openAnimated({kA, kB});
+  EXPECT_TRUE(trace.contains("animation strip: no icon \"addframe\""));
+  ASSERT_EQ(strip->frameButtons.size(), 2u);
+  EXPECT_EQ(rowColors(), (std::vector<std::uint32_t>{kA, kB}));
+  EXPECT_EQ(strip->frameAddBtn->get_x(), 190);
+  EXPECT_EQ(AnimationPanel::frameBg->get_width(), 80);
 }
 
 TEST_F(AnimationPanelTest, DraggingATileMovesItsFrameAlongTheAnimation) {
