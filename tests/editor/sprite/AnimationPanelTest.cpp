@@ -95,6 +95,7 @@ class AnimationPanelTest : public SpriteToolsFixture {
 
 constexpr std::uint32_t kA = 0xFFAA0000, kB = 0xFF00BB00, kC = 0xFF0000CC;
 constexpr std::uint32_t kLeft = 37, kRight = 39;
+constexpr std::uint32_t kOnion = 0xFF123456;
 
 TEST_F(AnimationPanelTest, OpensFromItsHeaderRowToItsFullHeightAndTheCanvasRecentres) {
   openStrip();
@@ -136,6 +137,19 @@ TEST_F(AnimationPanelTest, OpensFromItsHeaderRowToItsFullHeightAndTheCanvasRecen
   EXPECT_EQ(AnimationPanel::offset, 42);
   EXPECT_FALSE(strip->animPicker->get_visible());
   EXPECT_DOUBLE_EQ(canvas->get_y(), collapsedY);
+}
+
+TEST_F(AnimationPanelTest, CollapsingCommitsAPendingShiftAndTakesTheOnionSkinAway) {
+  openStrip();
+  strip->toggleAnimationPanel();
+  editor->updateOnionSkin(std::make_shared<BitmapData>(32, 32, true, kOnion));
+  tools->pickShift();
+  stroke({{10, 10}, {13, 10}});
+  ASSERT_TRUE(tools->shiftBuffer);
+  strip->toggleAnimationPanel();
+  // A shift left pending would carry this picture's pixels into whatever the canvas shows next.
+  EXPECT_FALSE(tools->shiftBuffer);
+  EXPECT_NE(canvas->onionSkin->get_bitmapData()->getPixel32(0, 0), kOnion);
 }
 
 TEST_F(AnimationPanelTest, TheBudgetTextShowsOnlyOnAStripWiderThan730) {
