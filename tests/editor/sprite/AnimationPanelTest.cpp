@@ -37,7 +37,7 @@ class AnimationPanelTest : public SpriteToolsFixture {
   void SetUp() override {
     SpriteToolsFixture::SetUp();
     http.fallback([this](const nettest::Request& r) -> nettest::Response {
-      if (spritewindowtest::endsWith(r.path, "/addframe.png"))
+      if (spritewindowtest::endsWith(r.path, "/addframe.png") && missingFile.empty())
         return {200, spritewindowtest::pngOf(80, 80, 0xFF506070), {{"Content-Type", "image/png"}}, false};
       return serve(r);
     });
@@ -95,6 +95,7 @@ class AnimationPanelTest : public SpriteToolsFixture {
 
 constexpr std::uint32_t kA = 0xFFAA0000, kB = 0xFF00BB00, kC = 0xFF0000CC;
 constexpr std::uint32_t kLeft = 37, kRight = 39;
+constexpr std::uint32_t kOnion = 0xFF123456;
 
 TEST_F(AnimationPanelTest, OpensFromItsHeaderRowToItsFullHeightAndTheCanvasRecentres) {
   openStrip();
@@ -136,6 +137,19 @@ TEST_F(AnimationPanelTest, OpensFromItsHeaderRowToItsFullHeightAndTheCanvasRecen
   EXPECT_EQ(AnimationPanel::offset, 42);
   EXPECT_FALSE(strip->animPicker->get_visible());
   EXPECT_DOUBLE_EQ(canvas->get_y(), collapsedY);
+}
+
+TEST_F(AnimationPanelTest, CollapsingCommitsAPendingShiftAndTakesTheOnionSkinAway) {
+  openStrip();
+  strip->toggleAnimationPanel();
+  editor->updateOnionSkin(std::make_shared<BitmapData>(32, 32, true, kOnion));
+  tools->pickShift();
+  stroke({{10, 10}, {13, 10}});
+  ASSERT_TRUE(tools->shiftBuffer);
+  strip->toggleAnimationPanel();
+  // A shift left pending would carry this picture's pixels into whatever the canvas shows next.
+  EXPECT_FALSE(tools->shiftBuffer);
+  EXPECT_NE(canvas->onionSkin->get_bitmapData()->getPixel32(0, 0), kOnion);
 }
 
 TEST_F(AnimationPanelTest, TheBudgetTextShowsOnlyOnAStripWiderThan730) {
@@ -220,6 +234,16 @@ TEST_F(AnimationPanelTest, TheRowHoldsATileAFrameNinetyApartAndTheAddTileLast) {
   EXPECT_EQ(content->get_numChildren(), 0);
   EXPECT_EQ(picture(), cls->get_image()->get_bitmapData());
   EXPECT_FALSE(strip->framesPanel->get_visible());
+}
+
+TEST_F(AnimationPanelTest, WithoutTheTileGroundTheRowIsBuiltOnAPlainOne) {
+  missingFile = "/addframe.png";
+  openAnimated({kA, kB});
+  EXPECT_TRUE(trace.contains("animation strip: no icon \"addframe\""));
+  ASSERT_EQ(strip->frameButtons.size(), 2u);
+  EXPECT_EQ(rowColors(), (std::vector<std::uint32_t>{kA, kB}));
+  EXPECT_EQ(strip->frameAddBtn->get_x(), 190);
+  EXPECT_EQ(AnimationPanel::frameBg->get_width(), 80);
 }
 
 TEST_F(AnimationPanelTest, DraggingATileMovesItsFrameAlongTheAnimation) {
