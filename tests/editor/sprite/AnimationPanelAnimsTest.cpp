@@ -300,4 +300,14 @@ TEST_F(AnimationPanelAnimsTest, ConfirmedDeleteTakesTheAnimationItsNameAndItsIte
   EXPECT_EQ(current()->get_name(), "Walk");
 }
 
+TEST_F(AnimationPanelAnimsTest, AnAnimationNamedLikeThePromptItemIsChosenNotMade) {
+  openStrip();
+  makeFrames("Create New ...", 2);
+  makeFrames("Run", 1);
+  pick("Create New ...");  // the last item of that label: the animation's
+  EXPECT_FALSE(panel->newAnimationWindow);
+  ASSERT_TRUE(current());
+  EXPECT_EQ(current()->get_name(), "Create New ...");
+}
+
 }  // namespace animsanimstest
