@@ -99,12 +99,14 @@
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/CheckBox.hpp"
+#include "widgets/components/ComboBox.hpp"
 #include "widgets/components/HBox.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/TextArea.hpp"
+#include "widgets/components/VBox.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
 namespace {
