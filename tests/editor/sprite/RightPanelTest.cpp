@@ -211,6 +211,19 @@ TEST_F(RightPanelColumnTest, TheFirstPaletteShowsAndTheLastChoiceOpensTheNextWin
       << "A first, then B";
 }
 
+TEST_F(RightPanelColumnTest, APackagedListAnsweredInsideTheSendStillShowsItsCells) {
+  // A packaged export answers from its files before the send returns, while the column is still being built.
+  pkg.addAnswer("assets", 0, "palettes.json", R"([{"Only":["102030","405060"]}])");
+  pkg.use();
+  util::Config().loadText("<config><servicesURL>" + http.url("/api") + "</servicesURL><assetURL>" + http.url("") +
+                          "</assetURL><platform>desktop</platform></config>");
+  open();
+  EXPECT_FALSE(column()->paletteClient);
+  EXPECT_EQ(http.count("/api/assets/palettes.json"), 0);
+  EXPECT_EQ(items(), std::vector<std::string>{"Only"});
+  EXPECT_EQ(cellColors(), (std::vector<std::uint32_t>{0xFF102030u, 0xFF405060u}));
+}
+
 // One case a test: a failed packaged answer stays failed for the rest of the run.
 struct ColumnReplyCase {
   int status;
