@@ -181,6 +181,9 @@ TEST_F(RightPanelColumnTest, ControlsSitWhereTheColumnPutsThemAndOnePaletteReque
   EXPECT_EQ(http.count("/api/assets/palettes.json"), 1);
   EXPECT_TRUE(trace.contains("Palettes loaded"));
   EXPECT_FALSE(trace.contains("112233")) << "the raw reply is not traced";
+  // No control asks for the download; asked, it names the class picture, as the desktop opens no browser.
+  column()->onClickDownload();
+  EXPECT_TRUE(trace.contains("img_asset_" + std::to_string(cls->get_id()) + ".png?v="));
 }
 
 TEST_F(RightPanelColumnTest, TheFirstPaletteShowsAndTheLastChoiceOpensTheNextWindow) {
