@@ -1,6 +1,7 @@
 #include "editor/sprite/TextPanel.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/ColorMatrixFilter.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/events/FocusEvent.hpp"
 #include "platform/events/Listener.hpp"
@@ -111,11 +113,15 @@ void TextPanel::populate() {
   kerning = HUISlider::create(vBox, 0, 0, "space", textPanelListener(me, &TextPanel::updateKerning));
   textPanelSlider(*kerning, SPACE_MIN, SPACE_MAX, 1, 38);
 
+  // Made in the picker's font: a label made in the theme's would start loading that one, and a label ignores
+  // another font while it loads.
+  const auto preselected = fontPicker->get_selectedItem();
+  const std::string* firstFont = preselected.textPtr();
   bmLabel = BitmapLabel::create(nullptr, labelX, labelY, "",
                                 [weak = std::weak_ptr<TextPanel>(me)](const BitmapLabel::FontPtr&) {
                                   if (const auto held = weak.lock()) held->fontReadyCallback();
                                 },
-                                false);
+                                false, firstFont ? std::optional<std::string>(*firstFont) : std::nullopt);
   if (bmLabel->bmTextField) kerning->set_value(bmLabel->bmTextField->get_letterSpacing());
   fontLoaded_ = textPanelListener(me, &TextPanel::onFontLoad);
   bmLabel->addEventListener(BitmapLabel::FONT_LOADED, fontLoaded_);
@@ -249,7 +255,11 @@ void TextPanel::pickedFont(Event*) {
 void TextPanel::fontReadyCallback() { renderText(); }
 
 void TextPanel::onFontLoad(Event*) {
-  if (bmLabel) bmLabel->draw();
+  if (!bmLabel) return;
+  bmLabel->draw();
+  // A font picked while another was loading was not taken by the label: it is taken now.
+  const auto item = fontPicker ? fontPicker->get_selectedItem() : platform::Dynamic();
+  if (const std::string* name = item.textPtr(); name && *name != bmLabel->get_fontName()) return pickedFont(nullptr);
   renderText();
 }
 

@@ -84,7 +84,7 @@ class TextPanelTest : public SpriteToolsFixture {
 
 TEST_F(TextPanelTest, OkAtOnceLeavesThePictureAsItWasAndSaysCloseOnce) {
   openPanel();
-  const auto entries = editor->history->histIdx;
+  const auto entries = editor->history->history.size();
   panel->okBtn->dispatchEvent(std::make_shared<platform::events::MouseEvent>(platform::events::MouseEvent::CLICK));
   EXPECT_EQ(firstDifference(*picture(), *original), "");
   EXPECT_EQ(closes, 1);
@@ -94,7 +94,7 @@ TEST_F(TextPanelTest, OkAtOnceLeavesThePictureAsItWasAndSaysCloseOnce) {
   // The column let go of it, went back to the pencil and recorded a step.
   EXPECT_FALSE(tools->textPanel);
   EXPECT_EQ(tools->currentTool(), SpriteTools::PENCIL);
-  EXPECT_EQ(editor->history->histIdx, entries + 1);
+  EXPECT_EQ(editor->history->history.size(), entries + 1);
   // A second close merges nothing again and says nothing.
   canvas->bufferData->setPixel32(0, 0, 0xFFFF0000);
   panel->close();
@@ -246,14 +246,14 @@ TEST_F(TextPanelTest, APickedFontKeepsTheSpacingTheSliderShows) {
 
 TEST_F(TextPanelTest, AnotherToolCommitsTheTextAndRecordsIt) {
   openPanel();
-  const auto entries = editor->history->histIdx;
+  const auto entries = editor->history->history.size();
   canvas->bufferData->setPixel32(3, 3, 0xFFFF0000);  // text as the panel would have drawn it
   tools->pickEraser();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(tools->textPanel);
   EXPECT_EQ(tools->currentTool(), SpriteTools::ERASER);
   EXPECT_EQ(picture()->getPixel32(3, 3), 0xFFFF0000u);
-  EXPECT_EQ(editor->history->histIdx, entries + 1);
+  EXPECT_EQ(editor->history->history.size(), entries + 1);
   keyDown('Z', CTRL);
   EXPECT_EQ(firstDifference(*picture(), *original), "");
 }
