@@ -242,6 +242,10 @@ TEST_F(TextPanelTest, APickedFontKeepsTheSpacingTheSliderShows) {
   EXPECT_EQ(panel->bmLabel->get_fontName(), "zombie");
   ASSERT_TRUE(panel->bmLabel->bmTextField);
   EXPECT_EQ(panel->bmLabel->bmTextField->get_letterSpacing(), 5);
+  // A font picked while the label was loading another is taken when the load reports in.
+  panel->fontPicker->set_selectedItem(platform::Dynamic(std::string(TextPanel::DEFAULT_FONT)));
+  panel->bmLabel->dispatchEvent(std::make_shared<Event>(ui::BitmapLabel::FONT_LOADED));
+  EXPECT_EQ(panel->bmLabel->get_fontName(), TextPanel::DEFAULT_FONT);
 }
 
 TEST_F(TextPanelTest, AnotherToolCommitsTheTextAndRecordsIt) {
