@@ -1,26 +1,148 @@
-// The sprite editor's second half within one 60 Hz frame (16.7 ms): a keystroke in the text tool's panel on a
-// 1024 x 1024 edit buffer (the label laid out again, the buffer erased, the label drawn into it through the
-// renderer and the colour filter run over it).
+// The sprite editor's animation strip within one 60 Hz frame (16.7 ms): one playback step of an animation of
+// eight 1024 x 1024 frames with the strip open and the onion skin on (the logic frame's step, the canvas and
+// onion skin swapped, the widgets' draw pass and the stage rendered at 1280 x 720, new frame textures
+// included), and choosing an animation of 256 frames of 64 x 64 (its row of thumbnails built); and a keystroke in
+// the text tool's panel on a 1024 x 1024 edit buffer (the label laid out again, the buffer erased, the label
+// drawn into it through the renderer and coloured).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "HeadlessRenderer.hpp"
+#include "assets/Animation.hpp"
+#include "assets/Image.hpp"
+#include "assets/SpriteSheet.hpp"
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapFont.hpp"
+#include "core/EntityClass.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
+#include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/TextPanel.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/BitmapLabel.hpp"
+#include "widgets/IconButton.hpp"
+#include "widgets/components/ComboBox.hpp"
+#include "widgets/components/Component.hpp"
 #include "widgets/components/HUISlider.hpp"
+#include "widgets/components/InputText.hpp"
+#include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/TextArea.hpp"
 
 namespace {
+
+using ui::imageeditor::v2::AnimationPanel;
+using ui::imageeditor::v2::SpriteEdit;
+
+// A 1280 x 720 stage with a window over a side x side picture, its strip built and open; no editor (the run
+// skipped) without a strip.
+struct AnimBenchWindow {
+  std::shared_ptr<platform::display::Stage> stage;
+  std::shared_ptr<platform::display::Sprite> overlay;
+  std::shared_ptr<SpriteEdit> editor;
+};
+
+AnimBenchWindow animBenchWindow(benchmark::State& state, int side) {
+  AnimBenchWindow w;
+  w.stage = benchsupport::editorStage();
+  w.overlay = benchsupport::overlayOn(*w.stage);
+  RunState::setCellSize(32);
+  auto cls = core::EntityClass::create(7200);
+  cls->get_image()->set_bitmapData(std::make_shared<platform::display::BitmapData>(side, side, true, 0xFF336699));
+  w.editor = SpriteEdit::create(w.overlay, cls);
+  // The icons would come from the loader on the main loop; the drawing area is built at once without them.
+  w.editor->addImage();
+  const auto& panel = w.editor->animationPanel;
+  if (!panel) {
+    state.SkipWithError("the window made no animation strip");
+    w.editor = nullptr;
+    return w;
+  }
+  if (!panel->header) panel->populate(w.editor->loader);
+  if (!panel->open) panel->toggleAnimationPanel();
+  return w;
+}
+
+// An animation of that name with `frames` frames, each painted in a colour of its own, current at frame 0.
+void animBenchAnimation(AnimationPanel& panel, const std::string& name, int frames) {
+  panel.showNewAnimationWindow(RunState::overlay);
+  panel.newAnimationName->set_text(name);
+  panel.addAnimationHandler();
+  for (int i = 1; i < frames; ++i) panel.addAnimationFrameHandler();
+  const auto& img = panel.img;
+  auto& list = img->get_spriteSheet()->animationFrames[img->currentAnimation->get_name()];
+  std::uint32_t colour = 0xFF102030;
+  for (const auto& frame : list) frame->fillRect(frame->get_rect(), colour += 0x00050709);
+  panel.setAnimationFrame(0);
+}
+
+void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
+  auto* renderer = benchsupport::headlessRenderer(state);
+  if (!renderer) return;
+  platform::system::TraceCapture quiet;
+  const auto window = animBenchWindow(state, 1024);
+  const auto& editor = window.editor;
+  if (!editor) return;
+  auto& panel = *editor->animationPanel;
+  animBenchAnimation(panel, "spin", 8);
+  panel.animDelay->set_value(0);
+  panel.onDelayChange();
+  panel.onionsBtn->set_selected(true);
+  panel.updateOnionSkin();
+  panel.playBtn->set_selected(true);
+  panel.playBtnHandler();
+  com::corvix::components::Component::drawAll();
+  benchsupport::windowFrame(*renderer, *window.stage);
+  const auto& anim = editor->image->currentAnimation;
+  std::int32_t steps = 0;
+  for (auto _ : state) {
+    const std::int32_t before = anim->get_currentFrame();
+    editor->think();
+    if (anim->get_currentFrame() != before) ++steps;
+    com::corvix::components::Component::drawAll();
+    benchsupport::windowFrame(*renderer, *window.stage);
+    quiet.clear();
+  }
+  if (steps == 0) state.SkipWithError("playback never stepped");
+  state.counters["drawCalls"] = renderer->lastStats().drawCalls;
+  editor->close();
+  platform::system::Resets::runAll();
+}
+
+void BM_SpriteAnimationChoose256Frames(benchmark::State& state) {
+  platform::system::TraceCapture quiet;
+  const auto window = animBenchWindow(state, 64);
+  const auto& editor = window.editor;
+  if (!editor) return;
+  auto& panel = *editor->animationPanel;
+  animBenchAnimation(panel, "walk", 256);
+  animBenchAnimation(panel, "run", 256);
+  const platform::dynamic::Dynamic items[] = {
+      platform::dynamic::Dynamic::record({{"label", "walk"}}),
+      platform::dynamic::Dynamic::record({{"label", "run"}}),
+  };
+  int turn = 0;
+  for (auto _ : state) {
+    panel.animPicker->set_selectedItem(items[turn]);
+    turn ^= 1;
+    panel.animationSelectHandler();
+    quiet.clear();
+  }
+  if (panel.frameButtons.size() != 256) state.SkipWithError("the row was not built");
+  state.counters["tiles"] = static_cast<double>(panel.frameButtons.size());
+  editor->close();
+  platform::system::Resets::runAll();
+}
+
+BENCHMARK(BM_SpriteAnimationPlaybackStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteAnimationChoose256Frames)->Unit(benchmark::kMillisecond);
 
 constexpr int kTextBenchSide = 1024;
 
@@ -69,6 +191,6 @@ void BM_SpriteTextPanelKeystroke(benchmark::State& state) {
   platform::system::Resets::runAll();
 }
 
-}  // namespace
-
 BENCHMARK(BM_SpriteTextPanelKeystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
