@@ -15,7 +15,6 @@
 #include "assets/Image.hpp"
 #include "assets/SpriteSheet.hpp"
 #include "base/RunState.hpp"
-#include "base/bitmapFont/BitmapFont.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
@@ -27,7 +26,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "widgets/BitmapLabel.hpp"
+#include "support/CodeFont.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/components/ComboBox.hpp"
 #include "widgets/components/Component.hpp"
@@ -146,18 +145,6 @@ BENCHMARK(BM_SpriteAnimationChoose256Frames)->Unit(benchmark::kMillisecond);
 
 constexpr int kTextBenchSide = 1024;
 
-// A font made in code: every printable code a 12 x 14 glyph of a white page.
-void textBenchFont(const std::string& name) {
-  auto page = std::make_shared<platform::display::BitmapData>(256, 256, true, 0xFFFFFFFF);
-  auto font = bitmapFont::BitmapFont::create(name, page);
-  font->lineHeight = 40;
-  font->size = 40;
-  font->spaceWidth = 10;
-  for (int code = 33; code < 127; ++code)
-    font->addGlyphFrame(code, platform::geom::Rectangle((code % 16) * 16, (code / 16) * 16, 12, 14), 0, 0, 13);
-  ui::BitmapLabel::fontCache[name] = font;
-}
-
 void BM_SpriteTextPanelKeystroke(benchmark::State& state) {
   auto* renderer = benchsupport::headlessRenderer(state);
   if (!renderer) return;
@@ -166,7 +153,7 @@ void BM_SpriteTextPanelKeystroke(benchmark::State& state) {
   auto overlay = benchsupport::overlayOn(*stage);
   const auto previous = platform::render::Renderer::installBitmapDrawer();
   RunState::setCellSize(32);
-  textBenchFont(ui::imageeditor::v2::TextPanel::DEFAULT_FONT);
+  testfonts::cacheCodeFont(ui::imageeditor::v2::TextPanel::DEFAULT_FONT);
   auto holder = std::make_shared<platform::display::Sprite>();
   overlay->addChild(holder);
   auto canvas = ui::imageeditor::v2::EditableBitmap2::create(
