@@ -232,6 +232,16 @@ TEST_F(TextPanelTest, CommitMergesAtTheDraggersOffsetInImagePixels) {
   EXPECT_TRUE(bufferEmpty());
 }
 
+TEST_F(TextPanelTest, TextDraggedOverTheCanvasLandsWhereItWasLeft) {
+  openPanel();
+  canvas->bufferData->setPixel32(0, 0, 0xFFFF0000);
+  stroke({{1, 1}, {2, 2}, {4, 3}});
+  EXPECT_EQ(firstDifference(*picture(), *original), "");  // dragging paints nothing
+  panel->close();
+  EXPECT_EQ(picture()->getPixel32(3, 2), 0xFFFF0000u);
+  EXPECT_EQ(picture()->getPixel32(0, 0), original->getPixel32(0, 0));
+}
+
 TEST_F(TextPanelTest, APickedFontKeepsTheSpacingTheSliderShows) {
   testfonts::cacheCodeFont("zombie");
   openPanel();
