@@ -20,6 +20,7 @@
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/TextPanel.hpp"
+#include "model/DrawHistory.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
@@ -140,8 +141,55 @@ void BM_SpriteAnimationChoose256Frames(benchmark::State& state) {
   platform::system::Resets::runAll();
 }
 
+// The drawing history: an undo into another animation at 1024 x 1024 (the strip chooses it by name, makes the
+// entry's frame current, the canvas takes the stored picture), alternating with a redo back.
+void BM_SpriteAnimationUndoIntoAnotherAnimation(benchmark::State& state) {
+  platform::system::TraceCapture quiet;
+  const auto window = animBenchWindow(state, 1024);
+  const auto& editor = window.editor;
+  if (!editor) return;
+  auto& panel = *editor->animationPanel;
+  animBenchAnimation(panel, "walk", 2);
+  panel.setAnimationFrame(1);
+  const auto walk = editor->image->currentAnimation;
+  animBenchAnimation(panel, "jump", 2);
+  const auto jump = editor->image->currentAnimation;
+  // The memory figure keeps one entry of this size through addUpdate, so the two are put in place directly.
+  const auto entry = [&](const std::shared_ptr<assets::Animation>& anim, std::int32_t frame) {
+    model::DrawHistoryEntry e;
+    e.anim = anim;
+    e.frame = frame;
+    e.data = editor->editableBitmap->get_bitmapData()->clone();
+    return e;
+  };
+  auto& history = *editor->history;
+  history.history = {entry(jump, 0), entry(walk, 1)};
+  history.histIdx = 0;
+  editor->undo();
+  if (editor->image->currentAnimation != walk || walk->get_currentFrame() != 1) {
+    state.SkipWithError("the undo did not reach walk's frame 1");
+    editor->close();
+    platform::system::Resets::runAll();
+    return;
+  }
+  editor->redo();
+  bool back = true;
+  for (auto _ : state) {
+    if (back) {
+      editor->undo();
+    } else {
+      editor->redo();
+    }
+    back = !back;
+    quiet.clear();
+  }
+  editor->close();
+  platform::system::Resets::runAll();
+}
+
 BENCHMARK(BM_SpriteAnimationPlaybackStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteAnimationChoose256Frames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteAnimationUndoIntoAnotherAnimation)->Unit(benchmark::kMillisecond);
 
 constexpr int kTextBenchSide = 1024;
 

@@ -1,14 +1,22 @@
 // The sprite editor's drawing history on a bare window and canvas: the two limits (the memory figure on the
-// canvas's size, the count), undo and redo with their texts and positions, and what a step writes back.
+// canvas's size, the count), undo and redo with their texts and positions, and what a step writes back; frame
+// entries kept on their pictures through deletes and moves; and through the real window and its strip, the
+// tile resize, animation and frame an undo brings round.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "assets/Animation.hpp"
+#include "base/events/SpriteEditorEvent.hpp"
 #include "core/EntityClass.hpp"
+#include "editor/sprite/AnimationStripFixture.hpp"
+#include "editor/sprite/SpriteTools.hpp"
+#include "platform/events/MouseEvent.hpp"
+#include "widgets/components/ComboBox.hpp"
 #include "editor/sprite/SpriteToolsFixture.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
@@ -22,6 +30,8 @@ namespace draw_history_test {
 using model::DrawHistory;
 using model::DrawHistoryEntry;
 using platform::display::BitmapData;
+using platform::events::MouseEvent;
+using ui::imageeditor::v2::AnimationPanel;
 
 class DrawHistoryTest : public ::testing::Test {
  protected:
@@ -285,6 +295,145 @@ TEST_F(DrawHistoryWindowTest, AStateOfAnotherSizeResizesTheTileBeforeItsPixelsAr
       EXPECT_EQ(shownPicture.getPixel32(c.width, 0), 0u);
     }
     editor->close();
+  }
+}
+
+// The window with its strip: strokes of the pencil record entries as a user's would.
+class DrawHistoryStripTest : public animstriptest::AnimationStripTest {
+ protected:
+  // One pencil dot at the top-left pixel, press and release on the drawing.
+  void paint(std::uint32_t color) {
+    editor->spriteTools->setColor(color);
+    editor->spriteTools->pickPencil();
+    spritewindowtest::SpriteWindowTest::pointer(editor, MouseEvent::MOUSE_DOWN, 0, 0);
+    spritewindowtest::SpriteWindowTest::pointer(editor, MouseEvent::MOUSE_UP, 0, 0);
+  }
+  std::string picked() const {
+    const auto item = panel->animPicker->get_selectedItem();
+    if (!item.hasField("label")) return {};
+    const auto label = item.field("label");
+    const std::string* text = label.textPtr();
+    return text ? *text : std::string();
+  }
+  static constexpr std::uint32_t kPaintWalk = 0xFFAA0000u, kPaintJump = 0xFF00AA00u;
+};
+
+TEST_F(DrawHistoryStripTest, AnUndoBringsTheStripToTheEntrysAnimationAndFrameOrClosesIt) {
+  editor = open();
+  panel = editor->animationPanel;
+  ASSERT_TRUE(panel);
+  const std::uint32_t plain = shown();  // the class's own picture, the first entry
+  panel->toggleAnimationPanel();
+  makeFrames("walk", 3);
+  panel->setAnimationFrame(2);
+  paint(kPaintWalk);  // records walk's frame 2 as it was, then the dot
+  makeFrames("jump", 2);
+  paint(kPaintJump);
+  ASSERT_EQ(editor->history->history.size(), 5u);
+
+  editor->undo();  // jump's frame 0 before the dot: the same animation and frame
+  EXPECT_EQ(current()->get_name(), "jump");
+  EXPECT_EQ(shown(), colour(0));
+  platform::system::TraceCapture trace;
+  editor->undo();  // walk's frame 2 with its dot
+  EXPECT_TRUE(trace.contains("select animation 'walk'"));
+  EXPECT_EQ(picked(), "walk");
+  ASSERT_EQ(current()->get_name(), "walk");
+  EXPECT_EQ(frame(), 2);
+  EXPECT_EQ(shown(), kPaintWalk);
+  editor->undo();  // walk's frame 2 before the dot, written into that frame
+  EXPECT_EQ((frameColours()), (std::vector<std::uint32_t>{colour(0), colour(1), colour(2)}));
+
+  editor->undo();  // the picture as opened, before any animation: the strip closes
+  EXPECT_FALSE(panel->open);
+  EXPECT_FALSE(image()->currentAnimation);
+  EXPECT_EQ(editor->editableBitmap->get_bitmapData(), image()->get_bitmapData());
+  EXPECT_EQ(shown(), plain);
+  const auto& walkFrames = image()->get_spriteSheet()->animationFrames["walk"];
+  ASSERT_EQ(walkFrames.size(), 3u);
+  EXPECT_EQ(walkFrames[0]->getPixel32(0, 0), colour(0)) << "the plain picture went into no frame";
+
+  editor->redo();  // back into walk: the strip opens on its frame 2
+  EXPECT_TRUE(panel->open);
+  ASSERT_TRUE(current());
+  EXPECT_EQ(current()->get_name(), "walk");
+  EXPECT_EQ(frame(), 2);
+  EXPECT_EQ(shown(), colour(2));
+}
+
+TEST_F(DrawHistoryStripTest, AfterAFrameIsDeletedOrMovedAnUndoWritesIntoTheFrameItWasTakenFrom) {
+  struct Case {
+    const char* name;
+    std::int32_t painted;
+    std::function<void(AnimationPanel&)> change;
+    std::int32_t lands;  // where the painted frame is after the change
+  };
+  const auto drag = [](std::int32_t from, std::int32_t to) {
+    return [from, to](AnimationPanel& strip) {
+      events::SpriteEditorEvent moved(events::SpriteEditorEvent::FRAME_CHANGE, from, to);
+      strip.onFrameMouseUp(moved);
+    };
+  };
+  const Case cases[] = {
+      {"delete frame 1, then add a frame", 2,
+       [](AnimationPanel& strip) {
+         strip.setAnimationFrame(1);
+         strip.deleteCurrentFrame();
+         strip.addAnimationFrameHandler();
+       },
+       1},
+      {"delete frame 0", 1,
+       [](AnimationPanel& strip) {
+         strip.setAnimationFrame(0);
+         strip.deleteCurrentFrame();
+       },
+       0},
+      {"move frame 0 to 2", 0, drag(0, 2), 2},
+      {"move frame 2 to 0", 2, drag(2, 0), 0},
+      {"move frame 0 past the end", 0, drag(0, 7), 2},
+  };
+  openStrip();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeFrames("case " + std::to_string(++n), 3);
+    panel->setAnimationFrame(c.painted);
+    paint(kPaintWalk);
+    c.change(*panel);
+    auto expected = frameColours();
+    ASSERT_GT(expected.size(), static_cast<std::size_t>(c.lands));
+    ASSERT_EQ(expected[static_cast<std::size_t>(c.lands)], kPaintWalk);
+    expected[static_cast<std::size_t>(c.lands)] = colour(c.painted);
+    editor->undo();  // the painted frame before its dot
+    EXPECT_EQ(frameColours(), expected);
+    EXPECT_EQ(frame(), c.lands);
+  }
+}
+
+TEST_F(DrawHistoryStripTest, AnEntryTheStripCannotReachWritesNothing) {
+  struct Case {
+    const char* name;
+    bool ghost;  // an animation the image does not hold
+    std::int32_t frame;
+  };
+  const Case cases[] = {{"an animation the image does not hold", true, 0}, {"a frame past the last", false, 5}};
+  openStrip();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeFrames(c.name, 3);
+    const auto before = frameColours();
+    DrawHistoryEntry entry;
+    entry.anim = c.ghost ? std::make_shared<assets::Animation>("ghost") : current();
+    entry.frame = c.frame;
+    entry.data = std::make_shared<BitmapData>(32, 32, true, kPaintJump);
+    editor->history->addUpdate(std::move(entry));
+    editor->updateDrawHistory();
+    platform::system::TraceCapture trace;
+    editor->undo();
+    EXPECT_TRUE(trace.contains("state skipped"));
+    EXPECT_EQ(frameColours(), before);
+    EXPECT_EQ(current()->get_name(), c.name);
+    EXPECT_TRUE(panel->open);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "editor/sprite/SpriteTools.hpp"
 #include "game/Level.hpp"
 #include "game/World.hpp"
+#include "model/DrawHistory.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Graphics.hpp"
@@ -390,6 +391,7 @@ void AnimationPanel::onFrameMouseUp(Event& event) {
       if (found != sheet->animationFrames.end() && !found->second.empty())
         to = std::min(to, static_cast<std::int32_t>(found->second.size()) - 1);
       if (from != to) sheet->moveFrame(name, from, to);
+      if (const auto ed = editor.lock(); ed && ed->history && from != to) ed->history->moveFrameHistory(img->currentAnimation, from, to);
     }
     setAnimationFrame(to);
   }
