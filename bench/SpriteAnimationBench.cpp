@@ -1,7 +1,9 @@
 // The sprite editor's animation strip within one 60 Hz frame (16.7 ms): one playback step of an animation of
 // eight 1024 x 1024 frames with the strip open and the onion skin on (the logic frame's step, the canvas and
 // onion skin swapped, the widgets' draw pass and the stage rendered at 1280 x 720, new frame textures
-// included), and choosing an animation of 256 frames of 64 x 64 (its row of thumbnails built).
+// included), and choosing an animation of 256 frames of 64 x 64 (its row of thumbnails built); and a keystroke in
+// the text tool's panel on a 1024 x 1024 edit buffer (the label laid out again, the buffer erased, the label
+// drawn into it through the renderer and coloured).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,16 +19,22 @@
 #include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
+#include "editor/sprite/TextPanel.hpp"
 #include "model/DrawHistory.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/events/Event.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/CodeFont.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/components/ComboBox.hpp"
 #include "widgets/components/Component.hpp"
+#include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/NumericStepper.hpp"
+#include "widgets/components/TextArea.hpp"
 
 namespace {
 
@@ -185,5 +193,42 @@ void BM_SpriteAnimationUndoIntoAnotherAnimation(benchmark::State& state) {
 BENCHMARK(BM_SpriteAnimationPlaybackStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteAnimationChoose256Frames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteAnimationUndoIntoAnotherAnimation)->Unit(benchmark::kMillisecond);
+
+constexpr int kTextBenchSide = 1024;
+
+void BM_SpriteTextPanelKeystroke(benchmark::State& state) {
+  auto* renderer = benchsupport::headlessRenderer(state);
+  if (!renderer) return;
+  platform::system::TraceCapture quiet;
+  auto stage = benchsupport::editorStage();
+  auto overlay = benchsupport::overlayOn(*stage);
+  const auto previous = platform::render::Renderer::installBitmapDrawer();
+  RunState::setCellSize(32);
+  testfonts::cacheCodeFont(ui::imageeditor::v2::TextPanel::DEFAULT_FONT);
+  auto holder = std::make_shared<platform::display::Sprite>();
+  overlay->addChild(holder);
+  auto canvas = ui::imageeditor::v2::EditableBitmap2::create(
+      holder, std::make_shared<platform::display::BitmapData>(kTextBenchSide, kTextBenchSide, true, 0xFF336699));
+  auto dragger = std::make_shared<platform::display::Sprite>();
+  holder->addChild(dragger);
+  auto panel = ui::imageeditor::v2::TextPanel::create(overlay, dragger, canvas, 0, 0);
+  panel->fontSize->set_value(3);
+  panel->updateFontSize();
+  std::string text = "HELLO WORLD";
+  for (auto _ : state) {
+    text.push_back(static_cast<char>('A' + text.size() % 26));
+    if (text.size() > 60) text.resize(11);
+    panel->labelValue->set_text(text);
+    panel->labelValue->dispatchEvent(std::make_shared<platform::events::Event>(platform::events::Event::CHANGE));
+    quiet.clear();
+  }
+  if (canvas->bufferData->getColorBoundsRect(0xFF000000, 0, false).isEmpty())
+    state.SkipWithError("the text drew nothing");
+  panel->close();
+  platform::display::BitmapData::setDisplayObjectDrawer(previous);
+  platform::system::Resets::runAll();
+}
+
+BENCHMARK(BM_SpriteTextPanelKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
