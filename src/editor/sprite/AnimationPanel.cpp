@@ -75,14 +75,6 @@ constexpr double kStripTileStart = 10;
 constexpr std::int32_t kStripBorder = 10;
 constexpr std::uint32_t kStripSpacerColor = 0x171D2A;
 
-// A handler of the strip that goes quiet once the strip is gone.
-Listener stripHandler(const std::shared_ptr<AnimationPanel>& strip, void (AnimationPanel::*fn)(Event*)) {
-  std::weak_ptr<AnimationPanel> weak = strip;
-  return Listener([weak, fn](Event& event) {
-    if (const auto held = weak.lock()) ((*held).*fn)(&event);
-  });
-}
-
 // The packaged picture of a tag; none when the loader lacks it (its stand-in is a red square).
 std::shared_ptr<platform::display::BitmapData> stripIcon(const std::shared_ptr<util::AssetLoader>& loader,
                                                          const std::string& tag) {
@@ -157,7 +149,7 @@ void AnimationPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) 
   if (upIcon) up = upIcon;
   toggleBtn = IconButton::create(
       header, up, 0, 4, "Animation Editor",
-      [click = stripHandler(me, &AnimationPanel::toggleAnimationPanel)](Event& event) { click(event); }, false, 6, 16,
+      [click = Listener::weak(me, &AnimationPanel::toggleAnimationPanel)](Event& event) { click(event); }, false, 6, 16,
       150, 32);
   toggleBtn->setIconSize(16, 16);
   toggleBtn->set_textColor(static_cast<std::uint32_t>(Style::HIGHLIGHT1));
@@ -168,12 +160,12 @@ void AnimationPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) 
     for (const auto& name : img->get_animationNames())
       items->push_back(Dynamic::record({{"label", Dynamic(name)}, {"anim", Dynamic::host(img->animationByName(name))}}));
   animPicker = ComboBox::create(header, 0, 6, "Pick Animation", items, 132, 32);
-  subs_.add(*animPicker, Event::SELECT, stripHandler(me, &AnimationPanel::animationSelectHandler));
+  subs_.add(*animPicker, Event::SELECT, Listener::weak(me, &AnimationPanel::animationSelectHandler));
   animPicker->set_openPosition(ComboBoxOpenPosition::TOP);
 
   delayLabel = Label::create(header, 0, 12, "delay:");
   delayLabel->setSize(40, 32);
-  animDelay = NumericStepper::create(header, 0, 6, stripHandler(me, &AnimationPanel::onDelayChange));
+  animDelay = NumericStepper::create(header, 0, 6, Listener::weak(me, &AnimationPanel::onDelayChange));
   animDelay->set_minimum(0);
   animDelay->set_maximum(100);
   animDelay->setSize(100, 32);
@@ -185,9 +177,9 @@ void AnimationPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) 
   header->addChild(spacer);
 
   animDelBtn = stripButton(header, stripIcon(loader, "trash"), 6,
-                           stripHandler(me, &AnimationPanel::confirmAnimationDelete), 7, 32);
+                           Listener::weak(me, &AnimationPanel::confirmAnimationDelete), 7, 32);
   animDelBtn->set_enabled(false);
-  onionsBtn = stripButton(header, stripIcon(loader, "onion"), 6, stripHandler(me, &AnimationPanel::updateOnionSkin),
+  onionsBtn = stripButton(header, stripIcon(loader, "onion"), 6, Listener::weak(me, &AnimationPanel::updateOnionSkin),
                           7, 32);
   onionsBtn->set_toggle(true);
 
@@ -199,11 +191,11 @@ void AnimationPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) 
 
   bottomBox = HBox::create(secondRow);
   auto buttons = VBox::create(bottomBox);
-  playBtn = stripButton(buttons, stripIcon(loader, "play_anim"), 0, stripHandler(me, &AnimationPanel::playBtnHandler),
+  playBtn = stripButton(buttons, stripIcon(loader, "play_anim"), 0, Listener::weak(me, &AnimationPanel::playBtnHandler),
                         10, 36);
   playBtn->set_toggle(true);
   frameDelBtn = stripButton(buttons, stripIcon(loader, "del_frame"), 0,
-                            stripHandler(me, &AnimationPanel::deleteCurrentFrame), 10, 36);
+                            Listener::weak(me, &AnimationPanel::deleteCurrentFrame), 10, 36);
   frameDelBtn->set_enabled(false);
   framesPanel = ScrollPane::create(bottomBox, 0, 0, true);
   framesPanel->setSize(width - 50, FRAME_PANEL_H);
@@ -229,9 +221,9 @@ void AnimationPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) 
   frameAddBtn->addChild(plus);
   frameAddBtn->set_buttonMode(true);
   frameAddBtn->set_useHandCursor(true);
-  subs_.add(*frameAddBtn, MouseEvent::CLICK, stripHandler(me, &AnimationPanel::addAnimationFrameHandler));
-  subs_.add(*frameAddBtn, MouseEvent::MOUSE_OVER, stripHandler(me, &AnimationPanel::onAddFrameOver));
-  subs_.add(*frameAddBtn, MouseEvent::MOUSE_OUT, stripHandler(me, &AnimationPanel::onAddFrameOut));
+  subs_.add(*frameAddBtn, MouseEvent::CLICK, Listener::weak(me, &AnimationPanel::addAnimationFrameHandler));
+  subs_.add(*frameAddBtn, MouseEvent::MOUSE_OVER, Listener::weak(me, &AnimationPanel::onAddFrameOver));
+  subs_.add(*frameAddBtn, MouseEvent::MOUSE_OUT, Listener::weak(me, &AnimationPanel::onAddFrameOut));
   if (Style::ICON_COLOR_XFORM) frameAddBtn->set_colorTransform(*Style::ICON_COLOR_XFORM);
   frameAddBtn->set_alpha(AnimationFrame::BTN_ALPHA);
 

@@ -64,14 +64,6 @@ std::int32_t animsFrameCount(const assets::Animation& anim) {
   return platform::system::num::toInt(static_cast<double>(anim.data->frameOffsets.size()));
 }
 
-// A listener that hands the event to one of the strip's handlers while the strip lives.
-Listener animsHandler(const std::shared_ptr<AnimationPanel>& panel, void (AnimationPanel::*fn)(Event*)) {
-  const std::weak_ptr<AnimationPanel> weak = panel;
-  return Listener([weak, fn](Event& event) {
-    if (const auto held = weak.lock()) ((*held).*fn)(&event);
-  });
-}
-
 void animsCommitShift(const std::shared_ptr<SpriteEdit>& ed) {
   if (ed && ed->spriteTools && ed->spriteTools->isShift()) ed->spriteTools->commitShift();
 }
@@ -185,9 +177,9 @@ void AnimationPanel::showNewAnimationWindow(const std::shared_ptr<platform::disp
   newAnimationName->setSize(230, 32);
   const auto buttons = com::corvix::components::HBox::create(box);
   buttons->set_spacing(10);
-  CustomButton::create(buttons, 0, 0, "Cancel", animsHandler(me, &AnimationPanel::closeAnimationPopup), 110, 32,
+  CustomButton::create(buttons, 0, 0, "Cancel", Listener::weak(me, &AnimationPanel::closeAnimationPopup), 110, 32,
                        Style::medSlices);
-  CustomButton::create(buttons, 0, 0, "OK", animsHandler(me, &AnimationPanel::addAnimationHandler), 110, 32);
+  CustomButton::create(buttons, 0, 0, "OK", Listener::weak(me, &AnimationPanel::addAnimationHandler), 110, 32);
 }
 
 void AnimationPanel::closeAnimationPopup(Event*) {
@@ -277,7 +269,7 @@ void AnimationPanel::confirmAnimationDelete(Event*) {
   ed->confirmPop = ConfirmWindow::create(RunState::overlay, 0, 0, "Delete animation and all frames?");
   const auto me = std::static_pointer_cast<AnimationPanel>(shared_from_this());
   confirmDeleteSub_ =
-      ed->confirmPop->subscribe(ConfirmWindow::CONFIRM, animsHandler(me, &AnimationPanel::deleteCurrentAnimation));
+      ed->confirmPop->subscribe(ConfirmWindow::CONFIRM, Listener::weak(me, &AnimationPanel::deleteCurrentAnimation));
   if (animDelBtn) ed->confirmPop->set_targetObject(animDelBtn);
 }
 

@@ -110,12 +110,7 @@ SpriteEdit::~SpriteEdit() = default;
 
 std::shared_ptr<SpriteEdit> SpriteEdit::self() { return std::static_pointer_cast<SpriteEdit>(shared_from_this()); }
 
-Listener SpriteEdit::handler(void (SpriteEdit::*fn)(Event*)) {
-  const std::weak_ptr<SpriteEdit> weak = self();
-  return Listener([weak, fn](Event& event) {
-    if (const auto held = weak.lock()) ((*held).*fn)(&event);
-  });
-}
+Listener SpriteEdit::handler(void (SpriteEdit::*fn)(Event*)) { return Listener::weak(self(), fn); }
 
 void SpriteEdit::open() {
   history = std::make_shared<model::DrawHistory>(self());

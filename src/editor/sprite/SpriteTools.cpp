@@ -63,14 +63,6 @@ constexpr std::uint32_t kToolsLabelColor = 0x8697BD;
 // The size slider's position to the size in image pixels; position 0 keeps the size and hides the grid.
 constexpr std::array<std::int32_t, 5> kToolsSizeOfPosition{0, 1, 2, 4, 8};
 
-// A handler of the palette that goes quiet once the palette is gone.
-Listener toolsListener(const std::shared_ptr<SpriteTools>& tools, void (SpriteTools::*fn)(Event*)) {
-  std::weak_ptr<SpriteTools> weak = tools;
-  return Listener([weak, fn](Event& event) {
-    if (auto t = weak.lock()) ((*t).*fn)(&event);
-  });
-}
-
 // The packaged icon of a tag; none when the loader lacks it (the button then shows no picture).
 IconButton::Picture toolsIcon(const std::shared_ptr<SpriteEdit>& edit, const std::string& tag) {
   // Asked only when there is one: the loader's stand-in for a missing tag is a red square.
@@ -123,7 +115,7 @@ void SpriteTools::populate() {
   thumbHolder = std::make_shared<platform::display::Sprite>();
   outer->addChild(thumbHolder);
   tile = IconButton::create(thumbHolder, toolsIcon(edit, "tile_grid"), 4, kToolsThumbH - 24 - 8, "",
-                            toolsListener(me, &SpriteTools::resetThumb), true, 4, IconButton::kDefaultPlaceholder, 24,
+                            Listener::weak(me, &SpriteTools::resetThumb), true, 4, IconButton::kDefaultPlaceholder, 24,
                             24);
   tile->set_toggle(true);
   tile->set_alpha(0.6);
@@ -141,7 +133,7 @@ void SpriteTools::populate() {
 
   buildResizeControls();
 
-  OK = CustomButton::create(nullptr, 5, get_height() - 55, "OK", toolsListener(me, &SpriteTools::onClose), 130, 30);
+  OK = CustomButton::create(nullptr, 5, get_height() - 55, "OK", Listener::weak(me, &SpriteTools::onClose), 130, 30);
   addChild(OK);
 
   rebuildCursor();
@@ -194,7 +186,7 @@ void SpriteTools::buildSettings(const std::shared_ptr<VBox>& outer) {
   colorChooser->set_value(static_cast<std::int32_t>(currentColor));
   colorChooser->invalidate();
 
-  gSize = HUISlider::create(settingsBox, 0, 0, "size", toolsListener(me, &SpriteTools::updateGridSetting));
+  gSize = HUISlider::create(settingsBox, 0, 0, "size", Listener::weak(me, &SpriteTools::updateGridSetting));
   gSize->set_tick(1);
   gSize->setSliderParams(0, 4, 2);
   gSize->setSize(160, 32);
@@ -205,10 +197,10 @@ void SpriteTools::buildSettings(const std::shared_ptr<VBox>& outer) {
   gSize->set_value(2);
   updateGridSliderVals();
 
-  snap = CheckBox::create(settingsBox, 0, 0, "snap to grid", toolsListener(me, &SpriteTools::onSnapClick));
+  snap = CheckBox::create(settingsBox, 0, 0, "snap to grid", Listener::weak(me, &SpriteTools::onSnapClick));
   snap->set_selected(true);
   pixelPerfect =
-      CheckBox::create(settingsBox, 0, 0, "pixel perfect", toolsListener(me, &SpriteTools::onPixelPerfectClick));
+      CheckBox::create(settingsBox, 0, 0, "pixel perfect", Listener::weak(me, &SpriteTools::onPixelPerfectClick));
   pixelPerfect->set_selected(editableBitmap && editableBitmap->pixelPerfect);
   fill = CheckBox::create(settingsBox, 0, 0, "color fill");
   fill->set_selected(false);
@@ -230,10 +222,10 @@ void SpriteTools::buildResizeControls() {
   const auto cols = edit && edit->entityClass ? edit->entityClass->get_cols() : 1;
   const auto rows = edit && edit->entityClass ? edit->entityClass->get_rows() : 1;
 
-  tilesW = HUISlider::create(parent, WIDTH, 32, "width", toolsListener(me, &SpriteTools::resizeTileWrapper));
+  tilesW = HUISlider::create(parent, WIDTH, 32, "width", Listener::weak(me, &SpriteTools::resizeTileWrapper));
   toolsTileSlider(*tilesW, maximum, cols, 250, 16);
   tilesW->set_x((RunState::WIDTH - tilesW->get_width()) / 2);
-  tilesH = VUISlider::create(parent, WIDTH + 10, 58, "height", toolsListener(me, &SpriteTools::resizeTileWrapper));
+  tilesH = VUISlider::create(parent, WIDTH + 10, 58, "height", Listener::weak(me, &SpriteTools::resizeTileWrapper));
   toolsTileSlider(*tilesH, maximum, rows, 16, 180);
   tilesH->set_y((RunState::HEIGHT - tilesH->get_height()) / 2);
 

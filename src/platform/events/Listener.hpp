@@ -50,6 +50,15 @@ class Listener {
     return l;
   }
 
+  // A shared owner's member function whose event is optional (it may also be called without one): the listener
+  // holds the owner weakly and goes quiet once the owner is gone.
+  template <class T>
+  static Listener weak(const std::shared_ptr<T>& owner, void (T::*fn)(Event*)) {
+    return Listener([held = std::weak_ptr<T>(owner), fn](Event& e) {
+      if (const auto o = held.lock()) ((*o).*fn)(&e);
+    });
+  }
+
   bool operator==(const Listener& other) const;
   // Agrees with ==: equal listeners hash alike.
   std::size_t hash() const;
