@@ -451,6 +451,36 @@ TEST_F(RendererTest, CacheAsBitmapReusesItsPictureUntilTheSubtreeChanges) {
   EXPECT_TRUE(pixelNear(*bd, 15, 0, 0xFFFFFFFF));
 }
 
+TEST_F(RendererTest, ACachedPictureFollowsAMaskThatStandsOutsideIt) {
+  auto root = std::make_shared<Sprite>();
+  auto cached = std::make_shared<Sprite>();
+  auto inner = solid(20, 20, 0xFFFF0000);
+  cached->addChild(inner);
+  cached->set_cacheAsBitmap(true);
+  auto mask = std::make_shared<Shape>();
+  mask->get_graphics().beginFill(0xFFFFFF);
+  mask->get_graphics().drawRoundRect(0, 0, 10, 20, 4);  // not a plain rectangle: drawn into the stencil
+  root->addChild(cached);
+  root->addChild(mask);
+  inner->set_mask(mask);
+  auto bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 5, 10, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 15, 10, 0xFF000000));
+  renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_EQ(rendertest::renderer()->lastStats().picturesReused, 1);
+
+  mask->set_x(10);  // nothing in the cached subtree changed, but what shows of it did
+  bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 5, 10, 0xFF000000));
+  EXPECT_TRUE(pixelNear(*bd, 15, 10, 0xFFFF0000));
+  mask->get_graphics().clear();  // nor does its drawing
+  mask->get_graphics().beginFill(0xFFFFFF);
+  mask->get_graphics().drawRoundRect(0, 0, 4, 20, 2);
+  bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 11, 10, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 16, 10, 0xFF000000));
+}
+
 TEST_F(RendererTest, GraphicsAreRasterisedOnceAndAgainWhenTheyChange) {
   auto shape = std::make_shared<Shape>();
   shape->get_graphics().beginFill(0xFF0000);
