@@ -72,6 +72,8 @@ void BM_SpriteEditorFrameAfterOnePixel(benchmark::State& state) {
   if (state.range(0) && editor->editableBitmap->get_bitmapData()->getPixel32(100, 100) == 0xFF336699)
     state.SkipWithError("the pencil painted nothing");
   state.counters["drawCalls"] = renderer->lastStats().drawCalls;
+  // The window's shadowed picture, kept while nothing in the window changes.
+  state.counters["picturesReused"] = renderer->lastStats().picturesReused;
   editor->close();
   platform::system::Resets::runAll();
 }

@@ -3,7 +3,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "platform/display/BlurFilter.hpp"
 #include "platform/display/DisplayObject.hpp"
@@ -92,26 +94,44 @@ void main() {
 }
 )";
 
+// Blurs of up to this many taps a side get a program with the count written into its text: a loop the
+// shader compiler can unroll runs several times faster on a software rasteriser (the same sums, in the
+// same order).
+constexpr int kFixedBlurTaps = 8;
+
+// One blur program and where its inputs are.
+struct BlurProgram {
+  bool tried = false;
+  unsigned program = 0;
+  int projection = -1, source = -1, step = -1, taps = -1, half = -1;
+
+  void build(const std::string& fragment) {
+    tried = true;
+    program = ShaderProgram::compile(kPassVertex, fragment, "blur filter");
+    if (!program) return;
+    projection = glGetUniformLocation(program, "uProjection");
+    source = glGetUniformLocation(program, "uSource");
+    step = glGetUniformLocation(program, "uStep");
+    taps = glGetUniformLocation(program, "uTaps");
+    half = glGetUniformLocation(program, "uHalf");
+  }
+};
+
 // The filter programs of one GL context (they live as long as the context).
 struct PassPrograms {
   std::weak_ptr<ContextToken> token;
   bool built = false;
-  unsigned blur = 0;
+  BlurProgram blur;  // any count of taps, as a uniform
+  std::array<BlurProgram, kFixedBlurTaps + 1> fixedBlurs;  // built on first use
   unsigned shadow = 0;
-  int blurProjection = -1, blurSource = -1, blurStep = -1, blurTaps = -1, blurHalf = -1;
   int shProjection = -1, shSource = -1, shBlur = -1, shOffset = -1, shColor = -1, shAlpha = -1, shStrength = -1,
       shInner = -1, shKnockout = -1, shHide = -1;
 
   void build() {
     built = true;
-    blur = ShaderProgram::compile(kPassVertex, kBlurFragment, "blur filter");
+    blur.build(kBlurFragment);
     shadow = ShaderProgram::compile(kPassVertex, kShadowFragment, "shadow filter");
     auto loc = [](unsigned p, const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
-    blurProjection = loc(blur, "uProjection");
-    blurSource = loc(blur, "uSource");
-    blurStep = loc(blur, "uStep");
-    blurTaps = loc(blur, "uTaps");
-    blurHalf = loc(blur, "uHalf");
     shProjection = loc(shadow, "uProjection");
     shSource = loc(shadow, "uSource");
     shBlur = loc(shadow, "uBlur");
@@ -122,6 +142,18 @@ struct PassPrograms {
     shInner = loc(shadow, "uInner");
     shKnockout = loc(shadow, "uKnockout");
     shHide = loc(shadow, "uHide");
+  }
+
+  const BlurProgram& blurFor(int taps) {
+    if (taps < 0 || taps > kFixedBlurTaps) return blur;
+    BlurProgram& fixed = fixedBlurs[static_cast<std::size_t>(taps)];
+    if (!fixed.tried) {
+      std::string text = kBlurFragment;
+      const std::string uniform = "uniform int uTaps;";
+      text.replace(text.find(uniform), uniform.size(), "const int uTaps = " + std::to_string(taps) + ";");
+      fixed.build(text);
+    }
+    return fixed.program ? fixed : blur;
   }
 };
 
@@ -152,13 +184,14 @@ class BlurPass : public CustomProgram {
   BlurPass(std::shared_ptr<PassPrograms> p, float stepU, float stepV, int taps, float half)
       : p_(std::move(p)), stepU_(stepU), stepV_(stepV), taps_(taps), half_(half) {}
   bool use(const ProgramInputs& in) override {
-    if (p_->blur == 0) return false;
-    glUseProgram(p_->blur);
-    glUniformMatrix4fv(p_->blurProjection, 1, GL_FALSE, in.projection);
-    glUniform1i(p_->blurSource, 0);
-    glUniform2f(p_->blurStep, stepU_, stepV_);
-    glUniform1i(p_->blurTaps, taps_);
-    glUniform1f(p_->blurHalf, half_);
+    const BlurProgram& b = p_->blurFor(taps_);
+    if (b.program == 0) return false;
+    glUseProgram(b.program);
+    glUniformMatrix4fv(b.projection, 1, GL_FALSE, in.projection);
+    glUniform1i(b.source, 0);
+    glUniform2f(b.step, stepU_, stepV_);
+    if (b.taps >= 0) glUniform1i(b.taps, taps_);
+    glUniform1f(b.half, half_);
     return true;
   }
   VertexAttributes attributes() const override { return passAttributes(); }
@@ -330,6 +363,49 @@ bool FilterRenderer::applyShader(RenderSession& session, const std::shared_ptr<d
   return true;
 }
 
+namespace {
+
+ShadowSpec shadowSpec(const display::DropShadowFilter& f) {
+  return {f.get_distance(), f.get_angle(), f.get_color(),   f.get_alpha(),   f.get_blurX(),   f.get_blurY(),
+          f.get_strength(), f.get_quality(), f.get_inner(), f.get_knockout(), f.get_hideObject()};
+}
+
+// A glow is a shadow that does not move.
+ShadowSpec glowSpec(const display::GlowFilter& f) {
+  return {0, 0, f.get_color(), f.get_alpha(), f.get_blurX(), f.get_blurY(), f.get_strength(), f.get_quality(),
+          f.get_inner(), f.get_knockout(), false};
+}
+
+// The settings of the filters applied to a kept picture, each after its kind.
+void mixFilterSettings(PictureKey& key, const display::BitmapFilter& f) {
+  const auto* ds = dynamic_cast<const display::DropShadowFilter*>(&f);
+  const auto* gf = dynamic_cast<const display::GlowFilter*>(&f);
+  if (auto bf = dynamic_cast<const display::BlurFilter*>(&f)) {
+    key.mix(1).mixNumber(bf->get_blurX()).mixNumber(bf->get_blurY()).mix(std::uint64_t(bf->get_quality()));
+  } else if (ds || gf) {
+    const ShadowSpec s = ds ? shadowSpec(*ds) : glowSpec(*gf);
+    key.mix(2);
+    for (double d : {s.distance, s.angle, s.alpha, s.blurX, s.blurY, s.strength}) key.mixNumber(d);
+    key.mix(s.color).mix(std::uint64_t(s.quality)).mix((s.inner ? 1u : 0u) | (s.knockout ? 2u : 0u) | (s.hide ? 4u : 0u));
+  } else if (auto sf = dynamic_cast<const display::ShaderFilter*>(&f)) {
+    // Drawing through its shader marks the picture live; the version counts asks to draw it again.
+    key.mix(4).mix(sf->get_shader() ? sf->get_shader()->get_id() : 0).mix(sf->get_version());
+  }
+}
+
+// Draws through the filter's shader, sampling the image as its source input asks. False when the shader
+// does not build (traced then).
+bool shaderFilterStyle(RenderSession& session, const display::ShaderFilter& sf, DrawStyle& style) {
+  if (!FilterRenderer::applyShader(session, sf.get_shader(), style)) return false;
+  if (auto source = sf.get_shader()->get_data().getInput(sf.get_shader()->sourceSamplerName())) {
+    style.smoothing = source->get_filter() == display::ShaderInputFilter::LINEAR;
+    style.repeat = source->get_wrap() != display::ShaderInputWrap::CLAMP;
+  }
+  return true;
+}
+
+}  // namespace
+
 void FilterRenderer::drawFiltered(RenderSession& session, const display::DisplayObject& object) {
   std::vector<const display::BitmapFilter*> filters;
   for (const auto& f : object.get_filters()) {
@@ -343,14 +419,15 @@ void FilterRenderer::drawFiltered(RenderSession& session, const display::Display
   // The drawn area in target pixels, widened by every filter's margins.
   const geom::Rectangle local = object.getBounds(&object);
   if (!(local.width > 0) || !(local.height > 0)) return;
-  const geom::Rectangle area = session.matrix().transformRect(local);
+  const geom::Matrix& m = session.matrix();
+  const geom::Rectangle area = m.transformRect(local);
   Margins total;
   for (const auto* f : filters) {
-    Margins m = margins(*f);
-    total.left += m.left;
-    total.top += m.top;
-    total.right += m.right;
-    total.bottom += m.bottom;
+    Margins mm = margins(*f);
+    total.left += mm.left;
+    total.top += mm.top;
+    total.right += mm.right;
+    total.bottom += mm.bottom;
   }
   // Content further outside the target than the margins reach cannot show.
   const double reachX = double(total.left) + total.right;
@@ -363,45 +440,55 @@ void FilterRenderer::drawFiltered(RenderSession& session, const display::Display
   const int width = int(std::min(right - left, 16384.0));
   const int height = int(std::min(bottom - top, 16384.0));
 
-  session.beginOffscreen(width, height);
-  session.renderContent(object, session.matrix() * translation(-left, -top));
-  TexturePtr image = session.endOffscreen();
-  if (!image || !image->valid()) return;
+  // A shader filter at the end draws straight through its program, each time: its values may have changed.
+  const bool shaderLast = dynamic_cast<const display::ShaderFilter*>(filters.back()) != nullptr;
+  const std::size_t kept = shaderLast ? filters.size() - 1 : filters.size();
+  // The picture of what comes before that is kept while the subtree, the filters and the placement (up to
+  // whole pixels of a move) stay the same.
+  const double ix = std::floor(m.tx), iy = std::floor(m.ty);
+  PictureKey key;
+  for (double d : {m.a, m.b, m.c, m.d, m.tx - ix, m.ty - iy, left - ix, top - iy}) key.mixNumber(d);
+  key.mix(std::uint64_t(width)).mix(std::uint64_t(height)).mix(kept);
+  if (const auto& scroll = object.get_scrollRect()) {
+    for (double d : {scroll->x, scroll->y, scroll->width, scroll->height}) key.mixNumber(d);
+  }
+  for (std::size_t i = 0; i < kept; ++i) mixFilterSettings(key, *filters[i]);
 
-  auto progs = passProgramsForCurrent();
-  if (!progs) return;
   const geom::Matrix place = translation(left, top);
-  for (std::size_t i = 0; i < filters.size() && image && image->valid(); ++i) {
-    const bool last = i + 1 == filters.size();
-    const display::BitmapFilter* f = filters[i];
-    if (auto sf = dynamic_cast<const display::ShaderFilter*>(f)) {
-      DrawStyle style = last ? session.style() : DrawStyle{};
-      if (!applyShader(session, sf->get_shader(), style)) return;  // traced when it failed to build
-      if (auto source = sf->get_shader()->get_data().getInput(sf->get_shader()->sourceSamplerName())) {
-        style.smoothing = source->get_filter() == display::ShaderInputFilter::LINEAR;
-        style.repeat = source->get_wrap() != display::ShaderInputWrap::CLAMP;
+  TexturePtr image = session.keptPicture(object, key.value());
+  if (!image) {
+    session.beginOffscreen(width, height);
+    session.renderContent(object, m * translation(-left, -top));
+    image = session.endOffscreen();
+    if (!image || !image->valid()) return;
+    auto progs = passProgramsForCurrent();
+    if (!progs) return;
+    for (std::size_t i = 0; i < kept && image && image->valid(); ++i) {
+      const display::BitmapFilter* f = filters[i];
+      if (auto sf = dynamic_cast<const display::ShaderFilter*>(f)) {
+        DrawStyle style;
+        if (!shaderFilterStyle(session, *sf, style)) return;
+        image = pass(session, image, style.program, style);
+      } else if (auto bf = dynamic_cast<const display::BlurFilter*>(f)) {
+        image = blur(session, image, progs, bf->get_blurX(), bf->get_blurY(), bf->get_quality());
+      } else if (auto ds = dynamic_cast<const display::DropShadowFilter*>(f)) {
+        image = shadow(session, image, progs, shadowSpec(*ds));
+      } else if (auto gf = dynamic_cast<const display::GlowFilter*>(f)) {
+        image = shadow(session, image, progs, glowSpec(*gf));
       }
-      if (last) {
-        session.drawQuad(image, geom::Rectangle(0, 0, image->width(), image->height()), place, style);
-        return;
-      }
-      image = pass(session, image, style.program, style);
-    } else if (auto bf = dynamic_cast<const display::BlurFilter*>(f)) {
-      image = blur(session, image, progs, bf->get_blurX(), bf->get_blurY(), bf->get_quality());
-    } else if (auto ds = dynamic_cast<const display::DropShadowFilter*>(f)) {
-      image = shadow(session, image, progs,
-                     {ds->get_distance(), ds->get_angle(), ds->get_color(), ds->get_alpha(), ds->get_blurX(),
-                      ds->get_blurY(), ds->get_strength(), ds->get_quality(), ds->get_inner(), ds->get_knockout(),
-                      ds->get_hideObject()});
-    } else if (auto gf = dynamic_cast<const display::GlowFilter*>(f)) {
-      image = shadow(session, image, progs,
-                     {0, 0, gf->get_color(), gf->get_alpha(), gf->get_blurX(), gf->get_blurY(), gf->get_strength(),
-                      gf->get_quality(), gf->get_inner(), gf->get_knockout(), false});
     }
+    if (!image || !image->valid()) return;
+    session.keepPicture(object, key.value(), image, true);
   }
-  if (image && image->valid()) {
-    session.drawQuad(image, geom::Rectangle(0, 0, image->width(), image->height()), place, session.style());
+
+  if (shaderLast) {
+    const auto* sf = static_cast<const display::ShaderFilter*>(filters.back());
+    DrawStyle style = session.style();
+    if (!shaderFilterStyle(session, *sf, style)) return;
+    session.drawQuad(image, geom::Rectangle(0, 0, image->width(), image->height()), place, style);
+    return;
   }
+  session.drawQuad(image, geom::Rectangle(0, 0, image->width(), image->height()), place, session.style());
 }
 
 }  // namespace platform::render

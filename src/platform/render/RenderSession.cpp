@@ -97,46 +97,57 @@ bool plainRectangle(const display::DisplayObject& obj, Rectangle& out) {
   return true;
 }
 
-// Everything a cached picture of a subtree depends on, except the root's own placement and colour:
+// Masks outside a subtree are followed this deep (a mask may itself hold masked objects).
+constexpr int kSignatureMaskDepth = 4;
+
+// Everything a kept picture of a subtree depends on, except the root's own placement and colour:
 // the descendants' properties, and contents that change without a property change (Graphics
 // commands, BitmapData pixels, invalidate() calls). Walking the subtree costs far less than drawing it.
+void mixSubtree(PictureKey& h, const display::DisplayObject& o, const display::DisplayObject& root, int maskDepth) {
+  auto mixd = [&h](double d) { h.mixNumber(d); };
+  h.mix(o.get_contentVersion());
+  if (&o != &root) {
+    const auto& m = o.get_matrix();
+    for (double d : {m.a, m.b, m.c, m.d, m.tx, m.ty, o.get_alpha()}) mixd(d);
+    const auto& ct = o.get_colorTransform();
+    for (double d : {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier, ct.redOffset,
+                     ct.greenOffset, ct.blueOffset, ct.alphaOffset})
+      mixd(d);
+    h.mix(o.get_visible() ? 1 : 2);
+    h.mix(static_cast<std::uint64_t>(o.get_blendMode()));
+    const auto& mask = o.get_mask();
+    h.mix(reinterpret_cast<std::uintptr_t>(mask.get()));
+    // A mask outside the subtree moves and changes on its own: where it stands relative to the root, and
+    // what it draws. One inside is walked as a child anyway.
+    if (mask && maskDepth < kSignatureMaskDepth && !mask->isSelfOrAncestor(&root) && !o.isSelfOrAncestor(mask.get())) {
+      const Matrix rel = mask->worldMatrix() * root.worldInverse();
+      for (double d : {rel.a, rel.b, rel.c, rel.d, rel.tx, rel.ty}) mixd(d);
+      mixSubtree(h, *mask, *mask, maskDepth + 1);
+    }
+    h.mix(o.get_filters().size());
+    if (const auto& r = o.get_scrollRect()) {
+      for (double d : {r->x, r->y, r->width, r->height}) mixd(d);
+    }
+  }
+  if (const auto& bg = o.get_opaqueBackground()) h.mix(0x100000000ull | *bg);
+  if (auto* shape = dynamic_cast<const display::Shape*>(&o)) h.mix(shape->get_graphics().get_version());
+  if (auto* sprite = dynamic_cast<const display::Sprite*>(&o)) h.mix(sprite->get_graphics().get_version());
+  if (auto* bitmap = dynamic_cast<const display::Bitmap*>(&o)) {
+    const auto& bd = bitmap->get_bitmapData();
+    h.mix(reinterpret_cast<std::uintptr_t>(bd.get()));
+    if (bd) h.mix(bd->get_version());
+  }
+  if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&o))
+    for (const auto& child : c->children()) {
+      h.mix(reinterpret_cast<std::uintptr_t>(child.get()));
+      mixSubtree(h, *child, root, maskDepth);
+    }
+}
+
 std::uint64_t contentSignature(const display::DisplayObject& root) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  auto mixd = [&mix](double d) { mix(std::bit_cast<std::uint64_t>(d)); };
-  std::function<void(const display::DisplayObject&)> walk = [&](const display::DisplayObject& o) {
-    mix(o.get_contentVersion());
-    if (&o != &root) {
-      const auto& m = o.get_matrix();
-      for (double d : {m.a, m.b, m.c, m.d, m.tx, m.ty, o.get_alpha()}) mixd(d);
-      const auto& ct = o.get_colorTransform();
-      for (double d : {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier, ct.redOffset,
-                       ct.greenOffset, ct.blueOffset, ct.alphaOffset})
-        mixd(d);
-      mix(o.get_visible() ? 1 : 2);
-      mix(static_cast<std::uint64_t>(o.get_blendMode()));
-      mix(reinterpret_cast<std::uintptr_t>(o.get_mask().get()));
-      mix(o.get_filters().size());
-      if (const auto& r = o.get_scrollRect()) {
-        for (double d : {r->x, r->y, r->width, r->height}) mixd(d);
-      }
-    }
-    if (const auto& bg = o.get_opaqueBackground()) mix(0x100000000ull | *bg);
-    if (auto* shape = dynamic_cast<const display::Shape*>(&o)) mix(shape->get_graphics().get_version());
-    if (auto* sprite = dynamic_cast<const display::Sprite*>(&o)) mix(sprite->get_graphics().get_version());
-    if (auto* bitmap = dynamic_cast<const display::Bitmap*>(&o)) {
-      const auto& bd = bitmap->get_bitmapData();
-      mix(reinterpret_cast<std::uintptr_t>(bd.get()));
-      if (bd) mix(bd->get_version());
-    }
-    if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&o))
-      for (const auto& child : c->children()) {
-        mix(reinterpret_cast<std::uintptr_t>(child.get()));
-        walk(*child);
-      }
-  };
-  walk(root);
-  return h;
+  PictureKey h;
+  mixSubtree(h, root, root, 0);
+  return h.value();
 }
 
 // Scales in steps of a quarter octave, so a shape that grows smoothly is not rasterised every frame.
@@ -236,12 +247,29 @@ int coverageRuns(double a, double b, bool antialias, CoverageRun out[3]) {
   return n;
 }
 
-struct CacheSlot {
+// The renderer's entry of type Slot in an object's slot, made anew for another GL context than the one
+// that made it.
+template <class Slot>
+std::shared_ptr<Slot> slotOf(std::shared_ptr<void>& slot, const std::shared_ptr<ContextToken>& token) {
+  auto entry = std::static_pointer_cast<Slot>(slot);
+  if (!entry || entry->context.lock() != token) {
+    entry = std::make_shared<Slot>();
+    entry->context = token;
+    slot = entry;
+  }
+  return entry;
+}
+
+// A picture of a display object's subtree kept between frames (see keptPicture).
+struct KeptPictureSlot {
   std::weak_ptr<ContextToken> context;
   TexturePtr texture;
-  Rectangle bounds;
-  double scaleX = 1, scaleY = 1;
-  std::uint64_t signature = 0;
+  std::uint64_t key = 0;
+  std::uint64_t signature = 0;  // the subtree the picture shows
+  std::uint64_t lastSeen = 0;   // the subtree when it was last drawn
+  bool seen = false;
+  bool steady = false;          // lastSeen is what it was the time before
+  std::uint64_t liveMark = 0;   // the session's live drawings when this drawing began
 };
 
 constexpr int kCachePadding = 1;
@@ -297,6 +325,7 @@ struct RenderSession::Impl {
   int stencilWrite = 0;
   bool exactGraphics = false;  // rasterise vectors at the full matrix (one-off renders)
   bool antialias = true;
+  std::uint64_t liveDrawings = 0;  // noteLiveDrawing calls
   std::vector<unsigned> enabledAttributes;
   // Levels popped earlier, kept with their buffers for the next push.
   std::vector<TargetLevel> spareLevels;
@@ -324,6 +353,7 @@ struct RenderSession::Impl {
     stencilWrite = 0;
     exactGraphics = false;
     antialias = true;
+    liveDrawings = 0;
     enabledAttributes.clear();
     childStack.clear();
   }
@@ -388,6 +418,13 @@ struct RenderSession::Impl {
   std::vector<Rectangle> pieces;  // piecesOverlap's scratch, shared by its nested calls
   void draw();
   void beginBatch(const TexturePtr& texture, const DrawStyle& style);
+  // Whether a draw with this style changes no pixel.
+  bool invisible(const DrawStyle& s) const;
+  // Queues the part [x0, x1] × [y0, y1] (in the quad's own units) of the quad drawQuad describes.
+  void queueQuad(const TexturePtr& texture, const Rectangle& src, const Matrix& m, const DrawStyle& s, double x0,
+                 double x1, double y0, double y1);
+  // The whole texture at the local origin, only where it has something to show.
+  void queueWhole(const TexturePtr& texture, const Matrix& m, const DrawStyle& s);
   void pushStencil(std::function<void()> redraw, RenderSession& session);
 };
 
@@ -782,14 +819,7 @@ void RenderSession::Impl::beginBatch(const TexturePtr& texture, const DrawStyle&
 
 TexturePtr RenderSession::textureFor(const display::BitmapData& bd) {
   if (bd.get_width() <= 0 || bd.get_height() <= 0 || !impl_->gl.ready()) return nullptr;
-  auto& slot = bd.rendererSlot();
-  auto entry = std::static_pointer_cast<BitmapTextureSlot>(slot);
-  auto token = impl_->gl.token.lock();
-  if (!entry || entry->context.lock() != token) {
-    entry = std::make_shared<BitmapTextureSlot>();
-    entry->context = token;
-    slot = entry;
-  }
+  auto entry = slotOf<BitmapTextureSlot>(bd.rendererSlot(), impl_->gl.token.lock());
   if (!entry->texture || entry->version != bd.get_version() || entry->texture->width() != bd.get_width() ||
       entry->texture->height() != bd.get_height()) {
     // The queued batch may use the old pixels; it goes first.
@@ -835,16 +865,23 @@ void fillVertex(Vertex& v, double x, double y, double u, double tv, const DrawSt
 
 void RenderSession::drawQuad(const TexturePtr& texture, const Rectangle& src, const Matrix& m, const DrawStyle& s) {
   if (!texture || !texture->valid() || src.width <= 0 || src.height <= 0 || !finiteMatrix(m)) return;
-  if (s.alpha <= 0 && s.colorTransform.alphaOffset <= 0 && impl_->stencilWrite == 0) return;
+  if (impl_->invisible(s)) return;
+  impl_->queueQuad(texture, src, m, s, 0, src.width, 0, src.height);
+}
+
+bool RenderSession::Impl::invisible(const DrawStyle& s) const {
+  if (s.alpha <= 0 && s.colorTransform.alphaOffset <= 0 && stencilWrite == 0) return true;
   // Coverage under half a step of an 8-bit channel blends back to the pixel that is there: an invisible
   // hit area (alpha 0.0001) over a block costs no fill. Other modes and programs may use the alpha as it is.
-  if (s.alpha < 0.5 / 255 && impl_->stencilWrite == 0 && !s.program &&
-      (s.blendMode == BlendMode::NORMAL || s.blendMode == BlendMode::LAYER) && s.colorTransform.alphaMultiplier <= 1 &&
-      s.colorTransform.alphaOffset <= 0)
-    return;
+  return s.alpha < 0.5 / 255 && stencilWrite == 0 && !s.program &&
+         (s.blendMode == BlendMode::NORMAL || s.blendMode == BlendMode::LAYER) && s.colorTransform.alphaMultiplier <= 1 &&
+         s.colorTransform.alphaOffset <= 0;
+}
+
+void RenderSession::Impl::queueQuad(const TexturePtr& texture, const Rectangle& src, const Matrix& m,
+                                    const DrawStyle& s, double x0, double x1, double y0, double y1) {
   // The part of the quad drawn, in its own units.
-  double x0 = 0, x1 = src.width, y0 = 0, y1 = src.height;
-  const IRect* clip = impl_->clipRect();
+  const IRect* clip = clipRect();
   if (clip && m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0) {
     // Cut on the CPU to the clip's whole pixels: GL's scissor would keep the same pixels.
     if (!clipSpan(m.a, m.tx, clip->x, clip->x + clip->w, x0, x1) ||
@@ -852,27 +889,41 @@ void RenderSession::drawQuad(const TexturePtr& texture, const Rectangle& src, co
       return;
     clip = nullptr;
   }
-  impl_->useScissor(clip);
-  impl_->beginBatch(texture, s);
+  useScissor(clip);
+  beginBatch(texture, s);
   const double tw = texture->width(), th = texture->height();
-  const auto base = static_cast<std::uint32_t>(impl_->vertices.size());
+  const auto base = static_cast<std::uint32_t>(vertices.size());
   const double lx[4] = {x0, x1, x1, x0};
   const double ly[4] = {y0, y0, y1, y1};
   for (int i = 0; i < 4; ++i) {
     Vertex v;
     const geom::Point p = m.transformPoint({lx[i], ly[i]});
     fillVertex(v, p.x, p.y, (src.x + lx[i]) / tw, (src.y + ly[i]) / th, s);
-    impl_->vertices.push_back(v);
+    vertices.push_back(v);
   }
-  for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) impl_->indices.push_back(base + i);
-  ++impl_->stats.quads;
-  impl_->stats.triangles += 2;
+  for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+  ++stats.quads;
+  stats.triangles += 2;
+}
+
+void RenderSession::Impl::queueWhole(const TexturePtr& texture, const Matrix& m, const DrawStyle& s) {
+  const Rectangle whole(0, 0, texture->width(), texture->height());
+  // Transparent texels leave the target as it is in these modes, unless a colour offset lifts their alpha.
+  const bool skipsEmpty = texture->partsKnown() && stencilWrite == 0 && !s.program &&
+                          (s.blendMode == BlendMode::NORMAL || s.blendMode == BlendMode::LAYER) &&
+                          s.colorTransform.alphaOffset <= 0;
+  if (!skipsEmpty) {
+    queueQuad(texture, whole, m, s, 0, whole.width, 0, whole.height);
+    return;
+  }
+  for (const Texture::Part& p : texture->parts())
+    queueQuad(texture, whole, m, s, p.x, p.x + p.width, p.y, p.y + p.height);
 }
 
 void RenderSession::drawBitmap(const display::BitmapData& bd, const Matrix& m, const DrawStyle& s) {
   auto tex = textureFor(bd);
-  if (!tex) return;
-  drawQuad(tex, {0, 0, double(bd.get_width()), double(bd.get_height())}, m, s);
+  if (!tex || !finiteMatrix(m) || impl_->invisible(s)) return;
+  impl_->queueWhole(tex, m, s);
 }
 
 void RenderSession::drawTriangles(const TexturePtr& texture, const std::vector<float>& xy, const std::vector<float>& uvs,
@@ -1174,6 +1225,39 @@ void RenderSession::renderContent(const display::DisplayObject& obj, const Matri
   impl_->style = savedStyle;
 }
 
+PictureKey& PictureKey::mixNumber(double v) { return mix(std::bit_cast<std::uint64_t>(v)); }
+
+TexturePtr RenderSession::keptPicture(const display::DisplayObject& obj, std::uint64_t key) {
+  auto entry = slotOf<KeptPictureSlot>(obj.renderCache(), impl_->gl.token.lock());
+  // The session's way of drawing belongs to the key too.
+  key = PictureKey().mix(key).mix(impl_->exactGraphics ? 1 : 2).mix(impl_->antialias ? 1 : 2).value();
+  const std::uint64_t signature = contentSignature(obj);
+  entry->steady = entry->seen && entry->lastSeen == signature;
+  entry->lastSeen = signature;
+  entry->seen = true;
+  entry->liveMark = impl_->liveDrawings;
+  if (entry->texture && entry->signature == signature && entry->key == key) {
+    ++impl_->stats.picturesReused;
+    return entry->texture;
+  }
+  // Out of date: its texture goes now, so that the pool may give its target to the new drawing.
+  entry->texture.reset();
+  entry->key = key;
+  return nullptr;
+}
+
+void RenderSession::keepPicture(const display::DisplayObject& obj, std::uint64_t key, const TexturePtr& picture,
+                                bool steadyOnly) {
+  auto entry = std::static_pointer_cast<KeptPictureSlot>(obj.renderCache());
+  if (!entry || !picture || entry->liveMark != impl_->liveDrawings || (steadyOnly && !entry->steady)) return;
+  key = PictureKey().mix(key).mix(impl_->exactGraphics ? 1 : 2).mix(impl_->antialias ? 1 : 2).value();
+  if (entry->key != key) return;  // keptPicture was asked about another picture
+  entry->texture = picture;
+  entry->signature = entry->lastSeen;
+}
+
+void RenderSession::noteLiveDrawing() { ++impl_->liveDrawings; }
+
 void RenderSession::drawCached(const display::DisplayObject& obj) {
   const Matrix world = impl_->matrix;
   const DrawStyle s = impl_->style;
@@ -1186,13 +1270,17 @@ void RenderSession::drawCached(const display::DisplayObject& obj) {
   }
   const double sx = std::hypot(world.a, world.b), sy = std::hypot(world.c, world.d);
   if (!(sx > 0) || !(sy > 0)) return;
-  auto token = impl_->gl.token.lock();
-  auto& slot = obj.renderCache();
-  auto entry = std::static_pointer_cast<CacheSlot>(slot);
-  const std::uint64_t signature = contentSignature(obj);
-  const bool valid = entry && entry->texture && entry->context.lock() == token && entry->signature == signature && entry->bounds == bounds &&
-                     std::abs(entry->scaleX - sx) < 1e-9 && std::abs(entry->scaleY - sy) < 1e-9;
-  if (!valid) {
+  // The scale to a billionth: a turning object keeps its picture.
+  const std::uint64_t key = PictureKey()
+                                .mixNumber(bounds.x)
+                                .mixNumber(bounds.y)
+                                .mixNumber(bounds.width)
+                                .mixNumber(bounds.height)
+                                .mixNumber(std::round(sx * 1e9))
+                                .mixNumber(std::round(sy * 1e9))
+                                .value();
+  TexturePtr picture = keptPicture(obj, key);
+  if (!picture) {
     const int w = static_cast<int>(std::ceil(bounds.width * sx)) + 2 * kCachePadding;
     const int h = static_cast<int>(std::ceil(bounds.height * sy)) + 2 * kCachePadding;
     if (w > impl_->gl.maxTextureSize || h > impl_->gl.maxTextureSize) {
@@ -1204,23 +1292,16 @@ void RenderSession::drawCached(const display::DisplayObject& obj) {
     Matrix inner(1, 0, 0, 1, -bounds.x, -bounds.y);
     inner.concat(Matrix(sx, 0, 0, sy, kCachePadding, kCachePadding));
     renderContent(obj, inner, DrawStyle{});
-    auto tex = endOffscreen();
-    if (!tex) return;
-    entry = std::make_shared<CacheSlot>();
-    entry->context = token;
-    entry->texture = tex;
-    entry->bounds = bounds;
-    entry->scaleX = sx;
-    entry->scaleY = sy;
-    entry->signature = signature;
-    slot = entry;
+    picture = endOffscreen();
+    if (!picture) return;
+    keepPicture(obj, key, picture, false);
   }
   Matrix place(1, 0, 0, 1, -kCachePadding, -kCachePadding);
   place.concat(Matrix(1 / sx, 0, 0, 1 / sy, bounds.x, bounds.y));
   place.concat(world);
   DrawStyle q = s;
   q.smoothing = !(axisAligned(world) && std::abs(std::abs(world.a) - sx) < 1e-9);
-  drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, place, q);
+  drawQuad(picture, {0, 0, double(picture->width()), double(picture->height())}, place, q);
 }
 
 namespace {
@@ -1299,14 +1380,7 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
   const Matrix world = impl_->matrix;
   if (!finiteMatrix(world)) return;
 
-  auto token = impl_->gl.token.lock();
-  auto& slot = g.rendererSlot();
-  auto entry = std::static_pointer_cast<GraphicsSlot>(slot);
-  if (!entry || entry->context.lock() != token) {
-    entry = std::make_shared<GraphicsSlot>();
-    entry->context = token;
-    slot = entry;
-  }
+  auto entry = slotOf<GraphicsSlot>(g.rendererSlot(), impl_->gl.token.lock());
   if (entry->plannedVersion != g.get_version()) {
     entry->plannedVersion = g.get_version();
     entry->solid = GraphicsRasterizer::solidRectangles(g, entry->rects);
@@ -1412,7 +1486,8 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
   // Whole-pixel placements sample texels as they are, so exact colours stay exact.
   s.smoothing = !wholePixelMove(quad);
   s.repeat = false;
-  drawQuad(entry->texture, {0, 0, double(entry->texture->width()), double(entry->texture->height())}, quad, s);
+  if (!finiteMatrix(quad) || impl_->invisible(s)) return;
+  impl_->queueWhole(entry->texture, quad, s);
 }
 
 // --- whole frames (used by Renderer) ---

@@ -98,6 +98,22 @@ struct RenderStats {
   int offscreenTargets = 0;
   int textureUploads = 0;
   int graphicsRasterized = 0;
+  int picturesReused = 0;  // kept pictures of unchanged subtrees drawn in place of the subtrees
+};
+
+// The key of a kept picture (see RenderSession::keptPicture): the values the picture depends on besides
+// its subtree, mixed one after another.
+class PictureKey {
+ public:
+  PictureKey& mix(std::uint64_t v) {
+    value_ = (value_ ^ v) * 1099511628211ull;
+    return *this;
+  }
+  PictureKey& mixNumber(double v);
+  std::uint64_t value() const { return value_; }
+
+ private:
+  std::uint64_t value_ = 1469598103934665603ull;
 };
 
 // The drawing interface one frame offers to display objects. Their render(session) override draws
@@ -166,6 +182,21 @@ class RenderSession {
   void beginOffscreen(int width, int height);
   // The drawing of the innermost off-screen target (premultiplied, v = 0 is its top row).
   TexturePtr endOffscreen();
+
+  // --- pictures kept between frames ---
+  // The picture of `object`'s subtree kept by keepPicture under the same `key`, while nothing in the subtree
+  // changed since (its descendants' properties, drawings, pixels and invalidate() calls; not the object's own
+  // placement and colour, which the key or the caller's compositing covers); else null. Call it before
+  // drawing the subtree for keepPicture.
+  TexturePtr keptPicture(const display::DisplayObject& object, std::uint64_t key);
+  // Keeps `picture`, drawn of the subtree since the keptPicture call, for later frames. With `steadyOnly`
+  // only when the subtree was the same the last time too: one that changes every frame would hold a target
+  // of its own each frame. Nothing drawn through a shader is kept (see noteLiveDrawing).
+  void keepPicture(const display::DisplayObject& object, std::uint64_t key, const TexturePtr& picture,
+                   bool steadyOnly);
+  // Said by drawing that may look different next time with nothing in the display list changed (a shader's
+  // values): no picture of a subtree being drawn is kept.
+  void noteLiveDrawing();
 
   // Sends the queued batch to the GPU (needed before changing a custom program's parameters).
   void flush();

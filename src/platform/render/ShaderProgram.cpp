@@ -368,6 +368,8 @@ unsigned ShaderProgram::compile(const std::string& vertexText, const std::string
 std::shared_ptr<ShaderProgram> ShaderProgram::forShader(RenderSession& session,
                                                         const std::shared_ptr<display::Shader>& shader) {
   if (!shader) return nullptr;
+  // Its values may change before the next frame without the display list knowing.
+  session.noteLiveDrawing();
   ContextCache* cache = cacheForCurrent();
   if (!cache) return nullptr;
   auto found = cache->programs.find(shader->get_id());

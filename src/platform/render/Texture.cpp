@@ -108,6 +108,72 @@ void Texture::upload(const display::BitmapData& bd, bool premultiplied) {
     height_ = h;
   }
   applySampling(filter_ == 1, wrap_ == 1);
+  findParts(bd);
+}
+
+namespace {
+// Side of the squares of texels the parts are made of.
+constexpr int kPartCell = 32;
+}  // namespace
+
+void Texture::findParts(const display::BitmapData& bd) {
+  parts_.clear();
+  partsKnown_ = false;
+  const int w = width_, h = height_;
+  // Small or opaque pictures are drawn whole: nothing to gain.
+  if (!bd.get_transparent() || w < 2 * kPartCell || h < 2 * kPartCell) return;
+  const int cols = (w + kPartCell - 1) / kPartCell, rows = (h + kPartCell - 1) / kPartCell;
+  cells_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0);
+  const std::uint32_t* px = bd.pixels().data();
+  for (int y = 0; y < h; ++y) {
+    const int cy = y / kPartCell;
+    // A texel at the edge of its square counts for the square beside it too (linear sampling reaches it).
+    const int cy0 = (y % kPartCell == 0 && cy > 0) ? cy - 1 : cy;
+    const int cy1 = (y % kPartCell == kPartCell - 1 && cy + 1 < rows) ? cy + 1 : cy;
+    const std::uint32_t* row = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    for (int cx = 0; cx < cols; ++cx) {
+      const int x0 = cx * kPartCell, x1 = std::min(w, x0 + kPartCell);
+      std::uint32_t any = 0;
+      for (int x = x0; x < x1; ++x) any |= row[x];
+      if ((any >> 24) == 0) continue;
+      const int from = (cx > 0 && (row[x0] >> 24) != 0) ? cx - 1 : cx;
+      const int to = (cx + 1 < cols && (row[x1 - 1] >> 24) != 0) ? cx + 1 : cx;
+      for (int r = cy0; r <= cy1; ++r)
+        for (int c = from; c <= to; ++c) cells_[static_cast<std::size_t>(r) * cols + c] = 1;
+    }
+  }
+  // Runs of marked squares along each row; a run that spans what the one above it did joins it.
+  std::size_t above = 0, aboveEnd = 0;  // the runs of the row above in parts_
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t rowStart = parts_.size();
+    const int y = r * kPartCell, height = std::min(h, y + kPartCell) - y;
+    for (int c = 0; c < cols;) {
+      if (!cells_[static_cast<std::size_t>(r) * cols + c]) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end < cols && cells_[static_cast<std::size_t>(r) * cols + end]) ++end;
+      const int x = c * kPartCell, width = std::min(w, end * kPartCell) - x;
+      while (above < aboveEnd && parts_[above].x < x) ++above;
+      if (above < aboveEnd && parts_[above].x == x && parts_[above].width == width &&
+          parts_[above].y + parts_[above].height == y) {
+        // Grown downwards; it stays among the runs the next row may join.
+        parts_[above].height += height;
+        parts_.push_back(parts_[above]);
+        parts_[above].width = -1;  // taken: dropped below
+        ++above;
+      } else {
+        parts_.push_back({x, y, width, height});
+      }
+      c = end;
+    }
+    above = rowStart;
+    aboveEnd = parts_.size();
+  }
+  parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [](const Part& p) { return p.width < 0; }),
+               parts_.end());
+  partsKnown_ = true;
 }
 
 void Texture::applySampling(bool smoothing, bool repeat) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform::display {
 class BitmapData;
@@ -34,6 +35,16 @@ class Texture {
   // Sampling state, applied when a batch using this texture is drawn.
   void applySampling(bool smoothing, bool repeat);
 
+  // Where an uploaded picture has anything to show: rectangles of texels that hold every texel that is
+  // not wholly transparent, with a texel of margin for linear sampling. A picture drawn whole in a mode
+  // that leaves the target alone under transparent texels needs draw only these (a mostly empty layer
+  // costs little fill). Unknown (drawn whole) for opaque pictures and textures drawn into on the GPU.
+  struct Part {
+    int x, y, width, height;
+  };
+  bool partsKnown() const { return partsKnown_; }
+  const std::vector<Part>& parts() const { return parts_; }
+
  private:
   friend class RenderSession;
   unsigned id_ = 0;
@@ -42,6 +53,10 @@ class Texture {
   int filter_ = -1;  // last applied state, to skip redundant calls
   int wrap_ = -1;
   std::weak_ptr<ContextToken> context_;
+  bool partsKnown_ = false;
+  std::vector<Part> parts_;
+  std::vector<std::uint8_t> cells_;  // scratch of findParts, kept for the next upload
+  void findParts(const display::BitmapData& bd);
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -11,6 +11,7 @@
 #include "platform/geom/ColorTransform.hpp"
 #include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/render/RenderSession.hpp"
+#include "platform/render/Texture.hpp"
 #include "platform/system/Trace.hpp"
 #include "render/RenderTestSupport.hpp"
 
@@ -450,6 +451,36 @@ TEST_F(RendererTest, CacheAsBitmapReusesItsPictureUntilTheSubtreeChanges) {
   EXPECT_TRUE(pixelNear(*bd, 15, 0, 0xFFFFFFFF));
 }
 
+TEST_F(RendererTest, ACachedPictureFollowsAMaskThatStandsOutsideIt) {
+  auto root = std::make_shared<Sprite>();
+  auto cached = std::make_shared<Sprite>();
+  auto inner = solid(20, 20, 0xFFFF0000);
+  cached->addChild(inner);
+  cached->set_cacheAsBitmap(true);
+  auto mask = std::make_shared<Shape>();
+  mask->get_graphics().beginFill(0xFFFFFF);
+  mask->get_graphics().drawRoundRect(0, 0, 10, 20, 4);  // not a plain rectangle: drawn into the stencil
+  root->addChild(cached);
+  root->addChild(mask);
+  inner->set_mask(mask);
+  auto bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 5, 10, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 15, 10, 0xFF000000));
+  renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_EQ(rendertest::renderer()->lastStats().picturesReused, 1);
+
+  mask->set_x(10);  // nothing in the cached subtree changed, but what shows of it did
+  bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 5, 10, 0xFF000000));
+  EXPECT_TRUE(pixelNear(*bd, 15, 10, 0xFFFF0000));
+  mask->get_graphics().clear();  // nor does its drawing
+  mask->get_graphics().beginFill(0xFFFFFF);
+  mask->get_graphics().drawRoundRect(0, 0, 4, 20, 2);
+  bd = renderToBitmap(*root, 30, 30, 0xFF000000);
+  EXPECT_TRUE(pixelNear(*bd, 11, 10, 0xFFFF0000));
+  EXPECT_TRUE(pixelNear(*bd, 16, 10, 0xFF000000));
+}
+
 TEST_F(RendererTest, GraphicsAreRasterisedOnceAndAgainWhenTheyChange) {
   auto shape = std::make_shared<Shape>();
   shape->get_graphics().beginFill(0xFF0000);
@@ -676,3 +707,71 @@ TEST_F(RendererTest, StageScreenshotShowsTheStageColourAndContent) {
 }
 
 }  // namespace
+
+namespace {
+// A 128 × 96 picture, clear but for a few texels (one at an edge of the picture, one where squares meet)
+// and a ring around its border, as a selection or a frame leaves.
+std::shared_ptr<BitmapData> sparsePicture() {
+  auto bd = std::make_shared<BitmapData>(128, 96, true, 0);
+  bd->setPixel32(40, 70, 0xFFFF0000);
+  bd->setPixel32(127, 0, 0x80FFFF00);
+  bd->setPixel32(63, 31, 0xFF00FF00);
+  bd->setPixel32(64, 32, 0xFF0000FF);
+  return bd;
+}
+}  // namespace
+
+TEST_F(RendererTest, ClearTexelsOfALargePictureAreSkippedWithTheSamePixels) {
+  struct Case {
+    const char* what;
+    Matrix place;
+    bool smoothing;
+  };
+  const Case cases[] = {
+      {"in place", Matrix(1, 0, 0, 1, 3, 2), false},
+      {"zoomed", Matrix(2, 0, 0, 2, -20, -10), false},
+      {"smoothed at a fractional scale and place", Matrix(1.37, 0, 0, 0.81, 2.3, 5.6), true},
+      {"turned", Matrix(0.9, 0.4, -0.4, 0.9, 30, -8), true},
+  };
+  auto picture = sparsePicture();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Over black, adding draws what the normal mode does, but always the whole quad.
+    auto bitmap = std::make_shared<Bitmap>(picture, PixelSnapping::NEVER, c.smoothing);
+    bitmap->set_matrix(c.place);
+    bitmap->set_blendMode(BlendMode::ADD);
+    auto whole = renderToBitmap(*bitmap, 160, 120, 0xFF000000);
+    const int wholeQuads = rendertest::renderer()->lastStats().quads;
+    bitmap->set_blendMode(BlendMode::NORMAL);
+    auto skipped = renderToBitmap(*bitmap, 160, 120, 0xFF000000);
+    ASSERT_TRUE(whole && skipped);
+    EXPECT_EQ(whole->pixels(), skipped->pixels());
+    EXPECT_GT(rendertest::renderer()->lastStats().quads, wholeQuads);  // a quad per part…
+  }
+  // … and none at all for a picture with nothing in it.
+  auto empty = std::make_shared<Bitmap>(std::make_shared<BitmapData>(128, 96, true, 0));
+  renderToBitmap(*empty, 160, 120, 0xFF000000);
+  EXPECT_EQ(rendertest::renderer()->lastStats().quads, 0);
+}
+
+TEST_F(RendererTest, PartsOfAnOutlineCoverItsBorderOnly) {
+  auto frame = std::make_shared<BitmapData>(256, 200, true, 0);
+  for (int x = 0; x < 256; ++x) {
+    frame->setPixel32(x, 0, 0xFFFFFFFF);
+    frame->setPixel32(x, 199, 0xFFFFFFFF);
+  }
+  for (int y = 0; y < 200; ++y) {
+    frame->setPixel32(0, y, 0xFFFFFFFF);
+    frame->setPixel32(255, y, 0xFFFFFFFF);
+  }
+  auto texture = platform::render::Texture::fromBitmapData(*frame);
+  ASSERT_TRUE(texture->partsKnown());
+  long area = 0;
+  for (const auto& p : texture->parts()) area += long(p.width) * p.height;
+  EXPECT_LE(texture->parts().size(), 4u);  // the rows at the top and bottom, the columns at the sides
+  EXPECT_LT(area, 256L * 200 / 2);
+  frame->fillRect(frame->get_rect(), 0xFF000000);  // full: one part, the whole picture
+  texture->upload(*frame);
+  EXPECT_TRUE(texture->partsKnown());
+  EXPECT_EQ(texture->parts().size(), 1u);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "render/filters/ShaderTexts.hpp"
@@ -386,4 +387,146 @@ TEST(FilterObjects, ClonesCopyTheirSettings) {
   EXPECT_EQ(b.get_blurX(), 255);
   EXPECT_EQ(b.get_blurY(), 0);
   EXPECT_EQ(b.get_quality(), 15);
+}
+
+// A filtered subtree that holds still is filtered once it has been seen twice the same, then its picture is
+// drawn in its place until something it shows changes.
+class KeptFilterRender : public FilterRender {
+ protected:
+  void SetUp() override {
+    FilterRender::SetUp();
+    if (!renderer_) return;
+    pixels_ = std::make_shared<BitmapData>(8, 8, true, RED);
+    picture_ = std::make_shared<Bitmap>(pixels_);
+    picture_->set_x(6);
+    picture_->set_y(6);
+    window_ = std::make_shared<Sprite>();
+    window_->addChild(picture_);
+    shadow_ = std::make_shared<DropShadowFilter>(4, 0, 0x0000FF, 1, 0, 0, 1, 1);
+    window_->set_filters({shadow_});
+    holder_ = std::make_shared<Sprite>();
+    holder_->addChild(window_);
+  }
+  std::shared_ptr<BitmapData> frame() {
+    auto bd = renderer_->renderToNewBitmap(*holder_, 32, 32, NONE);
+    EXPECT_TRUE(bd);
+    return bd ? bd : std::make_shared<BitmapData>(32, 32, true, NONE);
+  }
+  // Two frames: after them the picture is kept. Then one more, which must reuse it.
+  std::shared_ptr<BitmapData> settledFrame() {
+    frame();
+    frame();
+    auto bd = frame();
+    EXPECT_EQ(renderer_->lastStats().picturesReused, 1);
+    EXPECT_EQ(renderer_->lastStats().offscreenTargets, 0);
+    return bd;
+  }
+  bool filteredAgain() const { return renderer_->lastStats().offscreenTargets > 0; }
+  std::shared_ptr<BitmapData> pixels_;
+  std::shared_ptr<Bitmap> picture_;
+  std::shared_ptr<Sprite> window_, holder_;
+  std::shared_ptr<DropShadowFilter> shadow_;
+};
+
+TEST_F(KeptFilterRender, UnchangedSubtreeReusesItsPictureAndAnyChangeFiltersAgain) {
+  auto first = frame();
+  EXPECT_TRUE(filteredAgain());
+  frame();
+  EXPECT_TRUE(filteredAgain());  // seen once the same: filtered, and kept from now on
+  auto kept = frame();
+  EXPECT_FALSE(filteredAgain());
+  EXPECT_EQ(renderer_->lastStats().picturesReused, 1);
+  EXPECT_EQ(kept->pixels(), first->pixels()) << "the kept picture looks as the filtered one";
+
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    int x, y;
+    std::uint32_t colour;  // at (x, y) in the frame right after the change
+  };
+  const Case cases[] = {
+      {"pixels changed without telling the display list", [&] { pixels_->fillRect({0, 0, 8, 8}, GREEN); }, 8, 8,
+       GREEN},
+      {"a child moved", [&] { picture_->set_x(10); }, 19, 8, BLUE},
+      {"a filter's setting",
+       [&] {
+         shadow_->set_color(0xFFFF00);
+         window_->set_filters({shadow_});  // assigning copies them
+       },
+       20, 8, YELLOW},
+      {"another filter list", [&] { window_->set_filters({std::make_shared<GlowFilter>(0x00FFFF, 1, 0, 0, 1, 1)}); },
+       20, 8, NONE},
+      {"the object's scale", [&] { window_->set_scaleX(0.5); }, 6, 8, GREEN},
+      {"a child added", [&] { window_->addChild(block(BLUE, 0, 20, 4, 4)); }, 1, 21, BLUE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    settledFrame();
+    c.apply();
+    auto bd = frame();
+    EXPECT_TRUE(filteredAgain());
+    EXPECT_TRUE(near(bd->getPixel32(c.x, c.y), c.colour)) << hex(bd->getPixel32(c.x, c.y));
+  }
+}
+
+TEST_F(KeptFilterRender, MovesByWholePixelsAndTheObjectsColourKeepThePicture) {
+  window_->set_filters({std::make_shared<DropShadowFilter>(4, 0, 0x0000FF, 1, 0, 0, 1, 1)});
+  settledFrame();
+  window_->set_x(3);
+  window_->set_alpha(0.5);
+  auto bd = frame();
+  EXPECT_FALSE(filteredAgain());
+  EXPECT_TRUE(near(bd->getPixel32(10, 8), 0x80FF0000, 3)) << hex(bd->getPixel32(10, 8));  // moved, faded
+  EXPECT_TRUE(near(bd->getPixel32(19, 8), 0x800000FF, 3)) << hex(bd->getPixel32(19, 8));  // its shadow too
+  EXPECT_EQ(bd->getPixel32(7, 8), NONE);
+
+  window_->set_x(3.5);  // a part of a pixel lands the content on other pixels
+  frame();
+  EXPECT_TRUE(filteredAgain());
+}
+
+TEST_F(KeptFilterRender, ContentDrawnThroughAShaderIsFilteredEveryFrame) {
+  // The shader's values change between frames with nothing on the display list changing.
+  auto shader = std::make_shared<Shader>(kOwnVertex, kOwnFragmentHeader + R"(
+uniform vec4 tint;
+void main(void) {
+  gl_FragColor = tint * texture2D(bitmap, openfl_TextureCoordv).a;
+}
+)");
+  shader->get_data().getFloat("tint")->set_value({0, 1, 0, 1});
+  auto inner = std::make_shared<Sprite>();
+  inner->addChild(block(WHITE, 6, 6, 8, 8));
+  inner->set_filters({std::make_shared<ShaderFilter>(shader)});
+  window_->addChild(inner);
+  frame();
+  frame();
+  auto bd = frame();
+  EXPECT_TRUE(filteredAgain());
+  EXPECT_TRUE(near(bd->getPixel32(8, 8), GREEN));
+  shader->get_data().getFloat("tint")->set_value({0, 0, 1, 1});
+  bd = frame();
+  EXPECT_TRUE(near(bd->getPixel32(8, 8), BLUE));
+}
+
+TEST_F(FilterRender, ShaderFilterLastRunsEveryFrameOverAKeptPicture) {
+  auto shader = std::make_shared<Shader>(kOwnVertex, kOwnFragmentHeader + R"(
+uniform vec4 tint;
+void main(void) {
+  gl_FragColor = tint * texture2D(bitmap, openfl_TextureCoordv).a;
+}
+)");
+  auto& tint = *shader->get_data().getFloat("tint");
+  tint.set_value({1, 0, 0, 1});
+  auto layer = std::make_shared<Sprite>();
+  layer->addChild(block(WHITE, 4, 4, 8, 8));
+  layer->set_filters({std::make_shared<BlurFilter>(0, 0, 1), std::make_shared<ShaderFilter>(shader)});
+  auto holder = std::make_shared<Sprite>();
+  holder->addChild(layer);
+  for (int i = 0; i < 3; ++i) renderer_->renderToNewBitmap(*holder, 16, 16, NONE);
+  EXPECT_EQ(renderer_->lastStats().picturesReused, 1);
+  tint.set_value({0, 0, 1, 1});
+  auto bd = renderer_->renderToNewBitmap(*holder, 16, 16, NONE);
+  ASSERT_TRUE(bd);
+  EXPECT_EQ(renderer_->lastStats().picturesReused, 1);
+  EXPECT_TRUE(near(bd->getPixel32(6, 6), BLUE));
 }
