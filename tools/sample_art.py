@@ -862,8 +862,10 @@ def _se_onion(x, y):
 
 
 def _se_addframe(x, y):
-    if (abs(x - 12) < 1 and 8 <= y <= 14) or (abs(y - 11) < 1 and 9 <= x <= 15): return (90, 200, 110, 255)
-    if _box(x, y, 1, 2, 11, 12) and not (x >= 8 and y >= 7): return SPRITE_INK
+    # The 80 x 80 ground of the strip's tiles: a border inside the outer 10 pixels (all a frame tile keeps) and a
+    # plus in the middle (the add-frame tile's alone).
+    if 2 <= x <= 77 and 2 <= y <= 77 and (x <= 4 or x >= 75 or y <= 4 or y >= 75): return SPRITE_INK
+    if (37 <= x <= 42 and 24 <= y <= 55) or (37 <= y <= 42 and 24 <= x <= 55): return (90, 200, 110, 255)
     return CLEAR
 
 
@@ -916,9 +918,14 @@ SPRITE_EDITOR_ICONS = [
 ]
 
 
+# Pictures that are not 16 x 16 icons: the strip's tile ground.
+SPRITE_EDITOR_SIZES = {"addframe": 80}
+
+
 def sprite_editor_pictures():
     """URL -> (width, height, pixel) of the sprite editor's icons."""
-    return {"/assets/icons/sprite_editor/%s.png" % name: (16, 16, pixel) for name, pixel in SPRITE_EDITOR_ICONS}
+    return {"/assets/icons/sprite_editor/%s.png" % name: (SPRITE_EDITOR_SIZES.get(name, 16),) * 2 + (pixel,)
+            for name, pixel in SPRITE_EDITOR_ICONS}
 
 
 def ascii_icon(pixel, size=16):

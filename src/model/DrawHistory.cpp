@@ -6,6 +6,7 @@
 #include "assets/Animation.hpp"
 #include "assets/Image.hpp"
 #include "editor/level/Grid.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteTools.hpp"
@@ -15,6 +16,7 @@
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/components/ComboBox.hpp"
 
 namespace model {
 
@@ -79,10 +81,7 @@ std::string DrawHistory::undo() {
 }
 
 std::string DrawHistory::redo() {
-  // Entries dropped with a deleted animation or frame may leave the position past the end: the next redo
-  // shows the oldest entry kept.
-  if (histIdx > static_cast<std::int64_t>(history.size())) histIdx = static_cast<std::int32_t>(history.size());
-  if (histIdx <= 0) {
+  if (histIdx <= 0 || histIdx > static_cast<std::int64_t>(history.size())) {
     TRACE("No more redo available.");
     return "No Redo available";
   }
@@ -105,7 +104,8 @@ std::string DrawHistory::evalStateUpdate(const DrawHistoryEntry& entry) {
   switch (entry.command) {
     case DrawStateCommand::drawData: {
       TRACE("drawData COMMAND");
-      checkAnimation(entry);
+      // Writing the picture while the strip shows another frame would paint it over that frame.
+      if (!checkAnimation(entry)) break;
       checkSizes(entry.data);
       const auto window = editor.lock();
       const auto& canvas = window ? window->editableBitmap : nullptr;
@@ -122,11 +122,57 @@ std::string DrawHistory::evalStateUpdate(const DrawHistoryEntry& entry) {
   return "";
 }
 
-// The animation strip follows the entry; without one there is nothing to bring round.
-void DrawHistory::checkAnimation(const DrawHistoryEntry&) {
+namespace {
+std::string historyAnimName(const std::shared_ptr<assets::Animation>& anim) {
+  return anim ? anim->get_name() : std::string("null");
+}
+}  // namespace
+
+bool DrawHistory::checkAnimation(const DrawHistoryEntry& entry) {
   const auto window = editor.lock();
-  if (!window || !window->animationPanel) return;
+  if (!window || !window->animationPanel) return true;
+  const auto& strip = window->animationPanel;
+  const auto& image = window->image;
   TRACE("*** CHECK ANIMATION STATE ***");
+  const auto current = [&] { return image ? image->currentAnimation : nullptr; };
+  const auto cur = current();
+  if (entry.anim == cur) {
+    if (!cur) {
+      TRACE("both are null, skip anim update");
+      return true;
+    }
+    if (entry.frame == cur->get_currentFrame()) {
+      TRACE("anim is on correct frame:" + intToString(entry.frame));
+      return true;
+    }
+  } else {
+    TRACE("* needs update from " + historyAnimName(cur) + " -> " + historyAnimName(entry.anim));
+    if (!entry.anim) {
+      TRACE("revert to default and close...");
+      strip->open = true;
+      strip->toggleAnimationPanel();
+      return !current();
+    }
+    if (!cur) {
+      TRACE("need to open anim panel");
+      strip->open = false;
+      strip->toggleAnimationPanel();
+    }
+    TRACE("select animation '" + entry.anim->get_name() + "'");
+    if (strip->animPicker) strip->animPicker->selectLabel(entry.anim->get_name());
+  }
+  const auto now = current();
+  if (now != entry.anim) {
+    TRACE("[history] animation '" + entry.anim->get_name() + "' not in the strip, state skipped");
+    return false;
+  }
+  if (now->get_currentFrame() != entry.frame) strip->setAnimationFrame(entry.frame);
+  if (now->get_currentFrame() != entry.frame) {
+    TRACE("[history] frame " + intToString(entry.frame) + " not in animation '" + now->get_name() +
+          "', state skipped");
+    return false;
+  }
+  return true;
 }
 
 void DrawHistory::checkSizes(const std::shared_ptr<platform::display::BitmapData>& data) {
@@ -142,13 +188,50 @@ void DrawHistory::checkSizes(const std::shared_ptr<platform::display::BitmapData
   if (window->spriteTools) window->spriteTools->resizeTile(platform::geom::Point(cols, rows));
 }
 
+void DrawHistory::removeEntries(const std::function<bool(const DrawHistoryEntry&)>& drop) {
+  std::vector<DrawHistoryEntry> kept;
+  kept.reserve(history.size());
+  std::int32_t shown = 0;
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    if (drop(history[i])) continue;
+    if (static_cast<std::int64_t>(i) < histIdx) ++shown;
+    kept.push_back(std::move(history[i]));
+  }
+  history = std::move(kept);
+  // Never past the oldest entry, so a redo can only apply an entry that exists.
+  histIdx = std::min<std::int32_t>(shown, std::max<std::int32_t>(0, static_cast<std::int32_t>(history.size()) - 1));
+}
+
 void DrawHistory::deleteAnimHistory(const std::shared_ptr<assets::Animation>& animation) {
-  std::erase_if(history, [&](const DrawHistoryEntry& e) { return e.anim == animation; });
+  removeEntries([&](const DrawHistoryEntry& e) { return e.anim == animation; });
 }
 
 void DrawHistory::deleteFrameHistory(const std::shared_ptr<assets::Animation>& animation) {
-  const std::int32_t current = animation ? animation->get_currentFrame() : -1;
-  std::erase_if(history, [&](const DrawHistoryEntry& e) { return e.anim == animation && e.frame == current; });
+  if (!animation || animation->get_currentFrame() < 0) return;
+  const std::int32_t current = animation->get_currentFrame();
+  removeEntries([&](const DrawHistoryEntry& e) { return e.anim == animation && e.frame == current; });
+  // The frames after the deleted one move down one place; their entries go with them.
+  for (auto& e : history)
+    if (e.anim == animation && e.frame > current) --e.frame;
+}
+
+void DrawHistory::moveFrameHistory(const std::shared_ptr<assets::Animation>& animation, std::int32_t from,
+                                   std::int32_t to) {
+  if (!animation) return;
+  const std::int32_t last = animation->lastFrame();
+  if (from < 0 || from > last) return;
+  to = std::clamp(to, 0, std::max(0, last));
+  if (from == to) return;
+  for (auto& e : history) {
+    if (e.anim != animation) continue;
+    if (e.frame == from) {
+      e.frame = to;
+    } else if (from < to && e.frame > from && e.frame <= to) {
+      --e.frame;
+    } else if (to < from && e.frame >= to && e.frame < from) {
+      ++e.frame;
+    }
+  }
 }
 
 void DrawHistory::dumpHistory() const {

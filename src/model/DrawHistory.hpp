@@ -4,6 +4,7 @@
 // Stepping restores the pixels and, when the entry belongs elsewhere, the strip's animation and frame and the
 // tile size.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,10 +52,15 @@ class DrawHistory : public platform::events::EventDispatcher {
   bool canRedo() const;
   double memUsed() const;
   std::string evalStateUpdate(const DrawHistoryEntry& entry);
-  void checkAnimation(const DrawHistoryEntry& entry);
+  // True when the strip (if any) now shows the entry's animation and frame, so its picture may be written back.
+  bool checkAnimation(const DrawHistoryEntry& entry);
   void checkSizes(const std::shared_ptr<platform::display::BitmapData>& data);
   void deleteAnimHistory(const std::shared_ptr<assets::Animation>& animation);
+  // Drops the entries of the animation's current frame; the entries of its later frames move down one.
   void deleteFrameHistory(const std::shared_ptr<assets::Animation>& animation);
+  // A frame moved from `from` to `to` (beyond the last frame: last): its entries follow it and the frames
+  // between shift by one, so every entry keeps naming the picture it holds.
+  void moveFrameHistory(const std::shared_ptr<assets::Animation>& animation, std::int32_t from, std::int32_t to);
   void dumpHistory() const;
   void cleanup();
 
@@ -62,6 +68,10 @@ class DrawHistory : public platform::events::EventDispatcher {
   std::vector<DrawHistoryEntry> history;
   std::int32_t histIdx = 0;
   std::weak_ptr<ui::imageeditor::v2::SpriteEdit> editor;
+
+ private:
+  // Drops the entries `drop` picks; the position keeps to the entry shown, or the next older one kept.
+  void removeEntries(const std::function<bool(const DrawHistoryEntry&)>& drop);
 };
 
 }  // namespace model

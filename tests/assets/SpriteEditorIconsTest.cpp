@@ -1,7 +1,9 @@
 // The sprite editor's icons in the built packaged game: every file the editor queues by its path is listed in the
-// manifest under the loader's packaged name and is a 16 x 16 picture drawn on a transparent ground.
+// manifest under the loader's packaged name and is a 16 x 16 picture drawn on a transparent ground (the strip's
+// tile ground "addframe" an 80 x 80 one, whose 10-pixel border is all a frame tile keeps of it).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/assets/Assets.hpp"
@@ -24,11 +26,12 @@ TEST(SpriteEditorIcons, EachIsPackagedAsASixteenPixelPictureOnATransparentGround
     ASSERT_TRUE(platform::assets::Assets::exists(id, platform::assets::AssetType::IMAGE)) << file;
     const auto icon = platform::assets::Assets::getBitmapData(id);
     ASSERT_TRUE(icon) << file;
-    ASSERT_EQ(icon->get_width(), 16) << file;
-    ASSERT_EQ(icon->get_height(), 16) << file;
+    const int side = std::strcmp(file, "addframe") == 0 ? 80 : 16;
+    ASSERT_EQ(icon->get_width(), side) << file;
+    ASSERT_EQ(icon->get_height(), side) << file;
     int opaque = 0, clear = 0;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) {
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
         const std::uint32_t alpha = icon->getPixel32(x, y) >> 24;
         opaque += alpha == 0xFF;
         clear += alpha == 0;

@@ -38,6 +38,8 @@
 
 #include "app/Builder.hpp"
 #include "app/Main.hpp"
+#include "assets/Animation.hpp"
+#include "assets/Image.hpp"
 #include "base/RunState.hpp"
 #include "base/bitmapFont/BitmapTextField.hpp"
 #include "core/Entity.hpp"
@@ -52,6 +54,8 @@
 #include "editor/level/Grid.hpp"
 #include "editor/pickers/AchievementEditWindow.hpp"
 #include "editor/pickers/SpriteBrowserNew.hpp"
+#include "editor/sprite/AnimationFrame.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
@@ -95,6 +99,7 @@
 #include "widgets/IconButton.hpp"
 #include "widgets/ToolTip.hpp"
 #include "widgets/components/CheckBox.hpp"
+#include "widgets/components/ComboBox.hpp"
 #include "widgets/components/HBox.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
@@ -594,6 +599,28 @@ void printSpriteEditor() {
               << " picture:" << text(boxOf(*editor->editableBitmap));
   if (editor->history) std::cout << " history:" << editor->history->history.size();
   std::cout << std::endl;
+  // The animation strip: "sprite strip: open:true animation:spin frame:0 frames:2 playing:false box:…", its
+  // shown controls by name and its frame tiles, so that a check can click them.
+  if (const auto& strip = editor->animationPanel; strip && shownOnStage(*strip)) {
+    const auto& current = editor->image ? editor->image->currentAnimation : nullptr;
+    std::cout << "sprite strip: open:" << (strip->open ? "true" : "false")
+              << " animation:" << (current ? blanks(current->get_name()) : std::string("none"))
+              << " frame:" << (current ? current->get_currentFrame() : -1)
+              << " frames:" << (current && current->data ? current->data->frameOffsets.size() : 0)
+              << " playing:" << (current && current->running ? "true" : "false") << " box:" << text(boxOf(*strip))
+              << std::endl;
+    const std::pair<const char*, std::shared_ptr<platform::display::DisplayObject>> parts[] = {
+        {"toggle", strip->toggleBtn}, {"picker", strip->animPicker},  {"delay", strip->animDelay},
+        {"trash", strip->animDelBtn}, {"onion", strip->onionsBtn},    {"play", strip->playBtn},
+        {"delframe", strip->frameDelBtn}, {"addframe", strip->frameAddBtn}, {"budget", strip->frameStats}};
+    for (const auto& [name, part] : parts)
+      if (part && part->get_visible() && shownOnStage(*part))
+        std::cout << "sprite strip part: name:" << name << " box:" << text(boxOf(*part)) << std::endl;
+    for (const auto& tile : strip->frameButtons)
+      if (tile && shownOnStage(*tile))
+        std::cout << "sprite strip tile: index:" << tile->index << " box:" << text(boxOf(*tile))
+                  << " active:" << (tile->get_active() ? "true" : "false") << std::endl;
+  }
   printPopUp(*editor);
   if (editor->rightPanel && shownOnStage(*editor->rightPanel)) printPopUp(*editor->rightPanel);
   if (!browser || !shownOnStage(*browser)) return;

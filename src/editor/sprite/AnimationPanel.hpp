@@ -93,6 +93,10 @@ class AnimationPanel : public com::corvix::components::Panel {
   void updateFrameStats(double pixels);
   void onDelayChange(platform::events::Event* event = nullptr);
 
+  // The strip's sprite sheet: an image without one gets one, handed to the entities of the editor's class in
+  // the current level so that they show the sheet being edited (opening the strip, making an animation).
+  void ensureSpriteSheet();
+
   std::weak_ptr<SpriteEdit> editor;
   std::shared_ptr<com::corvix::components::HBox> header;
   std::shared_ptr<com::corvix::components::ComboBox> animPicker;
@@ -119,6 +123,10 @@ class AnimationPanel : public com::corvix::components::Panel {
 
  private:
   std::shared_ptr<AnimationPanel> self();
+
+  // Animations and frames: the delete confirmation's "confirm" listener while that confirmation is shown.
+  platform::events::Subscription confirmDeleteSub_;
+
   // Subscriptions the strip keeps for its own controls and tiles; cleared by cleanup.
   platform::events::Subscriptions subs_;
 };

@@ -12,6 +12,7 @@
 #include "editor/level/Grid.hpp"
 #include "editor/pickers/SpriteBrowserNew.hpp"
 #include "editor/shell/EditorSession.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
 #include "editor/sprite/SpriteTools.hpp"
@@ -203,7 +204,7 @@ void SpriteEdit::buildUI() {
   else
     TRACE("no level editor grid to lock while the sprite editor is open");
   if (const auto& sheet = image->get_spriteSheet()) sheet->split(*image);
-  // The animation strip comes with its own issue; until then every window edits as in image-only mode.
+  if (!imageEditOnlyMode) animationPanel = AnimationPanel::create(me);
   std::weak_ptr<SpriteTools> tools = spriteTools;
   rightPanel = RightPanel::create(me, [tools](std::uint32_t color) {
     if (const auto held = tools.lock()) held->pickColor(color);
@@ -251,6 +252,7 @@ void SpriteEdit::addImage(Event*) {
   canvas->addChild(mask);
   if (spriteTools) spriteTools->populate();
   if (rightPanel) rightPanel->populate(loader);
+  if (animationPanel) animationPanel->populate(loader);
   loadComplete();
   updateFrame();
   updateDrawHistory();

@@ -126,6 +126,9 @@ class SpriteEdit : public com::corvix::components::WindowComponent, public game:
   void updateFrameStats(platform::events::Event* event = nullptr);
   void updateStats() {}
 
+  // The frame budget for a frame of this many pixels (the tile-resize preview counts its new size).
+  void updateFrameStats(double pixels);
+
   // Saving on close.
   void onClose(platform::events::Event& event) override;
   void onSaveVersionCheckComplete(platform::events::Event& event);

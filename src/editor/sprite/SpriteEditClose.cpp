@@ -11,6 +11,7 @@
 #include "editor/level/Grid.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/shell/Tutorial.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
@@ -96,6 +97,7 @@ void SpriteEdit::onClose(Event&) {
   closed_ = true;
   if (image->currentAnimation) image->currentAnimation->stepCallBack = nullptr;
   if (spriteBrowser) toggleSpriteBrowser(false);
+  if (animationPanel) animationPanel->cleanup();
   if (spriteTools) {
     toolsSub_.cancel();
     spriteTools->onClose(nullptr);

@@ -10,6 +10,7 @@
 #include "editor/pickers/SpriteBrowserNew.hpp"
 #include "editor/shell/EditorSession.hpp"
 #include "editor/shell/Tutorial.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteEditPixels.hpp"
@@ -216,7 +217,15 @@ void SpriteEdit::updateFrame() {
              picture->get_height() * zoom + 1);
 }
 
+// The frame budget of the canvas picture.
+void SpriteEdit::updateFrameStats(Event*) {
+  const auto picture = editableBitmap ? editableBitmap->get_bitmapData() : nullptr;
+  updateFrameStats(picture ? static_cast<double>(picture->get_width()) * picture->get_height() : 0.0);
+}
+
 // The frame budget belongs to the animation strip; without one there is nothing to count.
-void SpriteEdit::updateFrameStats(Event*) {}
+void SpriteEdit::updateFrameStats(double pixels) {
+  if (animationPanel) animationPanel->updateFrameStats(pixels);
+}
 
 }  // namespace ui::imageeditor::v2

@@ -10,6 +10,7 @@
 #include "base/events/BuilderEvent.hpp"
 #include "editor/level/Grid.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "core/EntityClass.hpp"
@@ -81,9 +82,6 @@ IconButton::Picture toolsIcon(const std::shared_ptr<SpriteEdit>& edit, const std
   return edit->loader->getBitmapData(tag);
 }
 
-// The y the resize labels hang from: the animation strip's top, or 0 without a strip. The strip is not a
-// display object yet, so every window is without one.
-double toolsBaseY(const std::shared_ptr<SpriteEdit>&) { return 0; }
 // A tile-count slider: 1 to the most, whole steps, no decimals, its caption 36 × 16.
 void toolsTileSlider(com::corvix::components::UISlider& slider, double maximum, double value, double w, double h) {
   slider.set_tick(1);
@@ -239,7 +237,7 @@ void SpriteTools::buildResizeControls() {
   toolsTileSlider(*tilesH, maximum, rows, 16, 180);
   tilesH->set_y((RunState::HEIGHT - tilesH->get_height()) / 2);
 
-  const double base = toolsBaseY(edit);
+  const double base = labelsBaseY();
   auto label = [&parent](double x, double y, const char* text, double w, double h, std::uint32_t color) {
     auto made = Label::create(parent, x, y, text);
     made->setSize(w, h);
@@ -305,8 +303,13 @@ void SpriteTools::resetThumb(Event*) {
   g.endFill();
 }
 
+double SpriteTools::labelsBaseY() const {
+  const auto edit = editor.lock();
+  return edit && edit->animationPanel ? edit->animationPanel->get_y() : 0;
+}
+
 void SpriteTools::reset() {
-  const double base = toolsBaseY(editor.lock());
+  const double base = labelsBaseY();
   if (tilesH) tilesH->set_y((base - tilesH->get_height()) / 2);
   if (oldSize) oldSize->set_y(base - 50);
   if (currSize) currSize->set_y(base - 30);

@@ -133,6 +133,9 @@ class SpriteTools : public com::corvix::components::Panel {
   // Columns and rows; none takes the sliders' values.
   void resizeTile(const std::optional<platform::geom::Point>& size = std::nullopt);
 
+  // The animation strip: the y the resize labels hang from, the strip's top (0 without a strip).
+  double labelsBaseY() const;
+
   // Keys and closing.
   void addKeyListeners();
   void removeKeyListeners();

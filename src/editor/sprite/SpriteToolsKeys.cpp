@@ -7,6 +7,7 @@
 
 #include "app/Builder.hpp"
 #include "editor/shell/EditorSession.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteTools.hpp"
@@ -30,6 +31,8 @@ namespace {
 using KeysPick = void (SpriteTools::*)(platform::events::Event*);
 
 constexpr std::uint32_t kKeysSpace = 32;
+constexpr std::uint32_t kKeysLeft = 37;
+constexpr std::uint32_t kKeysRight = 39;
 
 // One letter that picks a tool. C and Z pick only with the control key up: with it down they are commands.
 struct KeysToolKey {
@@ -112,6 +115,11 @@ bool keysTyping(const SpriteTools& tools) {
   return true;
 }
 
+std::shared_ptr<AnimationPanel> keysStrip(const SpriteTools& tools) {
+  const auto editor = tools.editor.lock();
+  return editor ? editor->animationPanel : nullptr;
+}
+
 void keysFocusStage(const SpriteTools& tools) {
   if (const auto stage = tools.get_stage()) stage->set_focus(stage);
 }
@@ -138,6 +146,8 @@ void SpriteTools::removeKeyListeners() {
 
 void SpriteTools::onKeyDown(platform::events::KeyboardEvent& event) {
   if (keysTyping(*this) || textPanel) return;
+  const auto strip = keysStrip(*this);
+  if (strip && strip->newAnimationWindow) return;
   TRACE("Char code: " + std::to_string(event.get_charCode()));
   TRACE("Key code: " + std::to_string(event.get_keyCode()));
   const auto code = event.get_keyCode();
@@ -154,6 +164,10 @@ void SpriteTools::onKeyDown(platform::events::KeyboardEvent& event) {
     return;
   }
   // The arrows step the strip's frames; without a strip (image only) they do nothing.
+  if (code == kKeysLeft || code == kKeysRight) {
+    if (strip) strip->stepFrame(code == kKeysLeft ? -1 : 1);
+    return;
+  }
   for (const auto& key : kKeysToolKeys) {
     if (key.code != code || (key.plainOnly && event.get_ctrlKey())) continue;
     (this->*key.pick)(nullptr);

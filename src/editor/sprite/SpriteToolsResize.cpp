@@ -45,9 +45,6 @@ std::string resizePointText(const platform::geom::Point& point) {
 std::string resizeSizeText(double width, double height) {
   return resizeNumber(width) + " x " + resizeNumber(height) + " pixels";
 }
-
-// The y the size labels hang from: the top of the animation strip, of which there is none yet.
-double resizeBase() { return 0; }
 }  // namespace
 
 double SpriteTools::maxTiles(std::int32_t gridSize) {
@@ -90,7 +87,7 @@ void SpriteTools::toggleResizeUI() {
         std::static_pointer_cast<platform::display::DisplayObject>(tilesH),
         std::static_pointer_cast<platform::display::DisplayObject>(oldSize)})
     if (control) control->set_visible(show);
-  const double base = resizeBase();
+  const double base = labelsBaseY();
   const auto image = editableBitmap ? editableBitmap->get_bitmapData() : nullptr;
   const double width = image ? image->get_width() : 0, height = image ? image->get_height() : 0;
   if (show) {
@@ -133,8 +130,7 @@ void SpriteTools::updateResizeDisplay() {
   ed->resizeGrid();
   ed->updateDisplayBuffer();
   ed->updateFrame();
-  // The frame budget counts trunc(g × w × h × g) pixels; it comes with the strip.
-  ed->updateFrameStats();
+  ed->updateFrameStats(std::trunc(g * w * h * g));
   const auto image = editableBitmap->get_bitmapData();
   const bool smaller = image && (image->get_width() > g * w || image->get_height() > g * h);
   const bool animated = ed->image && !ed->image->get_animationNames().empty();
@@ -185,8 +181,10 @@ void SpriteTools::resizeTile(const std::optional<platform::geom::Point>& size) {
   if (sheet && ed->animationPanel) {
     sheet->resize(math::Size(newW, newH));
     // The current frame, resized with the sheet, is what the class shows; the strip puts it back on the canvas.
-    if (ed->image->currentAnimation && ed->image->get_bitmapData())
+    if (ed->image->currentAnimation && ed->image->get_bitmapData()) {
       result = resizedCopy(*ed->image->get_bitmapData(), newW, newH);
+      ed->animationPanel->editCurrentFrame();
+    }
   }
   cls->setBitmapData(result);
   if (ed->image && ed->image != cls->get_image()) ed->image->set_bitmapData(result);
@@ -194,6 +192,7 @@ void SpriteTools::resizeTile(const std::optional<platform::geom::Point>& size) {
   cls->imageRect = platform::geom::Rectangle(0, 0, newW, newH);
   ed->resizeGrid();
   ed->updateFrame();
+  if (ed->animationPanel) ed->animationPanel->updateFrameList();
   resetThumb();
   updateSizeLabel();
 }

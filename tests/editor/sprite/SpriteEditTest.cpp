@@ -19,6 +19,7 @@
 #include "editor/level/GridFixture.hpp"
 #include "editor/shell/Editor.hpp"
 #include "editor/shell/EditorSession.hpp"
+#include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/RightPanel.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
@@ -179,7 +180,8 @@ TEST_F(SpriteEditTest, AThirtyTwoPixelClassOpensBesideThePaletteAtZoomSeventeenW
   EXPECT_FALSE(editor->get_draggable());
   EXPECT_FALSE(editor->get_hasCloseButton());
   EXPECT_FALSE(editor->imageEditOnlyMode);
-  EXPECT_FALSE(editor->animationPanel) << "no strip yet";
+  ASSERT_TRUE(editor->animationPanel);
+  EXPECT_EQ(editor->animationPanel->get_parent(), overlay);
   // The level steps it, the grid is locked, the world hidden.
   EXPECT_EQ(level->drawWindow.lock(), editor);
   EXPECT_TRUE(grid->get_modalLock());

@@ -48,7 +48,7 @@ TEST_F(SpriteToolsKeysTest, LettersPickTheirToolsAndTellTheWindow) {
     EXPECT_EQ(changes, before + 1) << letter;
     EXPECT_FALSE(tools->cursor->get_visible()) << letter;
   }
-  // Keys of no command, and the arrows without an animation strip, leave the tool alone.
+  // Keys of no command, and the arrows (a strip with no animation chosen), leave the tool alone.
   for (const std::uint32_t code : {kKeysTestLeft, kKeysTestRight, std::uint32_t('Q'), std::uint32_t('1')}) {
     keyDown(code);
     keyDown(code, CTRL);
