@@ -137,9 +137,8 @@ void BM_SpriteAnimationChoose256Frames(benchmark::State& state) {
 // entry's frame current, the canvas takes the stored picture), alternating with a redo back.
 void BM_SpriteAnimationUndoIntoAnotherAnimation(benchmark::State& state) {
   platform::system::TraceCapture quiet;
-  auto stage = benchsupport::editorStage();
-  auto overlay = benchsupport::overlayOn(*stage);
-  auto editor = animBenchEditor(state, overlay, 1024);
+  const auto window = animBenchWindow(state, 1024);
+  const auto& editor = window.editor;
   if (!editor) return;
   auto& panel = *editor->animationPanel;
   animBenchAnimation(panel, "walk", 2);

@@ -12,6 +12,7 @@
 #include "editor/sprite/SpriteTools.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/events/Event.hpp"
+#include "platform/events/MouseEvent.hpp"
 #include "platform/geom/Point.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Resets.hpp"
@@ -153,17 +154,30 @@ bool DrawHistory::checkAnimation(const DrawHistoryEntry& entry) {
       strip->toggleAnimationPanel();
       return !current();
     }
+    // An animation the image no longer holds cannot be chosen; its picture would land in another's frame.
+    if (!image || image->animationByName(entry.anim->get_name()) != entry.anim) {
+      TRACE("[history] animation '" + entry.anim->get_name() + "' not in the image, state skipped");
+      return false;
+    }
     if (!cur) {
       TRACE("need to open anim panel");
       strip->open = false;
       strip->toggleAnimationPanel();
     }
     TRACE("select animation '" + entry.anim->get_name() + "'");
-    if (strip->animPicker) strip->animPicker->selectLabel(entry.anim->get_name());
+    if (const auto& picker = strip->animPicker) {
+      // The chooser makes its list at its first opening and drops a choice by label until then.
+      if (!picker->get_list()) {
+        platform::events::Event click(platform::events::MouseEvent::CLICK);
+        picker->onDropDown(click);
+        picker->onDropDown(click);
+      }
+      picker->selectLabel(entry.anim->get_name());
+    }
   }
   const auto now = current();
   if (now != entry.anim) {
-    TRACE("[history] animation '" + entry.anim->get_name() + "' not in the strip, state skipped");
+    TRACE("[history] animation '" + entry.anim->get_name() + "' not chosen in the strip, state skipped");
     return false;
   }
   if (now->get_currentFrame() != entry.frame) strip->setAnimationFrame(entry.frame);

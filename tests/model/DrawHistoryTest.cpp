@@ -1,5 +1,7 @@
 // The sprite editor's drawing history on a bare window and canvas: the two limits (the memory figure on the
-// canvas's size, the count), undo and redo with their texts and positions, and what a step writes back.
+// canvas's size, the count), undo and redo with their texts and positions, and what a step writes back; frame
+// entries kept on their pictures through deletes and moves; and through the real window and its strip, the
+// tile resize, animation and frame an undo brings round.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -405,6 +407,33 @@ TEST_F(DrawHistoryStripTest, AfterAFrameIsDeletedOrMovedAnUndoWritesIntoTheFrame
     editor->undo();  // the painted frame before its dot
     EXPECT_EQ(frameColours(), expected);
     EXPECT_EQ(frame(), c.lands);
+  }
+}
+
+TEST_F(DrawHistoryStripTest, AnEntryTheStripCannotReachWritesNothing) {
+  struct Case {
+    const char* name;
+    bool ghost;  // an animation the image does not hold
+    std::int32_t frame;
+  };
+  const Case cases[] = {{"an animation the image does not hold", true, 0}, {"a frame past the last", false, 5}};
+  openStrip();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeFrames(c.name, 3);
+    const auto before = frameColours();
+    DrawHistoryEntry entry;
+    entry.anim = c.ghost ? std::make_shared<assets::Animation>("ghost") : current();
+    entry.frame = c.frame;
+    entry.data = std::make_shared<BitmapData>(32, 32, true, kPaintJump);
+    editor->history->addUpdate(std::move(entry));
+    editor->updateDrawHistory();
+    platform::system::TraceCapture trace;
+    editor->undo();
+    EXPECT_TRUE(trace.contains("state skipped"));
+    EXPECT_EQ(frameColours(), before);
+    EXPECT_EQ(current()->get_name(), c.name);
+    EXPECT_TRUE(panel->open);
   }
 }
 
