@@ -486,3 +486,13 @@ write_pictures(art.sound_picker_pictures())
 
 # The sprite editor's icons, loaded by their paths when the editor opens.
 write_pictures(art.sprite_editor_pictures())
+
+# The sprite editor's colour palettes, "assets" "palettes.json": two objects, three palettes. The game's own
+# colours (eight: large cells, two to a row), the cavern's (twelve: small cells, three to a row) and greys; none is
+# exactly a colour the smoke tests look for on the screen (the sky, the cavern's ground).
+write(answer("assets", "palettes.json", 0), dump([
+    {"Meadow": ["7ec8e3", "4caf50", "2e7d32", "8d6e63", "f0f0e8", "c62828", "ffd700", "795548"],
+     "Cavern": ["1f252b", "37474f", "546e7a", "78909c", "4e342e", "6d4c41", "a1887f", "ff7043", "ffca28", "26c6da",
+                "7e57c2", "e0e0e0"]},
+    {"Greys": ["000000", "333333", "666666", "999999", "cccccc", "ffffff"]},
+]))

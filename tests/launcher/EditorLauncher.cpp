@@ -23,11 +23,13 @@
 // While a sound picker (the Sound block's "Choose Sound" opens it) is open, F12 prints its line and its buttons'
 // (see printSoundPicker).
 // While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor),
-// then its tool column's buttons by name and its colour field (see printSpriteTools).
+// then its tool column's buttons by name and its colour field (see printSpriteTools), and its right column's
+// palette with a line per colour cell (see printSpritePalette).
 // While a block's settings are open, F12 prints the panel's rows and buttons, and every page function the program
 // has called since the last F12 (see printSettingsPanel).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -58,7 +60,9 @@
 #include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
+#include "editor/sprite/PalettePanel.hpp"
 #include "editor/sprite/RightPanel.hpp"
+#include "editor/sprite/Swatch.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteTools.hpp"
 #include "model/DrawHistory.hpp"
@@ -106,6 +110,7 @@
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/TextArea.hpp"
+#include "widgets/components/VBox.hpp"
 #include "widgets/components/WheelMenu.hpp"
 
 namespace {
@@ -575,6 +580,29 @@ void printSoundPicker() {
 // "sprite browser: box:x,y,w,h menu:false thumbs:12 spinner:false", a line per category title, entry button and
 // thumbnail inside the panel's box ("sprite browser category: title:My_Sprites box:…", "sprite browser entry:
 // label:Crate box:…", "sprite browser thumb: index:0 box:…").
+// "sprite palette: chosen:Meadow items:3 cells:8", then "sprite palette cell: index:0 color:87ceeb box:x,y,w,h".
+void printSpritePalette(const ui::imageeditor::v2::RightPanel& column) {
+  if (!column.palettePicker || !column.palettePanel) return;
+  const auto chosen = column.palettePicker->get_selectedItem();
+  std::vector<std::shared_ptr<ui::imageeditor::Swatch>> cells;
+  if (const auto& rows = column.palettePanel->rows)
+    for (int i = 0; i < rows->get_numChildren(); ++i)
+      if (const auto row = std::dynamic_pointer_cast<platform::display::DisplayObjectContainer>(rows->getChildAt(i)))
+        for (int j = 0; j < row->get_numChildren(); ++j)
+          if (auto cell = std::dynamic_pointer_cast<ui::imageeditor::Swatch>(row->getChildAt(j))) cells.push_back(cell);
+  const auto items = column.palettePicker->get_items();
+  std::cout << "sprite palette: chosen:" << (chosen.isText() ? chosen.asText() : "none")
+            << " items:" << (items ? items->size() : column.palettePicker->get_pendingItems().size())
+            << " cells:" << cells.size() << std::endl;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto b = cells[i]->getBounds(cells[i]->get_stage().get());
+    char color[8];
+    std::snprintf(color, sizeof color, "%06x", static_cast<unsigned>(cells[i]->get_color()) & 0xFFFFFFu);
+    std::cout << "sprite palette cell: index:" << i << " color:" << color << " box:" << stagePoint({b.x, b.y}) << ","
+              << stagePoint({b.width, b.height}) << std::endl;
+  }
+}
+
 void printSpriteEditor() {
   const auto editor = EditorSession::current()->openSpriteEdit();
   if (!editor || !shownOnStage(*editor)) return;
@@ -623,6 +651,7 @@ void printSpriteEditor() {
   }
   printPopUp(*editor);
   if (editor->rightPanel && shownOnStage(*editor->rightPanel)) printPopUp(*editor->rightPanel);
+  if (editor->rightPanel && shownOnStage(*editor->rightPanel)) printSpritePalette(*editor->rightPanel);
   if (!browser || !shownOnStage(*browser)) return;
   const auto panel = boxOf(*browser);
   // The panel clips its columns: only what lies inside its box is on the screen.
