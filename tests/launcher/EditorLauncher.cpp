@@ -10,12 +10,14 @@
 // behaviour window open, F12's line tells the window's state, followed by a line per block, per link and per
 // button on screen.
 //
-//   editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...]
+//   editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...] [--drop FILE ...]
 //
 // --home starts without a game id, on the editor's home screen: the server takes the session's token for no user
 // until the sign-in form is posted, lists the sample game among the published games and makes an empty new game.
 // It stops when its window closes, or by itself after N seconds (default 7200). --fail-once has the server
 // fail the first request to that action (as in entity/destroy) with status 500, for the editor's alerts.
+// --drop names files (up to the next option) that F10 drops on the window, in that order, as a desktop drag does:
+// the sprite editor open imports them (one picture, or an animation of several).
 // While a connection alert is up, F12's lines end with "alert: ok:x,y,w,h" (its OK button on the stage).
 // While an entity-class window is open on the grid, F12 prints its line and its buttons' (see printEntityWindow).
 // While the achievement window (the Achievement block's settings open it for a new achievement or an edit) or the
@@ -23,15 +25,19 @@
 // While a sound picker (the Sound block's "Choose Sound" opens it) is open, F12 prints its line and its buttons'
 // (see printSoundPicker).
 // While the sprite editor is open, F12 prints its line, its buttons and its sprite browser's (see printSpriteEditor),
-// then its tool column's buttons by name and its colour field (see printSpriteTools), and its right column's
-// palette with a line per colour cell (see printSpritePalette).
+// then its tool column's buttons by name and its colour field (see printSpriteTools), its right column's
+// palette with a line per colour cell (see printSpritePalette), and its import screen's parts while one is open
+// (see printImportScreen).
 // While a block's settings are open, F12 prints the panel's rows and buttons, and every page function the program
 // has called since the last F12 (see printSettingsPanel).
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <iostream>
@@ -60,6 +66,7 @@
 #include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/ColorChooserEnhanced.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
+#include "editor/sprite/ImportScreen.hpp"
 #include "editor/sprite/PalettePanel.hpp"
 #include "editor/sprite/RightPanel.hpp"
 #include "editor/sprite/Swatch.hpp"
@@ -572,7 +579,7 @@ void printSoundPicker() {
 }
 
 
-// F8 (119) shows the graph's corner, F12 (123) prints the state.
+// F8 (119) shows the graph's corner, F10 (121) drops the --drop files, F12 (123) prints the state.
 // The open sprite editor: "sprite editor: canvas:x,y,w,h browser:true tool:pencil zoom:17 picture:x,y,w,h
 // history:1" (the drawing area's and the picture's boxes on the stage), the buttons of the window (with its tool
 // column) and of its right column as the pop-up's ("pop-up button: label:OK box:…"), then while its sprite
@@ -721,6 +728,22 @@ void printSpriteTools() {
               << std::endl;
 }
 
+// The open sprite editor's import screen: "import screen: mode:animation sprite:64x64 image:x,y,w,h
+// handle:x,y,w,h" (the picture's and the resize handle's boxes on the stage), then its buttons as the pop-up's.
+void printImportScreen() {
+  const auto editor = EditorSession::current()->openSpriteEdit();
+  const auto screen = editor ? editor->importScreen : nullptr;
+  if (!screen || !shownOnStage(*screen) || !screen->imported) return;
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(shownOnStage(object));
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  std::cout << "import screen: mode:" << (screen->animationMode ? "animation" : "normal")
+            << " sprite:" << screen->spriteSizePx.get_w() << "x" << screen->spriteSizePx.get_h()
+            << " image:" << box(*screen->imported) << " handle:" << box(*screen->rsHandle) << std::endl;
+  printPopUp(*screen);
+}
+
 // The test page the run hosts the program on, for F12 to tell what the program asked of it.
 pagetest::TestPageBridge* launcherPage = nullptr;
 std::size_t launcherPageCallsShown = 0;
@@ -774,10 +797,32 @@ void printSettingsPanel() {
   }
 }
 
+// The files --drop named, posted by F10 as the window system posts a drop: begin, a file each, complete. The event
+// loop hands them to the stage on its next frame and frees the paths.
+std::vector<std::string> launcherDrop;
+
+void postDrop() {
+  if (launcherDrop.empty()) {
+    std::cout << "drop: no files (start with --drop FILE ...)" << std::endl;
+    return;
+  }
+  const auto post = [](Uint32 type, const char* file) {
+    SDL_Event event{};
+    event.type = type;
+    event.drop.file = file ? SDL_strdup(file) : nullptr;
+    if (SDL_PushEvent(&event) < 0 && event.drop.file) SDL_free(event.drop.file);
+  };
+  post(SDL_DROPBEGIN, nullptr);
+  for (const auto& file : launcherDrop) post(SDL_DROPFILE, file.c_str());
+  post(SDL_DROPCOMPLETE, nullptr);
+  std::cout << "drop: " << launcherDrop.size() << " files posted" << std::endl;
+}
+
 void listenForTestKeys(platform::display::Stage& stage) {
   stage.addEventListener(platform::events::KeyboardEvent::KEY_DOWN, platform::events::Listener([](platform::events::Event& e) {
     const auto code = static_cast<std::int32_t>(static_cast<platform::events::KeyboardEvent&>(e).get_keyCode());
     if (code == 119) showGraphCorner();
+    if (code == 121) postDrop();
     if (!Grid::instance()) return;
     if (code == 123) {
       printGridState(*Grid::instance());
@@ -791,6 +836,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
       printAchievementWindow();
       printSpriteEditor();
       printSpriteTools();
+      printImportScreen();
       printSoundPicker();
       printSettingsPanel();
       printAlerts();
@@ -799,7 +845,8 @@ void listenForTestKeys(platform::display::Stage& stage) {
 }
 
 int usage() {
-  std::cerr << "usage: editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...]\n";
+  std::cerr << "usage: editor-launcher [--seconds N] [--run DIR] [--home] [--fail-once CONTROLLER/ACTION ...] "
+               "[--drop FILE ...]\n";
   return 2;
 }
 
@@ -822,6 +869,10 @@ int main(int argc, char** argv) {
       home = true;
     } else if (arg == "--fail-once" && i + 1 < argc) {
       failing.emplace_back(argv[++i]);
+    } else if (arg == "--drop" && i + 1 < argc) {
+      // Relative to where the launcher was started, as a desktop drop names them.
+      for (; i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0; ++i)
+        launcherDrop.push_back(std::filesystem::absolute(argv[i + 1]).string());
     } else {
       return usage();
     }

@@ -239,6 +239,7 @@ void SpriteEdit::addImage(Event*) {
   canvasSubs_.add(*canvas, MouseEvent::ROLL_OUT, Listener::method(this, &SpriteEdit::mouseOut));
   if (const auto stage = canvas->findStage())
     wheelSub_ = stage->subscribe(MouseEvent::MOUSE_WHEEL, Listener::method(this, &SpriteEdit::onMouseWheel));
+  listenForDrops();
   canvas->addChild(paper);
   canvas->addChild(container);
   canvasSubs_.add(*canvas, MouseEvent::ROLL_OVER, handler(&SpriteEdit::setCursor));

@@ -170,6 +170,12 @@ class SpriteEdit : public com::corvix::components::WindowComponent, public game:
   // is sent that could not be answered any more.
   bool skipSave = false;
 
+  // Import of picture files dropped on the window while it is open: each file read and decoded, then
+  // importImage; the frames of an animation import handed to the animation the strip made for them.
+  void listenForDrops();
+  void onFilesDropped(platform::events::Event& event);
+  void takeImportedFrames(const std::vector<std::shared_ptr<platform::display::BitmapData>>& frames);
+
  protected:
   void addChildren() override;
 
@@ -203,6 +209,9 @@ class SpriteEdit : public com::corvix::components::WindowComponent, public game:
       wheelSub_, saveCheckSub_, overwriteSub_, revertSub_;
   // The drawing area's pointer listeners.
   platform::events::Subscriptions canvasSubs_;
+
+  // Import: the stage's file drops, and "close" of the import screen.
+  platform::events::Subscription dropSub_, importSub_;
 };
 
 }  // namespace ui::imageeditor::v2

@@ -64,6 +64,7 @@ void SpriteEdit::stopListening() {
   loaderSub_.cancel();
   toolsSub_.cancel();
   wheelSub_.cancel();
+  dropSub_.cancel();
   canvasSubs_.clear();
 }
 
@@ -97,6 +98,7 @@ void SpriteEdit::onClose(Event&) {
   closed_ = true;
   if (image->currentAnimation) image->currentAnimation->stepCallBack = nullptr;
   if (spriteBrowser) toggleSpriteBrowser(false);
+  if (importScreen) importClose();
   if (animationPanel) animationPanel->cleanup();
   if (spriteTools) {
     toolsSub_.cancel();

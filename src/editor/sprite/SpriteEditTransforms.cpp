@@ -175,10 +175,6 @@ void SpriteEdit::toggleSpriteBrowser(bool show) {
   if (stats) stats->set_visible(true);
 }
 
-void SpriteEdit::importImage(const std::vector<std::shared_ptr<BitmapData>>&) { TRACE("import screen not built"); }
-
-void SpriteEdit::importClose(Event*) { TRACE("import screen not built"); }
-
 void SpriteEdit::resizeGrid(Event*) {
   if (!gridDisplay || !editableBitmap) return;
   auto& g = gridDisplay->get_graphics();

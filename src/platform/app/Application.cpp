@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/app/ErrorBox.hpp"
@@ -15,6 +16,7 @@
 #include "platform/app/TimerQueue.hpp"
 #include "platform/app/WindowManager.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/events/FileDropEvent.hpp"
 #include "platform/media/Sound.hpp"
 #include "platform/media/SoundMixer.hpp"
 #include "platform/net/Network.hpp"
@@ -303,7 +305,11 @@ void Application::waitForNextFrame() {
 
 void Application::pollEvents() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event);
+  while (SDL_PollEvent(&event)) {
+    handleEvent(event);
+    // SDL hands the receiver a drop's text to free.
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+  }
 }
 
 void Application::render() {
@@ -384,6 +390,28 @@ void Application::handleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       stage_->onTextInput(event.text.text);
       break;
+    case SDL_DROPBEGIN:
+      droppedFiles_.clear();
+      droppedRefused_ = 0;
+      break;
+    case SDL_DROPFILE:
+      // SDL begins every drop itself; a file without a begin still joins the drop under way.
+      if (!event.drop.file || !*event.drop.file) break;
+      if (droppedFiles_.size() < events::FileDropEvent::MAX_FILES)
+        droppedFiles_.emplace_back(event.drop.file);
+      else
+        ++droppedRefused_;
+      break;
+    case SDL_DROPCOMPLETE: {
+      if (droppedRefused_ > 0)
+        TRACE("drop: " + std::to_string(droppedRefused_) + " more files refused, a drop takes at most " +
+              std::to_string(events::FileDropEvent::MAX_FILES));
+      droppedRefused_ = 0;
+      auto files = std::move(droppedFiles_);
+      droppedFiles_.clear();
+      stage_->onFilesDropped(std::move(files));
+      break;
+    }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_LEAVE:

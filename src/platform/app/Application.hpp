@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -64,7 +65,8 @@ class Application {
   // Frame length in milliseconds at the stage's current frame rate.
   double frameInterval() const;
 
-  // Feeds one window event through the translation to stage input (tests feed synthetic ones).
+  // Feeds one window event through the translation to stage input (tests feed synthetic ones). A drop's
+  // path is copied, never freed here: the event loop frees what SDL handed it.
   void handleEvent(const SDL_Event& event);
 
   void callLater(std::function<void()> fn);
@@ -120,6 +122,9 @@ class Application {
   double mouseX_ = 0;  // last pointer position, where wheel events happen
   double mouseY_ = 0;
   double nextFrameAt_ = 0;
+  // The files of the drop under way (between SDL's drop begin and complete), in drop order.
+  std::vector<std::string> droppedFiles_;
+  std::size_t droppedRefused_ = 0;
   std::function<void()> restoreBitmapDrawer_;  // gives back BitmapData.draw's previous drawer
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/display/Sprite.hpp"
+#include "platform/events/FileDropEvent.hpp"
 #include "platform/events/FocusEvent.hpp"
 #include "platform/events/KeyboardEvent.hpp"
 #include "platform/events/MouseEvent.hpp"
@@ -339,6 +340,11 @@ void Stage::onDisplayStateChanged(StageDisplayState state) {
 
 void Stage::onFocusChanged(bool windowHasFocus) {
   broadcast(windowHasFocus ? events::Event::ACTIVATE : events::Event::DEACTIVATE);
+}
+
+void Stage::onFilesDropped(std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  dispatchEvent(std::make_shared<events::FileDropEvent>(events::FileDropEvent::FILES_DROPPED, std::move(paths)));
 }
 
 void Stage::onEnterFrame() {

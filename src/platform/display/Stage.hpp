@@ -81,6 +81,9 @@ class Stage : public DisplayObjectContainer {
   void onResize(int width, int height);
   void onDisplayStateChanged(StageDisplayState state);
   void onFocusChanged(bool windowHasFocus);
+  // One drop of files on the window, the paths in drop order: "filesDropped" on the stage. An empty drop
+  // sends nothing.
+  void onFilesDropped(std::vector<std::string> paths);
   void onEnterFrame();
   void onExitFrame();
   void setContentsScaleFactor(double f);
