@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/math/Vector2D.hpp"
+#include "platform/events/Subscription.hpp"
 #include "platform/geom/Point.hpp"
 #include "widgets/components/Panel.hpp"
 
@@ -229,6 +230,12 @@ class SpriteTools : public com::corvix::components::Panel {
   bool resizeShown = false;
   // The key holders before the palette took them: given back when it lets go.
   std::function<void(platform::events::KeyboardEvent&)> keysDownBefore, keysUpBefore;
+
+  // Text tool
+  // Closes the open text panel (which commits its text) and gives the stage the keys.
+  void closeTextPanel();
+  // The palette's "close" listener on the open text panel.
+  platform::events::Subscription textPanelSub_;
 };
 
 }  // namespace ui::imageeditor::v2

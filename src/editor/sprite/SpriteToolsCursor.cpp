@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteTools.hpp"
+#include "editor/sprite/TextPanel.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/Sprite.hpp"
@@ -35,6 +37,7 @@ std::shared_ptr<platform::display::BitmapData> cursorSquare(std::int32_t size, s
 }  // namespace
 
 void SpriteTools::resetSelection(platform::events::Event*) {
+  if (textPanel) closeTextPanel();
   hideSettings();
   if (editableBitmap) editableBitmap->clearSelection();
   commitShift();
@@ -76,6 +79,11 @@ void SpriteTools::rebuildCursor(platform::events::Event*) {
   cursor->set_scaleY(zoom);
 }
 
-void SpriteTools::zoomUpdate() { rebuildCursor(); }
+void SpriteTools::zoomUpdate() {
+  rebuildCursor();
+  if (textPanel && editableBitmap)
+    textPanel->zoomUpdate(editableBitmap->get_zoom(), static_cast<std::int32_t>(std::trunc(editableBitmap->get_x())),
+                          static_cast<std::int32_t>(std::trunc(editableBitmap->get_y())));
+}
 
 }  // namespace ui::imageeditor::v2

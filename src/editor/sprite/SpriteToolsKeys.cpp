@@ -11,6 +11,7 @@
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteTools.hpp"
+#include "editor/sprite/TextPanel.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
@@ -198,14 +199,36 @@ void SpriteTools::pickText(platform::events::Event*) {
   if (tool == TEXT) return pickPencil();
   tool = TEXT;
   resetSelection();
-  TRACE("text panel not built");
+  const auto ed = editor.lock();
+  if (!ed || !editableBitmap) return;
+  const auto parent = ed->get_parent();
+  if (!parent) {
+    TRACE("text tool: the editor is on no display list; no text panel");
+    return;
+  }
+  textPanel = TextPanel::create(parent, ed->dragger, editableBitmap,
+                                static_cast<std::int32_t>(std::trunc(editableBitmap->get_x())),
+                                static_cast<std::int32_t>(std::trunc(editableBitmap->get_y())));
+  textPanelSub_ = textPanel->subscribe(
+      TextPanel::CLOSE, platform::events::Listener([weak = std::weak_ptr<SpriteTools>(self())](platform::events::Event& e) {
+        if (const auto tools = weak.lock()) tools->onTextPanelClose(&e);
+      }));
 }
 
 void SpriteTools::onTextPanelClose(platform::events::Event*) {
+  textPanelSub_ = {};
   textPanel.reset();
   if (tool == TEXT) pickPencil();
   resetThumb();
   if (const auto ed = editor.lock()) ed->updateDrawHistory();
+  keysFocusStage(*this);
+}
+
+void SpriteTools::closeTextPanel() {
+  // The panel's "close" still reaches onTextPanelClose, which records the merged text in the history.
+  const auto panel = std::move(textPanel);
+  textPanel.reset();
+  panel->close();
   keysFocusStage(*this);
 }
 
@@ -214,10 +237,7 @@ void SpriteTools::onClose(platform::events::Event* event) {
     resizeBtn->set_selected(false);
     toggleResizeUI();
   }
-  if (textPanel) {
-    textPanel.reset();
-    keysFocusStage(*this);
-  }
+  if (textPanel) closeTextPanel();
   for (const std::shared_ptr<platform::display::DisplayObject>& control :
        {std::static_pointer_cast<platform::display::DisplayObject>(tilesW),
         std::static_pointer_cast<platform::display::DisplayObject>(tilesH),

@@ -138,9 +138,10 @@ TEST_F(SpriteToolsKeysTest, TheTextButtonTogglesBackToThePencil) {
   open();
   tools->pickText();
   EXPECT_EQ(tools->currentTool(), SpriteTools::TEXT);
-  EXPECT_TRUE(trace.contains("text panel not built"));
+  EXPECT_TRUE(tools->textPanel);
   tools->pickText();
   EXPECT_EQ(tools->currentTool(), SpriteTools::PENCIL);
+  EXPECT_FALSE(tools->textPanel);
 }
 
 TEST_F(SpriteToolsKeysTest, TheKeysGoBackToTheirHolderOnClosing) {
