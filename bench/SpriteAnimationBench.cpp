@@ -1,7 +1,9 @@
-// The sprite editor's animation strip within one 60 Hz frame (16.7 ms): one playback step of an animation of
-// eight 1024 x 1024 frames with the strip open and the onion skin on (the logic frame's step, the canvas and
+// The sprite editor's animation strip and text tool within one 60 Hz frame (16.7 ms): one playback step of an
+// animation of eight 1024 x 1024 frames with the strip open and the onion skin on (the logic frame's step, the canvas and
 // onion skin swapped, the widgets' draw pass and the stage rendered at 1280 x 720, new frame textures
-// included), and choosing an animation of 256 frames of 64 x 64 (its row of thumbnails built).
+// included), choosing an animation of 256 frames of 64 x 64 (its row of thumbnails built), an undo into another
+// animation, and a keystroke in the text tool's panel on a 1024 x 1024 edit buffer (the label laid out again, the
+// buffer erased, the label drawn into it through the renderer and the colour filter run over it).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,20 +15,27 @@
 #include "assets/Image.hpp"
 #include "assets/SpriteSheet.hpp"
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
+#include "editor/sprite/TextPanel.hpp"
 #include "model/DrawHistory.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/dynamic/Dynamic.hpp"
+#include "platform/events/Event.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
+#include "widgets/BitmapLabel.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/components/ComboBox.hpp"
 #include "widgets/components/Component.hpp"
+#include "widgets/components/HUISlider.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/NumericStepper.hpp"
+#include "widgets/components/TextArea.hpp"
 
 namespace {
 
@@ -182,5 +191,54 @@ void BM_SpriteAnimationUndoIntoAnotherAnimation(benchmark::State& state) {
 BENCHMARK(BM_SpriteAnimationPlaybackStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteAnimationChoose256Frames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteAnimationUndoIntoAnotherAnimation)->Unit(benchmark::kMillisecond);
+
+constexpr int kTextBenchSide = 1024;
+
+// A font made in code: every printable code a 12 x 14 glyph of a white page.
+void textBenchFont(const std::string& name) {
+  auto page = std::make_shared<platform::display::BitmapData>(256, 256, true, 0xFFFFFFFF);
+  auto font = bitmapFont::BitmapFont::create(name, page);
+  font->lineHeight = 40;
+  font->size = 40;
+  font->spaceWidth = 10;
+  for (int code = 33; code < 127; ++code)
+    font->addGlyphFrame(code, platform::geom::Rectangle((code % 16) * 16, (code / 16) * 16, 12, 14), 0, 0, 13);
+  ui::BitmapLabel::fontCache[name] = font;
+}
+
+void BM_SpriteTextPanelKeystroke(benchmark::State& state) {
+  auto* renderer = benchsupport::headlessRenderer(state);
+  if (!renderer) return;
+  platform::system::TraceCapture quiet;
+  auto stage = benchsupport::editorStage();
+  auto overlay = benchsupport::overlayOn(*stage);
+  const auto previous = platform::render::Renderer::installBitmapDrawer();
+  RunState::setCellSize(32);
+  textBenchFont(ui::imageeditor::v2::TextPanel::DEFAULT_FONT);
+  auto holder = std::make_shared<platform::display::Sprite>();
+  overlay->addChild(holder);
+  auto canvas = ui::imageeditor::v2::EditableBitmap2::create(
+      holder, std::make_shared<platform::display::BitmapData>(kTextBenchSide, kTextBenchSide, true, 0xFF336699));
+  auto dragger = std::make_shared<platform::display::Sprite>();
+  holder->addChild(dragger);
+  auto panel = ui::imageeditor::v2::TextPanel::create(overlay, dragger, canvas, 0, 0);
+  panel->fontSize->set_value(3);
+  panel->updateFontSize();
+  std::string text = "HELLO WORLD";
+  for (auto _ : state) {
+    text.push_back(static_cast<char>('A' + text.size() % 26));
+    if (text.size() > 60) text.resize(11);
+    panel->labelValue->set_text(text);
+    panel->labelValue->dispatchEvent(std::make_shared<platform::events::Event>(platform::events::Event::CHANGE));
+    quiet.clear();
+  }
+  if (canvas->bufferData->getColorBoundsRect(0xFF000000, 0, false).isEmpty())
+    state.SkipWithError("the text drew nothing");
+  panel->close();
+  platform::display::BitmapData::setDisplayObjectDrawer(previous);
+  platform::system::Resets::runAll();
+}
+
+BENCHMARK(BM_SpriteTextPanelKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
