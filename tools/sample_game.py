@@ -130,13 +130,13 @@ record["game"]["levels"] = [
 ]
 write(game_file, dump(record))
 
-# The coin turns in two frames.
+# The coin turns in two frames (offsets are cells of the atlas, not pixels).
 write(answer("asset_image", "animations_for_entity_class", 3108),
-      dump({"animations": [{"name": "spin", "delay": 6, "offsets": [{"x": 0, "y": 0}, {"x": 32, "y": 0}]}]}))
+      dump({"animations": [{"name": "spin", "delay": 6, "offsets": [{"x": 0, "y": 0}, {"x": 1, "y": 0}]}]}))
 
 # The critter's two-frame animation.
 write(answer("asset_image", "animations_for_entity_class", 3101),
-      dump({"animations": [{"name": "blink", "delay": 8, "offsets": [{"x": 0, "y": 0}, {"x": 32, "y": 0}]}]}))
+      dump({"animations": [{"name": "blink", "delay": 8, "offsets": [{"x": 0, "y": 0}, {"x": 1, "y": 0}]}]}))
 
 # The critter's graph: a collision trigger feeding a bundle whose input passes straight to its output; and, every
 # frame, one Expression counting the frames (its output fed back to its A) and another turning the count into a

@@ -323,11 +323,18 @@ def play_and_stop(editor, s, frames, shots):
     return s
 
 
-def onion(editor, s, shots):
+def onion(editor, s, frames, atlas, shots):
+    """The onion skin on, on frame 2: over the painted stroke, frame 1's opaque pixels show at 40 %."""
     click_box(editor, s["parts"]["onion"])
     s = state(editor, lambda s: s["controls"] and s["controls"].get("onion") == "true", "the onion skin on")
-    keep(shots, settled(editor.session, "the onion skin"), "anim-onion")
-    print("onion: the onion skin is on")
+    box = picture_box(s)
+    second = tile(atlas, SIDE, 0)
+    stroke = [(i, j) for i, j in differing(frames[2], frames[1]) if second[j][i][3] == 255]
+    out_of_the_way(editor.session)
+    shot = editor.session.until("frame 1 over the stroke", lambda shot: len(
+        [c for c in stroke if not close(shown(shot, box)[c[1]][c[0]], frames[2][c[1]][c[0]])]) > len(stroke) // 2, WAIT)
+    keep(shots, shot, "anim-onion")
+    print("onion: on, frame 1 shows through %d cells of frame 2's stroke" % len(stroke))
     return s
 
 
@@ -428,7 +435,8 @@ def save(editor, atlas_url, frames, run_frame, paper, shots):
     drawn = [(name, k, f) for name, fs in (("spin", frames), ("Run", [run_frame])) for k, f in enumerate(fs)]
     for name, k, want in drawn:
         offset = anims[name]["offsets"][k]
-        x, y = int(offset["x"]), int(offset["y"])
+        # Offsets count cells of the atlas, not pixels.
+        x, y = int(offset["x"]) * SIDE, int(offset["y"]) * SIDE
         if x + SIDE > width or y + SIDE > height:
             raise Failure("%s's frame %d lies at (%d, %d), outside the %d x %d atlas" % (name, k, x, y, width, height))
         kept = tile(atlas, x, y)
@@ -471,7 +479,7 @@ def run(session, shots=None):
     s, frames, paper = spin(editor, s, atlas, shots)
     s, frames, rgb = add_and_paint(editor, s, frames, shots)
     s = play_and_stop(editor, s, frames, shots)
-    s = onion(editor, s, shots)
+    s = onion(editor, s, frames, atlas, shots)
     s = make_run(editor, s, shots)
     s, written = write_hi(editor, s, shots)
     import_png(editor, s, written, shots)
