@@ -459,16 +459,19 @@ def coins_turn(editor, rgb, shots):
     session.wait_for("PLAY MODE", WAIT, start)
 
     def painted(shot):
-        return sum(close(shot.at(px, py), rgb, 6) for py in range(0, 720, 2) for px in range(0, 1280, 2))
+        # The level may be drawn at half scale, the stroke a line of one pixel: every pixel is read.
+        return sum(close(shot.at(px, py), rgb, 6) for py in range(720) for px in range(1280))
+    # A few pixels of the level may be of that colour anyway: the stroke is what comes and goes.
     counts = []
     end = time.monotonic() + WAIT
-    while time.monotonic() < end and not (counts and max(counts) > 0 and min(counts) == 0):
+    while time.monotonic() < end and not (counts and max(counts) - min(counts) >= 10):
         counts.append(painted(session.shot()))
-    if not counts or max(counts) == 0 or min(counts) > 0:
-        raise Failure("in play the painted colour showed on %s sampled pixels: the Coins do not turn through the "
-                      "new frame" % counts[-8:])
+    if not counts or max(counts) - min(counts) < 10:
+        raise Failure("in play the painted colour showed on %s pixels: the Coins do not turn through the new frame"
+                      % counts[-8:])
     keep(shots, session.shot(), "anim-play-mode")
-    print("play mode: the Coins turn through the painted frame (%d screenshots)" % len(counts))
+    print("play mode: the Coins turn through the painted frame (%d to %d pixels of its colour in %d screenshots)" %
+          (min(counts), max(counts), len(counts)))
 
 
 def run(session, shots=None):
