@@ -8,6 +8,7 @@
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/DisplayObjectContainer.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/events/MouseEvent.hpp"
 #include "platform/geom/ColorTransform.hpp"
 #include "platform/geom/Rectangle.hpp"
@@ -118,17 +119,20 @@ void AnimationFrame::mouseDown(MouseEvent&) {
   // The strip may rebuild its row from the click; the tile lives to the end of its handler.
   const auto keep = std::static_pointer_cast<AnimationFrame>(shared_from_this());
   if (onClick) onClick(index);
-  const auto parent = get_parent();
-  if (!parent) return;
-  parent->setChildIndex(keep, parent->get_numChildren() - 1);
-  const auto holder = parent->get_parent();
-  const double w = holder ? holder->get_width() : parent->get_width();
-  startDrag(false, platform::geom::Rectangle(-parent->get_x(), get_y(), std::max(0.0, w - 50), 0));
+  if (const auto parent = get_parent()) {
+    parent->setChildIndex(keep, parent->get_numChildren() - 1);
+    const auto holder = parent->get_parent();
+    const double w = holder ? holder->get_width() : parent->get_width();
+    startDrag(false, platform::geom::Rectangle(-parent->get_x(), get_y(), std::max(0.0, w - 50), 0));
+  }
+  if (const auto stage = findStage())
+    releaseSub_ = stage->subscribe(MouseEvent::MOUSE_UP, Listener::method(this, &AnimationFrame::mouseUp));
   startPos = math::Vector2D(get_x(), get_y());
 }
 
 void AnimationFrame::mouseUp(MouseEvent&) {
   const auto keep = std::static_pointer_cast<AnimationFrame>(shared_from_this());
+  releaseSub_.cancel();
   stopDrag();
   if (!startPos) return;
   const double dx = get_x() - startPos->x;
@@ -167,6 +171,8 @@ void AnimationFrame::removeListeners() {
 }
 
 void AnimationFrame::cleanup() {
+  releaseSub_.cancel();
+  startPos.reset();
   stopDrag();
   removeListeners();
 }

@@ -9,6 +9,7 @@
 
 #include "base/math/Vector2D.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/events/Subscription.hpp"
 
 namespace platform::display {
 class Bitmap;
@@ -72,6 +73,9 @@ class AnimationFrame : public platform::display::Sprite {
   void applyLook();
 
   bool _active = false;
+  // While a drag lasts: a release anywhere ends it, also off the tile (held at the row's ends, the tile stays
+  // behind the pointer).
+  platform::events::Subscription releaseSub_;
 };
 
 }  // namespace ui::imageeditor::v2

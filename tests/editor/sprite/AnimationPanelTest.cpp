@@ -33,6 +33,16 @@ using ui::imageeditor::v2::AnimationPanel;
 
 class AnimationPanelTest : public SpriteToolsFixture {
  protected:
+  // The tile ground as large as the packaged one: the frame tiles keep its 10-pixel border only.
+  void SetUp() override {
+    SpriteToolsFixture::SetUp();
+    http.fallback([this](const nettest::Request& r) -> nettest::Response {
+      if (spritewindowtest::endsWith(r.path, "/addframe.png") && missingFile.empty())
+        return {200, spritewindowtest::pngOf(80, 80, 0xFF506070), {{"Content-Type", "image/png"}}, false};
+      return serve(r);
+    });
+  }
+
   void openStrip() {
     SpriteToolsFixture::open();
     strip = editor ? editor->animationPanel : nullptr;
@@ -84,6 +94,8 @@ class AnimationPanelTest : public SpriteToolsFixture {
 };
 
 constexpr std::uint32_t kA = 0xFFAA0000, kB = 0xFF00BB00, kC = 0xFF0000CC;
+constexpr std::uint32_t kLeft = 37, kRight = 39;
+constexpr std::uint32_t kOnion = 0xFF123456;
 
 TEST_F(AnimationPanelTest, OpensFromItsHeaderRowToItsFullHeightAndTheCanvasRecentres) {
   openStrip();
@@ -125,6 +137,19 @@ TEST_F(AnimationPanelTest, OpensFromItsHeaderRowToItsFullHeightAndTheCanvasRecen
   EXPECT_EQ(AnimationPanel::offset, 42);
   EXPECT_FALSE(strip->animPicker->get_visible());
   EXPECT_DOUBLE_EQ(canvas->get_y(), collapsedY);
+}
+
+TEST_F(AnimationPanelTest, CollapsingCommitsAPendingShiftAndTakesTheOnionSkinAway) {
+  openStrip();
+  strip->toggleAnimationPanel();
+  editor->updateOnionSkin(std::make_shared<BitmapData>(32, 32, true, kOnion));
+  tools->pickShift();
+  stroke({{10, 10}, {13, 10}});
+  ASSERT_TRUE(tools->shiftBuffer);
+  strip->toggleAnimationPanel();
+  // A shift left pending would carry this picture's pixels into whatever the canvas shows next.
+  EXPECT_FALSE(tools->shiftBuffer);
+  EXPECT_NE(canvas->onionSkin->get_bitmapData()->getPixel32(0, 0), kOnion);
 }
 
 TEST_F(AnimationPanelTest, TheBudgetTextShowsOnlyOnAStripWiderThan730) {
@@ -211,32 +236,47 @@ TEST_F(AnimationPanelTest, TheRowHoldsATileAFrameNinetyApartAndTheAddTileLast) {
   EXPECT_FALSE(strip->framesPanel->get_visible());
 }
 
+TEST_F(AnimationPanelTest, WithoutTheTileGroundTheRowIsBuiltOnAPlainOne) {
+  missingFile = "/addframe.png";
+  openAnimated({kA, kB});
+  EXPECT_TRUE(trace.contains("animation strip: no icon \"addframe\""));
+  ASSERT_EQ(strip->frameButtons.size(), 2u);
+  EXPECT_EQ(rowColors(), (std::vector<std::uint32_t>{kA, kB}));
+  EXPECT_EQ(strip->frameAddBtn->get_x(), 190);
+  EXPECT_EQ(AnimationPanel::frameBg->get_width(), 80);
+}
+
 TEST_F(AnimationPanelTest, DraggingATileMovesItsFrameAlongTheAnimation) {
   openAnimated({kA, kB, kC});
   struct Case {
     std::size_t tile;
     double dx;
     std::vector<std::uint32_t> order;
+    std::int32_t current;
   };
   const Case cases[] = {
-      {0, 30, {kA, kB, kC}},    // a click
-      {0, 84, {kA, kB, kC}},    // not far enough for one place
-      {1, 85, {kA, kC, kB}},    // one place right
-      {0, 180, {kB, kC, kA}},   // two places right
-      {2, -90, {kA, kC, kB}},   // one place left
-      {2, -180, {kC, kA, kB}},  // two places left
-      {0, -150, {kA, kB, kC}},  // the first frame held at its place
-      {1, 400, {kA, kC, kB}},   // past the last frame: last
+      {1, 30, {kA, kB, kC}, 1},     // a click: the pressed frame is current
+      {0, 84, {kA, kB, kC}, 0},     // not far enough for one place
+      {1, 85, {kA, kC, kB}, 2},     // one place right
+      {0, 180, {kB, kC, kA}, 2},    // two places right
+      {2, -90, {kA, kC, kB}, 1},    // one place left
+      {2, -180, {kC, kA, kB}, 0},   // two places left
+      {0, -150, {kA, kB, kC}, 0},   // the first frame held at its place, the release off the tile
+      {1, 400, {kA, kC, kB}, 2},    // past the last frame: last
+      {0, 700, {kB, kC, kA}, 2},    // held at the row's end, the release off the strip
   };
   for (const auto& c : cases) {
     setColors({kA, kB, kC});
     const auto from = centreOf(*strip->frameButtons[c.tile]);
     drag(from.x, from.y, from.x + c.dx, from.y);
     EXPECT_EQ(sheetColors(), c.order) << c.tile << " by " << c.dx;
+    EXPECT_EQ(spin->get_currentFrame(), c.current) << c.tile << " by " << c.dx;
     // The row is built again in the new order, the tile left where the drag put it gone with the old row.
     EXPECT_EQ(rowColors(), c.order) << c.tile << " by " << c.dx;
-    for (std::size_t i = 0; i < strip->frameButtons.size(); ++i)
+    for (std::size_t i = 0; i < strip->frameButtons.size(); ++i) {
       EXPECT_EQ(strip->frameButtons[i]->get_x(), 10 + 90.0 * i) << c.tile << " by " << c.dx;
+      EXPECT_EQ(strip->frameButtons[i]->get_active(), static_cast<std::int32_t>(i) == c.current) << c.tile << " by " << c.dx;
+    }
   }
   EXPECT_EQ(strip->get_stage()->get_focus(), strip->get_stage());
 }
@@ -260,6 +300,16 @@ TEST_F(AnimationPanelTest, ResizingTheTileResizesEveryFrameAndRebuildsTheRow) {
     EXPECT_EQ(tile->frame->get_bitmapData()->get_height(), 32);
   }
   EXPECT_EQ(rowColors(), (std::vector<std::uint32_t>{kA, kB}));
+}
+
+TEST_F(AnimationPanelTest, TheArrowKeysStepTheFramesOfTheOpenStrip) {
+  openAnimated({kA, kB, kC});
+  keyDown(kRight);
+  EXPECT_EQ(spin->get_currentFrame(), 1);
+  keyDown(kLeft);
+  keyDown(kLeft);
+  EXPECT_EQ(spin->get_currentFrame(), 2);
+  EXPECT_EQ(tools->currentTool(), SpriteTools::PENCIL);
 }
 
 TEST_F(AnimationPanelTest, KeysWaitWhileTheNewAnimationWindowIsOpen) {
