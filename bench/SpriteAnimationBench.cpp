@@ -97,8 +97,11 @@ void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
   panel.onDelayChange();
   panel.onionsBtn->set_selected(true);
   panel.updateOnionSkin();
-  panel.playBtn->set_selected(true);
-  panel.playBtnHandler();
+  // 0: the same frame with playback stopped, to tell the step's cost from the frame's.
+  if (state.range(0)) {
+    panel.playBtn->set_selected(true);
+    panel.playBtnHandler();
+  }
   com::corvix::components::Component::drawAll();
   benchsupport::windowFrame(*renderer, *window.stage);
   const auto& anim = editor->image->currentAnimation;
@@ -111,7 +114,7 @@ void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
     benchsupport::windowFrame(*renderer, *window.stage);
     quiet.clear();
   }
-  if (steps == 0) state.SkipWithError("playback never stepped");
+  if (state.range(0) && steps == 0) state.SkipWithError("playback never stepped");
   state.counters["drawCalls"] = renderer->lastStats().drawCalls;
   editor->close();
   platform::system::Resets::runAll();
@@ -188,7 +191,7 @@ void BM_SpriteAnimationUndoIntoAnotherAnimation(benchmark::State& state) {
   platform::system::Resets::runAll();
 }
 
-BENCHMARK(BM_SpriteAnimationPlaybackStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteAnimationPlaybackStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteAnimationChoose256Frames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteAnimationUndoIntoAnotherAnimation)->Unit(benchmark::kMillisecond);
 

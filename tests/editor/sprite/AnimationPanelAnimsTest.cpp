@@ -238,9 +238,13 @@ TEST_F(AnimationPanelAnimsTest, AfterAFrameIsDeletedAnUndoWritesEachPictureIntoI
   panel->setAnimationFrame(1);
   panel->deleteCurrentFrame();
   ASSERT_EQ(frameColours(), (std::vector<std::uint32_t>{colour(0), colour(2), colour(3)}));
-  editor->undo();
-  EXPECT_EQ(frameColours(), (std::vector<std::uint32_t>{colour(0), colour(2), colour(3)}))
-      << "an entry of a frame after the deleted one was written into its neighbour";
+  // Back through every entry of the animation (the one before them has none and would close the strip).
+  for (int step = 1; step <= 5; ++step) {
+    editor->undo();
+    ASSERT_TRUE(current());
+    EXPECT_EQ(frameColours(), (std::vector<std::uint32_t>{colour(0), colour(2), colour(3)}))
+        << "undo " << step << " wrote a frame's picture into another frame";
+  }
 }
 
 TEST_F(AnimationPanelAnimsTest, AddingAFrameCopiesTheCurrentOneAndMakesItCurrent) {
@@ -294,6 +298,16 @@ TEST_F(AnimationPanelAnimsTest, ConfirmedDeleteTakesTheAnimationItsNameAndItsIte
   pick("Walk");
   confirm->dispatchEvent(std::make_shared<platform::events::Event>(ui::ConfirmWindow::CONFIRM));
   EXPECT_EQ(current()->get_name(), "Walk");
+}
+
+TEST_F(AnimationPanelAnimsTest, AnAnimationNamedLikeThePromptItemIsChosenNotMade) {
+  openStrip();
+  makeFrames("Create New ...", 2);
+  makeFrames("Run", 1);
+  pick("Create New ...");  // the last item of that label: the animation's
+  EXPECT_FALSE(panel->newAnimationWindow);
+  ASSERT_TRUE(current());
+  EXPECT_EQ(current()->get_name(), "Create New ...");
 }
 
 }  // namespace animsanimstest
