@@ -106,9 +106,6 @@ void RightPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) {
   paletteClient = edits::paletteRequest(
       edits::whileAlive(me, [](RightPanel& column, server::RESTClientEvent& e) { column.paletteLoaded(e); }),
       edits::whileAlive(me, [](RightPanel& column, server::RESTClientEvent& e) { column.paletteFailed(e); }));
-  // Held: a packaged answer comes back inside the send and lets the column's reference go.
-  const auto request = paletteClient;
-  edits::askPalettes(*request);
 
   palettePanel = PalettePanel::create(me, 10, 52, static_cast<std::int32_t>(get_height() / 2),
                                       [weak = std::weak_ptr<RightPanel>(me)](std::uint32_t color) {
@@ -133,6 +130,11 @@ void RightPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) {
     canvasSubs_.add(canvas, events::SpriteEditorEvent::DESELECT, Listener::method(this, &RightPanel::onDeselect));
     canvasSubs_.add(canvas, events::SpriteEditorEvent::CLIPBOARD, Listener::method(this, &RightPanel::onClipboard));
   }
+
+  // Sent last: a packaged answer comes back inside the send, and its cells need the panel built. Held, as the
+  // reply lets the column's reference go.
+  const auto request = paletteClient;
+  edits::askPalettes(*request);
 }
 
 void RightPanel::buildButtons(const std::shared_ptr<util::AssetLoader>& loader) {

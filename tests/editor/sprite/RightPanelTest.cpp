@@ -181,6 +181,9 @@ TEST_F(RightPanelColumnTest, ControlsSitWhereTheColumnPutsThemAndOnePaletteReque
   EXPECT_EQ(http.count("/api/assets/palettes.json"), 1);
   EXPECT_TRUE(trace.contains("Palettes loaded"));
   EXPECT_FALSE(trace.contains("112233")) << "the raw reply is not traced";
+  // No control asks for the download; asked, it names the class picture, as the desktop opens no browser.
+  column()->onClickDownload();
+  EXPECT_TRUE(trace.contains("img_asset_" + std::to_string(cls->get_id()) + ".png?v="));
 }
 
 TEST_F(RightPanelColumnTest, TheFirstPaletteShowsAndTheLastChoiceOpensTheNextWindow) {
@@ -209,6 +212,19 @@ TEST_F(RightPanelColumnTest, TheFirstPaletteShowsAndTheLastChoiceOpensTheNextWin
                           [](const std::string& m) { return m.rfind("Palette Selected:", 0) == 0; }),
             2)
       << "A first, then B";
+}
+
+TEST_F(RightPanelColumnTest, APackagedListAnsweredInsideTheSendStillShowsItsCells) {
+  // A packaged export answers from its files before the send returns, while the column is still being built.
+  pkg.addAnswer("assets", 0, "palettes.json", R"([{"Only":["102030","405060"]}])");
+  pkg.use();
+  util::Config().loadText("<config><servicesURL>" + http.url("/api") + "</servicesURL><assetURL>" + http.url("") +
+                          "</assetURL><platform>desktop</platform></config>");
+  open();
+  EXPECT_FALSE(column()->paletteClient);
+  EXPECT_EQ(http.count("/api/assets/palettes.json"), 0);
+  EXPECT_EQ(items(), std::vector<std::string>{"Only"});
+  EXPECT_EQ(cellColors(), (std::vector<std::uint32_t>{0xFF102030u, 0xFF405060u}));
 }
 
 // One case a test: a failed packaged answer stays failed for the rest of the run.
