@@ -120,6 +120,9 @@ TEST_F(SpriteEditImportTest, BadFilesAreRefusedByNameAndNothingChanges) {
     std::string path;
     const char* why;
   };
+  // Sparse: its size is refused before a byte of it is read.
+  const auto large = file("large.png", pngOf(4, 4, 0xFF00FF00));
+  std::filesystem::resize_file(large, 300u * 1024 * 1024);
   const std::string noisy = noisyPng(64, 64);
   ASSERT_GT(noisy.size(), 100u);
   const Case cases[] = {
@@ -130,6 +133,7 @@ TEST_F(SpriteEditImportTest, BadFilesAreRefusedByNameAndNothingChanges) {
        "not a PNG or JPEG picture that can be decoded"},
       {file("empty.png", ""), "the file is empty"},
       {(dir / "missing.png").string(), "no such file"},
+      {large, "the file has 314572800 bytes, more than the 268435456 an import reads"},
       {(dir / "folder.png").string(), "not a plain file"},
   };
   for (const auto& c : cases) {
@@ -143,6 +147,21 @@ TEST_F(SpriteEditImportTest, BadFilesAreRefusedByNameAndNothingChanges) {
   // The huge header was refused before anything of its size was made.
   EXPECT_EQ(editor->editableBitmap->get_bitmapData(), before);
   EXPECT_EQ(before->getPixel32(0, 0), 0xFF8040C0u);
+}
+
+// What one drop may hold decoded is bounded: a picture past what is left is refused and takes nothing of it.
+TEST_F(SpriteEditImportTest, ADropHoldsNoMorePixelsThanItsBudget) {
+  const auto path = file("16.png", pngOf(16, 16, 0xFF00FF00));
+  std::int64_t budget = 255;
+  TraceCapture trace;
+  EXPECT_FALSE(ImportScreen::readImageFile(path, budget));
+  EXPECT_TRUE(trace.contains("import refused: " + path + ": its 256 pixels are more than the drop has room for (255 left)"));
+  EXPECT_EQ(budget, 255);
+  budget = 300;
+  const auto picture = ImportScreen::readImageFile(path, budget);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->getPixel32(15, 15), 0xFF00FF00u);
+  EXPECT_EQ(budget, 44);
 }
 
 TEST_F(SpriteEditImportTest, OfThreeDroppedFilesTheBadOneIsLeftOutAndTheOthersImportAsAnAnimation) {
