@@ -1,9 +1,9 @@
-// The sprite editor's animation strip and text tool within one 60 Hz frame (16.7 ms): one playback step of an
-// animation of eight 1024 x 1024 frames with the strip open and the onion skin on (the logic frame's step, the canvas and
+// The sprite editor's animation strip within one 60 Hz frame (16.7 ms): one playback step of an animation of
+// eight 1024 x 1024 frames with the strip open and the onion skin on (the logic frame's step, the canvas and
 // onion skin swapped, the widgets' draw pass and the stage rendered at 1280 x 720, new frame textures
-// included), choosing an animation of 256 frames of 64 x 64 (its row of thumbnails built), an undo into another
-// animation, and a keystroke in the text tool's panel on a 1024 x 1024 edit buffer (the label laid out again, the
-// buffer erased, the label drawn into it through the renderer and the colour filter run over it).
+// included), and choosing an animation of 256 frames of 64 x 64 (its row of thumbnails built); and a keystroke in
+// the text tool's panel on a 1024 x 1024 edit buffer (the label laid out again, the buffer erased, the label
+// drawn into it through the renderer and coloured).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,7 +28,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
-#include "widgets/BitmapLabel.hpp"
+#include "support/CodeFont.hpp"
 #include "widgets/IconButton.hpp"
 #include "widgets/components/ComboBox.hpp"
 #include "widgets/components/Component.hpp"
@@ -197,18 +197,6 @@ BENCHMARK(BM_SpriteAnimationUndoIntoAnotherAnimation)->Unit(benchmark::kMillisec
 
 constexpr int kTextBenchSide = 1024;
 
-// A font made in code: every printable code a 12 x 14 glyph of a white page.
-void textBenchFont(const std::string& name) {
-  auto page = std::make_shared<platform::display::BitmapData>(256, 256, true, 0xFFFFFFFF);
-  auto font = bitmapFont::BitmapFont::create(name, page);
-  font->lineHeight = 40;
-  font->size = 40;
-  font->spaceWidth = 10;
-  for (int code = 33; code < 127; ++code)
-    font->addGlyphFrame(code, platform::geom::Rectangle((code % 16) * 16, (code / 16) * 16, 12, 14), 0, 0, 13);
-  ui::BitmapLabel::fontCache[name] = font;
-}
-
 void BM_SpriteTextPanelKeystroke(benchmark::State& state) {
   auto* renderer = benchsupport::headlessRenderer(state);
   if (!renderer) return;
@@ -217,7 +205,7 @@ void BM_SpriteTextPanelKeystroke(benchmark::State& state) {
   auto overlay = benchsupport::overlayOn(*stage);
   const auto previous = platform::render::Renderer::installBitmapDrawer();
   RunState::setCellSize(32);
-  textBenchFont(ui::imageeditor::v2::TextPanel::DEFAULT_FONT);
+  testfonts::cacheCodeFont(ui::imageeditor::v2::TextPanel::DEFAULT_FONT);
   auto holder = std::make_shared<platform::display::Sprite>();
   overlay->addChild(holder);
   auto canvas = ui::imageeditor::v2::EditableBitmap2::create(

@@ -1,5 +1,6 @@
 #include "editor/sprite/TextPanel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/events/Event.hpp"
 #include "platform/events/FocusEvent.hpp"
 #include "platform/events/Listener.hpp"
+#include "platform/geom/Matrix.hpp"
 #include "platform/system/Trace.hpp"
 #include "platform/system/Utf8.hpp"
 #include "platform/text/TextField.hpp"
@@ -51,6 +53,34 @@ Listener textPanelListener(const std::shared_ptr<TextPanel>& panel, TextPanelHan
   return Listener([weak = std::weak_ptr<TextPanel>(panel), fn](Event& event) {
     if (const auto held = weak.lock()) (held.get()->*fn)(&event);
   });
+}
+
+// Where the label draws in its own space, in whole pixels with one to spare around, cut to the buffer.
+platform::geom::Rectangle textPanelLabelArea(const BitmapLabel& label, std::int32_t width, std::int32_t height) {
+  const auto bounds = label.getBounds(&label);
+  if (bounds.isEmpty() || !std::isfinite(bounds.x) || !std::isfinite(bounds.y) || !std::isfinite(bounds.width) ||
+      !std::isfinite(bounds.height))
+    return {};
+  const double left = std::max(0.0, std::floor(bounds.x) - 1), top = std::max(0.0, std::floor(bounds.y) - 1);
+  const double right = std::min(double(width), std::ceil(bounds.x + bounds.width) + 1);
+  const double bottom = std::min(double(height), std::ceil(bounds.y + bounds.height) + 1);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+// Every pixel through the filter as applyFilter passes it. Clear pixels stay clear (the panel's matrix has no
+// offsets) and a run of one colour, as the glyphs mostly are, is worked out once.
+void textPanelFilter(platform::display::BitmapData& drawn, const platform::display::ColorMatrixFilter& filter) {
+  std::uint32_t lastIn = 0, lastOut = 0;
+  for (auto& pixel : drawn.mutablePixels()) {
+    if (pixel == 0) continue;
+    if (pixel != lastIn) {
+      lastIn = pixel;
+      lastOut = filter.apply(pixel);
+      if ((lastOut >> 24) == 0) lastOut = 0;
+    }
+    pixel = lastOut;
+  }
 }
 
 // A slider laid out as the panel's two are: 220 × 32, both labels 8 down.
@@ -154,10 +184,20 @@ void TextPanel::renderText() {
       relayout();
     }
   }
-  buffer->draw(std::static_pointer_cast<platform::display::DisplayObject>(bmLabel), std::nullopt, std::nullopt,
-               platform::display::BlendMode::NORMAL, std::nullopt, false);
-  rect = platform::geom::Rectangle(0, 0, buffer->get_width(), buffer->get_height());
-  buffer->applyFilter(buffer, rect, point, filter);
+  // The buffer is clear but where the label draws, and the filter has no offsets, so clear pixels stay clear:
+  // drawing and filtering the label's own area gives the whole buffer's result without passing over all of it
+  // (a keystroke on a large picture stays within a frame).
+  const auto area = textPanelLabelArea(*bmLabel, buffer->get_width(), buffer->get_height());
+  if (area.isEmpty()) return;
+  auto drawn = std::make_shared<platform::display::BitmapData>(static_cast<std::int32_t>(area.width),
+                                                               static_cast<std::int32_t>(area.height), true, 0);
+  drawn->draw(std::static_pointer_cast<platform::display::DisplayObject>(bmLabel),
+              platform::geom::Matrix(1, 0, 0, 1, -area.x, -area.y), std::nullopt, platform::display::BlendMode::NORMAL,
+              std::nullopt, false);
+  textPanelFilter(*drawn, *filter);
+  rect = area;
+  point = platform::geom::Point(area.x, area.y);
+  buffer->copyPixels(drawn, drawn->get_rect(), point);
 }
 
 void TextPanel::commit() {

@@ -232,6 +232,16 @@ TEST_F(TextPanelTest, CommitMergesAtTheDraggersOffsetInImagePixels) {
   EXPECT_TRUE(bufferEmpty());
 }
 
+TEST_F(TextPanelTest, TextDraggedOverTheCanvasLandsWhereItWasLeft) {
+  openPanel();
+  canvas->bufferData->setPixel32(0, 0, 0xFFFF0000);
+  stroke({{1, 1}, {2, 2}, {4, 3}});
+  EXPECT_EQ(firstDifference(*picture(), *original), "");  // dragging paints nothing
+  panel->close();
+  EXPECT_EQ(picture()->getPixel32(3, 2), 0xFFFF0000u);
+  EXPECT_EQ(picture()->getPixel32(0, 0), original->getPixel32(0, 0));
+}
+
 TEST_F(TextPanelTest, APickedFontKeepsTheSpacingTheSliderShows) {
   testfonts::cacheCodeFont("zombie");
   openPanel();
@@ -242,6 +252,10 @@ TEST_F(TextPanelTest, APickedFontKeepsTheSpacingTheSliderShows) {
   EXPECT_EQ(panel->bmLabel->get_fontName(), "zombie");
   ASSERT_TRUE(panel->bmLabel->bmTextField);
   EXPECT_EQ(panel->bmLabel->bmTextField->get_letterSpacing(), 5);
+  // A font picked while the label was loading another is taken when the load reports in.
+  panel->fontPicker->set_selectedItem(platform::Dynamic(std::string(TextPanel::DEFAULT_FONT)));
+  panel->bmLabel->dispatchEvent(std::make_shared<Event>(ui::BitmapLabel::FONT_LOADED));
+  EXPECT_EQ(panel->bmLabel->get_fontName(), TextPanel::DEFAULT_FONT);
 }
 
 TEST_F(TextPanelTest, AnotherToolCommitsTheTextAndRecordsIt) {
