@@ -21,7 +21,7 @@ screenshots (xwd), the launcher's F12 lines and the local game server's logs:
 
 Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 """
-import argparse, json, os, re, struct, sys, time, urllib.request, zlib
+import argparse, json, os, re, sys, time, urllib.request
 
 sys.dont_write_bytecode = True  # the shared modules sit in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,6 +29,7 @@ from screen import Failure, smoke
 from editor_grid import WAIT, Editor, enter_editor
 import content_entitywin
 from sprite_editor import centre, click_at, close, decode_png, keep, out_of_the_way, settled
+from sprite_import import png
 
 COIN = 3108
 COIN_CELLS = [(4, 7), (7, 7)]          # Meadow's two Coins
@@ -39,15 +40,6 @@ DROP = [[(0x10, 0x60, 0xF0) if (i < 16) == (j < 16) else (0xF0, 0x90, 0x10) for 
 
 
 # --- pictures -----------------------------------------------------------------------------------------------------
-
-def encode_png(rows):
-    """An 8-bit RGB PNG of rows of (r, g, b)."""
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
 
 def box_of(text):
     return tuple(float(v) for v in text.split(","))
@@ -504,7 +496,7 @@ def main():
     def arguments(work):
         drop = os.path.join(work, "drop.png")
         with open(drop, "wb") as out:
-            out.write(encode_png(DROP))
+            out.write(png(SIDE, SIDE, lambda x, y: DROP[y][x]))
         return ["--run", os.path.join(work, "run"), "--seconds", "600", "--drop", drop]
 
     code = smoke(args.exe, check, arguments)
