@@ -15,6 +15,7 @@
 #include "assets/Image.hpp"
 #include "assets/SpriteSheet.hpp"
 #include "base/RunState.hpp"
+#include "base/bitmapFont/BitmapFont.hpp"
 #include "core/EntityClass.hpp"
 #include "editor/sprite/AnimationPanel.hpp"
 #include "editor/sprite/EditableBitmap2.hpp"

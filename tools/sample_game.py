@@ -130,13 +130,13 @@ record["game"]["levels"] = [
 ]
 write(game_file, dump(record))
 
-# The coin turns in two frames.
+# The coin turns in two frames (offsets are cells of the atlas, not pixels).
 write(answer("asset_image", "animations_for_entity_class", 3108),
-      dump({"animations": [{"name": "spin", "delay": 6, "offsets": [{"x": 0, "y": 0}, {"x": 32, "y": 0}]}]}))
+      dump({"animations": [{"name": "spin", "delay": 6, "offsets": [{"x": 0, "y": 0}, {"x": 1, "y": 0}]}]}))
 
 # The critter's two-frame animation.
 write(answer("asset_image", "animations_for_entity_class", 3101),
-      dump({"animations": [{"name": "blink", "delay": 8, "offsets": [{"x": 0, "y": 0}, {"x": 32, "y": 0}]}]}))
+      dump({"animations": [{"name": "blink", "delay": 8, "offsets": [{"x": 0, "y": 0}, {"x": 1, "y": 0}]}]}))
 
 # The critter's graph: a collision trigger feeding a bundle whose input passes straight to its output; and, every
 # frame, one Expression counting the frames (its output fed back to its A) and another turning the count into a
@@ -307,17 +307,23 @@ next(n for n in cave["behavior"]["nodes"] if n["behaviorType"] == "logic.compone
 write(answer("behavior", "for_entity_class", 3114), dump({"id": 7305, "version": 1, "data": cave}))
 
 # The coin's graph: touched by the player, it tells the player (which plays the chime and counts the coin: a
-# sound played from the coin would stop as the coin goes) and removes itself.
+# sound played from the coin would stop as the coin goes) and removes itself; as each level starts it turns, its
+# "spin" looping.
 touched, tell, vanish = "5a3c0c1e00b1a201", "5a3c0c1e00b1a202", "5a3c0c1e00b1a203"
+coin_start, coin_spin = "5a3c0c1e00b1a204", "5a3c0c1e00b1a205"
 graph = {"behavior": {"v": "2", "nodes": [
     block(touched, "logic.triggers.Collision", "Collision", 0, 0, "", 0, 1, targetClassId=3105, targetEntityId=0,
           collisionFilter=15, collideWithEntity=False),
     block(tell, "logic.components.Message", "Message", 180, 0, "", 1, 0, msg="coin", targetClassId=3105,
           targetEntityId=0, route="SendToSelected"),
     block(vanish, "logic.components.Destroyer", "Destroyer", 180, 80, "", 1, 1),
+    block(coin_start, "logic.triggers.Once", "Once", 0, 160, "", 0, 1, resetOnLevelStart=True),
+    block(coin_spin, "logic.properties.Animation", "Animation", 180, 160, "", 3, 2, animationName="spin", loop=True,
+          playAll=False, priority=0, lastFrameSticky=False),
 ], "links": [
     {"input_id": tell + "i0", "output_id": touched + "o0"},
     {"input_id": vanish + "i0", "output_id": touched + "o0"},
+    {"input_id": coin_spin + "i0", "output_id": coin_start + "o0"},
 ]}}
 write(answer("behavior", "for_entity_class", 3108), dump({"id": 7303, "version": 1, "data": graph}))
 

@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "assets/Animation.hpp"
 #include "assets/Image.hpp"
 #include "assets/SoundLibrary.hpp"
 #include "assets/ZemSound.hpp"
@@ -133,6 +136,14 @@ TEST_F(SampleGame, ClassesLoadAndTheFirstLevelBuildsItsEntities) {
   // The critter blinks and the coin turns, each in two frames of its picture.
   EXPECT_EQ(critter->get_image()->get_animationNames(), (std::vector<std::string>{"blink"}));
   EXPECT_EQ(world->library->byName("Coin")->get_image()->get_animationNames(), (std::vector<std::string>{"spin"}));
+  // Their frames are cells of the two-tile picture (column, row), not pixel offsets outside it.
+  for (const auto& [name, animation] : {std::pair{"Critter", "blink"}, std::pair{"Coin", "spin"}}) {
+    const auto anim = world->library->byName(name)->get_image()->animationByName(animation);
+    ASSERT_TRUE(anim) << name;
+    std::vector<std::pair<double, double>> cells;
+    for (const auto& offset : anim->data->frameOffsets) cells.emplace_back(offset.x, offset.y);
+    EXPECT_EQ(cells, (std::vector<std::pair<double, double>>{{0, 0}, {1, 0}})) << name;
+  }
 
   // The critter's graph: a collision trigger into a bundle whose input passes straight to its output, and the
   // sway (an Always trigger, two Expressions and a Rotation).

@@ -72,6 +72,7 @@
 #include "editor/sprite/Swatch.hpp"
 #include "editor/sprite/SpriteEdit.hpp"
 #include "editor/sprite/SpriteTools.hpp"
+#include "editor/sprite/TextPanel.hpp"
 #include "model/DrawHistory.hpp"
 #include "editor/content/LevelsWindow.hpp"
 #include "editor/content/LibraryWindow.hpp"
@@ -114,6 +115,8 @@
 #include "widgets/components/HBox.hpp"
 #include "widgets/components/InputText.hpp"
 #include "widgets/components/Label.hpp"
+#include "widgets/components/List.hpp"
+#include "widgets/components/ListItem.hpp"
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/PushButton.hpp"
 #include "widgets/components/TextArea.hpp"
@@ -744,6 +747,60 @@ void printImportScreen() {
   printPopUp(*screen);
 }
 
+// What the animation road clicks and reads beyond the strip's own line, while the sprite editor is open:
+// "sprite strip controls: onion:true delay:6" (the onion skin button's state, the delay shown), the open
+// animation picker's rows ("sprite strip item: label:spin box:x,y,w,h"), the "New Animation" pop-up ("sprite new
+// animation: box:…", then its field and buttons as the pop-up's), the right column's icon buttons by name
+// ("sprite column part: name:undo box:… enabled:true"), and the text tool's panel ("sprite text panel: text:HI
+// box:… field:x,y,w,h", then its buttons as the pop-up's).
+void printSpriteRoadParts() {
+  const auto editor = EditorSession::current()->openSpriteEdit();
+  if (!editor || !shownOnStage(*editor)) return;
+  const auto box = [](const platform::display::DisplayObject& object) {
+    const auto b = object.getBounds(shownOnStage(object));
+    return stagePoint({b.x, b.y}) + "," + stagePoint({b.width, b.height});
+  };
+  const auto blanks = [](std::string text) {
+    if (text.empty()) return std::string("-");
+    std::replace(text.begin(), text.end(), ' ', '_');
+    std::replace(text.begin(), text.end(), '\n', '_');
+    return text;
+  };
+  if (const auto& strip = editor->animationPanel; strip && shownOnStage(*strip)) {
+    std::cout << "sprite strip controls: onion:" << (strip->onionsBtn && strip->onionsBtn->get_selected() ? "true" : "false")
+              << " delay:" << (strip->animDelay ? platform::system::num::numberToString(strip->animDelay->get_value()) : "-")
+              << std::endl;
+    if (const auto& picker = strip->animPicker; picker && picker->get_isOpen() && picker->get_list())
+      if (const auto& rows = picker->get_list()->get_itemHolder())
+        for (int i = 0; i < rows->get_numChildren(); ++i) {
+          const auto row = std::dynamic_pointer_cast<com::corvix::components::ListItem>(rows->getChildAt(i));
+          if (!row || !row->get_visible() || !shownOnStage(*row)) continue;
+          const auto label = row->get_data().field("label");
+          std::cout << "sprite strip item: label:" << blanks(label.isText() ? label.asText() : "") << " box:" << box(*row)
+                    << std::endl;
+        }
+    if (const auto& pop = strip->newAnimationWindow; pop && shownOnStage(*pop)) {
+      std::cout << "sprite new animation: box:" << box(*pop) << std::endl;
+      printPopUp(*pop);
+    }
+  }
+  if (const auto& column = editor->rightPanel; column && shownOnStage(*column)) {
+    const std::pair<const char*, std::shared_ptr<ui::IconButton>> parts[] = {
+        {"undo", column->undoBtn}, {"redo", column->redoBtn}, {"cut", column->cutBtn},
+        {"copy", column->copyBtn}, {"paste", column->pasteBtn}};
+    for (const auto& [name, part] : parts)
+      if (part && part->get_visible() && shownOnStage(*part))
+        std::cout << "sprite column part: name:" << name << " box:" << box(*part)
+                  << " enabled:" << (part->get_enabled() ? "true" : "false") << std::endl;
+  }
+  const auto& panel = editor->spriteTools ? editor->spriteTools->textPanel : nullptr;
+  if (panel && shownOnStage(*panel) && panel->labelValue) {
+    std::cout << "sprite text panel: text:" << blanks(panel->labelValue->get_text()) << " box:" << box(*panel)
+              << " field:" << box(*panel->labelValue) << std::endl;
+    printPopUp(*panel);
+  }
+}
+
 // The test page the run hosts the program on, for F12 to tell what the program asked of it.
 pagetest::TestPageBridge* launcherPage = nullptr;
 std::size_t launcherPageCallsShown = 0;
@@ -837,6 +894,7 @@ void listenForTestKeys(platform::display::Stage& stage) {
       printSpriteEditor();
       printSpriteTools();
       printImportScreen();
+      printSpriteRoadParts();
       printSoundPicker();
       printSettingsPanel();
       printAlerts();

@@ -139,6 +139,8 @@ void AnimationPanel::animationSelectHandler(Event*) {
   }
   if (playBtn) playBtn->set_selected(false);
   updateFrameList();
+  // The onion skin follows the frame now current: the last animation's frame must not stay over this one.
+  updateOnionSkin();
   if (ed && ed->spriteTools) ed->spriteTools->resetThumb();
 }
 
@@ -254,6 +256,7 @@ void AnimationPanel::addAnimationHandler(Event*) {
   if (framesPanel) framesPanel->set_visible(true);
   if (animDelBtn) animDelBtn->set_enabled(true);
   if (frameDelBtn) frameDelBtn->set_enabled(false);
+  updateOnionSkin();
   if (const auto callback = std::exchange(addAnimationCallback, nullptr)) callback();
 }
 
@@ -302,6 +305,7 @@ void AnimationPanel::deleteCurrentAnimation(Event*) {
   if (playBtn) playBtn->set_selected(false);
   img->revert();
   if (ed && ed->editableBitmap && img->get_bitmapData()) ed->editableBitmap->set_bitmapData(img->get_bitmapData());
+  updateOnionSkin();
   if (ed && ed->spriteTools) ed->spriteTools->resetThumb();
 }
 
@@ -318,6 +322,7 @@ void AnimationPanel::addAnimationFrameHandler(Event*) {
   editCurrentFrame();
   highlightCurrentFrame();
   if (frameDelBtn) frameDelBtn->set_enabled(animsFrameCount(*anim) > 1);
+  updateOnionSkin();
   if (const auto ed = editor.lock()) ed->updateFrameStats();
 }
 

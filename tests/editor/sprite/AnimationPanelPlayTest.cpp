@@ -15,8 +15,10 @@
 #include "editor/sprite/EditableBitmap2.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
+#include "platform/dynamic/Dynamic.hpp"
 #include "platform/text/TextField.hpp"
 #include "widgets/IconButton.hpp"
+#include "widgets/components/ComboBox.hpp"
 #include "widgets/components/Label.hpp"
 #include "widgets/components/NumericStepper.hpp"
 #include "widgets/components/Style.hpp"
@@ -137,6 +139,30 @@ TEST_F(AnimationPanelPlayTest, TheOnionSkinShowsThePreviousFrameAndNoneOnFrameZe
   panel->onionsBtn->set_selected(false);
   panel->updateOnionSkin();
   EXPECT_EQ(onion(), empty);
+}
+
+// The onion skin is the frame before the current one of the current animation: a frame added, an animation made,
+// picked or deleted leave none of another frame's picture over the canvas.
+TEST_F(AnimationPanelPlayTest, TheOnionSkinFollowsAddedFramesAndChangedAnimations) {
+  openStrip();
+  makeFrames("Walk", 3);
+  const auto empty = editor->editableBitmap->emptyPixel;
+  const auto walk = frames();
+  panel->onionsBtn->set_selected(true);
+  panel->setAnimationFrame(2);
+  ASSERT_EQ(onion(), walk[1]);
+  panel->addAnimationFrameHandler();
+  EXPECT_EQ(onion(), walk[2]) << "the added frame is current: the onion skin is the one before it";
+  make("Run");
+  EXPECT_EQ(onion(), empty) << "a new animation starts on frame 0";
+  panel->animPicker->set_selectedItem(platform::dynamic::Dynamic::record({{"label", "Walk"}}));
+  panel->animationSelectHandler();
+  ASSERT_EQ(current()->get_name(), "Walk");
+  EXPECT_EQ(onion(), empty) << "a picked animation starts on frame 0";
+  panel->setAnimationFrame(1);
+  ASSERT_EQ(onion(), walk[0]);
+  panel->deleteCurrentAnimation();
+  EXPECT_EQ(onion(), empty) << "no animation, no onion skin";
 }
 
 TEST_F(AnimationPanelPlayTest, TheFrameBudgetCountsEveryAnimationsFrames) {
