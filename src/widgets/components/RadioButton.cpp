@@ -16,8 +16,9 @@ using platform::events::MouseEvent;
 std::vector<std::weak_ptr<RadioButton>> RadioButton::buttons;
 
 namespace {
+// Emptied to no storage: what one test piled up is not carried into the next.
 const platform::system::ResetRegistration resetOfRadioButtons{"com::corvix::components::RadioButton",
-                                                              [] { RadioButton::buttons.clear(); }};
+                                                              [] { RadioButton::buttons = {}; }};
 
 std::uint32_t fillColour(std::int32_t colour) { return static_cast<std::uint32_t>(colour) & 0xFFFFFF; }
 }  // namespace
