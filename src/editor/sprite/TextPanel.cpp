@@ -214,8 +214,9 @@ void TextPanel::close(Event*) {
   if (closed_) return;
   closed_ = true;
   auto keep = shared_from_this();
-  if (container && container->contains(std::static_pointer_cast<platform::display::DisplayObject>(keep)))
-    container->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(keep));
+  const auto parent = container.lock();
+  if (parent && parent->contains(std::static_pointer_cast<platform::display::DisplayObject>(keep)))
+    parent->removeChild(std::static_pointer_cast<platform::display::DisplayObject>(keep));
   commit();
   container.reset();
   dragger.reset();

@@ -84,7 +84,8 @@ class TextPanel : public ui::PopUp {
   std::shared_ptr<com::corvix::components::HUISlider> fontSize;
   std::shared_ptr<com::corvix::components::HUISlider> kerning;
   std::shared_ptr<platform::display::Sprite> dragger;
-  std::shared_ptr<platform::display::DisplayObjectContainer> container;
+  // Held weakly: the container holds the panel as its child.
+  std::weak_ptr<platform::display::DisplayObjectContainer> container;
   std::shared_ptr<EditableBitmap2> editableBitmap;
   std::shared_ptr<BitmapLabel> bmLabel;
   std::int32_t labelX = 0;

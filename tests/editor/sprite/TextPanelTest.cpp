@@ -89,7 +89,7 @@ TEST_F(TextPanelTest, OkAtOnceLeavesThePictureAsItWasAndSaysCloseOnce) {
   EXPECT_EQ(firstDifference(*picture(), *original), "");
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(panel->get_parent());
-  EXPECT_FALSE(panel->container);
+  EXPECT_TRUE(panel->container.expired());
   EXPECT_FALSE(panel->dragger);
   // The column let go of it, went back to the pencil and recorded a step.
   EXPECT_FALSE(tools->textPanel);
