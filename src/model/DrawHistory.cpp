@@ -198,7 +198,7 @@ void DrawHistory::checkSizes(const std::shared_ptr<platform::display::BitmapData
   const double cell = std::max<std::int32_t>(1, ::Grid::get_size());
   const auto cols = static_cast<std::int32_t>(std::ceil(data->get_width() / cell));
   const auto rows = static_cast<std::int32_t>(std::ceil(data->get_height() / cell));
-  TRACE("[history] must expand sprite to (x=" + intToString(cols) + ", y=" + intToString(rows) + ")");
+  TRACE("[history] must expand sprite to " + platform::geom::Point(cols, rows).toString());
   if (window->spriteTools) window->spriteTools->resizeTile(platform::geom::Point(cols, rows));
 }
 

@@ -343,13 +343,17 @@ void AssetLoader::onAssetFail(Event& event) {
 
 bool AssetLoader::hasBitmapData(const std::string& tag) const { return loaded && loaded->count(tag) > 0; }
 
-AssetLoader::BitmapPtr AssetLoader::getBitmapData(const std::string& tag) const {
+AssetLoader::BitmapPtr AssetLoader::findBitmapData(const std::string& tag) const {
   if (loaded) {
     const auto it = loaded->find(tag);
     if (it != loaded->end()) return it->second;
   }
   const auto it = cachedAssets.find(tag);
-  if (it != cachedAssets.end()) return it->second;
+  return it != cachedAssets.end() ? it->second : nullptr;
+}
+
+AssetLoader::BitmapPtr AssetLoader::getBitmapData(const std::string& tag) const {
+  if (auto found = findBitmapData(tag)) return found;
   TRACE("null bitmap found for tag:" + tag);
   return placeholder();
 }

@@ -66,6 +66,8 @@ class AssetLoader : public platform::events::EventDispatcher {
   void load();
   // The image of the tag; never none (a red 32 x 32 placeholder when there is none).
   BitmapPtr getBitmapData(const std::string& tag) const;
+  // The image of the tag from this loader or the shared cache; none when neither holds it (no stand-in).
+  BitmapPtr findBitmapData(const std::string& tag) const;
   // Whether this loader itself holds an image for the tag (the shared cache is not consulted).
   bool hasBitmapData(const std::string& tag) const;
 

@@ -78,11 +78,9 @@ constexpr std::uint32_t kStripSpacerColor = 0x171D2A;
 // The packaged picture of a tag; none when the loader lacks it (its stand-in is a red square).
 std::shared_ptr<platform::display::BitmapData> stripIcon(const std::shared_ptr<util::AssetLoader>& loader,
                                                          const std::string& tag) {
-  if (!loader || (!loader->hasBitmapData(tag) && util::AssetLoader::cachedAssets.count(tag) == 0)) {
-    TRACE("animation strip: no icon \"" + tag + "\"");
-    return nullptr;
-  }
-  return loader->getBitmapData(tag);
+  auto icon = loader ? loader->findBitmapData(tag) : nullptr;
+  if (!icon) TRACE("animation strip: no icon \"" + tag + "\"");
+  return icon;
 }
 
 // A square button of the strip: an icon, no caption, a background.
@@ -155,11 +153,10 @@ void AnimationPanel::populate(const std::shared_ptr<util::AssetLoader>& loader) 
   toggleBtn->set_textColor(static_cast<std::uint32_t>(Style::HIGHLIGHT1));
 
   auto items = Dynamic::makeList();
-  items->push_back(Dynamic::record({{"label", Dynamic("Create New ...")}, {"anim", Dynamic()}}));
+  items->push_back(pickerItem(CREATE_NEW, nullptr));
   if (img)
-    for (const auto& name : img->get_animationNames())
-      items->push_back(Dynamic::record({{"label", Dynamic(name)}, {"anim", Dynamic::host(img->animationByName(name))}}));
-  animPicker = ComboBox::create(header, 0, 6, "Pick Animation", items, 132, 32);
+    for (const auto& name : img->get_animationNames()) items->push_back(pickerItem(name, img->animationByName(name)));
+  animPicker = ComboBox::create(header, 0, 6, PICK_PROMPT, items, 132, 32);
   subs_.add(*animPicker, Event::SELECT, Listener::weak(me, &AnimationPanel::animationSelectHandler));
   animPicker->set_openPosition(ComboBoxOpenPosition::TOP);
 

@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/events/Subscription.hpp"
 #include "widgets/components/Panel.hpp"
 
 namespace assets {
+class Animation;
 class Image;
+}  // namespace assets
+namespace platform::dynamic {
+class Dynamic;
 }
 namespace platform::display {
 class BitmapData;
@@ -49,6 +54,9 @@ class AnimationPanel : public com::corvix::components::Panel {
   static constexpr double HEIGHT = 148;
   static constexpr double HEADER_H = 42;
   static constexpr double FRAME_PANEL_H = 96;
+  // The picker's first item (it carries no animation) and its prompt.
+  static constexpr const char* CREATE_NEW = "Create New ...";
+  static constexpr const char* PICK_PROMPT = "Pick Animation";
   // Read by the canvas centring and the tile-resize display: 42 collapsed, 148 open.
   static double offset;
   // Shared by every strip, made by the first populate.
@@ -123,6 +131,9 @@ class AnimationPanel : public com::corvix::components::Panel {
 
  private:
   std::shared_ptr<AnimationPanel> self();
+  // A picker item: its label and the animation it names (none for CREATE_NEW).
+  static platform::dynamic::Dynamic pickerItem(const std::string& label,
+                                               const std::shared_ptr<assets::Animation>& anim);
 
   // Animations and frames: the delete confirmation's "confirm" listener while that confirmation is shown.
   platform::events::Subscription confirmDeleteSub_;

@@ -52,13 +52,7 @@ using platform::events::Listener;
 
 namespace {
 
-constexpr const char* kAnimsCreateNew = "Create New ...";
-constexpr const char* kAnimsPickPrompt = "Pick Animation";
 constexpr std::int32_t kAnimsNewDelay = 5;
-
-Dynamic animsItem(const std::string& label, const std::shared_ptr<assets::Animation>& anim) {
-  return Dynamic::record({{"label", label}, {"anim", anim ? Dynamic::host(anim) : Dynamic()}});
-}
 
 std::int32_t animsFrameCount(const assets::Animation& anim) {
   return platform::system::num::toInt(static_cast<double>(anim.data->frameOffsets.size()));
@@ -85,6 +79,10 @@ std::int32_t animsItemIndex(const com::corvix::components::ComboBox& picker, con
 }
 
 }  // namespace
+
+Dynamic AnimationPanel::pickerItem(const std::string& label, const std::shared_ptr<assets::Animation>& anim) {
+  return Dynamic::record({{"label", label}, {"anim", anim ? Dynamic::host(anim) : Dynamic()}});
+}
 
 void AnimationPanel::editCurrentFrame() {
   const auto anim = img ? img->currentAnimation : nullptr;
@@ -121,7 +119,7 @@ void AnimationPanel::animationSelectHandler(Event*) {
     current->stepCallBack = nullptr;
   }
   // The item without an animation is "Create New ...": an animation may carry that name too.
-  if (label == kAnimsCreateNew && item.field("anim").isNull()) {
+  if (label == CREATE_NEW && item.field("anim").isNull()) {
     showNewAnimationWindow(get_parent());
   } else {
     img->selectAnimation(label, 0, true, nullptr);
@@ -244,7 +242,7 @@ void AnimationPanel::addAnimationHandler(Event*) {
     }
   }
   if (animPicker) {
-    const Dynamic item = animsItem(name, anim);
+    const Dynamic item = pickerItem(name, anim);
     animPicker->addItem(item);
     animPicker->set_selectedItem(item);
   }
@@ -297,7 +295,7 @@ void AnimationPanel::deleteCurrentAnimation(Event*) {
     else
       TRACE("no picker item names the deleted animation '" + anim->get_name() + "'");
     animPicker->set_selectedItem(Dynamic());
-    animPicker->setLabelButtonLabel(std::string(kAnimsPickPrompt));
+    animPicker->setLabelButtonLabel(std::string(PICK_PROMPT));
   }
   if (animDelBtn) animDelBtn->set_enabled(false);
   if (frameDelBtn) frameDelBtn->set_enabled(false);

@@ -71,11 +71,12 @@ const ColumnButton kClipboardButtons[] = {
 
 // The loader's picture of a tag; none when it lacks it (its stand-in for a missing tag is a red square).
 IconButton::Picture columnIcon(const std::shared_ptr<util::AssetLoader>& loader, const std::string& tag) {
-  if (!loader || (!loader->hasBitmapData(tag) && util::AssetLoader::cachedAssets.count(tag) == 0)) {
+  auto icon = loader ? loader->findBitmapData(tag) : nullptr;
+  if (!icon) {
     TRACE("right column: no icon \"" + tag + "\"");
     return std::monostate{};
   }
-  return loader->getBitmapData(tag);
+  return icon;
 }
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "platform/display/Shape.hpp"
 #include "platform/events/Event.hpp"
 #include "platform/geom/Matrix.hpp"
+#include "platform/geom/Point.hpp"
 #include "platform/system/Num.hpp"
 #include "platform/system/Trace.hpp"
 #include "widgets/components/HUISlider.hpp"
@@ -39,10 +40,6 @@ std::int32_t transformCell() { return std::max<std::int32_t>(1, ::Grid::get_size
 
 std::int32_t transformTiles(std::int32_t pixels) {
   return static_cast<std::int32_t>(std::ceil(double(pixels) / transformCell()));
-}
-
-std::string transformPoint(std::int32_t x, std::int32_t y) {
-  return "(x=" + platform::system::num::intToString(x) + ", y=" + platform::system::num::intToString(y) + ")";
 }
 
 }  // namespace
@@ -119,12 +116,12 @@ void SpriteEdit::setNewSprite(const std::shared_ptr<BitmapData>& bitmap, const s
   if (size) {
     if (size->get_w() > before->get_width() || size->get_h() > before->get_height()) {
       const std::int32_t cols = transformTiles(size->get_w()), rows = transformTiles(size->get_h());
-      TRACE("expand sprite to spec size:" + transformPoint(cols, rows));
+      TRACE("expand sprite to spec size:" + platform::geom::Point(cols, rows).toString());
       placeTile(cols, rows, "growing to the given size");
     }
   } else if (bitmap->get_width() > before->get_width() || bitmap->get_height() > before->get_height()) {
     const std::int32_t cols = transformTiles(bitmap->get_width()), rows = transformTiles(bitmap->get_height());
-    TRACE("expand sprite to bmap size:" + transformPoint(cols, rows));
+    TRACE("expand sprite to bmap size:" + platform::geom::Point(cols, rows).toString());
     placeTile(cols, rows, "growing to the new picture");
   }
   // The tile never shrinks here: a smaller picture lands in the top-left corner.

@@ -65,13 +65,13 @@ constexpr std::array<std::int32_t, 5> kToolsSizeOfPosition{0, 1, 2, 4, 8};
 
 // The packaged icon of a tag; none when the loader lacks it (the button then shows no picture).
 IconButton::Picture toolsIcon(const std::shared_ptr<SpriteEdit>& edit, const std::string& tag) {
-  // Asked only when there is one: the loader's stand-in for a missing tag is a red square.
-  if (!edit || !edit->loader ||
-      (!edit->loader->hasBitmapData(tag) && util::AssetLoader::cachedAssets.count(tag) == 0)) {
+  // Not the loader's stand-in for a missing tag, a red square.
+  auto icon = edit && edit->loader ? edit->loader->findBitmapData(tag) : nullptr;
+  if (!icon) {
     TRACE("sprite tools: no icon \"" + tag + "\"");
     return std::monostate{};
   }
-  return edit->loader->getBitmapData(tag);
+  return icon;
 }
 
 // A tile-count slider: 1 to the most, whole steps, no decimals, its caption 36 × 16.

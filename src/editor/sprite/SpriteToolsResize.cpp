@@ -37,11 +37,6 @@ constexpr double kResizeMaxPixels = 1024;
 
 std::string resizeNumber(double value) { return platform::system::num::numberToString(value); }
 
-// A point's text form, as the traces show it.
-std::string resizePointText(const platform::geom::Point& point) {
-  return "(x=" + resizeNumber(point.x) + ", y=" + resizeNumber(point.y) + ")";
-}
-
 std::string resizeSizeText(double width, double height) {
   return resizeNumber(width) + " x " + resizeNumber(height) + " pixels";
 }
@@ -55,12 +50,12 @@ double SpriteTools::maxTiles(std::int32_t gridSize) {
 std::optional<platform::geom::Point> SpriteTools::boundTileSize(const platform::geom::Point& size,
                                                                 std::int32_t gridSize) {
   if (!std::isfinite(size.x) || !std::isfinite(size.y)) {
-    TRACE("tile size " + resizePointText(size) + " is no size, resize skipped");
+    TRACE("tile size " + size.toString() + " is no size, resize skipped");
     return std::nullopt;
   }
   const double most = maxTiles(gridSize);
   const platform::geom::Point cut(std::clamp(size.x, 1.0, most), std::clamp(size.y, 1.0, most));
-  if (cut != size) TRACE("tile size " + resizePointText(size) + " cut to " + resizePointText(cut));
+  if (cut != size) TRACE("tile size " + size.toString() + " cut to " + cut.toString());
   return cut;
 }
 
@@ -146,7 +141,7 @@ void SpriteTools::updateSizeLabel() {
 }
 
 void SpriteTools::resizeTile(const std::optional<platform::geom::Point>& size) {
-  TRACE("-- RESIZE TILE -- :" + (size ? resizePointText(*size) : std::string("null")));
+  TRACE("-- RESIZE TILE -- :" + (size ? size->toString() : std::string("null")));
   const auto ed = editor.lock();
   const auto cls = ed ? ed->entityClass : nullptr;
   const auto image = editableBitmap ? editableBitmap->get_bitmapData() : nullptr;

@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "platform/system/Num.hpp"
+
 namespace platform::geom {
 
 double Point::get_length() const { return std::sqrt(x * x + y * y); }
+
+std::string Point::toString() const {
+  return "(x=" + system::num::numberToString(x) + ", y=" + system::num::numberToString(y) + ")";
+}
 
 void Point::normalize(double thickness) {
   double len = get_length();

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace platform::geom {
 
@@ -19,6 +20,8 @@ struct Point {
   void setTo(double x_, double y_) { x = x_; y = y_; }
   void copyFrom(const Point& p) { *this = p; }
   bool equals(const Point& p) const { return x == p.x && y == p.y; }
+  // "(x=1, y=2.5)", as traces print a point.
+  std::string toString() const;
   Point clone() const { return *this; }
 
   static double distance(const Point& a, const Point& b);
