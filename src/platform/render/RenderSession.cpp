@@ -734,7 +734,16 @@ void RenderSession::Impl::draw() {
       indices.clear();
       return;
     }
-  } else if (!custom) {
+  }
+  // Fixed-function blending first: whether the mode needs a fix in the shader picks the program.
+  int fix = 0;
+  if (stencilWrite == 0 && !backdrop) fix = applyBlend(key.blendMode);
+  const bool plain = !custom && !backdrop && stencilWrite == 0 && fix == 0 && !batchHasColorTransform &&
+                     gl.plainProgram != 0;
+  if (plain) {
+    glUseProgram(gl.plainProgram);
+    glUniformMatrix4fv(gl.plainProjection, 1, GL_FALSE, projection);
+  } else if (!custom && !backdrop) {
     glUseProgram(gl.program);
     glUniformMatrix4fv(gl.uProjection, 1, GL_FALSE, projection);
     glUniform1i(gl.uTexture, 0);
@@ -776,16 +785,15 @@ void RenderSession::Impl::draw() {
     }
     if (backdrop) {
       glDisable(GL_BLEND);
-    } else {
+    } else if (!custom && !plain) {
       // A custom program gets the blend state only (the fixes live in our shader).
-      const int fix = applyBlend(key.blendMode);
-      if (!custom) glUniform1i(gl.uBlendFix, fix);
+      glUniform1i(gl.uBlendFix, fix);
     }
   }
 
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
   ++stats.drawCalls;
-  if (custom || backdrop) glUseProgram(gl.program);
+  if (custom || backdrop || plain) glUseProgram(gl.program);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   vertices.clear();
   indices.clear();

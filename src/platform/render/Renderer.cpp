@@ -69,6 +69,21 @@ void main() {
 }
 )";
 
+// The common draw, with no colour transform, blend fix or alpha test: the premultiplied texel faded, in
+// place of straightTexel's division and clamps (a software rasteriser spends most of a frame here). A
+// texel brighter than its alpha is clamped as straightTexel clamps it.
+constexpr const char* kPlainFragment = R"(#version 330 core
+in vec2 v_texCoord;
+in float v_alpha;
+uniform sampler2D u_texture;
+out vec4 fragColor;
+void main() {
+  vec4 c = texture(u_texture, v_texCoord);
+  c.rgb = min(c.rgb, vec3(c.a));
+  fragColor = c * clamp(v_alpha, 0.0, 1.0);
+}
+)";
+
 // Modes fixed-function blending cannot express, on straight colour, with a copy of the target under
 // the draw as the backdrop: 4 difference, 5 overlay, 6 hard light. Blending is off; this is the
 // result. A program of its own, so that the common draws do not pay for the backdrop.
@@ -198,8 +213,10 @@ RendererState::RendererState(GLContext& ctx) : context(ctx), token(ctx.token()) 
   clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
   GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
   GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentHead, kFragmentMain);
+  GLuint pfs = compile(GL_FRAGMENT_SHADER, kPlainFragment);
   if (vs && fs) program = link(vs, fs);
-  for (GLuint shader : {vs, fs}) {
+  if (vs && pfs) plainProgram = link(vs, pfs);
+  for (GLuint shader : {vs, fs, pfs}) {
     if (shader) glDeleteShader(shader);
   }
   if (!program) return;
@@ -207,6 +224,12 @@ RendererState::RendererState(GLContext& ctx) : context(ctx), token(ctx.token()) 
   uTexture = glGetUniformLocation(program, "u_texture");
   uBlendFix = glGetUniformLocation(program, "u_blendFix");
   uAlphaTest = glGetUniformLocation(program, "u_alphaTest");
+  if (plainProgram) {
+    plainProjection = glGetUniformLocation(plainProgram, "u_projection");
+    glUseProgram(plainProgram);
+    glUniform1i(glGetUniformLocation(plainProgram, "u_texture"), 0);
+    glUseProgram(program);
+  }
   GLuint ids[2] = {0, 0};
   glGenVertexArrays(1, ids);
   vao = ids[0];
@@ -230,6 +253,7 @@ RendererState::~RendererState() {
   GLuint buffers[2] = {vbo, ibo};
   if (vbo || ibo) glDeleteBuffers(2, buffers);
   if (program) glDeleteProgram(program);
+  if (plainProgram) glDeleteProgram(plainProgram);
   if (backdropProgram) glDeleteProgram(backdropProgram);
 }
 

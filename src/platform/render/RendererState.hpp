@@ -86,6 +86,9 @@ struct RendererState {
   int uTexture = -1;
   int uBlendFix = -1;
   int uAlphaTest = -1;
+  // The program of draws with nothing for `program`'s colour transform, fixes or test to do (0: `program`).
+  unsigned plainProgram = 0;
+  int plainProjection = -1;
   // The program of the modes that read what is under the draw, built by the first draw with one of them
   // (0 until then, and when it did not build: those modes are approximated by fixed-function blending then).
   unsigned backdropProgram = 0;

@@ -155,6 +155,22 @@ TEST_F(RendererTest, AlphaIsInheritedAndBlends) {
   EXPECT_TRUE(pixelNear(*bd, 1, 1, 0x80FF0000));
 }
 
+// Faded pictures without a colour transform take a program of their own: the same pixels as through one.
+TEST_F(RendererTest, AFadedPictureLooksTheSameWithOrWithoutAColourTransform) {
+  for (std::uint32_t argb : {0xFFFF0000u, 0x80336699u, 0x01FFFFFFu, 0xC0000000u}) {
+    auto faded = solid(4, 4, argb);
+    faded->set_alpha(0.6);
+    auto plain = renderToBitmap(*faded, 4, 4, 0xFF204060);
+    faded->set_alpha(1);
+    ColorTransform ct;
+    ct.alphaMultiplier = 0.6;
+    faded->set_colorTransform(ct);
+    auto transformed = renderToBitmap(*faded, 4, 4, 0xFF204060);
+    ASSERT_TRUE(plain && transformed);
+    EXPECT_TRUE(pixelNear(*plain, 2, 2, transformed->getPixel32(2, 2))) << std::hex << argb;
+  }
+}
+
 struct BlendCase {
   BlendMode mode;
   std::uint32_t expected;   // 0x404040 drawn over 0x808080
