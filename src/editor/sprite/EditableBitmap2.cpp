@@ -139,7 +139,12 @@ void EditableBitmap2::eraseAll() {
   image->fillRect(image->get_rect(), CLEAR);
 }
 
-void EditableBitmap2::eraseBuffer() { bufferData->fillRect(bufferData->get_rect(), CLEAR); }
+void EditableBitmap2::eraseBuffer() {
+  // Only what the buffer shows is cleared (a transparent picture keeps clear pixels as 0): clearing the
+  // whole of it would send all of it to the GPU again after a stroke of one pixel.
+  const Rectangle held = bufferData->getColorBoundsRect(0xFFFFFFFF, CLEAR, false);
+  if (!held.isEmpty()) bufferData->fillRect(held, CLEAR);
+}
 
 void EditableBitmap2::mergeBuffers(std::int32_t x, std::int32_t y) {
   pixelops::merge(*get_bitmapData(), bufferData, x, y);

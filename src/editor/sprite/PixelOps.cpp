@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/display/BitmapData.hpp"
+#include "platform/geom/Rectangle.hpp"
 
 namespace ui::imageeditor::v2::pixelops {
 
@@ -211,6 +212,9 @@ void merge(platform::display::BitmapData& image, const std::shared_ptr<platform:
   if (x0 >= x1 || y0 >= y1) return;
   const std::uint32_t* src = buffer->pixels().data();
   std::uint32_t* dst = nullptr;
+  // The image pixels written here (the copies mark their own): only they count as changed, so that a stroke
+  // of a few pixels sends a few pixels to the GPU.
+  std::int64_t left = x1, top = y1, right = x0, bottom = y0;
   constexpr std::int64_t kChunk = 64;
   for (std::int64_t y = y0; y < y1; ++y) {
     const std::uint32_t* in = src + y * bw;
@@ -227,8 +231,12 @@ void merge(platform::display::BitmapData& image, const std::shared_ptr<platform:
       const std::uint32_t s = in[x];
       if (s == 0) continue;
       if ((s >> 24) == 0xFF) {
-        if (!dst) dst = image.mutablePixels().data();
+        if (!dst) dst = image.mutablePixels(platform::geom::Rectangle(double(x + dx), double(y + dy), 1, 1)).data();
         dst[(y + dy) * w + x + dx] = s;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
         continue;
       }
       std::int64_t end = x + 1;
@@ -238,6 +246,8 @@ void merge(platform::display::BitmapData& image, const std::shared_ptr<platform:
       x = end - 1;
     }
   }
+  if (dst)
+    image.markChanged({double(left + dx), double(top + dy), double(right - left), double(bottom - top)});
 }
 
 bool withinReach(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, std::int64_t width,

@@ -276,6 +276,26 @@ BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fi
 
 BitmapData::~BitmapData() = default;
 
+void BitmapData::markChanged(const Rectangle& area) {
+  PixRect r = pixRect(area).intersect({0, 0, width_, height_});
+  if (r.empty()) return;
+  widenChange(r.l, r.t, r.r, r.b);
+}
+
+Rectangle BitmapData::changedSince(std::uint64_t version) const {
+  if (version == version_) return {};
+  if (version < changeBase_ || version > version_) return get_rect();
+  const PixRect r = PixRect{changeL_, changeT_, changeR_, changeB_}.intersect({0, 0, width_, height_});
+  if (r.empty()) return {};
+  return {double(r.l), double(r.t), double(r.r - r.l), double(r.b - r.t)};
+}
+
+void BitmapData::settleChanges() const {
+  changeBase_ = version_;
+  changeL_ = changeT_ = kNoChange;
+  changeR_ = changeB_ = -kNoChange;
+}
+
 std::uint32_t BitmapData::getPixel32(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   return row(y)[x];
@@ -286,14 +306,14 @@ std::uint32_t BitmapData::getPixel(int x, int y) const { return getPixel32(x, y)
 void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   row(y)[x] = forceAlpha(argb);
-  ++version_;
+  widenChange(x, y, x + 1, y + 1);
 }
 
 void BitmapData::setPixel(int x, int y, std::uint32_t rgb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   auto& p = row(y)[x];
   p = forceAlpha((p & 0xFF000000u) | (rgb & 0xFFFFFFu));
-  ++version_;
+  widenChange(x, y, x + 1, y + 1);
 }
 
 void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
@@ -301,7 +321,7 @@ void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
   if (r.empty()) return;
   std::uint32_t c = forceAlpha(argb);
   for (int y = r.t; y < r.b; ++y) std::fill(row(y) + r.l, row(y) + r.r, c);
-  ++version_;
+  widenChange(r.l, r.t, r.r, r.b);
 }
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {
@@ -310,7 +330,10 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
     empty->dispose();
     return empty;
   }
-  auto copy = std::make_shared<BitmapData>(width_, height_, transparent_, 0);
+  // Made at one pixel and given the pixels: filling a large picture only to overwrite it costs as much as the copy.
+  auto copy = std::make_shared<BitmapData>(1, 1, transparent_, 0);
+  copy->width_ = width_;
+  copy->height_ = height_;
   copy->pixels_ = pixels_;
   return copy;
 }
@@ -320,7 +343,7 @@ void BitmapData::dispose() {
   pixels_.shrink_to_fit();
   width_ = height_ = 0;
   disposed_ = true;
-  ++version_;
+  markChanged();
 }
 
 void BitmapData::blendPixels(const std::uint32_t* src, int srcWidth, int srcHeight, int dx, int dy,
@@ -341,7 +364,7 @@ void BitmapData::blendPixels(const std::uint32_t* src, int srcWidth, int srcHeig
       out[x] = forceAlpha(composite(out[x], s, mode));
     }
   }
-  ++version_;
+  widenChange(area.l, area.t, area.r, area.b);
 }
 
 template <class Fn>
@@ -366,7 +389,7 @@ bool BitmapData::forEachCopiedPixel(const BitmapData& source, const Rectangle& s
     std::uint32_t* out = row(y + dy);
     for (int x = area.l; x < area.r; ++x) fn(x, y, in[x], out[x + dx]);
   }
-  ++version_;
+  widenChange(area.l + dx, area.t + dy, area.r + dx, area.b + dy);
   return true;
 }
 
@@ -422,7 +445,7 @@ void BitmapData::draw(const std::shared_ptr<DisplayObject>& source, const std::o
   DrawParams params{matrix.value_or(Matrix()), colorTransform, blendMode, clipRect, smoothing};
   if (const auto& drawer = installedDrawer()) {
     if (drawer(*this, *source, params)) {
-      ++version_;
+      markChanged();
       return;
     }
   }
@@ -441,20 +464,38 @@ void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& ct)
   if (r.empty()) return;
   for (int y = r.t; y < r.b; ++y)
     for (int x = r.l; x < r.r; ++x) row(y)[x] = forceAlpha(ct.apply(row(y)[x]));
-  ++version_;
+  widenChange(r.l, r.t, r.r, r.b);
 }
 
 Rectangle BitmapData::getColorBoundsRect(std::uint32_t mask, std::uint32_t color, bool findColor) const {
+  const auto hit = [&](std::uint32_t p) { return ((p & mask) == color) == findColor; };
+  // Whether [from, to) of a row holds a hit: a reduction without an early exit, which the compiler vectorises,
+  // so that a mostly empty picture (the editor's stroke buffer) is passed quickly.
+  constexpr int kStretch = 64;
+  const auto anyHit = [&](const std::uint32_t* in, int from, int to) {
+    unsigned any = 0;
+    if (to - from == kStretch) {
+      for (int k = 0; k < kStretch; ++k) any |= unsigned(hit(in[from + k]));
+    } else {
+      for (int x = from; x < to; ++x) any |= unsigned(hit(in[x]));
+    }
+    return any != 0;
+  };
   int l = width_, t = height_, r = -1, b = -1;
   for (int y = 0; y < height_; ++y) {
     const std::uint32_t* in = row(y);
-    for (int x = 0; x < width_; ++x) {
-      if (((in[x] & mask) == color) != findColor) continue;
-      l = std::min(l, x);
-      r = std::max(r, x);
-      t = std::min(t, y);
-      b = std::max(b, y);
-    }
+    int first = 0;
+    while (first < width_ && !anyHit(in, first, std::min(width_, first + kStretch))) first += kStretch;
+    if (first >= width_) continue;
+    while (!hit(in[first])) ++first;
+    int last = width_;
+    while (!anyHit(in, std::max(first, last - kStretch), last)) last -= kStretch;
+    --last;
+    while (!hit(in[last])) --last;
+    l = std::min(l, first);
+    r = std::max(r, last);
+    t = std::min(t, y);
+    b = y;
   }
   if (r < 0) return {};
   return {double(l), double(t), double(r - l + 1), double(b - t + 1)};
@@ -467,6 +508,7 @@ void BitmapData::floodFill(int x, int y, std::uint32_t color) {
   // Scanline fill with an explicit stack: each popped seed fills its whole run, then seeds the runs
   // above and below it.
   std::vector<std::pair<int, int>> stack{{x, y}};
+  PixRect filled{x, y, x + 1, y + 1};
   while (!stack.empty()) {
     auto [sx, sy] = stack.back();
     stack.pop_back();
@@ -476,6 +518,7 @@ void BitmapData::floodFill(int x, int y, std::uint32_t color) {
     while (l > 0 && line[l - 1] == target) --l;
     while (r + 1 < width_ && line[r + 1] == target) ++r;
     std::fill(line + l, line + r + 1, fill);
+    filled = {std::min(filled.l, l), std::min(filled.t, sy), std::max(filled.r, r + 1), std::max(filled.b, sy + 1)};
     for (int ny : {sy - 1, sy + 1}) {
       if (ny < 0 || ny >= height_) continue;
       const std::uint32_t* next = row(ny);
@@ -487,7 +530,7 @@ void BitmapData::floodFill(int x, int y, std::uint32_t color) {
       }
     }
   }
-  ++version_;
+  widenChange(filled.l, filled.t, filled.r, filled.b);
 }
 
 void BitmapData::applyFilter(const std::shared_ptr<BitmapData>& source, const Rectangle& sourceRect,
@@ -570,7 +613,7 @@ void BitmapData::scroll(int dx, int dy) {
     int l = std::max(0, dx), r = std::min(width_, width_ + dx);
     std::copy(in + (l - dx), in + (r - dx), out + l);
   }
-  ++version_;
+  widenChange(std::max(0, dx), std::max(0, dy), std::min(width_, width_ + dx), std::min(height_, height_ + dy));
 }
 
 void BitmapData::copyChannel(const std::shared_ptr<BitmapData>& source, const Rectangle& sourceRect,

@@ -143,10 +143,26 @@ class BitmapData {
   static std::shared_ptr<BitmapData> fromBytes(const std::uint8_t* data, std::size_t size);
 
   const std::vector<std::uint32_t>& pixels() const { return pixels_; }
-  std::vector<std::uint32_t>& mutablePixels() { ++version_; return pixels_; }
+  // The pixels to write: all of them count as changed. The second form names the area the caller is
+  // about to change (cut to the picture), so that only that area is sent to the GPU again.
+  std::vector<std::uint32_t>& mutablePixels() {
+    markChanged();
+    return pixels_;
+  }
+  std::vector<std::uint32_t>& mutablePixels(const geom::Rectangle& area) {
+    markChanged(area);
+    return pixels_;
+  }
   // Changes whenever the pixels change, so a renderer knows to upload them again.
   std::uint64_t get_version() const { return version_; }
-  void markChanged() { ++version_; }
+  void markChanged() { widenChange(0, 0, width_, height_); }
+  void markChanged(const geom::Rectangle& area);
+  // The whole pixels changed since `version`: empty when none did, the whole picture when the record
+  // does not reach back that far. The record starts at the version of the last settleChanges().
+  geom::Rectangle changedSince(std::uint64_t version) const;
+  // Starts the record afresh at the current version. Called by the one consumer that keeps up with
+  // every change (the renderer, after an upload); any other consumer then gets the whole picture.
+  void settleChanges() const;
   // The renderer's texture of these pixels (and the version it holds); dies with the picture.
   std::shared_ptr<void>& rendererSlot() const { return rendererSlot_; }
 
@@ -168,6 +184,15 @@ class BitmapData {
   template <class Fn>
   bool forEachCopiedPixel(const BitmapData& source, const geom::Rectangle& sourceRect, const geom::Point& destPoint,
                           Fn&& fn);
+  // Counts a change of [l, r) × [t, b), already cut to the picture: four compares, so that a loop of
+  // setPixel32 stays as cheap as it was.
+  void widenChange(int l, int t, int r, int b) {
+    if (l < changeL_) changeL_ = l;
+    if (t < changeT_) changeT_ = t;
+    if (r > changeR_) changeR_ = r;
+    if (b > changeB_) changeB_ = b;
+    ++version_;
+  }
   friend struct CpuDrawer;
 
   int width_ = 0;
@@ -176,6 +201,11 @@ class BitmapData {
   bool disposed_ = false;
   std::vector<std::uint32_t> pixels_;
   std::uint64_t version_ = 0;
+  // The area changed since version changeBase_; l > r while nothing did. Kept by the renderer's
+  // bookkeeping, not part of the picture, hence mutable.
+  static constexpr int kNoChange = 1 << 30;
+  mutable std::uint64_t changeBase_ = 0;
+  mutable int changeL_ = kNoChange, changeT_ = kNoChange, changeR_ = -kNoChange, changeB_ = -kNoChange;
   mutable std::shared_ptr<void> rendererSlot_;
 };
 

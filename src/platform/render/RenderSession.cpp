@@ -833,8 +833,14 @@ TexturePtr RenderSession::textureFor(const display::BitmapData& bd) {
     // The queued batch may use the old pixels; it goes first.
     if (impl_->batchTexture && impl_->batchTexture == entry->texture) flush();
     if (!entry->texture) entry->texture = std::make_shared<Texture>(0, 0);
-    entry->texture->upload(bd);
+    // A texture of the picture's size at a version the picture's record reaches back to takes only what
+    // changed since; the texture then keeps up, and the record starts again from here.
+    const Rectangle area = entry->texture->width() == bd.get_width() && entry->texture->height() == bd.get_height()
+                               ? bd.changedSince(entry->version)
+                               : bd.get_rect();
+    impl_->stats.texelsUploaded += static_cast<std::int64_t>(entry->texture->upload(bd, area));
     entry->version = bd.get_version();
+    bd.settleChanges();
     ++impl_->stats.textureUploads;
   }
   return entry->texture->valid() ? entry->texture : nullptr;

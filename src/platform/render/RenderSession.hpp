@@ -97,6 +97,7 @@ struct RenderStats {
   int triangles = 0;   // triangles queued
   int offscreenTargets = 0;
   int textureUploads = 0;
+  std::int64_t texelsUploaded = 0;  // texels of pictures sent by those uploads (an area, or the whole)
   int graphicsRasterized = 0;
   int picturesReused = 0;  // kept pictures of unchanged subtrees drawn in place of the subtrees
 };

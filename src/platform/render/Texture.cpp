@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/display/BitmapData.hpp"
@@ -13,26 +14,38 @@ namespace platform::render {
 
 namespace {
 
-// ARGB (straight) → RGBA bytes, premultiplied unless the source already is.
-std::vector<std::uint8_t> toRgba(const display::BitmapData& bd, bool premultiplied) {
-  const auto& px = bd.pixels();
+// ARGB (straight) of [l, r) × [t, b) → RGBA bytes, premultiplied unless the source already is.
+std::vector<std::uint8_t> toRgba(const display::BitmapData& bd, bool premultiplied, int l, int t, int r, int b) {
+  const std::uint32_t* px = bd.pixels().data();
+  const auto stride = static_cast<std::size_t>(bd.get_width());
   const bool transparent = bd.get_transparent();
-  std::vector<std::uint8_t> out(px.size() * 4);
-  for (std::size_t i = 0; i < px.size(); ++i) {
-    const std::uint32_t p = px[i];
-    std::uint32_t a = transparent ? (p >> 24) : 0xFFu;
-    std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    if (!premultiplied && a != 0xFF) {
-      r = (r * a + 127) / 255;
-      g = (g * a + 127) / 255;
-      b = (b * a + 127) / 255;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(r - l) * static_cast<std::size_t>(b - t) * 4);
+  std::uint8_t* to = out.data();
+  for (int y = t; y < b; ++y) {
+    const std::uint32_t* in = px + static_cast<std::size_t>(y) * stride;
+    for (int x = l; x < r; ++x, to += 4) {
+      const std::uint32_t p = in[x];
+      std::uint32_t a = transparent ? (p >> 24) : 0xFFu;
+      std::uint32_t cr = (p >> 16) & 0xFF, cg = (p >> 8) & 0xFF, cb = p & 0xFF;
+      if (!premultiplied && a != 0xFF) {
+        cr = (cr * a + 127) / 255;
+        cg = (cg * a + 127) / 255;
+        cb = (cb * a + 127) / 255;
+      }
+      to[0] = static_cast<std::uint8_t>(cr);
+      to[1] = static_cast<std::uint8_t>(cg);
+      to[2] = static_cast<std::uint8_t>(cb);
+      to[3] = static_cast<std::uint8_t>(a);
     }
-    out[i * 4 + 0] = static_cast<std::uint8_t>(r);
-    out[i * 4 + 1] = static_cast<std::uint8_t>(g);
-    out[i * 4 + 2] = static_cast<std::uint8_t>(b);
-    out[i * 4 + 3] = static_cast<std::uint8_t>(a);
   }
   return out;
+}
+
+// An edge of an area in whole pixels, inside [0, side].
+int textureEdge(double v, int side) {
+  if (!(v > 0)) return 0;
+  if (!(v < side)) return side;
+  return static_cast<int>(std::floor(v));
 }
 
 }  // namespace
@@ -78,70 +91,123 @@ std::shared_ptr<Texture> Texture::fromBitmapData(const display::BitmapData& bd) 
   return t;
 }
 
-void Texture::upload(const display::BitmapData& bd, bool premultiplied) {
+std::size_t Texture::upload(const display::BitmapData& bd, bool premultiplied) {
+  return upload(bd, bd.get_rect(), premultiplied);
+}
+
+std::size_t Texture::upload(const display::BitmapData& bd, const geom::Rectangle& area, bool premultiplied) {
   const int w = bd.get_width(), h = bd.get_height();
-  if (w <= 0 || h <= 0 || bd.pixels().size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return;
+  if (w <= 0 || h <= 0 || bd.pixels().size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return 0;
   if (context_.expired())
     if (GLContext* ctx = GLContext::current()) context_ = ctx->token();
-  if (context_.expired()) return;
+  if (context_.expired()) return 0;
   if (!id_) {
     GLuint id = 0;
     glGenTextures(1, &id);
     id_ = id;
     filter_ = wrap_ = -1;
+    width_ = height_ = 0;
+  }
+  const bool sameSize = w == width_ && h == height_;
+  int l = 0, t = 0, r = w, b = h;
+  if (sameSize) {
+    const bool finite = std::isfinite(area.x) && std::isfinite(area.y) && std::isfinite(area.width) &&
+                        std::isfinite(area.height);
+    if (finite) {
+      l = textureEdge(area.x, w);
+      t = textureEdge(area.y, h);
+      r = textureEdge(area.x + area.width, w);
+      b = textureEdge(area.y + area.height, h);
+    }
+    if (r <= l || b <= t) return 0;
+  } else {
+    cellsKnown_ = false;
   }
   glBindTexture(GL_TEXTURE_2D, id_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  // Premultiplied ARGB words go up as they are (BGRA in the word's byte order); the rest is
-  // converted first.
+  // Premultiplied ARGB words go up as they are (BGRA in the word's byte order), read in place from the
+  // picture's rows; the rest is converted first, the area only.
   const bool asIs = premultiplied && bd.get_transparent();
   std::vector<std::uint8_t> rgba;
-  if (!asIs) rgba = toRgba(bd, premultiplied);
+  if (!asIs) rgba = toRgba(bd, premultiplied, l, t, r, b);
   const GLenum format = asIs ? GL_BGRA : GL_RGBA;
   const GLenum type = asIs ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
   const void* data = asIs ? static_cast<const void*>(bd.pixels().data()) : static_cast<const void*>(rgba.data());
-  if (w == width_ && h == height_) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, type, data);
+  if (asIs) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, l);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, t);
+  }
+  if (sameSize) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, l, t, r - l, b - t, format, type, data);
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, format, type, data);
     width_ = w;
     height_ = h;
   }
+  if (asIs) {
+    // Back to the defaults every other upload expects.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  }
   applySampling(filter_ == 1, wrap_ == 1);
-  findParts(bd);
+  findParts(bd, l, t, r, b);
+  return static_cast<std::size_t>(r - l) * static_cast<std::size_t>(b - t);
 }
 
 namespace {
 // Side of the squares of texels the parts are made of.
 constexpr int kPartCell = 32;
+
+// Whether the square (cx, cy), widened by a texel on each side (linear sampling reaches that far), holds a
+// texel that is not wholly transparent.
+bool textureCellShows(const std::uint32_t* px, int w, int h, int cx, int cy) {
+  const int x0 = std::max(0, cx * kPartCell - 1), x1 = std::min(w, (cx + 1) * kPartCell + 1);
+  const int y0 = std::max(0, cy * kPartCell - 1), y1 = std::min(h, (cy + 1) * kPartCell + 1);
+  for (int y = y0; y < y1; ++y) {
+    const std::uint32_t* row = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    std::uint32_t any = 0;
+    for (int x = x0; x < x1; ++x) any |= row[x];
+    if ((any >> 24) != 0) return true;
+  }
+  return false;
+}
 }  // namespace
 
-void Texture::findParts(const display::BitmapData& bd) {
-  parts_.clear();
-  partsKnown_ = false;
+void Texture::findParts(const display::BitmapData& bd, int l, int t, int r, int b) {
   const int w = width_, h = height_;
   // Small or opaque pictures are drawn whole: nothing to gain.
-  if (!bd.get_transparent() || w < 2 * kPartCell || h < 2 * kPartCell) return;
-  const int cols = (w + kPartCell - 1) / kPartCell, rows = (h + kPartCell - 1) / kPartCell;
-  cells_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0);
-  const std::uint32_t* px = bd.pixels().data();
-  for (int y = 0; y < h; ++y) {
-    const int cy = y / kPartCell;
-    // A texel at the edge of its square counts for the square beside it too (linear sampling reaches it).
-    const int cy0 = (y % kPartCell == 0 && cy > 0) ? cy - 1 : cy;
-    const int cy1 = (y % kPartCell == kPartCell - 1 && cy + 1 < rows) ? cy + 1 : cy;
-    const std::uint32_t* row = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    for (int cx = 0; cx < cols; ++cx) {
-      const int x0 = cx * kPartCell, x1 = std::min(w, x0 + kPartCell);
-      std::uint32_t any = 0;
-      for (int x = x0; x < x1; ++x) any |= row[x];
-      if ((any >> 24) == 0) continue;
-      const int from = (cx > 0 && (row[x0] >> 24) != 0) ? cx - 1 : cx;
-      const int to = (cx + 1 < cols && (row[x1 - 1] >> 24) != 0) ? cx + 1 : cx;
-      for (int r = cy0; r <= cy1; ++r)
-        for (int c = from; c <= to; ++c) cells_[static_cast<std::size_t>(r) * cols + c] = 1;
-    }
+  if (!bd.get_transparent() || w < 2 * kPartCell || h < 2 * kPartCell) {
+    parts_.clear();
+    partsKnown_ = cellsKnown_ = false;
+    return;
   }
+  const int cols = (w + kPartCell - 1) / kPartCell, rows = (h + kPartCell - 1) / kPartCell;
+  const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+  if (!cellsKnown_ || cells_.size() != count) {
+    cells_.assign(count, 0);
+    l = t = 0;
+    r = w;
+    b = h;
+  }
+  // The squares whose widened texels meet the area: one more on each side where the area starts or ends at
+  // a square's edge.
+  const int c0 = std::max(0, (l - 1) / kPartCell), c1 = std::min(cols - 1, r / kPartCell);
+  const int r0 = std::max(0, (t - 1) / kPartCell), r1 = std::min(rows - 1, b / kPartCell);
+  const std::uint32_t* px = bd.pixels().data();
+  for (int cy = r0; cy <= r1; ++cy)
+    for (int cx = c0; cx <= c1; ++cx)
+      cells_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(cx)] =
+          textureCellShows(px, w, h, cx, cy) ? 1 : 0;
+  cellsKnown_ = true;
+  joinParts();
+}
+
+void Texture::joinParts() {
+  parts_.clear();
+  const int w = width_, h = height_;
+  const int cols = (w + kPartCell - 1) / kPartCell, rows = (h + kPartCell - 1) / kPartCell;
   // Runs of marked squares along each row; a run that spans what the one above it did joins it.
   std::size_t above = 0, aboveEnd = 0;  // the runs of the row above in parts_
   for (int r = 0; r < rows; ++r) {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/geom/Rectangle.hpp"
+
 namespace platform::display {
 class BitmapData;
 }
@@ -25,8 +27,11 @@ class Texture {
   // A texture with the picture's pixels (converted to premultiplied).
   static std::shared_ptr<Texture> fromBitmapData(const display::BitmapData& bd);
   // Replaces the contents with the picture's pixels; the size follows the picture. `premultiplied`:
-  // the picture's pixels already are (as a rasteriser may leave them).
-  void upload(const display::BitmapData& bd, bool premultiplied = false);
+  // the picture's pixels already are (as a rasteriser may leave them). Returns the texels sent.
+  std::size_t upload(const display::BitmapData& bd, bool premultiplied = false);
+  // Sends only `area` of the picture (cut to whole pixels inside it), the rest of the texture holding the
+  // picture already; a texture of another size takes the whole picture. Returns the texels sent.
+  std::size_t upload(const display::BitmapData& bd, const geom::Rectangle& area, bool premultiplied = false);
 
   unsigned id() const { return id_; }
   int width() const { return width_; }
@@ -55,8 +60,14 @@ class Texture {
   std::weak_ptr<ContextToken> context_;
   bool partsKnown_ = false;
   std::vector<Part> parts_;
-  std::vector<std::uint8_t> cells_;  // scratch of findParts, kept for the next upload
-  void findParts(const display::BitmapData& bd);
+  // Per square of texels: whether anything shows there. Kept between uploads, so that an upload of an
+  // area looks again at the squares it touches only.
+  std::vector<std::uint8_t> cells_;
+  bool cellsKnown_ = false;
+  // Marks again the squares that texels [l, r) × [t, b) reach (all of them without cellsKnown_), then
+  // joins the marked squares into parts.
+  void findParts(const display::BitmapData& bd, int l, int t, int r, int b);
+  void joinParts();
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
