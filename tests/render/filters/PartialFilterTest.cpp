@@ -43,6 +43,7 @@ struct PartTree {
   std::shared_ptr<Sprite> scroller = std::make_shared<Sprite>();  // a scroll rectangle over a larger child
   std::shared_ptr<Bitmap> scrolled;
   std::shared_ptr<Sprite> masked = std::make_shared<Sprite>();
+  std::shared_ptr<Sprite> maskHolder = std::make_shared<Sprite>();
   std::shared_ptr<Shape> mask = std::make_shared<Shape>();  // a circle: drawn through the stencil
   std::shared_ptr<Sprite> glowing = std::make_shared<Sprite>();
   std::shared_ptr<Bitmap> glowingBlock;
@@ -51,9 +52,11 @@ struct PartTree {
     holder->addChild(window);
     window->set_x(8);
     window->set_y(8);
-    window->addChild(partBlock(kPartGrey, 0, 0, 260, 260));
+    // Opaque over the top half, which hides the shadows there; the bottom half shows them.
+    window->addChild(partBlock(kPartGrey, 0, 0, 280, 140));
+    window->addChild(partBlock(kPartGrey, 270, 270, 10, 10));
     a = partBlock(kPartRed, 30, 30, 30, 30);
-    b = partBlock(kPartBlue, 90, 50, 20, 40);
+    b = partBlock(kPartBlue, 100, 160, 20, 40);
     window->addChild(a);
     window->addChild(b);
     scroller->set_x(150);
@@ -68,7 +71,8 @@ struct PartTree {
     mask->get_graphics().beginFill(0xFFFFFF);
     mask->get_graphics().drawCircle(30, 200, 20);
     window->addChild(masked);
-    window->addChild(mask);
+    maskHolder->addChild(mask);
+    window->addChild(maskHolder);
     masked->set_mask(mask);
     glowing->set_x(180);
     glowing->set_y(40);
@@ -97,6 +101,7 @@ class PartialFilterRender : public ::testing::Test {
 
 // The first pixel where the two frames differ by more than one level in a channel, or "" when none does.
 std::string partFirstDifference(const BitmapData& got, const BitmapData& want) {
+  if (got.pixels() == want.pixels()) return "";
   for (int y = 0; y < want.get_height(); ++y)
     for (int x = 0; x < want.get_width(); ++x) {
       const std::uint32_t g = got.getPixel32(x, y), w = want.getPixel32(x, y);
@@ -138,17 +143,18 @@ TEST_F(PartialFilterRender, ChangesRedrawOnlyTheirAreaAndLookAsAFreshRender) {
       {"a child's pixels", [](PartTree& t) { t.a->get_bitmapData()->fillRect({0, 0, 30, 30}, kPartGreen); }, true},
       {"a child moved", [](PartTree& t) { t.b->set_x(120.5); }, true},
       {"a child faded", [](PartTree& t) { t.a->set_alpha(0.4); }, true},
-      {"a child added", [](PartTree& t) { t.window->addChildAt(partBlock(kPartYellow, 60, 100, 12, 12), 2); }, true},
+      {"a child added", [](PartTree& t) { t.window->addChildAt(partBlock(kPartYellow, 60, 120, 12, 30), 3); }, true},
       {"a child removed", [](PartTree& t) { t.window->removeChild(t.b); }, true},
-      {"two children swapped", [](PartTree& t) { t.window->setChildIndex(t.b, 1); }, true},
+      {"two children swapped", [](PartTree& t) { t.window->setChildIndex(t.b, 2); }, true},
       {"the mask inside moved", [](PartTree& t) { t.mask->set_x(14); }, true},
+      {"the mask's parent moved", [](PartTree& t) { t.maskHolder->set_y(-12); }, true},
       {"the masked sprite moved under its mask", [](PartTree& t) { t.masked->set_y(160); }, true},
       {"a child under a scroll rectangle moved", [](PartTree& t) { t.scrolled->set_x(-20); }, true},
       {"the scroll rectangle scrolled",
        [](PartTree& t) { t.scroller->set_scrollRect(platform::geom::Rectangle(15, 5, 60, 60)); }, true},
       {"a child with a filter of its own changed", [](PartTree& t) { t.glowing->set_alpha(0.5); }, false},
       {"a child inside a child with a filter moved", [](PartTree& t) { t.glowingBlock->set_x(6); }, false},
-      {"most of the picture changed", [](PartTree& t) { t.window->getChildAt(0)->set_x(3); }, false},
+      {"most of the picture changed", [](PartTree& t) { t.window->getChildAt(0)->set_scaleY(1.9); }, false},
   };
   for (const auto& f : filters) {
     for (const auto& c : changes) {
