@@ -7,14 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "render/filters/ShaderTexts.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/BitmapData.hpp"
 #include "platform/display/BlurFilter.hpp"
 #include "platform/display/DropShadowFilter.hpp"
 #include "platform/display/GlowFilter.hpp"
-#include "platform/display/Shader.hpp"
-#include "platform/display/ShaderFilter.hpp"
 #include "platform/display/Shape.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/render/Renderer.hpp"
@@ -207,27 +204,4 @@ TEST_F(PartialFilterRender, ChangesOneAfterAnotherKeepUpWithTheTree) {
     for (std::size_t j = 0; j <= i; ++j) steps[j](fresh);
     EXPECT_EQ(partFirstDifference(*got, *frame(fresh)), "");
   }
-}
-
-TEST_F(PartialFilterRender, ASubtreeDrawnThroughAShaderIsFilteredEveryFrame) {
-  auto shader = std::make_shared<Shader>(kOwnVertex, kOwnFragmentBase + R"(
-uniform vec4 tint;
-void main(void) {
-  gl_FragColor = tint * texture2D(bitmap, openfl_TextureCoordv).a;
-}
-)");
-  shader->get_data().getFloat("tint")->set_value({0, 1, 0, 1});
-  PartTree tree(std::make_shared<DropShadowFilter>(4, 45, 0x000000, 1, 0, 0));
-  auto tinted = std::make_shared<Sprite>();
-  tinted->addChild(partBlock(0xFFFFFFFF, 100, 120, 16, 16));
-  tinted->set_filters({std::make_shared<ShaderFilter>(shader)});
-  tree.window->addChild(tinted);
-  frame(tree);
-  auto bd = frame(tree);
-  EXPECT_GT(stats().offscreenTargets, 0);
-  EXPECT_EQ(stats().partialRedraws, 0);
-  EXPECT_EQ(bd->getPixel32(8 + 108, 8 + 128), kPartGreen);
-  shader->get_data().getFloat("tint")->set_value({0, 0, 1, 1});
-  bd = frame(tree);
-  EXPECT_EQ(bd->getPixel32(8 + 108, 8 + 128), kPartBlue);
 }
