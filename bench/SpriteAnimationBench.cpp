@@ -116,6 +116,9 @@ void BM_SpriteAnimationPlaybackStep(benchmark::State& state) {
   }
   if (state.range(0) && steps == 0) state.SkipWithError("playback never stepped");
   state.counters["drawCalls"] = renderer->lastStats().drawCalls;
+  // The window's shadowed picture, drawn again only around what the step changed.
+  state.counters["partialRedraws"] = renderer->lastStats().partialRedraws;
+  state.counters["offscreenPixels"] = double(renderer->lastStats().offscreenPixels);
   editor->close();
   platform::system::Resets::runAll();
 }

@@ -74,6 +74,9 @@ void BM_SpriteEditorFrameAfterOnePixel(benchmark::State& state) {
   state.counters["drawCalls"] = renderer->lastStats().drawCalls;
   // The window's shadowed picture, kept while nothing in the window changes.
   state.counters["picturesReused"] = renderer->lastStats().picturesReused;
+  // Drawn again only around what the edit changed.
+  state.counters["partialRedraws"] = renderer->lastStats().partialRedraws;
+  state.counters["offscreenPixels"] = double(renderer->lastStats().offscreenPixels);
   editor->close();
   platform::system::Resets::runAll();
 }

@@ -259,27 +259,91 @@ FilterRenderer::Margins blurMargins(double blurX, double blurY, int quality) {
 
 geom::Matrix translation(double x, double y) { return geom::Matrix(1, 0, 0, 1, x, y); }
 
-// One pass of `program` over `source` into a new image of the same size.
-TexturePtr pass(RenderSession& session, const TexturePtr& source, const std::shared_ptr<CustomProgram>& program,
-                DrawStyle style = {}) {
+// Filtered pictures of at least this many pixels are kept in stages and drawn again only where they change;
+// smaller ones are drawn whole, which costs less than keeping their stages.
+constexpr double kStagedPicturePixels = 256.0 * 256.0;
+
+// Pixels of a picture to draw, [x0, x1) × [y0, y1).
+struct PixelArea {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  // Wider by dx left and right and dy above and below, within a picture of width × height.
+  PixelArea grown(int dx, int dy, int width, int height) const {
+    return {std::max(0, x0 - dx), std::max(0, y0 - dy), std::min(width, x1 + dx), std::min(height, y1 + dy)};
+  }
+  PixelArea united(const PixelArea& o) const {
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+};
+
+// Where the stages of one picture are drawn: each into a new target (a picture drawn whole each time), or
+// into the stages kept of it, only where they changed.
+class StageWriter {
+ public:
+  StageWriter(RenderSession& session, PictureStages* kept) : session_(session), kept_(kept) {}
+  RenderSession& session() { return session_; }
+  // Begins the next stage, width × height, over `area`, which becomes the whole stage when it is new.
+  void begin(int width, int height, PixelArea& area) {
+    if (kept_) {
+      const std::size_t i = next_++;
+      auto& list = kept_->textures;
+      if (i < list.size()) {
+        const TexturePtr& t = list[i];
+        if (t && t->width() == width && t->height() == height &&
+            session_.beginOffscreenInto(t, area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0))
+          return;
+        list[i].reset();  // its target may serve the new drawing
+      }
+    }
+    session_.beginOffscreen(width, height);
+    area = {0, 0, width, height};
+  }
+  TexturePtr end() {
+    TexturePtr t = session_.endOffscreen();
+    if (kept_) {
+      auto& list = kept_->textures;
+      if (next_ - 1 < list.size())
+        list[next_ - 1] = t;
+      else
+        list.push_back(t);
+    }
+    return t;
+  }
+  // The stages after the last one drawn belong to another list of filters.
+  void finish() {
+    if (kept_ && kept_->textures.size() > next_) kept_->textures.resize(next_);
+  }
+
+ private:
+  RenderSession& session_;
+  PictureStages* kept_;
+  std::size_t next_ = 0;
+};
+
+// One pass of `program` over `source` into the next stage, of the same size, where `area` says.
+TexturePtr pass(StageWriter& writer, const TexturePtr& source, const std::shared_ptr<CustomProgram>& program,
+                PixelArea& area, DrawStyle style = {}) {
   style.program = program;
-  session.beginOffscreen(source->width(), source->height());
-  session.drawQuad(source, geom::Rectangle(0, 0, source->width(), source->height()), geom::Matrix(), style);
-  return session.endOffscreen();
+  writer.begin(source->width(), source->height(), area);
+  writer.session().drawQuad(source, geom::Rectangle(0, 0, source->width(), source->height()), geom::Matrix(), style);
+  return writer.end();
 }
 
-TexturePtr blur(RenderSession& session, TexturePtr image, const std::shared_ptr<PassPrograms>& progs, double blurX,
-                double blurY, int quality) {
+// Each pass reads `taps` pixels on either side along its axis: a change spreads that far.
+TexturePtr blur(StageWriter& writer, TexturePtr image, const std::shared_ptr<PassPrograms>& progs, double blurX,
+                double blurY, int quality, PixelArea& area) {
   const int tx = blurTaps(blurX);
   const int ty = blurTaps(blurY);
   for (int q = 0; q < quality && image && image->valid(); ++q) {
     if (tx > 0) {
-      image = pass(session, image,
-                   std::make_shared<BlurPass>(progs, 1.0f / float(image->width()), 0.0f, tx, float(blurX / 2)));
+      area = area.grown(tx, 0, image->width(), image->height());
+      image = pass(writer, image,
+                   std::make_shared<BlurPass>(progs, 1.0f / float(image->width()), 0.0f, tx, float(blurX / 2)), area);
     }
     if (ty > 0 && image && image->valid()) {
-      image = pass(session, image,
-                   std::make_shared<BlurPass>(progs, 0.0f, 1.0f / float(image->height()), ty, float(blurY / 2)));
+      area = area.grown(0, ty, image->width(), image->height());
+      image = pass(writer, image,
+                   std::make_shared<BlurPass>(progs, 0.0f, 1.0f / float(image->height()), ty, float(blurY / 2)),
+                   area);
     }
   }
   return image;
@@ -293,14 +357,20 @@ struct ShadowSpec {
   bool inner, knockout, hide;
 };
 
-TexturePtr shadow(RenderSession& session, const TexturePtr& image, const std::shared_ptr<PassPrograms>& progs,
-                  const ShadowSpec& s) {
-  TexturePtr blurred = blur(session, image, progs, s.blurX, s.blurY, s.quality);
+// The shadow reads the blurred image moved by its offset, sampled linearly: a change there shows that far
+// away, a pixel more for the sampling; and the image itself where it is.
+TexturePtr shadow(StageWriter& writer, const TexturePtr& image, const std::shared_ptr<PassPrograms>& progs,
+                  const ShadowSpec& s, PixelArea& area) {
+  PixelArea blurredArea = area;
+  TexturePtr blurred = blur(writer, image, progs, s.blurX, s.blurY, s.quality, blurredArea);
   if (!blurred || !blurred->valid()) return image;
   const double rad = s.angle * kPi / 180;
+  const double dx = std::cos(rad) * s.distance, dy = std::sin(rad) * s.distance;
+  const auto reach = [](double d) { return std::isfinite(d) ? int(std::ceil(std::min(std::abs(d), 1e6))) + 1 : 0; };
+  area = area.united(blurredArea.grown(reach(dx), reach(dy), image->width(), image->height()));
   ShadowParams p;
-  p.offsetU = float(std::cos(rad) * s.distance / image->width());
-  p.offsetV = float(std::sin(rad) * s.distance / image->height());
+  p.offsetU = float(dx / image->width());
+  p.offsetV = float(dy / image->height());
   p.r = float((s.color >> 16) & 0xFF) / 255.0f;
   p.g = float((s.color >> 8) & 0xFF) / 255.0f;
   p.b = float(s.color & 0xFF) / 255.0f;
@@ -309,7 +379,7 @@ TexturePtr shadow(RenderSession& session, const TexturePtr& image, const std::sh
   p.inner = s.inner;
   p.knockout = s.knockout;
   p.hide = s.hide;
-  return pass(session, image, std::make_shared<ShadowPass>(progs, blurred, p));
+  return pass(writer, image, std::make_shared<ShadowPass>(progs, blurred, p), area);
 }
 
 bool isActive(const display::BitmapFilter& f) {
@@ -404,6 +474,40 @@ bool shaderFilterStyle(RenderSession& session, const display::ShaderFilter& sf, 
   return true;
 }
 
+// The picture's content, then the first `kept` filters one after another, each into the next stage: all of it,
+// or, with kept stages, where they changed. Null when a stage could not be drawn.
+TexturePtr drawStages(RenderSession& session, const display::DisplayObject& object,
+                      const std::vector<const display::BitmapFilter*>& filters, std::size_t kept,
+                      const geom::Matrix& contentToPicture, int width, int height, PictureStages* stages) {
+  StageWriter writer(session, stages);
+  PixelArea area{0, 0, width, height};
+  if (stages) area = {stages->x, stages->y, stages->x + stages->width, stages->y + stages->height};
+  writer.begin(width, height, area);
+  session.renderContent(object, contentToPicture);
+  TexturePtr image = writer.end();
+  if (!image || !image->valid()) return nullptr;
+  auto progs = passProgramsForCurrent();
+  if (!progs) return nullptr;
+  for (std::size_t i = 0; i < kept && image && image->valid(); ++i) {
+    const display::BitmapFilter* f = filters[i];
+    if (auto sf = dynamic_cast<const display::ShaderFilter*>(f)) {
+      DrawStyle style;
+      if (!shaderFilterStyle(session, *sf, style)) return nullptr;
+      area = {0, 0, image->width(), image->height()};  // where a shader reads is its own affair
+      image = pass(writer, image, style.program, area, style);
+    } else if (auto bf = dynamic_cast<const display::BlurFilter*>(f)) {
+      image = blur(writer, image, progs, bf->get_blurX(), bf->get_blurY(), bf->get_quality(), area);
+    } else if (auto ds = dynamic_cast<const display::DropShadowFilter*>(f)) {
+      image = shadow(writer, image, progs, shadowSpec(*ds), area);
+    } else if (auto gf = dynamic_cast<const display::GlowFilter*>(f)) {
+      image = shadow(writer, image, progs, glowSpec(*gf), area);
+    }
+  }
+  if (!image || !image->valid()) return nullptr;
+  writer.finish();
+  return image;
+}
+
 }  // namespace
 
 void FilterRenderer::drawFiltered(RenderSession& session, const display::DisplayObject& object) {
@@ -455,31 +559,27 @@ void FilterRenderer::drawFiltered(RenderSession& session, const display::Display
   for (std::size_t i = 0; i < kept; ++i) mixFilterSettings(key, *filters[i]);
 
   const geom::Matrix place = translation(left, top);
-  TexturePtr image = session.keptPicture(object, key.value());
-  if (!image) {
-    session.beginOffscreen(width, height);
-    session.renderContent(object, m * translation(-left, -top));
-    image = session.endOffscreen();
-    if (!image || !image->valid()) return;
-    auto progs = passProgramsForCurrent();
-    if (!progs) return;
-    for (std::size_t i = 0; i < kept && image && image->valid(); ++i) {
-      const display::BitmapFilter* f = filters[i];
-      if (auto sf = dynamic_cast<const display::ShaderFilter*>(f)) {
-        DrawStyle style;
-        if (!shaderFilterStyle(session, *sf, style)) return;
-        image = pass(session, image, style.program, style);
-      } else if (auto bf = dynamic_cast<const display::BlurFilter*>(f)) {
-        image = blur(session, image, progs, bf->get_blurX(), bf->get_blurY(), bf->get_quality());
-      } else if (auto ds = dynamic_cast<const display::DropShadowFilter*>(f)) {
-        image = shadow(session, image, progs, shadowSpec(*ds));
-      } else if (auto gf = dynamic_cast<const display::GlowFilter*>(f)) {
-        image = shadow(session, image, progs, glowSpec(*gf));
-      }
+  const geom::Matrix contentToPicture = m * translation(-left, -top);
+  TexturePtr image;
+  // A large picture keeps its stages from the first frame and draws them again where its subtree changed.
+  PictureStages* stages = double(width) * height >= kStagedPicturePixels
+                              ? session.keptStages(object, key.value(), contentToPicture, width, height)
+                              : nullptr;
+  if (stages) {
+    if (stages->width > 0 && stages->height > 0) {
+      image = drawStages(session, object, filters, kept, contentToPicture, width, height, stages);
+      session.keepStages(object, image != nullptr);
+    } else {
+      image = stages->textures.back();
     }
-    if (!image || !image->valid()) return;
-    session.keepPicture(object, key.value(), image, true);
+  } else {
+    image = session.keptPicture(object, key.value());
+    if (!image) {
+      image = drawStages(session, object, filters, kept, contentToPicture, width, height, nullptr);
+      if (image) session.keepPicture(object, key.value(), image, true);
+    }
   }
+  if (!image || !image->valid()) return;
 
   if (shaderLast) {
     const auto* sf = static_cast<const display::ShaderFilter*>(filters.back());

@@ -16,7 +16,8 @@ namespace platform::render {
 // order; the last image is drawn with the object's colour transform, alpha and blend mode. A
 // ShaderFilter at the end of the list draws straight through its program, which receives the
 // object's alpha and colour transform. Filters are worked out in target pixels: the object's scale
-// does not scale a blur or an offset.
+// does not scale a blur or an offset. A large picture keeps its images between frames and draws them
+// again only around what changed in its subtree, each grown by as far as its pass spreads a change.
 class FilterRenderer : public FilterHandler {
  public:
   // Makes this the session's filter handler when none is installed (filter constructors call it).

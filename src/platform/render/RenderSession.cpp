@@ -19,6 +19,7 @@
 #include "platform/render/GLContext.hpp"
 #include "platform/render/GraphicsRasterizer.hpp"
 #include "platform/render/RendererState.hpp"
+#include "platform/render/SubtreeRecords.hpp"
 #include "platform/system/Resets.hpp"
 #include "platform/system/Trace.hpp"
 
@@ -95,59 +96,6 @@ bool plainRectangle(const display::DisplayObject& obj, Rectangle& out) {
   if (out.width < 0) { out.x += out.width; out.width = -out.width; }
   if (out.height < 0) { out.y += out.height; out.height = -out.height; }
   return true;
-}
-
-// Masks outside a subtree are followed this deep (a mask may itself hold masked objects).
-constexpr int kSignatureMaskDepth = 4;
-
-// Everything a kept picture of a subtree depends on, except the root's own placement and colour:
-// the descendants' properties, and contents that change without a property change (Graphics
-// commands, BitmapData pixels, invalidate() calls). Walking the subtree costs far less than drawing it.
-void mixSubtree(PictureKey& h, const display::DisplayObject& o, const display::DisplayObject& root, int maskDepth) {
-  auto mixd = [&h](double d) { h.mixNumber(d); };
-  h.mix(o.get_contentVersion());
-  if (&o != &root) {
-    const auto& m = o.get_matrix();
-    for (double d : {m.a, m.b, m.c, m.d, m.tx, m.ty, o.get_alpha()}) mixd(d);
-    const auto& ct = o.get_colorTransform();
-    for (double d : {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier, ct.redOffset,
-                     ct.greenOffset, ct.blueOffset, ct.alphaOffset})
-      mixd(d);
-    h.mix(o.get_visible() ? 1 : 2);
-    h.mix(static_cast<std::uint64_t>(o.get_blendMode()));
-    const auto& mask = o.get_mask();
-    h.mix(reinterpret_cast<std::uintptr_t>(mask.get()));
-    // A mask outside the subtree moves and changes on its own: where it stands relative to the root, and
-    // what it draws. One inside is walked as a child anyway.
-    if (mask && maskDepth < kSignatureMaskDepth && !mask->isSelfOrAncestor(&root) && !o.isSelfOrAncestor(mask.get())) {
-      const Matrix rel = mask->worldMatrix() * root.worldInverse();
-      for (double d : {rel.a, rel.b, rel.c, rel.d, rel.tx, rel.ty}) mixd(d);
-      mixSubtree(h, *mask, *mask, maskDepth + 1);
-    }
-    h.mix(o.get_filters().size());
-    if (const auto& r = o.get_scrollRect()) {
-      for (double d : {r->x, r->y, r->width, r->height}) mixd(d);
-    }
-  }
-  if (const auto& bg = o.get_opaqueBackground()) h.mix(0x100000000ull | *bg);
-  if (auto* shape = dynamic_cast<const display::Shape*>(&o)) h.mix(shape->get_graphics().get_version());
-  if (auto* sprite = dynamic_cast<const display::Sprite*>(&o)) h.mix(sprite->get_graphics().get_version());
-  if (auto* bitmap = dynamic_cast<const display::Bitmap*>(&o)) {
-    const auto& bd = bitmap->get_bitmapData();
-    h.mix(reinterpret_cast<std::uintptr_t>(bd.get()));
-    if (bd) h.mix(bd->get_version());
-  }
-  if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&o))
-    for (const auto& child : c->children()) {
-      h.mix(reinterpret_cast<std::uintptr_t>(child.get()));
-      mixSubtree(h, *child, root, maskDepth);
-    }
-}
-
-std::uint64_t contentSignature(const display::DisplayObject& root) {
-  PictureKey h;
-  mixSubtree(h, root, root, 0);
-  return h.value();
 }
 
 // Scales in steps of a quarter octave, so a shape that grows smoothly is not rasterised every frame.
@@ -270,6 +218,12 @@ struct KeptPictureSlot {
   bool seen = false;
   bool steady = false;          // lastSeen is what it was the time before
   std::uint64_t liveMark = 0;   // the session's live drawings when this drawing began
+  // A large picture is kept in stages instead (see keptStages).
+  PictureStages stages;
+  int stagesWidth = 0, stagesHeight = 0;
+  bool stagesKept = false;    // the stages show `records` (keepStages ran after they were drawn)
+  SubtreeRecords records;     // the subtree the stages show, or are being drawn of
+  SubtreeRecords read;        // the subtree as read this frame (a spare buffer between frames)
 };
 
 constexpr int kCachePadding = 1;
@@ -1129,12 +1083,32 @@ void RenderSession::beginOffscreen(int width, int height) {
   height = std::clamp(height, 1, maxSide);
   impl_->pushLevel(impl_->gl.ready() ? impl_->gl.acquireTarget(width, height) : nullptr, width, height);
   ++impl_->stats.offscreenTargets;
+  impl_->stats.offscreenPixels += std::int64_t(width) * height;
   if (!impl_->levels.back().target) return;
   impl_->bindLevel();
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 0);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+bool RenderSession::beginOffscreenInto(const TexturePtr& texture, int x, int y, int width, int height) {
+  if (!impl_->gl.ready()) return false;
+  OffscreenTarget* target = impl_->gl.targetOf(texture);
+  if (!target || !texture->valid()) return false;
+  flush();
+  target->inUse = true;
+  impl_->pushLevel(target, target->width, target->height);
+  ++impl_->stats.offscreenTargets;
+  // The area is the target's outermost clip: the clear honours it, and so does everything drawn.
+  const IRect area = intersect({x, y, std::max(0, width), std::max(0, height)}, {0, 0, target->width, target->height});
+  impl_->stats.offscreenPixels += std::int64_t(area.w) * area.h;
+  impl_->level().scissors.push_back(area);
+  impl_->bindLevel();
+  glClearColor(0, 0, 0, 0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  return true;
 }
 
 TexturePtr RenderSession::endOffscreen() {
@@ -1257,7 +1231,89 @@ TexturePtr RenderSession::keptPicture(const display::DisplayObject& obj, std::ui
   // Out of date: its texture goes now, so that the pool may give its target to the new drawing.
   entry->texture.reset();
   entry->key = key;
+  // Drawn whole from now on: stages of a larger picture it was go too.
+  entry->stages.textures.clear();
+  entry->stagesKept = false;
   return nullptr;
+}
+
+namespace {
+// A picture drawn again where more than this share of it changed is drawn again whole.
+constexpr double kMostOfAPicture = 0.5;
+// Pixels around a change that its drawing may still touch: antialiased edges, linear sampling, the padding
+// of cached pictures.
+constexpr double kChangeReach = 2;
+}  // namespace
+
+PictureStages* RenderSession::keptStages(const display::DisplayObject& obj, std::uint64_t key,
+                                         const Matrix& contentToPicture, int width, int height) {
+  auto token = impl_->gl.token.lock();
+  if (!token || !impl_->gl.ready()) return nullptr;
+  auto entry = slotOf<KeptPictureSlot>(obj.renderCache(), token);
+  key = PictureKey().mix(key).mix(impl_->exactGraphics ? 1 : 2).mix(impl_->antialias ? 1 : 2).value();
+  entry->texture.reset();  // a picture it was kept as whole
+  entry->liveMark = impl_->liveDrawings;
+  PictureStages& st = entry->stages;
+  const auto upToDate = [&] {
+    ++impl_->stats.picturesReused;
+    st.x = st.y = st.width = st.height = 0;
+    return &st;
+  };
+  const bool sameStages = entry->stagesKept && !st.textures.empty() && st.textures.back() &&
+                          st.textures.back()->valid() && entry->key == key && entry->stagesWidth == width &&
+                          entry->stagesHeight == height;
+  entry->read.read(obj);
+  if (sameStages && entry->read.signature() == entry->records.signature()) return upToDate();
+  entry->read.measure(obj, contentToPicture);
+  Rectangle changed;
+  bool part = sameStages && entry->read.changedArea(entry->records, changed) && std::isfinite(changed.x) &&
+              std::isfinite(changed.y) && std::isfinite(changed.width) && std::isfinite(changed.height);
+  int x0 = 0, y0 = 0, x1 = width, y1 = height;
+  if (part) {
+    if (changed.width <= 0 || changed.height <= 0) {
+      // What changed draws nothing; the records follow the tree.
+      std::swap(entry->records, entry->read);
+      return upToDate();
+    }
+    x0 = int(std::clamp(std::floor(changed.x - kChangeReach), 0.0, double(width)));
+    y0 = int(std::clamp(std::floor(changed.y - kChangeReach), 0.0, double(height)));
+    x1 = int(std::clamp(std::ceil(changed.get_right() + kChangeReach), 0.0, double(width)));
+    y1 = int(std::clamp(std::ceil(changed.get_bottom() + kChangeReach), 0.0, double(height)));
+    if (x1 <= x0 || y1 <= y0) {
+      std::swap(entry->records, entry->read);  // all of it outside the picture
+      return upToDate();
+    }
+    part = double(x1 - x0) * (y1 - y0) <= kMostOfAPicture * double(width) * height;
+    if (!part) x0 = y0 = 0, x1 = width, y1 = height;
+  }
+  std::swap(entry->records, entry->read);
+  entry->stagesKept = false;  // until keepStages: a drawing that stops half-way leaves them unknown
+  entry->key = key;
+  if (entry->stagesWidth != width || entry->stagesHeight != height) st.textures.clear();
+  entry->stagesWidth = width;
+  entry->stagesHeight = height;
+  st.x = x0;
+  st.y = y0;
+  st.width = x1 - x0;
+  st.height = y1 - y0;
+  if (part) ++impl_->stats.partialRedraws;
+  return &st;
+}
+
+void RenderSession::keepStages(const display::DisplayObject& obj, bool drawn) {
+  auto entry = std::static_pointer_cast<KeptPictureSlot>(obj.renderCache());
+  if (!entry || entry->context.lock() != impl_->gl.token.lock()) return;
+  if (!drawn || entry->liveMark != impl_->liveDrawings) {
+    // Drawn through a shader (or not at all): drawn anew next time, as a picture that is not kept is.
+    entry->stages.textures.clear();
+    entry->records.clear();
+    entry->stagesKept = false;
+    return;
+  }
+  for (const auto& t : entry->stages.textures) {
+    if (OffscreenTarget* target = impl_->gl.targetOf(t)) target->held = true;
+  }
+  entry->stagesKept = true;
 }
 
 void RenderSession::keepPicture(const display::DisplayObject& obj, std::uint64_t key, const TexturePtr& picture,

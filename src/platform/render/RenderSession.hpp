@@ -100,6 +100,18 @@ struct RenderStats {
   std::int64_t texelsUploaded = 0;  // texels of pictures sent by those uploads (an area, or the whole)
   int graphicsRasterized = 0;
   int picturesReused = 0;  // kept pictures of unchanged subtrees drawn in place of the subtrees
+  int partialRedraws = 0;  // pictures kept in stages drawn again only where their subtree changed
+  // Pixels cleared and drawn again in off-screen targets: whole targets, or the area of an in-place drawing.
+  std::int64_t offscreenPixels = 0;
+};
+
+// The stages of a large picture of a subtree (its content, then each filter pass's output, the last the
+// picture itself), kept between frames and drawn again only where the subtree changed (see keptStages).
+struct PictureStages {
+  std::vector<TexturePtr> textures;
+  // The pixels of the picture to draw again (x, y, width, height): empty when it is up to date, the whole
+  // of it when the stages are new or everything changed.
+  int x = 0, y = 0, width = 0, height = 0;
 };
 
 // The key of a kept picture (see RenderSession::keptPicture): the values the picture depends on besides
@@ -183,6 +195,10 @@ class RenderSession {
   void beginOffscreen(int width, int height);
   // The drawing of the innermost off-screen target (premultiplied, v = 0 is its top row).
   TexturePtr endOffscreen();
+  // Draws go into `texture`, a picture of an off-screen target of this renderer that keepStages keeps, only
+  // inside the rectangle (its pixels), cleared first, until endOffscreen(). False, with nothing begun, when
+  // the texture's target is gone or busy: the caller draws it anew.
+  bool beginOffscreenInto(const TexturePtr& texture, int x, int y, int width, int height);
 
   // --- pictures kept between frames ---
   // The picture of `object`'s subtree kept by keepPicture under the same `key`, while nothing in the subtree
@@ -195,6 +211,16 @@ class RenderSession {
   // of its own each frame. Nothing drawn through a shader is kept (see noteLiveDrawing).
   void keepPicture(const display::DisplayObject& object, std::uint64_t key, const TexturePtr& picture,
                    bool steadyOnly);
+  // The stages kept of `object`'s subtree, a picture of width × height that `contentToPicture` maps the object's
+  // content space into, with the pixels changed since they were drawn under the same `key`: empty when none,
+  // the whole picture when the key or the size is another, the object's own drawing changed, a changed node
+  // has filters or the changes cover most of it. Null without GL. The caller draws the stages again where
+  // asked (beginOffscreenInto), then calls keepStages.
+  PictureStages* keptStages(const display::DisplayObject& object, std::uint64_t key,
+                            const geom::Matrix& contentToPicture, int width, int height);
+  // Keeps the stages drawn since keptStages for later frames; drops them when something drawn meanwhile was
+  // live (noteLiveDrawing), or when `drawn` is false (the drawing failed half-way).
+  void keepStages(const display::DisplayObject& object, bool drawn);
   // Said by drawing that may look different next time with nothing in the display list changed (a shader's
   // values): no picture of a subtree being drawn is kept.
   void noteLiveDrawing();

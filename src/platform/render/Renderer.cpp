@@ -346,12 +346,22 @@ void RendererState::releaseTarget(OffscreenTarget* target) {
   if (target) target->inUse = false;
 }
 
+OffscreenTarget* RendererState::targetOf(const TexturePtr& texture) {
+  if (!texture) return nullptr;
+  for (auto& t : targets) {
+    if (t->texture == texture) return t->fbo && !t->inUse ? t.get() : nullptr;
+  }
+  return nullptr;
+}
+
 void RendererState::trimTargets() {
   constexpr std::size_t kKeepFree = 8;
   std::size_t free = 0;
   for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
     auto& t = **it;
     if (t.inUse) continue;
+    if (t.held && t.texture.use_count() > 1) continue;  // drawn into again by its holder
+    t.held = false;
     // Textures kept by their users live on without the framebuffer; spare ones beyond a few go.
     if (t.texture.use_count() > 1 || ++free > kKeepFree) destroyTarget(t);
   }

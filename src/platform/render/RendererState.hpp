@@ -35,6 +35,9 @@ struct OffscreenTarget {
   int width = 0;
   int height = 0;
   bool inUse = false;
+  // Its texture is drawn into again, in place, by its holder (a picture kept in stages): the framebuffer
+  // stays while the holder keeps the texture.
+  bool held = false;
 };
 
 // One whole render into a pooled target (see renderFrame).
@@ -71,6 +74,8 @@ struct RendererState {
   // A free target of exactly this size (made when none is), marked in use.
   OffscreenTarget* acquireTarget(int width, int height);
   void releaseTarget(OffscreenTarget* target);
+  // The free target whose texture this is, if it still has its framebuffer.
+  OffscreenTarget* targetOf(const TexturePtr& texture);
   // Gives the target its stencil buffer (kept while it lives; most targets never need one). Leaves
   // the target's framebuffer bound; the new buffer's content is undefined.
   bool attachStencil(OffscreenTarget& target);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "render/filters/ShaderTexts.hpp"
 #include "platform/display/Bitmap.hpp"
@@ -47,6 +48,18 @@ void main(void) {
   gl_FragColor = texture2D(bitmap, openfl_TextureCoordv).bgra;
 }
 )");
+}
+
+// Paints the picture's shape in the colour of its "tint" input.
+std::shared_ptr<Shader> tintShader(const std::vector<double>& tint) {
+  auto shader = std::make_shared<Shader>(kOwnVertex, kOwnFragmentHeader + R"(
+uniform vec4 tint;
+void main(void) {
+  gl_FragColor = tint * texture2D(bitmap, openfl_TextureCoordv).a;
+}
+)");
+  shader->get_data().getFloat("tint")->set_value(tint);
+  return shader;
 }
 
 std::shared_ptr<Bitmap> block(std::uint32_t colour, double x, double y, int w, int h) {
@@ -487,13 +500,7 @@ TEST_F(KeptFilterRender, MovesByWholePixelsAndTheObjectsColourKeepThePicture) {
 
 TEST_F(KeptFilterRender, ContentDrawnThroughAShaderIsFilteredEveryFrame) {
   // The shader's values change between frames with nothing on the display list changing.
-  auto shader = std::make_shared<Shader>(kOwnVertex, kOwnFragmentHeader + R"(
-uniform vec4 tint;
-void main(void) {
-  gl_FragColor = tint * texture2D(bitmap, openfl_TextureCoordv).a;
-}
-)");
-  shader->get_data().getFloat("tint")->set_value({0, 1, 0, 1});
+  auto shader = tintShader({0, 1, 0, 1});
   auto inner = std::make_shared<Sprite>();
   inner->addChild(block(WHITE, 6, 6, 8, 8));
   inner->set_filters({std::make_shared<ShaderFilter>(shader)});
@@ -508,15 +515,26 @@ void main(void) {
   EXPECT_TRUE(near(bd->getPixel32(8, 8), BLUE));
 }
 
-TEST_F(FilterRender, ShaderFilterLastRunsEveryFrameOverAKeptPicture) {
-  auto shader = std::make_shared<Shader>(kOwnVertex, kOwnFragmentHeader + R"(
-uniform vec4 tint;
-void main(void) {
-  gl_FragColor = tint * texture2D(bitmap, openfl_TextureCoordv).a;
+TEST_F(KeptFilterRender, ALargePictureOverContentDrawnThroughAShaderIsFilteredEveryFrame) {
+  // Large enough to be kept in stages.
+  window_->addChild(block(0xFF404040, 0, 0, 280, 280));
+  auto shader = tintShader({0, 1, 0, 1});
+  auto inner = std::make_shared<Sprite>();
+  inner->addChild(block(WHITE, 100, 120, 16, 16));
+  inner->set_filters({std::make_shared<ShaderFilter>(shader)});
+  window_->addChild(inner);
+  for (int i = 0; i < 2; ++i) renderer_->renderToNewBitmap(*holder_, 300, 300, NONE);
+  EXPECT_TRUE(filteredAgain());
+  EXPECT_EQ(renderer_->lastStats().partialRedraws, 0);
+  shader->get_data().getFloat("tint")->set_value({0, 0, 1, 1});
+  auto bd = renderer_->renderToNewBitmap(*holder_, 300, 300, NONE);
+  ASSERT_TRUE(bd);
+  EXPECT_TRUE(near(bd->getPixel32(108, 128), BLUE));
 }
-)");
+
+TEST_F(FilterRender, ShaderFilterLastRunsEveryFrameOverAKeptPicture) {
+  auto shader = tintShader({1, 0, 0, 1});
   auto& tint = *shader->get_data().getFloat("tint");
-  tint.set_value({1, 0, 0, 1});
   auto layer = std::make_shared<Sprite>();
   layer->addChild(block(WHITE, 4, 4, 8, 8));
   layer->set_filters({std::make_shared<BlurFilter>(0, 0, 1), std::make_shared<ShaderFilter>(shader)});
