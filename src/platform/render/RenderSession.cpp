@@ -111,6 +111,15 @@ struct BitmapTextureSlot {
   std::uint64_t version = 0;
 };
 
+// One bitmap fill of a drawing as GPU triangles: the fill's command, the vertices and texture
+// coordinates ready for drawTriangles, and its indices (empty: consecutive vertices).
+struct TexturedPiece {
+  std::size_t fill = 0;
+  std::vector<float> xy;
+  std::vector<float> uv;
+  std::vector<int> indices;
+};
+
 struct GraphicsSlot {
   std::weak_ptr<ContextToken> context;
   TexturePtr texture;
@@ -125,13 +134,11 @@ struct GraphicsSlot {
   std::uint64_t plannedVersion = ~std::uint64_t{0};
   bool solid = false;
   std::vector<SolidRect> rects;
-  // A drawing that is one bitmap fill of textured triangles goes to the GPU as triangles while it
-  // changes from frame to frame (see planTexturedTriangles): its vertices and texture coordinates,
-  // ready for drawTriangles, and the version last drawn.
+  // A drawing made of nearest-sampled bitmap fills goes to the GPU as textured triangles while it
+  // changes from frame to frame (see planTexturedPieces): its pieces, and the version last drawn.
   bool textured = false;
   std::uint64_t seenVersion = ~std::uint64_t{0};
-  std::vector<float> xy;
-  std::vector<float> uv;
+  std::vector<TexturedPiece> pieces;
 };
 
 // Whether a matrix moves by whole pixels only.
@@ -140,30 +147,70 @@ bool wholePixelMove(const Matrix& m) {
          std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
 }
 
-// Whether the drawing is one nearest-sampled bitmap fill of triangles with a texture coordinate per
-// vertex and nothing else: drawn as GPU triangles it looks as its rasterisation does (pixel centres
-// inside each triangle, nearest texels, the fill's repeat), without a picture of the whole drawing
-// to make and upload each time it changes. Fills the vertices and texture coordinates as floats.
-bool planTexturedTriangles(const display::Graphics& g, std::vector<float>& xy, std::vector<float>& uv) {
+// Whether the drawing is nothing but nearest-sampled bitmap fills, each of one shape: triangles with a
+// texture coordinate per vertex, or a rectangle on whole pixels. Drawn as GPU triangles each looks as
+// its rasterisation does (pixel centres inside, nearest texels, the fill's repeat), and one over another
+// as the picture of them all does (source over is associative), without a picture of the whole drawing
+// to make and upload each time it changes. Fills the pieces, reusing their storage.
+bool planTexturedPieces(const display::Graphics& g, std::vector<TexturedPiece>& pieces) {
   namespace gfx = display::gfx;
   const auto& commands = g.get_commands();
-  if (commands.size() < 2 || commands.size() > 3) return false;
-  const auto* fill = std::get_if<gfx::BeginBitmapFill>(&commands[0]);
-  const auto* tris = std::get_if<gfx::DrawTriangles>(&commands[1]);
-  if (!fill || !tris || (commands.size() == 3 && !std::holds_alternative<gfx::EndFill>(commands[2]))) return false;
-  if (!fill->bitmap || fill->smooth || tris->culling != display::TriangleCulling::NONE) return false;
-  const std::size_t n = tris->vertices.size() / 2;
-  if (n < 3 || tris->uvtData.size() != 2 * n) return false;
-  xy.resize(2 * n);
-  uv.resize(2 * n);
-  for (std::size_t i = 0; i < 2 * n; ++i) {
-    // Points the rasteriser would skip or pull in stay with it.
-    const double p = tris->vertices[i], t = tris->uvtData[i];
-    if (!std::isfinite(p) || !std::isfinite(t) || std::abs(p) > 1.0e6) return false;
-    xy[i] = static_cast<float>(p);
-    uv[i] = static_cast<float>(t);
+  std::size_t count = 0;
+  auto next = [&pieces, &count]() -> TexturedPiece& {
+    if (pieces.size() <= count) pieces.emplace_back();
+    return pieces[count++];
+  };
+  for (std::size_t i = 0; i < commands.size();) {
+    const auto* fill = std::get_if<gfx::BeginBitmapFill>(&commands[i]);
+    if (!fill || !fill->bitmap || fill->smooth || i + 1 >= commands.size()) return false;
+    const double bw = fill->bitmap->get_width(), bh = fill->bitmap->get_height();
+    if (!(bw > 0) || !(bh > 0)) return false;
+    const auto& shape = commands[i + 1];
+    if (const auto* tris = std::get_if<gfx::DrawTriangles>(&shape)) {
+      if (tris->culling != display::TriangleCulling::NONE) return false;
+      const std::size_t n = tris->vertices.size() / 2;
+      if (n < 3 || tris->uvtData.size() != 2 * n) return false;
+      TexturedPiece& piece = next();
+      piece.fill = i;
+      piece.xy.resize(2 * n);
+      piece.uv.resize(2 * n);
+      piece.indices = tris->indices;
+      for (std::size_t k = 0; k < 2 * n; ++k) {
+        // Points the rasteriser would skip or pull in stay with it.
+        const double p = tris->vertices[k], t = tris->uvtData[k];
+        if (!std::isfinite(p) || !std::isfinite(t) || std::abs(p) > 1.0e6) return false;
+        piece.xy[k] = static_cast<float>(p);
+        piece.uv[k] = static_cast<float>(t);
+      }
+    } else if (const auto* rect = std::get_if<gfx::DrawRect>(&shape)) {
+      // Only edges on whole pixels cover exactly the pixels whose centres they hold.
+      const double x0 = std::min(rect->x, rect->x + rect->width), x1 = std::max(rect->x, rect->x + rect->width);
+      const double y0 = std::min(rect->y, rect->y + rect->height), y1 = std::max(rect->y, rect->y + rect->height);
+      for (double v : {x0, x1, y0, y1})
+        if (!std::isfinite(v) || std::abs(v) > 1.0e6 || v != std::round(v)) return false;
+      if (x1 <= x0 || y1 <= y0) return false;
+      Matrix toBitmap = fill->matrix.value_or(Matrix());
+      if (!finiteMatrix(toBitmap) || std::abs(toBitmap.determinant()) < 1e-12) return false;
+      toBitmap = toBitmap.inverted();
+      TexturedPiece& piece = next();
+      piece.fill = i;
+      piece.xy = {float(x0), float(y0), float(x1), float(y0), float(x1), float(y1), float(x0), float(y1)};
+      piece.uv.resize(8);
+      for (std::size_t k = 0; k < 4; ++k) {
+        const geom::Point t = toBitmap.transformPoint({piece.xy[2 * k], piece.xy[2 * k + 1]});
+        if (!std::isfinite(t.x) || !std::isfinite(t.y)) return false;
+        piece.uv[2 * k] = static_cast<float>(t.x / bw);
+        piece.uv[2 * k + 1] = static_cast<float>(t.y / bh);
+      }
+      piece.indices = {0, 1, 2, 0, 2, 3};
+    } else {
+      return false;
+    }
+    i += 2;
+    if (i < commands.size() && std::holds_alternative<gfx::EndFill>(commands[i])) ++i;
   }
-  return true;
+  pieces.resize(count);
+  return count > 0;
 }
 
 // The pixel columns (or rows) that the device span [a, b) touches, as up to three runs with the share
@@ -270,6 +317,9 @@ struct RenderSession::Impl {
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
   bool batchHasColorTransform = false;
+  // Every draw of the batch covers what is under it wholly (an opaque texture at full alpha in a mode
+  // that covers): blending is left off, so a software rasteriser also drops what those pixels hid.
+  bool batchOpaque = true;
   // The scissor GL applies now. Clip rectangles are applied lazily: quads that can be cut on the CPU need
   // none, so quads under different clips still share a batch.
   bool glScissorOn = false;
@@ -303,6 +353,7 @@ struct RenderSession::Impl {
     vertices.clear();
     indices.clear();
     batchHasColorTransform = false;
+    batchOpaque = true;
     glScissorOn = false;
     stencilWrite = 0;
     exactGraphics = false;
@@ -448,6 +499,7 @@ void RenderSession::Impl::useScissor(const IRect* want) {
   if (!indices.empty()) {
     draw();
     batchHasColorTransform = false;
+    batchOpaque = true;
   }
   glScissorOn = want != nullptr;
   if (!want) {
@@ -691,7 +743,10 @@ void RenderSession::Impl::draw() {
   }
   // Fixed-function blending first: whether the mode needs a fix in the shader picks the program.
   int fix = 0;
-  if (stencilWrite == 0 && !backdrop) fix = applyBlend(key.blendMode);
+  if (stencilWrite == 0 && !backdrop) {
+    fix = applyBlend(key.blendMode);
+    if (batchOpaque && !custom && fix == 0) glDisable(GL_BLEND);
+  }
   const bool plain = !custom && !backdrop && stencilWrite == 0 && fix == 0 && !batchHasColorTransform &&
                      gl.plainProgram != 0;
   if (plain) {
@@ -761,6 +816,7 @@ void RenderSession::flush() {
   }
   impl_->draw();
   impl_->batchHasColorTransform = false;
+  impl_->batchOpaque = true;
 }
 
 void RenderSession::Impl::beginBatch(const TexturePtr& texture, const DrawStyle& s) {
@@ -770,11 +826,16 @@ void RenderSession::Impl::beginBatch(const TexturePtr& texture, const DrawStyle&
   if (!(k == key) || vertices.size() >= kMaxBatchVertices || backdropFix(k.blendMode) != 0) {
     if (!indices.empty()) draw();
     batchHasColorTransform = false;
+    batchOpaque = true;
     key = k;
   }
   batchTexture = texture;
   batchProgram = stencilWrite != 0 ? nullptr : s.program;
   if (!s.colorTransform.isIdentity()) batchHasColorTransform = true;
+  if (batchOpaque)
+    batchOpaque = texture && texture->opaque() && !s.program && stencilWrite == 0 && s.alpha >= 1 &&
+                  s.colorTransform.alphaMultiplier >= 1 && s.colorTransform.alphaOffset >= 0 &&
+                  (s.blendMode == BlendMode::NORMAL || s.blendMode == BlendMode::LAYER);
 }
 
 // --- textured drawing ---
@@ -1454,11 +1515,8 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
   if (entry->plannedVersion != g.get_version()) {
     entry->plannedVersion = g.get_version();
     entry->solid = GraphicsRasterizer::solidRectangles(g, entry->rects);
-    entry->textured = !entry->solid && planTexturedTriangles(g, entry->xy, entry->uv);
-    if (!entry->textured) {
-      entry->xy = {};
-      entry->uv = {};
-    }
+    entry->textured = !entry->solid && planTexturedPieces(g, entry->pieces);
+    if (!entry->textured) entry->pieces = {};
   }
   if (entry->solid && axisAligned(world)) {
     // Plain fills go to the GPU as quads: no picture to rasterise, upload or keep.
@@ -1481,14 +1539,15 @@ void RenderSession::drawGraphics(const display::Graphics& g) {
   if (entry->textured && seen != g.get_version() && wholePixelMove(world) && style.alpha == 1 &&
       style.colorTransform.isIdentity() && style.blendMode == BlendMode::NORMAL && !style.program &&
       impl_->stencilWrite == 0) {
-    const auto& fill = std::get<display::gfx::BeginBitmapFill>(g.get_commands()[0]);
-    const auto& tris = std::get<display::gfx::DrawTriangles>(g.get_commands()[1]);
-    TexturePtr texture = textureFor(*fill.bitmap);
-    if (!texture) return;
-    DrawStyle s = style;
-    s.smoothing = false;
-    s.repeat = fill.repeat;
-    drawTriangles(texture, entry->xy, entry->uv, tris.indices, world, s);
+    for (const TexturedPiece& piece : entry->pieces) {
+      const auto& fill = std::get<display::gfx::BeginBitmapFill>(g.get_commands()[piece.fill]);
+      TexturePtr texture = textureFor(*fill.bitmap);
+      if (!texture) continue;
+      DrawStyle s = style;
+      s.smoothing = false;
+      s.repeat = fill.repeat;
+      drawTriangles(texture, piece.xy, piece.uv, piece.indices, world, s);
+    }
     return;
   }
 

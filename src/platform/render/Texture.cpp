@@ -160,18 +160,30 @@ namespace {
 // Side of the squares of texels the parts are made of.
 constexpr int kPartCell = 32;
 
-// Whether the square (cx, cy), widened by a texel on each side (linear sampling reaches that far), holds a
-// texel that is not wholly transparent.
-bool textureCellShows(const std::uint32_t* px, int w, int h, int cx, int cy) {
+// What the square (cx, cy), widened by a texel on each side (linear sampling reaches that far), holds:
+// kCellEmpty (only wholly transparent texels), kCellOpaque (only wholly opaque ones) or kCellShows.
+constexpr std::uint8_t kCellEmpty = 0, kCellShows = 1, kCellOpaque = 2;
+std::uint8_t textureCell(const std::uint32_t* px, int w, int h, int cx, int cy) {
   const int x0 = std::max(0, cx * kPartCell - 1), x1 = std::min(w, (cx + 1) * kPartCell + 1);
   const int y0 = std::max(0, cy * kPartCell - 1), y1 = std::min(h, (cy + 1) * kPartCell + 1);
+  std::uint32_t any = 0, all = ~0u;
   for (int y = y0; y < y1; ++y) {
     const std::uint32_t* row = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    std::uint32_t any = 0;
-    for (int x = x0; x < x1; ++x) any |= row[x];
-    if ((any >> 24) != 0) return true;
+    for (int x = x0; x < x1; ++x) {
+      any |= row[x];
+      all &= row[x];
+    }
+    if ((any >> 24) != 0 && (all >> 24) != 0xFF) return kCellShows;
   }
-  return false;
+  if ((any >> 24) == 0) return kCellEmpty;
+  return (all >> 24) == 0xFF ? kCellOpaque : kCellShows;
+}
+
+// Whether every texel of a picture is wholly opaque.
+bool allOpaque(const std::uint32_t* px, std::size_t count) {
+  std::uint32_t all = ~0u;
+  for (std::size_t i = 0; i < count; ++i) all &= px[i];
+  return (all >> 24) == 0xFF;
 }
 }  // namespace
 
@@ -181,6 +193,8 @@ void Texture::findParts(const display::BitmapData& bd, int l, int t, int r, int 
   if (!bd.get_transparent() || w < 2 * kPartCell || h < 2 * kPartCell) {
     parts_.clear();
     partsKnown_ = cellsKnown_ = false;
+    opaque_ = !bd.get_transparent() ||
+              allOpaque(bd.pixels().data(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     return;
   }
   const int cols = (w + kPartCell - 1) / kPartCell, rows = (h + kPartCell - 1) / kPartCell;
@@ -199,7 +213,7 @@ void Texture::findParts(const display::BitmapData& bd, int l, int t, int r, int 
   for (int cy = r0; cy <= r1; ++cy)
     for (int cx = c0; cx <= c1; ++cx)
       cells_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(cx)] =
-          textureCellShows(px, w, h, cx, cy) ? 1 : 0;
+          textureCell(px, w, h, cx, cy);
   cellsKnown_ = true;
   joinParts();
 }
@@ -240,6 +254,7 @@ void Texture::joinParts() {
   parts_.erase(std::remove_if(parts_.begin(), parts_.end(), [](const Part& p) { return p.width < 0; }),
                parts_.end());
   partsKnown_ = true;
+  opaque_ = std::all_of(cells_.begin(), cells_.end(), [](std::uint8_t c) { return c == kCellOpaque; });
 }
 
 void Texture::applySampling(bool smoothing, bool repeat) {

@@ -48,6 +48,9 @@ class Texture {
     int x, y, width, height;
   };
   bool partsKnown() const { return partsKnown_; }
+  // Whether every texel of the uploaded picture is wholly opaque (false for textures drawn into on the GPU):
+  // drawn at full alpha in a mode that covers, it needs no blending.
+  bool opaque() const { return opaque_; }
   const std::vector<Part>& parts() const { return parts_; }
 
  private:
@@ -59,6 +62,7 @@ class Texture {
   int wrap_ = -1;
   std::weak_ptr<ContextToken> context_;
   bool partsKnown_ = false;
+  bool opaque_ = false;
   std::vector<Part> parts_;
   // Per square of texels: whether anything shows there. Kept between uploads, so that an upload of an
   // area looks again at the squares it touches only.

@@ -171,6 +171,38 @@ TEST_F(RendererTest, AFadedPictureLooksTheSameWithOrWithoutAColourTransform) {
   }
 }
 
+// Opaque pictures are drawn without blending: one that stops being opaque, whole or in one texel of an
+// area upload, blends again.
+TEST_F(RendererTest, APictureThatTurnsPartlyClearShowsWhatIsUnderIt) {
+  for (int side : {8, 100}) {
+    SCOPED_TRACE(side);
+    auto root = std::make_shared<Sprite>();
+    root->addChild(solid(side, side, 0xFFFF0000));
+    auto top = solid(side, side, 0xFF0000FF);
+    root->addChild(top);
+    auto bd = renderToBitmap(*root, side, side, 0xFF000000);
+    ASSERT_TRUE(bd);
+    EXPECT_TRUE(pixelNear(*bd, side - 3, 2, 0xFF0000FF));
+    top->get_bitmapData()->setPixel32(side - 3, 2, 0x00000000);
+    top->get_bitmapData()->setPixel32(1, side - 2, 0x800000FF);
+    bd = renderToBitmap(*root, side, side, 0xFF000000);
+    EXPECT_TRUE(pixelNear(*bd, side - 3, 2, 0xFFFF0000));
+    EXPECT_TRUE(pixelNear(*bd, 1, side - 2, 0xFF7F0080));
+    EXPECT_TRUE(pixelNear(*bd, 4, 4, 0xFF0000FF));
+    // Faded, or through a colour transform that takes alpha away, an opaque picture blends too.
+    top->get_bitmapData()->fillRect(top->get_bitmapData()->get_rect(), 0xFF0000FF);
+    top->set_alpha(0.5);
+    bd = renderToBitmap(*root, side, side, 0xFF000000);
+    EXPECT_TRUE(pixelNear(*bd, 4, 4, 0xFF7F0080));
+    top->set_alpha(1);
+    ColorTransform ct;
+    ct.alphaOffset = -128;
+    top->set_colorTransform(ct);
+    bd = renderToBitmap(*root, side, side, 0xFF000000);
+    EXPECT_TRUE(pixelNear(*bd, 4, 4, 0xFF7F0080));
+  }
+}
+
 struct BlendCase {
   BlendMode mode;
   std::uint32_t expected;   // 0x404040 drawn over 0x808080
