@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/assets/Assets.hpp"
 #include "platform/dynamic/Json.hpp"
@@ -55,11 +57,21 @@ class Package {
     const bool inMemory = std::getenv("TMPDIR") == nullptr && access(shm.c_str(), W_OK) == 0;
     std::string pattern = ((inMemory ? shm : std::filesystem::temp_directory_path()) / "mobra-fuzz-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
+    // The targets' packages live in fixtures that are never destroyed: their folders go at exit, or every run
+    // would leave one in memory.
+    static const bool removedAtExit = (std::atexit([] {
+                                         std::error_code ignored;
+                                         for (const auto& root : leftRoots()) std::filesystem::remove_all(root, ignored);
+                                       }),
+                                       true);
+    (void)removedAtExit;
+    leftRoots().push_back(root_);
   }
   ~Package() {
     for (const auto& [id, fd] : open_) close(fd);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+    std::erase(leftRoots(), root_);
   }
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
@@ -113,6 +125,11 @@ class Package {
 
  private:
   static constexpr const char* kManifest = "manifest/default.json";
+  // Never destroyed: the exit handler reads it after the statics.
+  static std::vector<std::string>& leftRoots() {
+    static auto& roots = *new std::vector<std::string>();
+    return roots;
+  }
   std::string root_;
   std::map<std::string, std::string, std::less<>> files_;  // what each file holds now
   std::map<std::string, int, std::less<>> open_;            // its descriptor, for writing

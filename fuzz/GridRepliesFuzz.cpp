@@ -292,7 +292,7 @@ void feed(Fixture& fixture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   // Never destroyed: the exit handlers would tear the grid and the world down after statics they use.
   static auto& fixture = *new Fixture;
   const std::string_view reply = fuzz::text(data, size);

@@ -52,7 +52,6 @@ class KeptGame {
     game::World::frame = 0;
     core::Entity::nameCount = nameCount_;
     util::UUID::id = transientId_;
-    renewLevels(world);
     if (!world.levels.empty()) {
       game::Level::resetGlobals();
       world.set_level(world.levels.front());
@@ -87,6 +86,7 @@ class KeptGame {
       for (const auto& level : world_->levels)
         for (std::size_t i = 0; i < records.length(); ++i)
           if (records.at(i).field("id").toInt() == level->id) levelRecords_.push_back(records.at(i));
+      renewLevels(*world_);
     }
     return *world_;
   }
@@ -116,6 +116,10 @@ class KeptGame {
     headless.step(1);
     platform::tween::Tween::reset();
     platform::app::TimerQueue::instance().reset();
+    // The levels are made anew here rather than when the next input begins: what this input's load left in them
+    // is then freed by this input, so that its allocation balance is its own, not its own less the last input's
+    // (an input that built more than the one before was run a second time and the heap searched for leaks).
+    renewLevels(world);
     platform::dynamic::collectCycles();
   }
 

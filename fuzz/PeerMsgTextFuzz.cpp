@@ -540,7 +540,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::QuietTrace quiet;
+  static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   // Never destroyed: the exit handlers would tear the session and the world down after statics they use.
   static auto& fixture = *new Game;
   const std::string_view input = fuzz::text(data, size);
