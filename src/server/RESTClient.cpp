@@ -1,8 +1,6 @@
 #include "server/RESTClient.hpp"
 
 #include <filesystem>
-#include <string>
-#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -56,30 +54,6 @@ std::unordered_map<std::string, Miss>& misses() {
 
 const platform::system::ResetRegistration resetOfMisses{"server::RESTClient misses", [] { misses().clear(); }};
 
-// The last URL hashed and its hash: a level's load names its answer three times (its size, its request, the source
-// its reports give), and hashing the URL each time took a share of the load.
-struct LastAnswerKey {
-  std::string url, key;
-};
-// Never destroyed, as the misses.
-LastAnswerKey& lastAnswerKey() {
-  static auto& last = *new LastAnswerKey();
-  return last;
-}
-const platform::system::ResetRegistration resetOfLastAnswerKey{"server::RESTClient last answer key", [] {
-  std::string().swap(lastAnswerKey().url);
-  std::string().swap(lastAnswerKey().key);
-}};
-
-const std::string& answerKey(std::string_view url) {
-  auto& last = lastAnswerKey();
-  if (last.key.empty() || last.url != url) {
-    last.url.assign(url);
-    last.key = platform::system::md5Hex(url);
-  }
-  return last.key;
-}
-
 }  // namespace
 
 RESTClient::RESTClient(std::string controllerName, std::int32_t recordId)
@@ -108,7 +82,7 @@ std::string RESTClient::urlEncode(std::string_view text) {
 }
 
 std::string RESTClient::answerFileName(std::string_view url) {
-  return "assets/" + answerKey(url) + ".json";
+  return "assets/" + platform::system::md5Hex(url) + ".json";
 }
 
 std::string RESTClient::source(const std::string& action) const {
@@ -185,7 +159,7 @@ bool RESTClient::invoke(const std::string& action, const Dynamic& newParams,
 
   if (RunState::bundled && !alwaysOnline) {
     const std::string url = explicitUrl ? *explicitUrl : URL(action);
-    const std::string key = answerKey(url);
+    const std::string key = platform::system::md5Hex(url);
     TRACE("check cache for key:" + key + " URL:" + net::redactUrl(url));
     const std::string file = "assets/" + key + ".json";
     std::optional<std::string> text;
