@@ -118,9 +118,10 @@ class SampleGameSoak : public SampleGameShell {
   long drawEvery_ = 1;
 };
 
-// A few minutes, as the suite can afford: the game runs them with no crash and memory after the first minute
-// does not climb steadily (it did by about a megabyte a minute while each switch of the colour negative left its
-// shader program behind).
+// A few minutes, as the suite can afford: the game runs them with no crash and memory does not climb steadily
+// once both levels have been played (it did by about a megabyte a minute while each switch of the colour negative
+// left its shader program behind). The first minute has seen one level only: the second one's pictures and
+// drawings come on top of it at the first switch, and stay.
 TEST_F(SampleGameSoak, SomeMinutesOfPlayKeepMemoryLevel) {
   drawEvery_ = 4;
   const auto curve = play(4, false);
@@ -130,8 +131,8 @@ TEST_F(SampleGameSoak, SomeMinutesOfPlayKeepMemoryLevel) {
   // AddressSanitizer holds freed memory back in its quarantine: the figures say nothing about the program.
   GTEST_SKIP() << "memory figures are meaningless under AddressSanitizer";
 #endif
-  EXPECT_LT(curve.back().residentMB - curve.front().residentMB, 3.0);
-  EXPECT_LT(curve.back().heapMB - curve.front().heapMB, 2.0);
+  EXPECT_LT(curve.back().residentMB - curve[1].residentMB, 3.0);
+  EXPECT_LT(curve.back().heapMB - curve[1].heapMB, 1.5);
 }
 
 // Run by scripts/soak.
