@@ -67,13 +67,6 @@ void mixSubtree(PictureKey& h, const display::DisplayObject& o, const display::D
     }
 }
 
-bool intersectInto(geom::Rectangle& r, const geom::Rectangle& clip) {
-  const double x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
-  const double x1 = std::min(r.get_right(), clip.get_right()), y1 = std::min(r.get_bottom(), clip.get_bottom());
-  r = {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
-  return x1 > x0 && y1 > y0;
-}
-
 }  // namespace
 
 std::uint64_t contentSignature(const display::DisplayObject& root) {
@@ -130,8 +123,7 @@ bool SubtreeRecords::measureNode(const display::DisplayObject& o, const geom::Ma
   o.DisplayObject::collectBounds(toPicture, bounds, any, true);
   geom::Rectangle scrollClip;
   if (o.get_scrollRect() && any) {
-    scrollClip = bounds;
-    if (clip) intersectInto(scrollClip, *clip);
+    scrollClip = clip ? bounds.intersection(*clip) : bounds;
     clip = &scrollClip;
   }
   if (auto* c = dynamic_cast<const display::DisplayObjectContainer*>(&o))
@@ -142,7 +134,10 @@ bool SubtreeRecords::measureNode(const display::DisplayObject& o, const geom::Ma
       const Record& cr = records_[childAt];
       if (cr.any) geom::includeRect(cr.bounds, bounds, any);
     }
-  if (any && clip) any = intersectInto(bounds, *clip);
+  if (any && clip) {
+    bounds = bounds.intersection(*clip);
+    any = !bounds.isEmpty();
+  }
   Record& r = records_[self];
   r.alive = o.weak_from_this();
   r.any = any;
