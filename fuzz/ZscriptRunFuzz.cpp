@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zscript::ExprPtr program = parser.tryParseString(fuzz::text(data, size), failure);
   if (!program) return 0;
   zscript::InterpLimits limits;
-  // Each input must stay quick. The step budget is ten times the call depth cap, so that deep recursion still
-  // meets that cap first; the declarations' cap comes down with it, so that a loop declaring once a round still
-  // meets that one.
-  limits.maxSteps = 2'000;
-  limits.maxDeclarations = 1'000;
+  // Each input must stay quick: most inputs that run at all loop until the step budget ends them. The budget
+  // is five times the call depth cap, so that deep recursion still meets that cap first; the declarations' cap
+  // comes down with it, so that a loop declaring once a round still meets that one.
+  limits.maxSteps = 1'000;
+  limits.maxDeclarations = 500;
   // So must the memory it makes: at the run's usual allowance an input that sets one far list index fills
   // tens of mebibytes, and such inputs took a fifth of the target's time. A few mebibytes still reach both
   // memory limits.

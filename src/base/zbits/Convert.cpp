@@ -164,13 +164,29 @@ bool Serializer::isNullable(const PropType& t) {
 }
 
 Dynamic Serializer::convertValue(const Dynamic& v, const PropType& from, const PropType& to) {
-  Nesting nesting(*this);
-  if (v.isNull() && isNullable(to)) return {};
-  if (Convert::sameType(from, to)) return v;
+  Dynamic converted;
+  if (!takeConvertedValue(v, from, to, converted)) throwRefusal();
+  return converted;
+}
+
+// A refusal is handed back, not thrown: a saved stream that no longer converts is outside input, and unwinding
+// through every level of a nested record cost more than the reading.
+bool Serializer::takeConvertedValue(const Dynamic& v, const PropType& from, const PropType& to, Dynamic& out) {
+  const Nested nesting(*this);
+  if (!nesting.ok(*this)) return false;
+  if (v.isNull() && isNullable(to)) {
+    out = Dynamic();
+    return true;
+  }
+  if (Convert::sameType(from, to)) {
+    out = v;
+    return true;
+  }
   if (from && to && from->kind() == Kind::PObj && to->kind() == Kind::PObj) {
     Dynamic record = Dynamic::object();
     for (const auto& entry : fieldRecords(*to)) {
-      const FieldRecord& f = usableRecord(entry);
+      if (!entry || !entry->name || !entry->type) return refuse(kInvalidFieldRecord);
+      const FieldRecord& f = *entry;
       const FieldRecord* match = nullptr;
       for (const auto& old : fieldRecords(*from))
         if (old && old->name == f.name) {
@@ -179,7 +195,7 @@ Dynamic Serializer::convertValue(const Dynamic& v, const PropType& from, const P
         }
       Dynamic field;
       if (match) {
-        field = convertValue(v.field(*f.name), match->type, f.type);
+        if (!takeConvertedValue(v.field(*f.name), match->type, f.type, field)) return false;
         if (field.isNull() && f.opt) continue;
       } else {
         if (f.opt) continue;
@@ -187,9 +203,10 @@ Dynamic Serializer::convertValue(const Dynamic& v, const PropType& from, const P
       }
       record.setField(*f.name, std::move(field));
     }
-    return record;
+    out = std::move(record);
+    return true;
   }
-  throw Error("Cannot convert " + v.toText() + " from " + zbits::toString(from) + " to " + zbits::toString(to));
+  return refuse("Cannot convert " + v.toText() + " from " + zbits::toString(from) + " to " + zbits::toString(to));
 }
 
 void Serializer::convertRef(const std::shared_ptr<Serializable>& o, const Convert& plan) {
@@ -225,7 +242,14 @@ bool Serializer::takeConverted(const std::shared_ptr<Serializable>& o, const Con
         v = w->defaultValue;
       } else {
         v = values[static_cast<std::size_t>(w->index)];
-        if (!w->same) v = v.isNull() ? w->defaultValue : convertValue(v, w->from, w->to);
+        if (!w->same) {
+          if (v.isNull())
+            v = w->defaultValue;
+          else if (Dynamic converted; takeConvertedValue(v, w->from, w->to, converted))
+            v = std::move(converted);
+          else
+            return false;
+        }
       }
       writeValue(v, w->to);
     }

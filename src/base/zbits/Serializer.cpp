@@ -43,9 +43,10 @@ void Serializer::setInput(std::span<const std::uint8_t> data, std::int32_t pos) 
   if (!knownStructs_) knownStructs_.emplace();
 }
 
-Dynamic::List Serializer::listFor(std::int32_t count) {
-  Dynamic::List items;
-  items.reserve(static_cast<std::size_t>(std::clamp(count, 0, kFirstRoom)));
+Dynamic::ListPtr Serializer::listFor(std::int32_t count) {
+  // Made as the node it becomes: a list built apart and moved into one was a second node to register and free.
+  Dynamic::ListPtr items = Dynamic::makeList();
+  items->reserve(static_cast<std::size_t>(std::clamp(count, 0, kFirstRoom)));
   return items;
 }
 
@@ -311,7 +312,7 @@ bool Serializer::readDynamic(Dynamic& result) {
         std::int32_t n;
         if (!nest() || !takeInt(n) || !takeCount(n)) return false;
         if (static_cast<std::size_t>(n) > Dynamic::kMaxLength) return refuse(kOutsideBounds);
-        Dynamic list = Dynamic::list(listFor(n));
+        Dynamic list(listFor(n));
         if (n > 0) {
           push(std::move(list), n, false);
           continue;

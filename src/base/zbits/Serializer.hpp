@@ -293,6 +293,7 @@ class Serializer {
   // Fills a blank object from its saved fields in an old layout.
   void convertRef(const std::shared_ptr<Serializable>& o, const Convert& plan);
   Dynamic convertValue(const Dynamic& v, const PropType& from, const PropType& to);
+  bool takeConvertedValue(const Dynamic& v, const PropType& from, const PropType& to, Dynamic& out);
   const std::optional<std::vector<std::shared_ptr<const Convert>>>& convert() const { return convert_; }
   // While a load whose classes moved is read: the current class index of each saved one. An index listed under
   // another class maps to it; one not listed maps to itself below the class count and to -1 from there up to
@@ -376,7 +377,7 @@ class Serializer {
   // An empty list with room for the first of `count` items read from the input. The count is bounded by the bytes
   // left, not by what they hold: reserving it all at each of kMaxDepth nested lists would take memory in the
   // square of the input's size before most of them are refused.
-  static Dynamic::List listFor(std::int32_t count);
+  static Dynamic::ListPtr listFor(std::int32_t count);
   static constexpr std::int32_t kFirstRoom = 64;
   // The count a prefix n > 0 stands for (n - 1); the least Int, which has none, is refused.
   static std::int32_t prefixedCount(std::int32_t n) {

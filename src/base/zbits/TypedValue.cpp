@@ -192,11 +192,11 @@ bool Serializer::readTyped(const PropType& t, Dynamic& value) {
         return true;
       }
       if (static_cast<std::size_t>(*count) > Dynamic::kMaxLength) return refuse(kOutsideBounds);
-      Dynamic::List items = listFor(*count);
+      Dynamic::ListPtr items = listFor(*count);
       for (std::int32_t i = 0; i < *count; ++i) {
-        if (!readTyped(t->arg(), items.emplace_back())) return false;
+        if (!readTyped(t->arg(), items->emplace_back())) return false;
       }
-      value = Dynamic::list(std::move(items));
+      value = Dynamic(std::move(items));
       return true;
     }
     case Kind::PObj: {

@@ -345,6 +345,18 @@ TEST(ZbitsConvert, RecordFieldsGainAndLoseFields) {
       got = e.what();
     }
     EXPECT_EQ(got, c.values);
+    // The try form hands the same refusal back instead of throwing it.
+    Serializer t;
+    std::string refusal, handed;
+    EXPECT_NO_THROW({
+      if (!t.tryBeginLoad(bytes, refusal))
+        handed = refusal;
+      else if (const auto o = t.tryGetRef(Record::clid, refusal); !o)
+        handed = refusal;
+      else
+        handed = std::static_pointer_cast<Record>(*o)->values.field("pos").toText();
+    });
+    EXPECT_EQ(handed, c.values);
   }
 }
 
