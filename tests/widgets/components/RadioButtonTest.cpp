@@ -2,6 +2,7 @@
 // label, and a list of members that no longer keeps dead buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,11 +136,13 @@ TEST_F(RadioButtonTest, ButtonsThatAreGoneLeaveTheirGroup) {
   kept->set_selected(true);  // clears a group with a dead member
   EXPECT_TRUE(kept->get_selected());
 
+  // Against the room the list already had: the tests before this one in the same process may have grown it.
+  const std::size_t room = std::max<std::size_t>(RadioButton::buttons.capacity(), 16);
   for (int i = 0; i < 1000; ++i) {
     RadioButton::create();
     Component::drawAll();
   }
-  EXPECT_LE(RadioButton::buttons.capacity(), 16u) << "dead members do not pile up";
+  EXPECT_LE(RadioButton::buttons.capacity(), room) << "dead members do not pile up";
   const auto later = RadioButton::create(nullptr, 0, 0, "later", true);
   EXPECT_FALSE(kept->get_selected()) << "live members still clear each other";
 }
