@@ -9,7 +9,7 @@ namespace zbits {
 using Kind = PropTypeDesc::Kind;
 
 const FieldRecord& usableRecord(const std::optional<FieldRecord>& r) {
-  if (!r || !r->name || !r->type) throw Error(kInvalidFieldRecord);
+  if (!isUsableRecord(r)) throw Error(kInvalidFieldRecord);
   return *r;
 }
 
@@ -185,7 +185,7 @@ bool Serializer::takeConvertedValue(const Dynamic& v, const PropType& from, cons
   if (from && to && from->kind() == Kind::PObj && to->kind() == Kind::PObj) {
     Dynamic record = Dynamic::object();
     for (const auto& entry : fieldRecords(*to)) {
-      if (!entry || !entry->name || !entry->type) return refuse(kInvalidFieldRecord);
+      if (!isUsableRecord(entry)) return refuse(kInvalidFieldRecord);
       const FieldRecord& f = *entry;
       const FieldRecord* match = nullptr;
       for (const auto& old : fieldRecords(*from))

@@ -53,6 +53,7 @@ inline std::span<const std::optional<FieldRecord>> fieldRecords(const PropTypeDe
   return *t.fields();
 }
 // A record a value is read or written by: a none record, or one without a name or a type, is refused.
+inline bool isUsableRecord(const std::optional<FieldRecord>& r) { return r && r->name && r->type; }
 const FieldRecord& usableRecord(const std::optional<FieldRecord>& r);
 inline constexpr const char* kInvalidFieldRecord = "Invalid field record";
 

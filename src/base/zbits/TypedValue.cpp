@@ -211,7 +211,7 @@ bool Serializer::readTyped(const PropType& t, Dynamic& value) {
       std::uint32_t nullable = 0;
       Dynamic field;
       for (const auto& f : fieldRecords(*t)) {
-        if (!f || !f->name || !f->type) return refuse(kInvalidFieldRecord);
+        if (!isUsableRecord(f)) return refuse(kInvalidFieldRecord);
         if (isNullable(f->type) && !((mask >> (nullable++ % 32)) & 1u)) continue;
         if (!readTyped(f->type, field)) return false;
         record.setField(*f->name, std::move(field));

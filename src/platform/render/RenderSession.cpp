@@ -848,12 +848,10 @@ TexturePtr RenderSession::textureFor(const display::BitmapData& bd) {
     // The queued batch may use the old pixels; it goes first.
     if (impl_->batchTexture && impl_->batchTexture == entry->texture) flush();
     if (!entry->texture) entry->texture = std::make_shared<Texture>(0, 0);
-    // A texture of the picture's size at a version the picture's record reaches back to takes only what
-    // changed since; the texture then keeps up, and the record starts again from here.
-    const Rectangle area = entry->texture->width() == bd.get_width() && entry->texture->height() == bd.get_height()
-                               ? bd.changedSince(entry->version)
-                               : bd.get_rect();
-    impl_->stats.texelsUploaded += static_cast<std::int64_t>(entry->texture->upload(bd, area));
+    // Only what changed since the version the texture holds, when the picture's record reaches back to it (a
+    // texture of another size takes the whole picture); the texture then keeps up, and the record starts again.
+    impl_->stats.texelsUploaded +=
+        static_cast<std::int64_t>(entry->texture->upload(bd, bd.changedSince(entry->version)));
     entry->version = bd.get_version();
     bd.settleChanges();
     ++impl_->stats.textureUploads;
