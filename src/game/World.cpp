@@ -58,8 +58,6 @@ using platform::events::Event;
 using platform::events::Listener;
 using server::RESTClientEvent;
 
-std::int32_t World::frame = 0;
-std::int32_t World::currentLevelId = 0;
 double World::curTimeSecs = 0;
 std::shared_ptr<server::RESTClient> World::restClient;
 std::shared_ptr<server::RESTClient> World::pngClient;

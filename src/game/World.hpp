@@ -59,10 +59,10 @@ class World : public platform::display::Sprite {
   // Records of such a graph (blocks, links, the blocks' places) built in one logic frame.
   static constexpr std::size_t GRAPH_RECORDS_PER_FRAME = 2000;
 
-  static std::int32_t frame;            // accepted logic frames since start
+  static inline std::int32_t frame = 0;  // accepted logic frames since start
   // The longest cycle garbage made since the last pass waits when nothing else makes a pass due.
   static constexpr std::int32_t kCycleCollectionFrames = 300;  // ten seconds of logic
-  static std::int32_t currentLevelId;   // id of the level last made current
+  static inline std::int32_t currentLevelId = 0;  // id of the level last made current
   static double curTimeSecs;            // platform time of the latest frame with a level
   static std::shared_ptr<server::RESTClient> restClient;  // the game fetch or a reload in flight
   static std::shared_ptr<server::RESTClient> delClient;   // the level delete
