@@ -38,6 +38,7 @@
 #include "sim/NapeSim.hpp"
 #include "util/NetworkDebugDraw.hpp"
 #include "util/NetworkRegistry.hpp"
+#include "widgets/components/Component.hpp"
 
 namespace {
 
@@ -348,6 +349,10 @@ struct Game {
       pruneCells(*level);
     }
     build();
+    // The widgets that the gone session queued for drawing are held until the next frame draws them: drawn here,
+    // they go with this input, which the allocation balance counts (else both runs of such an input left more
+    // blocks than they began with, and the heap was searched for leaks after each: half the target's time).
+    com::corvix::components::Component::drawAll();
   }
 
   fuzz::KeptGame game{kGame};
