@@ -1,9 +1,11 @@
-// The web API's replies to the level editor's entity edits: any bytes are the answer to a clone stroke's request
-// and to a paste's "new_list", parsed by the web client as it parses every answer, and handed to the editing
-// grid's handlers over a level holding the stroke's painted entities and the pasted ones. After each reply
-// nothing is rolled back or lost (every entity still in the level), an entity takes only an id that is a whole
-// number in range and stands at its own index of the reply, the paste lock is released by every reply to the
-// paste (a failure, no body, or a "new_list" answer) and the next paste then goes out with its ids taken.
+// The web API's replies to the level editor's entity edits: any bytes after the first are the answer to a clone
+// stroke's request or to a paste's "new_list" (the first byte's lowest bit picks: 0 the stroke, 1 the paste),
+// parsed by the web client as it parses every answer, and handed to the editing grid's handlers over a level
+// holding the stroke's painted entities or the pasted ones. After each reply nothing is rolled back or lost (every
+// entity still in the level), an entity takes only an id that is a whole number in range and stands at its own
+// index of the reply, the paste lock is released by every reply to the paste (a failure, no body, or a "new_list"
+// answer) and the next paste then goes out with its ids taken. One edit an input: a refused reply raises the
+// connection alert, whose building and drawing took a third of the time when each input made both edits.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -61,7 +63,8 @@ Answers answersOf(const std::string& action) {
 }
 
 struct Fixture;
-void feed(Fixture& fixture);
+enum class Road { clone, paste };
+void feed(Fixture& fixture, Road road, std::string_view reply);
 
 // The game with its level loaded in the editor and the editing grid over it, kept for the process: loading
 // them took most of an input's time. After each input the entities it painted or pasted leave the level again,
@@ -103,12 +106,11 @@ struct Fixture {
     fresh = state();
     // The first replies fill what the road keeps once made (the alert's widgets among them), which the
     // allocation balance of a later input would otherwise count: two empty ones go first.
-    for (int i = 0; i < 2; ++i) {
-      clone.write(game.package, "");
-      paste.write(game.package, "");
-      feed(*this);
-      if (!takeBackInput()) fail("an empty reply changed the level");
-    }
+    for (int i = 0; i < 2; ++i)
+      for (const Road road : {Road::clone, Road::paste}) {
+        feed(*this, road, "");
+        if (!takeBackInput()) fail("an empty reply changed the level");
+      }
   }
 
   void unload() {
@@ -218,21 +220,11 @@ std::vector<EntityPtr> pasteNow(Grid& grid, const game::Level& level) {
   return {now.begin() + static_cast<std::ptrdiff_t>(std::min(had, now.size())), now.end()};
 }
 
-void feed(Fixture& fixture) {
+// A stroke over three empty cells, saved on its own client.
+void feedClone(Fixture& fixture, const Dynamic* ids) {
   const auto& level = fixture.level;
   const auto cls = fixture.world->library->byId(2);
   const auto& grid = fixture.grid;
-  // The reply as the web client reads it from the answer file, parsed as it parses it.
-  const std::optional<Dynamic> parsed =
-      platform::dynamic::Json::parse(platform::assets::Assets::getText(fixture.paste.files[0]).value_or(""));
-  const Dynamic* ids = nullptr;
-  Dynamic listed;
-  if (parsed && parsed->isObject() && parsed->field("ids").isList()) {
-    listed = parsed->field("ids");
-    ids = &listed;
-  }
-
-  // A stroke over three empty cells, saved on its own client.
   grid->set_clone(cls);
   grid->cloneList = Grid::CloneList{};
   for (const std::int32_t col : {6, 7, 8}) {
@@ -249,8 +241,13 @@ void feed(Fixture& fixture) {
   grid->set_clone(nullptr);
   checkIds(painted, paintedIds, ids, "a clone took an id other than its own of the reply");
   checkKept(*level, painted);
+}
 
-  // A paste of three rows; its reply came before paste returned, as a packaged answer does.
+// A paste of three rows; its reply came before paste returned, as a packaged answer does.
+void feedPaste(Fixture& fixture, const std::optional<Dynamic>& parsed, const Dynamic* ids) {
+  const auto& level = fixture.level;
+  const auto cls = fixture.world->library->byId(2);
+  const auto& grid = fixture.grid;
   grid->clipboard = {{1, 1, cls}, {2, 1, cls}, {1, 2, cls}};
   grid->cellX = 4;
   grid->cellY = 5;
@@ -289,16 +286,32 @@ void feed(Fixture& fixture) {
   }
 }
 
+void feed(Fixture& fixture, Road road, std::string_view reply) {
+  const Answers& answers = road == Road::clone ? fixture.clone : fixture.paste;
+  answers.write(fixture.game.package, reply);  // read again by each request: no install needed
+  // The reply as the web client reads it from the answer file, parsed as it parses it.
+  const std::optional<Dynamic> parsed =
+      platform::dynamic::Json::parse(platform::assets::Assets::getText(answers.files[0]).value_or(""));
+  const Dynamic* ids = nullptr;
+  Dynamic listed;
+  if (parsed && parsed->isObject() && parsed->field("ids").isList()) {
+    listed = parsed->field("ids");
+    ids = &listed;
+  }
+  if (road == Road::clone)
+    feedClone(fixture, ids);
+  else
+    feedPaste(fixture, parsed, ids);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   // Never destroyed: the exit handlers would tear the grid and the world down after statics they use.
   static auto& fixture = *new Fixture;
-  const std::string_view reply = fuzz::text(data, size);
-  fixture.clone.write(fixture.game.package, reply);
-  fixture.paste.write(fixture.game.package, reply);  // read again by each request: no install needed
-  feed(fixture);
+  const Road road = size > 0 && (data[0] & 1) ? Road::paste : Road::clone;
+  feed(fixture, road, fuzz::text(data, size).substr(size > 0 ? 1 : 0));
   fixture.takeBack();
   quiet.drop();
   return 0;
