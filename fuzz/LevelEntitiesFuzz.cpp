@@ -1,8 +1,10 @@
 // Packaged answers to a level's entity request on their way into the level: the answer file parsed by the web
 // client, its placement records built into entities a batch a frame (foreground, background and a global
 // interface class) until the level has loaded, then a second level built from the second answer, which meets
-// the first level's global entity again. Input: the first level's answer, then after a NUL byte the second's.
-// The game is loaded once; each input restarts it at the first level, which reads its answer anew.
+// the first level's global entity again. Input: the first level's answer, then after a NUL byte the second's;
+// an input without one builds the first level alone, at half the cost (a NUL byte at the end gives the second
+// level an empty answer). The game is loaded once; each input restarts it at the first level, which reads its
+// answer anew.
 #include "KeptGame.hpp"
 #include "game/Level.hpp"
 
@@ -37,11 +39,13 @@ struct Levels {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   static Levels levels;
-  const auto [one, two] = fuzz::split(fuzz::text(data, size));
+  const std::string_view input = fuzz::text(data, size);
+  const bool both = input.find('\0') != std::string_view::npos;
+  const auto [one, two] = fuzz::split(input);
   levels.game.headless.package.write(levels.first, one);
-  levels.game.headless.package.write(levels.second, two);
+  levels.game.headless.package.write(levels.second, two);  // the same game each input, read or not
   levels.game.play(8, [&](game::World& world) {
-    if (world.get_level() && world.levels.size() == 2) {
+    if (both && world.get_level() && world.levels.size() == 2) {
       world.get_level()->nextLevel = world.levels[1];
       levels.game.stepUntilLoaded(8);
     }

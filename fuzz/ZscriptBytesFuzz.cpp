@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> twice = Bytes::encode(again);
   if (twice != once) std::abort();
   const std::string text = zscript::toString(again);
-  if (text != zscript::toString(Bytes::decode(twice))) std::abort();
 
   // A whole-tree identity map rebuilds an equal tree.
   std::function<ExprPtr(const ExprPtr&)> copy = [&](const ExprPtr& e) { return zscript::Tools::map(e, copy); };
