@@ -39,11 +39,11 @@ struct Levels {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::QuietTrace quiet{fuzz::QuietTrace::Kept::no};
   static Levels levels;
-  const std::string_view input = fuzz::text(data, size);
-  const bool both = input.find('\0') != std::string_view::npos;
-  const auto [one, two] = fuzz::split(input);
+  const auto [one, two] = fuzz::split(fuzz::text(data, size));
+  const bool both = one.size() < size;  // a NUL byte cut the input
   levels.game.headless.package.write(levels.first, one);
-  levels.game.headless.package.write(levels.second, two);  // the same game each input, read or not
+  // Written when unread too: no input leaves the next one its second answer.
+  levels.game.headless.package.write(levels.second, two);
   levels.game.play(8, [&](game::World& world) {
     if (both && world.get_level() && world.levels.size() == 2) {
       world.get_level()->nextLevel = world.levels[1];
