@@ -93,10 +93,7 @@ bool Serializer::loadHeader(std::span<const std::uint8_t> bytes, std::int32_t po
   };
   auto read = [&]() -> bool {
     setInput(bytes, position);
-    const auto& registered = classes();
-    const auto classCount = static_cast<std::int32_t>(registered.size());
-    std::unordered_map<std::string_view, std::int32_t> byName;
-    for (std::int32_t i = classCount - 1; i >= 0; --i) byName[registered[static_cast<std::size_t>(i)].name] = i;
+    const auto classCount = static_cast<std::int32_t>(classes().size());
     ClassIndexMap indexes(classCount);
     std::unordered_map<std::int32_t, std::shared_ptr<Schema>> changed;
     // Each current class's schema and checksum, made once however often the stream lists the class.
@@ -115,9 +112,9 @@ bool Serializer::loadHeader(std::span<const std::uint8_t> bytes, std::int32_t po
       if (!text) break;
       std::int32_t saved, sum;
       if (!takeCLID(saved) || !takeInt32(sum)) return false;
-      const auto it = byName.find(*text);
-      if (it == byName.end()) return refuse("Missing class " + *text + " found in HXS data");
-      const std::int32_t current = it->second;
+      const std::optional<std::int32_t> found = classIndex(*text);
+      if (!found) return refuse("Missing class " + *text + " found in HXS data");
+      const std::int32_t current = *found;
       auto [known, added] = ours.try_emplace(current);
       if (added) {
         known->second.first = currentSchema(current);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <typeindex>
 
 #include "platform/system/Num.hpp"
@@ -367,6 +368,8 @@ struct Registry {
   std::vector<std::uint16_t> ids;    // by class index; empty until built
   std::vector<std::int32_t> byId;    // class index by id, -1 for none
   std::vector<std::int32_t> bases;   // registered base by class index, -1 for none; empty until built
+  // The first class of each name: every saved stream's header names its classes, and the engine registers many.
+  std::map<std::string, std::int32_t, std::less<>> byName;
   bool built = false;
 };
 
@@ -417,8 +420,10 @@ Serializable::Serializable() : uid(Serializer::allocUID()) {}
 std::int32_t Serializer::registerClass(std::string name, std::string base, Factory make) {
   Registry& r = registry();
   if (r.built) throw Error("Too late to register class");
+  const auto index = static_cast<std::int32_t>(r.classes.size());
+  r.byName.try_emplace(name, index);
   r.classes.push_back({std::move(name), std::move(base), make});
-  return static_cast<std::int32_t>(r.classes.size() - 1);
+  return index;
 }
 
 bool Serializer::classIdsBuilt() { return registry().built; }
@@ -458,10 +463,10 @@ const std::vector<Serializer::ClassInfo>& Serializer::classes() { return registr
 const std::vector<std::uint16_t>& Serializer::classIds() { return registry().ids; }
 
 std::optional<std::int32_t> Serializer::classIndex(std::string_view name) {
-  const auto& classes = registry().classes;
-  for (std::size_t i = 0; i < classes.size(); ++i)
-    if (classes[i].name == name) return static_cast<std::int32_t>(i);
-  return std::nullopt;
+  const auto& byName = registry().byName;
+  const auto it = byName.find(name);
+  if (it == byName.end()) return std::nullopt;
+  return it->second;
 }
 
 bool Serializer::derivesFrom(std::int32_t index, std::int32_t base) {
