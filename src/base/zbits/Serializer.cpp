@@ -393,12 +393,10 @@ std::vector<StructClass>& structClasses() {
 std::int32_t baseOf(std::int32_t index) {
   const Registry& r = registry();
   if (r.built) return r.bases[static_cast<std::size_t>(index)];
-  const auto& classes = r.classes;
-  const std::string& base = classes[static_cast<std::size_t>(index)].base;
+  const std::string& base = r.classes[static_cast<std::size_t>(index)].base;
   if (base.empty()) return -1;
-  for (std::size_t i = 0; i < classes.size(); ++i)
-    if (classes[i].name == base) return static_cast<std::int32_t>(i);
-  return -1;
+  const auto it = r.byName.find(base);
+  return it == r.byName.end() ? -1 : it->second;
 }
 
 std::string className(std::int32_t index) {
