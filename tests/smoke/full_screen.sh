@@ -12,7 +12,7 @@ for tool in xev xprop xwininfo; do
 done
 if [ -z "${MOBRA_BARE_SCREEN:-}" ]; then
   command -v xvfb-run >/dev/null 2>&1 || { echo "SKIP: no xvfb-run (package xvfb)"; exit 77; }
-  MOBRA_BARE_SCREEN=1 exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
+  MOBRA_BARE_SCREEN=1 exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" bash "$0" "$@"
 fi
 
 unset SDL_VIDEODRIVER

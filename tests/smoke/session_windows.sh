@@ -39,7 +39,7 @@ python3 "$(dirname "$(realpath "$0")")/../fixtures/session/make_game.py" "$build
 # Two screens.
 screens=()
 for n in 0 1; do
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display$n" 2>"$work/xvfb$n.log" &
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display$n" 2>"$work/xvfb$n.log" &
   pids+=($!)
   for _ in $(seq 1 100); do [ -s "$work/display$n" ] && break; sleep 0.1; done
   [ -s "$work/display$n" ] || fail "Xvfb $n did not start"

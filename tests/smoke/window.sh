@@ -16,7 +16,7 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "FAIL: no display and no xvfb-run (package xvfb, installed by scripts/deps.sh)"
     exit 1
   fi
-  MOBRA_SMOKE_SCREEN=1 exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
+  MOBRA_SMOKE_SCREEN=1 exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" bash "$0" "$@"
 fi
 
 unset SDL_VIDEODRIVER  # a test environment may ask for the dummy driver; this test wants the real one

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -118,6 +119,18 @@ void Application::openWindow(const ApplicationConfig& config) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
     throw std::runtime_error("could not start the video system: " + sdlError());
   window_->sdlStarted = true;
+  // Where no display answers, SDL goes on with a driver that shows nothing: the game would run where nobody
+  // sees it. Those drivers are for whoever asks for one by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (driver && !(asked && *asked) && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    const auto named = [](const char* variable) {
+      const char* value = std::getenv(variable);
+      return std::string(variable) + (value && *value ? std::string(" is ") + value : std::string(" is not set"));
+    };
+    throw std::runtime_error("no display answered to open the window on (" + named("DISPLAY") + ", " +
+                             named("WAYLAND_DISPLAY") + ")");
+  }
 
   // No SDL_WINDOW_ALLOW_HIGHDPI: the game draws at window resolution. Hidden until full screen is settled.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;

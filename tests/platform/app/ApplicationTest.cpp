@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -157,6 +158,37 @@ TEST(ApplicationWindowTest, WindowWithoutOpenGLFailsCleanly) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("OpenGL"), std::string::npos) << e.what();
   }
+  EXPECT_EQ(Application::current(), nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST(ApplicationWindowTest, NoDisplayIsAnErrorNotAnInvisibleWindow) {
+  // SDL would go on with its off-screen driver, which opens a window nobody sees.
+  const auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto restore = [](const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  };
+  const auto driver = saved("SDL_VIDEODRIVER"), display = saved("DISPLAY"), wayland = saved("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("DISPLAY", ":65001", 1);  // no server there
+  std::string error, chosen;
+  try {
+    Application app;
+    chosen = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  restore("SDL_VIDEODRIVER", driver);
+  restore("DISPLAY", display);
+  restore("WAYLAND_DISPLAY", wayland);
+  ASSERT_NE(chosen, "offscreen") << "a window nobody sees was opened";
+  if (!chosen.empty()) GTEST_SKIP() << "a display of another kind answered (" << chosen << ")";
+  EXPECT_EQ(error, "no display answered to open the window on (DISPLAY is :65001, WAYLAND_DISPLAY is not set)");
   EXPECT_EQ(Application::current(), nullptr);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
