@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/events/TextEvent.hpp"
 #include "platform/system/Clock.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/ScopedEnv.hpp"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(ApplicationSingleTest, OnlyOneApplicationAtATime) {
 
 TEST(ApplicationWindowTest, WindowWithoutOpenGLFailsCleanly) {
   // SDL's dummy driver has windows but no OpenGL.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   try {
     Application app;
     FAIL() << "a window without OpenGL was accepted";
@@ -164,18 +164,8 @@ TEST(ApplicationWindowTest, WindowWithoutOpenGLFailsCleanly) {
 
 TEST(ApplicationWindowTest, NoDisplayIsAnErrorNotAnInvisibleWindow) {
   // SDL would go on with its off-screen driver, which opens a window nobody sees.
-  const auto saved = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  };
-  const auto restore = [](const char* name, const std::optional<std::string>& value) {
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  };
-  const auto driver = saved("SDL_VIDEODRIVER"), display = saved("DISPLAY"), wayland = saved("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("DISPLAY", ":65001", 1);  // no server there
+  const testsupport::ScopedEnv driver("SDL_VIDEODRIVER", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  const testsupport::ScopedEnv display("DISPLAY", ":65001");  // no server there
   std::string error, chosen;
   try {
     Application app;
@@ -183,9 +173,6 @@ TEST(ApplicationWindowTest, NoDisplayIsAnErrorNotAnInvisibleWindow) {
   } catch (const std::runtime_error& e) {
     error = e.what();
   }
-  restore("SDL_VIDEODRIVER", driver);
-  restore("DISPLAY", display);
-  restore("WAYLAND_DISPLAY", wayland);
   ASSERT_NE(chosen, "offscreen") << "a window nobody sees was opened";
   if (!chosen.empty()) GTEST_SKIP() << "a display of another kind answered (" << chosen << ")";
   EXPECT_EQ(error, "no display answered to open the window on (DISPLAY is :65001, WAYLAND_DISPLAY is not set)");

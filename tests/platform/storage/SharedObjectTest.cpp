@@ -10,6 +10,7 @@
 #include "platform/dynamic/Json.hpp"
 #include "platform/storage/SharedObject.hpp"
 #include "platform/system/Trace.hpp"
+#include "support/ScopedEnv.hpp"
 
 namespace fs = std::filesystem;
 using platform::Dynamic;
@@ -140,17 +141,11 @@ TEST_F(SharedObjectTest, ClearEmptiesTheDataAndRemovesTheFile) {
 }
 
 TEST_F(SharedObjectTest, DefaultFolderFollowsXdgDataHome) {
-  const char* old = std::getenv("XDG_DATA_HOME");
-  std::string saved = old ? old : "";
   SharedObject::setStorageRoot("");
-  setenv("XDG_DATA_HOME", root_.c_str(), 1);
+  const testsupport::ScopedEnv xdg("XDG_DATA_HOME", root_.c_str());
   EXPECT_EQ(SharedObject::storageRoot(), (root_ / "CopyofMOBRA").string());
   setenv("XDG_DATA_HOME", "relative/ignored", 1);  // only an absolute path counts
   EXPECT_NE(SharedObject::storageRoot().find(".local/share/CopyofMOBRA"), std::string::npos);
-  if (old)
-    setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else
-    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

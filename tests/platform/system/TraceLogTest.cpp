@@ -12,6 +12,7 @@
 
 #include "platform/system/Trace.hpp"
 #include "platform/system/TraceLog.hpp"
+#include "support/ScopedEnv.hpp"
 
 namespace trace_log_test {
 
@@ -87,16 +88,10 @@ TEST_F(TraceLogTest, ALongRunMovesOnAndStaysWithinTheBound) {
 }
 
 TEST_F(TraceLogTest, TheStateFolderFollowsXdg) {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  const std::string kept = xdg ? xdg : "";
-  ::setenv("XDG_STATE_HOME", "/tmp/state-home", 1);
+  const testsupport::ScopedEnv xdg("XDG_STATE_HOME", "/tmp/state-home");
   EXPECT_EQ(TraceLog::stateFolder("CopyofMOBRA"), fs::path("/tmp/state-home/CopyofMOBRA"));
   ::setenv("XDG_STATE_HOME", "relative/not/allowed", 1);
   EXPECT_EQ(TraceLog::stateFolder("CopyofMOBRA"), fs::path(std::getenv("HOME")) / ".local/state/CopyofMOBRA");
-  if (xdg)
-    ::setenv("XDG_STATE_HOME", kept.c_str(), 1);
-  else
-    ::unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(TraceLogTest, TheLogTakesEveryLineAndTheTerminalOnlyTheAlarms) {
